@@ -14,6 +14,7 @@
 #include "app/ZDPaletteEditorWindowController.h"
 #include "app/ZDStencilStyleWidget.h"
 #include "foundation/Log.h"
+#include "gadgets.subproj/ZDStyleTool.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Document.h"
 #include "kit/Pasteboard.h"
@@ -105,6 +106,15 @@ public:
             target.undoManager = document->undoManager();
             return target;
         });
+        // A click on a palette's shape offers it to the front document's
+        // window: while its current tool is the style brush, the brush picks
+        // up the shape's style.
+        ZDStencilDetailView::setShapeClickHandler([](const Graphic& shape, const kit::Event&) {
+            kit::Document* document = kit::DocumentController::shared().currentDocument();
+            if (!document || document->windowControllers().empty()) return false;
+            auto* controller = dynamic_cast<DravelWindowController*>(document->windowControllers().front().get());
+            return controller && ZDStyleTool::pickUpFromStencilShape(shape, *controller);
+        });
         // Stencils downloaded in a stencil browser are stored by the application.
         ZDIAllStencils::setDownloadedStencilStore([this](const ZLFileWrapper& file) { return didDownloadStencil(file); });
         // Stencils keep their script approvals in the script approval store;
@@ -131,6 +141,7 @@ public:
         ZDStencilStyleWidget::uninstall();
         ZDIAllStencils::setDownloadedStencilStore(nullptr);
         ZDStencilDetailView::setStyleTargetProvider(nullptr);
+        ZDStencilDetailView::setShapeClickHandler(nullptr);
     }
 
     void applicationOpenFiles(kit::Application&, const std::vector<std::string>& paths) override {

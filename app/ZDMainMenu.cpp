@@ -146,7 +146,7 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     // Typing in a field: the canvas's selection commands stay off.
     kit::TextField::setCommandsKeptFromTheViewsBehind(ZDCanvasCommandsKeptFromTextFields());
     // Arrange > Outline's commands: canvas views hand them to their sidebar.
-    installOutlineModeCommands();
+    installOutlineModeCommands(DravelWindowController::forwardAction);
     auto bar = std::make_shared<kit::Menu>("Main Menu");
 
     // ---- the application

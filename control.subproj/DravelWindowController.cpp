@@ -208,7 +208,7 @@ std::unique_ptr<kit::Window> DravelWindowController::makeWindow() {
     auto split = std::make_unique<ZDSplitView>(content);
     ZDSplitView* sv = split.get();
     auto sidebar = std::make_unique<ZDCanvasController>();
-    sidebar->setWindowController(this);
+    sidebar->setDocumentWindow(this, this);
     sv->addSplitViewItem(std::move(sidebar), DefaultSidebarWidth, MinimumSidebarWidth);
     auto area = std::make_unique<GraphicViewController>();
     area->setWindowController(this);

@@ -251,7 +251,7 @@ public:
     // ---- current canvas
     void setCurrentModel(ZDModel* model);
     // Makes model current when it is not none and differs from the current one.
-    void displayModel(ZDModel* model);
+    void displayModel(ZDModel* model) override;
 
     // ---- canvas commands
     void newCanvas(kit::Object* sender);
@@ -270,7 +270,7 @@ public:
     void editCanvasTitle(kit::Object* sender);
     bool validateEditCanvasTitle(kit::Object* sender) const;
     std::shared_ptr<ZDModel> makeWorksheet(bool master, ZDModel* near);
-    std::shared_ptr<ZDModel> duplicateWorksheet(ZDModel* source, bool atEnd);
+    std::shared_ptr<ZDModel> duplicateWorksheet(ZDModel* source, bool atEnd) override;
     bool hasWorksheetsBeforeCurrentOne() const;
     bool hasWorksheetsAfterCurrentOne() const;
     // The modifier keys the commands read (Shift: at the end, Option:
@@ -314,7 +314,7 @@ public:
     std::vector<ZDLayer*> deletableTargetLayers() const;
     std::vector<ZDModel*> selectedModels() const;
     // Shows the first selected canvas that has a selection, unless the current one has.
-    void switchModelsIfNeeded();
+    void switchModelsIfNeeded() override;
     // The menu lists that validation rebuilds each time the menu opens.
     void setupCanvasListInMenu(kit::Menu& menu);
     void setupLayerListInMenu(kit::Menu& menu);
@@ -323,7 +323,7 @@ public:
     void startSearch(const std::string& query);
     const std::string& searchString() const { return searchString_; }
     // The search field's action: searches for the sender's string value.
-    void startSearchAction(kit::Object* sender);
+    void startSearchAction(kit::Object* sender) override;
     // The toolbar's search field, once the toolbar made it (non-owning).
     kit::SearchField* searchField() const { return searchField_; }
     // Edit > Find: the find panel's commands, by the sender's tag.

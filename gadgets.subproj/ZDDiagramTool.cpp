@@ -10,14 +10,13 @@
 #include "DravelShapes/layout/ZDOutlineEditing.h"
 #include "DravelShapes/layout/ZDOutlineNode.h"
 #include "canvas/GraphicView.h"
-#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/ZDCanvasSidebar.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/ScrollView.h"
-#include "sidebar/ZDCanvasController.h"
-#include "sidebar/ZDOutliningSidebarLogicProvider.h"
 
 namespace {
 
@@ -83,10 +82,10 @@ void ZDDiagramTool::flagsChanged(const kit::Event&, GraphicView& view) {
     setDocumentCursor(view, cursorForGraphicView(view));
 }
 
-ZDCanvasController* ZDDiagramTool::canvasControllerForGraphicView(GraphicView& view) {
+ZDCanvasSidebar* ZDDiagramTool::canvasControllerForGraphicView(GraphicView& view) {
     if (!view.window()) return nullptr;
-    DravelWindowController* wc = view.dravelWindowController();
-    return wc ? wc->canvasController() : nullptr;
+    ZDDocumentWindow* window = view.documentWindow();
+    return window ? window->canvasController() : nullptr;
 }
 
 std::vector<std::shared_ptr<Graphic>> ZDDiagramTool::anchorsForGraphicView(GraphicView& view) {
@@ -103,7 +102,7 @@ std::vector<std::shared_ptr<Graphic>> ZDDiagramTool::anchorsForGraphicView(Graph
 }
 
 std::shared_ptr<Graphic> ZDDiagramTool::growAtPoint(draw::Point p, unsigned flags, GraphicView& view) {
-    ZDCanvasController* cc = canvasControllerForGraphicView(view);
+    ZDCanvasSidebar* cc = canvasControllerForGraphicView(view);
     ZDModel* canvas = view.graphModel();
     // Without the sidebar's controller no topic can be added: nothing to place.
     if (!cc || !canvas || view.isReadOnly()) return nullptr;
@@ -115,7 +114,7 @@ std::shared_ptr<Graphic> ZDDiagramTool::growAtPoint(draw::Point p, unsigned flag
     const bool command = flags & F::Command;
     // The topic to grow from, in the outline the sidebar edits (its rows'
     // nodes are the ones its operations work on).
-    std::shared_ptr<ZDOutlineTree> tree = cc->outliningLogicProvider().outlineForModel(*canvas);
+    std::shared_ptr<ZDOutlineTree> tree = cc->outlineTreeForModel(*canvas);
     ZDOutlineNode* node = tree ? tree->rootNode().get() : nullptr;
     if (node && !command && !anchors.empty())
         if (ZDOutlineNode* found = node->descendantNodeForGraphic(anchors.front().get())) node = found;

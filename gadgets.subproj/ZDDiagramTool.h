@@ -13,7 +13,7 @@
 
 #include "gadgets.subproj/ZDTool.h"
 
-class ZDCanvasController;
+class ZDCanvasSidebar;
 class ZDOutlineNode;
 namespace draw {
 struct Point;
@@ -44,7 +44,7 @@ public:
     static CursorKind cursorKindForFlags(unsigned modifierFlags, bool hasSelection);
 
     // The sidebar controller of the view's window; null without one.
-    static ZDCanvasController* canvasControllerForGraphicView(GraphicView& view);
+    static ZDCanvasSidebar* canvasControllerForGraphicView(GraphicView& view);
     // The selected graphics new topics may hang from: unlocked magnetic
     // graphics of the view's canvas on layers that take topics, in order.
     static std::vector<std::shared_ptr<Graphic>> anchorsForGraphicView(GraphicView& view);

@@ -38,6 +38,7 @@
 #include "canvas/GraphicViewKnobImages.h"
 #include "gadgets.subproj/ZDFavoriteStyles.h"
 #include "gadgets.subproj/ZDModeController.h"
+#include "gadgets.subproj/ZDToolManager.h"
 #include "gadgets.subproj/ZDTextShape.h"
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "control.subproj/core/DravelViewModel.h"
@@ -1105,13 +1106,13 @@ void ZDTextTool::editCreatedGraphic(Graphic& graphic, GraphicView& view) {
 void ZDTextTool::swallowHeldHotKey(GraphicView& view) {
     if (!isTemporary()) return;
     kit::Window* window = view.window();
-    ZDDocumentWindow* wc = view.documentWindow();
-    // The hot keys are the window's palette's: its own mode controller.
-    auto* modes = wc ? dynamic_cast<ZDModeController*>(wc->modeController()) : nullptr;
-    if (!window || !modes) return;
+    // The hot keys are those of a document window's palette: the tool
+    // manager's, which every window shares.
+    if (!window || !view.documentWindow() || !view.documentWindow()->modeController()) return;
+    const ZDToolManager& tools = ZDToolManager::sharedToolManager();
     auto isHotKey = [&](const kit::Event& e) {
         const char32_t c = e.firstCharacterIgnoringModifiers();
-        return c != 0 && modes->toolForChar(c) == this;
+        return c != 0 && tools.toolForChar(c) == this;
     };
     kit::Application& app = kit::Application::shared();
     const kit::EventMask mask =

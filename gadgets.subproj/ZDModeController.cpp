@@ -165,17 +165,7 @@ ZDTool* ZDModeController::addTool(std::unique_ptr<ZDTool> tool) {
 }
 
 ZDTool* ZDModeController::toolForChar(char32_t c) const {
-    const auto& all = ZDToolManager::sharedToolManager().allTools();
-    for (const auto& t : all)
-        if (t->hotKey() != 0 && t->hotKey() == c) return t.get();
-    if (c >= '0' && c <= '9') {
-        std::vector<ZDTool*> list;
-        for (const auto& t : all)
-            if (!t->isDivider()) list.push_back(t.get());
-        const std::size_t position = c == '0' ? 10 : static_cast<std::size_t>(c - '0');
-        return position <= list.size() ? list[position - 1] : nullptr;
-    }
-    return nullptr;
+    return ZDToolManager::sharedToolManager().toolForChar(c);
 }
 
 void ZDModeController::setReadOnly(bool on) {

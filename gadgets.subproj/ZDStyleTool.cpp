@@ -1,10 +1,7 @@
 #include "gadgets.subproj/ZDStyleTool.h"
 
-#include "control.subproj/DravelWindowController.h"
-#include "kit/Document.h"
-#include "kit/DocumentController.h"
-
-#include "stencils/ZDStencilDetailView.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
+#include "control.subproj/core/ZDToolModes.h"
 
 #include <algorithm>
 
@@ -90,10 +87,6 @@ StyleDictionary ZDStylesOfKinds(const StyleDictionary& style, long kinds) {
     return kept;
 }
 
-namespace {
-ZDStyleTool* stencilBrush = nullptr;
-}  // namespace
-
 ZDStyleTool::ZDStyleTool()
     : ZDTool("Style Brush"), menuTarget_(std::make_unique<ZDToolMenuTarget>([this](kit::Menu& m) { popupMenu(m); })) {
     menuTarget_->addAction("menuStyleAction:", [this](kit::Object* sender) {
@@ -108,26 +101,15 @@ ZDStyleTool::ZDStyleTool()
         return true;
     }();
     (void)registered;
-    // The stencils' shapes reach the first brush made (the tool manager's).
-    if (!stencilBrush) {
-        stencilBrush = this;
-        ZDStencilDetailView::setShapeClickHandler([](const Graphic& shape, const kit::Event&) {
-            return stencilBrush && stencilBrush->pickUpFromStencilShape(shape);
-        });
-    }
 }
 
-ZDStyleTool::~ZDStyleTool() {
-    if (stencilBrush == this) stencilBrush = nullptr;
-}
+ZDStyleTool::~ZDStyleTool() = default;
 
-bool ZDStyleTool::pickUpFromStencilShape(const Graphic& shape) {
-    kit::Document* document = kit::DocumentController::shared().currentDocument();
-    if (!document || document->windowControllers().empty()) return false;
-    auto* wc = dynamic_cast<DravelWindowController*>(document->windowControllers().front().get());
-    ZDModeController* modes = wc ? wc->modeController() : nullptr;
-    if (!modes || modes->currentTool() != this) return false;
-    pickStyleFromGraphic(shape);
+bool ZDStyleTool::pickUpFromStencilShape(const Graphic& shape, ZDDocumentWindow& window) {
+    ZDToolModes* modes = window.modeController();
+    auto* brush = modes ? dynamic_cast<ZDStyleTool*>(modes->currentTool()) : nullptr;
+    if (!brush) return false;
+    brush->pickStyleFromGraphic(shape);
     return true;
 }
 

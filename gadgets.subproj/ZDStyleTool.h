@@ -39,6 +39,7 @@ std::optional<fnd::Value> ZDReadStylePropertyList(kit::Pasteboard& board);
 // others are left out.
 StyleDictionary ZDStylesOfKinds(const StyleDictionary& style, long kinds);
 
+class ZDDocumentWindow;
 class ZDToolMenuTarget;
 
 class ZDStyleTool : public ZDTool {
@@ -84,10 +85,10 @@ public:
     // The picked style (empty before one was picked).
     StyleDictionary pickedStyle() const;
     void pickStyleFromGraphic(const Graphic& graphic);
-    // A click on a stencil's shape: while this is the current tool of the
-    // current document's first window it always picks up (loaded or not,
-    // Option or not). False when the brush is not that tool.
-    bool pickUpFromStencilShape(const Graphic& shape);
+    // A click on a stencil's shape, offered to the window the caller hands:
+    // when a style brush is that window's current tool it always picks up
+    // (loaded or not, Option or not). False when no brush is current there.
+    static bool pickUpFromStencilShape(const Graphic& shape, ZDDocumentWindow& window);
     // Brushes the picked style onto the graphic; false when nothing applied.
     bool brushGraphic(Graphic& graphic, fnd::UndoManager* undo);
     // Whether a style is loaded (the brush's pasteboard holds one).

@@ -134,6 +134,17 @@ std::vector<ZDTool*> ZDToolManager::floatingTools() const {
     return out;
 }
 
+ZDTool* ZDToolManager::toolForChar(char32_t c) const {
+    for (const auto& t : allTools_)
+        if (t->hotKey() != 0 && t->hotKey() == c) return t.get();
+    if (c >= '0' && c <= '9') {
+        const std::vector<ZDTool*> list = floatingTools();
+        const std::size_t position = c == '0' ? 10 : static_cast<std::size_t>(c - '0');
+        return position <= list.size() ? list[position - 1] : nullptr;
+    }
+    return nullptr;
+}
+
 std::string ZDToolManager::classNameOfTool(const ZDTool* tool) const {
     for (std::size_t i = 0; i < allTools_.size(); ++i)
         if (allTools_[i].get() == tool) return classNames_[i];

@@ -38,6 +38,9 @@ public:
     const std::vector<std::shared_ptr<ZDTool>>& toolbarTools() const { return allTools_; }
     // The tools that are not palette dividers, in list order.
     std::vector<ZDTool*> floatingTools() const;
+    // The tool of a typed character: a hot key, else a digit's position
+    // (1 to 9, 0 for the tenth) among the tools that are not dividers.
+    ZDTool* toolForChar(char32_t c) const;
     // The class name the tool was made from (empty for a tool not in the list).
     std::string classNameOfTool(const ZDTool* tool) const;
     // The first tool of class T or a subclass, or null.

@@ -15,7 +15,8 @@
 #include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/core/DravelViewModel.h"
-#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
+#include "control.subproj/core/ZDWindowCommands.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
 #include "gadgets.subproj/ZDTool.h"
@@ -177,7 +178,7 @@ std::unique_ptr<kit::View> ZDCanvasController::loadView() {
     // chosen canvases as the user types, as the toolbar's field does.
     auto field = std::make_unique<SidebarSearchField>(draw::Rect{44, 2, 200 - 48, 22});
     field->canvasResponder = [this]() -> kit::Responder* {
-        GraphicView* view = windowController_ ? windowController_->graphicView() : nullptr;
+        GraphicView* view = documentWindow_ ? documentWindow_->graphicView() : nullptr;
         if (!view) return nullptr;
         return view->editorView() ? static_cast<kit::Responder*>(view->editorView()) : view;
     };
@@ -224,7 +225,7 @@ kit::SearchField* ZDCanvasController::searchField() {
 }
 
 void ZDCanvasController::searchFieldAction(kit::Object* sender) {
-    if (DravelWindowController* wc = documentWindowController()) wc->startSearchAction(sender);
+    if (ZDWindowCommands* commands = windowCommands()) commands->startSearchAction(sender);
 }
 
 kit::Button* ZDCanvasController::tabButton(int type) {
@@ -360,8 +361,7 @@ void ZDCanvasController::setViewType(int type) {
     // being set up, not yet on screen, keeps the focus it was given.
     if (isViewLoaded())
         if (kit::Window* w = view()->window(); w && w->isVisible()) {
-            DravelWindowController* wc = windowController_ ? windowController_ : documentWindowController();
-            if (GraphicView* gv = wc ? wc->graphicView() : nullptr) gv->endEditing();
+            if (GraphicView* gv = documentWindow_ ? documentWindow_->graphicView() : nullptr) gv->endEditing();
             w->makeFirstResponder(nullptr);
         }
     // Expanded rows come back when the view type does; the view type shown
@@ -392,7 +392,7 @@ void ZDCanvasController::setViewType(int type) {
     // The Selection view lies over the outline the same way.
     if (type == 3 && !selectionView_) {
         if (!selection_) {
-            selection_ = std::make_unique<ZDSelectionViewController>(windowController_);
+            selection_ = std::make_unique<ZDSelectionViewController>(documentWindow_);
             selection_->setViewModel(viewModel());
         }
         std::unique_ptr<kit::View> v = hiddenSelectionView_ ? std::move(hiddenSelectionView_) : selection_->takeView();
@@ -487,14 +487,14 @@ void ZDCanvasController::letGoOfSelectionUntilTheNewRowOpens() {
     updatingSelection_ = true;
     canvasOutlineView()->deselectAll();
     updatingSelection_ = was;
-    if (DravelWindowController* wc = documentWindowController()) wc->updateInspectorSidebar();
+    if (ZDDocumentWindow* window = documentWindow()) window->updateInspectorSidebar();
 }
 
 void ZDCanvasController::askWindowToInspectAgain() {
     // Rows selected while the sidebar kept to itself (a new row opened), or
     // rows of several canvases: the window reads what is inspected again,
     // with these rows among the selected ones.
-    if (DravelWindowController* wc = documentWindowController()) wc->updateInspectorSidebar();
+    if (ZDDocumentWindow* window = documentWindow()) window->updateInspectorSidebar();
 }
 
 void ZDCanvasController::scheduleDelayedEdit(long row) {
@@ -593,8 +593,8 @@ void ZDCanvasController::didAddLayer(ZDLayer* layer) {
     if ((tool && tool->isTemporary()) || shown.size() > 1) return;
     fnd::RunLoop::main().cancelPreviousPerformRequests(this);
     // The canvas view that adds a layer for its own graphics keeps them selected.
-    if (DravelWindowController* wc = documentWindowController())
-        if (GraphicView* gv = wc->graphicView(); gv && gv->justAddedLayer()) return;
+    if (ZDDocumentWindow* window = documentWindow())
+        if (GraphicView* gv = window->graphicView(); gv && gv->justAddedLayer()) return;
     if (shown.empty()) return;
     if (const long row = o->rowForItem(shown.front()); row >= 0) scheduleDelayedEdit(row);
 }

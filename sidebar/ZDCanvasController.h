@@ -139,7 +139,7 @@ public:
     void keyDown(const kit::Event& e) override;
     void keyUp(const kit::Event& e) override;
     // The window's tool controller (null outside a document window).
-    class ZDModeController* modeController() const;
+    class ZDToolModes* modeController() const;
     // The Delete keys and delete: delete the selected rows' canvases,
     // layers, graphics or guides; duplicate: duplicates them. Rows standing
     // for nothing to delete beep.
@@ -297,8 +297,9 @@ private:
     bool fallbackSelection_ = false;
 };
 
-class DravelWindowController;
+class ZDDocumentWindow;
 class ZDSelectionViewController;
+class ZDWindowCommands;
 
 class ZDCanvasController : public ZDPaneController,
                            public ZDCanvasOutlineViewDisclosureDelegate,
@@ -371,9 +372,12 @@ public:
     bool stencilBrowserHasFocus() const;
     // The browser the Stencils view shows (made the first time it shows).
     ZDIAllStencils* stencilBrowser() const { return stencils_.get(); }
-    // The window whose Selection view this sidebar shows (non-owning; set
-    // by the window as it makes its panes).
-    void setWindowController(DravelWindowController* windowController) { windowController_ = windowController; }
+    // The window this sidebar is part of, with its commands (non-owning;
+    // set by the window as it makes its panes).
+    void setDocumentWindow(ZDDocumentWindow* window, ZDWindowCommands* commands) {
+        documentWindow_ = window;
+        windowCommands_ = commands;
+    }
     // The Selection view's controller (made the first time it shows).
     ZDSelectionViewController* selectionViewController() const { return selection_.get(); }
 
@@ -497,7 +501,9 @@ public:
     // graphics and guides, as one undo step. Nothing in a read-only document;
     // false when no selected row stands for anything to delete.
     bool deleteSelection();
-    class DravelWindowController* documentWindowController() const;
+    // The window and its commands while the outline is in a window, else null.
+    ZDDocumentWindow* documentWindow() const;
+    ZDWindowCommands* windowCommands() const;
     void toggleShowCanvasPageCount(kit::Object* sender);
     // The layer rows' solo toggles (what Alt-clicks on a layer's eye,
     // printer and lock do), on the layer the sender's menu item stands for:
@@ -551,7 +557,8 @@ public:
     std::vector<ZDOutlineNode*> selectedOutlineNodes();
     // Related topics for each topic (grouped by canvas, one undo step); the
     // new topics' graphics. One new topic is selected and its row edited.
-    std::vector<std::shared_ptr<Graphic>> addRelationship(int relationship, const std::vector<ZDOutlineNode*>& nodes);
+    std::vector<std::shared_ptr<Graphic>> addRelationship(int relationship,
+                                                          const std::vector<ZDOutlineNode*>& nodes) override;
     void addForCurrentlySelectedNodes(int relationship);
     void addChildren(kit::Object* sender) override;
     void addSiblings(kit::Object* sender) override;
@@ -560,16 +567,16 @@ public:
     void addAunts(kit::Object* sender) override;
     // A new topic after the last (before the first) selected topic, or at
     // the end (start) of the current canvas's top level.
-    void newItem(kit::Object* sender);
-    void newItemBeforeSelection(kit::Object* sender);
+    void newItem(kit::Object* sender) override;
+    void newItemBeforeSelection(kit::Object* sender) override;
     // Indent: topics become the last children of the sibling before them.
     // Outdent: topics move after their parent, adopting their later siblings.
     void indentItem(kit::Object*) override { insertTabAndEdit(false); }
     void outdentItem(kit::Object*) override { insertBacktabAndEdit(false); }
-    void insertTabAndEdit(bool edit);
-    void insertBacktabAndEdit(bool edit);
+    void insertTabAndEdit(bool edit) override;
+    void insertBacktabAndEdit(bool edit) override;
     // Whether the outline commands can act now (a canvas, not read-only; with topics for the relations).
-    bool validateOutlineCommand(const std::string& action);
+    bool validateOutlineCommand(const std::string& action) override;
     // Selects the topic's row and edits its text.
     void selectAndEditItem(ZDOutlineNode* node);
     // Expands the topic's row (with its ancestors').
@@ -638,7 +645,8 @@ private:
     std::shared_ptr<ZDIAllStencils> stencils_;
     kit::View* stencilView_ = nullptr;  // owned by the outline view while shown
     std::unique_ptr<kit::View> hiddenStencilView_;
-    DravelWindowController* windowController_ = nullptr;
+    ZDDocumentWindow* documentWindow_ = nullptr;
+    ZDWindowCommands* windowCommands_ = nullptr;
     std::unique_ptr<ZDSelectionViewController> selection_;
     kit::View* selectionView_ = nullptr;  // in the pane while shown
     std::unique_ptr<kit::View> hiddenSelectionView_;

@@ -13,9 +13,9 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "control.subproj/core/DravelViewModel.h"
-#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
 #include "draw/BezierPath.h"
-#include "gadgets.subproj/ZDModeController.h"
+#include "control.subproj/core/ZDToolModes.h"
 #include "draw/Context.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
@@ -614,8 +614,8 @@ bool ZDCanvasOutlineView::itemIsLastChildInModel(kit::OutlineItem item, bool che
 bool ZDCanvasOutlineView::shouldDefuzz() const {
     kit::Window* w = window();
     if (!w || w->backingScaleFactor() <= 1) return true;
-    auto* dwc = dynamic_cast<DravelWindowController*>(w->windowController());
-    return dwc && dwc->defuzzPreference() && dwc->defuzzPreference()->boolValue();
+    ZDDocumentWindow* dw = owner_ ? owner_->documentWindow() : nullptr;
+    return dw && dw->defuzzPreference() && dw->defuzzPreference()->boolValue();
 }
 
 void ZDCanvasOutlineView::selectionChanged() {
@@ -723,7 +723,7 @@ void ZDCanvasOutlineView::mouseDown(const kit::Event& e) {
     const bool takesFocus =
         isRowSelected(row) || e.clickCount >= 2 || e.has(kit::EventModifierFlags::Option) || activates;
     if (takesFocus) forceFirstResponder();
-    if (DravelWindowController* wc = owner_->documentWindowController()) wc->resetLastKeyView();
+    if (ZDDocumentWindow* dw = owner_->documentWindow()) dw->resetLastKeyView();
     const kit::IndexSet before = selectedRowIndexes();
     kit::OutlineView::mouseDown(e);
     textFieldOkay_ = true;
@@ -735,7 +735,7 @@ void ZDCanvasOutlineView::mouseDown(const kit::Event& e) {
 bool ZDCanvasOutlineView::becomeFirstResponder() {
     const bool made = kit::OutlineView::becomeFirstResponder();
     if (made)
-        if (DravelWindowController* wc = owner_->documentWindowController()) wc->setLastKeyView(this);
+        if (ZDDocumentWindow* dw = owner_->documentWindow()) dw->setLastKeyView(this);
     setNeedsDisplay(true);
     return made;
 }
@@ -786,7 +786,7 @@ void ZDCanvasOutlineView::keyDown(const kit::Event& e) {
     const char32_t key = e.firstCharacterIgnoringModifiers();
     const bool deletes = key == 127 || key == 8 || key == kit::FunctionKey::Delete;
     if (!deletes && !isEditing())
-        if (ZDModeController* mc = modeController(); mc && mc->handleKeyDown(e)) return;
+        if (ZDToolModes* mc = modeController(); mc && mc->handleKeyDown(e)) return;
     kit::OutlineView::keyDown(e);
 }
 
@@ -794,13 +794,13 @@ void ZDCanvasOutlineView::keyUp(const kit::Event& e) {
     // The release of a hot key tells a tap (the tool stays) from a key held
     // for a while (the tool before comes back).
     if (!isEditing())
-        if (ZDModeController* mc = modeController(); mc && mc->handleKeyUp(e)) return;
+        if (ZDToolModes* mc = modeController(); mc && mc->handleKeyUp(e)) return;
     kit::OutlineView::keyUp(e);
 }
 
-ZDModeController* ZDCanvasOutlineView::modeController() const {
-    DravelWindowController* wc = owner_ ? owner_->documentWindowController() : nullptr;
-    return wc ? wc->modeController() : nullptr;
+ZDToolModes* ZDCanvasOutlineView::modeController() const {
+    ZDDocumentWindow* dw = owner_ ? owner_->documentWindow() : nullptr;
+    return dw ? dw->modeController() : nullptr;
 }
 
 void ZDCanvasOutlineView::doCommandBySelector(kit::Selector sel) {

@@ -20,7 +20,8 @@
 #include "DravelShapes/layout/ZDOutlineNode.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/core/DravelViewModel.h"
-#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/ZDCanvasSidebar.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "kit/Application.h"
@@ -524,7 +525,7 @@ const std::vector<ZDOutlineCommand>& outlineCommands() {
     return list;
 }
 
-void performOutlineCommand(ZDCanvasController& cc, const std::string& action) {
+void performOutlineCommand(ZDCanvasSidebar& cc, const std::string& action) {
     if (action == "addChildren:") cc.addChildren(nullptr);
     else if (action == "addSiblings:") cc.addSiblings(nullptr);
     else if (action == "addParents:") cc.addParents(nullptr);
@@ -536,7 +537,7 @@ void performOutlineCommand(ZDCanvasController& cc, const std::string& action) {
     else if (action == "outdentTopics:") cc.insertBacktabAndEdit(false);
 }
 
-void installOutlineModeCommands() {
+void installOutlineModeCommands(const std::function<void(kit::Selector action)>& forwardToCanvasView) {
     static bool installed = false;
     if (installed) return;
     installed = true;
@@ -547,15 +548,15 @@ void installOutlineModeCommands() {
         GraphicView::registerCommand(
             action.c_str(),
             [action](GraphicView& view, kit::Object*) {
-                DravelWindowController* wc = view.dravelWindowController();
-                if (ZDCanvasController* cc = wc ? wc->canvasController() : nullptr) performOutlineCommand(*cc, action);
+                ZDDocumentWindow* window = view.documentWindow();
+                if (ZDCanvasSidebar* cc = window ? window->canvasController() : nullptr) performOutlineCommand(*cc, action);
             },
             [action](GraphicView& view, const kit::UserInterfaceItem&) {
-                DravelWindowController* wc = view.dravelWindowController();
-                ZDCanvasController* cc = wc ? wc->canvasController() : nullptr;
+                ZDDocumentWindow* window = view.documentWindow();
+                ZDCanvasSidebar* cc = window ? window->canvasController() : nullptr;
                 return cc && cc->validateOutlineCommand(action);
             });
         // The window sends them to its canvas view whatever has the focus.
-        DravelWindowController::forwardAction(kit::Selector(action));
+        if (forwardToCanvasView) forwardToCanvasView(kit::Selector(action));
     }
 }

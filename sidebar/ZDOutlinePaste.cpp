@@ -10,7 +10,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "canvas/GraphicView.h"
-#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
 #include "helpers.subproj/PasteboardHelper.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
@@ -26,8 +26,8 @@ namespace {
 constexpr int OutlineViewType = 2;
 
 GraphicView* canvasViewOf(const ZDCanvasController& controller) {
-    DravelWindowController* wc = controller.documentWindowController();
-    return wc ? wc->graphicView() : nullptr;
+    ZDDocumentWindow* window = controller.documentWindow();
+    return window ? window->graphicView() : nullptr;
 }
 
 // The outliner items on the pasteboard, when there are any.

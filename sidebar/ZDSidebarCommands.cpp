@@ -14,7 +14,8 @@
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/core/DravelViewModel.h"
-#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
+#include "control.subproj/core/ZDWindowCommands.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "kit/Application.h"
@@ -74,16 +75,20 @@ void addOutlineLines(const std::vector<ZDOutlineNode*>& nodes, std::vector<Graph
 
 }  // namespace
 
-DravelWindowController* ZDCanvasController::documentWindowController() const {
-    kit::Window* w = outline_ ? outline_->window() : nullptr;
-    return w ? dynamic_cast<DravelWindowController*>(w->windowController()) : nullptr;
+ZDDocumentWindow* ZDCanvasController::documentWindow() const {
+    return outline_ && outline_->window() ? documentWindow_ : nullptr;
+}
+
+ZDWindowCommands* ZDCanvasController::windowCommands() const {
+    return outline_ && outline_->window() ? windowCommands_ : nullptr;
 }
 
 void ZDCanvasController::duplicateSelection() {
     ZDCanvasOutlineView* o = canvasOutlineView();
-    DravelWindowController* wc = documentWindowController();
+    ZDDocumentWindow* window = documentWindow();
+    ZDWindowCommands* commands = windowCommands();
     ZDPortfolio* p = portfolio();
-    if (!wc || !p || isReadOnly()) return;
+    if (!window || !commands || !p || isReadOnly()) return;
     std::vector<kit::OutlineItem> items;
     for (long row : o->selectedRowIndexes()) items.push_back(o->itemAtRow(row));
     fnd::UndoManager* um = p->undoManager();
@@ -95,21 +100,21 @@ void ZDCanvasController::duplicateSelection() {
         if (kind == ZDSidebarItemKind::Canvas) {
             ZDModel* source = kit::itemAs<ZDModel>(item);
             willAddModel();
-            auto copy = wc->duplicateWorksheet(source, false);
+            auto copy = commands->duplicateWorksheet(source, false);
             if (copy) didAddModel(copy.get(), source);
             duplicated = duplicated || copy;
         } else if (kind == ZDSidebarItemKind::Layer) {
             ZDLayer* source = kit::itemAs<ZDLayer>(item);
             // The copy goes next to its source on the source's canvas.
-            wc->displayModel(source->model());
+            window->displayModel(source->model());
             willAddLayer();
-            ZDLayer* copy = wc->duplicateLayerAtEnd(source, false);
+            ZDLayer* copy = commands->duplicateLayerAtEnd(source, false);
             if (copy) didAddLayer(copy);
             duplicated = duplicated || copy;
         } else if (kind == ZDSidebarItemKind::Graphic || kind == ZDSidebarItemKind::SharedLayerGraphic) {
             // Graphic rows stand for the canvas selection: it is duplicated once.
             if (um) um->endUndoGrouping();
-            GraphicView* gv = wc->graphicView();
+            GraphicView* gv = window->graphicView();
             if (gv) performSelectionAlteringBlock([&] { gv->tryToPerform(kit::Selector("duplicate:"), nullptr); }, true);
             if (Graphic* g = o->graphicOfItem(item); g && g->model()) reloadNextTurnOfRunLoop({g->model()});
             return;
@@ -123,7 +128,7 @@ void ZDCanvasController::duplicateSelection() {
 
 bool ZDCanvasController::deleteSelection() {
     ZDCanvasOutlineView* o = canvasOutlineView();
-    DravelWindowController* wc = documentWindowController();
+    ZDWindowCommands* commands = windowCommands();
     ZDPortfolio* p = portfolio();
     if (!p || isReadOnly()) return true;  // a read-only document ignores it
     std::vector<ZDModel*> canvases;
@@ -195,10 +200,10 @@ bool ZDCanvasController::deleteSelection() {
     performSelectionAlteringBlock([&] {
         if (!canvases.empty()) {
             // The document keeps at least one canvas: removeCanvases beeps otherwise.
-            if (wc) wc->removeCanvases(canvases);
+            if (commands) commands->removeCanvases(canvases);
             else kit::Application::shared().beep();
         }
-        if (!layers.empty() && wc) wc->removeLayers(layers);
+        if (!layers.empty() && commands) commands->removeLayers(layers);
         if (!graphics.empty()) {
             DravelViewModel* vm = viewModel();
             std::shared_ptr<ZDSelection> sel = vm ? vm->currentSelection() : nullptr;

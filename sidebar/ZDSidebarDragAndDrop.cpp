@@ -12,7 +12,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/core/DravelViewModel.h"
-#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/StyleElements.h"
 #include "foundation/Strings.h"
@@ -87,8 +87,8 @@ bool ZDCanvasController::writeItems(const std::vector<kit::OutlineItem>& items, 
     if (!portfolio() || items.empty()) return false;
     // Text being edited on the canvas is ended first: its graphic may be dragged.
     ZDCanvasOutlineView* o = canvasOutlineView();
-    if (DravelWindowController* wc = documentWindowController())
-        if (GraphicView* gv = wc->graphicView(); gv && gv->editingGraphic()) {
+    if (ZDDocumentWindow* window = documentWindow())
+        if (GraphicView* gv = window->graphicView(); gv && gv->editingGraphic()) {
             const bool wasFirst = o->window() && o->window()->firstResponder() == o;
             gv->endEditing();
             if (wasFirst) o->forceFirstResponder();

@@ -12,7 +12,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "canvas/GraphicView.h"
-#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
 #include "helpers.subproj/GraphicViewCommandSupport.h"
 #include "foundation/RunLoop.h"
 #include "control.subproj/core/DravelViewModel.h"
@@ -372,8 +372,8 @@ std::shared_ptr<kit::Menu> ZDCanvasController::menuForRows(const kit::IndexSet& 
             if (o->validateMenuItem(*item)) menu->addItem(item);
         }
     }
-    DravelWindowController* dwc = windowController_ ? windowController_ : documentWindowController();
-    GraphicView* gv = dwc && dwc->isWindowLoaded() ? dwc->graphicView() : nullptr;
+    // The canvas view answers null while the window is not loaded.
+    GraphicView* gv = documentWindow_ ? documentWindow_->graphicView() : nullptr;
     // The graphics section: only for graphics that all lie on the first one's canvas.
     const bool oneCanvas = !graphics.empty() && std::all_of(graphics.begin(), graphics.end(), [&](Graphic* g) {
         return g->model() == graphics.front()->model();
@@ -393,9 +393,8 @@ std::shared_ptr<kit::Menu> ZDCanvasController::menuForRows(const kit::IndexSet& 
             auto only = canvascommands::targetFormsMenu(*gv, gv);
             if (only->numberOfItems() > 0) menu->addItem(L("This Object Only"), {})->setSubmenu(only);
             targetMenuDelegate_ = std::make_shared<TargetMenuDelegate>([this] {
-                DravelWindowController* w = windowController_ ? windowController_ : documentWindowController();
-                if (w && w->isWindowLoaded())
-                    if (GraphicView* v = w->graphicView()) v->setContextMenuGraphic(nullptr);
+                if (documentWindow_)
+                    if (GraphicView* v = documentWindow_->graphicView()) v->setContextMenuGraphic(nullptr);
             });
             menu->setDelegate(targetMenuDelegate_.get());
         }

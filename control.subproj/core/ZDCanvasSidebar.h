@@ -5,13 +5,16 @@
 // outline commands. The sidebar's controller implements it.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace kit {
 class Object;
 }
+class Graphic;
 class ZDLayer;
 class ZDModel;
+class ZDOutlineNode;
 class ZDOutlineTree;
 
 class ZDCanvasSidebar {
@@ -38,6 +41,23 @@ public:
     virtual void addAunts(kit::Object* sender) = 0;
     virtual void indentItem(kit::Object* sender) = 0;
     virtual void outdentItem(kit::Object* sender) = 0;
+
+    // ---- used by the diagramming tool
+    // For each node a new topic in the relationship (0 child, 1 sibling,
+    // 2 parent, 3 spouse) to the node's graphic, in the node's canvas, as
+    // one undo step per canvas; the new topics' graphics.
+    virtual std::vector<std::shared_ptr<Graphic>> addRelationship(int relationship,
+                                                                  const std::vector<ZDOutlineNode*>& nodes) = 0;
+
+    // ---- used by the canvas view's outline commands
+    // A new topic after the last (before the first) selected topic.
+    virtual void newItem(kit::Object* sender) = 0;
+    virtual void newItemBeforeSelection(kit::Object* sender) = 0;
+    // Indent and outdent of the selected topics, editing the first after.
+    virtual void insertTabAndEdit(bool edit) = 0;
+    virtual void insertBacktabAndEdit(bool edit) = 0;
+    // Whether the outline command (its action name) applies now.
+    virtual bool validateOutlineCommand(const std::string& action) = 0;
 
 protected:
     ZDCanvasSidebar() = default;

@@ -70,6 +70,13 @@ public:
     // The window's "ShouldDefuzzOnRetinaPreference" (default off); null before the window is set up.
     virtual ZFPreference* defuzzPreference() const = 0;
 
+    // ---- used by the canvas sidebar and its Selection view
+    // Shows the canvas unless it is shown already (or null).
+    virtual void displayModel(ZDModel* model) = 0;
+    // With nothing selected on the shown canvas, shows the first selected
+    // canvas that has a selection.
+    virtual void switchModelsIfNeeded() = 0;
+
 protected:
     ZDDocumentWindow() = default;
     ZDDocumentWindow(const ZDDocumentWindow&) = default;

@@ -3,6 +3,7 @@
 // that the canvas view, its context menu and the panes send to it. The
 // document window controller implements them.
 
+#include <memory>
 #include <vector>
 
 namespace kit {
@@ -48,6 +49,12 @@ public:
     // ---- sent by the canvas's text editor (canvas/)
     // The window's spelling check, from the editor's own command.
     virtual void checkSpelling(kit::Object* sender) = 0;
+
+    // ---- used by the canvas sidebar
+    // A copy of the canvas, after it (or at the end), shown; null when none was made.
+    virtual std::shared_ptr<ZDModel> duplicateWorksheet(ZDModel* source, bool atEnd) = 0;
+    // Selects the graphics of the chosen canvases that match the sender's text.
+    virtual void startSearchAction(kit::Object* sender) = 0;
 
 protected:
     ZDWindowCommands() = default;

@@ -18,7 +18,8 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "control.subproj/core/DravelViewModel.h"
-#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
+#include "control.subproj/core/ZDToolModes.h"
 #include "draw/AttributedString.h"
 #include "draw/BezierPath.h"
 #include "draw/Context.h"
@@ -74,8 +75,8 @@ void GraphicCell::resetState() {
     state_ = b && b->sampleGraphic() && b->selectionCount() == b->count() ? 1 : 0;
 }
 
-DravelWindowController* GraphicCell::windowController() const {
-    return controlView_ ? controlView_->windowController() : nullptr;
+ZDDocumentWindow* GraphicCell::documentWindow() const {
+    return controlView_ ? controlView_->documentWindow() : nullptr;
 }
 
 std::shared_ptr<ZDSelection> GraphicCell::selectionForGraphic(const Graphic& graphic) const {
@@ -83,7 +84,7 @@ std::shared_ptr<ZDSelection> GraphicCell::selectionForGraphic(const Graphic& gra
     ZDModel* model = graphic.model();
     if (!vm || !model) return nullptr;
     if (model->isMasterModel()) {
-        DravelWindowController* wc = windowController();
+        ZDDocumentWindow* wc = documentWindow();
         ZDModel* current = wc ? wc->currentModel() : nullptr;
         if (!current) {
             fnd::recordBacktrace("GraphicCell: a graphic of a shared layer in a window without a current canvas");
@@ -106,7 +107,7 @@ void GraphicCell::setState(int s) {
         state_ = s;
         return;
     }
-    DravelWindowController* wc = windowController();
+    ZDDocumentWindow* wc = documentWindow();
     if (wc && wc->modeController()) wc->modeController()->switchToSelectionMode();
     DravelViewModel* vm = controlView_ ? controlView_->viewModel() : nullptr;
     const auto members = b->graphics();  // selecting may rebuild the bins
@@ -332,7 +333,7 @@ draw::Color GraphicCell::backgroundColor() const {
 void GraphicCell::drawInteriorWithFrame(const draw::Rect& f, draw::Context& context) {
     auto b = bin();
     if (!b || !b->sampleGraphic()) return;
-    if (windowController()) {
+    if (documentWindow()) {
         bool small = false;
         const std::string text = badgeText(&small);
         static const draw::Font normalFont = draw::Font::systemFont(11);
@@ -471,10 +472,10 @@ void GraphicMatrix::setAllBinCountsToZero() {
         if (auto b = c->bin()) b->setSelectionCount(0);
 }
 
-DravelWindowController* GraphicMatrix::windowController() const { return window() ? windowController_ : nullptr; }
+ZDDocumentWindow* GraphicMatrix::documentWindow() const { return window() ? documentWindow_ : nullptr; }
 
 DravelViewModel* GraphicMatrix::viewModel() const {
-    DravelWindowController* wc = windowController();
+    ZDDocumentWindow* wc = documentWindow();
     return wc ? wc->viewModel() : nullptr;
 }
 
@@ -490,7 +491,7 @@ void GraphicMatrix::forceFirstResponder() {
 }
 
 bool GraphicMatrix::becomeFirstResponder() {
-    if (windowController_) windowController_->setLastKeyView(this);
+    if (documentWindow_) documentWindow_->setLastKeyView(this);
     setNeedsDisplay(true);
     return true;
 }
@@ -503,7 +504,7 @@ bool GraphicMatrix::resignFirstResponder() {
 bool GraphicMatrix::isFirstResponder() const { return window() && window()->firstResponder() == this; }
 
 void GraphicMatrix::mouseDown(const kit::Event& e) {
-    if (DravelWindowController* wc = windowController()) {
+    if (ZDDocumentWindow* wc = documentWindow()) {
         wc->resetLastKeyView();
         // The window controller forces the outline and the canvas view; the
         // grid, when it was the last key view, takes the focus back itself.

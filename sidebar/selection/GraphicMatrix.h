@@ -29,7 +29,7 @@
 #include "kit/View.h"
 
 class DravelViewModel;
-class DravelWindowController;
+class ZDDocumentWindow;
 class Graphic;
 class LineGraphic;
 class ShapedGraphic;
@@ -101,7 +101,7 @@ public:
     // The background colour now (clear when nothing of the bin is selected).
     draw::Color backgroundColor() const;
 
-    DravelWindowController* windowController() const;
+    ZDDocumentWindow* documentWindow() const;
 
 private:
     void drawShapeInRect(draw::Context& context, const draw::Rect& r);
@@ -150,8 +150,8 @@ public:
     // ---- owner
     SelectionController* selectionInspector() const { return selectionInspector_; }
     void setSelectionInspector(SelectionController* c) { selectionInspector_ = c; }  // non-owning
-    DravelWindowController* windowController() const;
-    void setWindowController(DravelWindowController* wc) { windowController_ = wc; }  // non-owning
+    ZDDocumentWindow* documentWindow() const;
+    void setDocumentWindow(ZDDocumentWindow* window) { documentWindow_ = window; }  // non-owning
     DravelViewModel* viewModel() const;
     std::vector<ZDModel*> models() const;
 
@@ -190,5 +190,5 @@ private:
     draw::Size cellSize_ = GraphicCell::cellSize();
     bool okayToAcceptFirstResponder_ = false;
     SelectionController* selectionInspector_ = nullptr;
-    DravelWindowController* windowController_ = nullptr;
+    ZDDocumentWindow* documentWindow_ = nullptr;
 };

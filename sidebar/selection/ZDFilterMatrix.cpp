@@ -7,7 +7,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "control.subproj/core/DravelViewModel.h"
-#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
 #include "foundation/NotificationCenter.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
@@ -126,8 +126,8 @@ void ZDFilterMatrix::mouseDown(const kit::Event& e) {
 // ---- ZDCanvasPopupController ------------------------------------------------------------
 
 ZDCanvasPopupController::ZDCanvasPopupController(kit::PopUpButton* popUp,
-                                                 std::function<DravelWindowController*()> windowController)
-    : popUp_(popUp), windowController_(std::move(windowController)) {
+                                                 std::function<ZDDocumentWindow*()> documentWindow)
+    : popUp_(popUp), documentWindow_(std::move(documentWindow)) {
     popUp_->setTarget(this);
     popUp_->setAction(kit::Selector("popUpAction:"));
     if (popUp_->menu()) popUp_->menu()->setDelegate(this);
@@ -150,7 +150,7 @@ const kit::ActionTable& ZDCanvasPopupController::actionTable() const {
 }
 
 void ZDCanvasPopupController::popUpAction(kit::Object*) {
-    DravelWindowController* wc = windowController_ ? windowController_() : nullptr;
+    ZDDocumentWindow* wc = documentWindow_ ? documentWindow_() : nullptr;
     if (!wc || !wc->viewModel() || !wc->viewModel()->portfolio()) return;
     const auto& models = wc->viewModel()->portfolio()->models();
     const long index = popUp_->indexOfSelectedItem();
@@ -174,7 +174,7 @@ void ZDCanvasPopupController::setPopUpTitle(const std::string& title) {
 }
 
 void ZDCanvasPopupController::documentChanged() {
-    DravelWindowController* wc = windowController_ ? windowController_() : nullptr;
+    ZDDocumentWindow* wc = documentWindow_ ? documentWindow_() : nullptr;
     if (!wc) return;
     ZDModel* current = wc->currentModel();
     const std::string title = current ? current->sheetTitle() : std::string();
@@ -183,7 +183,7 @@ void ZDCanvasPopupController::documentChanged() {
 }
 
 void ZDCanvasPopupController::willPopUp() {
-    DravelWindowController* wc = windowController_ ? windowController_() : nullptr;
+    ZDDocumentWindow* wc = documentWindow_ ? documentWindow_() : nullptr;
     if (!wc || !wc->viewModel() || !wc->viewModel()->portfolio()) return;
     popUp_->removeAllItems();
     ZDModel* current = wc->currentModel();

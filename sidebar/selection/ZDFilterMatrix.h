@@ -23,7 +23,7 @@
 namespace kit {
 class PopUpButton;
 }
-class DravelWindowController;
+class ZDDocumentWindow;
 
 class ZDFilterMatrix : public kit::Matrix {
 public:
@@ -45,9 +45,9 @@ private:
 class ZDCanvasPopupController : public kit::Responder, private kit::MenuDelegate {
 public:
     // popUp is the driven button (non-owning, must outlive the controller);
-    // windowController answers the button's window's controller (null while
-    // there is none).
-    ZDCanvasPopupController(kit::PopUpButton* popUp, std::function<DravelWindowController*()> windowController);
+    // documentWindow answers the document window the button works on (null
+    // while there is none).
+    ZDCanvasPopupController(kit::PopUpButton* popUp, std::function<ZDDocumentWindow*()> documentWindow);
     ~ZDCanvasPopupController();
 
     // The button's action: makes the canvas of the chosen entry current.
@@ -64,7 +64,7 @@ public:
 private:
     void menuNeedsUpdate(kit::Menu&) override { willPopUp(); }
     kit::PopUpButton* popUp_;
-    std::function<DravelWindowController*()> windowController_;
+    std::function<ZDDocumentWindow*()> documentWindow_;
     std::string lastString_;
     bool hasLast_ = false;
     fnd::ObserverToken selectionToken_, documentToken_;

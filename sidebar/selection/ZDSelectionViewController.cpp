@@ -13,7 +13,7 @@
 #include "ZorvFoundation/ZFPreference.h"
 #include "ZorvFoundation/ZFQueueSelectorOnce.h"
 #include "control.subproj/core/DravelViewModel.h"
-#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Strings.h"
 #include "kit/Menu.h"
@@ -64,8 +64,8 @@ void ZDSelectionBackgroundView::setFrame(const draw::Rect& frame) {
 
 // ---- ZDSelectionViewController ----------------------------------------------------------
 
-ZDSelectionViewController::ZDSelectionViewController(DravelWindowController* windowController)
-    : windowController_(windowController), title_(fnd::localizedString("Selection")) {
+ZDSelectionViewController::ZDSelectionViewController(ZDDocumentWindow* windowController)
+    : documentWindow_(windowController), title_(fnd::localizedString("Selection")) {
     filterStylesPreference_ =
         ZFPreference::preferenceForKey(SelectionFilterPreferenceKey, fnd::Value(static_cast<long long>(DefaultFilter)));
     helper_.setSlabHelperDelegate(this);
@@ -169,7 +169,7 @@ std::unique_ptr<kit::View> ZDSelectionViewController::loadView() {
     scroll->setHasHorizontalScroller(true);
     auto grid = std::make_unique<GraphicMatrix>(draw::Rect{0, 0, width, 0});
     grid->setSelectionInspector(this);
-    grid->setWindowController(windowController_);
+    grid->setDocumentWindow(documentWindow_);
     grid->setCellSize(GraphicCell::cellSize());
     selectionMatrix_ = grid.get();
     scroll->setDocumentView(std::move(grid));
@@ -228,7 +228,7 @@ void ZDSelectionViewController::observe() {
 }
 
 bool ZDSelectionViewController::isOurDocument(const void* object) const {
-    DravelViewModel* vm = windowController_ ? windowController_->viewModel() : nullptr;
+    DravelViewModel* vm = documentWindow_ ? documentWindow_->viewModel() : nullptr;
     ZDPortfolio* portfolio = vm ? vm->portfolio() : nullptr;
     if (!portfolio || !object) return false;
     if (object == portfolio) return true;
@@ -239,8 +239,8 @@ bool ZDSelectionViewController::isOurDocument(const void* object) const {
 
 kit::View* ZDSelectionViewController::slabContentView() const { return scrollView_ ? scrollView_->superview() : nullptr; }
 
-DravelWindowController* ZDSelectionViewController::dravelWindowController() const {
-    return isViewLoaded() && root_ && root_->window() ? windowController_ : nullptr;
+ZDDocumentWindow* ZDSelectionViewController::documentWindow() const {
+    return isViewLoaded() && root_ && root_->window() ? documentWindow_ : nullptr;
 }
 
 // ---- hosting ----------------------------------------------------------------------
@@ -270,7 +270,7 @@ void ZDSelectionViewController::queueUpdate() {
     std::weak_ptr<bool> alive = alive_;
     queueSelectorOnce(this, "_updateIfValid", [this, alive] {
         if (!alive.lock() || invalid_) return;
-        if (dravelWindowController()) update();
+        if (documentWindow()) update();
     });
 }
 
@@ -284,7 +284,7 @@ void ZDSelectionViewController::clearBins() {
 }
 
 void ZDSelectionViewController::update() {
-    DravelWindowController* wc = dravelWindowController();
+    ZDDocumentWindow* wc = documentWindow();
     const bool seen = wc && scrollView_ && scrollView_->window() && scrollView_->window()->isVisible() &&
                       !scrollView_->isHiddenOrHasHiddenAncestor() && scrollView_->frame().size.height != 0 &&
                       scrollView_->frame().size.width >= 5;
@@ -300,7 +300,7 @@ void ZDSelectionViewController::reallyReallyUpdate() {
         queueUpdate();
         return;
     }
-    DravelWindowController* wc = windowController_;
+    ZDDocumentWindow* wc = documentWindow_;
     DravelViewModel* vm = wc ? wc->viewModel() : nullptr;
     std::vector<std::shared_ptr<ZDSelection>> selections;
     const std::vector<ZDModel*> models = modelsForSelectionMatrix();
@@ -436,7 +436,7 @@ void ZDSelectionViewController::graphicsDidChange(const fnd::Notification& n) {
 
 void ZDSelectionViewController::updateModelNames() {
     if (!root_ || !root_->superview() || !modelNamesButton_) return;
-    DravelWindowController* wc = windowController_;
+    ZDDocumentWindow* wc = documentWindow_;
     DravelViewModel* vm = wc ? wc->viewModel() : nullptr;
     const long previous = modelNamesButton_->indexOfSelectedItem();
     ZDModel* current = wc ? wc->currentModel() : nullptr;
@@ -469,7 +469,7 @@ void ZDSelectionViewController::updateCurrentCanvas(kit::Object*) {
         setNeedsUpdate();
         return;
     }
-    DravelWindowController* wc = windowController_;
+    ZDDocumentWindow* wc = documentWindow_;
     DravelViewModel* vm = wc ? wc->viewModel() : nullptr;
     if (!vm || !vm->portfolio() || index < 2) return;
     const auto& models = vm->portfolio()->models();
@@ -488,7 +488,7 @@ void ZDSelectionViewController::filterMatrixAction(kit::Object*) {
 }
 
 std::vector<ZDModel*> ZDSelectionViewController::modelsForSelectionMatrix() {
-    DravelWindowController* wc = windowController_;
+    ZDDocumentWindow* wc = documentWindow_;
     ZDModel* current = wc ? wc->currentModel() : nullptr;
     if (!current) return {};
     if (modelNamesButton_ && modelNamesButton_->indexOfSelectedItem() == 0 && current->portfolio()) {
@@ -500,5 +500,5 @@ std::vector<ZDModel*> ZDSelectionViewController::modelsForSelectionMatrix() {
 }
 
 void ZDSelectionViewController::switchModelsIfNeeded() {
-    if (windowController_) windowController_->switchModelsIfNeeded();
+    if (documentWindow_) documentWindow_->switchModelsIfNeeded();
 }

@@ -28,7 +28,7 @@
 #include "sidebar/selection/GraphicMatrix.h"
 #include "sidebar/selection/ZDSelectionSlabHelper.h"
 
-class DravelWindowController;
+class ZDDocumentWindow;
 class ZDFilterMatrix;
 class ZDSelection;
 class ZFPreference;
@@ -55,7 +55,7 @@ class ZDSelectionViewController : public ZDPaneController,
 public:
     // windowController: the document window's controller (non-owning; it
     // outlives the controller).
-    explicit ZDSelectionViewController(DravelWindowController* windowController);
+    explicit ZDSelectionViewController(ZDDocumentWindow* windowController);
     ~ZDSelectionViewController() override;
 
     const std::string& title() const { return title_; }
@@ -77,8 +77,8 @@ public:
     void setFirstDisplay(bool on) { firstDisplay_ = on; }
     ZDSelectionSlabHelper& selectionHelper() { return helper_; }
 
-    // The window controller while the view is in a window, else null.
-    DravelWindowController* dravelWindowController() const;
+    // The document window while the view is in a window, else null.
+    ZDDocumentWindow* documentWindow() const;
 
     // ---- updates
     void setNeedsUpdate();
@@ -126,7 +126,7 @@ private:
     bool isOurDocument(const void* portfolioOrCanvas) const;
     void observe();
 
-    DravelWindowController* windowController_;
+    ZDDocumentWindow* documentWindow_;
     std::string title_;
     std::shared_ptr<ZFPreference> filterStylesPreference_;
     ZDSelectionSlabHelper helper_;

@@ -486,9 +486,9 @@ TEST_F(Tools, TheStyleBrushLeavesTheGraphicItTouchedAloneSelected) {
     }
 }
 
-// A stencil's shape clicked while the brush is the current tool of the
-// current document's first window always picks up, even with a loaded
-// brush; with another tool current the shape is left to the stencils.
+// A stencil's shape offered to a window whose current tool is the brush
+// always picks up, even with a loaded brush; with another tool current the
+// shape is left to the stencils.
 TEST_F(Tools, AStencilShapeClickedWithTheStyleBrushAlwaysPicksUp) {
     auto red = std::dynamic_pointer_cast<SolidGraphic>(addBox(canvas, 100, 100));
     red->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr);
@@ -509,12 +509,12 @@ TEST_F(Tools, AStencilShapeClickedWithTheStyleBrushAlwaysPicksUp) {
     ASSERT_TRUE(brush->isLoaded());
     ASSERT_EQ(pickedFill(), draw::Color::redColor());
     // Loaded, no Option: a canvas click would brush; a stencil click picks up.
-    EXPECT_TRUE(brush->pickUpFromStencilShape(*stencilShape));
+    EXPECT_TRUE(ZDStyleTool::pickUpFromStencilShape(*stencilShape, *wc));
     EXPECT_EQ(pickedFill(), draw::Color::blueColor());
     // Another tool: the stencils keep the click and the brush its style.
     click({120, 120}, F::Option);
     modes()->switchToSelectionMode();
-    EXPECT_FALSE(brush->pickUpFromStencilShape(*stencilShape));
+    EXPECT_FALSE(ZDStyleTool::pickUpFromStencilShape(*stencilShape, *wc));
     EXPECT_EQ(pickedFill(), draw::Color::redColor());
 }
 

@@ -29,4 +29,31 @@ public:
     void addAunts(kit::Object*) override { calls.push_back("addAunts"); }
     void indentItem(kit::Object*) override { calls.push_back("indentItem"); }
     void outdentItem(kit::Object*) override { calls.push_back("outdentItem"); }
+
+    // ---- used by the diagramming tool's tests: each call is recorded with
+    // its nodes, and answers the graphics the test put in `made`.
+    struct Relationship {
+        int relationship;
+        std::vector<ZDOutlineNode*> nodes;
+    };
+    std::vector<Relationship> relationships;
+    std::vector<std::shared_ptr<Graphic>> made;
+    std::vector<std::shared_ptr<Graphic>> addRelationship(int relationship,
+                                                          const std::vector<ZDOutlineNode*>& nodes) override {
+        calls.push_back("addRelationship");
+        relationships.push_back({relationship, nodes});
+        return made;
+    }
+
+    // ---- used by the tests of the canvas view's outline commands
+    std::vector<std::string> validated;
+    bool commandsValid = true;
+    void newItem(kit::Object*) override { calls.push_back("newItem"); }
+    void newItemBeforeSelection(kit::Object*) override { calls.push_back("newItemBeforeSelection"); }
+    void insertTabAndEdit(bool) override { calls.push_back("insertTabAndEdit"); }
+    void insertBacktabAndEdit(bool) override { calls.push_back("insertBacktabAndEdit"); }
+    bool validateOutlineCommand(const std::string& action) override {
+        validated.push_back(action);
+        return commandsValid;
+    }
 };

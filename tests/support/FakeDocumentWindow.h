@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DravelShapes/ZDPortfolio.h"
 #include "control.subproj/core/DravelViewModel.h"
 #include "control.subproj/core/ZDDocumentWindow.h"
 #include "kit/Window.h"
@@ -26,7 +27,7 @@ public:
     fnd::UndoManager* undo = nullptr;
     std::vector<std::string> calls;
     std::vector<Graphic*> linksFollowed;
-    kit::View* keyView = nullptr;
+    kit::View* keyView = nullptr;  // the last key view set
 
     DravelViewModel* viewModel() const override { return const_cast<DravelViewModel*>(&model); }
     ZDModel* currentModel() const override { return model.currentModel().get(); }
@@ -54,6 +55,16 @@ public:
     ZFPreference* defuzz = nullptr;
     kit::View* lastKeyView() const override { return keyView; }
     ZFPreference* defuzzPreference() const override { return defuzz; }
+
+    // ---- used by the canvas sidebar's tests: the canvases shown, in order
+    std::vector<ZDModel*> displayed;
+    void displayModel(ZDModel* m) override {
+        displayed.push_back(m);
+        if (!m || m == currentModel() || !model.portfolio()) return;
+        for (const auto& owned : model.portfolio()->models())
+            if (owned.get() == m) model.setCurrentModel(owned);
+    }
+    void switchModelsIfNeeded() override { calls.push_back("switchModelsIfNeeded"); }
 
 private:
     std::unique_ptr<kit::Window> window_;

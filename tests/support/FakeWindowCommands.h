@@ -2,6 +2,7 @@
 // A window's commands for tests of the folders below the window: each
 // command sent is recorded by name, in order.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,4 +38,11 @@ public:
 
     // ---- sent by the canvas's text editor
     void checkSpelling(kit::Object*) override { sent.push_back("checkSpelling"); }
+
+    // ---- used by the canvas sidebar's tests
+    std::shared_ptr<ZDModel> duplicateWorksheet(ZDModel*, bool) override {
+        sent.push_back("duplicateWorksheet");
+        return nullptr;
+    }
+    void startSearchAction(kit::Object*) override { sent.push_back("startSearch"); }
 };

@@ -24,7 +24,7 @@
 #include "sidebar/ZDSidebarCellViews.h"
 #include "sidebar/ZDSidebarImages.h"
 #include "sidebar/ZDOutlineCommands.h"
-#include "OutlineTestSupport.h"
+#include "tests/sidebar/OutlineTestSupport.h"
 #include "ZorvAppKit/ZAOutlineViewExtensions.h"
 
 using namespace controltest;
@@ -551,7 +551,7 @@ namespace {
 // separate undo steps. Ctrl+Return only ends the editing.
 TEST_F(SidebarRealLoopTest, ReturnAndTabInATopicsFieldCommitThenGoOnOutlining) {
     namespace keys = kit::keyboard::testing;
-    installOutlineModeCommands();  // as the program does at launch
+    installOutlineModeCommands(DravelWindowController::forwardAction);  // as the program does at launch
     DravelWindowController* wc = open(1);
     kit::Window* w = wc->window();
     w->makeKeyAndOrderFront();
@@ -757,7 +757,7 @@ TEST_F(SidebarRealLoopTest, AClickOnTheNoTopicsRowMakesATopicThatTakesTheTyping)
 // the new topic being edited, with the keys: what is typed next is its text.
 TEST_F(SidebarRealLoopTest, TheTopicACommandMakesTakesTheTyping) {
     namespace keys = kit::keyboard::testing;
-    installOutlineModeCommands();  // as the program does at launch
+    installOutlineModeCommands(DravelWindowController::forwardAction);  // as the program does at launch
     DravelWindowController* wc = open(1);
     kit::Window* w = wc->window();
     w->makeKeyAndOrderFront();

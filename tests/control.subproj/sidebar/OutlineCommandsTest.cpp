@@ -26,7 +26,7 @@
 #include "sidebar/ZDSidebarDragAndDrop.h"
 #include "sidebar/ZDOutliningSidebarLogicProvider.h"
 #include "ZorvAppKit/ZAOutlineViewExtensions.h"
-#include "OutlineTestSupport.h"
+#include "tests/sidebar/OutlineTestSupport.h"
 
 using namespace controltest;
 
@@ -69,8 +69,7 @@ public:
     }
     // Loads the outliner import plug-in of this build.
     static bool loadOutlinerPlugin() {
-        const auto plugin = std::filesystem::read_symlink("/proc/self/exe").parent_path() / ".." / ".." / "app" /
-                            "plug-ins" / "TessaryImport.zdplugin";
+        const auto plugin = std::filesystem::path(ZD_BINARY_DIR) / "app" / "plug-ins" / "TessaryImport.zdplugin";
         return fnd::Bundle::bundleWithPath(plugin.lexically_normal().string()) != nullptr;
     }
     void turn() {
@@ -573,7 +572,7 @@ TEST_F(OutlineCommandsTest, TheContextMenuOffersTheOutlineCommands) {
 }
 
 TEST_F(OutlineCommandsTest, TheCanvasViewHandsTheCommandsToTheSidebar) {
-    installOutlineModeCommands();
+    installOutlineModeCommands(DravelWindowController::forwardAction);
     GraphicView* gv = wc->graphicView();
     ASSERT_NE(gv, nullptr);
     wc->viewModel()->currentSelection()->clearAndSelectGraphic(r2);
