@@ -21,6 +21,7 @@ class DravelViewModel;
 class FontHelper;
 class Graphic;
 class GraphicView;
+class LayoutManager;
 class ZDCanvasSidebar;
 class ZDInspectorViewController;
 class ZDModel;
@@ -62,6 +63,10 @@ public:
     virtual void performLinkOfGraphic(Graphic* graphic) = 0;
     virtual FontHelper& fontHelper() const = 0;
     virtual std::shared_ptr<ZDScriptingEnvironment> scriptingEnvironment() const = 0;
+
+    // ---- used by the canvas inspector's Layout pane
+    // The automatic layout this window started last, while it lives.
+    virtual std::shared_ptr<LayoutManager> currentLayoutManager() const = 0;
 
 protected:
     ZDDocumentWindow() = default;

@@ -50,6 +50,10 @@ public:
     FontHelper& fontHelper() const override { std::abort(); }  // no test of the canvas asks for fonts
     std::shared_ptr<ZDScriptingEnvironment> scriptingEnvironment() const override { return nullptr; }
 
+    // ---- used by the inspector panes
+    std::shared_ptr<LayoutManager> layoutManager;
+    std::shared_ptr<LayoutManager> currentLayoutManager() const override { return layoutManager; }
+
 private:
     std::unique_ptr<kit::Window> window_;
 };
