@@ -24,9 +24,6 @@
 #include "foundation/Log.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
-#include "DravelDocument/GraphDocument.h"
-#include "helpers.subproj/PasteboardHelper.h"
-#include "kit/Pasteboard.h"
 
 namespace {
 
@@ -572,45 +569,4 @@ std::optional<fnd::Bytes> ZDGraphic2Image::svgData() {
     drawPage((*svg)->context());
     if (!(*svg)->finish()) return std::nullopt;
     return (*svg)->data();
-}
-
-namespace {
-
-// Renders a pasteboard's left-out image types from its graphics.
-class PasteboardRenderer : public kit::PasteboardOwner {
-public:
-    void provideDataForType(kit::Pasteboard& pasteboard, const std::string& type) override {
-        int exportType;
-        if (type == kit::PasteboardTypePDF) exportType = ExportTypePDF;
-        else if (type == kit::PasteboardTypePNG) exportType = ExportTypePNG;
-        else if (type == kit::PasteboardTypeTIFF) exportType = ExportTypeTIFF;
-        else return;
-        fnd::Value plist = pasteboard.propertyListForType(GraphicsPasteboardType);
-        if (plist.isNull()) return;
-        // A scratch document takes the source's canvas count, index and title
-        // from the list, so text variables draw as they did where copied.
-        GraphDocument scratch;
-        const auto& portfolio = scratch.portfolio();
-        if (!portfolio || portfolio->models().empty()) return;
-        auto canvas = portfolio->models().front();
-        portfolio->disallowNotifications();
-        auto helper = PasteboardHelper::pasteboardHelper();
-        helper->unloadFromPropertyList(plist, &scratch, canvas.get(), true, false, false);
-        if (!helper->graphics().empty()) {
-            ZDGraphic2Image renderer(helper->graphics(), canvas.get());
-            // Only TIFF carries the pasteboard's background; PNG and PDF stay transparent.
-            renderer.setBackgroundColor(type == kit::PasteboardTypeTIFF ? helper->backgroundColor() : std::nullopt);
-            renderer.setScale(helper->pixelsPerPoint());
-            if (auto data = renderer.dataRepresentationOfType(exportType))
-                pasteboard.setData(std::string(data->begin(), data->end()), type);
-        }
-        portfolio->allowNotifications();
-    }
-};
-
-}  // namespace
-
-kit::PasteboardOwner* ZDGraphic2Image::pasteboardOwner() {
-    static PasteboardRenderer renderer;
-    return &renderer;
 }

@@ -11,11 +11,6 @@
 // the thread that owns the document; every picture after that draws the
 // snapshot, so it may be asked for on a worker while the document changes.
 // A picture asked for without a snapshot takes one first.
-//
-// The renderer also supplies image types left out of a pasteboard: declared
-// with pasteboardOwner() as their owner, the PNG, TIFF and PDF data are
-// rendered, when first asked for, from the graphics of the pasteboard's
-// graphics type.
 
 #include <functional>
 #include <memory>
@@ -40,9 +35,6 @@ class ZDRenderSnapshot;
 namespace draw {
 class BitmapTarget;
 class Context;
-}
-namespace kit {
-class PasteboardOwner;
 }
 
 class ZDGraphic2Image {
@@ -162,9 +154,6 @@ public:
     static std::string stripFontSubsetPrefixes(std::string eps);
     static std::optional<fnd::Bytes> previewTIFF(const draw::BitmapView& bitmap);
     static fnd::Bytes addDOSPreviewToEPS(const fnd::Bytes& eps, const fnd::Bytes* wmf, const fnd::Bytes* tiff);
-
-    // The owner that renders left-out PNG, TIFF and PDF data of a pasteboard.
-    static kit::PasteboardOwner* pasteboardOwner();
 
 private:
     // The graphics drawn into a bitmap of the pixel size (none, logging why).

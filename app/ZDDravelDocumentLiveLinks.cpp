@@ -7,7 +7,6 @@
 #include <optional>
 #include <vector>
 
-#include "DocumentModel.subproj/ZDGraphic2Image.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ImageFill.h"
 #include "DravelShapes/ModelNotifications.h"
@@ -265,7 +264,7 @@ void ZDDravelDocument::sendLinkEdit() {
     pasteboard.declareTypes({GraphicsPasteboardType}, nullptr);
     if (canvas) PasteboardHelper::pasteboardHelper()->loadGraphics(canvas->graphics(), std::nullopt, 1.0, pasteboard);
     pasteboard.addTypes({kit::PasteboardTypePDF, kit::PasteboardTypePNG, kit::PasteboardTypeTIFF},
-                        ZDGraphic2Image::pasteboardOwner());
+                        PasteboardHelper::imageTypesRenderer());
     if (fnd::Status sent = link->sendEdit(); !sent) {
         // Nothing reached the client: the changes stay, and the document
         // goes the way of a link whose client went away (closed when

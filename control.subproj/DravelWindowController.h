@@ -542,7 +542,7 @@ public:
     bool canEditOutlineOfSelection() const;
     // The layout manager of the last layout this window started (null when
     // none or when it is gone).
-    std::shared_ptr<LayoutManager> currentLayoutManager() const;
+    std::shared_ptr<LayoutManager> currentLayoutManager() const override;
     // Graphics added to or removed from the current canvas lay it out when
     // automatic layout is on (the first call after a canvas change only
     // remembers its graphics).

@@ -142,6 +142,8 @@ void DravelWindowController::performUpdateInspectorSidebar() {
     updateTouchBarStripForSelection();
     auto shared = std::make_shared<ZDShownObjectSet>();
     ZDShownObjectSet& set = *shared;
+    // Even an empty set tells the panes which window they show.
+    set.setShownWindow(ZDShownWindow(this, this, d_->alive));
     ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
     const auto& floating = registry->controllers();
     // The floating inspectors show the main window's selection: a window

@@ -48,6 +48,7 @@
 // ---- inspected objects
 
 void DravelWindowController::addInspectedObjects(ZDShownObjectSet& set) {
+    set.setShownWindow(ZDShownWindow(this, this, d_->alive));
     auto* cc = canvasController();
     ZDModel* current = currentModel();
     if (!document() || !cc || !current || !viewModel_) return;

@@ -11,7 +11,8 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
-#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/ZDCanvasSidebar.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "helpers.subproj/CanvasCommands.h"
@@ -20,7 +21,6 @@
 #include "kit/Application.h"
 #include "kit/Menu.h"
 #include "kit/Pasteboard.h"
-#include "sidebar/ZDCanvasController.h"
 
 namespace canvascommands {
 
@@ -46,8 +46,8 @@ bool newLayerFromSelection(GraphicView& view) {
     if (graphics.empty()) return false;
     fnd::UndoManager* um = view.undoManager();
     // The canvas sidebar hears of the new layer before and after.
-    DravelWindowController* wc = view.dravelWindowController();
-    ZDCanvasController* cc = wc ? wc->canvasController() : nullptr;
+    ZDDocumentWindow* window = view.documentWindow();
+    ZDCanvasSidebar* cc = window ? window->canvasController() : nullptr;
     if (cc) cc->willAddLayer();
     ZDLayer* added = nullptr;
     const bool done = asOneStep(view, "New Layer from Selection", [&] {

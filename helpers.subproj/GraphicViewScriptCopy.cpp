@@ -27,7 +27,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "canvas/GraphicView.h"
-#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
 #include "helpers.subproj/PasteboardHelper.h"
 #include "kit/Pasteboard.h"
 
@@ -209,7 +209,7 @@ void GraphicViewPasteboard::copyAsAppleScript(GraphicView& view) {
     const auto list = graphicsToCopy(view);
     if (list.empty()) return;
     // The window's scripting services install the writer of the full property records.
-    if (DravelWindowController* wc = view.dravelWindowController()) wc->scriptingEnvironment();
+    if (ZDDocumentWindow* window = view.documentWindow()) window->scriptingEnvironment();
     kit::Pasteboard& pb = kit::Pasteboard::general();
     pb.declareTypes({kit::PasteboardTypeString}, nullptr);
     pb.setString(appleScriptForGraphics(list));
@@ -366,8 +366,8 @@ std::string GraphicViewPasteboard::graphicsAsJavascript(const std::vector<std::s
 }
 
 void GraphicViewPasteboard::copyAsJavaScript(GraphicView& view) {
-    DravelWindowController* wc = view.dravelWindowController();
-    if (!wc || !wc->scriptingEnvironment()) return;
+    ZDDocumentWindow* window = view.documentWindow();
+    if (!window || !window->scriptingEnvironment()) return;
     const auto list = graphicsToCopy(view);
     if (list.empty()) return;
     kit::Pasteboard& pb = kit::Pasteboard::general();

@@ -5,11 +5,13 @@
 #include <map>
 #include <unistd.h>
 
+#include "DocumentModel.subproj/ZDGraphic2Image.h"
 #include "DravelDocument/GraphDocument.h"
 #include "DravelScale/ZDScale.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/PropertyListContext.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDLayer.h"
@@ -741,4 +743,47 @@ draw::Image::Ptr PasteboardHelper::newImageFromPasteboard(kit::Pasteboard& paste
         if (image && *image) return *image;
     }
     return nullptr;
+}
+
+// ---- the image types left to be rendered
+
+namespace {
+
+// Renders a pasteboard's left-out image types from its graphics.
+class PasteboardImageRenderer : public kit::PasteboardOwner {
+public:
+    void provideDataForType(kit::Pasteboard& pasteboard, const std::string& type) override {
+        int exportType;
+        if (type == kit::PasteboardTypePDF) exportType = ExportTypePDF;
+        else if (type == kit::PasteboardTypePNG) exportType = ExportTypePNG;
+        else if (type == kit::PasteboardTypeTIFF) exportType = ExportTypeTIFF;
+        else return;
+        fnd::Value plist = pasteboard.propertyListForType(GraphicsPasteboardType);
+        if (plist.isNull()) return;
+        // A scratch document takes the source's canvas count, index and title
+        // from the list, so text variables draw as they did where copied.
+        GraphDocument scratch;
+        const auto& portfolio = scratch.portfolio();
+        if (!portfolio || portfolio->models().empty()) return;
+        auto canvas = portfolio->models().front();
+        portfolio->disallowNotifications();
+        auto helper = PasteboardHelper::pasteboardHelper();
+        helper->unloadFromPropertyList(plist, &scratch, canvas.get(), true, false, false);
+        if (!helper->graphics().empty()) {
+            ZDGraphic2Image renderer(helper->graphics(), canvas.get());
+            // Only TIFF carries the pasteboard's background; PNG and PDF stay transparent.
+            renderer.setBackgroundColor(type == kit::PasteboardTypeTIFF ? helper->backgroundColor() : std::nullopt);
+            renderer.setScale(helper->pixelsPerPoint());
+            if (auto data = renderer.dataRepresentationOfType(exportType))
+                pasteboard.setData(std::string(data->begin(), data->end()), type);
+        }
+        portfolio->allowNotifications();
+    }
+};
+
+}  // namespace
+
+kit::PasteboardOwner* PasteboardHelper::imageTypesRenderer() {
+    static PasteboardImageRenderer renderer;
+    return &renderer;
 }

@@ -171,6 +171,12 @@ public:
     // there is none.
     static draw::Image::Ptr newImageFromPasteboard(kit::Pasteboard& pasteboard);
 
+    // The owner that renders a pasteboard's left-out PNG, TIFF and PDF data,
+    // when first asked for, from the graphics of its graphics type: declared
+    // with it as their owner, the types are drawn by the renderer of graphics
+    // from the graphics read back into a scratch document.
+    static kit::PasteboardOwner* imageTypesRenderer();
+
     // The identifier and name written with the live-link data (this
     // application's unless set).
     static void setApplicationIdentity(std::string bundleIdentifier, std::string applicationName);

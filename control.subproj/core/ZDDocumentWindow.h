@@ -21,6 +21,7 @@ class DravelViewModel;
 class FontHelper;
 class Graphic;
 class GraphicView;
+class LayoutManager;
 class ZDCanvasSidebar;
 class ZDInspectorViewController;
 class ZDModel;
@@ -76,6 +77,10 @@ public:
     // With nothing selected on the shown canvas, shows the first selected
     // canvas that has a selection.
     virtual void switchModelsIfNeeded() = 0;
+
+    // ---- used by the canvas inspector's Layout pane
+    // The automatic layout this window started last, while it lives.
+    virtual std::shared_ptr<LayoutManager> currentLayoutManager() const = 0;
 
 protected:
     ZDDocumentWindow() = default;

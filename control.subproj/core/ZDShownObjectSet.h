@@ -13,7 +13,26 @@
 #include "ZorvInspector/ZIInspectionSet.h"
 
 class Graphic;
+class ZDDocumentWindow;
 class ZDModel;
+class ZDWindowCommands;
+
+// The document window a set of shown objects comes from, handed on with
+// them to the panes: both answer null once the window is gone (its alive
+// token expired) or when none handed the objects in.
+class ZDShownWindow {
+public:
+    ZDShownWindow() = default;
+    ZDShownWindow(ZDDocumentWindow* window, ZDWindowCommands* commands, std::weak_ptr<const bool> alive)
+        : window_(window), commands_(commands), alive_(std::move(alive)) {}
+    ZDDocumentWindow* documentWindow() const { return alive_.expired() ? nullptr : window_; }
+    ZDWindowCommands* windowCommands() const { return alive_.expired() ? nullptr : commands_; }
+
+private:
+    ZDDocumentWindow* window_ = nullptr;
+    ZDWindowCommands* commands_ = nullptr;
+    std::weak_ptr<const bool> alive_;
+};
 
 class ZDShownObjectSet : public ZIInspectionSet {
 public:
@@ -56,4 +75,11 @@ public:
             if (kindOf(e) == Kind::Document) out.push_back(e.identity);
         return out;
     }
+
+    // ---- the document window shown from (used by the inspector panes)
+    void setShownWindow(ZDShownWindow window) { window_ = std::move(window); }
+    const ZDShownWindow& shownWindow() const { return window_; }
+
+private:
+    ZDShownWindow window_;
 };

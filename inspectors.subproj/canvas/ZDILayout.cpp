@@ -12,7 +12,8 @@
 #include "DravelShapes/layout/OutlineStyler.h"
 #include "canvas/GraphicView.h"
 #include "ZorvInspector/ZIInspector.h"
-#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
+#include "control.subproj/core/ZDWindowCommands.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/OperationQueue.h"
 #include "foundation/RunLoop.h"
@@ -45,10 +46,10 @@ std::string lastPathComponentWithoutExtension(const std::string& url) {
     return s;
 }
 
-DravelWindowController* windowControllerOf(const ZDDisclosableInspector& pane) {
-    if (!pane.isViewLoaded()) return nullptr;
-    kit::Window* w = const_cast<ZDDisclosableInspector&>(pane).view()->window();
-    return w ? dynamic_cast<DravelWindowController*>(w->windowController()) : nullptr;
+// The commands of the document window the pane sits in (none in a floating
+// inspector).
+ZDWindowCommands* ownWindowCommands(const ZDDisclosableInspector& pane) {
+    return pane.ownDocumentWindow() ? pane.windowCommands() : nullptr;
 }
 
 // The selected canvases' layout settings may change only outside read-only
@@ -288,7 +289,7 @@ void ZDILayout::updateProgressButton() {
     if (!progressIndicator) return;
     ZDModel* m = currentModel();
     std::shared_ptr<LayoutManager> manager;
-    if (DravelWindowController* wc = windowControllerOf(*this)) manager = wc->currentLayoutManager();
+    if (ZDDocumentWindow* own = ownDocumentWindow()) manager = own->currentLayoutManager();
     if (!manager && m) manager = LayoutManager::layoutManagerForModel(*m);
     const bool running = m && manager && manager->isLayingOut();
     const bool show = running && manager->durationOfLayout() >= 0.5;
@@ -417,9 +418,9 @@ void ZDILayout::layoutNowButtonAction(kit::Object* sender) {
 }
 
 void ZDILayout::layoutSelectionButtonAction(kit::Object* sender) {
-    DravelWindowController* wc = windowControllerOf(*this);
-    if (!wc || !zdpane::writableCurrentModel(*this)) return kit::Application::shared().beep();
-    wc->autoLayoutSelection(sender);
+    ZDWindowCommands* commands = ownWindowCommands(*this);
+    if (!commands || !zdpane::writableCurrentModel(*this)) return kit::Application::shared().beep();
+    commands->autoLayoutSelection(sender);
 }
 
 void ZDILayout::stopLayoutAction(kit::Object*) {
@@ -569,7 +570,7 @@ void ZDILayout::circoMinDistSliderAction(kit::Object* s) { sliderAction(s, circo
 void ZDILayout::twopiRankSepAction(kit::Object* s) { sliderAction(s, twopiRankSep, 3); }
 
 void ZDILayout::chooseStyleButtonAction(kit::Object* sender) {
-    if (DravelWindowController* wc = windowControllerOf(*this)) wc->pickDiagramStyle(sender);
+    if (ZDWindowCommands* commands = ownWindowCommands(*this)) commands->pickDiagramStyle(sender);
 }
 
 void ZDILayout::styleCheckboxAction(kit::Object* sender) {
@@ -583,13 +584,13 @@ void ZDILayout::styleCheckboxAction(kit::Object* sender) {
 }
 
 void ZDILayout::restyleNowButtonAction(kit::Object* sender) {
-    if (DravelWindowController* wc = windowControllerOf(*this)) wc->reapplyStyle(sender);
+    if (ZDWindowCommands* commands = ownWindowCommands(*this)) commands->reapplyStyle(sender);
 }
 
 void ZDILayout::restyleSelectionButtonAction(kit::Object* sender) {
     // The canvas view restyles its selected graphics (Format ▸ Restyle Selection).
-    DravelWindowController* wc = windowControllerOf(*this);
-    GraphicView* view = wc ? wc->graphicView() : nullptr;
+    ZDDocumentWindow* own = ownDocumentWindow();
+    GraphicView* view = own ? own->graphicView() : nullptr;
     if (!view || !kit::Application::shared().sendAction("synchronizeStyle:", view, sender))
         kit::Application::shared().beep();
 }

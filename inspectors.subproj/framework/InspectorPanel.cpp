@@ -5,7 +5,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "canvas/GraphTextView.h"
-#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
 #include "control.subproj/core/ZDWindowDocument.h"
 #include "kit/Application.h"
 #include "kit/ColorWell.h"
@@ -72,7 +72,8 @@ std::vector<ZDModel*> InspectorPanel::selectedModels() const {
 void InspectorPanel::endInspecting() {
     kit::Window* window = isViewLoaded() ? view()->window() : nullptr;
     if (!window) return;
-    if (auto* wc = dynamic_cast<DravelWindowController*>(window->windowController())) wc->resetLastKeyView();
+    // Only the document window the inspector sits in puts the focus back.
+    if (ZDDocumentWindow* shown = documentWindow(); shown && shown->window() == window) shown->resetLastKeyView();
     else window->makeFirstResponder(window);
 }
 

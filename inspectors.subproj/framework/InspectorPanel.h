@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ZorvInspector/ZIInspector.h"
+#include "control.subproj/core/ZDShownObjectSet.h"
 #include "draw/Color.h"
 
 class Graphic;
@@ -46,6 +47,12 @@ public:
     // The inspected canvases whose documents may be changed, in order.
     virtual std::vector<ZDModel*> selectedModels() const;
     const std::vector<kit::Document*>& inspectedDocuments() const { return documents_; }
+    // The document window the inspected objects were shown from (handed in
+    // with them), or null: the panes reach their window through it.
+    void setShownWindow(ZDShownWindow window) { shownWindow_ = std::move(window); }
+    const ZDShownWindow& shownWindow() const { return shownWindow_; }
+    ZDDocumentWindow* documentWindow() const { return shownWindow_.documentWindow(); }
+    ZDWindowCommands* windowCommands() const { return shownWindow_.windowCommands(); }
 
     // ---- focus
     // Ends text editing in the inspector's window: the document window puts
@@ -62,4 +69,5 @@ private:
     std::vector<std::shared_ptr<Graphic>> inspectingGraphics_;
     std::vector<std::shared_ptr<ZDModel>> canvases_;
     std::vector<kit::Document*> documents_;
+    ZDShownWindow shownWindow_;
 };

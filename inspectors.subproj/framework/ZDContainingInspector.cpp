@@ -298,6 +298,7 @@ void ZDContainingInspector::addSelectedGraphicsFromGroup(const Graphic& group) {
 
 void ZDContainingInspector::inspectSelectedCanvasesWithTheirBackgrounds() {
     ZDShownObjectSet set;
+    set.setShownWindow(shownWindow());
     for (ZDModel* m : selectedModels()) {
         set.addCanvas(m);
         if (const auto& bg = m->canvasBackgroundGraphic()) set.addGraphic(bg);
@@ -309,6 +310,7 @@ void ZDContainingInspector::inspectSelectedCanvasesWithTheirBackgrounds() {
 
 void ZDContainingInspector::inspectObjects(const ZDShownObjectSet& set) {
     if (invalidated_) return;
+    setShownWindow(set.shownWindow());
     selected_.clear();
     withoutContents_.clear();
     shaped_.clear();

@@ -11,10 +11,10 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "ZorvUI/ZUIColorWellPopUpButton.h"
 #include "canvas/GraphTextView.h"
-#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
 #include "control.subproj/core/ZDShownObjectSet.h"
 #include "foundation/Log.h"
-#include "gadgets.subproj/ZDModeController.h"
+#include "control.subproj/core/ZDToolModes.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
@@ -158,17 +158,26 @@ std::vector<std::shared_ptr<Graphic>> ZDDisclosableInspector::editableGraphics()
     return out;
 }
 
-DravelWindowController* ZDDisclosableInspector::dravelWindowController() const {
-    if (isViewLoaded())
-        if (kit::Window* w = const_cast<ZDDisclosableInspector*>(this)->view()->window())
-            if (auto* wc = dynamic_cast<DravelWindowController*>(w->windowController())) return wc;
-    kit::Window* main = kit::Application::shared().mainWindow();
-    return main ? dynamic_cast<DravelWindowController*>(main->windowController()) : nullptr;
+ZDDocumentWindow* ZDDisclosableInspector::documentWindow() const {
+    const ZDContainingInspector* g = containingInspector();
+    return g ? g->documentWindow() : nullptr;
+}
+
+ZDWindowCommands* ZDDisclosableInspector::windowCommands() const {
+    const ZDContainingInspector* g = containingInspector();
+    return g ? g->windowCommands() : nullptr;
+}
+
+ZDDocumentWindow* ZDDisclosableInspector::ownDocumentWindow() const {
+    if (!isViewLoaded()) return nullptr;
+    kit::Window* w = const_cast<ZDDisclosableInspector*>(this)->view()->window();
+    ZDDocumentWindow* shown = documentWindow();
+    return w && shown && shown->window() == w ? shown : nullptr;
 }
 
 ZDTool* ZDDisclosableInspector::currentTool() const {
-    DravelWindowController* wc = dravelWindowController();
-    ZDModeController* modes = wc ? wc->modeController() : nullptr;
+    ZDDocumentWindow* shown = documentWindow();
+    ZDToolModes* modes = shown ? shown->modeController() : nullptr;
     return modes ? modes->currentTool() : nullptr;
 }
 
@@ -185,7 +194,7 @@ void ZDDisclosableInspector::inspectObjects(const ZDShownObjectSet& set) {
     if (set.empty()) {
         if (isViewLoaded()) {
             if (kit::Window* w = view()->window()) {
-                if (auto* wc = dynamic_cast<DravelWindowController*>(w->windowController())) wc->resetLastKeyView();
+                if (ZDDocumentWindow* shown = documentWindow(); shown && shown->window() == w) shown->resetLastKeyView();
                 else w->makeFirstResponder(w);
             }
         }
@@ -264,7 +273,7 @@ void ZDDisclosableInspector::updateKeyWindowAndFirstResponder(kit::Control* cont
         return;
     }
     if (!window) return;
-    if (auto* wc = dynamic_cast<DravelWindowController*>(window->windowController())) wc->resetLastKeyView();
+    if (ZDDocumentWindow* shown = documentWindow(); shown && shown->window() == window) shown->resetLastKeyView();
     else window->makeFirstResponder(window);
 }
 

@@ -20,7 +20,8 @@
 #include "draw/Color.h"
 #include "draw/Geometry.h"
 
-class DravelWindowController;
+class ZDDocumentWindow;
+class ZDWindowCommands;
 class Graphic;
 class ZDTool;
 class ZDContainingInspector;
@@ -83,9 +84,14 @@ public:
     // ---- the group and what it shows
     ZDContainingInspector* containingInspector() const { return invalidated_ ? nullptr : group_; }
     void setContainingInspector(ZDContainingInspector* group) { group_ = group; }
-    // The document window the pane serves: its own window's controller, or,
-    // in a window of no document (a floating inspector), the main window's.
-    DravelWindowController* dravelWindowController() const;
+    // The document window the pane serves, handed in with what its group
+    // shows (in a floating inspector, the main window), or null; and that
+    // window's commands.
+    ZDDocumentWindow* documentWindow() const;
+    ZDWindowCommands* windowCommands() const;
+    // documentWindow() when the pane sits in that window itself (its
+    // inspector sidebar), else null (a floating inspector).
+    ZDDocumentWindow* ownDocumentWindow() const;
     // The current tool of that window (null without one).
     ZDTool* currentTool() const;
     const std::vector<std::shared_ptr<Graphic>>& inspectedGraphics() const;

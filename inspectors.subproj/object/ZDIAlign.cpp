@@ -8,7 +8,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "canvas/GraphicView.h"
-#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
 #include "draw/Context.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
@@ -186,10 +186,8 @@ std::unique_ptr<AlignHelper> ZDIAlign::alignHelper() const {
 }
 
 GraphicView* ZDIAlign::graphicView() const {
-    if (!isViewLoaded()) return nullptr;
-    kit::Window* w = const_cast<ZDIAlign*>(this)->view()->window();
-    auto* wc = w ? dynamic_cast<DravelWindowController*>(w->windowController()) : nullptr;
-    GraphicView* gv = wc ? wc->graphicView() : nullptr;
+    ZDDocumentWindow* own = ownDocumentWindow();
+    GraphicView* gv = own ? own->graphicView() : nullptr;
     ZDContainingInspector* g = containingInspector();
     // Only the view that shows the inspected canvas.
     return gv && g && gv->graphModel() == g->graphModel() ? gv : nullptr;

@@ -15,7 +15,7 @@
 #include "DravelShapes/ZDModelManipulation.h"
 #include "DravelShapes/ZDSelectedKnobPoints.h"
 #include "canvas/GraphicView.h"
-#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
 #include "foundation/UndoManager.h"
 #include "inspectors.subproj/controls/UnitTextField.h"
 #include "inspectors.subproj/controls/ZDTextField.h"
@@ -118,10 +118,8 @@ void ZDIGeometry::awakeFromNib() {
 
 const ZDSelection* ZDIGeometry::knobSelection() const {
     if (selectionSource_) return selectionSource_();
-    if (!isViewLoaded()) return nullptr;
-    kit::Window* w = const_cast<ZDIGeometry*>(this)->view()->window();
-    auto* wc = w ? dynamic_cast<DravelWindowController*>(w->windowController()) : nullptr;
-    GraphicView* gv = wc ? wc->graphicView() : nullptr;
+    ZDDocumentWindow* own = ownDocumentWindow();
+    GraphicView* gv = own ? own->graphicView() : nullptr;
     return gv ? gv->selection() : nullptr;
 }
 

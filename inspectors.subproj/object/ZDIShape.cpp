@@ -12,7 +12,7 @@
 #include "DravelShapes/ZDPropertyTable.h"
 #include "DravelShapes/ZDPropertyTableShapes.h"
 #include "canvas/GraphicView.h"
-#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
 #include "gadgets.subproj/ZDPenTool.h"
 #include "gadgets.subproj/ZDToolManager.h"
 #include "draw/BezierPath.h"
@@ -105,10 +105,8 @@ std::vector<Graphic*> ZDIShape::documentGraphics() const {
 }
 
 GraphicView* ZDIShape::graphicView() const {
-    if (!isViewLoaded()) return nullptr;
-    kit::Window* w = const_cast<ZDIShape*>(this)->view()->window();
-    auto* wc = w ? dynamic_cast<DravelWindowController*>(w->windowController()) : nullptr;
-    return wc ? wc->graphicView() : nullptr;
+    ZDDocumentWindow* own = ownDocumentWindow();
+    return own ? own->graphicView() : nullptr;
 }
 
 void ZDIShape::update() {

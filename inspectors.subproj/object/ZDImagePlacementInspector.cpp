@@ -11,7 +11,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "canvas/GraphicView.h"
-#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
@@ -70,10 +70,9 @@ std::string fileTypeDescription(const std::string& extension) {
 
 GraphicView* canvasViewOf(const ZDContainingInspector* group) {
     GraphDocument* doc = group ? group->graphDocument() : nullptr;
-    if (!doc) return nullptr;
-    for (const auto& wc : doc->windowControllers())
-        if (auto* dwc = dynamic_cast<DravelWindowController*>(wc.get())) return dwc->graphicView();
-    return nullptr;
+    ZDDocumentWindow* window = group ? group->documentWindow() : nullptr;
+    if (!doc || !window || window->portfolio() != doc->portfolio().get()) return nullptr;
+    return window->graphicView();
 }
 
 // The model's sizing code for a segment, and the segment of a code.

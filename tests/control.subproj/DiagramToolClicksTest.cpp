@@ -2,7 +2,7 @@
 // sidebar controller: the topic grown from, the extra lines from further
 // selected graphics, placing, and one undo step each.
 
-#include "tests/canvas/CanvasInteractionSupport.h"
+#include "tests/control.subproj/canvas/CanvasInteractionSupport.h"
 
 #include <cmath>
 

@@ -66,6 +66,10 @@ public:
     }
     void switchModelsIfNeeded() override { calls.push_back("switchModelsIfNeeded"); }
 
+    // ---- used by the inspector panes
+    std::shared_ptr<LayoutManager> layoutManager;
+    std::shared_ptr<LayoutManager> currentLayoutManager() const override { return layoutManager; }
+
 private:
     std::unique_ptr<kit::Window> window_;
 };

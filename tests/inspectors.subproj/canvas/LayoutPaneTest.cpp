@@ -17,6 +17,9 @@
 #include "kit/SegmentedControl.h"
 #include "kit/Slider.h"
 #include "kit/TabView.h"
+#include "kit/Window.h"
+#include "support/FakeDocumentWindow.h"
+#include "support/FakeWindowCommands.h"
 
 using namespace canvaspanetest;
 
@@ -224,6 +227,40 @@ TEST_F(LayoutPaneTest, WhileOptionIsHeldTheButtonsActOnTheSelectionOfOneCanvas) 
         EXPECT_EQ(pane->autoStyleButton->title(), "Restyle Now");
         EXPECT_EQ(pane->autoStyleButton->action().name(), "restyleNowButtonAction:");
     }
+}
+
+// In a document window's inspector sidebar the buttons send their commands
+// to the window the objects were shown from; in another window (a floating
+// inspector) and once that window is gone they send none.
+TEST_F(LayoutPaneTest, TheButtonsSendTheirCommandsToTheWindowThePaneSitsIn) {
+    FakeDocumentWindow window;
+    FakeWindowCommands commands;
+    auto alive = std::make_shared<bool>(true);
+    ZDShownObjectSet s;
+    s.setShownWindow(ZDShownWindow(&window, &commands, alive));
+    s.addCanvas(canvases[0]);
+    s.addDocument(static_cast<kit::Document*>(doc.get()));
+    group->inspectObjects(s);
+    kit::View* shown = window.window()->contentView()->addSubview(pane->takeView());
+    ASSERT_EQ(pane->view()->window(), window.window());
+    const auto pressAll = [&] {
+        commands.sent.clear();
+        pane->chooseStyleButtonAction(nullptr);
+        pane->restyleNowButtonAction(nullptr);
+        pane->layoutSelectionButtonAction(nullptr);
+        return commands.sent;
+    };
+    EXPECT_EQ(pressAll(), (std::vector<std::string>{"pickDiagramStyle", "reapplyStyle", "autoLayoutSelection"}));
+
+    kit::Window floating(draw::Rect{700, 100, 300, 400});
+    shown = floating.contentView()->addSubview(shown->removeFromSuperview());
+    const int beeps = kit::Application::shared().beepCount();
+    EXPECT_TRUE(pressAll().empty()) << "from a floating inspector";
+    EXPECT_EQ(kit::Application::shared().beepCount(), beeps + 1) << "Lay Out Selection beeps";
+
+    window.window()->contentView()->addSubview(shown->removeFromSuperview());
+    alive.reset();
+    EXPECT_TRUE(pressAll().empty()) << "the window is gone";
 }
 
 class LayoutRealLoopTest : public LayoutPaneTest {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "control.subproj/ControlTestSupport.h"
+#include "ControlTestSupport.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/layout/LayoutManager.h"
 #include "DravelShapes/layout/ZDOutlineEditing.h"

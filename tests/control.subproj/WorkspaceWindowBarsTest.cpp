@@ -1,7 +1,7 @@
 // The workspace's toolbar and status bar flags: taken from the main
 // document window when the workspace is saved, given to every document
 // window when a workspace is switched to.
-#include "../control.subproj/ControlTestSupport.h"
+#include "ControlTestSupport.h"
 
 #include "inspectors.subproj/ZDInspectorViewController.h"
 #include "inspectors.subproj/framework/ZDContainingInspector.h"

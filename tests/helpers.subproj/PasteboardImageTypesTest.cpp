@@ -1,0 +1,82 @@
+// The image types a pasteboard of copied graphics leaves to be rendered
+// when a reader asks for them.
+
+#include <gtest/gtest.h>
+
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDModel.h"
+#include "draw/Image.h"
+#include "helpers.subproj/PasteboardHelper.h"
+#include "kit/Pasteboard.h"
+
+namespace {
+
+std::shared_ptr<ZDModel> canvasWithTwoShapes() {
+    auto canvas = ZDModel::makeModel();
+    auto a = ShapedGraphic::graphicWithShapeName("Rectangle", {10, 10, 40, 20});
+    auto b = ShapedGraphic::graphicWithShapeName("Rectangle", {60, 10, 40, 20});
+    a->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(1, 0, 0)), nullptr);
+    b->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0, 0, 1)), nullptr);
+    canvas->addGraphic(a, nullptr);
+    canvas->addGraphic(b, nullptr);
+    return canvas;
+}
+
+}  // namespace
+
+TEST(PasteboardImageTypes, APasteboardsImageTypesAreRenderedFromItsGraphicsWhenAsked) {
+    auto canvas = canvasWithTwoShapes();
+    kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
+    pb.declareTypes({GraphicsPasteboardType}, nullptr);
+    PasteboardHelper::pasteboardHelper()->loadGraphics(canvas->graphics(), std::nullopt, 1.0, pb);
+    pb.addTypes({kit::PasteboardTypePDF, kit::PasteboardTypePNG, kit::PasteboardTypeTIFF},
+                PasteboardHelper::imageTypesRenderer());
+    auto png = pb.dataForType(kit::PasteboardTypePNG);
+    auto pdf = pb.dataForType(kit::PasteboardTypePDF);
+    auto tiff = pb.dataForType(kit::PasteboardTypeTIFF);
+    ASSERT_TRUE(png && pdf && tiff);
+    auto image = draw::Image::fromData(fnd::Bytes(png->begin(), png->end()));
+    ASSERT_TRUE(image);
+    EXPECT_GE((*image)->size().width, 90);
+    EXPECT_EQ(pdf->substr(0, 4), "%PDF");
+    EXPECT_EQ(tiff->substr(0, 3), std::string("II*", 3));
+    pb.releaseGlobally();
+}
+
+// The rendered types take the copied zoom as their scale; only TIFF carries
+// the copied background (the gap between the two shapes shows it).
+TEST(PasteboardImageTypes, RenderedPasteboardTypesTakeTheCopiedZoomAndOnlyTIFFTheBackground) {
+    auto canvas = canvasWithTwoShapes();
+    struct Rendered {
+        int width = 0;
+        draw::Rgba8 gap;
+    };
+    auto render = [&](double pixelsPerPoint, const char* type) {
+        kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
+        pb.declareTypes({GraphicsPasteboardType}, nullptr);
+        PasteboardHelper::pasteboardHelper()->loadGraphics(canvas->graphics(), draw::Color::calibratedRGB(1, 1, 0),
+                                                           pixelsPerPoint, pb);
+        pb.addTypes({type}, PasteboardHelper::imageTypesRenderer());
+        Rendered r;
+        if (auto data = pb.dataForType(type))
+            if (auto image = draw::Image::fromData(fnd::Bytes(data->begin(), data->end())); image && *image) {
+                r.width = (*image)->pixelWidth();
+                r.gap = (*image)->colorAt(r.width / 2, (*image)->pixelHeight() / 2);
+            }
+        pb.releaseGlobally();
+        return r;
+    };
+    const Rendered png1 = render(1.0, kit::PasteboardTypePNG);
+    const Rendered png2 = render(2.0, kit::PasteboardTypePNG);
+    const Rendered tiff = render(1.0, kit::PasteboardTypeTIFF);
+    ASSERT_GT(png1.width, 80);
+    EXPECT_NEAR(png2.width, 2 * png1.width, 2);
+    EXPECT_EQ(png1.gap.a, 0);
+    EXPECT_EQ(tiff.width, png1.width);
+    EXPECT_GT(tiff.gap.a, 200);
+    EXPECT_GT(tiff.gap.r, 200);
+    EXPECT_GT(tiff.gap.g, 200);
+    EXPECT_LT(tiff.gap.b, 60);
+}
