@@ -22,6 +22,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewNudgePicture.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "canvas/OverlayView.h"
 #include "canvas/ShapeEditing.h"
@@ -147,6 +148,8 @@ bool hapticsForGuides() {
 
 void GraphicView::interruptNudgeRun() {
     // Called from notifications: the observers stay until the next run replaces them.
+    // A selection change or an undo redraws beneath the front: no slide.
+    if (auto* picture = nudgepicture::Picture::existing(*this, alive_)) picture->clearSlide();
     if (!nudgeGroupOpen_) return;
     if (nudgeTimer_) nudgeTimer_->invalidate();
     nudgeTimer_.reset();
@@ -301,11 +304,16 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
     if (portfolio) portfolio->setIsAccumulatingGraphicChanges(true);
     std::vector<Graphic*> raw;
     for (auto& g : movables) raw.push_back(g.get());
+    // When everything the canvas shows moves, the next pass may slide the
+    // canvas as it was drawn instead of drawing every graphic again.
+    nudgepicture::Picture* picture = nudgepicture::Picture::existing(*this, alive_);
+    const bool slides = picture && picture->prepareSlide(movables, *sel);
     performMultiGraphicManipulationOnBaseGraphics(raw, [D](Graphic& g, fnd::UndoManager*) { g.moveBy(D.x, D.y, nullptr); }, nullptr);
     run->total = {run->total.x + D.x, run->total.y + D.y};
     std::vector<Graphic*> labels;
     for (auto& g : movables) g->addLabelGraphics(labels);
     for (Graphic* l : labels) l->computeLabelLocation();
+    if (slides) picture->setSlide(D);
     if (portfolio) portfolio->setIsAccumulatingGraphicChanges(false);
     // Pastes and duplicates cascade on from where the graphics went.
     PasteState& ps = pasteState();
