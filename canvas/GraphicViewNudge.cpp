@@ -289,13 +289,23 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
     // The run's one undo step: registered at its first nudge, it moves the
     // graphics back by everything the run moved (and that move records the redo).
     if (fresh && undo) {
-        undo->registerUndo(this, [undo, run]() {
+        undo->registerUndo(this, [this, alive = std::weak_ptr<bool>(alive_), undo, run]() {
             std::vector<Graphic*> gs;
+            std::vector<std::shared_ptr<Graphic>> held;
             for (auto& w : run->graphics)
-                if (auto g = w.lock()) gs.push_back(g.get());
+                if (auto g = w.lock()) {
+                    gs.push_back(g.get());
+                    held.push_back(std::move(g));
+                }
             const draw::Point back{-run->total.x, -run->total.y};
+            // Taken back by one vector, as the keys moved them: the canvas
+            // may slide as it does for a key.
+            nudgepicture::Picture* picture = alive.lock() ? nudgepicture::Picture::existing(*this, alive_) : nullptr;
+            ZDSelection* now = picture ? selection() : nullptr;
+            const bool slides = now && picture->prepareSlide(held, *now);
             performMultiGraphicManipulationOnBaseGraphics(
                 gs, [back](Graphic& g, fnd::UndoManager* u) { g.moveBy(back.x, back.y, u); }, undo);
+            if (slides) picture->setSlide(back);
         });
         registerSelectionRestorer(undo, sel->selectedGraphics());
         undo->setActionName(name);

@@ -179,12 +179,26 @@ TEST_F(NudgePicture, AnUndoAfterTheKeysShowsWhatAFullRedrawShows) {
     selectAll();
     const draw::Point home = shapes.front()->frame().origin;
     for (int i = 0; i < 3; ++i) EXPECT_EQ(nudge().differing, 0);
+    // The undo takes everything back by one vector: it slides too.
+    const std::size_t before = nudgepicture::Picture::slidesMade();
     undo->undo();
     endTurn();
     display();
     EXPECT_EQ(shapes.front()->frame().origin, home);
     EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*wc->window(), false, 0), 0);
+    EXPECT_GT(nudgepicture::Picture::slidesMade(), before);
     EXPECT_EQ(nudge().differing, 0);
+    // With one graphic left out of the selection the undo draws whole.
+    sel->deselectGraphic(shapes[5].get());
+    endTurn();
+    display();
+    EXPECT_EQ(nudge().differing, 0);
+    const std::size_t partial = nudgepicture::Picture::slidesMade();
+    undo->undo();
+    endTurn();
+    display();
+    EXPECT_EQ(nudgepicture::Picture::slidesMade(), partial);
+    EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*wc->window(), false, 0), 0);
 }
 
 }  // namespace
