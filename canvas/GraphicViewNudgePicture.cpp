@@ -122,6 +122,8 @@ Picture::~Picture() {
 }
 
 Picture& Picture::of(const GraphicView& view, const std::shared_ptr<bool>& alive) {
+    // The pictures of views that went are freed here.
+    std::erase_if(registry(), [](const auto& entry) { return entry.second.alive.expired(); });
     Entry& e = registry()[&view];
     // A view that went and another made where it was: a picture of its own.
     if (!e.picture || e.alive.lock() != alive) {
