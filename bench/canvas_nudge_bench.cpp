@@ -11,6 +11,12 @@
 //   BM_HeldKeyOneByOne/N    the same N repeats, each served in a turn of its
 //                           own and displayed: what they cost when the
 //                           canvas keeps up with the key
+//   BM_OnePress             one press of the key (a run's first nudge, one
+//                           point), served and displayed: the pass slides
+//                           the canvas as it was drawn
+//   BM_OnePressWhole        the same with the kept canvas off: every pass
+//                           draws whole (the same work before the canvas
+//                           kept its pixels)
 //
 // The press that begins the hold (it makes the run's guide cache) is served
 // and drawn outside the timing, so each side times repeats of a run under
@@ -41,6 +47,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewNudgePicture.h"
 #include "control.subproj/core/DravelViewModel.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UndoManager.h"
@@ -170,8 +177,36 @@ void BM_HeldKeyOneByOne(benchmark::State& state) {
     }
 }
 
+// One press, served and displayed; its run's undo takes the selection back
+// home outside the timing. keep: the canvas kept for the pass to slide.
+void onePress(benchmark::State& state, bool keep) {
+    Scene& s = scene();
+    nudgepicture::Picture::setEnabled(keep);
+    // A pass of the whole window, as one that kept (or did not keep) the canvas.
+    s.view->setNeedsDisplay(true);
+    s.window->displayIfNeeded();
+    const double home = s.x();
+    const std::size_t slidesBefore = nudgepicture::Picture::slidesMade();
+    for (auto _ : state) {
+        s.post(true, false);
+        s.post(false, false);
+        s.serveAndDisplay();
+        state.PauseTiming();
+        if (!(s.x() > home)) state.SkipWithError("the press did not move the selection");
+        s.backHome();
+        state.ResumeTiming();
+    }
+    const bool slid = nudgepicture::Picture::slidesMade() > slidesBefore;
+    if (slid != keep) state.SkipWithError(keep ? "no press slid the kept canvas" : "a press slid with the canvas not kept");
+    nudgepicture::Picture::setEnabled(true);
+}
+void BM_OnePress(benchmark::State& state) { onePress(state, true); }
+void BM_OnePressWhole(benchmark::State& state) { onePress(state, false); }
+
 BENCHMARK(BM_HeldKeyQueued)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 BENCHMARK(BM_HeldKeyOneByOne)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_OnePress)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_OnePressWhole)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
 }  // namespace
 
@@ -194,6 +229,9 @@ int main(int argc, char** argv) {
         std::printf("\nmedian: one repeat %.1f ms, 8 queued repeats %.1f ms, 8 repeats one by one %.1f ms\n"
                     "ratio 8 queued / one %.2f (target about 1: one move and one redraw), 8 queued / 8 one by one %.2f\n",
                     once, queued, oneByOne, queued / once, queued / oneByOne);
+    const double press = median("BM_OnePress/"), pressWhole = median("BM_OnePressWhole/");
+    if (press > 0 && pressWhole > 0)
+        std::printf("median: one press %.1f ms slid, %.1f ms drawn whole; ratio %.2f\n", press, pressWhole, press / pressWhole);
     std::fflush(stdout);
     return 0;
 }

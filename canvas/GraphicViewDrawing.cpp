@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <cairo.h>
+
 #include "DravelShapes/ZDPreferredHandleSize.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/GridDrawing.h"
@@ -15,6 +17,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "DravelShapes/ZDSpatialIndex.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewNudgePicture.h"
 #include "canvas/GraphicViewKnobImages.h"
 #include "draw/Context.h"
 #include "foundation/UserDefaults.h"
@@ -248,6 +251,9 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
     // A pass over the pictures of a drag takes its share of the layer.
     std::vector<std::shared_ptr<Graphic>> shadowsOf;
     if (movePass_ != MovePass::All && !takeMovePassShare(layer, list, shadowsOf)) return;
+    if (movePass_ == MovePass::All)
+        if (auto* picture = nudgepicture::Picture::existing(*this, alive_))
+            for (const auto& g : list) picture->noteDrawn(g, sel && sel->graphicIsSelected(g.get()));
     const std::vector<std::shared_ptr<Graphic>>& shadowed = movePass_ == MovePass::All ? list : shadowsOf;
     bool clipped = false;
     if (shownArtboards.size() == 1 && sel->selectedGraphics().size() == 1) {
@@ -321,15 +327,84 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     ++drawingPasses_;
     lastDrawnRect_ = dirty;
     if (moveCache_ && drawFromMovePictures(dirty, context)) return;
-    drawBackgroundInRect(dirty, context);
     ZDModel* m = graphModel();
-    if (!m) return;
-    drawGrid(false, dirty, context);
+    if (!m) {
+        drawBackgroundInRect(dirty, context);
+        return;
+    }
     const ZDDrawingViewProperties props = drawingProperties();
-    drawModel(*m, dirty, context, props);
+    // The canvas beneath the front is kept, for a nudge that slides it,
+    // while there is a selection to nudge.
+    ZDSelection* sel = selection();
+    std::unique_ptr<nudgepicture::Target> target;
+    nudgepicture::Picture* picture = nullptr;
+    if (nudgepicture::Picture::enabled() && sel && !sel->isEmpty()) target = nudgepicture::targetOf(context, window());
+    if (!sel || sel->isEmpty()) nudgepicture::Picture::drop(*this);
+    if (target) picture = &nudgepicture::Picture::of(*this, alive_);
+    const nudgepicture::HighlightState highlights{shouldDrawSelectionHighlights(), isPointEditorCurrent(), props.selectionColor};
+    // Only the sheet's one colour lies beneath the graphics on the sheet,
+    // and nothing beneath the front follows anything but the graphics.
+    auto canSlide = [&] {
+        if (m->canvasBackgroundGraphic() || (m->gridInfo().showsGrid && !m->gridInfo().gridAbove)) return false;
+        if (const std::optional<draw::Color>& fill = m->backgroundColor(); fill && fill->alpha() != 1) return false;
+        ZDPortfolio* portfolio = m->portfolio();
+        if (portfolio && portfolio->pageBreaksVisible()) return false;
+        return !cropEditingGraphic() && !creatingGraphic_ && animatingGraphics_.empty() && !lineTarget() && !presentationMode() &&
+               !editor_ && openGroups_.empty() && !props.showsMagnets;
+    };
+    cairo_region_t* rest = nullptr;
+    bool slid = false;
+    if (picture) {
+        picture->beginPass(*target, visibleRect(), highlights);
+        if (canSlide()) {
+            std::vector<ZDSpatialIndex::Candidate> found;
+            m->spatialIndex().graphicsMeetingRect(visibleRect(), found);
+            std::vector<Graphic*> meeting;
+            meeting.reserve(found.size());
+            for (const auto& c : found) meeting.push_back(c.graphic);
+            if (picture->canSlide(meeting, highlights)) {
+                // Inside the sheet only its colour lies beneath the graphics.
+                rest = picture->slide(*target, m->canvasSizingMode() == 2 ? visibleRect() : shownSheetRect());
+                slid = true;
+            }
+        }
+    }
+    if (!slid) {
+        drawBackgroundInRect(dirty, context);
+        drawGrid(false, dirty, context);
+        drawModel(*m, dirty, context, props);
+    } else if (rest) {
+        // What the picture does not give (what comes into view, the edges of
+        // the sheet) is drawn, strip by strip: each meets few graphics.
+        cairo_t* cr = target->cr;
+        const int n = cairo_region_num_rectangles(rest);
+        for (int i = 0; i < n; ++i) {
+            cairo_rectangle_int_t b;
+            cairo_region_get_rectangle(rest, i, &b);
+            cairo_region_t* strip = cairo_region_create_rectangle(&b);
+            const draw::Rect area = draw::intersectionRect(picture->viewRect(strip), dirty);
+            cairo_region_destroy(strip);
+            if (area.isEmpty()) continue;
+            cairo_save(cr);
+            cairo_identity_matrix(cr);
+            cairo_rectangle(cr, b.x / target->scaleX, b.y / target->scaleY, b.width / target->scaleX, b.height / target->scaleY);
+            cairo_clip(cr);
+            cairo_set_matrix(cr, &target->matrix);
+            {
+                draw::Context stripContext(cr);
+                drawBackgroundInRect(area, stripContext);
+                drawGrid(false, area, stripContext);
+                drawModel(*m, area, stripContext, props);
+            }
+            cairo_restore(cr);
+        }
+        cairo_region_destroy(rest);
+    }
+    if (picture) picture->endPass(*target, slid);
     drawFrontDecorations(dirty, context);
     drawSelectionHighlights(dirty, context, props);
 }
+
 
 void GraphicView::drawFrontDecorations(const draw::Rect& dirty, draw::Context& context) {
     ZDModel* m = graphModel();

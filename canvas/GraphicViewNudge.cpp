@@ -22,6 +22,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewNudgePicture.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "canvas/OverlayView.h"
 #include "canvas/ShapeEditing.h"
@@ -147,6 +148,8 @@ bool hapticsForGuides() {
 
 void GraphicView::interruptNudgeRun() {
     // Called from notifications: the observers stay until the next run replaces them.
+    // A selection change or an undo redraws beneath the front: no slide.
+    if (auto* picture = nudgepicture::Picture::existing(*this, alive_)) picture->clearSlide();
     if (!nudgeGroupOpen_) return;
     if (nudgeTimer_) nudgeTimer_->invalidate();
     nudgeTimer_.reset();
@@ -286,13 +289,23 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
     // The run's one undo step: registered at its first nudge, it moves the
     // graphics back by everything the run moved (and that move records the redo).
     if (fresh && undo) {
-        undo->registerUndo(this, [undo, run]() {
+        undo->registerUndo(this, [this, alive = std::weak_ptr<bool>(alive_), undo, run]() {
             std::vector<Graphic*> gs;
+            std::vector<std::shared_ptr<Graphic>> held;
             for (auto& w : run->graphics)
-                if (auto g = w.lock()) gs.push_back(g.get());
+                if (auto g = w.lock()) {
+                    gs.push_back(g.get());
+                    held.push_back(std::move(g));
+                }
             const draw::Point back{-run->total.x, -run->total.y};
+            // Taken back by one vector, as the keys moved them: the canvas
+            // may slide as it does for a key.
+            nudgepicture::Picture* picture = alive.lock() ? nudgepicture::Picture::existing(*this, alive_) : nullptr;
+            ZDSelection* now = picture ? selection() : nullptr;
+            const bool slides = now && picture->prepareSlide(held, *now);
             performMultiGraphicManipulationOnBaseGraphics(
                 gs, [back](Graphic& g, fnd::UndoManager* u) { g.moveBy(back.x, back.y, u); }, undo);
+            if (slides) picture->setSlide(back);
         });
         registerSelectionRestorer(undo, sel->selectedGraphics());
         undo->setActionName(name);
@@ -301,11 +314,16 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
     if (portfolio) portfolio->setIsAccumulatingGraphicChanges(true);
     std::vector<Graphic*> raw;
     for (auto& g : movables) raw.push_back(g.get());
+    // When everything the canvas shows moves, the next pass may slide the
+    // canvas as it was drawn instead of drawing every graphic again.
+    nudgepicture::Picture* picture = nudgepicture::Picture::existing(*this, alive_);
+    const bool slides = picture && picture->prepareSlide(movables, *sel);
     performMultiGraphicManipulationOnBaseGraphics(raw, [D](Graphic& g, fnd::UndoManager*) { g.moveBy(D.x, D.y, nullptr); }, nullptr);
     run->total = {run->total.x + D.x, run->total.y + D.y};
     std::vector<Graphic*> labels;
     for (auto& g : movables) g->addLabelGraphics(labels);
     for (Graphic* l : labels) l->computeLabelLocation();
+    if (slides) picture->setSlide(D);
     if (portfolio) portfolio->setIsAccumulatingGraphicChanges(false);
     // Pastes and duplicates cascade on from where the graphics went.
     PasteState& ps = pasteState();

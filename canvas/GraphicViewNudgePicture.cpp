@@ -1,0 +1,364 @@
+// The canvas kept as its passes drew it beneath the front, slid by a nudge
+// that moves everything shown (see GraphicViewNudgePicture.h).
+//
+// A slide is exact: the graphics are drawn in device space, so a graphic
+// moved by a whole number of device pixels covers the same pixels, shifted,
+// as long as what lies beneath it is the same everywhere (the plain sheet).
+
+#include "canvas/GraphicViewNudgePicture.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphicView.h"
+#include "draw/Context.h"
+#include "kit/BackingStore.h"
+#include "kit/Window.h"
+
+namespace nudgepicture {
+
+namespace {
+
+bool keepsPictures = true;
+std::size_t slidesSoFar = 0;
+
+struct Entry {
+    std::weak_ptr<bool> alive;
+    std::unique_ptr<Picture> picture;
+};
+
+std::unordered_map<const GraphicView*, Entry>& registry() {
+    static std::unordered_map<const GraphicView*, Entry> map;
+    return map;
+}
+
+void clipToRegion(cairo_t* cr, const cairo_region_t* region, double scaleX, double scaleY) {
+    const int n = cairo_region_num_rectangles(region);
+    for (int i = 0; i < n; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(region, i, &r);
+        cairo_rectangle(cr, r.x / scaleX, r.y / scaleY, r.width / scaleX, r.height / scaleY);
+    }
+    cairo_clip(cr);
+}
+
+bool sameMatrix(const cairo_matrix_t& a, const cairo_matrix_t& b) {
+    return a.xx == b.xx && a.yx == b.yx && a.xy == b.xy && a.yy == b.yy && a.x0 == b.x0 && a.y0 == b.y0;
+}
+
+// Within a millionth of a pixel of a whole number.
+bool wholePixels(double v, int& out) {
+    const double r = std::round(v);
+    if (std::fabs(v - r) > 1e-6 || std::fabs(r) > 1e6) return false;
+    out = static_cast<int>(r);
+    return true;
+}
+
+bool sameRect(const draw::Rect& a, const draw::Rect& b) {
+    auto near = [](double x, double y) { return std::fabs(x - y) <= 1e-9 * std::max({1.0, std::fabs(x), std::fabs(y)}); };
+    return near(a.x(), b.x()) && near(a.y(), b.y()) && near(a.width(), b.width()) && near(a.height(), b.height());
+}
+
+}  // namespace
+
+Target::~Target() {
+    if (needed) cairo_region_destroy(needed);
+}
+
+std::unique_ptr<Target> targetOf(draw::Context& context, const kit::Window* window) {
+    cairo_t* cr = context.cairo();
+    if (!cr || !window || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return nullptr;
+    cairo_surface_t* surface = cairo_get_target(cr);
+    if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
+    const cairo_format_t format = cairo_image_surface_get_format(surface);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return nullptr;
+    if (!kit::isBackingStoreOfWindow(*window, surface)) return nullptr;
+    auto t = std::make_unique<Target>();
+    t->cr = cr;
+    t->surface = surface;
+    t->format = format;
+    t->width = cairo_image_surface_get_width(surface);
+    t->height = cairo_image_surface_get_height(surface);
+    double offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_scale(surface, &t->scaleX, &t->scaleY);
+    cairo_surface_get_device_offset(surface, &offsetX, &offsetY);
+    if (offsetX != 0 || offsetY != 0 || !(t->scaleX > 0) || !(t->scaleY > 0)) return nullptr;
+    cairo_get_matrix(cr, &t->matrix);
+    // The device pixels of the pass: the clip the window set.
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+    cairo_restore(cr);
+    if (clip->status != CAIRO_STATUS_SUCCESS) {
+        cairo_rectangle_list_destroy(clip);
+        return nullptr;
+    }
+    t->needed = cairo_region_create();
+    for (int i = 0; i < clip->num_rectangles; ++i) {
+        const cairo_rectangle_t& r = clip->rectangles[i];
+        const int x0 = static_cast<int>(std::floor(r.x * t->scaleX + 1e-6)), y0 = static_cast<int>(std::floor(r.y * t->scaleY + 1e-6));
+        const int x1 = static_cast<int>(std::ceil((r.x + r.width) * t->scaleX - 1e-6));
+        const int y1 = static_cast<int>(std::ceil((r.y + r.height) * t->scaleY - 1e-6));
+        const cairo_rectangle_int_t box{x0, y0, x1 - x0, y1 - y0};
+        if (box.width > 0 && box.height > 0) cairo_region_union_rectangle(t->needed, &box);
+    }
+    cairo_rectangle_list_destroy(clip);
+    const cairo_rectangle_int_t whole{0, 0, t->width, t->height};
+    cairo_region_intersect_rectangle(t->needed, &whole);
+    if (cairo_region_is_empty(t->needed)) return nullptr;
+    return t;
+}
+
+bool HighlightState::operator==(const HighlightState& o) const {
+    return drawn == o.drawn && pointEditor == o.pointEditor && (!drawn || color == o.color);
+}
+
+Picture::~Picture() {
+    forgetPixels();
+    if (shown_) cairo_region_destroy(shown_);
+}
+
+Picture& Picture::of(const GraphicView& view, const std::shared_ptr<bool>& alive) {
+    // The pictures of views that went are freed here.
+    std::erase_if(registry(), [](const auto& entry) { return entry.second.alive.expired(); });
+    Entry& e = registry()[&view];
+    // A view that went and another made where it was: a picture of its own.
+    if (!e.picture || e.alive.lock() != alive) {
+        e.alive = alive;
+        e.picture = std::make_unique<Picture>();
+    }
+    return *e.picture;
+}
+
+Picture* Picture::existing(const GraphicView& view, const std::shared_ptr<bool>& alive) {
+    auto it = registry().find(&view);
+    if (it == registry().end()) return nullptr;
+    if (it->second.alive.lock() != alive) {
+        registry().erase(it);
+        return nullptr;
+    }
+    return it->second.picture.get();
+}
+
+void Picture::drop(const GraphicView& view) { registry().erase(&view); }
+
+void Picture::setEnabled(bool on) {
+    keepsPictures = on;
+    if (!on) registry().clear();
+}
+
+bool Picture::enabled() { return keepsPictures; }
+
+std::size_t Picture::slidesMade() { return slidesSoFar; }
+
+void Picture::forgetPixels() {
+    if (pixels_) cairo_surface_destroy(pixels_);
+    if (valid_) cairo_region_destroy(valid_);
+    pixels_ = nullptr;
+    valid_ = nullptr;
+    drawn_.clear();
+    clearSlide();
+}
+
+void Picture::beginPass(const Target& t, const draw::Rect& visibleInView, const HighlightState& highlights) {
+    const bool same = pixels_ && sameMatrix(t.matrix, matrix_) && t.width == width_ && t.height == height_ &&
+                      t.scaleX == scaleX_ && t.scaleY == scaleY_ && t.format == format_;
+    if (!same || !(highlights == highlights_)) {
+        forgetPixels();
+        pixels_ = cairo_surface_create_similar_image(t.surface, t.format, t.width, t.height);
+        cairo_surface_set_device_scale(pixels_, t.scaleX, t.scaleY);
+        valid_ = cairo_region_create();
+        width_ = t.width;
+        height_ = t.height;
+        scaleX_ = t.scaleX;
+        scaleY_ = t.scaleY;
+        matrix_ = t.matrix;
+        format_ = t.format;
+        highlights_ = highlights;
+    }
+    // A pass over everything that shows names every graphic in the picture.
+    double x0 = visibleInView.minX(), y0 = visibleInView.minY(), x1 = visibleInView.maxX(), y1 = visibleInView.maxY();
+    cairo_matrix_transform_point(&matrix_, &x0, &y0);
+    cairo_matrix_transform_point(&matrix_, &x1, &y1);
+    cairo_rectangle_int_t box{static_cast<int>(std::ceil(std::min(x0, x1) * scaleX_ - 1e-6)),
+                              static_cast<int>(std::ceil(std::min(y0, y1) * scaleY_ - 1e-6)), 0, 0};
+    box.width = static_cast<int>(std::floor(std::max(x0, x1) * scaleX_ + 1e-6)) - box.x;
+    box.height = static_cast<int>(std::floor(std::max(y0, y1) * scaleY_ + 1e-6)) - box.y;
+    const cairo_rectangle_int_t whole{0, 0, width_, height_};
+    if (shown_) cairo_region_destroy(shown_);
+    shown_ = cairo_region_create();
+    if (box.width > 0 && box.height > 0) cairo_region_union_rectangle(shown_, &box);
+    cairo_region_intersect_rectangle(shown_, &whole);
+    // Pixels of the picture outside what shows now may be of anything.
+    cairo_region_intersect(valid_, shown_);
+    cairo_region_t* rest = cairo_region_copy(shown_);
+    cairo_region_subtract(rest, t.needed);
+    if (cairo_region_is_empty(rest)) drawn_.clear();
+    cairo_region_destroy(rest);
+    recording_ = true;
+}
+
+void Picture::noteDrawn(const std::shared_ptr<Graphic>& graphic, bool selected) {
+    if (!recording_ || !graphic) return;
+    drawn_[graphic.get()] = Drawn{graphic, graphic->drawingChangeCount(), selected};
+}
+
+bool Picture::canSlide(const std::vector<Graphic*>& meetingVisible, const HighlightState& highlights) {
+    if (!pending_ || !pixels_ || cairo_region_is_empty(valid_) || !(highlights == highlights_)) return false;
+    // One device pixel a unit, unturned: a zoomed canvas places its texts
+    // and snapped edges to the pixel each time afresh, a few levels apart
+    // from a moved copy.
+    if (matrix_.xy != 0 || matrix_.yx != 0 || std::fabs(std::fabs(matrix_.xx * scaleX_) - 1) > 1e-9 ||
+        std::fabs(std::fabs(matrix_.yy * scaleY_) - 1) > 1e-9)
+        return false;
+    double dx = move_.x, dy = move_.y;
+    cairo_matrix_transform_distance(&matrix_, &dx, &dy);
+    if (!wholePixels(dx * scaleX_, offsetX_) || !wholePixels(dy * scaleY_, offsetY_)) return false;
+    for (const Moved& m : prepared_) {
+        auto g = m.graphic.lock();
+        if (!g || !g->layer() || !g->layer()->isVisible() || g->drawingChangeCount() != m.count) return false;
+    }
+    // A moved graphic the picture does not hold showed nowhere: moved by
+    // the slide's offset it reaches only what comes into view, drawn anew.
+    for (const Graphic* g : meetingVisible)
+        if (!moving_.count(g)) return false;
+    return true;
+}
+
+cairo_region_t* Picture::slide(const Target& t, const draw::Rect& plainInView) {
+    // The device pixels wholly inside the plain area, where nothing but the
+    // graphics differs from one pixel to the next.
+    double xs[4] = {plainInView.minX(), plainInView.maxX(), plainInView.minX(), plainInView.maxX()};
+    double ys[4] = {plainInView.minY(), plainInView.minY(), plainInView.maxY(), plainInView.maxY()};
+    for (int i = 0; i < 4; ++i) {
+        cairo_matrix_transform_point(&matrix_, &xs[i], &ys[i]);
+        xs[i] *= scaleX_;
+        ys[i] *= scaleY_;
+    }
+    auto clampInt = [](double v) { return static_cast<int>(std::clamp(v, -1e8, 1e8)); };
+    const int x0 = clampInt(std::ceil(*std::min_element(xs, xs + 4) - 1e-6)), x1 = clampInt(std::floor(*std::max_element(xs, xs + 4) + 1e-6));
+    const int y0 = clampInt(std::ceil(*std::min_element(ys, ys + 4) - 1e-6)), y1 = clampInt(std::floor(*std::max_element(ys, ys + 4) + 1e-6));
+    cairo_region_t* plain = cairo_region_create();
+    if (x1 > x0 && y1 > y0) {
+        const cairo_rectangle_int_t box{x0, y0, x1 - x0, y1 - y0};
+        cairo_region_union_rectangle(plain, &box);
+    }
+    // The picture's pixels, moved, where they land in this pass: from the
+    // plain area into the plain area.
+    cairo_region_t* from = cairo_region_copy(valid_);
+    cairo_region_intersect(from, plain);
+    cairo_region_translate(from, offsetX_, offsetY_);
+    cairo_region_intersect(from, plain);
+    cairo_region_intersect(from, t.needed);
+    cairo_region_destroy(plain);
+    cairo_t* cr = t.cr;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    clipToRegion(cr, from, t.scaleX, t.scaleY);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, pixels_, offsetX_ / t.scaleX, offsetY_ / t.scaleY);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_region_t* rest = cairo_region_copy(t.needed);
+    cairo_region_subtract(rest, from);
+    cairo_region_destroy(from);
+    // What the picture holds is now the moved graphics, as they were drawn.
+    drawn_.clear();
+    for (const Moved& m : prepared_)
+        if (auto g = m.graphic.lock()) drawn_[g.get()] = Drawn{g, g->drawingChangeCount(), m.selected};
+    ++slidesSoFar;
+    if (cairo_region_is_empty(rest)) {
+        cairo_region_destroy(rest);
+        return nullptr;
+    }
+    return rest;
+}
+
+void Picture::endPass(const Target& t, bool slid) {
+    recording_ = false;
+    clearSlide();
+    if (!pixels_) return;
+    cairo_surface_flush(t.surface);
+    cairo_t* pc = cairo_create(pixels_);
+    clipToRegion(pc, t.needed, scaleX_, scaleY_);
+    cairo_set_operator(pc, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(pc, t.surface, 0, 0);
+    cairo_paint(pc);
+    cairo_destroy(pc);
+    cairo_surface_flush(pixels_);
+    // A slide leaves stale what it did not draw; any other pass adds its pixels.
+    if (slid) {
+        cairo_region_destroy(valid_);
+        valid_ = cairo_region_copy(t.needed);
+    } else {
+        cairo_region_union(valid_, t.needed);
+    }
+}
+
+draw::Rect Picture::viewRect(const cairo_region_t* region) const {
+    cairo_rectangle_int_t b;
+    cairo_region_get_extents(region, &b);
+    cairo_matrix_t inverse = matrix_;
+    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return {};
+    double xs[4] = {b.x / scaleX_, (b.x + b.width) / scaleX_, b.x / scaleX_, (b.x + b.width) / scaleX_};
+    double ys[4] = {b.y / scaleY_, b.y / scaleY_, (b.y + b.height) / scaleY_, (b.y + b.height) / scaleY_};
+    for (int i = 0; i < 4; ++i) cairo_matrix_transform_point(&inverse, &xs[i], &ys[i]);
+    const double x0 = *std::min_element(xs, xs + 4), x1 = *std::max_element(xs, xs + 4);
+    const double y0 = *std::min_element(ys, ys + 4), y1 = *std::max_element(ys, ys + 4);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool Picture::prepareSlide(const std::vector<std::shared_ptr<Graphic>>& moving, const ZDSelection& selection) {
+    clearSlide();
+    if (!pixels_ || drawn_.empty()) return false;
+    // A selected member of a group draws its highlight inside its group:
+    // only top-level graphics are followed.
+    for (const auto& g : selection.selectedGraphics())
+        if (!g || g->group()) return false;
+    std::unordered_set<const Graphic*>& moves = moving_;
+    for (const auto& g : moving) {
+        if (!g || g->group()) {
+            clearSlide();
+            return false;
+        }
+        moves.insert(g.get());
+    }
+    prepared_.reserve(drawn_.size());
+    for (const auto& [key, d] : drawn_) {
+        auto g = d.graphic.lock();
+        if (!g || g.get() != key || !g->layer() || g->drawingChangeCount() != d.count || !moves.count(key) ||
+            selection.graphicIsSelected(key) != d.selected) {
+            clearSlide();
+            return false;
+        }
+        prepared_.push_back(Moved{g, g->drawingBounds(), 0, d.selected});
+    }
+    return true;
+}
+
+void Picture::setSlide(draw::Point d) {
+    pending_ = false;
+    if (prepared_.empty()) return;
+    for (Moved& m : prepared_) {
+        auto g = m.graphic.lock();
+        if (!g || !sameRect(g->drawingBounds(), draw::offsetRect(m.before, d.x, d.y))) {
+            clearSlide();
+            return;
+        }
+        m.count = g->drawingChangeCount();
+    }
+    move_ = d;
+    pending_ = true;
+}
+
+void Picture::clearSlide() {
+    prepared_.clear();
+    moving_.clear();
+    pending_ = false;
+    offsetX_ = offsetY_ = 0;
+}
+
+}  // namespace nudgepicture

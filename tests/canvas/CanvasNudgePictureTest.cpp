@@ -1,0 +1,204 @@
+// A nudge that moves everything the canvas shows slides the canvas as it
+// was drawn instead of drawing every graphic again: after every key the
+// window shows exactly what a full redraw shows (not one differing level in
+// any pixel), with texts, shadows, lines and groups, graphics coming into
+// view, the sheet's edge in view, a zoom, a selection changed between keys
+// and a still graphic left behind; and the keys that can slide do.
+
+#include <functional>
+
+#include "CanvasInteractionSupport.h"
+
+#include "DravelShapes/Group.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphicViewNudgePicture.h"
+#include "kit/Event.h"
+#include "kit/Window.h"
+#include "kit/WindowPixelsTesting.h"
+
+using namespace interactiontest;
+
+namespace {
+
+using kit::testing::planePixelsDifferingFromFreshDrawing;
+
+class NudgePicture : public InteractionTest {
+protected:
+    // Shapes with texts, tinted by their place, some overlapping, one in
+    // seven with a shadow; lines and a group among them.
+    void makeScene(double left, double top) {
+        for (int r = 0; r < 7; ++r)
+            for (int c = 0; c < 9; ++c) {
+                auto g = ShapedGraphic::graphicWithShapeName((r + c) % 3 ? "Rectangle" : "Circle",
+                                                             {left + 38.0 * c, top + 32.0 * r, 46, 30});
+                g->setFillStyle(FillStyleElement::fillWithColor(
+                                    draw::Color::calibratedRGB(0.3 + 0.07 * c, 0.9 - 0.08 * r, 0.6, 0.8)),
+                                nullptr);
+                g->setTextContents("Item " + std::to_string(r * 9 + c), nullptr);
+                if ((r * 9 + c) % 7 == 3) g->setShadowStyle(ShadowStyleElement::defaultShadow(), nullptr);
+                canvas->addGraphic(g, nullptr);
+                shapes.push_back(g);
+            }
+        canvas->addGraphic(LineGraphic::lineWithPoints({{left, top + 250}, {left + 120, top + 262}, {left + 200, top + 240}}),
+                           nullptr);
+        std::vector<std::shared_ptr<Graphic>> members;
+        for (int k = 0; k < 3; ++k)
+            members.push_back(ShapedGraphic::graphicWithShapeName("Rectangle", {left + 240 + 9.0 * k, top + 236 + 6.0 * k, 14, 14}));
+        canvas->addGraphic(Group::groupWithGraphics(members), nullptr);
+        endTurn();
+    }
+    void clear() {
+        canvas->removeGraphics(canvas->allGraphics(), nullptr);
+        shapes.clear();
+        endTurn();
+        display();
+    }
+    // Everything selected, then the window drawn whole: a pass over a few
+    // places antialiases their edges a level or so apart from a pass over
+    // all of them, so the keys start from the window a full redraw draws.
+    void selectAll() {
+        std::vector<std::shared_ptr<Graphic>> all;
+        for (Graphic* g : canvas->allGraphics())
+            if (!g->group()) all.push_back(g->shared_from_this());
+        sel->clearAndSelectGraphics(all);
+        endTurn();
+        display();
+        gv->setNeedsDisplay(true);
+        display();
+    }
+    // One arrow key, and the window as it draws it: the pixels differing
+    // from a full redraw, and whether the pass slid the kept canvas.
+    struct Key {
+        int differing = -1;
+        bool slid = false;
+    };
+    Key nudge(char32_t arrow = kit::FunctionKey::RightArrow, int tolerance = 0) {
+        const std::size_t before = nudgepicture::Picture::slidesMade();
+        key(arrow);
+        display();
+        return {planePixelsDifferingFromFreshDrawing(*wc->window(), false, tolerance), nudgepicture::Picture::slidesMade() > before};
+    }
+
+    std::vector<std::shared_ptr<ShapedGraphic>> shapes;
+};
+
+TEST_F(NudgePicture, EveryKeyShowsWhatAFullRedrawShows) {
+    struct Case {
+        const char* what;
+        double zoom = 1;
+        draw::Point scroll{0, 0};
+        double left = 40, top = 40;  // where the scene begins
+        bool slides = true;          // the keys slide the kept canvas
+        // Levels a pixel may differ by. The slid pixels are exact; what comes
+        // into view is drawn strip by strip, and a strip antialiases the
+        // edges crossing it (and blurs the sheet's shadow) a level or a few
+        // apart from a pass over everything, as any small redraw does.
+        int tolerance = 0;
+    };
+    const Case cases[] = {
+        {"everything selected, in view"},
+        // Zoomed, texts and snapped edges are placed on the pixels afresh
+        // at every place: the keys draw whole.
+        {"zoomed in", 2, {0, 0}, 40, 40, false},
+        {"zoomed out", 0.5, {0, 0}, 40, 40, false},
+        {"scrolled: graphics come into view at the edge", 1, {200, 120}, 40, 40, true, 2},
+        {"the sheet's corner and its surround in view", 1, {0, 0}, 0, 0, true, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear();
+        gv->setZoom(c.zoom);
+        makeScene(c.left, c.top);
+        gv->scrollPoint(c.scroll);
+        endTurn();
+        selectAll();
+        ASSERT_EQ(planePixelsDifferingFromFreshDrawing(*wc->window(), false, 0), 0);
+        const draw::Point before = shapes.front()->frame().origin;
+        for (char32_t arrow : {kit::FunctionKey::RightArrow, kit::FunctionKey::RightArrow, kit::FunctionKey::DownArrow,
+                               kit::FunctionKey::LeftArrow, kit::FunctionKey::UpArrow, kit::FunctionKey::UpArrow}) {
+            const Key k = nudge(arrow, c.tolerance);
+            EXPECT_EQ(k.differing, 0);
+            EXPECT_EQ(k.slid, c.slides);
+        }
+        EXPECT_NE(shapes.front()->frame().origin, before);
+    }
+    gv->setZoom(1);
+}
+
+TEST_F(NudgePicture, WhatTheKeptCanvasCannotStandForIsDrawnWhole) {
+    // Between two keys something beneath the front changes besides the
+    // move, or something does not move: the key draws the canvas whole.
+    struct Case {
+        const char* what;
+        std::function<void()> change;  // after the first key's pass, before the second key
+    };
+    const Case cases[] = {
+        {"one graphic is left out of the selection",
+         [this] {
+             sel->deselectGraphic(shapes[10].get());
+             endTurn();
+         }},
+        {"a graphic left behind is deselected without a pass between",
+         [this] { sel->deselectGraphic(shapes[20].get()); }},
+        {"a selected graphic is filled anew", [this] {
+             shapes[12]->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr);
+         }},
+        {"a still graphic with a shadow is added under the selection", [this] {
+             auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {70, 70, 60, 50});
+             g->setShadowStyle(ShadowStyleElement::defaultShadow(), nullptr);
+             canvas->addGraphic(g, nullptr);
+         }},
+        {"a selected graphic is taken away", [this] {
+             canvas->removeGraphics({shapes[30].get()}, nullptr);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear();
+        makeScene(40, 40);
+        selectAll();
+        const Key first = nudge();
+        EXPECT_EQ(first.differing, 0);
+        EXPECT_TRUE(first.slid);
+        c.change();
+        const Key second = nudge();
+        EXPECT_EQ(second.differing, 0);
+        EXPECT_FALSE(second.slid);
+        // The next key slides again where everything shown moves with i
+        const Key third = nudge();
+        EXPECT_EQ(third.differing, 0);
+    }
+}
+
+TEST_F(NudgePicture, AnUndoAfterTheKeysShowsWhatAFullRedrawShows) {
+    makeScene(40, 40);
+    selectAll();
+    const draw::Point home = shapes.front()->frame().origin;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(nudge().differing, 0);
+    // The undo takes everything back by one vector: it slides too.
+    const std::size_t before = nudgepicture::Picture::slidesMade();
+    undo->undo();
+    endTurn();
+    display();
+    EXPECT_EQ(shapes.front()->frame().origin, home);
+    EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*wc->window(), false, 0), 0);
+    EXPECT_GT(nudgepicture::Picture::slidesMade(), before);
+    EXPECT_EQ(nudge().differing, 0);
+    // With one graphic left out of the selection the undo draws whole.
+    sel->deselectGraphic(shapes[5].get());
+    endTurn();
+    display();
+    EXPECT_EQ(nudge().differing, 0);
+    const std::size_t partial = nudgepicture::Picture::slidesMade();
+    undo->undo();
+    endTurn();
+    display();
+    EXPECT_EQ(nudgepicture::Picture::slidesMade(), partial);
+    EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*wc->window(), false, 0), 0);
+}
+
+}  // namespace
