@@ -511,7 +511,7 @@ def fields_to_cover(nodes, had, in_toolbar):
 FIELD_KINDS_AT_ONCE = 3
 FIELD_BURST = 16
 # The field step's weight while inspector tabs have fields to cover (16 once none has).
-FIELD_WEIGHT_OPEN = 40
+FIELD_WEIGHT_OPEN = 50
 
 
 def inspector_pane(tab):
@@ -1350,7 +1350,8 @@ class Driver:
         has_popups = any(n.role == "combo box" and n.enabled for n in win.nodes)
         has_fields = any(n.role in FIELD_ROLES and n.enabled for n in win.nodes)
         has_rows = bool(drag_sources(win))
-        kinds = [("menu", 16), ("control", 30), ("field", self.field_weight(win, has_fields)), ("popup", 14 if has_popups else 3),
+        kinds = [("menu", 16), ("control", 30), ("field", max([self.field_weight(win, has_fields)] + [
+                     self.field_weight(d, True) for d in docs if not modal])), ("popup", 14 if has_popups else 3),
                  ("canvas", 12), ("keys", 9), ("blind", 6), ("context", 5), ("undo", 3), ("window", 2), ("open", 6),
                  ("rowdrag", 14 if has_rows else 0),
                  ("outline", 8 if any(self.outline_rows(d) for d in docs) else 0),
@@ -1453,8 +1454,7 @@ class Driver:
     def field_weight(self, win, has_fields):
         """The field step's weight in WIN: more while an inspector tab of WIN has fields without every
         kind of text (a tab not typed into yet counts as such)."""
-        tabs = [n.name for n in win.nodes if n.role == "page tab" and n.parent is not None
-                and n.parent.name == "Inspectors"]
+        tabs = [n.name for n in self._inspector_tabs(win)]
         done = getattr(self, "tabs_done", set())
         if has_fields and any(inspector_pane(t) not in done for t in tabs):
             return FIELD_WEIGHT_OPEN
@@ -1502,21 +1502,36 @@ class Driver:
         return bool(shown) and all(len([k for k, c in self.field_counts.get((pane, n.role, n.name, n.near), {}).items()
                                         if c and k in FIELD_TEXTS]) == len(FIELD_TEXTS) for n in shown)
 
-    def make_field(self, win, snap, docs, switch=True):
-        tabs = [n for n in win.nodes if n.role == "page tab" and n.parent is not None
+    @staticmethod
+    def _inspector_tabs(win):
+        return [n for n in win.nodes if n.role == "page tab" and n.parent is not None
                 and n.parent.name == "Inspectors"]
+
+    def make_field(self, win, snap, docs, switch=True):
+        tabs = self._inspector_tabs(win)
+        if not tabs and switch and modal_windows(snap.windows if snap is not None else []) == [] \
+                and self.rng.random() < 0.6:
+            # A document window whose inspectors have fields to cover gets the step instead.
+            open_ = [d for d in docs if self.field_weight(d, True) == FIELD_WEIGHT_OPEN]
+            if open_:
+                win = self.rng.choice(open_)
+                tabs = self._inspector_tabs(win)
         tab = self._selected_tab(win) if tabs else None
         strip = inspector_strip(win)
         pane = inspector_pane(tab.name) if tab is not None else window_kind(win)
         done = self.__dict__.setdefault("tabs_done", set())
-        if tab is not None and self._pane_covered(win, pane):
+        if tab is not None and strip is not None and self._pane_covered(win, pane):
             done.add(pane)
-        if tabs and switch and (self.rng.random() < 0.4 or pane in done):
+        # A tab that shows no fields (or none while nothing is chosen): another one, now.
+        empty = tab is not None and strip is not None and not any(
+            in_inspectors(n, strip) for n in self._controls(win, FIELD_ROLES))
+        if tabs and ((switch and self.rng.random() < 0.3) or pane in done or empty):
             # Inspector tabs whose fields got fewer texts are shown first, those whose fields all had
             # every kind seldom; the next action types.
+            others = [t for t in tabs if tab is None or t.name != tab.name] if pane in done or empty else tabs
             tw = [(0.1 if inspector_pane(t.name) in done else 1.0) / (1 + self.pane_counts.get(inspector_pane(t.name), 0))
-                  for t in tabs]
-            t = self.rng.choices(tabs, tw)[0]
+                  for t in others or tabs]
+            t = self.rng.choices(others or tabs, tw)[0]
             if tab is None or t.name != tab.name:
                 self.field_next = win.desc()
                 return {"t": "click", "win": win.desc(), "el": t.desc(), "at": [0.5, 0.5], "count": 1}

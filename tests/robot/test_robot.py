@@ -1109,6 +1109,22 @@ class FieldsCoverage(unittest.TestCase):
         self.assertEqual(driver.field_key(win, "Canvas", zoom, strip)[0], "document")
         self.assertEqual(driver.field_key(win, None, width, strip)[0], "document")
 
+    def test_a_tab_covered_or_without_fields_sends_the_step_to_another_tab(self):
+        import driver
+        for name, names in (("without fields", []), ("covered", ["Width"])):
+            with self.subTest(name):
+                win, _ = self.inspector_window(names)
+                strip = driver.inspector_strip(win)
+                canvas = next(n for n in win.nodes if n.role == "page tab")
+                other = fake_node("page tab", "Document", strip, 1160, 60, 60, 30)
+                win.nodes.append(other)
+                every = {k: 1 for k in driver.FIELD_TEXTS}
+                d = self.driver(3, {(driver.inspector_pane("Canvas"), "text", n, ""): every for n in names})
+                d._selected_tab = lambda w: canvas
+                for switch in (True, False):
+                    a = d.make_field(win, None, [win], switch=switch)
+                    self.assertEqual((a["t"], a["el"]["name"]), ("click", "Document"))
+
     def test_the_field_step_weighs_more_while_a_tab_is_not_covered(self):
         import driver
         win, _ = self.inspector_window(["Width"])
