@@ -2013,7 +2013,10 @@ class Driver:
             alerts = [w for w in self._alerts() if w.title not in was]
             if alerts:
                 texts = [t for t in window_texts(alerts[0])[1:] if t][:2]
-                return "ok (refused: %s)" % " / ".join(texts or [alerts[0].title or "an alert"])
+                # (The drop's refusal, or what the click took from another field: a text it refuses.)
+                moved = landing_mark("row", el) not in (before, None)
+                return "ok (%s, with an alert: %s)" % ("moved" if moved else "not moved", " / ".join(
+                    texts or [alerts[0].title or "an alert"]))
             after = landing_mark("row", el)
             if after not in (before, None):
                 break
