@@ -1351,7 +1351,7 @@ class Driver:
         has_fields = any(n.role in FIELD_ROLES and n.enabled for n in win.nodes)
         has_rows = bool(drag_sources(win))
         kinds = [("menu", 16), ("control", 30), ("field", max([self.field_weight(win, has_fields)] + [
-                     self.field_weight(d, True) for d in docs if not modal])), ("popup", 14 if has_popups else 3),
+                     self.field_weight(w, True) for w in wins if not modal])), ("popup", 14 if has_popups else 3),
                  ("canvas", 12), ("keys", 9), ("blind", 6), ("context", 5), ("undo", 3), ("window", 2), ("open", 6),
                  ("rowdrag", 14 if has_rows else 0),
                  ("outline", 8 if any(self.outline_rows(d) for d in docs) else 0),
@@ -1511,8 +1511,10 @@ class Driver:
         tabs = self._inspector_tabs(win)
         if not tabs and switch and modal_windows(snap.windows if snap is not None else []) == [] \
                 and self.rng.random() < 0.6:
-            # A document window whose inspectors have fields to cover gets the step instead.
-            open_ = [d for d in docs if self.field_weight(d, True) == FIELD_WEIGHT_OPEN]
+            # A window whose inspectors have fields to cover (a document window, the floating
+            # inspector) gets the step instead.
+            open_ = [w for w in (snap.windows if snap is not None else docs) if w.role != "popup menu"
+                     and self.field_weight(w, True) == FIELD_WEIGHT_OPEN]
             if open_:
                 win = self.rng.choice(open_)
                 tabs = self._inspector_tabs(win)
