@@ -1125,6 +1125,23 @@ class FieldsCoverage(unittest.TestCase):
                     a = d.make_field(win, None, [win], switch=switch)
                     self.assertEqual((a["t"], a["el"]["name"]), ("click", "Document"))
 
+    def test_a_window_without_inspectors_sends_the_step_to_one_whose_tabs_have_fields_to_cover(self):
+        import types
+        import driver
+        win, (width,) = self.inspector_window(["Width"])
+        tab = next(n for n in win.nodes if n.role == "page tab")
+        panel_frame = fake_node("frame", "Fonts", None, 100, 100, 400, 300, active=True)
+        size = fake_node("text", "Size", panel_frame, 120, 120, 100, 24)
+        panel = fake_window(panel_frame, [size])
+        snap = types.SimpleNamespace(windows=[win, panel])
+        got = set()
+        for seed in range(20):
+            d = self.driver(seed)
+            d._selected_tab = lambda w: tab
+            a = d.make_field(panel, snap, [win])
+            got.add((a["win"]["title"], a["el"]["name"]))
+        self.assertEqual(got, {("AllGraphics", "Width"), ("Fonts", "Size")})
+
     def test_the_field_step_weighs_more_while_a_tab_is_not_covered(self):
         import driver
         win, _ = self.inspector_window(["Width"])
