@@ -1138,6 +1138,11 @@ class Driver:
     def make_rowdrag(self, win, snap, docs, only=None):
         """A sidebar row or a stencil shape dragged with the mouse onto where it may go (drag_targets)."""
         rng = self.rng
+        if only is None and win in docs and self.outline_rows(win) and rng.random() < 0.5:
+            # In the drawing of two canvases, a row goes onto another canvas's or layer's row as often.
+            a = self.make_outline(win, snap, docs)
+            if a is not None:
+                return a
         srcs = [(w, n) for w, n in drag_sources(win) if only is None or w == only]
         if not srcs:
             return None
@@ -1354,7 +1359,7 @@ class Driver:
                      self.field_weight(w, True) for w in wins if not modal])), ("popup", 14 if has_popups else 3),
                  ("canvas", 12), ("keys", 9), ("blind", 6), ("context", 5), ("undo", 3), ("window", 2), ("open", 6),
                  ("rowdrag", 14 if has_rows else 0),
-                 ("outline", 8 if any(self.outline_rows(d) for d in docs) else 0),
+                 ("outline", 14 if any(self.outline_rows(d) for d in docs) else 0),
                  ("reopen", self.reopen_weight(docs))]
         if win in modal:
             # The main menu, window commands, opening documents and the canvas are behind it.
