@@ -26,6 +26,7 @@ from gi.repository import Atspi  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from trap import PROMPT_TEXT, PROMPTS_NAME, TRAP_TITLE, CANVAS_TITLE  # noqa: E402
+import documents  # noqa: E402
 
 WINDOW_ROLES = {"frame", "dialog", "window", "alert", "file chooser", "popup menu"}
 CLICKABLE = {"push button", "toggle button", "check box", "radio button", "page tab", "list item",
@@ -145,7 +146,7 @@ def shows_panes(win, title):
 
 # What a modal panel or a question blocks: the main menu, what acts through it, and the canvases of
 # the windows behind it.
-BEHIND_KINDS = {"menu", "window", "open", "canvas"}
+BEHIND_KINDS = {"menu", "window", "open", "canvas", "outline"}
 
 
 def modal_windows(wins):
@@ -203,6 +204,72 @@ def drag_targets(what, src, win, docs):
                 and n.parent is src.parent]
         out += [("canvas", d, c) for d, c in canvases if d is win]
     return out
+
+
+# The canvases and layers of the drawing the robot makes itself (documents.py), by their names.
+OUTLINE_CANVASES = tuple(c for c, _ in documents.LAYOUT)
+OUTLINE_LAYERS = tuple(name for _, layers in documents.LAYOUT for name, _ in layers)
+
+
+def outline_groups(names, canvases=OUTLINE_CANVASES):
+    """The rows of the sidebar's outline (NAMES, top down, as the tree lists them flat) under each canvas
+    of CANVASES: [(canvas, [row, ...]), ...]; rows above the first canvas are under None."""
+    out = [(None, [])]
+    for n in names:
+        if n in canvases:
+            out.append((n, []))
+        else:
+            out[-1][1].append(n)
+    return [g for g in out if g[0] is not None or g[1]]
+
+
+def outline_parent(names, index, canvases=OUTLINE_CANVASES, layers=OUTLINE_LAYERS):
+    """What the row at INDEX of NAMES lies under: ("canvas", name) for a layer, ("layer", name) for a
+    graphic shown under an opened layer; None for a canvas or a row above the first canvas."""
+    if names[index] in canvases:
+        return None
+    kind = "canvas" if names[index] in layers else "layer"
+    for n in reversed(names[:index]):
+        if n in canvases or (kind == "layer" and n in layers):
+            return ("canvas" if n in canvases else "layer", n)
+    return None
+
+
+def outline_drag_choices(names, canvases=OUTLINE_CANVASES, layers=OUTLINE_LAYERS):
+    """The drags of a sidebar row onto another canvas's or layer's row that the outline NAMES offers:
+    (source index, target index) for each layer or graphic row and each canvas row other than the one
+    it lies in, and each layer row other than its own (a layer's) or the one it lies in (a graphic's)."""
+    out = []
+    for i, n in enumerate(names):
+        parent = outline_parent(names, i, canvases, layers)
+        if parent is None:
+            continue
+        canvas = parent[1] if parent[0] == "canvas" else next(
+            (c for c in reversed(names[:i]) if c in canvases), None)
+        for j, m in enumerate(names):
+            if j == i:
+                continue
+            if m in canvases and m != canvas:
+                out.append((i, j))
+            elif m in layers and m != n and (parent[0] == "canvas" or m != parent[1]):
+                out.append((i, j))
+    return out
+
+
+def outline_landing(before, after, target, canvases=OUTLINE_CANVASES):
+    """What a row dropped onto the row named TARGET did to the outline (its row names BEFORE and AFTER):
+    None when nothing changed; else "under T" when the target's canvas (or, for a canvas target, that
+    canvas) has more rows than before, "moved" when the rows changed otherwise (a graphic into a layer
+    the outline shows closed leaves only its old place)."""
+    if before == after:
+        return None
+    tcanvas = target if target in canvases else next(
+        (c for c in reversed(before[:before.index(target)]) if c in canvases), None) if target in before else None
+    count = {c: len(rows) for c, rows in outline_groups(before, canvases)}
+    for c, rows in outline_groups(after, canvases):
+        if c == tcanvas and len(rows) > count.get(c, 0):
+            return "under %s" % c
+    return "moved"
 
 
 def visible_rect(node, win=None):
@@ -379,6 +446,8 @@ def refused_silently(title, verdict, answered, wins):
 
 def drag_tally_key(a):
     """How a drag is counted in a campaign's tally: what was dragged and onto what."""
+    if a.get("judge") == "outline":
+        return "sidebar row onto another canvas's or layer's row"
     return "%s onto %s" % ({"shape": "stencil shape", "row": "sidebar row"}.get(a.get("what"), a.get("what")),
                            a.get("onto", "?"))
 # What the rows of one list weigh together, against 1 for any other control.
@@ -435,6 +504,39 @@ def fields_to_cover(nodes, had, in_toolbar):
         return None
     best = min((bool(in_toolbar(n)), kinds(n)) for n in open_)
     return [n for n in open_ if (bool(in_toolbar(n)), kinds(n)) == best]
+
+
+# Kinds of text typed into an inspector's field in one step, and the steps in a row an inspector tab
+# whose fields are not all covered gets.
+FIELD_KINDS_AT_ONCE = 3
+FIELD_BURST = 16
+# The field step's weight while inspector tabs have fields to cover (16 once none has).
+FIELD_WEIGHT_OPEN = 50
+
+
+def inspector_pane(tab):
+    """The pane under which the fields of the inspector tab TAB are counted, whatever window shows it."""
+    return "inspectors/%s" % tab
+
+
+def in_tool_bar(n):
+    p = n.parent
+    while p is not None:
+        if p.role == "tool bar":
+            return True
+        p = p.parent
+    return False
+
+
+def field_key(win, tab, n, strip):
+    """What a field's coverage is counted under: (pane, role, name, near). An inspector's field counts
+    under its tab (inspector_pane), in a document window as in the floating inspector; any other under
+    its kind of window (every document window's Zoom is one field)."""
+    if tab is not None and strip is not None and in_inspectors(n, strip) and not in_tool_bar(n):
+        pane = inspector_pane(tab)
+    else:
+        pane = window_kind(win)
+    return (pane, n.role, n.name, n.near)
 
 
 def bare_title(t):
@@ -947,6 +1049,8 @@ class Driver:
         if a["t"] == "dragto":
             tw, te = a.get("to_win") or {}, a.get("to_el") or {}
             parts.append("onto [%s] %s %r" % (tw.get("title", ""), te.get("role"), te.get("name")))
+        if a.get("more"):
+            parts.append("then=%s" % " | ".join("%s %s" % (m[1], m[2]) for m in a["more"]))
         for k in ("path", "item", "text", "keys", "end", "file"):
             if k in a:
                 parts.append("%s=%s" % (k, " > ".join(a[k]) if isinstance(a[k], list) else a[k]))
@@ -1034,6 +1138,11 @@ class Driver:
     def make_rowdrag(self, win, snap, docs, only=None):
         """A sidebar row or a stencil shape dragged with the mouse onto where it may go (drag_targets)."""
         rng = self.rng
+        if only is None and win in docs and self.outline_rows(win) and rng.random() < 0.5:
+            # In the drawing of two canvases, a row goes onto another canvas's or layer's row as often.
+            a = self.make_outline(win, snap, docs)
+            if a is not None:
+                return a
         srcs = [(w, n) for w, n in drag_sources(win) if only is None or w == only]
         if not srcs:
             return None
@@ -1076,6 +1185,48 @@ class Driver:
             to = [0.5, 0.5]
         return {"t": "dragto", "win": win.desc(), "el": src.desc(), "from": [0.5, 0.5], "what": what,
                 "onto": onto, "to_win": tw.desc(), "to_el": tn.desc(), "to": to, "of": kinds}
+
+    @staticmethod
+    def outline_rows(win):
+        """The rows of WIN's sidebar outline, top down, when it shows the canvases of the robot's own
+        drawing of two canvases; None otherwise."""
+        rows = [n for what, n in drag_sources(win) if what == "row"]
+        names = [n.name for n in rows]
+        return rows if all(c in names for c in OUTLINE_CANVASES) else None
+
+    def make_outline(self, win, snap, docs):
+        """A layer's or a graphic's sidebar row of the drawing of two canvases dragged onto another
+        canvas's or layer's row; now and then a closed layer opened first, so that its graphics show."""
+        rng = self.rng
+        for d in [win] + [d for d in docs if d is not win]:
+            rows = self.outline_rows(d) if d in docs else None
+            if rows:
+                break
+        else:
+            return None
+        names = [n.name for n in rows]
+        closed = [n for n in rows if n.name in OUTLINE_LAYERS and n.acc is not None and self._collapsed(n)]
+        shown_graphics = any(outline_parent(names, i) and outline_parent(names, i)[0] == "layer"
+                             for i in range(len(names)))
+        if closed and rng.random() < (0.5 if not shown_graphics else 0.15):
+            # Its disclosure triangle, at the row's left.
+            n = rng.choice(closed)
+            return {"t": "click", "win": d.desc(), "el": n.desc(), "at": [round(18.0 / max(n.w, 36), 3), 0.5],
+                    "count": 1}
+        choices = outline_drag_choices(names)
+        if not choices:
+            return None
+        i, j = rng.choice(choices)
+        return {"t": "dragto", "win": d.desc(), "el": rows[i].desc(), "from": [0.5, 0.5], "what": "row",
+                "onto": "row", "to_win": d.desc(), "to_el": rows[j].desc(), "to": [0.5, 0.5], "judge": "outline",
+                "of": ["row"]}
+
+    @staticmethod
+    def _collapsed(n):
+        try:
+            return n.acc.get_state_set().contains(Atspi.StateType.COLLAPSED)
+        except Exception:
+            return False
 
     def make(self):
         a = self._make()
@@ -1204,9 +1355,11 @@ class Driver:
         has_popups = any(n.role == "combo box" and n.enabled for n in win.nodes)
         has_fields = any(n.role in FIELD_ROLES and n.enabled for n in win.nodes)
         has_rows = bool(drag_sources(win))
-        kinds = [("menu", 16), ("control", 30), ("field", 16 if has_fields else 6), ("popup", 14 if has_popups else 3),
+        kinds = [("menu", 16), ("control", 30), ("field", max([self.field_weight(win, has_fields)] + [
+                     self.field_weight(w, True) for w in wins if not modal])), ("popup", 14 if has_popups else 3),
                  ("canvas", 12), ("keys", 9), ("blind", 6), ("context", 5), ("undo", 3), ("window", 2), ("open", 6),
                  ("rowdrag", 14 if has_rows else 0),
+                 ("outline", 14 if any(self.outline_rows(d) for d in docs) else 0),
                  ("reopen", self.reopen_weight(docs))]
         if win in modal:
             # The main menu, window commands, opening documents and the canvas are behind it.
@@ -1303,6 +1456,15 @@ class Driver:
         self._menu_keys, self._menu_keys_age = out, 0
         return out
 
+    def field_weight(self, win, has_fields):
+        """The field step's weight in WIN: more while an inspector tab of WIN has fields without every
+        kind of text (a tab not typed into yet counts as such)."""
+        tabs = [n.name for n in self._inspector_tabs(win)]
+        done = getattr(self, "tabs_done", set())
+        if has_fields and any(inspector_pane(t) not in done for t in tabs):
+            return FIELD_WEIGHT_OPEN
+        return 16 if has_fields else 6
+
     def make_control(self, win, snap, docs):
         nodes = self._controls(win, CLICKABLE | {"slider", "scroll bar"})
         nodes = [n for n in nodes if n.role != "menu item" or n.parent is None or n.parent.role != "menu bar"]
@@ -1341,24 +1503,49 @@ class Driver:
         """Whether every field the inspector tab shows now had every kind of text."""
         strip = inspector_strip(win)
         shown = [n for n in self._controls(win, FIELD_ROLES) if n.enabled and strip is not None and in_inspectors(n, strip)]
+        shown = [n for n in shown if visible_rect(n, win) is not None and not in_tool_bar(n)]
         return bool(shown) and all(len([k for k, c in self.field_counts.get((pane, n.role, n.name, n.near), {}).items()
                                         if c and k in FIELD_TEXTS]) == len(FIELD_TEXTS) for n in shown)
 
-    def make_field(self, win, snap, docs, switch=True):
-        tabs = [n for n in win.nodes if n.role == "page tab" and n.parent is not None
+    @staticmethod
+    def _inspector_tabs(win):
+        return [n for n in win.nodes if n.role == "page tab" and n.parent is not None
                 and n.parent.name == "Inspectors"]
+
+    def make_field(self, win, snap, docs, switch=True):
+        tabs = self._inspector_tabs(win)
+        if not tabs and switch and modal_windows(snap.windows if snap is not None else []) == [] \
+                and self.rng.random() < 0.6:
+            # A window whose inspectors have fields to cover (a document window, the floating
+            # inspector) gets the step instead.
+            open_ = [w for w in (snap.windows if snap is not None else docs) if w.role != "popup menu"
+                     and self.field_weight(w, True) == FIELD_WEIGHT_OPEN]
+            if open_:
+                win = self.rng.choice(open_)
+                tabs = self._inspector_tabs(win)
         tab = self._selected_tab(win) if tabs else None
-        pane = "%s/%s" % (window_kind(win), tab.name if tab is not None else bare_title(win.title))
-        if tabs and switch and (self.rng.random() < 0.4 or self._pane_covered(win, pane)):
-            # Inspector tabs whose fields got fewer texts are shown first; the next action types.
-            tw = [1.0 / (1 + self.pane_counts.get("%s/%s" % (window_kind(win), t.name), 0)) for t in tabs]
-            t = self.rng.choices(tabs, tw)[0]
+        strip = inspector_strip(win)
+        pane = inspector_pane(tab.name) if tab is not None else window_kind(win)
+        done = self.__dict__.setdefault("tabs_done", set())
+        if tab is not None and strip is not None and self._pane_covered(win, pane):
+            done.add(pane)
+        # A tab that shows no fields (or none while nothing is chosen): another one, now.
+        empty = tab is not None and strip is not None and not any(
+            in_inspectors(n, strip) for n in self._controls(win, FIELD_ROLES))
+        if tabs and ((switch and self.rng.random() < 0.3) or pane in done or empty):
+            # Inspector tabs whose fields got fewer texts are shown first, those whose fields all had
+            # every kind seldom; the next action types.
+            others = [t for t in tabs if tab is None or t.name != tab.name] if pane in done or empty else tabs
+            tw = [(0.1 if inspector_pane(t.name) in done else 1.0) / (1 + self.pane_counts.get(inspector_pane(t.name), 0))
+                  for t in others or tabs]
+            t = self.rng.choices(others or tabs, tw)[0]
             if tab is None or t.name != tab.name:
                 self.field_next = win.desc()
                 return {"t": "click", "win": win.desc(), "el": t.desc(), "at": [0.5, 0.5], "count": 1}
         fields = [n for n in self._controls(win, FIELD_ROLES | {"combo box"}) if n.role != "combo box" or n.editable]
+        # (A field scrolled out of its pane's view takes no click.)
+        fields = [n for n in fields if visible_rect(n, win) is not None]
         nodes = [n for n in fields if n.enabled]
-        strip = inspector_strip(win)
         waiting = strip is not None and not any(in_inspectors(n, strip) for n in nodes) and \
             any(in_inspectors(n, strip) for n in fields) and self.rng.random() < 0.7
         if not nodes or waiting:
@@ -1376,42 +1563,44 @@ class Driver:
             return None
 
         def ident(n):
-            return (pane, n.role, n.name, n.near)
-
-        def in_toolbar(n):
-            p = n.parent
-            while p is not None:
-                if p.role == "tool bar":
-                    return True
-                p = p.parent
-            return False
+            return field_key(win, tab.name if tab is not None else None, n, strip)
 
         def aside(n):
             # The toolbar's, the status bar's (Zoom) and the sidebar's (its search) fields: not the inspectors'.
-            return in_toolbar(n) or (strip is not None and not in_inspectors(n, strip))
-        # The field first: one not yet covered (the fewest kinds of text so far, over the runs before
-        # too; the inspectors' fields before the others), then the kind of text it had least.
-        first = fields_to_cover(nodes, lambda n: self.field_counts.get(ident(n), {}), aside)
+            return in_tool_bar(n) or strip is None or not in_inspectors(n, strip)
+
+        def had(n):
+            return self.field_counts.get(ident(n), {})
+        # The field first: the one typed into just before while it lacks a kind of text (each field it
+        # reaches gets every kind), else one not yet covered (the fewest kinds of text so far, over the
+        # runs before too; the inspectors' fields before the others).
+        last = [n for n in nodes if not switch and ident(n) == getattr(self, "field_last", None)]
+        first = fields_to_cover(last, had, aside) if last else None
+        first = first or fields_to_cover(nodes, had, aside)
         if first is None:
-            weights = [(0.15 if in_toolbar(n) else 1.0) / (1 + sum(self.field_counts.get(ident(n), {}).values()))
-                       for n in nodes]
+            weights = [(0.15 if in_tool_bar(n) else 1.0) / (1 + sum(had(n).values())) for n in nodes]
             n = self.rng.choices(nodes, weights)[0]
         else:
             n = self.rng.choice(first)
-        had = self.field_counts.setdefault(ident(n), {})
-        least = min(had.get(k, 0) for k in FIELD_TEXTS)
-        kind = self.rng.choice([k for k in sorted(FIELD_TEXTS) if had.get(k, 0) == least])
-        had[kind] = had.get(kind, 0) + 1
+        counts = self.field_counts.setdefault(ident(n), {})
+        # The kinds it had least, a few of them in one step for an inspector's field.
+        order = sorted(FIELD_TEXTS, key=lambda k: (counts.get(k, 0), self.rng.random()))
+        kinds = order[:1 if aside(n) else FIELD_KINDS_AT_ONCE]
+        for kind in kinds:
+            counts[kind] = counts.get(kind, 0) + 1
+        self.field_last = ident(n)
         self.pane_counts[pane] = self.pane_counts.get(pane, 0) + 1
         self.field_burst = getattr(self, "field_burst", 0) + 1 if not switch else 1
-        if tabs and fields_to_cover([x for x in nodes if not aside(x)], lambda n: self.field_counts.get(ident(n), {}),
-                                    aside) \
-                and self.field_burst < 8 and self.rng.random() < 0.85:
+        if tabs and fields_to_cover([x for x in nodes if not aside(x)], had, aside) \
+                and self.field_burst < FIELD_BURST and self.rng.random() < 0.9:
             # A pane whose fields are not all covered yet gets the next actions too (a few: the other
             # kinds of step have their share).
             self.field_next = win.desc()
-        return {"t": "type", "win": win.desc(), "el": n.desc(), "text": self.rng.choice(FIELD_TEXTS[kind]),
-                "kind": kind, "pane": pane, "end": self.rng.choice(FIELD_ENDS)}
+        a = {"t": "type", "win": win.desc(), "el": n.desc(), "text": self.rng.choice(FIELD_TEXTS[kinds[0]]),
+             "kind": kinds[0], "pane": ident(n)[0], "end": self.rng.choice(FIELD_ENDS)}
+        if len(kinds) > 1:
+            a["more"] = [[k, self.rng.choice(FIELD_TEXTS[k]), self.rng.choice(FIELD_ENDS[:4])] for k in kinds[1:]]
+        return a
 
     def make_popup(self, win, snap, docs):
         nodes = [n for n in self._controls(win, {"combo box"}) if n.enabled]
@@ -1743,12 +1932,20 @@ class Driver:
             drag(x0, y0, x1, y1, mods=a.get("mods", ""))
         elif t == "type":
             x, y = el.center()
-            click(x, y, count=3)
-            time.sleep(0.05)
-            key("ctrl+a")
-            type_text(a["text"])
-            if a.get("end"):
-                key(a["end"])
+            texts = [(a.get("kind"), a["text"], a.get("end", ""))] + [tuple(m) for m in a.get("more", [])]
+            for i, (kind, text, end) in enumerate(texts):
+                if i and not self._still_typing(win):
+                    # What the text before raised (a message) takes the keys now: the rest are not typed.
+                    self._untyped(a, [k for k, _, _ in texts[i:]])
+                    return "ok (typed %d of %d: another window came up)" % (i, len(texts))
+                click(x, y, count=3)
+                time.sleep(0.05)
+                key("ctrl+a")
+                type_text(text)
+                if end:
+                    key(end)
+                if i + 1 < len(texts):
+                    time.sleep(0.35)
         elif t == "key":
             x, y = el.center(*a.get("at", [0.5, 0.5]))
             click(x, y)
@@ -1761,6 +1958,18 @@ class Driver:
             return self.run_context(x, y, a)
         return "ok"
 
+    def _still_typing(self, win):
+        """Whether WIN is still the active window (no message or panel came up over it)."""
+        want = bare_title(win.title)
+        return any(bare_title(t) == want for t in self.active_titles())
+
+    def _untyped(self, a, kinds):
+        """Takes the KINDS of text a type step A did not type out of the coverage counted when it was made."""
+        counts = self.field_counts.get(tuple(self.field_last), {}) if getattr(self, "field_last", None) else {}
+        for k in kinds:
+            if counts.get(k, 0) > 0:
+                counts[k] -= 1
+
     def run_rowdrag(self, win, el, a):
         tw = self.snap.find_window(a.get("to_win")) if self.snap else None
         tn = Snapshot.find_node(tw, a["to_el"]) if tw is not None and a.get("to_el") else None
@@ -1772,6 +1981,8 @@ class Driver:
         x0, y0 = el.center(*a.get("from", [0.5, 0.5]))
         x1, y1 = tn.center(*a.get("to", [0.5, 0.5]))
         onto = a.get("onto")
+        if a.get("judge") == "outline":
+            return self.judge_outline_drag(win, el, tn, (x0, y0, x1, y1))
         before = landing_mark(onto, tn)
         drag_row(x0, y0, x1, y1)
         if before is None:
@@ -1782,6 +1993,55 @@ class Driver:
             if landing_mark(onto, tn) not in (before, None):
                 return "ok (landed)"
         return "ok (nothing dropped)"
+
+    def _alerts(self):
+        try:
+            return [w for w in Snapshot(self.pid, deadline=2.0).windows if w.role == "alert"]
+        except Exception:
+            return []
+
+    def judge_outline_drag(self, win, el, tn, line):
+        """A row of the sidebar's outline dragged onto another (LINE: from and to): landed (the outline's
+        rows changed: the row under its new canvas, or gone from its old place), refused with a message
+        (an alert came up), or nothing dropped. A drop that landed is undone (Ctrl+Z in its window), and
+        the outline must then be as it was before: else the driver reports it."""
+        tree = el.parent.acc if el.parent is not None else None
+        if tree is None:
+            return "missing element (the outline)"
+        was = {w.title for w in self._alerts()}
+        before = landing_mark("row", el)
+        drag_row(*line)
+        if before is None:
+            return "ok"
+        end = now() + 1.5
+        after = before
+        while now() < end:
+            time.sleep(0.25)
+            alerts = [w for w in self._alerts() if w.title not in was]
+            if alerts:
+                texts = [t for t in window_texts(alerts[0])[1:] if t][:2]
+                # (The drop's refusal, or what the click took from another field: a text it refuses.)
+                moved = landing_mark("row", el) not in (before, None)
+                return "ok (%s, with an alert: %s)" % ("moved" if moved else "not moved", " / ".join(
+                    texts or [alerts[0].title or "an alert"]))
+            after = landing_mark("row", el)
+            if after not in (before, None):
+                break
+        where = outline_landing(list(before), list(after or before), tn.name)
+        if where is None:
+            return "ok (nothing dropped)"
+        time.sleep(0.3)
+        after = landing_mark("row", el) or after
+        key("ctrl+z")
+        end = now() + 2.0
+        while now() < end:
+            time.sleep(0.25)
+            back = landing_mark("row", el)
+            if back == before:
+                return "ok (landed %s; undone)" % where
+        self.report_finding("undo", "a sidebar row %r dropped onto %r landed %s and undo did not bring the outline "
+                            "back: %s, then %s" % (el.name, tn.name, where, list(before), list(back or after)))
+        return "ok (landed %s; undo left %s)" % (where, list(back or after))
 
     def _popups(self):
         """Open menus (context menus, sub-menus) of the program, newest last."""

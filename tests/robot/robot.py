@@ -166,7 +166,7 @@ def read_actions(log):
 
 # Results of steps that did not do what they say: their target was not found, a dialog was
 # in the way, the menu or the choice did not open. The driver writes them.
-from driver import NOT_RUN, STEPPER, drag_tally_key  # noqa: E402
+from driver import FIELD_TEXTS, NOT_RUN, STEPPER, drag_tally_key  # noqa: E402
 
 
 def steps_not_run(log):
@@ -201,12 +201,32 @@ def scenario_verdict(result, expected_steps):
     return None
 
 
+def typed_kinds(a, res):
+    """The kinds of text the type step A typed, given its result RES: its first and those it had more,
+    up to where another window came up ("ok (typed N of M: ...)")."""
+    kinds = [a.get("kind")] + [m[0] for m in a.get("more", [])]
+    m = re.match(r"ok \(typed (\d+) of", res)
+    return kinds[:int(m.group(1))] if m else kinds
+
+
+def field_reach(fields):
+    """A line on the fields a campaign typed into (FIELDS: "pane: field" -> {kind: count}): how many,
+    how many of them got every kind of text, and the inspectors' share."""
+    every = len(FIELD_TEXTS)
+    insp = {k: v for k, v in fields.items() if k.startswith("inspectors/")}
+    full = [k for k, v in fields.items() if len([c for c in v.values() if c]) >= every]
+    ifull = [k for k in full if k in insp]
+    panes = sorted({k.split(":")[0] for k in insp})
+    return ("%d fields, %d with all %d kinds of text; inspectors: %d fields (%d with all kinds) in %s" %
+            (len(fields), len(full), every, len(insp), len(ifull), ", ".join(p.split("/", 1)[1] for p in panes) or "none"))
+
+
 def tally(logs):
     """What the runs did: actions by kind of window and by kind of action, pop-up choices made in
     kit pop-ups, holds, the kinds of text each pane's fields got, and the drags of sidebar rows and
     stencil shapes by what they were dropped onto and how many of them landed (only steps that ran)."""
     out = {"windows": {}, "kit_choices": 0, "qt_choices": 0, "holds": 0, "steppers_held": 0, "panes": {},
-           "menus_from_panels": 0, "not_run": 0, "drags": {}, "landed": {}}
+           "menus_from_panels": 0, "not_run": 0, "drags": {}, "landed": {}, "fields": {}}
     for log in logs:
         acts = {}
         try:
@@ -238,7 +258,10 @@ def tally(logs):
                     out["steppers_held"] += 1
             if a["t"] == "type" and a.get("kind"):
                 p = out["panes"].setdefault(a.get("pane") or "?", {})
-                p[a["kind"]] = p.get(a["kind"], 0) + 1
+                f = out["fields"].setdefault("%s: %s" % (a.get("pane") or "?", (a.get("el") or {}).get("name", "")), {})
+                for k in typed_kinds(a, res):
+                    p[k] = p.get(k, 0) + 1
+                    f[k] = f.get(k, 0) + 1
             if a["t"] == "dragto":
                 k = drag_tally_key(a)
                 out["drags"][k] = out["drags"].get(k, 0) + 1
@@ -367,6 +390,8 @@ class Run:
         self.docs = docs or choose_documents(seed)
         # A replay opens the trap its log's run opened (TRAP_OF: that log, when REPLAY is a part of it).
         self.trap = read_header(trap_of or replay).get("trap") if replay else trap_kind(cfg, seed)
+        # The drawing of two canvases the robot makes (documents.py); a replay opens it when its log's run did.
+        self.layers = bool(read_header(trap_of or replay).get("layers")) if replay else True
         self.name = name or "run-%d" % seed
         self.quiet = quiet
         self.rundir = os.path.join(cfg.out, self.name)
@@ -389,9 +414,10 @@ class Run:
                                 "doc_sources": self.docs, "sanitize": cfg.sanitize, "app": cfg.app,
                                 "skip": cfg.skip, "replay": self.replay, "rss_bound_mib": cfg.rss_bound_kib // 1024,
                                 "fault_after": getattr(cfg, "fault_after", None), "trap": self.trap,
-                                "started": time.strftime("%Y-%m-%d %H:%M:%S")}) + "\n")
+                                "layers": self.layers, "started": time.strftime("%Y-%m-%d %H:%M:%S")}) + "\n")
         s = Session(cfg, self.rundir, self.display, self.docs)
         s.trap = self.trap
+        s.layers = self.layers
         wd = None
         driver = None
         finding = None
@@ -850,6 +876,7 @@ def campaign(cfg, seconds, seed, jobs, displays):
           "from panels, %d steps that did not run" % (t["kit_choices"], t["qt_choices"], t["holds"],
                                                       t["steppers_held"], t["menus_from_panels"], t["not_run"]))
     print("robot:   drags: %s" % (", ".join(drag_counts(t)) or "none"))
+    print("robot:   fields: %s" % field_reach(t["fields"]))
     unnamed = set()
     for r in results:
         try:

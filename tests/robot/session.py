@@ -17,6 +17,7 @@ import subprocess
 import threading
 import time
 
+import documents
 import trap
 import Xlib.display
 import Xlib.error
@@ -89,6 +90,7 @@ class Session:
         self.documents = documents
         self.trap = None  # the kind of approval trap to open too (trap.py), if any
         self.trap_info = None
+        self.layers = False  # whether to open the drawing of two canvases (documents.py) too
         self.token = "%d-%s-%d" % (os.getpid(), display.strip(":"), int(time.time() * 1000))
         self.procs = []
         self.app = None
@@ -136,6 +138,10 @@ class Session:
                                          env["XDG_CONFIG_HOME"],
                                          os.path.join(self.cfg.root, "resources", "samples", "AllGraphics.dravel"))
             docs.append(self.trap_info["path"])
+        if self.layers:
+            docs.append(documents.make_layers_document(
+                os.path.join(self.cfg.root, "resources", "samples", "AllGraphics.dravel"),
+                os.path.join(r, "docs", documents.LAYERS_NAME)))
         self.doc_paths = docs
 
         lock = "/tmp/.X%s-lock" % self.display.strip(":")

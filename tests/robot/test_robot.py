@@ -369,6 +369,73 @@ class Drags(unittest.TestCase):
         self.assertEqual([fake._make()["t"] for _ in range(5)], ["wait"] * 4 + ["key"])
 
 
+class OutlineDrags(unittest.TestCase):
+    # The sidebar of the robot's drawing of two canvases, its first layer opened on its two graphics.
+    ROWS = ["North", "Ground", "Row 3", "Row 4", "Labels", "South", "Base", "Notes"]
+
+    def test_the_drawing_has_two_canvases_of_two_layers_with_graphics_on_each(self):
+        import plistlib
+        import documents
+        with tempfile.TemporaryDirectory() as tmp:
+            path = documents.make_layers_document(os.path.join(ROOT, "resources", "samples", "AllGraphics.dravel"),
+                                                  os.path.join(tmp, documents.LAYERS_NAME))
+            with open(path, "rb") as f:
+                d = plistlib.load(f)
+        sheets = d["Sheets"]
+        self.assertEqual([s["SheetTitle"] for s in sheets], ["North", "South"])
+        self.assertEqual(len({s["UniqueID"] for s in sheets}), 2)
+        ids = []
+        for s in sheets:
+            self.assertEqual([l["Name"] for l in s["Layers"]], s["CombinedLayers"])
+            self.assertEqual(len(s["Layers"]), 2)
+            on = [g["LayerIndex"] for g in s["GraphicsList"]]
+            self.assertEqual(sorted(set(on)), [0, 1], s["SheetTitle"])
+            ids += [g["ID"] for g in s["GraphicsList"]]
+            for g in s["GraphicsList"]:
+                self.assertEqual(g["Text"]["String"].split()[0], s["Layers"][g["LayerIndex"]]["Name"])
+        self.assertEqual(len(ids), len(set(ids)))
+
+    def test_each_row_knows_what_it_lies_under(self):
+        import driver
+        got = [driver.outline_parent(self.ROWS, i) for i in range(len(self.ROWS))]
+        self.assertEqual(got, [None, ("canvas", "North"), ("layer", "Ground"), ("layer", "Ground"),
+                               ("canvas", "North"), None, ("canvas", "South"), ("canvas", "South")])
+        self.assertEqual(driver.outline_groups(self.ROWS),
+                         [("North", ["Ground", "Row 3", "Row 4", "Labels"]), ("South", ["Base", "Notes"])])
+
+    def test_drags_go_onto_another_canvas_or_layer_only(self):
+        import driver
+        got = {(self.ROWS[i], self.ROWS[j]) for i, j in driver.outline_drag_choices(self.ROWS)}
+        # A layer: onto the other canvas and onto every other layer; a graphic: onto the other canvas
+        # and any layer but its own.
+        want = {("Ground", "South"), ("Ground", "Labels"), ("Ground", "Base"), ("Ground", "Notes"),
+                ("Labels", "South"), ("Labels", "Ground"), ("Labels", "Base"), ("Labels", "Notes"),
+                ("Base", "North"), ("Base", "Ground"), ("Base", "Labels"), ("Base", "Notes"),
+                ("Notes", "North"), ("Notes", "Ground"), ("Notes", "Labels"), ("Notes", "Base")}
+        for g in ("Row 3", "Row 4"):
+            want |= {(g, "South"), (g, "Labels"), (g, "Base"), (g, "Notes")}
+        self.assertEqual(got, want)
+        self.assertEqual(driver.outline_drag_choices(["Canvas 1", "Layer 1"]), [])
+
+    def test_a_landing_is_read_from_the_rows(self):
+        import driver
+        b = ["North", "Ground", "Labels", "South", "Base", "Notes"]
+        cases = [
+            ("nothing changed", b, "South", None),
+            ("a layer moved to the other canvas", ["North", "Labels", "South", "Ground", "Base", "Notes"], "South",
+             "under South"),
+            ("a layer copied onto a layer of the other canvas", b + ["Ground 2"], "Notes", "under South"),
+            ("layers reordered on their canvas", ["North", "Labels", "Ground", "South", "Base", "Notes"], "Labels",
+             "moved"),
+        ]
+        for name, after, target, want in cases:
+            with self.subTest(name):
+                self.assertEqual(driver.outline_landing(b, after, target), want)
+        opened = ["North", "Ground", "Row 3", "Row 4", "Labels", "South", "Base", "Notes"]
+        self.assertEqual(driver.outline_landing(opened, ["North", "Ground", "Row 3", "Labels", "South", "Base",
+                                                         "Notes"], "South"), "moved")
+
+
 class DropAim(unittest.TestCase):
     def test_a_shape_is_dropped_where_the_canvas_shows(self):
         import random
@@ -1003,28 +1070,109 @@ class FieldsCoverage(unittest.TestCase):
                 self.assertEqual(got, want)
 
     def test_a_pane_gets_every_kind_in_every_field_in_as_few_steps_as_that_takes(self):
-        # Five fields, six kinds of text: thirty steps cover them all, whatever the seed, and a
-        # campaign's later run starts where the one before left off.
+        # Five fields, six kinds of text, three kinds in one step: ten steps cover them all, whatever
+        # the seed, each field in two steps in a row; a campaign's later run starts where the one
+        # before left off.
         import driver
         names = ["Width", "Height", "Angle", "Major grid", "Minor grid"]
         win, fields = self.inspector_window(names)
+        tab = next(n for n in win.nodes if n.role == "page tab")
+        per_step = driver.FIELD_KINDS_AT_ONCE
+        steps = len(names) * len(driver.FIELD_TEXTS) // per_step
         for seed in range(5):
             with self.subTest(seed=seed):
                 d = self.driver(seed)
-                typed = [d.make_field(win, None, [win], switch=False) for _ in range(len(names) * len(driver.FIELD_TEXTS))]
+                d._selected_tab = lambda w: tab
+                typed = [d.make_field(win, None, [win], switch=False) for _ in range(steps)]
                 self.assertTrue(all(a["t"] == "type" for a in typed))
                 got = {}
                 for a in typed:
-                    got.setdefault(a["el"]["name"], set()).add(a["kind"])
-                self.assertEqual(got, {n: set(driver.FIELD_TEXTS) for n in names})
+                    kinds = [a["kind"]] + [m[0] for m in a.get("more", [])]
+                    self.assertEqual(len(kinds), per_step)
+                    self.assertIn(a["text"], driver.FIELD_TEXTS[a["kind"]])
+                    got.setdefault(a["el"]["name"], []).extend(kinds)
+                self.assertEqual({n: sorted(k) for n, k in got.items()}, {n: sorted(driver.FIELD_TEXTS) for n in names})
+                order = [a["el"]["name"] for a in typed]
+                self.assertEqual(order[0::2], order[1::2])
         # A later run, given what the runs before typed: Angle had nothing yet, so it comes first.
-        pane = "document/AllGraphics"
+        pane = driver.inspector_pane("Canvas")
         before = {(pane, "text", n, ""): {k: 1 for k in driver.FIELD_TEXTS} for n in names if n != "Angle"}
         d = self.driver(7, before)
-        firsts = [d.make_field(win, None, [win], switch=False)["el"]["name"] for _ in range(len(driver.FIELD_TEXTS))]
-        self.assertEqual(firsts, ["Angle"] * len(driver.FIELD_TEXTS))
+        d._selected_tab = lambda w: tab
+        firsts = [d.make_field(win, None, [win], switch=False)["el"]["name"] for _ in range(2)]
+        self.assertEqual(firsts, ["Angle"] * 2)
         # Once a pane is covered the step goes to another inspector tab.
         self.assertTrue(d._pane_covered(win, pane))
+
+    def test_a_field_counts_under_its_tab_in_any_window_and_others_under_their_kind_of_window(self):
+        import driver
+        win, (width,) = self.inspector_window(["Width"])
+        strip = driver.inspector_strip(win)
+        search = next(n for n in win.nodes if n.name == "Search")
+        zoom = fake_node("combo box", "Zoom", win.node, 900, 770, 60, 20)
+        floating = fake_node("window", "Canvas", None, 1100, 40, 300, 700)
+        fstrip = fake_node("page tab list", "Inspectors", floating, 1100, 60, 300, 30)
+        fwidth = fake_node("text", "Width", floating, 1120, 120, 100, 24)
+        fwin = fake_window(floating, [fstrip, fwidth])
+        self.assertEqual(driver.window_kind(win), "document")
+        self.assertNotEqual(driver.window_kind(fwin), "document")
+        self.assertEqual(driver.field_key(win, "Canvas", width, strip), ("inspectors/Canvas", "text", "Width", ""))
+        self.assertEqual(driver.field_key(fwin, "Canvas", fwidth, fstrip), driver.field_key(win, "Canvas", width, strip))
+        self.assertEqual(driver.field_key(win, "Canvas", search, strip)[0], "document")
+        self.assertEqual(driver.field_key(win, "Canvas", zoom, strip)[0], "document")
+        self.assertEqual(driver.field_key(win, None, width, strip)[0], "document")
+
+    def test_a_tab_covered_or_without_fields_sends_the_step_to_another_tab(self):
+        import driver
+        for name, names in (("without fields", []), ("covered", ["Width"])):
+            with self.subTest(name):
+                win, _ = self.inspector_window(names)
+                strip = driver.inspector_strip(win)
+                canvas = next(n for n in win.nodes if n.role == "page tab")
+                other = fake_node("page tab", "Document", strip, 1160, 60, 60, 30)
+                win.nodes.append(other)
+                every = {k: 1 for k in driver.FIELD_TEXTS}
+                d = self.driver(3, {(driver.inspector_pane("Canvas"), "text", n, ""): every for n in names})
+                d._selected_tab = lambda w: canvas
+                for switch in (True, False):
+                    a = d.make_field(win, None, [win], switch=switch)
+                    self.assertEqual((a["t"], a["el"]["name"]), ("click", "Document"))
+
+    def test_a_window_without_inspectors_sends_the_step_to_one_whose_tabs_have_fields_to_cover(self):
+        import types
+        import driver
+        win, (width,) = self.inspector_window(["Width"])
+        tab = next(n for n in win.nodes if n.role == "page tab")
+        panel_frame = fake_node("frame", "Fonts", None, 100, 100, 400, 300, active=True)
+        size = fake_node("text", "Size", panel_frame, 120, 120, 100, 24)
+        panel = fake_window(panel_frame, [size])
+        snap = types.SimpleNamespace(windows=[win, panel])
+        got = set()
+        for seed in range(20):
+            d = self.driver(seed)
+            d._selected_tab = lambda w: tab
+            a = d.make_field(panel, snap, [win])
+            got.add((a["win"]["title"], a["el"]["name"]))
+        self.assertEqual(got, {("AllGraphics", "Width"), ("Fonts", "Size")})
+
+    def test_the_field_step_weighs_more_while_a_tab_is_not_covered(self):
+        import driver
+        win, _ = self.inspector_window(["Width"])
+        d = self.driver(1)
+        self.assertEqual(d.field_weight(win, True), driver.FIELD_WEIGHT_OPEN)
+        d.tabs_done = {driver.inspector_pane("Canvas")}
+        self.assertEqual(d.field_weight(win, True), 16)
+        self.assertEqual(d.field_weight(win, False), 6)
+
+    def test_only_the_kinds_typed_before_another_window_came_up_are_counted(self):
+        a = {"t": "type", "kind": "nan", "more": [["huge", "1e308", "Return"], ["text", "abc", "Tab"]]}
+        self.assertEqual(robot.typed_kinds(a, "ok"), ["nan", "huge", "text"])
+        self.assertEqual(robot.typed_kinds(a, "ok (typed 1 of 3: another window came up)"), ["nan"])
+        self.assertEqual(robot.typed_kinds({"t": "type", "kind": "good"}, "ok"), ["good"])
+        fields = {"inspectors/Canvas: Width": {k: 1 for k in ("good", "empty", "huge", "negative", "nan", "text")},
+                  "inspectors/Object: Angle": {"nan": 1, "good": 0}, "document: Zoom": {"text": 2}}
+        self.assertEqual(robot.field_reach(fields), "3 fields, 1 with all 6 kinds of text; inspectors: 2 fields "
+                                                    "(1 with all kinds) in Canvas, Object")
 
 
 class Reopen(unittest.TestCase):
