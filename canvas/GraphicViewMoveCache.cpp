@@ -21,6 +21,7 @@
 #include <cairo.h>
 
 #include "DravelShapes/Graphic.h"
+#include "canvas/CairoRegionClip.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/StyleElements.h"
@@ -176,16 +177,6 @@ bool castsDrawnShadow(const Graphic& g) {
         for (const auto& member : static_cast<const Group&>(g).graphics())
             if (castsDrawnShadow(*member)) return true;
     return false;
-}
-
-void clipToRegion(cairo_t* cr, const cairo_region_t* region, double scaleX, double scaleY) {
-    const int n = cairo_region_num_rectangles(region);
-    for (int i = 0; i < n; ++i) {
-        cairo_rectangle_int_t r;
-        cairo_region_get_rectangle(region, i, &r);
-        cairo_rectangle(cr, r.x / scaleX, r.y / scaleY, r.width / scaleX, r.height / scaleY);
-    }
-    cairo_clip(cr);
 }
 
 }  // namespace
@@ -475,7 +466,7 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         cairo_surface_flush(target);
         auto make = [&](cairo_surface_t* picture, cairo_surface_t* from, MovePass pass) {
             cairo_t* pc = cairo_create(picture);
-            clipToRegion(pc, missing, scaleX, scaleY);
+            canvasdraw::clipToRegion(pc, missing, scaleX, scaleY);
             cairo_set_operator(pc, from ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_CLEAR);
             if (from) cairo_set_source_surface(pc, from, 0, 0);
             cairo_paint(pc);
@@ -534,7 +525,7 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         const draw::Rect area = draw::intersectionRect(c.viewRect(extents), dirty);
         cairo_save(cr);
         cairo_identity_matrix(cr);
-        clipToRegion(cr, c.movingRegion, scaleX, scaleY);
+        canvasdraw::clipToRegion(cr, c.movingRegion, scaleX, scaleY);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_surface(cr, c.below, 0, 0);
         cairo_paint(cr);

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "DravelShapes/Graphic.h"
+#include "canvas/CairoRegionClip.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
@@ -33,16 +34,6 @@ struct Entry {
 std::unordered_map<const GraphicView*, Entry>& registry() {
     static std::unordered_map<const GraphicView*, Entry> map;
     return map;
-}
-
-void clipToRegion(cairo_t* cr, const cairo_region_t* region, double scaleX, double scaleY) {
-    const int n = cairo_region_num_rectangles(region);
-    for (int i = 0; i < n; ++i) {
-        cairo_rectangle_int_t r;
-        cairo_region_get_rectangle(region, i, &r);
-        cairo_rectangle(cr, r.x / scaleX, r.y / scaleY, r.width / scaleX, r.height / scaleY);
-    }
-    cairo_clip(cr);
 }
 
 bool sameMatrix(const cairo_matrix_t& a, const cairo_matrix_t& b) {
@@ -257,7 +248,7 @@ cairo_region_t* Picture::slide(const Target& t, const draw::Rect& plainInView) {
     cairo_t* cr = t.cr;
     cairo_save(cr);
     cairo_identity_matrix(cr);
-    clipToRegion(cr, from, t.scaleX, t.scaleY);
+    canvasdraw::clipToRegion(cr, from, t.scaleX, t.scaleY);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, pixels_, offsetX_ / t.scaleX, offsetY_ / t.scaleY);
     cairo_paint(cr);
@@ -283,7 +274,7 @@ void Picture::endPass(const Target& t, bool slid) {
     if (!pixels_) return;
     cairo_surface_flush(t.surface);
     cairo_t* pc = cairo_create(pixels_);
-    clipToRegion(pc, t.needed, scaleX_, scaleY_);
+    canvasdraw::clipToRegion(pc, t.needed, scaleX_, scaleY_);
     cairo_set_operator(pc, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(pc, t.surface, 0, 0);
     cairo_paint(pc);

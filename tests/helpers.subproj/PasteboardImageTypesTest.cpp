@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/CanvasWithTwoShapes.h"
+
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
@@ -13,16 +15,7 @@
 
 namespace {
 
-std::shared_ptr<ZDModel> canvasWithTwoShapes() {
-    auto canvas = ZDModel::makeModel();
-    auto a = ShapedGraphic::graphicWithShapeName("Rectangle", {10, 10, 40, 20});
-    auto b = ShapedGraphic::graphicWithShapeName("Rectangle", {60, 10, 40, 20});
-    a->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(1, 0, 0)), nullptr);
-    b->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0, 0, 1)), nullptr);
-    canvas->addGraphic(a, nullptr);
-    canvas->addGraphic(b, nullptr);
-    return canvas;
-}
+using testsupport::canvasWithTwoShapes;
 
 }  // namespace
 
