@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/CanvasWithTwoShapes.h"
+#include "support/CanvasWithTwoShapes.h"
 
 #include "DocumentModel.subproj/ZDGraphic2Image.h"
 #include "DravelShapes/ModelNotifications.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/CanvasWithTwoShapes.h"
+#include "support/CanvasWithTwoShapes.h"
 
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ShapedGraphic.h"
