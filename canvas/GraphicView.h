@@ -40,6 +40,9 @@
 #include "control.subproj/core/ZDZoomCornerViewClient.h"
 
 class AccessibleGraphic;
+namespace nudgepicture {
+class Picture;
+}
 class DravelViewModel;
 class OverlayView;
 class Group;
@@ -1310,6 +1313,12 @@ private:
         void operator()(MoveCache* cache) const;
     };
     std::unique_ptr<MoveCache, MoveCacheDeleter> moveCache_;
+    // The canvas kept for a nudge that slides it (GraphicViewNudgePicture.cpp).
+    friend class nudgepicture::Picture;
+    struct NudgePictureDeleter {
+        void operator()(nudgepicture::Picture* picture) const;
+    };
+    std::unique_ptr<nudgepicture::Picture, NudgePictureDeleter> nudgePicture_;
     unsigned long wholeShadowsRequest_ = 0;  // the latest request before a display pass
     // Which part of the canvas a pass of drawModel draws: all of it, what
     // lies below the lowest moving graphic, what does not move above it, the

@@ -252,7 +252,7 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
     std::vector<std::shared_ptr<Graphic>> shadowsOf;
     if (movePass_ != MovePass::All && !takeMovePassShare(layer, list, shadowsOf)) return;
     if (movePass_ == MovePass::All)
-        if (auto* picture = nudgepicture::Picture::existing(*this, alive_))
+        if (auto* picture = nudgepicture::Picture::existing(*this))
             for (const auto& g : list) picture->noteDrawn(g, sel && sel->graphicIsSelected(g.get()));
     const std::vector<std::shared_ptr<Graphic>>& shadowed = movePass_ == MovePass::All ? list : shadowsOf;
     bool clipped = false;
@@ -339,8 +339,8 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     std::unique_ptr<nudgepicture::Target> target;
     nudgepicture::Picture* picture = nullptr;
     if (nudgepicture::Picture::enabled() && sel && !sel->isEmpty()) target = nudgepicture::targetOf(context, window());
-    if (!sel || sel->isEmpty()) nudgepicture::Picture::drop(*this);
-    if (target) picture = &nudgepicture::Picture::of(*this, alive_);
+    if (!sel || sel->isEmpty() || !nudgepicture::Picture::enabled()) nudgepicture::Picture::drop(*this);
+    if (target) picture = &nudgepicture::Picture::of(*this);
     const nudgepicture::HighlightState highlights{shouldDrawSelectionHighlights(), isPointEditorCurrent(), props.selectionColor};
     // Only the sheet's one colour lies beneath the graphics on the sheet,
     // and nothing beneath the front follows anything but the graphics.

@@ -149,7 +149,7 @@ bool hapticsForGuides() {
 void GraphicView::interruptNudgeRun() {
     // Called from notifications: the observers stay until the next run replaces them.
     // A selection change or an undo redraws beneath the front: no slide.
-    if (auto* picture = nudgepicture::Picture::existing(*this, alive_)) picture->clearSlide();
+    if (auto* picture = nudgepicture::Picture::existing(*this)) picture->clearSlide();
     if (!nudgeGroupOpen_) return;
     if (nudgeTimer_) nudgeTimer_->invalidate();
     nudgeTimer_.reset();
@@ -300,7 +300,7 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
             const draw::Point back{-run->total.x, -run->total.y};
             // Taken back by one vector, as the keys moved them: the canvas
             // may slide as it does for a key.
-            nudgepicture::Picture* picture = alive.lock() ? nudgepicture::Picture::existing(*this, alive_) : nullptr;
+            nudgepicture::Picture* picture = alive.lock() ? nudgepicture::Picture::existing(*this) : nullptr;
             ZDSelection* now = picture ? selection() : nullptr;
             const bool slides = now && picture->prepareSlide(held, *now);
             performMultiGraphicManipulationOnBaseGraphics(
@@ -316,7 +316,7 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
     for (auto& g : movables) raw.push_back(g.get());
     // When everything the canvas shows moves, the next pass may slide the
     // canvas as it was drawn instead of drawing every graphic again.
-    nudgepicture::Picture* picture = nudgepicture::Picture::existing(*this, alive_);
+    nudgepicture::Picture* picture = nudgepicture::Picture::existing(*this);
     const bool slides = picture && picture->prepareSlide(movables, *sel);
     performMultiGraphicManipulationOnBaseGraphics(raw, [D](Graphic& g, fnd::UndoManager*) { g.moveBy(D.x, D.y, nullptr); }, nullptr);
     run->total = {run->total.x + D.x, run->total.y + D.y};

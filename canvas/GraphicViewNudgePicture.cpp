@@ -26,16 +26,6 @@ namespace {
 bool keepsPictures = true;
 std::size_t slidesSoFar = 0;
 
-struct Entry {
-    std::weak_ptr<bool> alive;
-    std::unique_ptr<Picture> picture;
-};
-
-std::unordered_map<const GraphicView*, Entry>& registry() {
-    static std::unordered_map<const GraphicView*, Entry> map;
-    return map;
-}
-
 bool sameMatrix(const cairo_matrix_t& a, const cairo_matrix_t& b) {
     return a.xx == b.xx && a.yx == b.yx && a.xy == b.xy && a.yy == b.yy && a.x0 == b.x0 && a.y0 == b.y0;
 }
@@ -112,34 +102,16 @@ Picture::~Picture() {
     if (shown_) cairo_region_destroy(shown_);
 }
 
-Picture& Picture::of(const GraphicView& view, const std::shared_ptr<bool>& alive) {
-    // The pictures of views that went are freed here.
-    std::erase_if(registry(), [](const auto& entry) { return entry.second.alive.expired(); });
-    Entry& e = registry()[&view];
-    // A view that went and another made where it was: a picture of its own.
-    if (!e.picture || e.alive.lock() != alive) {
-        e.alive = alive;
-        e.picture = std::make_unique<Picture>();
-    }
-    return *e.picture;
+Picture& Picture::of(GraphicView& view) {
+    if (!view.nudgePicture_) view.nudgePicture_.reset(new Picture);
+    return *view.nudgePicture_;
 }
 
-Picture* Picture::existing(const GraphicView& view, const std::shared_ptr<bool>& alive) {
-    auto it = registry().find(&view);
-    if (it == registry().end()) return nullptr;
-    if (it->second.alive.lock() != alive) {
-        registry().erase(it);
-        return nullptr;
-    }
-    return it->second.picture.get();
-}
+Picture* Picture::existing(const GraphicView& view) { return keepsPictures ? view.nudgePicture_.get() : nullptr; }
 
-void Picture::drop(const GraphicView& view) { registry().erase(&view); }
+void Picture::drop(GraphicView& view) { view.nudgePicture_.reset(); }
 
-void Picture::setEnabled(bool on) {
-    keepsPictures = on;
-    if (!on) registry().clear();
-}
+void Picture::setEnabled(bool on) { keepsPictures = on; }
 
 bool Picture::enabled() { return keepsPictures; }
 
@@ -353,3 +325,5 @@ void Picture::clearSlide() {
 }
 
 }  // namespace nudgepicture
+
+void GraphicView::NudgePictureDeleter::operator()(nudgepicture::Picture* picture) const { delete picture; }

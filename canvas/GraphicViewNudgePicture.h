@@ -61,11 +61,12 @@ struct HighlightState {
 class Picture {
 public:
     ~Picture();
-    // The view's picture (made on first use), or none.
-    static Picture& of(const GraphicView& view, const std::shared_ptr<bool>& alive);
-    static Picture* existing(const GraphicView& view, const std::shared_ptr<bool>& alive);
-    static void drop(const GraphicView& view);
-    // Off, no picture is kept and every pass draws whole (to compare).
+    // The view's picture (made on first use), or none; it goes with the view.
+    static Picture& of(GraphicView& view);
+    static Picture* existing(const GraphicView& view);
+    static void drop(GraphicView& view);
+    // Off, no picture is kept and every pass draws whole (to compare); each
+    // view lets its picture go at its next pass.
     static void setEnabled(bool on);
     static bool enabled();
 
