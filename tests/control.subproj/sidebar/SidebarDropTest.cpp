@@ -90,6 +90,8 @@ TEST_F(SidebarDropTest, RowsMoveAndEachDropIsOneUndoStep) {
          "Move Canvas"},
         {"a layer above the first", {l2}, l1, 0.1,
          [&] { return a->combinedLayers()[0].get() == l2 && a->combinedLayers()[1].get() == l1; }, "Move Layer"},
+        {"a layer onto another layer: after it", {l1}, l2, 0.5,
+         [&] { return a->combinedLayers()[0].get() == l2 && a->combinedLayers()[1].get() == l1; }, "Move Layer"},
         {"a graphic onto another layer", {g2}, l2, 0.5,
          [&] { return graphicsOf(l2) == std::vector<Graphic*>{g2} && graphicsOf(l1) == std::vector<Graphic*>{g3, g1}; },
          "Move Graphic"},
