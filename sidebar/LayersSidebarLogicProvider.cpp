@@ -38,6 +38,33 @@ kit::DragOperation sourceRule(const SidebarDragItems& d, ZDPortfolio* target, bo
 
 ZDPortfolio* portfolioOf(const ZDModel* m) { return m ? m->portfolio() : nullptr; }
 
+// The canvas's layers in the order they take when own (layers of that
+// canvas, in dragged order) go in at index, a position among the layers
+// before the drop.
+std::vector<ZDLayer*> reorderedLayers(const ZDModel& canvas, const std::vector<ZDLayer*>& own, std::size_t index) {
+    std::vector<ZDLayer*> order;
+    std::size_t at = 0;
+    const auto combined = canvas.combinedLayers();
+    for (std::size_t i = 0; i < combined.size(); ++i) {
+        if (std::find(own.begin(), own.end(), combined[i].get()) != own.end()) continue;
+        if (i < index) ++at;
+        order.push_back(combined[i].get());
+    }
+    order.insert(order.begin() + static_cast<long>(at), own.begin(), own.end());
+    return order;
+}
+
+// Whether moving the layers to index of their own canvas leaves every layer where it is.
+bool changesNothing(const ZDModel& canvas, const std::vector<ZDLayer*>& layers, long index) {
+    for (ZDLayer* l : layers)
+        if (l->model() != &canvas) return false;
+    const std::vector<ZDLayer*> order = reorderedLayers(canvas, layers, static_cast<std::size_t>(std::max(0L, index)));
+    const auto combined = canvas.combinedLayers();
+    for (std::size_t i = 0; i < combined.size(); ++i)
+        if (order[i] != combined[i].get()) return false;
+    return true;
+}
+
 long indexIn(const std::vector<std::shared_ptr<Graphic>>& list, const Graphic* g) {
     for (std::size_t i = 0; i < list.size(); ++i)
         if (list[i].get() == g) return static_cast<long>(i);
@@ -168,7 +195,13 @@ kit::DragOperation LayersSidebarLogicProvider::validateDrop(ZDCanvasOutlineView&
         auto layers = layersToShare(dragged->layers, *canvas);
         if (layers.empty()) return kit::DragOperationNone;
         if (layerClonesFromOtherCanvases(layers, *canvas).size() == layers.size()) return kit::DragOperationCopy;
-        return sourceRule(*dragged, target, move);
+        const kit::DragOperation op = sourceRule(*dragged, target, move);
+        // A move that would leave every layer where it is (onto the layer just
+        // above, or onto its own row) is refused, so no drop point is shown.
+        if (op == kit::DragOperationMove && portfolioOf(layers.front()->model()) == canvas->portfolio() &&
+            changesNothing(*canvas, layers, outline.dropChildIndex()))
+            return kit::DragOperationNone;
+        return op;
     }
     if (dragged->type != SidebarDragType::graphic) return kit::DragOperationNone;
     Graphic* onto = nullptr;
@@ -260,18 +293,11 @@ bool LayersSidebarLogicProvider::acceptLayerDrop(const std::vector<ZDLayer*>& dr
         for (ZDLayer* l : layers)
             if (l->model() == &target) own.push_back(l);
         if (!own.empty()) {
-            std::vector<ZDLayer*> final;
-            std::size_t at = 0;
-            const auto combined = target.combinedLayers();
-            for (std::size_t i = 0; i < combined.size(); ++i) {
-                const bool dragging = std::find(own.begin(), own.end(), combined[i].get()) != own.end();
-                if (!dragging && i < index) ++at;
-                if (!dragging) final.push_back(combined[i].get());
-            }
-            final.insert(final.begin() + static_cast<long>(at), own.begin(), own.end());
-            for (std::size_t j = 0; j < final.size(); ++j) target.moveLayer(final[j], j, um);
+            const std::vector<ZDLayer*> order = reorderedLayers(target, own, index);
+            for (std::size_t j = 0; j < order.size(); ++j) target.moveLayer(order[j], j, um);
             // What comes from elsewhere goes in after the reordered ones.
-            index = at + own.size();
+            index = static_cast<std::size_t>(std::find(order.begin(), order.end(), own.front()) - order.begin()) +
+                    own.size();
             layers.erase(std::remove_if(layers.begin(), layers.end(), [&](ZDLayer* l) { return l->model() == &target; }),
                          layers.end());
         }

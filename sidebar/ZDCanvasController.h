@@ -179,6 +179,10 @@ public:
     // next pass, as the graphic may be freed already.
     Graphic* graphicOfItem(kit::OutlineItem item) const;
     bool isRowOfRemovedGraphic(kit::OutlineItem item) const;
+    // What a graphic or shared-layer graphic row says of its graphic (its
+    // name, else its text or kind, and its ID when IDs are shown); empty for
+    // other rows and for a graphic that is gone.
+    std::string descriptionOfGraphicRow(kit::OutlineItem item) const;
     // The wrapper of a master graphic seen in canvas (made on first use).
     const SharedLayerGraphic* sharedLayerGraphicFor(ZDModel* canvas, ZDLayer* clone, Graphic* graphic);
     // The wrapper already made for a graphic in a canvas, null when none.

@@ -275,6 +275,12 @@ public:
         o_->commitName(item, text);
     }
     std::string typeSelectString(kit::OutlineView& ov, const kit::TableColumn* c, kit::OutlineItem item) override {
+        // A graphic row goes by what it shows (typing and screen readers alike).
+        if (o_->isLiveItem(item)) {
+            const ZDSidebarItemKind kind = o_->kindOfItem(item);
+            if (kind == ZDSidebarItemKind::Graphic || kind == ZDSidebarItemKind::SharedLayerGraphic)
+                return o_->descriptionOfGraphicRow(item);
+        }
         fnd::Value v = objectValueForTableColumn(ov, c, item);
         return v.isString() ? v.stringValue() : std::string();
     }

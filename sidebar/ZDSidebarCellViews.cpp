@@ -638,12 +638,18 @@ std::string ZDObjectRowDescription(const Graphic& g, ZDModel* seenOn) {
 }
 
 std::string ZDListGraphicCellView::displayName() const {
-    Graphic* g = graphic();
+    return outline_ && outline_->isLiveItem(item_) ? outline_->descriptionOfGraphicRow(item_) : std::string();
+}
+
+std::string ZDCanvasOutlineView::descriptionOfGraphicRow(kit::OutlineItem item) const {
+    const ZDSidebarItemKind kind = kindOfItem(item);
+    if (kind != ZDSidebarItemKind::Graphic && kind != ZDSidebarItemKind::SharedLayerGraphic) return {};
+    Graphic* g = graphicOfItem(item);
     if (!g) return {};
     // The canvas of the first layer row above: where a shared layer's graphic is seen.
     ZDModel* seenOn = nullptr;
-    for (kit::OutlineItem up = outline_->parentForItem(item_); up; up = outline_->parentForItem(up))
-        if (outline_->kindOfItem(up) == ZDSidebarItemKind::Layer) {
+    for (kit::OutlineItem up = parentForItem(item); up; up = parentForItem(up))
+        if (kindOfItem(up) == ZDSidebarItemKind::Layer) {
             seenOn = kit::itemAs<ZDLayer>(up)->model();
             break;
         }

@@ -90,6 +90,8 @@ TEST_F(SidebarDropTest, RowsMoveAndEachDropIsOneUndoStep) {
          "Move Canvas"},
         {"a layer above the first", {l2}, l1, 0.1,
          [&] { return a->combinedLayers()[0].get() == l2 && a->combinedLayers()[1].get() == l1; }, "Move Layer"},
+        {"a layer onto another layer: after it", {l1}, l2, 0.5,
+         [&] { return a->combinedLayers()[0].get() == l2 && a->combinedLayers()[1].get() == l1; }, "Move Layer"},
         {"a graphic onto another layer", {g2}, l2, 0.5,
          [&] { return graphicsOf(l2) == std::vector<Graphic*>{g2} && graphicsOf(l1) == std::vector<Graphic*>{g3, g1}; },
          "Move Graphic"},
@@ -132,6 +134,29 @@ TEST_F(SidebarDropTest, ACanvasDroppedOnALayerGoesToTheTopOfTheList) {
     EXPECT_FALSE(cc->writeItems({a, l1}, kit::Pasteboard::withUniqueName()));
 }
 
+// A layer dropped where it would stay (onto the layer just above it, or its
+// own row) is refused while it hovers, so no drop point promises a move.
+TEST_F(SidebarDropTest, ALayerDropThatWouldMoveNothingIsRefusedBeforehand) {
+    const auto before = a->combinedLayers();
+    for (kit::OutlineItem onto : {static_cast<kit::OutlineItem>(l1), static_cast<kit::OutlineItem>(l2)}) {
+        SCOPED_TRACE(onto == l1 ? "onto the layer above" : "onto its own row");
+        kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
+        ASSERT_TRUE(cc->writeItems({l2}, pb));
+        EXPECT_EQ(kit::testing::simulateDragOver(*wc->window(), at(onto, 0.5), pb, kit::DragOperationEvery),
+                  kit::DragOperationNone);
+        EXPECT_EQ(drop({l2}, onto, 0.5), kit::DragOperationNone);
+        EXPECT_EQ(a->combinedLayers(), before);
+        EXPECT_FALSE(doc->undoManager()->canUndo());
+    }
+    // Copying it there still adds a layer.
+    kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
+    ASSERT_TRUE(cc->writeItems({l2}, pb));
+    EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at(l1, 0.5), pb, kit::DragOperationCopy),
+              kit::DragOperationCopy);
+    turn();
+    EXPECT_EQ(a->combinedLayers().size(), before.size() + 1);
+}
+
 TEST_F(SidebarDropTest, ALayerDroppedOnAnotherCanvasMovesThereAsOneStep) {
     ZDModel* b = doc->canvas(1);
     ZDModel* c = doc->canvas(2);
@@ -151,6 +176,20 @@ TEST_F(SidebarDropTest, ALayerDroppedOnAnotherCanvasMovesThereAsOneStep) {
     EXPECT_EQ(b->combinedLayers(), bBefore);
     EXPECT_EQ(graphicsOf(l1), l1Before);
     EXPECT_FALSE(doc->undoManager()->canUndo());
+
+    // Onto a layer row of b: after that layer.
+    o->expandItem(a);
+    o->expandItem(b);
+    wc->window()->display();
+    ZDLayer* bFirst = b->combinedLayers().front().get();
+    ASSERT_EQ(drop({l1}, bFirst, 0.5), kit::DragOperationMove);
+    ASSERT_EQ(b->combinedLayers().size(), bBefore.size() + 1);
+    EXPECT_EQ(b->combinedLayers()[0].get(), bFirst);
+    EXPECT_EQ(b->combinedLayers()[1]->graphicCount(), l1Before.size());
+    EXPECT_EQ(a->indexOfLayer(l1), -1);
+    doc->undoManager()->undo();
+    turn();
+    EXPECT_EQ(b->combinedLayers(), bBefore);
 
     // A shared layer dragged to c shows the same master there and stays on a.
     auto clone = a->convertLayerToShared(l2, nullptr);

@@ -499,8 +499,12 @@ TEST_F(SidebarProvidersTest, GraphicsDroppedOnASharedLayerGoOntoItsMaster) {
     expectOneUndoStep(*doc, contents);
     // A locked shared layer refuses.
     shared->setIsLocked(true, nullptr);
-    EXPECT_EQ(drag(cc, {A->combinedLayers()[1].get()}, cc, shared.get(), -1, kit::DragOperationEvery, false).op,
-              kit::DragOperationMove);  // layers still reorder
+    // Layers still reorder onto it: the third goes in after it.
+    A->addLayerAtCombinedIndex(2, nullptr);
+    turn();
+    showRows(o);
+    EXPECT_EQ(drag(cc, {A->combinedLayers()[2].get()}, cc, shared.get(), -1, kit::DragOperationEvery, false).op,
+              kit::DragOperationMove);
     auto other = box(doc->canvas(2));
     turn();
     showRows(o);

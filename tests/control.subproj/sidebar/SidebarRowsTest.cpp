@@ -610,6 +610,16 @@ TEST_F(SidebarRowsTest, ObjectRowsNameTextObjectsLabelsAndSubgraphsByTheirText) 
         EXPECT_EQ(cell->displayName(), c.name);
     }
     EXPECT_NE(shortHumanReadableDescription(*filledText), "Filled") << "the box is not a text object";
+    // Screen readers hear each graphic row by what it shows.
+    const auto rows = o->accessibilityChildElements();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.graphic->group()) continue;
+        const long row = o->rowForItem(c.graphic.get());
+        ASSERT_GE(row, 0);
+        ASSERT_LT(row, static_cast<long>(rows.size()));
+        EXPECT_EQ(rows[static_cast<std::size_t>(row)]->accessibilityTitle(), c.name);
+    }
 }
 
 // A topic row of the Outline view shows its shape's text; a group shows its
