@@ -6,6 +6,7 @@
 #include "DocumentModel.subproj/ZDGraphic2Image.h"
 #include "DravelSVG/SVGImporter.h"
 #include "ZorvBase/ZBLoadAction.h"
+#include "control.subproj/DravelWindowController.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
 
 std::optional<std::string> renderPasteboardImage(const GraphicViewPasteboard::RenderRequest& request) {
@@ -27,7 +28,7 @@ void installPasteboardServices() {
         if (problems) *problems = importer.problems();
         return importer.importedGraphics();
     });
-    GraphicViewPasteboard::registerCommands();
+    GraphicViewPasteboard::registerCommands(DravelWindowController::forwardAction);
     // Files made for earlier drags are not needed any more.
     GraphicViewPasteboard::pruneDragFiles();
 }

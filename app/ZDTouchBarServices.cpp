@@ -1,7 +1,7 @@
 // The strip of buttons under each document window's toolbar, and what
 // feeds its stencil scrubber.
 #include "ZorvBase/ZBLoadAction.h"
-#include "helpers.subproj/GraphicViewTouchBarStrip.h"
+#include "control.subproj/GraphicViewTouchBarStrip.h"
 #include "helpers.subproj/TouchBarScrubber.h"
 #include "stencils/StencilPickerScrubberController.h"
 

@@ -54,7 +54,6 @@ class ImageReference;
 namespace draw {
 class Image;
 }
-class DravelWindowController;
 class LinkWindowController;
 class ZDDocumentWindow;
 class ZDWindowCommands;
@@ -673,9 +672,9 @@ public:
     ZDSelection* selection() const override;
     // The document shown cannot be changed.
     bool isReadOnly() const;
-    // The window's controller, for the callers above the canvas that still
-    // ask for it: the window's own library defines it, the canvas never calls it.
-    DravelWindowController* dravelWindowController() const;
+    // Expires when the view goes: for work that outlives a turn of the run
+    // loop and comes back to the view (a submenu's command, a dropped file).
+    std::weak_ptr<const bool> lifetime() const { return alive_; }
     // The document window the view belongs to and its commands, handed in
     // by the pane that makes the view (non-owning); null while the view is
     // in no window.
@@ -695,6 +694,9 @@ public:
         // item's tool becomes current; the graphic becomes the line tool's
         // prototype and the line tool current.
         std::function<void(const std::shared_ptr<Graphic>& graphic)> addToFavorites;
+        // The context menu's title for that command ("Add to Favorite Shape
+        // Styles" and the like), empty when no tool draws the graphic.
+        std::function<std::string(const std::shared_ptr<Graphic>& graphic)> favoritesEntryTitle;
         std::function<void(kit::MenuItem* item)> chooseTool;
         std::function<void(std::shared_ptr<Graphic> prototype)> useAsLineToolPrototype;
         // Whether a script command is running now.

@@ -275,10 +275,6 @@ void GraphicViewController::setViewModel(DravelViewModel* vm) {
     updateZoomComboBox(true);
 }
 
-DravelWindowController* GraphicView::dravelWindowController() const {
-    return window() ? dynamic_cast<DravelWindowController*>(window()->windowController()) : nullptr;
-}
-
 namespace {
 
 // What the canvas view's commands ask of its window beyond its interfaces.
@@ -300,6 +296,10 @@ GraphicView::WindowServices windowServicesFor(DravelWindowController* wc, Graphi
     services.addToFavorites = [wc](const std::shared_ptr<Graphic>& graphic) {
         ZDModeController* mc = wc->modeController();
         if (mc && graphic && !mc->favoritesEntryTitleForGraphic(graphic).empty()) mc->addGraphicToFavorites(*graphic);
+    };
+    services.favoritesEntryTitle = [wc](const std::shared_ptr<Graphic>& graphic) -> std::string {
+        ZDModeController* mc = wc->modeController();
+        return mc ? mc->favoritesEntryTitleForGraphic(graphic) : std::string();
     };
     services.chooseTool = [wc](kit::MenuItem* item) {
         if (ZDModeController* mc = wc->modeController()) mc->selectToolByMenuItem(item);

@@ -15,7 +15,6 @@
 #include "canvas/GraphicView.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
-#include "control.subproj/DravelWindowController.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "helpers.subproj/GraphicViewCommandSupport.h"
 #include "kit/Application.h"
@@ -250,8 +249,8 @@ void buildGraphicMenu(GraphicView& view, kit::Menu& menu, const std::shared_ptr<
     addValidated(view, *size, "Flip Horizontally", "flipSelectionHorizontally:");
     addValidated(view, *size, "Flip Vertically", "flipSelectionVertically:");
     addSubmenu(menu, "Size", size);
-    if (DravelWindowController* wc = view.dravelWindowController(); wc && wc->modeController())
-        if (const std::string title = wc->modeController()->favoritesEntryTitleForGraphic(graphic); !title.empty())
+    if (const auto& favoritesEntryTitle = view.windowServices().favoritesEntryTitle)
+        if (const std::string title = favoritesEntryTitle(graphic); !title.empty())
             menu.addItem(L(title.c_str()), kit::Selector("copyTargetToToolbar:"));
     menu.addSeparator();
     addValidated(view, menu, "Zoom to Selection", "zoomToSelection:");
@@ -262,8 +261,9 @@ void buildCanvasMenu(GraphicView& view, kit::Menu& menu, draw::Point click) {
     view.saveMouseClickPoint(click);
     addDirect(menu, "Paste", "paste:");
     addValidated(view, menu, "Lay Out Diagram", "autoLayout:");
-    // Always there, for the window controller.
-    addDirect(menu, "Choose Diagram Style\u2026", "pickDiagramStyle:")->setTarget(view.dravelWindowController());
+    // Always there, for the window's controller.
+    addDirect(menu, "Choose Diagram Style\u2026", "pickDiagramStyle:")
+        ->setTarget(view.window() ? view.window()->windowController() : nullptr);
     menu.addSeparator();
     addValidated(view, menu, "Snap to Grid", "snapsToGridMenuAction:");
     addValidated(view, menu, "Smart Alignment Guides", "toggleSmartGuides:");
@@ -334,12 +334,9 @@ void installContextMenu() {
         // The menu's graphic is forgotten once the chosen command has run; a
         // submenu's command runs in the next turn, so the graphic goes after it.
         GraphicView* shown = &view;
-        fnd::RunLoop::main().performOnNextTurn([shown] {
-            // Only a view that is still in one of the windows.
-            for (kit::Window* w : kit::Application::shared().windows())
-                if (auto* wc = dynamic_cast<DravelWindowController*>(w->windowController());
-                    wc && wc->isWindowLoaded() && wc->graphicView() == shown)
-                    shown->setContextMenuGraphic(nullptr);
+        fnd::RunLoop::main().performOnNextTurn([shown, alive = view.lifetime()] {
+            // Only a view that is still there.
+            if (!alive.expired()) shown->setContextMenuGraphic(nullptr);
         });
     });
 }

@@ -36,7 +36,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
-#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
 #include "foundation/FileTypes.h"
 #include "foundation/Files.h"
 #include "foundation/OperationQueue.h"
@@ -111,14 +111,15 @@ std::vector<kit::FilePromiseReceiver> promisedImages(kit::Pasteboard& pb) {
     return out;
 }
 
-// The canvas view that shows the canvas now (the drop's view may have gone).
-GraphicView* viewShowing(const ZDModel* canvas) {
-    if (!canvas) return nullptr;
-    for (kit::Window* w : kit::Application::shared().windows())
-        if (auto* wc = w ? dynamic_cast<DravelWindowController*>(w->windowController()) : nullptr)
-            if (GraphicView* v = wc->graphicView(); v && v->graphModel() == canvas) return v;
-    return nullptr;
-}
+// The canvas view that took a drop, held until its promised files arrive.
+struct DropView {
+    GraphicView* view = nullptr;
+    std::weak_ptr<const bool> alive;
+    // The view while it lives and still shows the canvas, else null.
+    GraphicView* showing(const ZDModel* canvas) const {
+        return canvas && !alive.expired() && view->graphModel() == canvas ? view : nullptr;
+    }
+};
 
 draw::Point dropPoint(GraphicView& view, kit::DraggingInfo& info) {
     return view.convertPointFromView(info.draggingLocation(), nullptr);
@@ -163,16 +164,19 @@ public:
         // The images land on the target and at the place of the drop.
         const std::weak_ptr<Graphic> target = view.dropTargetGraphic();
         const draw::Point p = dropPoint(view, info);
+        const DropView dropView{&view, view.lifetime()};
         auto remaining = std::make_shared<std::atomic<std::size_t>>(promised.size());
         for (const auto& receiver : promised)
             receiver.receivePromisedFilesAtDestination(
                 folder, droppedFileOperationQueue(),
-                [folder, canvas, target, p, remaining](const std::string& path, const fnd::Error* error) {
+                [folder, canvas, target, p, remaining, dropView](const std::string& path, const fnd::Error* error) {
                     if (error) {
                         fnd::logf("Error receiving promised file drag %s", error->localizedDescription.c_str());
                     } else if (auto image = draw::Image::fromFile(path); image && *image) {
                         fnd::RunLoop::main().postToMain(
-                            [canvas, target, p, picture = *image] { placePromisedImage(canvas, target, p, picture); });
+                            [dropView, canvas, target, p, picture = *image] {
+                                placePromisedImage(dropView, canvas, target, p, picture);
+                            });
                     } else {
                         fnd::logf("Error receiving promised file drag %s is not an image", path.c_str());
                     }
@@ -185,10 +189,10 @@ public:
     }
 
     // A promised image that arrived: the target's image, or a new image graphic centred near the drop.
-    static void placePromisedImage(const std::weak_ptr<ZDModel>& canvas, const std::weak_ptr<Graphic>& target,
-                                   draw::Point p, const draw::Image::Ptr& image) {
+    static void placePromisedImage(const DropView& dropView, const std::weak_ptr<ZDModel>& canvas,
+                                   const std::weak_ptr<Graphic>& target, draw::Point p, const draw::Image::Ptr& image) {
         auto model = canvas.lock();
-        GraphicView* view = viewShowing(model.get());
+        GraphicView* view = dropView.showing(model.get());
         if (!view || view->isReadOnly()) return;
         ZDPortfolio* portfolio = model->portfolio();
         auto ref = portfolio ? portfolio->addImage(image, "", false) : ImageReference::referenceWithImage(image);
@@ -223,9 +227,9 @@ public:
         gvp::reportProblems(view);
         draggingExited(view, info);
         // The keyboard goes back to the canvas the drop landed on.
-        if (DravelWindowController* wc = view.dravelWindowController()) {
-            wc->setLastKeyView(&view);
-            wc->resetLastKeyView();
+        if (ZDDocumentWindow* window = view.documentWindow()) {
+            window->setLastKeyView(&view);
+            window->resetLastKeyView();
         }
     }
 

@@ -32,9 +32,8 @@
 #include "DravelShapes/ZDSelection.h"
 #include "DravelShapes/layout/OutlineStyler.h"
 #include "canvas/GraphicView.h"
-#include "control.subproj/DravelWindowController.h"
-#include "sidebar/ZDCanvasController.h"
-#include "ZorvAppKit/ZAOutlineViewExtensions.h"
+#include "control.subproj/core/ZDCanvasSidebar.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
 #include "DravelShapes/LineGraphic.h"
 #include "draw/AttributedString.h"
 #include "draw/RTF.h"
@@ -178,21 +177,12 @@ namespace {
 // the topics' graphics in row order, then the lines running from one of them
 // to another (a line to a topic left out stays behind).
 std::vector<std::shared_ptr<Graphic>> selectedTopicsWithTheirLines(GraphicView& view) {
-    DravelWindowController* wc = view.dravelWindowController();
-    ZDCanvasController* cc = wc ? wc->canvasController() : nullptr;
-    ZDCanvasOutlineView* outline = cc ? cc->canvasOutlineView() : nullptr;
-    if (!outline || !outline->hasFocus()) return {};
-    const auto items = ::selectedItems(*outline);
-    if (items.empty() || outline->kindOfItem(items.front()) != ZDSidebarItemKind::Topic) return {};
+    ZDDocumentWindow* window = view.documentWindow();
+    ZDCanvasSidebar* sidebar = window ? window->canvasController() : nullptr;
+    if (!sidebar) return {};
+    const std::vector<Graphic*> topics = sidebar->focusedSelectedTopicGraphics();
     std::vector<std::shared_ptr<Graphic>> list;
-    std::vector<Graphic*> topics;
-    for (kit::OutlineItem item : items) {
-        if (outline->kindOfItem(item) != ZDSidebarItemKind::Topic || !outline->isLiveItem(item)) continue;
-        Graphic* g = outline->graphicOfItem(item);
-        if (!g || std::find(topics.begin(), topics.end(), g) != topics.end()) continue;
-        topics.push_back(g);
-        list.push_back(g->shared_from_this());
-    }
+    for (Graphic* g : topics) list.push_back(g->shared_from_this());
     std::vector<Graphic*> lines;
     for (Graphic* g : topics) g->addConnectedLinesToSet(lines, true);
     for (Graphic* l : lines) {
@@ -652,8 +642,8 @@ void GraphicViewPasteboard::paste(GraphicView& view, bool preserveLocation, bool
     // Canvases, then layers, before anything else.
     if (!pb.availableTypeFromArray({ModelPasteboardType}).empty() && !pb.propertyListForType(ModelPasteboardType).empty() &&
         model->portfolio()) {
-        DravelWindowController* wc = view.dravelWindowController();
-        ZDCanvasController* cc = wc ? wc->canvasController() : nullptr;
+        ZDDocumentWindow* window = view.documentWindow();
+        ZDCanvasSidebar* cc = window ? window->canvasController() : nullptr;
         if (cc) cc->willAddModel();
         auto helper = PasteboardHelper::pasteboardHelper();
         helper->unloadModelsFromPasteboard(pb, *model->portfolio(), um);
@@ -663,7 +653,7 @@ void GraphicViewPasteboard::paste(GraphicView& view, bool preserveLocation, bool
             if (m) added.push_back(m.get());
         if (um && !added.empty()) um->setActionName(undoString("Paste"));
         // The first pasted canvas is shown, and its row selected.
-        if (wc && !added.empty()) wc->displayModel(added.front());
+        if (window && !added.empty()) window->displayModel(added.front());
         if (cc) cc->didAddModels(added);
         reportProblems(view);
         return;
@@ -882,7 +872,7 @@ std::vector<std::pair<std::string, std::string>> GraphicViewPasteboard::dragData
 
 // ---- registration -----------------------------------------------------------------------------------
 
-void GraphicViewPasteboard::registerCommands() {
+void GraphicViewPasteboard::registerCommands(const std::function<void(kit::Selector action)>& forwardToCanvasView) {
     auto canCopy = [](GraphicView& view, const kit::UserInterfaceItem&) { return !graphicsToCopy(view).empty(); };
     auto canChange = [](GraphicView& view, const kit::UserInterfaceItem&) {
         return hasSelection(view) && !isReadOnly(view);
@@ -914,8 +904,8 @@ void GraphicViewPasteboard::registerCommands() {
                                  canCopy);
     GraphicView::registerCommand("copyAsJavaScript:", [](GraphicView& v, kit::Object*) { copyAsJavaScript(v); },
                                  [canCopy](GraphicView& v, const kit::UserInterfaceItem& item) {
-                                     DravelWindowController* wc = v.dravelWindowController();
-                                     return canCopy(v, item) && wc && wc->scriptingEnvironment();
+                                     ZDDocumentWindow* window = v.documentWindow();
+                                     return canCopy(v, item) && window && window->scriptingEnvironment();
                                  });
     GraphicView::registerCommand("paste:", [](GraphicView& v, kit::Object*) { paste(v, false, false); }, canPaste);
     GraphicView::registerCommand("pasteInPlace:", [](GraphicView& v, kit::Object*) { paste(v, true, false); },
@@ -941,6 +931,7 @@ void GraphicViewPasteboard::registerCommands() {
         return image ? *image : nullptr;
     };
     // The window sends these to its canvas view whatever has the focus.
-    for (const char* action : {"copyAsPNG:", "pasteInPlace:", "pasteAsOutline:", "pasteAsPlainText:"})
-        DravelWindowController::forwardAction(kit::Selector(action));
+    if (forwardToCanvasView)
+        for (const char* action : {"copyAsPNG:", "pasteInPlace:", "pasteAsOutline:", "pasteAsPlainText:"})
+            forwardToCanvasView(kit::Selector(action));
 }

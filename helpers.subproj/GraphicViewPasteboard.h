@@ -25,6 +25,7 @@
 
 #include "draw/Color.h"
 #include "draw/Geometry.h"
+#include "kit/Selector.h"
 
 class Graphic;
 class GraphicView;
@@ -66,8 +67,10 @@ using SVGImporter = std::function<std::vector<std::shared_ptr<Graphic>>(const st
                                                                         std::vector<std::string>* problems)>;
 void setSVGImporter(SVGImporter importer);
 
-// The commands, their forwarding from the window, and the drop handler.
-void registerCommands();
+// The commands and the drop handler. forwardToCanvasView, when given, is
+// told each action the window sends to its canvas view whatever has the
+// focus; the application passes the window's forwarding.
+void registerCommands(const std::function<void(kit::Selector action)>& forwardToCanvasView = {});
 
 // ---- dragging out
 // What a drag of graphics carries: the native list and live-link data, PNG

@@ -450,6 +450,20 @@ void ZDCanvasController::toggleStatusBar() {
     updateHeader();
 }
 
+std::vector<Graphic*> ZDCanvasController::focusedSelectedTopicGraphics() {
+    ZDCanvasOutlineView* outline = canvasOutlineView();
+    if (!outline || !outline->hasFocus()) return {};
+    const auto items = ::selectedItems(*outline);
+    if (items.empty() || outline->kindOfItem(items.front()) != ZDSidebarItemKind::Topic) return {};
+    std::vector<Graphic*> topics;
+    for (kit::OutlineItem item : items) {
+        if (outline->kindOfItem(item) != ZDSidebarItemKind::Topic || !outline->isLiveItem(item)) continue;
+        Graphic* g = outline->graphicOfItem(item);
+        if (g && std::find(topics.begin(), topics.end(), g) == topics.end()) topics.push_back(g);
+    }
+    return topics;
+}
+
 std::vector<ZDModel*> ZDCanvasController::selectedCanvases() {
     if (viewType_ == 0 || viewType_ == 2) {
         auto selected = canvasOutlineView()->selectedCanvases();

@@ -389,7 +389,7 @@ public:
     // row opens into place; once it has opened (InsertionAnimationDuration
     // later) it is selected and, with "RenameCanvasAndLayerUponCreation",
     // renamed in place. A later addition cancels the selection still waiting.
-    void willAddModel();
+    void willAddModel() override;
     // The canvas row is expanded with everything below it when asked.
     void didAddModel(ZDModel* model, bool expandNewModel);
     void didAddModel(ZDModel* model);
@@ -397,7 +397,8 @@ public:
     void didAddModel(ZDModel* model, ZDModel* fromModel);
     // Canvases added together (a paste): their rows open into place and the
     // first of them is selected.
-    void didAddModels(const std::vector<ZDModel*>& models);
+    void didAddModels(const std::vector<ZDModel*>& models) override;
+    std::vector<Graphic*> focusedSelectedTopicGraphics() override;
     void willAddLayer() override {}
     // Only in the Layers view. A shared layer's row opens under every canvas
     // showing it, and nothing is selected then; neither is a layer made

@@ -59,6 +59,16 @@ public:
     // Whether the outline command (its action name) applies now.
     virtual bool validateOutlineCommand(const std::string& action) = 0;
 
+    // ---- used by the canvas view's pasteboard commands
+    // Around pasting canvases: the rows of the canvases added together open
+    // into place and the first of them is selected.
+    virtual void willAddModel() = 0;
+    virtual void didAddModels(const std::vector<ZDModel*>& models) = 0;
+    // While the Outline view has the keyboard focus and its first selected
+    // row is a topic: the graphics of the selected topics, in row order, each
+    // once; otherwise none.
+    virtual std::vector<Graphic*> focusedSelectedTopicGraphics() = 0;
+
 protected:
     ZDCanvasSidebar() = default;
     ZDCanvasSidebar(const ZDCanvasSidebar&) = default;

@@ -1,7 +1,7 @@
 // The canvas context menu's Copy Object Style copies the style of the one
 // graphic it is about, in the window where it was chosen, even while the
 // application inspects another window of the document (its first).
-#include "tests/helpers.subproj/CanvasCommandsTestSupport.h"
+#include "tests/control.subproj/helpers/CanvasCommandsTestSupport.h"
 
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/StyleElements.h"

@@ -160,7 +160,7 @@ TEST_F(CommandsTest, NewLayerFromSelectionTellsTheSidebarAndMarksTheMove) {
     gv->selection()->clearAndSelectGraphic(box);
     ZDCanvasController* cc = wc->canvasController();
     ASSERT_NE(cc, nullptr);
-    ASSERT_EQ(gv->dravelWindowController(), wc);
+    ASSERT_EQ(gv->documentWindow(), static_cast<ZDDocumentWindow*>(wc));
     const int calls = cc->addLayerCalls();
     std::vector<bool> marked;
     auto& center = fnd::NotificationCenter::defaultCenter();

@@ -42,7 +42,7 @@ std::string shapeNameOf(const std::shared_ptr<Graphic>& g) {
 TEST_F(DragOutAndBackRealLoopTest, AnUnselectedGraphicDraggedBackWithAltLeavesACopyOfItself) {
     if (kit::Application::shared().hasTerminated())
         GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
-    gvp::registerCommands();
+    gvp::registerCommands(DravelWindowController::forwardAction);
     gvp::setImageRenderer([](const gvp::RenderRequest&) -> std::optional<std::string> {
         auto bitmap = draw::BitmapTarget::create({40, 40}, draw::BitmapOptions{});
         auto bytes = draw::encodeImage((*bitmap)->pixels(), draw::ImageFormat::PNG);

@@ -29,7 +29,7 @@ class PasteClickFocusRealLoopTest : public controltest::RealLoopControlTest {};
 TEST_F(PasteClickFocusRealLoopTest, TheClickPlacesAPasteOnlyWhileTheCanvasKeepsTheKeyboard) {
     if (kit::Application::shared().hasTerminated())
         GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
-    GraphicViewPasteboard::registerCommands();
+    GraphicViewPasteboard::registerCommands(DravelWindowController::forwardAction);
     DravelWindowController* wc = open(1);
     wc->showWindow(nullptr);
     wc->setIsShowingInspectorSidebar(false);

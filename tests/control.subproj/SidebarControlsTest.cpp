@@ -135,7 +135,7 @@ TEST_F(SidebarControlsTest, TheContextButtonPictureFollowsTheAppearance) {
 TEST_F(SidebarControlsTest, TheContextButtonShowsTheSelectedRowsMenuOnAPress) {
     // The canvas view's commands, as at start-up: the graphics section offers those it accepts.
     installCanvasCommands();
-    GraphicViewPasteboard::registerCommands();
+    GraphicViewPasteboard::registerCommands(DravelWindowController::forwardAction);
     DravelWindowController* wc = open(1);
     wc->window()->orderFront();
     wc->window()->display();

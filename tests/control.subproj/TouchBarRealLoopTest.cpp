@@ -12,7 +12,7 @@
 #include "canvas/GraphicView.h"
 #include "control.subproj/ZDTouchBarStrip.h"
 #include "helpers.subproj/GraphicViewTouchBar.h"
-#include "helpers.subproj/GraphicViewTouchBarStrip.h"
+#include "control.subproj/GraphicViewTouchBarStrip.h"
 #include "kit/Event.h"
 #include "kit/HeldKeys.h"
 #include "kit/NativeWidgetTesting.h"

@@ -56,4 +56,15 @@ public:
         validated.push_back(action);
         return commandsValid;
     }
+
+    // ---- used by the tests of the canvas view's pasteboard commands: the
+    // canvases told as added, and the topics the test put in `topics`.
+    std::vector<ZDModel*> addedModels;
+    std::vector<Graphic*> topics;
+    void willAddModel() override { calls.push_back("willAddModel"); }
+    void didAddModels(const std::vector<ZDModel*>& models) override {
+        calls.push_back("didAddModels");
+        addedModels = models;
+    }
+    std::vector<Graphic*> focusedSelectedTopicGraphics() override { return topics; }
 };

@@ -193,7 +193,7 @@ TEST_F(OutlineCommandsTest, RowsShowEveryCanvasAsAnOutlineOfTopics) {
 // Copy with topics selected in the focused Outline view takes the lines
 // between them along, and leaves a line to a topic not selected behind.
 TEST_F(OutlineCommandsTest, CopyingTopicsTakesTheLinesBetweenThem) {
-    GraphicViewPasteboard::registerCommands();
+    GraphicViewPasteboard::registerCommands(DravelWindowController::forwardAction);
     wc->window()->makeKeyAndOrderFront(nullptr);
     selectRows({r1, a, b});
     o->forceFirstResponder();
@@ -217,7 +217,7 @@ TEST_F(OutlineCommandsTest, CopyingTopicsTakesTheLinesBetweenThem) {
 // Copy and Copy As are offered for what a copy would take: the topics of
 // the focused Outline view with the lines between them.
 TEST_F(OutlineCommandsTest, CopyIsOfferedForTopicsSelectedInTheFocusedOutline) {
-    GraphicViewPasteboard::registerCommands();
+    GraphicViewPasteboard::registerCommands(DravelWindowController::forwardAction);
     wc->window()->makeKeyAndOrderFront(nullptr);
     selectRows({a, b});
     o->forceFirstResponder();

@@ -238,7 +238,7 @@ namespace {
 // clipboard (not their graphics); Paste with another document's sidebar in
 // front adds them there. Cut deletes the rows' objects in one "Cut" step.
 TEST_F(SidebarCommandsTest, CopyAndCutOfCanvasAndLayerRowsGoToAnotherDocumentsPaste) {
-    GraphicViewPasteboard::registerCommands();
+    GraphicViewPasteboard::registerCommands(DravelWindowController::forwardAction);
     b->setSheetTitle("Second", nullptr);
     addBox(b, 200, 20);
     addBox(b, 300, 20);

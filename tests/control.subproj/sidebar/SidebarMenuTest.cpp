@@ -48,7 +48,7 @@ TEST_F(SidebarMenuTest, MenusPerRowKindAndReadOnly) {
         {"read-only graphic", true, 2, {}, {"Cut", "Group", "Use Small Icons"}},
     };
     installCanvasCommands();
-    GraphicViewPasteboard::registerCommands();
+    GraphicViewPasteboard::registerCommands(DravelWindowController::forwardAction);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DravelWindowController* wc = open(2, {}, c.readOnly);
@@ -274,7 +274,7 @@ kit::Menu* submenuTitled(const std::shared_ptr<kit::Menu>& menu, const std::stri
 // accepts it for the selection now, under the titles of the sidebar.
 TEST_F(SidebarMenuTest, TheGraphicsSectionOffersWhatTheCanvasViewAccepts) {
     installCanvasCommands();
-    GraphicViewPasteboard::registerCommands();  // as at start-up
+    GraphicViewPasteboard::registerCommands(DravelWindowController::forwardAction);  // as at start-up
     DravelWindowController* wc = open(2);
     ZDModel* a = doc->canvas(0);
     auto one = addBox(a, 10, 10), two = addBox(a, 100, 10);
@@ -334,7 +334,7 @@ TEST_F(SidebarMenuTest, TheGraphicsSectionOffersWhatTheCanvasViewAccepts) {
 // two graphics or two layers of one canvas offers no single-canvas command.
 TEST_F(SidebarMenuTest, CanvasesAreCountedByTheRowsThatBringThem) {
     installCanvasCommands();
-    GraphicViewPasteboard::registerCommands();
+    GraphicViewPasteboard::registerCommands(DravelWindowController::forwardAction);
     DravelWindowController* wc = open(2);
     ZDModel* a = doc->canvas(0);
     ZDModel* b = doc->canvas(1);

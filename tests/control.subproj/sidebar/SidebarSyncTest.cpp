@@ -407,7 +407,7 @@ TEST_F(SidebarSyncTest, PastedTopicsRowIsSelected) {
     wc->canvasController()->setViewType(2);
     turn();
     static bool registered = false;  // the canvas view's pasteboard commands, as at start-up
-    if (!registered) GraphicViewPasteboard::registerCommands();
+    if (!registered) GraphicViewPasteboard::registerCommands(DravelWindowController::forwardAction);
     registered = true;
     for (int i = 0; i < 2; ++i) {
         wc->viewModel()->currentSelection()->clearAndSelectGraphics({y});
@@ -428,7 +428,7 @@ TEST_F(SidebarSyncTest, PastedTopicsRowIsSelected) {
 // the selection's notice comes before the notice that makes the row.
 TEST_F(SidebarSyncTest, NewGraphicsRowIsSelectedAfterPasteboardCommands) {
     static bool registered = false;  // the canvas view's pasteboard commands, as at start-up
-    if (!registered) GraphicViewPasteboard::registerCommands();
+    if (!registered) GraphicViewPasteboard::registerCommands(DravelWindowController::forwardAction);
     registered = true;
     const std::vector<std::vector<const char*>> cases = {
         {"duplicate:"}, {"copy:", "paste:"}, {"cut:", "paste:"}};

@@ -33,7 +33,7 @@
 #include "kit/Screen.h"
 #include "kit/View.h"
 #include "kit/Window.h"
-#include "tests/helpers.subproj/DirectSaveSource.h"
+#include "tests/control.subproj/helpers/DirectSaveSource.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "helpers.subproj/GraphicViewTouchBarStrip.h"
+#include "control.subproj/GraphicViewTouchBarStrip.h"
 
 #include <algorithm>
 

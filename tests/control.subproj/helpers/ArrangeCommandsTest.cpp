@@ -1,7 +1,7 @@
 // Group, ungroup, lock, unlock and the stacking order: the model after each
 // command, one named step, and no step for a command that changed nothing.
 #include "CanvasCommandsTestSupport.h"
-#include "../canvas/ViewBitmapSupport.h"
+#include "tests/canvas/ViewBitmapSupport.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ZDLayer.h"

@@ -19,7 +19,7 @@
 #include "helpers.subproj/CanvasCommands.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
 #include "helpers.subproj/GraphicViewTouchBar.h"
-#include "helpers.subproj/GraphicViewTouchBarStrip.h"
+#include "control.subproj/GraphicViewTouchBarStrip.h"
 #include "inspectors.subproj/controls/HFillView.h"
 #include "kit/ColorWell.h"
 #include "kit/Event.h"

@@ -1,4 +1,4 @@
-#include "tests/helpers.subproj/DirectSaveSource.h"
+#include "tests/control.subproj/helpers/DirectSaveSource.h"
 
 #include <xcb/xcb.h>
 

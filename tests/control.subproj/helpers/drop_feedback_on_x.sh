@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs the real-drag tests of the helpers test program on a private X server
+# Runs the real-drag tests of the canvas commands on a private X server
 # under openbox (a drag needs a window manager placing the windows as on a
 # desktop). Exits 77 (skipped) when Xvfb or openbox is missing.
 # usage: drop_feedback_on_x.sh TEST_PROGRAM
