@@ -24,6 +24,7 @@
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "inspectors.subproj/ZDInspectorPanes.h"
 #include "inspectors.subproj/canvas/ZDIDocumentFormat.h"
+#include "stencils/ZDFloatingStencilWindowController.h"
 #include "app/ZDAbstractDocument.h"
 #include "app/ZDDocumentController.h"
 #include "foundation/Bundle.h"
@@ -243,6 +244,9 @@ ZDInspectorRegistry* DravelAppDelegate::inspectorRegistryForWindow(const kit::Wi
         });
         registerInspectorPanes();
         ZDInspectorRegistry* r = ZDInspectorRegistry::inspectorRegistryForMainWindow();
+        // The floating stencil windows are the stencil browser's.
+        static ZDFloatingStencilWindows stencilWindows;
+        r->setStencilWindows(&stencilWindows);
         ZAWindowCascade& cascade = ZAWindowCascade::sharedInstance();
         cascade.addDataSource(r);
         cascade.avoidFontPanel();

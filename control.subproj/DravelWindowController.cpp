@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "AppleScript/ZDScriptCommand.h"
 #include "DravelDocument/ZDDocumentDialogPresentationCoordinator.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ModelNotifications.h"
@@ -105,11 +106,10 @@ void ZDDocumentContentView::setFrame(const draw::Rect& frame) {
 
 namespace {
 bool scriptCommandRunning = false;
-double lastScriptCommandDate = -1e300;
 }  // namespace
 
-void DravelWindowController::noteScriptCommand() { lastScriptCommandDate = fnd::RunLoop::main().now(); }
-double DravelWindowController::timeSinceLastScriptCommand() { return fnd::RunLoop::main().now() - lastScriptCommandDate; }
+void DravelWindowController::noteScriptCommand() { ZDScriptCommand::noteScriptCommand(); }
+double DravelWindowController::timeSinceLastScriptCommand() { return ZDScriptCommand::timeSinceLastScriptCommand(); }
 
 bool DravelWindowController::deferDisplayAfterScriptCommand() {
     // A script that gives the interface turns (a console entry) paces the

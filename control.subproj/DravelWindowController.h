@@ -385,8 +385,9 @@ public:
     // seconds on the main scheduler (the scripting layer sets this).
     static void setScriptCommandRunning(bool running);
     static bool isScriptCommandRunning();
-    // The scripting layer notes each script command (run-loop clock); the
-    // window defers its redisplay until 0.2 s after the last one.
+    // The scripting layer notes each script command on its clock
+    // (ZDScriptCommand); the window defers its redisplay until 0.2 s after
+    // the last one. These forward to that clock.
     static void noteScriptCommand();
     static double timeSinceLastScriptCommand();
     // Marks the window's views for display. Within 0.2 s of a script command

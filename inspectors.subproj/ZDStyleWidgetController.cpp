@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "AppleScript/ZDScriptCommand.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ZDModel.h"
-#include "control.subproj/DravelWindowController.h"
 #include "foundation/OperationQueue.h"
 #include "foundation/RunLoop.h"
 #include "inspectors.subproj/ZDStyleChitClassifier.h"
@@ -108,7 +108,7 @@ bool ZDStyleWidgetController::isShowing() const {
 
 void ZDStyleWidgetController::updateGraphics() {
     if (!isShowing()) return;
-    const double wait = 0.2 - DravelWindowController::timeSinceLastScriptCommand();
+    const double wait = 0.2 - ZDScriptCommand::timeSinceLastScriptCommand();
     if (deferredUpdateTimer_) deferredUpdateTimer_->invalidate();
     deferredUpdateTimer_.reset();
     if (wait > 0) {

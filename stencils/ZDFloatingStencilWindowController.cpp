@@ -176,3 +176,10 @@ bool ZDFloatingStencilWindowController::windowShouldClose(kit::Window&) {
 }
 
 bool ZDFloatingStencilWindowController::isVisible() const { return window_ && window_->isVisible(); }
+
+std::shared_ptr<ZDFloatingStencilWindow> ZDFloatingStencilWindows::makeFloatingStencilWindow(
+    const std::string& stencilPath, std::function<void(ZDFloatingStencilWindow*)> closed) {
+    auto window = std::make_shared<ZDFloatingStencilWindowController>(stencilPath);
+    if (closed) window->setCloseHandler(std::move(closed));
+    return window;
+}

@@ -15,6 +15,7 @@
 #include "draw/Geometry.h"
 #include "foundation/Value.h"
 
+#include "inspectors.subproj/framework/ZDStencilWindows.h"
 #include "kit/Window.h"
 
 namespace fnd {
@@ -22,7 +23,14 @@ class Timer;
 }
 class ZDIAllStencils;
 
-class ZDFloatingStencilWindowController : public kit::WindowDelegate {
+// The floating stencil windows the inspector registry keeps are made here.
+class ZDFloatingStencilWindows : public ZDStencilWindows {
+public:
+    std::shared_ptr<ZDFloatingStencilWindow> makeFloatingStencilWindow(
+        const std::string& stencilPath, std::function<void(ZDFloatingStencilWindow*)> closed) override;
+};
+
+class ZDFloatingStencilWindowController : public ZDFloatingStencilWindow, public kit::WindowDelegate {
 public:
     // stencilPath empty: the browser of every stencil.
     explicit ZDFloatingStencilWindowController(std::string stencilPath = {});
@@ -30,13 +38,13 @@ public:
     ZDFloatingStencilWindowController(const ZDFloatingStencilWindowController&) = delete;
     ZDFloatingStencilWindowController& operator=(const ZDFloatingStencilWindowController&) = delete;
 
-    const std::string& stencilPath() const { return path_; }
-    bool isBrowser() const { return path_.empty(); }
-    kit::Window* window();
-    bool isWindowLoaded() const { return window_ != nullptr; }
+    const std::string& stencilPath() const override { return path_; }
+    bool isBrowser() const override { return path_.empty(); }
+    kit::Window* window() override;
+    bool isWindowLoaded() const override { return window_ != nullptr; }
     // The window's frame puts its left edge at the point's x and its top 10
     // points below the point's y (screen coordinates, bottom-left origin).
-    void setTopLeftBelowPoint(draw::Point screenPoint);
+    void setTopLeftBelowPoint(draw::Point screenPoint) override;
     static constexpr double TopGap = 10;
     // frame moved (and shrunk where it is larger) into a screen's visible
     // frame, its top edge, the title bar, inside first.
@@ -45,36 +53,36 @@ public:
     // when none does); new, restored and shown windows go through it.
     void keepOnScreen();
 
-    void showWindow();
-    void close();
-    bool isVisible() const;
+    void showWindow() override;
+    void close() override;
+    bool isVisible() const override;
 
-    bool isNavigationCollapsed() const { return navigationCollapsed_; }
-    void setNavigationCollapsed(bool on);
+    bool isNavigationCollapsed() const override { return navigationCollapsed_; }
+    void setNavigationCollapsed(bool on) override;
     // The browser shown in the window (made with it).
-    ZDIAllStencils* stencilBrowser();
+    ZDIAllStencils* stencilBrowser() override;
     // "Stencils", or "Stencils: " and the first shown stencil's name.
     std::string windowTitle();
     void updateWindowTitle();
     // The browser's configuration with the window's frame, and "miniature"
     // YES when the window is minimised or "hidden" YES when it is not shown.
-    fnd::Value configuration();
+    fnd::Value configuration() override;
     // Writes the window's "miniature" or "hidden" entry into c.
-    void addWindowState(fnd::Value& c);
+    void addWindowState(fnd::Value& c) override;
     // Shows, hides or minimises the window as c's entries say.
-    void applyWindowState(const fnd::Value& c);
-    void loadConfiguration(const fnd::Value& configuration);
+    void applyWindowState(const fnd::Value& c) override;
+    void loadConfiguration(const fnd::Value& configuration) override;
 
     // Called on the main loop CloseForgetDelay seconds after the user closed
     // the window; the owner forgets (and so destroys) the controller there.
-    void setCloseHandler(std::function<void(ZDFloatingStencilWindowController*)> handler) {
+    void setCloseHandler(std::function<void(ZDFloatingStencilWindow*)> handler) {
         closeHandler_ = std::move(handler);
     }
     static constexpr double CloseForgetDelay = 0.5;
     bool windowShouldClose(kit::Window&) override;
 
 private:
-    std::function<void(ZDFloatingStencilWindowController*)> closeHandler_;
+    std::function<void(ZDFloatingStencilWindow*)> closeHandler_;
     std::shared_ptr<fnd::Timer> forgetTimer_;
     std::string path_;
     std::unique_ptr<kit::Window> window_;

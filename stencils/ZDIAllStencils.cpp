@@ -754,7 +754,7 @@ void ZDIAllStencils::detachStencils() {
         const draw::Rect f = view_->window()->frame();
         at = {f.origin.x, f.origin.y + f.size.height};
     }
-    ZDFloatingStencilWindowController* w = ZDInspectorRegistry::inspectorRegistryForMainWindow()->openStencilBrowserWindowAtPoint(at);
+    ZDFloatingStencilWindow* w = ZDInspectorRegistry::inspectorRegistryForMainWindow()->openStencilBrowserWindowAtPoint(at);
     if (w && w->stencilBrowser()) w->stencilBrowser()->loadConfiguration(configuration());
     if (popover_) popover_->performClose(nullptr);
     fnd::UserDefaults::standardUserDefaults().setInteger(StencilBrowserDisplayPreferenceKey, 1);

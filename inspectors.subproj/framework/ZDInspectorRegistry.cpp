@@ -13,8 +13,8 @@
 #include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
 #include "foundation/UserDefaults.h"
-#include "inspectors.subproj/ZDInspectorViewController.h"
 #include "inspectors.subproj/framework/ZDInspectorConfiguration.h"
+#include "inspectors.subproj/framework/ZDStencilWindows.h"
 #include "kit/Application.h"
 #include "kit/ColorPanel.h"
 #include "kit/Document.h"
@@ -23,7 +23,6 @@
 #include "kit/FontPanel.h"
 #include "kit/Window.h"
 #include "kit/WindowMiniaturizing.h"
-#include "stencils/ZDFloatingStencilWindowController.h"
 
 namespace cfg = ZDInspectorConfiguration;
 
@@ -153,7 +152,7 @@ void ZDInspectorRegistry::observeConfigurations() {
     for (const char* name : {kit::WindowDidMiniaturizeNotification, kit::WindowDidDeminiaturizeNotification})
         observers_.push_back(center.addObserver(name, nullptr, [this](const fnd::Notification& n) {
             if (restoring_ || !n.object) return;
-            auto ours = [&n](const std::shared_ptr<ZDFloatingStencilWindowController>& w) {
+            auto ours = [&n](const std::shared_ptr<ZDFloatingStencilWindow>& w) {
                 return w && w->isWindowLoaded() && w->window() == n.object;
             };
             if (std::any_of(stencilWindows_.begin(), stencilWindows_.end(), ours) || (browserWindow_ && ours(browserWindow_)))
@@ -315,6 +314,7 @@ void ZDInspectorRegistry::restoreFloatingWindows() {
             continue;
         }
         auto w = stencilWindowFromConfiguration(list[i]);
+        if (!w) continue;
         if (i < stencilWindows_.size()) {
             stencilWindows_[i]->close();
             stencilWindows_[i] = w;
@@ -328,7 +328,7 @@ void ZDInspectorRegistry::restoreFloatingWindows() {
         browserWindow_ = stencilWindowFromConfiguration(ws.floatingStencilBrowserConfiguration());
 }
 
-fnd::Value ZDInspectorRegistry::stencilWindowConfiguration(ZDFloatingStencilWindowController& w) const {
+fnd::Value ZDInspectorRegistry::stencilWindowConfiguration(ZDFloatingStencilWindow& w) const {
     fnd::Value d{fnd::Dictionary{}};
     d.set("stencil", w.stencilPath());
     d.set("visible", cfg::flagValue(w.isVisible()));
@@ -339,10 +339,10 @@ fnd::Value ZDInspectorRegistry::stencilWindowConfiguration(ZDFloatingStencilWind
     return d;
 }
 
-std::shared_ptr<ZDFloatingStencilWindowController> ZDInspectorRegistry::stencilWindowFromConfiguration(
-    const fnd::Value& c) {
-    auto w = std::make_shared<ZDFloatingStencilWindowController>(c["stencil"].stringValue());
-    if (!w->isBrowser()) forgetWhenClosedByTheUser(*w);
+std::shared_ptr<ZDFloatingStencilWindow> ZDInspectorRegistry::stencilWindowFromConfiguration(const fnd::Value& c) {
+    const std::string stencil = c["stencil"].stringValue();
+    auto w = makeStencilWindow(stencil, !stencil.empty());
+    if (!w) return nullptr;
     w->setNavigationCollapsed(cfg::flag(c["collapsed"], false));
     const draw::Rect frame = rectFrom(c["frame"]);
     if (frame.size.width > 0 && frame.size.height > 0) w->window()->setFrame(frame, false);
@@ -625,16 +625,14 @@ void ZDInspectorRegistry::setRulerConfiguration(fnd::Value configuration) {
 
 // ---- floating stencil windows
 
-ZDFloatingStencilWindowController* ZDInspectorRegistry::addFloatingStencil(const std::string& stencilPath,
-                                                                            draw::Point point,
-                                                                            bool collapseNavigation,
-                                                                            bool inWorkspace) {
-    auto controller = std::make_shared<ZDFloatingStencilWindowController>(stencilPath);
-    forgetWhenClosedByTheUser(*controller);
+ZDFloatingStencilWindow* ZDInspectorRegistry::addFloatingStencil(const std::string& stencilPath, draw::Point point,
+                                                                  bool collapseNavigation, bool inWorkspace) {
+    auto controller = makeStencilWindow(stencilPath, true);
+    if (!controller) return nullptr;
     controller->setTopLeftBelowPoint(point);
     controller->setNavigationCollapsed(collapseNavigation);
     controller->showWindow();
-    ZDFloatingStencilWindowController* raw = controller.get();
+    ZDFloatingStencilWindow* raw = controller.get();
     // A window outside the workspace is kept alive by the registry all the
     // same, but not listed (so it is not reopened with the others).
     if (inWorkspace) stencilWindows_.push_back(std::move(controller));
@@ -662,9 +660,9 @@ void ZDInspectorRegistry::toggleFloatingStencilWindows() {
     else openFloatingStencilWindows();
 }
 
-void ZDInspectorRegistry::removeFloatingStencil(ZDFloatingStencilWindowController* controller) {
+void ZDInspectorRegistry::removeFloatingStencil(ZDFloatingStencilWindow* controller) {
     // The controller may be the caller: it goes once nothing refers to it.
-    std::shared_ptr<ZDFloatingStencilWindowController> keep;
+    std::shared_ptr<ZDFloatingStencilWindow> keep;
     for (auto* list : {&stencilWindows_, &detached_}) {
         auto it = std::find_if(list->begin(), list->end(), [&](auto& w) { return w.get() == controller; });
         if (it == list->end()) continue;
@@ -675,15 +673,20 @@ void ZDInspectorRegistry::removeFloatingStencil(ZDFloatingStencilWindowControlle
     visibilityChanged();
 }
 
-void ZDInspectorRegistry::forgetWhenClosedByTheUser(ZDFloatingStencilWindowController& controller) {
+std::shared_ptr<ZDFloatingStencilWindow> ZDInspectorRegistry::makeStencilWindow(const std::string& stencilPath,
+                                                                                bool forgetWhenClosed) {
+    if (!stencilWindowMaker_) return nullptr;
     // The registry outlives its windows (it destroys them), so the handler,
     // which only a window of the registry calls, may refer to it.
-    controller.setCloseHandler([this](ZDFloatingStencilWindowController* closed) { removeFloatingStencil(closed); });
+    std::function<void(ZDFloatingStencilWindow*)> closed;
+    if (forgetWhenClosed) closed = [this](ZDFloatingStencilWindow* window) { removeFloatingStencil(window); };
+    return stencilWindowMaker_->makeFloatingStencilWindow(stencilPath, std::move(closed));
 }
 
-ZDFloatingStencilWindowController* ZDInspectorRegistry::openStencilBrowserWindowAtPoint(draw::Point point) {
+ZDFloatingStencilWindow* ZDInspectorRegistry::openStencilBrowserWindowAtPoint(draw::Point point) {
     if (!browserWindow_) {
-        browserWindow_ = std::make_shared<ZDFloatingStencilWindowController>();
+        browserWindow_ = makeStencilWindow({}, false);
+        if (!browserWindow_) return nullptr;
         browserWindow_->setTopLeftBelowPoint(point);
     }
     browserWindow_->showWindow();

@@ -29,9 +29,10 @@ namespace kit {
 class MenuItem;
 class WindowController;
 }
-class ZDFloatingStencilWindowController;
+class ZDFloatingStencilWindow;
 class ZDInspectorRegistry;
 class ZDShownObjectSet;
+class ZDStencilWindows;
 
 // The target of the Inspectors menu's workspace items.
 class ZDWorkspaceMenuTarget : public kit::Responder {
@@ -160,9 +161,12 @@ public:
     void removeEmptyTabs();
 
     // ---- floating stencil windows
-    ZDFloatingStencilWindowController* addFloatingStencil(const std::string& stencilPath, draw::Point point,
-                                                          bool collapseNavigation, bool inWorkspace);
-    const std::vector<std::shared_ptr<ZDFloatingStencilWindowController>>& floatingStencilWindows() const {
+    // Who makes the floating stencil windows (the application hands it);
+    // without one, none is made and the calls below that make one answer null.
+    void setStencilWindows(ZDStencilWindows* windows) { stencilWindowMaker_ = windows; }
+    ZDFloatingStencilWindow* addFloatingStencil(const std::string& stencilPath, draw::Point point,
+                                                bool collapseNavigation, bool inWorkspace);
+    const std::vector<std::shared_ptr<ZDFloatingStencilWindow>>& floatingStencilWindows() const {
         return stencilWindows_;
     }
     bool hasCachedStencilWindows() const { return !stencilWindows_.empty(); }
@@ -170,9 +174,9 @@ public:
     void openFloatingStencilWindows();
     void closeFloatingStencilWindows();
     void toggleFloatingStencilWindows();
-    void removeFloatingStencil(ZDFloatingStencilWindowController* controller);
-    ZDFloatingStencilWindowController* openStencilBrowserWindowAtPoint(draw::Point point);
-    ZDFloatingStencilWindowController* stencilBrowserWindow() const { return browserWindow_.get(); }
+    void removeFloatingStencil(ZDFloatingStencilWindow* controller);
+    ZDFloatingStencilWindow* openStencilBrowserWindowAtPoint(draw::Point point);
+    ZDFloatingStencilWindow* stencilBrowserWindow() const { return browserWindow_.get(); }
     void closeStencilBrowserWindow();
     void closeMainFloatingStencilWindow() { closeStencilBrowserWindow(); }
     void openMainFloatingStencilWindow();
@@ -197,14 +201,16 @@ private:
     void migrateLandedWorkspace();
     void observeConfigurations();
     void switchTo(int mode);
-    fnd::Value stencilWindowConfiguration(ZDFloatingStencilWindowController& controller) const;
-    // A stencil window the user closes is forgotten: not shown again, not saved.
-    void forgetWhenClosedByTheUser(ZDFloatingStencilWindowController& controller);
-    std::shared_ptr<ZDFloatingStencilWindowController> stencilWindowFromConfiguration(const fnd::Value& c);
+    fnd::Value stencilWindowConfiguration(ZDFloatingStencilWindow& controller) const;
+    // A new stencil window, or null without a maker. One the user closes is
+    // forgotten when asked: not shown again, not saved.
+    std::shared_ptr<ZDFloatingStencilWindow> makeStencilWindow(const std::string& stencilPath, bool forgetWhenClosed);
+    std::shared_ptr<ZDFloatingStencilWindow> stencilWindowFromConfiguration(const fnd::Value& c);
 
-    std::vector<std::shared_ptr<ZDFloatingStencilWindowController>> stencilWindows_;
-    std::shared_ptr<ZDFloatingStencilWindowController> browserWindow_;
-    std::vector<std::shared_ptr<ZDFloatingStencilWindowController>> detached_;
+    std::vector<std::shared_ptr<ZDFloatingStencilWindow>> stencilWindows_;
+    std::shared_ptr<ZDFloatingStencilWindow> browserWindow_;
+    std::vector<std::shared_ptr<ZDFloatingStencilWindow>> detached_;
+    ZDStencilWindows* stencilWindowMaker_ = nullptr;
     std::weak_ptr<kit::MenuItem> inspectorMenuItem_;
     std::vector<fnd::ObserverToken> observers_;
     std::unique_ptr<ZDWorkspaceMenuTarget> menuTarget_;

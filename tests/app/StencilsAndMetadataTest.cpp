@@ -62,7 +62,8 @@ protected:
 };
 
 TEST_F(StencilsTest, DisplayModesTwoAndThreeCloseTheFloatingStencilBrowser) {
-    ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
+    // The application's registry, with the stencil windows it hands it.
+    ZDInspectorRegistry* registry = delegate->inspectorRegistryForWindow(nullptr);
     ASSERT_NE(registry, nullptr);
     registry->openStencilBrowserWindowAtPoint({100, 500});
     ASSERT_TRUE(registry->isMainStencilWindowOpen());

@@ -40,11 +40,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The floating stencil windows, made as the application has them made.
+ZDFloatingStencilWindows stencilWindows;
+
 class PanelsTest : public ControlTest {
 protected:
     void SetUp() override {
         ControlTest::SetUp();
         registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
+        registry->setStencilWindows(&stencilWindows);
         registry->removeAllFloatingWindows();
         registry->setSidebarConfiguration(fnd::Value());
         stencils = fs::temp_directory_path() / ("zd-panels-stencils-" + std::to_string(::getpid()));
@@ -269,6 +273,7 @@ TEST_F(PanelsTest, FloatingInspectorVisibilityIsRestoredFromTheWorkspace) {
 
     // A new session reads the same workspace: the groups come back, the second shown.
     ZDInspectorRegistry next;
+    next.setStencilWindows(&stencilWindows);
     next.restoreWorkspace();
     ASSERT_EQ(next.controllers().size(), 2u);
     EXPECT_FALSE(next.controllers()[0]->isVisible());
@@ -327,7 +332,7 @@ TEST_F(PanelsTest, FloatingStencilBrowserOpensBelowTheButtonAndTogglesClosed) {
     display();
     wc->toggleStencilWindows(false);
     ASSERT_TRUE(registry->isMainStencilWindowOpen());
-    ZDFloatingStencilWindowController* browser = registry->stencilBrowserWindow();
+    ZDFloatingStencilWindow* browser = registry->stencilBrowserWindow();
     ASSERT_NE(browser, nullptr);
     EXPECT_TRUE(browser->isBrowser());
     EXPECT_EQ(browser->window()->level(), kit::WindowLevel::Floating);

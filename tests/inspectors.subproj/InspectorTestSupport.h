@@ -15,6 +15,7 @@
 #include "kit/ColorPanel.h"
 #include "kit/FontManager.h"
 #include "kit/Window.h"
+#include "stencils/ZDFloatingStencilWindowController.h"
 
 namespace inspectortest {
 
@@ -27,6 +28,7 @@ protected:
         fnd::Bundle::setMainBundlePath(ZD_SOURCE_DIR);
         ZIWorkspace::setUserDefaults(&defaults);
         registry = std::make_unique<ZDInspectorRegistry>();
+        registry->setStencilWindows(&stencilWindows);
     }
     void TearDown() override {
         registry->removeAllFloatingWindows();
@@ -48,6 +50,8 @@ protected:
     std::shared_ptr<fnd::ManualClock> clock;
     kit::Application* app = nullptr;
     fnd::UserDefaults defaults{""};
+    // The floating stencil windows the registries make (as the application hands them).
+    ZDFloatingStencilWindows stencilWindows;
     std::unique_ptr<ZDInspectorRegistry> registry;
 };
 

@@ -123,8 +123,8 @@ TEST_F(RegistryTest, PalettesCascadesItsWindowsAndReplacesTheStencilsWindow) {
 // minimised: the next launch brings it back so.
 TEST_F(RegistryTest, AMinimisedFloatingStencilWindowComesBackMinimised) {
     registry->restoreWorkspace();
-    ZDFloatingStencilWindowController* minimised = registry->addFloatingStencil("/stencils/Arrows.dvstencil", {200, 700}, true, true);
-    ZDFloatingStencilWindowController* shown = registry->addFloatingStencil("/stencils/Network.dvstencil", {600, 700}, true, true);
+    ZDFloatingStencilWindow* minimised = registry->addFloatingStencil("/stencils/Arrows.dvstencil", {200, 700}, true, true);
+    ZDFloatingStencilWindow* shown = registry->addFloatingStencil("/stencils/Network.dvstencil", {600, 700}, true, true);
     ASSERT_TRUE(minimised && shown);
     // As the desktop's title-bar button does.
     minimised->window()->miniaturize();
@@ -132,7 +132,7 @@ TEST_F(RegistryTest, AMinimisedFloatingStencilWindowComesBackMinimised) {
 
     const struct {
         const char* name;
-        ZDFloatingStencilWindowController* window;
+        ZDFloatingStencilWindow* window;
         bool miniature, hidden;
     } states[] = {{"minimised", minimised, true, false}, {"shown", shown, false, false}};
     for (const auto& c : states) {
@@ -164,6 +164,7 @@ TEST_F(RegistryTest, AMinimisedFloatingStencilWindowComesBackMinimised) {
 
     // The minimising was stored at once; the next launch comes back to it.
     ZDInspectorRegistry relaunched;
+    relaunched.setStencilWindows(&stencilWindows);
     relaunched.restoreWorkspace();
     ASSERT_EQ(relaunched.floatingStencilWindows().size(), 2u);
     const auto& back = relaunched.floatingStencilWindows();
@@ -174,6 +175,7 @@ TEST_F(RegistryTest, AMinimisedFloatingStencilWindowComesBackMinimised) {
     // Brought back from the task bar: stored as shown.
     minimised->window()->deminiaturize(nullptr);
     ZDInspectorRegistry third;
+    third.setStencilWindows(&stencilWindows);
     third.restoreWorkspace();
     ASSERT_EQ(third.floatingStencilWindows().size(), 2u);
     EXPECT_FALSE(third.floatingStencilWindows()[0]->window()->isMiniaturized());
@@ -276,6 +278,7 @@ TEST_F(RegistryTest, ASavedWorkspaceComesBackWithItsRulerAndPanels) {
     // The next launch comes back to it.
     colors.setFrame({500, 500, 240, 380}, false);
     ZDInspectorRegistry relaunched;
+    relaunched.setStencilWindows(&stencilWindows);
     relaunched.restoreWorkspace();
     EXPECT_EQ(relaunched.rulerConfiguration(), ruler);
     EXPECT_FALSE(relaunched.hasEmbeddedInspectors());
@@ -299,6 +302,7 @@ TEST_F(RegistryTest, ARelaunchRestoresTheSidebarArrangement) {
     registry->rulerConfigurationChanged(this, ruler);
 
     ZDInspectorRegistry relaunched;
+    relaunched.setStencilWindows(&stencilWindows);
     relaunched.restoreWorkspace();
     EXPECT_EQ(relaunched.sidebarInspectorConfiguration(), arranged);
     EXPECT_EQ(relaunched.rulerConfiguration(), ruler);
@@ -336,6 +340,7 @@ TEST_F(RegistryTest, TheFirstVersionsWorkspaceIsCarriedOverOnce) {
     }
     fnd::LogCapture log;
     ZDInspectorRegistry again;
+    again.setStencilWindows(&stencilWindows);
     again.workspace();
     EXPECT_FALSE(log.contains("carried over"));
 }
@@ -414,6 +419,7 @@ TEST_F(RegistryTest, OnTheFirstLaunchAPaneMovedInTheSidebarIsKeptForTheNextLaunc
     strip.reset();
     registry->removeAllFloatingWindows();
     registry = std::make_unique<ZDInspectorRegistry>();
+    registry->setStencilWindows(&stencilWindows);
     registry->restoreWorkspace();
     const fnd::Value& again = registry->sidebarInspectorConfiguration();
     EXPECT_TRUE(lists(paneClassesOfTab(again, "Canvas"), "ZDIShadow"));

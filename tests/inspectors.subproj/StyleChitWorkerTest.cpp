@@ -6,13 +6,13 @@
 
 #include <future>
 
+#include "AppleScript/ZDScriptCommand.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineEnd.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/TableGroup.h"
 #include "DravelShapes/ZDModel.h"
-#include "control.subproj/DravelWindowController.h"
 #include "foundation/OperationQueue.h"
 #include "inspectors.subproj/ZDStyleChitClassifier.h"
 #include "inspectors.subproj/ZDStyleWidgetController.h"
@@ -160,7 +160,7 @@ TEST_F(StyleChitWorkerTest, AScriptBurstRefreshesOnceAfterItsLastCommand) {
     auto g = shape();
     widget->setGraphicsProvider([g] { return ZDStyleWidgetController::Graphics{g}; });
     for (int i = 0; i < 6; ++i) {
-        DravelWindowController::noteScriptCommand();
+        ZDScriptCommand::noteScriptCommand();
         widget->updateGraphics();
         clock->advance(0.05);
         deliver();

@@ -186,7 +186,7 @@ TEST_F(WorkspaceRealLoopTest, AStencilWindowClosedByTheUserIsForgotten) {
     const fs::path dir = fs::temp_directory_path() / ("zd-closed-stencils-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const std::string first = (dir / "First.dvstencil").string(), second = (dir / "Second.dvstencil").string();
-    ZDFloatingStencilWindowController* closing = nullptr;
+    ZDFloatingStencilWindow* closing = nullptr;
     std::vector<std::string> kept, saved;
     std::size_t shownAfterToggle = 0;
     using testsupport::RealLoopSteps;

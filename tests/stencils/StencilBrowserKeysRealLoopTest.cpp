@@ -27,6 +27,9 @@ using namespace stenciltest;
 
 namespace {
 
+// The floating stencil windows, made as the application has them made.
+ZDFloatingStencilWindows stencilWindows;
+
 // Stands at the end of a window's chain and counts what reaches it.
 struct ChainEnd : kit::Responder {
     void keyDown(const kit::Event&) override { ++keys; }
@@ -166,7 +169,8 @@ TEST_F(StencilBrowserKeysRealLoop, KeysTheBrowserDoesNotUseGoUpOnceInEachHost) {
 
     // In the floating browser window.
     ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
-    ZDFloatingStencilWindowController* floating = registry->openStencilBrowserWindowAtPoint({100, 600});
+    registry->setStencilWindows(&stencilWindows);
+    ZDFloatingStencilWindow* floating = registry->openStencilBrowserWindowAtPoint({100, 600});
     ASSERT_TRUE(floating);
     Host floats{"floating window", [&] { floating->window()->makeKeyAndOrderFront(nullptr); },
                 [&] { return floating->window(); }, [&] { return floating->stencilBrowser(); }};

@@ -44,6 +44,9 @@ using Kind = ZDStencilSourceItem::Kind;
 
 namespace {
 
+// The floating stencil windows, made as the application has them made.
+ZDFloatingStencilWindows stencilWindows;
+
 class BrowserTest : public StencilTest {
 protected:
     void SetUp() override {
@@ -715,6 +718,7 @@ TEST_F(BrowserTest, SplitRulesAt439And440And476And296) {
 
 TEST_F(BrowserTest, DetachingOpensTheFloatingBrowserWithTheSameState) {
     fnd::UserDefaults::standardUserDefaults().setInteger("StencilBrowserDisplayPreference", 0);
+    ZDInspectorRegistry::inspectorRegistryForMainWindow()->setStencilWindows(&stencilWindows);
     ZDIAllStencils browser;
     browser.view()->setFrameSize({700, 500});
     browser.setFilterString("arr");
@@ -766,6 +770,7 @@ TEST_F(BrowserTest, TheStyleWidgetFollowsTheShapesSelectedInTheBrowsersDetailPan
 TEST_F(BrowserTest, AClickOnThePopoversBarDetachesItUnlessTurnedOff) {
     auto& d = fnd::UserDefaults::standardUserDefaults();
     ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
+    registry->setStencilWindows(&stencilWindows);
     const struct {
         const char* what;
         int preference;  // -1 unset

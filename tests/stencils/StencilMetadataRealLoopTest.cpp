@@ -30,6 +30,9 @@ using namespace stenciltest;
 
 namespace {
 
+// The floating stencil windows, made as the application has them made.
+ZDFloatingStencilWindows stencilWindows;
+
 class StencilMetadataRealLoop : public StencilTest {
 protected:
     void SetUp() override {
@@ -147,7 +150,8 @@ TEST_F(StencilMetadataRealLoop, ADoubleClickOnACellOpensItsMetadataInEachHost) {
     doubleClickIn(popped, steps);
 
     ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
-    ZDFloatingStencilWindowController* floating = registry->openStencilBrowserWindowAtPoint({100, 600});
+    registry->setStencilWindows(&stencilWindows);
+    ZDFloatingStencilWindow* floating = registry->openStencilBrowserWindowAtPoint({100, 600});
     ASSERT_TRUE(floating);
     Host floats{"floating window", [&] { floating->window()->makeKeyAndOrderFront(nullptr); },
                 [&] { return floating->window(); }, [&] { return floating->stencilBrowser(); }};
