@@ -468,6 +468,17 @@ TEST_F(RenderSnapshotTest, SnapshotsAfterEachChangeDrawWhatTheCanvasDraws) {
     }
     ASSERT_NE(group, nullptr);
     ASSERT_NE(picture, nullptr);
+    LineGraphic* line = nullptr;
+    std::vector<Graphic*> shapes;
+    for (const auto& g : layer.graphics()) {
+        if (auto* l = dynamic_cast<LineGraphic*>(g.get())) line = l;
+        else if (dynamic_cast<SolidGraphic*>(g.get()) && g.get() != picture) shapes.push_back(g.get());
+    }
+    ASSERT_NE(line, nullptr);
+    ASSERT_GE(shapes.size(), 2u);
+    auto nudgeAll = [&](double dx, double dy) {
+        for (const auto& g : layer.graphics()) g->moveBy(dx, dy, nullptr);
+    };
     check("first");
     struct Step {
         const char* name;
@@ -485,6 +496,23 @@ TEST_F(RenderSnapshotTest, SnapshotsAfterEachChangeDrawWhatTheCanvasDraws) {
         {"a shape on the shared layer's canvas moved", [&] { doc.master->layers()[0]->graphics()[0]->moveBy(0, -40, nullptr); }},
         {"everything moved", [&] { for (const auto& g : layer.graphics()) g->moveBy(7, 3, &um); }},
         {"the move undone", [&] { um.undo(); }},
+        {"everything nudged", [&] { nudgeAll(0, 1); }},
+        {"everything nudged again", [&] { nudgeAll(-1, 0); }},
+        {"a line connected", [&] {
+             line->setTail(shapes[0], nullptr);
+             line->setHead(shapes[1], nullptr);
+         }},
+        {"everything nudged with the line connected", [&] { nudgeAll(2, 1); }},
+        {"the line's shape nudged alone", [&] { shapes[0]->moveBy(0, 10, nullptr); }},
+        {"a shape rotated", [&] { shapes[1]->setRotation(30, nullptr); }},
+        {"everything nudged with a shape rotated", [&] { nudgeAll(1, -3); }},
+        {"everything moved apart", [&] {
+             double d = 0;
+             for (const auto& g : layer.graphics()) {
+                 d += 4;
+                 g->moveBy(d, -d, nullptr);
+             }
+         }},
         {"a graphic deleted and another added",
          [&] {
              layer.graphics().front()->deleteGraphicWithUndoManager(nullptr);
@@ -511,9 +539,13 @@ TEST_F(RenderSnapshotTest, TakenOverTextsStayWithTheirFontMapOnEveryThread) {
     auto live = drawLive(canvas, size);
     ASSERT_GT(nonWhitePixels(*live), 1000);
     const std::size_t faults = fnd::backtraceRecordCount();
-    for (int round = 0; round < 6; ++round) {
-        // The same lists every other round (the whole set taken over), a
-        // changed text in between (the unchanged texts' layouts taken over).
+    for (int round = 0; round < 8; ++round) {
+        // The same lists every fourth round (the whole set taken over), a
+        // changed text every other round (the unchanged texts' layouts
+        // taken over), everything nudged in between (the set moved over).
+        if (round % 4 == 2)
+            for (const auto& layer : canvas.layers())
+                for (const auto& g : layer->graphics()) g->moveBy(1, 2, nullptr);
         if (round % 2 == 1)
             for (Graphic* g : canvas.allGraphics())
                 if (auto* solid = dynamic_cast<SolidGraphic*>(g)) {
