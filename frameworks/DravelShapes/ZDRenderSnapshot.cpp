@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -331,41 +332,115 @@ struct ZDRenderSnapshot::Impl {
         if (related) takeLayoutsFrom(*related);
     }
 
-    // The graphics of an earlier snapshot of the same graphics whose lists
-    // differ from these only by a translation of each (a nudge, a drag):
-    // each is moved by its own offset, and all of them must then lie where
-    // their new lists put them, else nothing is taken and the earlier
-    // graphics go.
+    // The graphics of an earlier snapshot of the same graphics, whose lists
+    // differ from these only by a translation of each (a nudge, a drag),
+    // or for a few graphics in other ways: each is moved by its own offset,
+    // and all of them must then lie where their new lists put them; the few
+    // are built anew where nothing refers to them and they refer to nothing
+    // (connections, labels, jumps). Otherwise nothing is taken and the
+    // earlier graphics go.
     bool moveOver(BuiltGraphics& earlier) {
         const BuiltGraphics::Inputs& now = kept->inputs;
         const BuiltGraphics::Inputs& then = earlier.inputs;
-        if (then.keys != now.keys || then.lists.size() != now.lists.size() || then.sources != now.sources ||
-            then.layers != now.layers || then.texts != now.texts || then.backgroundList != now.backgroundList ||
-            !then.sameImages(now) || earlier.graphics.size() != now.lists.size() ||
-            earlier.graphicLayers != now.layers)
+        const std::size_t n = now.lists.size();
+        if (then.keys != now.keys || then.lists.size() != n || then.sources != now.sources ||
+            then.layers != now.layers || then.backgroundList != now.backgroundList || !then.sameImages(now) ||
+            earlier.graphics.size() != n || earlier.graphicLayers != now.layers)
             return false;
-        std::vector<draw::Point> offsets(now.lists.size());
-        for (std::size_t i = 0; i < now.lists.size(); ++i) {
+        std::vector<draw::Point> offsets(n);
+        std::vector<std::size_t> anew;
+        for (std::size_t i = 0; i < n; ++i) {
             bool found = false;
-            if (!translation(then.lists[i], now.lists[i], offsets[i], found)) return false;
+            if (then.texts[i] != now.texts[i] || !translation(then.lists[i], now.lists[i], offsets[i], found)) {
+                anew.push_back(i);
+                if (anew.size() * 2 > n) return false;
+            }
         }
+        std::vector<std::shared_ptr<Graphic>> fresh;
+        if (!anew.empty()) {
+            if (!standAlone(now, anew)) return false;
+            draw::FontMap::Use use(*fontMap);
+            std::vector<PropertyListImportContext> in(sourceCount);
+            for (auto& context : in)
+                for (const auto& [id, ref] : now.images) context.setImageReference(ref, id);
+            for (std::size_t i : anew) {
+                auto g = Graphic::graphicWithPropertyListRepresentation(now.lists[i], &in[now.sources[i]], true);
+                if (!g) return false;
+                if (!now.texts[i].empty()) {
+                    std::vector<TextArea*> areas;
+                    g->addEditableText(areas);
+                    for (const auto& [k, text] : now.texts[i])
+                        if (k < areas.size() && areas[k]) areas[k]->loadPropertyListRepresentation(text);
+                }
+                g->restoreFromArchiveWithContext(&in[now.sources[i]]);
+                fresh.push_back(std::move(g));
+            }
+            for (auto& context : in) context.finishModelImport();
+        }
+        std::vector<bool> isNew(n, false);
+        for (std::size_t i : anew) isNew[i] = true;
+        auto moved = [&](std::size_t i) { return !isNew[i] && (offsets[i].x != 0 || offsets[i].y != 0); };
         // Lines last, put where their lists say: moving a line's targets
         // has already moved its attached ends.
-        for (std::size_t i = 0; i < offsets.size(); ++i)
-            if ((offsets[i].x != 0 || offsets[i].y != 0) && !earlier.graphics[i]->isLineGraphic())
+        for (std::size_t i = 0; i < n; ++i)
+            if (moved(i) && !earlier.graphics[i]->isLineGraphic())
                 earlier.graphics[i]->moveBy(offsets[i].x, offsets[i].y, nullptr);
-        for (std::size_t i = 0; i < offsets.size(); ++i)
-            if ((offsets[i].x != 0 || offsets[i].y != 0) && earlier.graphics[i]->isLineGraphic()) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (moved(i) && earlier.graphics[i]->isLineGraphic()) {
                 std::vector<draw::Point> points;
                 for (const auto& p : now.lists[i]["Points"].arrayValue()) points.push_back(pointFromPropertyList(p));
                 static_cast<LineGraphic&>(*earlier.graphics[i]).setPoints(std::move(points), nullptr);
             }
-        for (std::size_t i = 0; i < offsets.size(); ++i)
-            if (!liesAsListed(*earlier.graphics[i], now.lists[i])) return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (!isNew[i] && !liesAsListed(*earlier.graphics[i], now.lists[i])) return false;
+        for (std::size_t k = 0; k < anew.size(); ++k) earlier.graphics[anew[k]] = std::move(fresh[k]);
         built = true;
         graphics = std::move(earlier.graphics);
         graphicLayers = std::move(earlier.graphicLayers);
         background = std::move(earlier.background);
+        return true;
+    }
+
+    // Whether the graphics of those lists can be built on their own: none
+    // of them (nor what they hold) is connected, labels or jumps, and no
+    // list of the snapshot refers to them.
+    static bool standAlone(const BuiltGraphics::Inputs& inputs, const std::vector<std::size_t>& which) {
+        static const char* const Connections[] = {"Head", "Tail", "LabelConnection"};
+        // A link to a place in the document (a jump, layers to show).
+        auto linksInside = [](const fnd::Value& list) {
+            const fnd::Value& link = list["Link"];
+            return link.contains("Jump") || link.contains("Layers");
+        };
+        std::vector<std::pair<std::size_t, long>> referred;
+        bool jumps = false;
+        std::function<void(const fnd::Value&, std::size_t)> collect = [&](const fnd::Value& list, std::size_t source) {
+            for (const char* key : Connections)
+                if (const fnd::Value* c = list.find(key)) referred.emplace_back(source, (*c)["ID"].integerValue(0));
+            if (linksInside(list)) jumps = true;
+            for (const auto& inside : list["Graphics"].arrayValue()) collect(inside, source);
+        };
+        std::function<bool(const fnd::Value&)> refers = [&](const fnd::Value& list) {
+            if (linksInside(list)) return true;
+            for (const char* key : Connections)
+                if (list.contains(key)) return true;
+            for (const auto& inside : list["Graphics"].arrayValue())
+                if (refers(inside)) return true;
+            return false;
+        };
+        for (std::size_t i : which)
+            if (refers(inputs.lists[i])) return false;
+        for (std::size_t i = 0; i < inputs.lists.size(); ++i) collect(inputs.lists[i], inputs.sources[i]);
+        if (jumps) return false;
+        std::sort(referred.begin(), referred.end());
+        std::function<bool(const fnd::Value&, std::size_t)> isReferred = [&](const fnd::Value& list, std::size_t source) {
+            const long id = list["ID"].integerValue(0);
+            if (id != 0 && std::binary_search(referred.begin(), referred.end(), std::make_pair(source, id))) return true;
+            for (const auto& inside : list["Graphics"].arrayValue())
+                if (isReferred(inside, source)) return true;
+            return false;
+        };
+        for (std::size_t i : which)
+            if (isReferred(inputs.lists[i], inputs.sources[i])) return false;
         return true;
     }
 

@@ -504,6 +504,17 @@ TEST_F(RenderSnapshotTest, SnapshotsAfterEachChangeDrawWhatTheCanvasDraws) {
          }},
         {"everything nudged with the line connected", [&] { nudgeAll(2, 1); }},
         {"the line's shape nudged alone", [&] { shapes[0]->moveBy(0, 10, nullptr); }},
+        {"the line's shape filled",
+         [&] { shapes[0]->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.2, 0.2, 0.9)), nullptr); }},
+        {"the line's shape made wider", [&] {
+             draw::Rect r = shapes[0]->bounds();
+             r.size.width += 30;
+             shapes[0]->setBounds(r, nullptr);
+         }},
+        {"a shape's text changed and everything nudged", [&] {
+             static_cast<SolidGraphic*>(shapes.back())->setTextContents("Other", nullptr);
+             nudgeAll(-2, 2);
+         }},
         {"a shape rotated", [&] { shapes[1]->setRotation(30, nullptr); }},
         {"everything nudged with a shape rotated", [&] { nudgeAll(1, -3); }},
         {"everything moved apart", [&] {
