@@ -124,6 +124,51 @@ TEST_F(RenderSnapshotTest, WorkerDrawsTheSnapshotWhileTheMainThreadEditsAndDelet
     EXPECT_EQ(fnd::backtraceRecordCount(), faults) << "no live graphic was touched off the main thread";
 }
 
+// The worker draws each snapshot after the last, moving or rebuilding the
+// last one's graphics, while the main thread goes on nudging and refilling
+// the live ones and drawing them: each picture is the canvas when taken.
+TEST_F(RenderSnapshotTest, AWorkerTakesTheLastSnapshotsGraphicsOverWhileTheMainThreadEdits) {
+    auto doc = zdtest::buildRichDocument();
+    ZDModel& canvas = *doc.first;
+    const draw::Size size = canvas.drawingRectWithPageSize(canvas.pageSize(), false).size;
+    const std::size_t faults = fnd::backtraceRecordCount();
+    constexpr int Rounds = 9;
+    std::vector<std::shared_ptr<const ZDRenderSnapshot>> snapshots(Rounds);
+    std::vector<std::unique_ptr<draw::BitmapTarget>> expected(Rounds), pictures(Rounds);
+    std::atomic<int> taken{0};
+    std::thread worker([&] {
+        for (int r = 0; r < Rounds; ++r) {
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (taken.load() <= r && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+            if (taken.load() <= r) return;
+            pictures[r] = drawSnapshot(*snapshots[r], size);
+            snapshots[r].reset();
+        }
+    });
+    for (int r = 0; r < Rounds; ++r) {
+        // Everything nudged; every third round one shape refilled as well.
+        bool refill = r % 3 == 2;
+        for (const auto& layer : canvas.layers())
+            for (const auto& g : layer->graphics()) {
+                g->moveBy(r % 2 ? -3 : 2, 1, nullptr);
+                if (refill && !g->isLineGraphic() && !g->isGroup() && g->fillStyle()) {
+                    g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.1 * r, 0.5, 0.9)), nullptr);
+                    refill = false;
+                }
+            }
+        expected[r] = drawLive(canvas, size);
+        snapshots[r] = ZDRenderSnapshot::snapshotOfModel(canvas);
+        taken = r + 1;
+        drawLive(canvas, size);
+    }
+    worker.join();
+    for (int r = 0; r < Rounds; ++r) {
+        ASSERT_NE(pictures[r], nullptr) << "round " << r;
+        EXPECT_EQ(differingPixels(*expected[r], *pictures[r]), 0) << "round " << r;
+    }
+    EXPECT_EQ(fnd::backtraceRecordCount(), faults) << "no live graphic was touched off the main thread";
+}
+
 TEST_F(RenderSnapshotTest, TwoWorkersDrawOneSnapshotAtOnce) {
     auto doc = zdtest::buildRichDocument();
     ZDModel& canvas = *doc.second;  // background colour, grid, shared layer
