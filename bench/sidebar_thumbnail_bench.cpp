@@ -10,6 +10,9 @@
 //                      snapshot on the main thread (the graphics worth
 //                      drawing at that size), the drawing on the worker,
 //                      the picture delivered in the next turn.
+//   ThumbnailAfterOneFill
+//                      the same after another edit: one shape's fill
+//                      colour changed (every other graphic as it was).
 //   IconSnapshot       the thumbnail's part on the main thread: the icon's
 //                      snapshot alone (the rest is the worker's).
 //   IconSnapshotDrawnAgain
@@ -45,6 +48,7 @@
 #include "BenchSupport.h"
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDModelDrawing.h"
@@ -81,6 +85,21 @@ struct Scene {
         step = -step;
         ++generation;
     }
+
+    // One shape's fill colour changed, by turns to blue and back to red.
+    void fillOne() {
+        for (const auto& layer : canvas->layers())
+            for (const auto& g : layer->graphics())
+                if (!g->isLineGraphic() && !g->isGroup()) {
+                    filled = !filled;
+                    g->setFillStyle(FillStyleElement::fillWithColor(filled ? draw::Color::calibratedRGB(0.1, 0.2, 0.9)
+                                                                           : draw::Color::calibratedRGB(0.9, 0.2, 0.1)),
+                                    nullptr);
+                    ++generation;
+                    return;
+                }
+    }
+    bool filled = false;
 };
 
 Scene& scene() {
@@ -157,6 +176,17 @@ void BM_Thumbnail(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         sc.edit();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(thumbnail(sc, scale));
+    }
+}
+
+void BM_ThumbnailAfterOneFill(benchmark::State& state) {
+    Scene& sc = scene();
+    const int scale = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        sc.fillOne();
         state.ResumeTiming();
         benchmark::DoNotOptimize(thumbnail(sc, scale));
     }
@@ -251,6 +281,7 @@ void BM_LiveWholeCanvas(benchmark::State& state) {
 
 #define ICON_BENCH(fn) BENCHMARK(fn)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)
 ICON_BENCH(BM_Thumbnail);
+ICON_BENCH(BM_ThumbnailAfterOneFill);
 ICON_BENCH(BM_IconSnapshot);
 ICON_BENCH(BM_IconSnapshotDrawnAgain);
 ICON_BENCH(BM_WholeSnapshot);
@@ -342,6 +373,7 @@ int main(int argc, char** argv) {
         std::printf("\nscale %d, medians (ms): thumbnail %.2f (its snapshot on the main thread %.2f, the worker %.2f: drawing %.2f, building %.2f), whole snapshot (before) %.2f, live icon graphics (floor) %.3f, "
                     "live whole canvas %.2f\n",
                     scale, t, i, t - i, again, t - i - again, w, f, c);
+        std::printf("thumbnail after one shape's fill changed %.2f\n", at("BM_ThumbnailAfterOneFill" + a));
         if (f > 0) std::printf("thumbnail / live icon graphics: %.2f\n", t / f);
         if (t > 0) std::printf("whole snapshot / thumbnail: %.1f\n", w / t);
     }

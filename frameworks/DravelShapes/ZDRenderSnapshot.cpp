@@ -1,6 +1,8 @@
 #include "DravelShapes/ZDRenderSnapshot.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -8,7 +10,9 @@
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/GridDrawing.h"
+#include "DravelShapes/Group.h"
 #include "DravelShapes/ImageReference.h"
+#include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/PropertyListContext.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/TextTag.h"
@@ -42,11 +46,19 @@ struct BuiltGraphics {
         // The canvas taken (compared, never followed): a later snapshot of
         // it that differs takes over the text layouts that still fit.
         const void* origin = nullptr;
+        // The live graphic each list was taken of (compared, never
+        // followed): a later snapshot of the same graphics whose lists
+        // differ only by where they lie moves these graphics instead of
+        // building new ones.
+        std::vector<const void*> keys;
 
         bool operator==(const Inputs& o) const {
-            if (lists.size() != o.lists.size() || sources != o.sources || layers != o.layers ||
-                images.size() != o.images.size())
+            if (lists.size() != o.lists.size() || sources != o.sources || layers != o.layers || !sameImages(o))
                 return false;
+            return texts == o.texts && backgroundList == o.backgroundList && lists == o.lists;
+        }
+        bool sameImages(const Inputs& o) const {
+            if (images.size() != o.images.size()) return false;
             for (std::size_t i = 0; i < images.size(); ++i) {
                 const auto& a = images[i];
                 const auto& b = o.images[i];
@@ -55,7 +67,7 @@ struct BuiltGraphics {
                 const auto& db = b.second->originalData();
                 if (da != db && (!da || !db || *da != *db)) return false;
             }
-            return texts == o.texts && backgroundList == o.backgroundList && lists == o.lists;
+            return true;
         }
     };
     Inputs inputs;
@@ -89,10 +101,17 @@ public:
             }
         return nullptr;
     }
-    // The newest set taken from the same canvas, whatever its lists.
-    std::unique_ptr<BuiltGraphics> takeRelated(const void* origin) {
+    // The newest set taken from the same canvas, whatever its lists; one
+    // taken of the same graphics (keys) first.
+    std::unique_ptr<BuiltGraphics> takeRelated(const void* origin, const std::vector<const void*>& keys) {
         if (!origin) return nullptr;
         std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
+            if ((*it)->inputs.origin == origin && (*it)->inputs.keys == keys) {
+                auto found = std::move(*it);
+                entries_.erase(std::next(it).base());
+                return found;
+            }
         for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
             if ((*it)->inputs.origin == origin) {
                 auto found = std::move(*it);
@@ -199,6 +218,7 @@ struct ZDRenderSnapshot::Impl {
     fnd::Array lists;
     std::vector<std::size_t> sources;
     std::vector<std::size_t> layers;
+    std::vector<const void*> keys;
     // Text tags resolve against the document (canvas, layer, file), which
     // the copies do not have: their texts as resolved when taken, by the
     // index of the text area among the graphic's (addEditableText).
@@ -243,6 +263,7 @@ struct ZDRenderSnapshot::Impl {
 
     void take(const Graphic& g, PropertyListExportContext& context, std::size_t source = 0, std::size_t layer = 0) {
         lists.push_back(listOf(g, context));
+        keys.push_back(&g);
         sources.push_back(source);
         layers.push_back(layer);
         std::vector<TextArea*> areas;
@@ -277,6 +298,7 @@ struct ZDRenderSnapshot::Impl {
         i.backgroundList = std::move(backgroundList);
         i.images = std::move(images);
         i.origin = origin;
+        i.keys = std::move(keys);
         return i;
     }
     std::unique_ptr<BuiltGraphics> kept;
@@ -300,12 +322,204 @@ struct ZDRenderSnapshot::Impl {
         }
         // An earlier snapshot of the same canvas: its font map, and the
         // layouts of the texts that stayed as they were.
-        std::unique_ptr<BuiltGraphics> related = BuiltGraphicsCache::shared().takeRelated(kept->inputs.origin);
+        std::unique_ptr<BuiltGraphics> related =
+            BuiltGraphicsCache::shared().takeRelated(kept->inputs.origin, kept->inputs.keys);
         if (related && related->fontMap) fontMap = std::move(related->fontMap);
         else related.reset();
+        if (related && moveOver(*related)) return;
         draw::FontMap::Use use(*fontMap);
         build(kept->inputs);
         if (related) takeLayoutsFrom(*related);
+    }
+
+    // The graphics of an earlier snapshot of the same graphics, whose lists
+    // differ from these only by a translation of each (a nudge, a drag),
+    // or for a few graphics in other ways: each is moved by its own offset,
+    // and all of them must then lie where their new lists put them; the few
+    // are built anew where nothing refers to them and they refer to nothing
+    // (connections, labels, jumps). Otherwise nothing is taken and the
+    // earlier graphics go.
+    bool moveOver(BuiltGraphics& earlier) {
+        const BuiltGraphics::Inputs& now = kept->inputs;
+        const BuiltGraphics::Inputs& then = earlier.inputs;
+        const std::size_t n = now.lists.size();
+        if (then.keys != now.keys || then.lists.size() != n || then.sources != now.sources ||
+            then.layers != now.layers || then.backgroundList != now.backgroundList || !then.sameImages(now) ||
+            earlier.graphics.size() != n || earlier.graphicLayers != now.layers)
+            return false;
+        std::vector<draw::Point> offsets(n);
+        std::vector<std::size_t> anew;
+        for (std::size_t i = 0; i < n; ++i) {
+            bool found = false;
+            if (then.texts[i] != now.texts[i] || !translation(then.lists[i], now.lists[i], offsets[i], found)) {
+                anew.push_back(i);
+                if (anew.size() * 2 > n) return false;
+            }
+        }
+        std::vector<std::shared_ptr<Graphic>> fresh;
+        if (!anew.empty()) {
+            if (!standAlone(now, anew)) return false;
+            draw::FontMap::Use use(*fontMap);
+            std::vector<PropertyListImportContext> in(sourceCount);
+            for (auto& context : in)
+                for (const auto& [id, ref] : now.images) context.setImageReference(ref, id);
+            for (std::size_t i : anew) {
+                auto g = Graphic::graphicWithPropertyListRepresentation(now.lists[i], &in[now.sources[i]], true);
+                if (!g) return false;
+                if (!now.texts[i].empty()) {
+                    std::vector<TextArea*> areas;
+                    g->addEditableText(areas);
+                    for (const auto& [k, text] : now.texts[i])
+                        if (k < areas.size() && areas[k]) areas[k]->loadPropertyListRepresentation(text);
+                }
+                g->restoreFromArchiveWithContext(&in[now.sources[i]]);
+                fresh.push_back(std::move(g));
+            }
+            for (auto& context : in) context.finishModelImport();
+        }
+        std::vector<bool> isNew(n, false);
+        for (std::size_t i : anew) isNew[i] = true;
+        auto moved = [&](std::size_t i) { return !isNew[i] && (offsets[i].x != 0 || offsets[i].y != 0); };
+        // Lines last, put where their lists say: moving a line's targets
+        // has already moved its attached ends.
+        for (std::size_t i = 0; i < n; ++i)
+            if (moved(i) && !earlier.graphics[i]->isLineGraphic())
+                earlier.graphics[i]->moveBy(offsets[i].x, offsets[i].y, nullptr);
+        for (std::size_t i = 0; i < n; ++i)
+            if (moved(i) && earlier.graphics[i]->isLineGraphic()) {
+                std::vector<draw::Point> points;
+                for (const auto& p : now.lists[i]["Points"].arrayValue()) points.push_back(pointFromPropertyList(p));
+                static_cast<LineGraphic&>(*earlier.graphics[i]).setPoints(std::move(points), nullptr);
+            }
+        for (std::size_t i = 0; i < n; ++i)
+            if (!isNew[i] && !liesAsListed(*earlier.graphics[i], now.lists[i])) return false;
+        for (std::size_t k = 0; k < anew.size(); ++k) earlier.graphics[anew[k]] = std::move(fresh[k]);
+        built = true;
+        graphics = std::move(earlier.graphics);
+        graphicLayers = std::move(earlier.graphicLayers);
+        background = std::move(earlier.background);
+        return true;
+    }
+
+    // Whether the graphics of those lists can be built on their own: none
+    // of them (nor what they hold) is connected, labels or jumps, and no
+    // list of the snapshot refers to them.
+    static bool standAlone(const BuiltGraphics::Inputs& inputs, const std::vector<std::size_t>& which) {
+        static const char* const Connections[] = {"Head", "Tail", "LabelConnection"};
+        // A link to a place in the document (a jump, layers to show).
+        auto linksInside = [](const fnd::Value& list) {
+            const fnd::Value& link = list["Link"];
+            return link.contains("Jump") || link.contains("Layers");
+        };
+        std::vector<std::pair<std::size_t, long>> referred;
+        bool jumps = false;
+        std::function<void(const fnd::Value&, std::size_t)> collect = [&](const fnd::Value& list, std::size_t source) {
+            for (const char* key : Connections)
+                if (const fnd::Value* c = list.find(key)) referred.emplace_back(source, (*c)["ID"].integerValue(0));
+            if (linksInside(list)) jumps = true;
+            for (const auto& inside : list["Graphics"].arrayValue()) collect(inside, source);
+        };
+        std::function<bool(const fnd::Value&)> refers = [&](const fnd::Value& list) {
+            if (linksInside(list)) return true;
+            for (const char* key : Connections)
+                if (list.contains(key)) return true;
+            for (const auto& inside : list["Graphics"].arrayValue())
+                if (refers(inside)) return true;
+            return false;
+        };
+        for (std::size_t i : which)
+            if (refers(inputs.lists[i])) return false;
+        for (std::size_t i = 0; i < inputs.lists.size(); ++i) collect(inputs.lists[i], inputs.sources[i]);
+        if (jumps) return false;
+        std::sort(referred.begin(), referred.end());
+        std::function<bool(const fnd::Value&, std::size_t)> isReferred = [&](const fnd::Value& list, std::size_t source) {
+            const long id = list["ID"].integerValue(0);
+            if (id != 0 && std::binary_search(referred.begin(), referred.end(), std::make_pair(source, id))) return true;
+            for (const auto& inside : list["Graphics"].arrayValue())
+                if (isReferred(inside, source)) return true;
+            return false;
+        };
+        for (std::size_t i : which)
+            if (isReferred(inputs.lists[i], inputs.sources[i])) return false;
+        return true;
+    }
+
+    // Whether list b is list a moved by one offset (offset once found, else
+    // set): the two differ at most in their bounds (same size), their points
+    // and those of the graphics they hold.
+    static bool translation(const fnd::Value& a, const fnd::Value& b, draw::Point& offset, bool& found) {
+        if (a == b) return true;
+        if (!a.isDictionary() || !b.isDictionary() || a.size() != b.size()) return false;
+        auto shift = [&](draw::Point from, draw::Point to) {
+            const draw::Point d{to.x - from.x, to.y - from.y};
+            if (!std::isfinite(d.x) || !std::isfinite(d.y)) return false;
+            if (!found) {
+                offset = d;
+                found = true;
+                return true;
+            }
+            return std::fabs(d.x - offset.x) < 1e-9 && std::fabs(d.y - offset.y) < 1e-9;
+        };
+        const auto& da = a.dictionaryValue();
+        for (const auto& [key, vb] : b.dictionaryValue()) {
+            auto it = da.find(key);
+            if (it == da.end()) return false;
+            const fnd::Value& va = it->second;
+            if (va == vb) continue;
+            if (key == "Bounds") {
+                if (!va.isString() || !vb.isString()) return false;
+                const draw::Rect ra = rectFromPropertyList(va), rb = rectFromPropertyList(vb);
+                if (ra.size.width != rb.size.width || ra.size.height != rb.size.height) return false;
+                if (!shift(ra.origin, rb.origin)) return false;
+            } else if (key == "Points") {
+                const auto& pa = va.arrayValue();
+                const auto& pb = vb.arrayValue();
+                if (pa.size() != pb.size() || pa.empty()) return false;
+                for (std::size_t k = 0; k < pa.size(); ++k) {
+                    if (!pa[k].isString() || !pb[k].isString()) return false;
+                    if (!shift(pointFromPropertyList(pa[k]), pointFromPropertyList(pb[k]))) return false;
+                }
+            } else if (key == "Graphics") {
+                const auto& ga = va.arrayValue();
+                const auto& gb = vb.arrayValue();
+                if (ga.size() != gb.size() || ga.empty()) return false;
+                for (std::size_t k = 0; k < ga.size(); ++k)
+                    if (!translation(ga[k], gb[k], offset, found)) return false;
+            } else {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Whether the graphic lies where the list puts it (and so do the
+    // graphics it holds).
+    static bool liesAsListed(const Graphic& g, const fnd::Value& list) {
+        constexpr double Tolerance = 1e-6;
+        auto near = [](double a, double b) { return std::fabs(a - b) <= Tolerance; };
+        if (g.isLineGraphic()) {
+            const auto& pts = static_cast<const LineGraphic&>(g).points();
+            const auto& listed = list["Points"].arrayValue();
+            if (pts.size() != listed.size()) return false;
+            for (std::size_t k = 0; k < pts.size(); ++k) {
+                const draw::Point p = pointFromPropertyList(listed[k]);
+                if (!near(p.x, pts[k].x) || !near(p.y, pts[k].y)) return false;
+            }
+        } else if (const fnd::Value* bounds = list.find("Bounds")) {
+            const draw::Rect r = rectFromPropertyList(*bounds).standardized();
+            const draw::Rect& b = g.geometricBounds();
+            if (!near(r.origin.x, b.origin.x) || !near(r.origin.y, b.origin.y) ||
+                !near(r.size.width, b.size.width) || !near(r.size.height, b.size.height))
+                return false;
+        }
+        if (g.isGroup()) {
+            const auto& inside = static_cast<const Group&>(g).graphics();
+            const auto& listed = list["Graphics"].arrayValue();
+            if (inside.size() != listed.size()) return false;
+            for (std::size_t k = 0; k < inside.size(); ++k)
+                if (!inside[k] || !liesAsListed(*inside[k], listed[k])) return false;
+        }
+        return true;
     }
 
     // Each text of the new graphics takes the layout of an equal text of

@@ -124,6 +124,51 @@ TEST_F(RenderSnapshotTest, WorkerDrawsTheSnapshotWhileTheMainThreadEditsAndDelet
     EXPECT_EQ(fnd::backtraceRecordCount(), faults) << "no live graphic was touched off the main thread";
 }
 
+// The worker draws each snapshot after the last, moving or rebuilding the
+// last one's graphics, while the main thread goes on nudging and refilling
+// the live ones and drawing them: each picture is the canvas when taken.
+TEST_F(RenderSnapshotTest, AWorkerTakesTheLastSnapshotsGraphicsOverWhileTheMainThreadEdits) {
+    auto doc = zdtest::buildRichDocument();
+    ZDModel& canvas = *doc.first;
+    const draw::Size size = canvas.drawingRectWithPageSize(canvas.pageSize(), false).size;
+    const std::size_t faults = fnd::backtraceRecordCount();
+    constexpr int Rounds = 9;
+    std::vector<std::shared_ptr<const ZDRenderSnapshot>> snapshots(Rounds);
+    std::vector<std::unique_ptr<draw::BitmapTarget>> expected(Rounds), pictures(Rounds);
+    std::atomic<int> taken{0};
+    std::thread worker([&] {
+        for (int r = 0; r < Rounds; ++r) {
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (taken.load() <= r && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+            if (taken.load() <= r) return;
+            pictures[r] = drawSnapshot(*snapshots[r], size);
+            snapshots[r].reset();
+        }
+    });
+    for (int r = 0; r < Rounds; ++r) {
+        // Everything nudged; every third round one shape refilled as well.
+        bool refill = r % 3 == 2;
+        for (const auto& layer : canvas.layers())
+            for (const auto& g : layer->graphics()) {
+                g->moveBy(r % 2 ? -3 : 2, 1, nullptr);
+                if (refill && !g->isLineGraphic() && !g->isGroup() && g->fillStyle()) {
+                    g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.1 * r, 0.5, 0.9)), nullptr);
+                    refill = false;
+                }
+            }
+        expected[r] = drawLive(canvas, size);
+        snapshots[r] = ZDRenderSnapshot::snapshotOfModel(canvas);
+        taken = r + 1;
+        drawLive(canvas, size);
+    }
+    worker.join();
+    for (int r = 0; r < Rounds; ++r) {
+        ASSERT_NE(pictures[r], nullptr) << "round " << r;
+        EXPECT_EQ(differingPixels(*expected[r], *pictures[r]), 0) << "round " << r;
+    }
+    EXPECT_EQ(fnd::backtraceRecordCount(), faults) << "no live graphic was touched off the main thread";
+}
+
 TEST_F(RenderSnapshotTest, TwoWorkersDrawOneSnapshotAtOnce) {
     auto doc = zdtest::buildRichDocument();
     ZDModel& canvas = *doc.second;  // background colour, grid, shared layer
@@ -468,6 +513,17 @@ TEST_F(RenderSnapshotTest, SnapshotsAfterEachChangeDrawWhatTheCanvasDraws) {
     }
     ASSERT_NE(group, nullptr);
     ASSERT_NE(picture, nullptr);
+    LineGraphic* line = nullptr;
+    std::vector<Graphic*> shapes;
+    for (const auto& g : layer.graphics()) {
+        if (auto* l = dynamic_cast<LineGraphic*>(g.get())) line = l;
+        else if (dynamic_cast<SolidGraphic*>(g.get()) && g.get() != picture) shapes.push_back(g.get());
+    }
+    ASSERT_NE(line, nullptr);
+    ASSERT_GE(shapes.size(), 2u);
+    auto nudgeAll = [&](double dx, double dy) {
+        for (const auto& g : layer.graphics()) g->moveBy(dx, dy, nullptr);
+    };
     check("first");
     struct Step {
         const char* name;
@@ -485,6 +541,34 @@ TEST_F(RenderSnapshotTest, SnapshotsAfterEachChangeDrawWhatTheCanvasDraws) {
         {"a shape on the shared layer's canvas moved", [&] { doc.master->layers()[0]->graphics()[0]->moveBy(0, -40, nullptr); }},
         {"everything moved", [&] { for (const auto& g : layer.graphics()) g->moveBy(7, 3, &um); }},
         {"the move undone", [&] { um.undo(); }},
+        {"everything nudged", [&] { nudgeAll(0, 1); }},
+        {"everything nudged again", [&] { nudgeAll(-1, 0); }},
+        {"a line connected", [&] {
+             line->setTail(shapes[0], nullptr);
+             line->setHead(shapes[1], nullptr);
+         }},
+        {"everything nudged with the line connected", [&] { nudgeAll(2, 1); }},
+        {"the line's shape nudged alone", [&] { shapes[0]->moveBy(0, 10, nullptr); }},
+        {"the line's shape filled",
+         [&] { shapes[0]->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.2, 0.2, 0.9)), nullptr); }},
+        {"the line's shape made wider", [&] {
+             draw::Rect r = shapes[0]->bounds();
+             r.size.width += 30;
+             shapes[0]->setBounds(r, nullptr);
+         }},
+        {"a shape's text changed and everything nudged", [&] {
+             static_cast<SolidGraphic*>(shapes.back())->setTextContents("Other", nullptr);
+             nudgeAll(-2, 2);
+         }},
+        {"a shape rotated", [&] { shapes[1]->setRotation(30, nullptr); }},
+        {"everything nudged with a shape rotated", [&] { nudgeAll(1, -3); }},
+        {"everything moved apart", [&] {
+             double d = 0;
+             for (const auto& g : layer.graphics()) {
+                 d += 4;
+                 g->moveBy(d, -d, nullptr);
+             }
+         }},
         {"a graphic deleted and another added",
          [&] {
              layer.graphics().front()->deleteGraphicWithUndoManager(nullptr);
@@ -511,9 +595,13 @@ TEST_F(RenderSnapshotTest, TakenOverTextsStayWithTheirFontMapOnEveryThread) {
     auto live = drawLive(canvas, size);
     ASSERT_GT(nonWhitePixels(*live), 1000);
     const std::size_t faults = fnd::backtraceRecordCount();
-    for (int round = 0; round < 6; ++round) {
-        // The same lists every other round (the whole set taken over), a
-        // changed text in between (the unchanged texts' layouts taken over).
+    for (int round = 0; round < 8; ++round) {
+        // The same lists every fourth round (the whole set taken over), a
+        // changed text every other round (the unchanged texts' layouts
+        // taken over), everything nudged in between (the set moved over).
+        if (round % 4 == 2)
+            for (const auto& layer : canvas.layers())
+                for (const auto& g : layer->graphics()) g->moveBy(1, 2, nullptr);
         if (round % 2 == 1)
             for (Graphic* g : canvas.allGraphics())
                 if (auto* solid = dynamic_cast<SolidGraphic*>(g)) {
