@@ -272,6 +272,39 @@ def outline_landing(before, after, target, canvases=OUTLINE_CANVASES):
     return "moved"
 
 
+def outline_undone(before, back, collapsed):
+    """Whether the outline's rows BACK, read after an undo, are BEFORE as they were, but for the rows
+    under a row now shown closed (COLLAPSED: names of rows in BACK that can open and are closed): undo
+    puts a moved layer back, and the outline shows it closed."""
+    if back == before:
+        return True
+    i = 0
+    for j, name in enumerate(back):
+        if i >= len(before) or before[i] != name:
+            return False
+        i += 1
+        if name in collapsed:
+            nxt = back[j + 1] if j + 1 < len(back) else None
+            while i < len(before) and before[i] != nxt:
+                i += 1
+    return i == len(before)
+
+
+def collapsed_rows(node):
+    """The names of the rows beside NODE (its outline's rows) that can open and are shown closed."""
+    out = set()
+    try:
+        p = node.parent.acc
+        for i in range(min(p.get_child_count(), 400)):
+            c = p.get_child_at_index(i)
+            st = c.get_state_set()
+            if st.contains(Atspi.StateType.EXPANDABLE) and not st.contains(Atspi.StateType.EXPANDED):
+                out.add(c.get_name() or "")
+    except Exception:
+        pass
+    return out
+
+
 def visible_rect(node, win=None):
     """The part of NODE on screen within its window, as (x0, y0, x1, y1): its extents cut by those of each
     element it lies in (a scroll view shows part of a canvas) and by its window's; None when nothing shows."""
@@ -2037,7 +2070,7 @@ class Driver:
         while now() < end:
             time.sleep(0.25)
             back = landing_mark("row", el)
-            if back == before:
+            if back is not None and outline_undone(list(before), list(back), collapsed_rows(el)):
                 return "ok (landed %s; undone)" % where
         self.report_finding("undo", "a sidebar row %r dropped onto %r landed %s and undo did not bring the outline "
                             "back: %s, then %s" % (el.name, tn.name, where, list(before), list(back or after)))
@@ -2131,7 +2164,11 @@ class Driver:
                 time.sleep(0.2)
                 if self._menu_open(top_acc):
                     key(*(["Escape"] * (depth + 1)))
-                    return "ok (the item was disabled: its menu closed)"
+                    try:
+                        disabled = not c.get_state_set().contains(Atspi.StateType.ENABLED)
+                    except Exception:
+                        disabled = False
+                    return "ok (%s: its menu closed)" % ("the item was disabled" if disabled else "the menu stayed open")
             else:
                 xdo("mousemove", x, y)
                 time.sleep(0.25)
@@ -2341,8 +2378,15 @@ class Driver:
             # user makes on the window's title bar closes it first.
             key("Escape")
             time.sleep(0.3)
+        alerts = {w.title for w in self._alerts()}
         xdo("windowactivate", xid)
         time.sleep(0.1)
+        # Activating the window takes the focus from a field of another one, which commits its text:
+        # a refusal it raises takes the keys, and Alt+F4 would close that instead.
+        time.sleep(0.3)
+        raised = [w for w in self._alerts() if w.title not in alerts]
+        if raised:
+            return "blocked (an alert came up: [%s])" % raised[0].title
         key("alt+F4")
         return self._close_result(win, before, "ok", xid=xid)
 

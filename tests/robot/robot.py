@@ -170,8 +170,10 @@ from driver import FIELD_TEXTS, NOT_RUN, STEPPER, drag_tally_key  # noqa: E402
 
 
 def steps_not_run(log):
-    """(index, one-line description, result) of each step of LOG that did not run."""
-    sigs, out = {}, []
+    """(index, one-line description, result) of each step of LOG that did not run. A scenario's step
+    may say what it expects instead ("expect": the start of its result, such as "blocked"): it is not
+    counted when its result starts so."""
+    sigs, expects, out = {}, {}, []
     with open(log) as f:
         for line in f:
             try:
@@ -180,7 +182,11 @@ def steps_not_run(log):
                 continue
             if "t" in r and "i" in r:
                 sigs[r["i"]] = r.get("sig") or r["t"]
+                expects[r["i"]] = r.get("expect")
             elif "done" in r and NOT_RUN.match(str(r.get("result", ""))):
+                want = expects.get(r["done"])
+                if want and str(r["result"]).startswith(want):
+                    continue
                 out.append((r["done"], sigs.get(r["done"], "?"), r["result"]))
     return out
 

@@ -87,6 +87,11 @@ class Scenarios(unittest.TestCase):
             ("a step that raised", [menu, "ok", pop, "error KeyError('x')", quit_, "ok"], None, "step 2 did not run"),
             ("the program ended before the last step", [menu, "ok"], None, "only 1 of its 2 steps ran"),
             ("a fault", [menu, "ok", pop, "ok"], {"kind": "crash", "detail": "signal 11"}, "crash: signal 11"),
+            ("a step blocked as it expects", [dict(menu, expect="blocked (an alert"), "blocked (an alert came up: [Z])",
+                                              pop, "ok", quit_, "ok"], None, None),
+            ("a step blocked otherwise than it expects", [dict(menu, expect="blocked (an alert"),
+                                                          "blocked (a dialog is open)", pop, "ok", quit_, "ok"], None,
+             "step 1 did not run"),
         ]
         for name, rows, finding, want in cases:
             with self.subTest(name), tempfile.TemporaryDirectory() as d:
@@ -435,6 +440,24 @@ class OutlineDrags(unittest.TestCase):
         self.assertEqual(driver.outline_landing(opened, ["North", "Ground", "Row 3", "Labels", "South", "Base",
                                                          "Notes"], "South"), "moved")
 
+    def test_an_undo_brings_the_outline_back_though_a_layer_comes_back_closed(self):
+        import driver
+        opened = ["North", "Ground", "Row 3", "Row 4", "Labels", "South", "Base", "Notes"]
+        cases = [
+            ("as it was", opened, set(), True),
+            ("the layer back, shown closed", ["North", "Ground", "Labels", "South", "Base", "Notes"], {"Ground"}, True),
+            ("the layer back closed, at another place", ["North", "Labels", "Ground", "South", "Base", "Notes"],
+             {"Ground"}, False),
+            ("rows missing under a row that is open", ["North", "Ground", "Labels", "South", "Base", "Notes"], set(),
+             False),
+            ("the layer still on the other canvas", ["North", "Labels", "South", "Ground", "Base", "Notes"],
+             {"Ground"}, False),
+            ("a row more", opened + ["Ground 2"], set(), False),
+        ]
+        for name, back, collapsed, want in cases:
+            with self.subTest(name):
+                self.assertEqual(driver.outline_undone(opened, back, collapsed), want)
+
 
 class DropAim(unittest.TestCase):
     def test_a_shape_is_dropped_where_the_canvas_shows(self):
@@ -663,6 +686,20 @@ class Close(unittest.TestCase):
                 driver.key, driver.xdo = keep
             want = ([("key", "Escape")] if len(up) > 1 else []) + [("windowactivate", "42"), ("key", "alt+F4")]
             self.assertEqual(sent, want)
+        # A refusal raised as the window is activated (a field elsewhere commits its text) takes the keys.
+        sent.clear()
+        fake.snap = types.SimpleNamespace(windows=[console])
+        rounds = iter([[], [window("Zoom value", "alert")]])
+        fake._alerts = lambda: next(rounds)
+        keep = driver.key, driver.xdo
+        driver.key = lambda *k: sent.append(("key",) + k)
+        driver.xdo = lambda *a: sent.append(a)
+        try:
+            self.assertTrue(fake.run_close(console).startswith("blocked (an alert came up"))
+        finally:
+            driver.key, driver.xdo = keep
+        self.assertEqual(sent, [("windowactivate", "42")])
+        del fake._alerts
         # With a question up, Alt+F4 would close the question: the close of the window behind is blocked.
         sent.clear()
         fake.snap = types.SimpleNamespace(windows=[console, window("Choose a layout for the graph", "alert")])
