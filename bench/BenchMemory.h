@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,35 @@ inline std::optional<std::string> childOutput(const std::vector<std::string>& ar
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     return out;
+}
+
+// The switches every memory benchmark takes: --runs=N (each step's runs, the
+// median kept) and --blocks=A,B,... (the drawings' sizes, in blocks of 1,000
+// graphics).
+struct MemoryRuns {
+    int runs = 3;
+    std::vector<int> blockCounts = {1, 10};
+};
+
+inline MemoryRuns memoryRuns(int argc, char** argv) {
+    MemoryRuns r;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--runs=", 7) == 0) r.runs = std::max(1, std::atoi(argv[i] + 7));
+        if (std::strncmp(argv[i], "--blocks=", 9) == 0) {
+            r.blockCounts.clear();
+            std::stringstream ss(argv[i] + 9);
+            for (std::string item; std::getline(ss, item, ',');) r.blockCounts.push_back(std::max(1, std::atoi(item.c_str())));
+        }
+    }
+    return r;
+}
+
+// A fresh folder of this run's files in the temporary folder ("zd-NAME-PID").
+inline std::string scratchFolder(const std::string& name) {
+    const std::string folder =
+        (std::filesystem::temp_directory_path() / ("zd-" + name + "-" + std::to_string(::getpid()))).string();
+    std::filesystem::create_directories(folder);
+    return folder;
 }
 
 inline long median(std::vector<long> v) {

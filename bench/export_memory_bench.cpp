@@ -142,18 +142,10 @@ bool measure(const std::string& step, const std::string& path, long& model, long
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--child") == 0) return child(argv[2], argv[3]);
-    int runs = 3;
-    std::vector<int> blockCounts = {1, 10};
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--runs=", 7) == 0) runs = std::max(1, std::atoi(argv[i] + 7));
-        if (std::strncmp(argv[i], "--blocks=", 9) == 0) {
-            blockCounts.clear();
-            std::stringstream ss(argv[i] + 9);
-            for (std::string item; std::getline(ss, item, ',');) blockCounts.push_back(std::max(1, std::atoi(item.c_str())));
-        }
-    }
-    std::string folder = (std::filesystem::temp_directory_path() / ("zd-export-memory-" + std::to_string(::getpid()))).string();
-    std::filesystem::create_directories(folder);
+    const bench::MemoryRuns options = bench::memoryRuns(argc, argv);
+    const int runs = options.runs;
+    const std::vector<int>& blockCounts = options.blockCounts;
+    const std::string folder = bench::scratchFolder("export-memory");
     const std::vector<std::string> steps = {"bare", "png", "pdf", "pdfedit"};
     std::printf("%-9s %9s %-8s %10s %8s %10s\n", "graphics", "model MB", "step", "peak MB", "/ model", "kept MB");
     int failures = 0;

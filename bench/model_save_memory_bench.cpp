@@ -98,18 +98,10 @@ bool measure(const std::string& step, const std::string& path, const std::string
 
 int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "--child") == 0) return child(argv[2], argv[3], argv[4]);
-    int runs = 3;
-    std::vector<int> blockCounts = {1, 10};
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--runs=", 7) == 0) runs = std::max(1, std::atoi(argv[i] + 7));
-        if (std::strncmp(argv[i], "--blocks=", 9) == 0) {
-            blockCounts.clear();
-            std::stringstream ss(argv[i] + 9);
-            for (std::string item; std::getline(ss, item, ',');) blockCounts.push_back(std::max(1, std::atoi(item.c_str())));
-        }
-    }
-    std::string folder = (std::filesystem::temp_directory_path() / ("zd-save-memory-" + std::to_string(::getpid()))).string();
-    std::filesystem::create_directories(folder);
+    const bench::MemoryRuns options = bench::memoryRuns(argc, argv);
+    const int runs = options.runs;
+    const std::vector<int>& blockCounts = options.blockCounts;
+    const std::string folder = bench::scratchFolder("save-memory");
     std::printf("%-10s %9s %10s %7s %10s %7s %11s %7s %10s\n", "graphics", "file MB", "save peak", "ratio", "gzip peak",
                 "ratio", "whole list", "ratio", "kept");
     int failures = 0;

@@ -21,7 +21,7 @@
 #include <cairo.h>
 
 #include "DravelShapes/Graphic.h"
-#include "canvas/CairoRegionClip.h"
+#include "canvas/DevicePixels.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/StyleElements.h"
@@ -112,14 +112,7 @@ struct GraphicView::MoveCache {
     }
     // Device pixels back to view coordinates (the box round them).
     draw::Rect viewRect(const cairo_rectangle_int_t& b) const {
-        cairo_matrix_t inverse = matrix;
-        if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return {};
-        double xs[4] = {b.x / scaleX, (b.x + b.width) / scaleX, b.x / scaleX, (b.x + b.width) / scaleX};
-        double ys[4] = {b.y / scaleY, b.y / scaleY, (b.y + b.height) / scaleY, (b.y + b.height) / scaleY};
-        for (int i = 0; i < 4; ++i) cairo_matrix_transform_point(&inverse, &xs[i], &ys[i]);
-        const double x0 = *std::min_element(xs, xs + 4), x1 = *std::max_element(xs, xs + 4);
-        const double y0 = *std::min_element(ys, ys + 4), y1 = *std::max_element(ys, ys + 4);
-        return {x0, y0, x1 - x0, y1 - y0};
+        return canvasdraw::viewRectOfDeviceBox(matrix, scaleX, scaleY, b);
     }
     bool meetsMovingRegion(const Graphic& g) const {
         if (!movingRegion) return false;

@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "DravelShapes/Graphic.h"
-#include "canvas/CairoRegionClip.h"
+#include "canvas/DevicePixels.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
@@ -264,14 +264,7 @@ void Picture::endPass(const Target& t, bool slid) {
 draw::Rect Picture::viewRect(const cairo_region_t* region) const {
     cairo_rectangle_int_t b;
     cairo_region_get_extents(region, &b);
-    cairo_matrix_t inverse = matrix_;
-    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return {};
-    double xs[4] = {b.x / scaleX_, (b.x + b.width) / scaleX_, b.x / scaleX_, (b.x + b.width) / scaleX_};
-    double ys[4] = {b.y / scaleY_, b.y / scaleY_, (b.y + b.height) / scaleY_, (b.y + b.height) / scaleY_};
-    for (int i = 0; i < 4; ++i) cairo_matrix_transform_point(&inverse, &xs[i], &ys[i]);
-    const double x0 = *std::min_element(xs, xs + 4), x1 = *std::max_element(xs, xs + 4);
-    const double y0 = *std::min_element(ys, ys + 4), y1 = *std::max_element(ys, ys + 4);
-    return {x0, y0, x1 - x0, y1 - y0};
+    return canvasdraw::viewRectOfDeviceBox(matrix_, scaleX_, scaleY_, b);
 }
 
 bool Picture::prepareSlide(const std::vector<std::shared_ptr<Graphic>>& moving, const ZDSelection& selection) {
