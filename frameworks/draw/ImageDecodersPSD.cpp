@@ -73,7 +73,7 @@ fnd::Result<Image::Ptr> decodePSDComposite(const std::uint8_t* data, std::size_t
     r.skip(r.u(4));  // image resources
     r.skip(r.u(4));  // layers and masks
     const std::uint32_t compression = r.u(2);
-    if (!r.ok) return damaged();
+    if (!r.ok || (compression != 0 && compression != 1)) return damaged();
     const std::size_t w = width, h = height;
     const std::size_t planes = channels >= 4 ? 4 : 3;
     // The planes are only allocated once the file holds enough bytes to fill
@@ -89,7 +89,7 @@ fnd::Result<Image::Ptr> decodePSDComposite(const std::uint8_t* data, std::size_t
             std::copy(data + r.at, data + r.at + w * h, plane[c].begin());
             r.at += w * h;
         }
-    } else if (compression == 1) {
+    } else {
         std::vector<std::size_t> counts(channels * h);
         for (auto& c : counts) c = r.u(2);
         if (!r.ok) return damaged();
@@ -100,8 +100,6 @@ fnd::Result<Image::Ptr> decodePSDComposite(const std::uint8_t* data, std::size_t
                 if (!unpackRow(data + r.at, data + r.at + n, plane[c].data() + y * w, w)) return damaged();
                 r.at += n;
             }
-    } else {
-        return damaged();
     }
     // Premultiplied ARGB32, native byte order.
     std::vector<std::uint32_t> pixels(w * h);

@@ -408,6 +408,13 @@ void psds() {
     for (int row = 0; row < 6; ++row) be(packed, 2, 2);  // two bytes per packed row
     for (int row = 0; row < 6; ++row) { packed.push_back(static_cast<char>(-1)); packed.push_back(static_cast<char>(row * 40)); }
     put("psd", "packbits.psd", packed);
+    // A header claiming a picture far larger than the file, with a
+    // compression the reader does not know: refused before anything is made.
+    std::string unknown = header(3);
+    unknown.replace(14, 8, std::string("\0\0\x74\x02\0\0\x40\x22", 8));
+    be(unknown, 0x300, 2);
+    unknown.append(7, '\0');
+    put("psd", "unknown-compression.psd", unknown);
 }
 
 void libraryAnswers() {

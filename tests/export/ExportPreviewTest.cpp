@@ -791,11 +791,11 @@ TEST(ExportPSDReader, TheMergedPictureReadsBack) {
     const std::uint8_t header[] = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 9, 0, 0, 0, 9, 0, 8, 0, 3};
     EXPECT_FALSE(draw::decodePSDComposite(header, sizeof header).ok());
     // A header claiming 30000 x 30000 over a few bytes is refused before any
-    // plane is made, raw or PackBits.
-    for (std::uint8_t compression : {0, 1}) {
+    // plane is made: raw, PackBits, or a compression this reader does not know.
+    for (unsigned compression : {0u, 1u, 2u, 3u, 0x300u}) {
         std::vector<std::uint8_t> big = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0x75, 0x30,
                                          0, 0, 0x75, 0x30, 0, 8, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                         0, compression};
+                                         std::uint8_t(compression >> 8), std::uint8_t(compression & 0xff)};
         big.resize(big.size() + 4096, 0x81);
         EXPECT_FALSE(draw::decodePSDComposite(big.data(), big.size()).ok()) << int(compression);
     }
