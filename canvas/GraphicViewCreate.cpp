@@ -21,6 +21,7 @@
 #include "foundation/UndoManager.h"
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "canvas/OverlayView.h"
 #include "foundation/UserDefaults.h"
@@ -37,19 +38,19 @@ constexpr kit::EventMask kCreateMask = kit::EventMasks::LeftMouseUp | kit::Event
 
 void GraphicView::beginCreatingGraphic(Graphic* graphic) {
     if (ZDModel* m = graphModel(); m && m->portfolio()) m->portfolio()->setIsAccumulatingGraphicChanges(true);
-    creatingGraphic_ = graphic;
-    creationCancelled_ = false;
+    directEditing_->creatingGraphic_ = graphic;
+    directEditing_->creationCancelled_ = false;
 }
 
 void GraphicView::endCreatingGraphic() {
-    creatingGraphic_ = nullptr;
+    directEditing_->creatingGraphic_ = nullptr;
     // Asked anew: the sizing drag runs the run loop, where the canvas may change.
     if (ZDModel* m = graphModel(); m && m->portfolio()) m->portfolio()->setIsAccumulatingGraphicChanges(false);
 }
 
 void GraphicView::insertCreatedGraphicToLayer(ZDLayer* layer, fnd::UndoManager* undoManager) {
-    if (!creatingGraphic_) return;
-    const std::shared_ptr<Graphic> created = creatingGraphic_->shared_from_this();
+    if (!directEditing_->creatingGraphic_) return;
+    const std::shared_ptr<Graphic> created = directEditing_->creatingGraphic_->shared_from_this();
     if (layer) {
         ZDLayer* holder = canvasinteraction::layerHoldingGraphicsAddedTo(layer);
         if (!holder) return;
@@ -159,7 +160,7 @@ bool GraphicView::sizeGraphicByDragging(Graphic& graphic, const kit::Event& e) {
     tip.hideMouseTipForOwner(&graphic);
     removeActiveGuides();
     if (cancelled) {
-        creationCancelled_ = true;
+        directEditing_->creationCancelled_ = true;
         return false;
     }
     return graphic.geometricBounds().width() > 1.0 || graphic.geometricBounds().height() > 1.0;
@@ -185,24 +186,24 @@ void GraphicView::setTargetGraphic(Graphic* target) {
 }
 
 void GraphicView::setTargetGraphicForLine(Graphic* target, int targetInfo) {
-    if (target == lineTarget() && (!target || targetInfo == lineTargetInfo_)) return;
-    animatedMagnet_ = {nullptr, -1};
+    if (target == lineTarget() && (!target || targetInfo == directEditing_->lineTargetInfo_)) return;
+    directEditing_->animatedMagnet_ = {nullptr, -1};
     if (target && target == lineTarget()) {
         // Another place on the same graphic: its magnets show it.
-        lineTargetInfo_ = targetInfo;
+        directEditing_->lineTargetInfo_ = targetInfo;
         setNeedsDisplayInRect(target->drawingBounds());
         showTargetInOverlay();
         return;
     }
-    lineTargetInfo_ = target ? targetInfo : 0;
+    directEditing_->lineTargetInfo_ = target ? targetInfo : 0;
     if (target) setNeedsDisplayInRect(target->drawingBounds());
-    lineTarget_ = target ? target->weak_from_this() : std::weak_ptr<Graphic>();
+    directEditing_->lineTarget_ = target ? target->weak_from_this() : std::weak_ptr<Graphic>();
     showTargetInOverlay();
 }
 
 void GraphicView::animateTargetMagnet(std::size_t magnet, const Graphic& graphic) {
     const std::pair<const Graphic*, long> which{&graphic, static_cast<long>(magnet)};
-    if (which == animatedMagnet_) return;
-    animatedMagnet_ = which;
+    if (which == directEditing_->animatedMagnet_) return;
+    directEditing_->animatedMagnet_ = which;
     if (OverlayView* overlay = overlayView()) overlay->animateTargetWithMagnet(magnet, graphic);
 }

@@ -16,6 +16,7 @@
 #include "DravelShapes/ZDMagneticGraphic.h"
 #include "DravelShapes/ZDModel.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "control.subproj/core/ZDDocumentWindow.h"
 #include "control.subproj/core/ZDToolModes.h"
@@ -220,7 +221,7 @@ bool GraphicView::createLineWithEvent(LineGraphic& line, const kit::Event& e) {
             } else if (c == 27) {
                 redraw();
                 cancel(nullptr);
-                creationCancelled_ = true;
+                directEditing_->creationCancelled_ = true;
             } else if (c == '\t' && !(bezier && buttonDown) && !ev->has(kit::EventModifierFlags::Shift)) {
                 // Tab bends the line where its free end is, as an Alt-click
                 // there does: window managers often take Alt-clicks.

@@ -22,6 +22,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "canvas/OverlayView.h"
 #include "canvas/ShapeEditing.h"
@@ -525,7 +526,7 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
             graphic.beginTrackingKnob(knob);
         }
         if (ZDSelection* sel = selection())
-            registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);
+            registerSelectionRestorer(undo, directEditing_->pressSelection_.empty() ? sel->selectedGraphics() : directEditing_->pressSelection_);
         undo->setActionName(fnd::localizedString(english, "UndoStrings", nullptr, english));
     }
     if (undo) undo->endUndoGrouping();

@@ -21,6 +21,8 @@
 #include "DravelShapes/ZDSelection.h"
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
+#include "canvas/GraphicViewDragging.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
@@ -521,7 +523,7 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
     if (labelMoved && lineLabelMove && undo && !abandoned)
         canvasinteraction::registerLabelPlace(undo, labelKeep, labelStart.first, labelStart.second);
     if (labelMoved && !moved && undo && !abandoned) {
-        registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);
+        registerSelectionRestorer(undo, directEditing_->pressSelection_.empty() ? sel->selectedGraphics() : directEditing_->pressSelection_);
         undo->setActionName(fnd::localizedString("Move", "UndoStrings", nullptr, "Move"));
     }
     if (curveText && !abandoned && curveText->layer() && curveText->textOnCurvePosition() != curveTextStart) {
@@ -530,19 +532,19 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
         curveText->setTextOnCurvePosition(curveTextStart, nullptr);
         curveText->setTextOnCurvePosition(end, undo);
         if (undo) {
-            registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);
+            registerSelectionRestorer(undo, directEditing_->pressSelection_.empty() ? sel->selectedGraphics() : directEditing_->pressSelection_);
             undo->setActionName(fnd::localizedString("Move", "UndoStrings", nullptr, "Move"));
         }
     }
     if (moved && !abandoned) {
         // A following paste or duplicate cascades from where the graphics went.
-        PasteState& ps = pasteState();
+        GraphicViewDragging::PasteState& ps = dragging_->pasteState();
         ps.pasteCascadeDelta = {ps.pasteCascadeDelta.x + totalMove.x, ps.pasteCascadeDelta.y + totalMove.y};
         ps.lastPasteLocation = {ps.lastPasteLocation.x + totalMove.x, ps.lastPasteLocation.y + totalMove.y};
         ps.duplicateCascadeDelta = {ps.duplicateCascadeDelta.x + totalMove.x, ps.duplicateCascadeDelta.y + totalMove.y};
     }
     if (moved && undo && !abandoned) {
-        registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);
+        registerSelectionRestorer(undo, directEditing_->pressSelection_.empty() ? sel->selectedGraphics() : directEditing_->pressSelection_);
         undo->setActionName(fnd::localizedString("Move", "UndoStrings", nullptr, "Move"));
     }
     if (undo) undo->endUndoGrouping();

@@ -18,6 +18,7 @@
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "DravelShapes/Connection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "canvas/OverlayView.h"
 #include "foundation/Strings.h"
@@ -193,7 +194,7 @@ bool GraphicView::rotateKnob(Graphic& graphic, int knobNumber, const kit::Event&
         turnTo(now, undo);
         // A label turned by hand keeps its angle instead of following its line.
         if (graphic.isSolidGraphic() && graphic.labelConnection()) graphic.labelConnection()->setRotationType(4, undo);
-        registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);
+        registerSelectionRestorer(undo, directEditing_->pressSelection_.empty() ? sel->selectedGraphics() : directEditing_->pressSelection_);
         undo->setActionName(fnd::localizedString("Rotation", "UndoStrings", nullptr, "Rotation"));
     }
     if (undo) undo->endUndoGrouping();

@@ -23,6 +23,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "canvas/OverlayView.h"
 #include "canvas/ShapeEditing.h"
@@ -504,7 +505,7 @@ void GraphicView::finishShapeDrag(ShapedGraphic& graphic, const std::shared_ptr<
         graphic.beginTrackingKnob(ZDKnob{});
     }
     if (ZDSelection* sel = selection())
-        registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);
+        registerSelectionRestorer(undo, directEditing_->pressSelection_.empty() ? sel->selectedGraphics() : directEditing_->pressSelection_);
     undo->setActionName(fnd::localizedString("Reshape", "UndoStrings", nullptr, "Reshape"));
 }
 

@@ -22,6 +22,8 @@
 #include "DravelShapes/layout/OutlineStyler.h"
 #include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
+#include "canvas/GraphicViewDragging.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "canvas/GraphicViewLinePointHandles.h"
 #include "control.subproj/core/ZDDocumentWindow.h"
@@ -56,23 +58,23 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
     kit::Application& app = kit::Application::shared();
     const draw::Point P = convertPointFromView(integralLocation(e), nullptr);
     const std::vector<std::shared_ptr<Graphic>> S = sel->selectedGraphics();
-    pressSelection_ = S;
+    directEditing_->pressSelection_ = S;
     struct Forget {
         std::vector<std::shared_ptr<Graphic>>& s;
         ~Forget() { s.clear(); }
-    } forget{pressSelection_};
+    } forget{directEditing_->pressSelection_};
     const double knobScale = 1 / std::max(pixelsPerPoint(), 1e-9);
     const unsigned F = e.modifierFlags;
     const bool extend = (F & kExtend) != 0;
     ZDToolModes* mc = documentWindow() ? documentWindow()->modeController() : nullptr;
 
     // 1. A crop being edited takes presses on its image first.
-    endCropEditingUnlessSelectionFits();
+    directEditing_->endCropEditingUnlessSelectionFits();
     if (SolidGraphic* C = cropEditingGraphic()) {
         if (C == m->canvasBackgroundGraphic().get()) {
-            if (!graphicUnderPoint(P, kHitDeep) && trackCropEditingPress(e, P)) return;
+            if (!graphicUnderPoint(P, kHitDeep) && directEditing_->trackCropEditingPress(e, P)) return;
             setCropEditingGraphic(nullptr);
-        } else if (trackCropEditingPress(e, P)) {
+        } else if (directEditing_->trackCropEditingPress(e, P)) {
             return;
         }
     }
@@ -168,7 +170,7 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
             // The badge shows pressed while the pointer is over it.
             auto showPressed = [&](bool on) {
                 if (on == (linkPressedGraphic() == L.get())) return;
-                linkPressed_ = on ? L : std::weak_ptr<Graphic>();
+                directEditing_->linkPressed_ = on ? L : std::weak_ptr<Graphic>();
                 setNeedsDisplayInRect(R);
             };
             showPressed(true);
@@ -216,8 +218,8 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
     // selected, else the graphic alone.
     const bool mayDragOut = !(K && K->knobType != ZDKnob::MoveKnob) && !H->isLocked();
     if ((F & kit::EventModifierFlags::Option) && mayDragOut) {
-        if (sel->graphicIsSelected(H.get())) dragGraphicsOut(sel->orderedSelectedGraphics(), e);
-        else dragGraphicsOut({H}, e);
+        if (sel->graphicIsSelected(H.get())) dragging_->dragGraphicsOut(sel->orderedSelectedGraphics(), e);
+        else dragging_->dragGraphicsOut({H}, e);
         return;
     }
     // 10. Prepare the wait for a drag.
@@ -276,8 +278,8 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
                 if (!(next->modifierFlags & kit::EventModifierFlags::Option) || !mayDragOut) continue;
                 periodic.stop();
                 removeActiveGuides();
-                if (wasSelected) dragGraphicsOut(sel->orderedSelectedGraphics(), e);
-                else dragGraphicsOut({H}, e);
+                if (wasSelected) dragging_->dragGraphicsOut(sel->orderedSelectedGraphics(), e);
+                else dragging_->dragGraphicsOut({H}, e);
                 return;
             }
             if (next->type != kit::EventType::LeftMouseDragged) continue;
@@ -493,7 +495,7 @@ void GraphicView::rubberbandSelectWithEvent(const kit::Event& e) {
     // A band smaller than 5 x 5 window units was a click into empty space:
     // a following paste may go there.
     const draw::Size inWindow = convertSizeToView(band.size, nullptr);
-    if (std::fabs(inWindow.width) < 5 && std::fabs(inWindow.height) < 5) saveMouseClickPoint(P0);
+    if (std::fabs(inWindow.width) < 5 && std::fabs(inWindow.height) < 5) dragging_->saveMouseClickPoint(P0);
 }
 
 void GraphicView::autostyleLabel(Graphic& label) {
