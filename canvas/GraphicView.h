@@ -171,7 +171,6 @@ public:
     void moveSelectedGraphicsRight(int right, int up, bool alternate);
     bool isNudging() const;
     void endNudgeRun();
-    void interruptNudgeRun();
     static constexpr double kNudgeRunInterval = 1.0;
     // How far a nudged label may go from its line, either side.
     static constexpr double kMaximumNudgedLabelOffset = 40.0;
@@ -179,17 +178,8 @@ public:
     // The move loop of a drag that started at down on onto (null: the first
     // selected graphic). One "Move" undo step when anything moved.
     void moveSelectedGraphicsWithCurrentEvent(const kit::Event& current, const kit::Event& down, Graphic* onto);
-    // A line label dragged to point: along its line (Shift: its distance
-    // from it, within 40 points); false when it is too far from the line to stay.
-    bool moveLineLabel(Graphic& label, draw::Point point, bool shift, draw::Point offsetToStartingCenter);
     // The start point moved from the press at most 1 point per axis towards current.
     static draw::Point slopAdjustedStartPoint(draw::Point mouseDown, draw::Point current);
-    // The event's point in the view; outside the visible area (for events
-    // other than button down and up) the pointer's last known position.
-    draw::Point currentPointForMouseEvent(const kit::Event& e) const;
-    // Selects what a band dragged from the press encloses (Shift or Command
-    // toggles it against the selection of the press).
-    void rubberbandSelectWithEvent(const kit::Event& e);
     // A knob drag of one graphic: resize by the eight knobs (Shift keeps the
     // aspect ratio, Option resizes about the centre), Command-drag of a resize
     // knob rotates, other knobs move the graphic's own handles. One named
@@ -205,54 +195,20 @@ public:
     // points of the Bézier shape follow the dragged element (Shift: 45-degree
     // steps from the point before); true when they moved.
     bool trackBezierPointKnob(ShapedGraphic& graphic, long element, const kit::Event& e);
-    // A control element follows the pointer; its opposite turns and scales
-    // with it unless Option is held; near its point it retracts.
-    bool trackBezierControlKnob(ShapedGraphic& graphic, long control, const kit::Event& e);
-    // A star's, wedge's or arrow's handle (the tip shows the star's points and the wedge's angles).
-    void trackAdjustableKnob(ShapedGraphic& graphic, const ZDKnob& knob, const kit::Event& e);
     // With the point editor current, a double click on a Bézier shape's
     // outline adds a point there (one "Point") and selects it: true; false
     // when refused inside a group; none when it is an ordinary double click.
     std::optional<bool> insertShapePointWithDoubleClick(ShapedGraphic& graphic, const kit::Event& e);
-    // A connected shape's end knob (2 the tail, 6 the head) dragged
-    // (GraphicViewConnectedKnobs.cpp): the end attaches to the graphic under
-    // the pointer (never with Option, never to a graphic hanging on that end
-    // of this shape) or stays free on the grid (Shift: 45-degree steps from
-    // the other end). One "Reshape"; false for other knobs.
-    bool trackConnectedShapeEnd(ConnectedGraphic& shape, int knob, const kit::Event& e);
     // Whether the point editor is the window's current tool; whether a
     // graphic is a shape with a Bézier outline (its selection highlight
     // gives way to its point handles then).
     bool isPointEditorCurrent() const;
     static bool isBezierShapedGraphic(const Graphic& graphic);
-    // Turns the graphic about its centre after the pointer from the press
-    // until the release (GraphicViewRotation.cpp): Shift in 15-degree steps,
-    // smart guides snapping to 0 and to other graphics' rotation. One
-    // "Rotation" step when it turned. Always true (the drag is over).
-    bool rotateKnob(Graphic& graphic, int knobNumber, const kit::Event& e);
     // Whether a canvas point falls on the rotation knob shown for the graphic.
     bool rotationKnobHit(const Graphic& graphic, draw::Point p) const;
-    // A knob of the frame of two or more selected graphics: all of them are
-    // resized with the frame (Shift keeps its aspect, Option its centre), one "Resize".
-    void trackSelectionKnob(const std::vector<std::shared_ptr<Graphic>>& graphics, const draw::Rect& frame, int knob,
-                            const kit::Event& e);
-    // Drags a manual guide (a new one pulled out of a ruler when fromRuler)
-    // after a 5-point dead zone, snapped to the interesting points, with a
-    // position tip and a line in the other ruler; dropped outside the
-    // visible area it is removed. A plain click on a ruler toggles whether
-    // guides show and leaves no guide. One "Add Guide", "Move Guide" or
-    // "Delete Guide" (GraphicViewGuideDrag.cpp).
-    void dragGuide(const std::shared_ptr<ZDManualGuide>& guide, const kit::Event& e, bool fromRuler);
     // A press on a ruler: pulls a new guide out of it. False when the ruler
     // keeps the click (a read-only document).
     bool dragNewGuideFromRuler(bool vertical, const kit::Event& e);
-    // The ruler origin dragged from a press near it, or out of the rulers'
-    // corner (GraphicViewRulerCorner.cpp): one "Move Origin"; released over
-    // the corner it resets a shown origin ("Reset Origin") or shows a hidden
-    // one where it was.
-    void dragOriginWithEvent(const kit::Event& e, kit::View* cornerView = nullptr);
-    // Hides the origin and puts it back at zero, one "Reset Origin".
-    void resetRulerOrigin();
     // The smart guides shown during a drag, drawn by the overlay.
     const ZDGuideArray& activeGuides() const;
     void showActiveGuides(ZDGuideArray guides);
@@ -266,8 +222,6 @@ public:
     // snapping step.
     draw::Point useGuidesToAdjustDelta(draw::Point delta, const draw::Rect& moving, ZDGuideCache& cache, double reach,
                                        const Graphic* movingGraphic = nullptr);
-    // Shows the guides the rectangle already lies on (within half a pixel).
-    void displayExistingGuides(const draw::Rect& frame, ZDGuideCache& cache, const Graphic* movingGraphic = nullptr);
     // The graphics smart guides may align to: those visible in the view that
     // can take part, without the selection and what moves with it unless
     // includingSelection, plus the members of the selection's group when
@@ -297,15 +251,6 @@ public:
     // Sizes a new graphic by dragging from the press (GraphicViewCreate.cpp);
     // false when it ends no larger than 1 point: nothing is created.
     bool createGraphicWithEvent(Graphic& graphic, const kit::Event& e);
-    // The drag that sizes it (GraphicViewCreate.cpp); createGraphicWithEvent
-    // adds what shapes do after it (GraphicViewShapeKnobs.cpp): a shape that
-    // fits its text wraps it when dragged wider than it was made.
-    bool sizeGraphicByDragging(Graphic& graphic, const kit::Event& e);
-    // Draws a line by dragging (the release ends it) or click by click (each
-    // click a bend point; a double click, a click on a graphic, Return or
-    // Escape ends it; Delete takes back the last point). Its ends connect to
-    // the graphics under them unless Option was held at the press.
-    bool createLineWithEvent(LineGraphic& line, const kit::Event& e);
     // Draws out a connected shape (GraphicViewCreateConnected.cpp): its tail
     // on the graphic under the press, its head on the one under the release,
     // or placed by the next click when released over empty canvas; Escape
@@ -314,8 +259,6 @@ public:
     // After the new shape went into the document: undoing its creation
     // detaches its ends as well.
     void connectedShapeWasInserted(ConnectedGraphic& shape);
-    // The unlocked shape under a point a line end would connect to.
-    std::shared_ptr<Graphic> connectableGraphicAtPoint(draw::Point p, const Graphic* except) const;
     // The graphic a line being drawn would connect to (highlighted), or none.
     Graphic* lineTarget() const;
     // The graphic a tool points at while the pointer moves (the browse
@@ -331,8 +274,6 @@ public:
     // The same with the place on it (a magnet's index + 1, or 0).
     void setTargetGraphicForLine(Graphic* target, int targetInfo);
     int lineTargetInfo() const;
-    // The overlay shows the targeted magnet (once per magnet and target).
-    void animateTargetMagnet(std::size_t magnet, const Graphic& graphic);
     // The overlay shows the guides and the line target's feedback
     // (OverlayView.cpp); nothing without an overlay.
     void showGuidesInOverlay();
@@ -341,32 +282,13 @@ public:
     // (and its redo the selection of after). Registered last in the gesture's
     // group; nothing without a view model.
     void registerSelectionRestorer(fnd::UndoManager* undo, const std::vector<std::shared_ptr<Graphic>>& before);
+    // The graphic whose action badge is held down under the pointer (drawn
+    // pressed), or none.
+    Graphic* linkPressedGraphic() const;
     // Every outermost undo group of the view's undo manager that records
     // something keeps the selection (knobs included) it opened with, put back
     // on undo, and the one it closed with, put back on redo
     // (GraphicViewSelectionState.cpp); none while text is edited.
-    // A press on a point knob of a selected line (GraphicViewLinePoints.cpp):
-    // Shift or Command adds the knob to the knob selection (not with Option
-    // on a Bézier line); otherwise an unselected knob becomes the only one.
-    void selectLinePointKnob(LineGraphic& line, const ZDKnob& knob, const kit::Event& e);
-    // The selected point knobs of the line (numbers 1..n, no repeats).
-    std::vector<int> selectedLinePointKnobs(const LineGraphic& line) const;
-    // The bar knob of an orthogonal line: Command-click puts the bar back in
-    // its automatic place; a drag moves it through the constrained pointer
-    // (manual guides, grid, Shift), one "Bar Adjustment" step when it moved.
-    void trackOrthogonalBar(LineGraphic& line, const kit::Event& e);
-    // The graphic whose action badge is held down under the pointer (drawn
-    // pressed), or none.
-    Graphic* linkPressedGraphic() const;
-    // Where knob's point goes for the pointer at pt: manual guides, the grid,
-    // with Shift 45-degree steps from its reference point, then (when the
-    // cache uses smart guides) other graphics' edges and sizes, shown.
-    draw::Point constrainedLinePoint(LineGraphic& line, draw::Point pt, int knob, bool shift, ZDGuideCache* cache);
-    // The rotation a pinch-rotation gesture gives the only graphic it turns
-    // for the proposed angle: Shift in 15-degree steps down, else with smart
-    // guides onto 0 and other visible graphics' rotation within 1 degree;
-    // shows the rotation guide and the angle tip (GraphicViewRotation.cpp).
-    double snappedGestureRotation(Graphic& graphic, double angle, bool shift);
     void undoGroupOpened(const void* undoManager);
     void undoGroupClosing(const void* undoManager);
     void restoreInitialSelectionWithRestorer(fnd::UndoManager* undo, std::shared_ptr<ZDSelectionRestorer> restorer);
@@ -393,10 +315,6 @@ public:
     // the menu item that switches it.
     static bool changesActiveLayerOnSelection();
     void toggleChangeActiveLayerOnSelection(kit::Object* sender);
-    // The position tip of a move beside the pointer: a position measured
-    // from the ruler origin, each coordinate formatted for editing when its
-    // flag is set.
-    void showMoveTip(draw::Point displayPosition, bool forEditingX, bool forEditingY);
     // Redraws a rectangle a move dirtied (canvas coordinates), with the
     // margin of selection handles.
     void invalidateMovedRect(const draw::Rect& r);
@@ -409,9 +327,6 @@ public:
     // Point at the click. The items act on the line, one undo step each.
     void addContextualItemsToMenu(Graphic& graphic, kit::Menu& menu, draw::Point canvasPoint);
     void addContextualItemsForLine(LineGraphic& line, kit::Menu& menu, draw::Point canvasPoint);
-    // Records a shape drag from the given shape and bounds as one "Reshape".
-    void finishShapeDrag(ShapedGraphic& graphic, const std::shared_ptr<const Shape>& shape, const draw::Rect& bounds,
-                         fnd::UndoManager* undo);
     // One item per line end and one for none, each pictured, the current one checked.
     std::shared_ptr<kit::Menu> contextualLineEndingMenu(LineGraphic& line, bool tail);
     void contextualSetTail(kit::Object* sender);
@@ -438,19 +353,6 @@ public:
     // A new text label at the middle of the line, selected with its text
     // open (a double click on a line, or the text tool's click), as one "Label".
     Graphic* addLabelToLine(LineGraphic& line, std::optional<draw::Point> at = std::nullopt);
-    // A double click on a line (also an Option-double-click on one of its
-    // knobs; GraphicViewLineLabels.cpp): its own text under the click opens;
-    // else, unlocked, a label at the click (DoubleClickCreatesLabel, Option
-    // inverting it) or a point inserted there and selected, one "Point" step
-    // (the line turns Bézier when the point editor was the tool before).
-    bool doubleClickLine(LineGraphic& line, const kit::Event& e);
-    // A new label's font and text colour (defaultLabelFont and
-    // defaultLabelFontColor of GraphicViewInteraction.h) from its line and
-    // the window's text tool.
-    void setDefaultLabelFont(Graphic& label);
-    // A new line label takes the look of its line's label in the canvas's
-    // diagram style, when the canvas styles itself; otherwise nothing changes.
-    void autostyleLabel(Graphic& label);
     bool openGroupContains(const Graphic* graphic) const;
     void closeOpenGroup(Group* group);
     // Posts GraphicViewOpenGroupDidChangeNotification when the innermost open
@@ -481,9 +383,6 @@ public:
     // An explicit smart-zoom request: with nothing selected twice the
     // starting zoom (which then follows), else Zoom to Selection.
     void smartZoomWithGesture(const kit::Event& e);
-    // One pinch update for the pinch's total magnification: above 100 % the
-    // step grows with the zoom; clamped, rounded to two decimals.
-    void normalZoomWithGesture(double magnification);
     // z + (z > 1 ? z * inc : inc), clamped to ZDMinZoom .. ZDMaxZoom, else
     // rounded to two decimals half away from zero.
     static double pinchedZoom(double zoom, double increment);
@@ -1183,6 +1082,7 @@ private:
     std::unique_ptr<MoveCache, MoveCacheDeleter> moveCache_;
     // The canvas kept for a nudge that slides it (GraphicViewNudgePicture.cpp).
     friend class nudgepicture::Picture;
+    friend class GraphicViewDirectEditing;
     struct NudgePictureDeleter {
         void operator()(nudgepicture::Picture* picture) const;
     };

@@ -67,23 +67,23 @@ void GraphicView::insertCreatedGraphicToLayer(ZDLayer* layer, fnd::UndoManager* 
     if (undoManager) undoManager->setActionName(fnd::localizedString("Create", "UndoStrings", nullptr, "Create"));
 }
 
-bool GraphicView::sizeGraphicByDragging(Graphic& graphic, const kit::Event& e) {
+bool GraphicViewDirectEditing::sizeGraphicByDragging(Graphic& graphic, const kit::Event& e) {
     if (graphic.isLineGraphic()) return createLineWithEvent(static_cast<LineGraphic&>(graphic), e);
-    ZDModel* m = graphModel();
-    if (!m || !window()) return false;
+    ZDModel* m = view_.graphModel();
+    if (!m || !view_.window()) return false;
     kit::Application& app = kit::Application::shared();
-    const double ppp = std::max(pixelsPerPoint(), 1e-9);
+    const double ppp = std::max(view_.pixelsPerPoint(), 1e-9);
     ZDPortfolio* portfolio = m->portfolio();
     // The graphic being sized lies on its layer already, at the size it was
     // made with: it is no guide to its own size.
     auto makeCache = [&] {
-        std::vector<std::shared_ptr<Graphic>> near = ZDGuideCache::graphicsNearRect(*m, visibleRect());
+        std::vector<std::shared_ptr<Graphic>> near = ZDGuideCache::graphicsNearRect(*m, view_.visibleRect());
         near.erase(std::remove_if(near.begin(), near.end(), [&](const auto& g) { return g.get() == &graphic; }), near.end());
         return ZDGuideCache::withApplicableGraphics(near, m, portfolio ? portfolio->smartGuidesEnabled() : true);
     };
     std::unique_ptr<ZDGuideCache> cache = makeCache();
     const bool centring = e.has(kit::EventModifierFlags::Option);
-    const draw::Point s = m->gridPoint(convertPointFromView(e.locationInWindow, nullptr));
+    const draw::Point s = m->gridPoint(view_.convertPointFromView(e.locationInWindow, nullptr));
     graphic.setBounds({s.x, s.y, 0, 0}, nullptr);
     ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
     const canvasinteraction::UnitFormatter format = canvasinteraction::unitFormatterForCanvas(*m);
@@ -105,21 +105,21 @@ bool GraphicView::sizeGraphicByDragging(Graphic& graphic, const kit::Event& e) {
     bool cancelled = false;
     for (;;) {
         auto ev = app.nextEventMatchingMask(kCreateMask, std::nullopt, fnd::EventTrackingRunLoopMode, true);
-        if (!ev || !window()) break;
+        if (!ev || !view_.window()) break;
         if (ev->type == kit::EventType::KeyDown) {
             // Escape drops the shape being drawn; other keys do nothing until the release.
             if (ev->firstCharacterIgnoringModifiers() != 27) continue;
             cancelled = true;
-            invalidateGraphic(&graphic);
+            view_.invalidateGraphic(&graphic);
             break;
         }
         draw::Point loc = ev->locationInWindow;
-        if (ev->type == kit::EventType::LeftMouseUp || ev->type == kit::EventType::LeftMouseDragged) p = convertPointFromView(loc, nullptr);
-        else loc = window()->mouseLocationOutsideOfEventStream();
-        const draw::Rect S = convertRectFromView({loc.x - 5, loc.y - 5, 10, 10}, nullptr);
-        if (!draw::containsRect(visibleRect(), S)) p = convertPointFromView(loc, nullptr);
+        if (ev->type == kit::EventType::LeftMouseUp || ev->type == kit::EventType::LeftMouseDragged) p = view_.convertPointFromView(loc, nullptr);
+        else loc = view_.window()->mouseLocationOutsideOfEventStream();
+        const draw::Rect S = view_.convertRectFromView({loc.x - 5, loc.y - 5, 10, 10}, nullptr);
+        if (!draw::containsRect(view_.visibleRect(), S)) p = view_.convertPointFromView(loc, nullptr);
         p = m->gridPoint(p);
-        invalidateGraphic(&graphic);
+        view_.invalidateGraphic(&graphic);
         const bool cmd = ev->has(kit::EventModifierFlags::Command);
         if (cmd == cache->reverseModifier() && p == lastPoint) {
             // A pointer at rest shows the tip again now and then, with the
@@ -146,33 +146,33 @@ bool GraphicView::sizeGraphicByDragging(Graphic& graphic, const kit::Event& e) {
             graphic.updateGraphicByTrackingKnob(state, p, nullptr);
             knob = state.knob();
             showTip();
-            invalidateGraphic(&graphic);
+            view_.invalidateGraphic(&graphic);
             unchanged = 0;
             lastPoint = p;
         }
         if (ev->type == kit::EventType::LeftMouseUp) break;
-        if (!draw::containsRect(visibleRect(), S)) {
-            scrollRectToVisible(S);
+        if (!draw::containsRect(view_.visibleRect(), S)) {
+            view_.scrollRectToVisible(S);
             cache = makeCache();
         }
     }
     periodic.stop();
     tip.hideMouseTipForOwner(&graphic);
-    removeActiveGuides();
+    view_.removeActiveGuides();
     if (cancelled) {
-        directEditing_->creationCancelled_ = true;
+        creationCancelled_ = true;
         return false;
     }
     return graphic.geometricBounds().width() > 1.0 || graphic.geometricBounds().height() > 1.0;
 }
 
-std::shared_ptr<Graphic> GraphicView::connectableGraphicAtPoint(draw::Point p, const Graphic* except) const {
-    ZDModel* m = graphModel();
+std::shared_ptr<Graphic> GraphicViewDirectEditing::connectableGraphicAtPoint(draw::Point p, const Graphic* except) const {
+    ZDModel* m = view_.graphModel();
     if (!m) return nullptr;
     for (const auto& layer : m->layers()) {
         if (!layer->isVisible() || layer->isLocked()) continue;
         for (const auto& g : layer->graphics())
-            if (g.get() != except && !g->isLineGraphic() && !g->isLocked() && g->isHitByPoint(p, hitPadding(), false)) return g;
+            if (g.get() != except && !g->isLineGraphic() && !g->isLocked() && g->isHitByPoint(p, view_.hitPadding(), false)) return g;
     }
     return nullptr;
 }
@@ -201,9 +201,9 @@ void GraphicView::setTargetGraphicForLine(Graphic* target, int targetInfo) {
     showTargetInOverlay();
 }
 
-void GraphicView::animateTargetMagnet(std::size_t magnet, const Graphic& graphic) {
+void GraphicViewDirectEditing::animateTargetMagnet(std::size_t magnet, const Graphic& graphic) {
     const std::pair<const Graphic*, long> which{&graphic, static_cast<long>(magnet)};
-    if (which == directEditing_->animatedMagnet_) return;
-    directEditing_->animatedMagnet_ = which;
-    if (OverlayView* overlay = overlayView()) overlay->animateTargetWithMagnet(magnet, graphic);
+    if (which == animatedMagnet_) return;
+    animatedMagnet_ = which;
+    if (OverlayView* overlay = view_.overlayView()) overlay->animateTargetWithMagnet(magnet, graphic);
 }

@@ -275,7 +275,7 @@ void GraphicView::drawGraphicWithAdornments(const Graphic& graphic, const draw::
     ++graphicsDrawn_;
     if (properties.showsMagnets)
         canvasinteraction::drawMagnets(context, graphic, properties, lineTarget(), lineTargetInfo(),
-                                       [this](const canvasinteraction::MagnetMark& m) { animateTargetMagnet(m.index, *m.graphic); });
+                                       [this](const canvasinteraction::MagnetMark& m) { directEditing_->animateTargetMagnet(m.index, *m.graphic); });
     // An open group's dashed outline.
     for (const auto& w : openGroups_)
         if (auto g = w.lock(); g.get() == &graphic) {

@@ -77,7 +77,7 @@ void GraphicView::magnify(const kit::Event& e) {
     }
     if (!directEditing_->gestureTracking_->ignoreGestures && e.magnification != 0) {
         directEditing_->gestureMagnification_ += e.magnification;
-        normalZoomWithGesture(directEditing_->gestureMagnification_);
+        directEditing_->normalZoomWithGesture(directEditing_->gestureMagnification_);
     }
     if (ends(e)) {
         invalidateRect(directEditing_->gestureTracking_->invalidateRect);
@@ -85,12 +85,12 @@ void GraphicView::magnify(const kit::Event& e) {
     }
 }
 
-void GraphicView::normalZoomWithGesture(double magnification) {
-    if (!directEditing_->gestureTracking_) return;
-    const double z = zoom();
-    const double inc = magnification - directEditing_->gestureTracking_->lastReportedMagnify;
-    directEditing_->gestureTracking_->lastReportedMagnify = magnification;
-    setZoom(pinchedZoom(z, inc));
+void GraphicViewDirectEditing::normalZoomWithGesture(double magnification) {
+    if (!gestureTracking_) return;
+    const double z = view_.zoom();
+    const double inc = magnification - gestureTracking_->lastReportedMagnify;
+    gestureTracking_->lastReportedMagnify = magnification;
+    view_.setZoom(view_.pinchedZoom(z, inc));
 }
 
 void GraphicView::smartZoomWithGesture(const kit::Event&) {
@@ -208,7 +208,7 @@ void GraphicViewDirectEditing::turnRotatingGraphic(double rotation, fnd::UndoMan
 void GraphicViewDirectEditing::updateRotationWithAbsoluteAngle(double degrees) {
     if (!rotatingGraphic_) return;
     const bool shift = kit::Application::shared().currentModifierFlags() & kit::EventModifierFlags::Shift;
-    turnRotatingGraphic(view_.snappedGestureRotation(*rotatingGraphic_, degrees, shift), nullptr);
+    turnRotatingGraphic(snappedGestureRotation(*rotatingGraphic_, degrees, shift), nullptr);
     view_.invalidateRotatingGraphic(*rotatingGraphic_);
     // The handles drawn above the canvas turn too (the move holds the notices).
     if (OverlayView* overlay = view_.overlayView()) overlay->invalidateWithGraphics({rotatingGraphic_.get()});

@@ -148,21 +148,21 @@ bool hapticsForGuides() {
 
 }  // namespace
 
-void GraphicView::interruptNudgeRun() {
+void GraphicViewDirectEditing::interruptNudgeRun() {
     // Called from notifications: the observers stay until the next run replaces them.
     // A selection change or an undo redraws beneath the front: no slide.
-    if (auto* picture = nudgepicture::Picture::existing(*this)) picture->clearSlide();
-    if (!directEditing_->nudgeGroupOpen_) return;
-    if (directEditing_->nudgeTimer_) directEditing_->nudgeTimer_->invalidate();
-    directEditing_->nudgeTimer_.reset();
-    directEditing_->nudgeGroupOpen_ = false;
+    if (auto* picture = nudgepicture::Picture::existing(view_)) picture->clearSlide();
+    if (!nudgeGroupOpen_) return;
+    if (nudgeTimer_) nudgeTimer_->invalidate();
+    nudgeTimer_.reset();
+    nudgeGroupOpen_ = false;
     if (auto& run = currentRun()) run->cache.reset();
     currentRun().reset();
-    removeActiveGuides();
+    view_.removeActiveGuides();
 }
 
 void GraphicView::endNudgeRun() {
-    interruptNudgeRun();
+    directEditing_->interruptNudgeRun();
     directEditing_->nudgeSelectionObserver_ = {};
     directEditing_->nudgeUndoObserver_ = {};
 }
@@ -257,7 +257,7 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
         // The run ends when the selection changes or an undo runs, so a
         // following nudge starts a step of its own.
         auto& center = fnd::NotificationCenter::defaultCenter();
-        auto end = [this](const fnd::Notification&) { interruptNudgeRun(); };
+        auto end = [this](const fnd::Notification&) { directEditing_->interruptNudgeRun(); };
         directEditing_->nudgeSelectionObserver_ = center.addObserver(GraphicSelectionWillChangeNotification, sel, end);
         directEditing_->nudgeUndoObserver_ = center.addObserver(fnd::UndoManagerWillUndoChangeNotification, nullptr, end);
     }
@@ -334,7 +334,7 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
     ps.duplicateCascadeDelta = {ps.duplicateCascadeDelta.x + D.x, ps.duplicateCascadeDelta.y + D.y};
     if (!repeat) {
         const draw::Rect now = movables.size() == 1 ? movables.front()->frame() : Group::computeBoundsWithGraphics(movables);
-        displayExistingGuides(now, *run->cache, moving);
+        directEditing_->displayExistingGuides(now, *run->cache, moving);
     }
     directEditing_->restartNudgeTimer();
 }
@@ -406,12 +406,12 @@ draw::Point GraphicView::useGuidesToAdjustDelta(draw::Point d, const draw::Rect&
     return out.delta;
 }
 
-void GraphicView::displayExistingGuides(const draw::Rect& frame, ZDGuideCache& cache, const Graphic* moving) {
+void GraphicViewDirectEditing::displayExistingGuides(const draw::Rect& frame, ZDGuideCache& cache, const Graphic* moving) {
     const bool involved = !moving || canvasinteraction::canBeInvolvedInGuides(*moving);
     if (!involved) return;
     cache.setDisableCanvasGuides(false);
-    directEditing_->activeGuides_ = canvasinteraction::existingGuides(frame, moving ? moving->rotation() : 0, involved, pixelsPerPoint(), cache);
-    showGuidesInOverlay();
+    activeGuides_ = canvasinteraction::existingGuides(frame, moving ? moving->rotation() : 0, involved, view_.pixelsPerPoint(), cache);
+    view_.showGuidesInOverlay();
 }
 
 std::vector<std::shared_ptr<Graphic>> GraphicView::applicableGraphicsForGuides(bool includingSelection,
