@@ -1,4 +1,6 @@
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
+#include "canvas/GraphicViewDragging.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "canvas/GraphTextView.h"
 
@@ -43,7 +45,10 @@
 const float ZDMinZoom = 0.05f;
 const double ZDMaxZoom = 64.0;
 
-GraphicView::GraphicView(const draw::Rect& frame) : DravelView(frame) {
+GraphicView::GraphicView(const draw::Rect& frame)
+    : DravelView(frame),
+      dragging_(std::make_unique<GraphicViewDragging>(*this)),
+      directEditing_(std::make_unique<GraphicViewDirectEditing>(*this)) {
     setBounds({{0, 0}, frame.size});
     registerForAnimations(true);
     // The guides, the control handles and the handle size follow the
@@ -58,7 +63,7 @@ GraphicView::GraphicView(const draw::Rect& frame) : DravelView(frame) {
 GraphicView::~GraphicView() {
     registerForAnimations(false);
     if (delayedDisplayTimer_) delayedDisplayTimer_->invalidate();
-    if (nudgeTimer_) nudgeTimer_->invalidate();
+    if (directEditing_->nudgeTimer_) directEditing_->nudgeTimer_->invalidate();
 }
 
 bool GraphicView::shouldDisplayLater() {
@@ -100,17 +105,6 @@ void GraphicView::registerCommand(const char* selector, Command command, Command
     if (registry.table) registry.table->add(kit::Selector(selector), std::move(handler));
     else registry.pending.emplace_back(kit::Selector(selector), std::move(handler));
     if (validator) registry.validators[kit::Selector(selector)] = std::move(validator);
-}
-
-void GraphicView::resetDuplicateCascade() {
-    const double s = graphModel() ? graphModel()->gridInfo().gridSpacing : 18;
-    pasteState_.duplicateCascadeDelta = {s, s};
-    pasteState_.duplicateChangeCount = 0;
-}
-
-void GraphicView::saveMouseClickPoint(draw::Point point) {
-    pasteState_.lastMouseClickLocation = point;
-    pasteState_.maybeUseLastMouseClickForPaste = true;
 }
 
 const kit::ActionTable& GraphicView::actionTable() const {
@@ -243,7 +237,7 @@ void GraphicView::observeViewModel() {
                 if (groupable.size() >= 2 && canvasinteraction::commonRotation(groupable) != 0) invalidateVirtualGroup();
             }
             if (n.name == GraphicSelectionDidChangeNotification) invalidateVirtualGroup();
-            if (!pasteState_.doNotResetDuplicateCounter) resetDuplicateCascade();
+            if (!dragging_->pasteState().doNotResetDuplicateCounter) dragging_->resetDuplicateCascade();
             if (n.name == GraphicSelectionDidChangeNotification) selectionDidChangeEditingState();
         }));
     observeUndoGroups();

@@ -40,6 +40,8 @@
 #include "control.subproj/core/ZDZoomCornerViewClient.h"
 
 class AccessibleGraphic;
+class GraphicViewDirectEditing;
+class GraphicViewDragging;
 namespace nudgepicture {
 class Picture;
 }
@@ -117,7 +119,7 @@ public:
     // A press that is not swallowed (focusing click, Control-click, a double
     // click inside the open editor) goes to the window's mode controller.
     void internalMouseDown(const kit::Event& e);
-    bool isMouseDown() const { return isMouseDown_; }
+    bool isMouseDown() const;
     void rightMouseDown(const kit::Event& e) override;
     void otherMouseDown(const kit::Event& e) override;
     void keyUp(const kit::Event& e) override;
@@ -126,8 +128,8 @@ public:
     // Forgets the click location a paste might have used.
     bool resignFirstResponder() override;
     // Ends the focusing click's grace (after the event that focused the view).
-    void clearResponderFlag() { becomingFirstResponder_ = false; }
-    bool isBecomingFirstResponder() const { return becomingFirstResponder_; }
+    void clearResponderFlag();
+    bool isBecomingFirstResponder() const;
     // The canvas context menu of a press; installed by the canvas commands.
     // Nothing in presentation mode.
     using ContextMenuPresenter = std::function<void(GraphicView& view, const kit::Event& event)>;
@@ -167,9 +169,8 @@ public:
     // snaps to the grid XOR alternate, else one screen point. A run of nudges
     // (until 1 s passes without one or the selection changes) is one "Nudge".
     void moveSelectedGraphicsRight(int right, int up, bool alternate);
-    bool isNudging() const { return nudgeGroupOpen_; }
+    bool isNudging() const;
     void endNudgeRun();
-    void interruptNudgeRun();
     static constexpr double kNudgeRunInterval = 1.0;
     // How far a nudged label may go from its line, either side.
     static constexpr double kMaximumNudgedLabelOffset = 40.0;
@@ -177,17 +178,8 @@ public:
     // The move loop of a drag that started at down on onto (null: the first
     // selected graphic). One "Move" undo step when anything moved.
     void moveSelectedGraphicsWithCurrentEvent(const kit::Event& current, const kit::Event& down, Graphic* onto);
-    // A line label dragged to point: along its line (Shift: its distance
-    // from it, within 40 points); false when it is too far from the line to stay.
-    bool moveLineLabel(Graphic& label, draw::Point point, bool shift, draw::Point offsetToStartingCenter);
     // The start point moved from the press at most 1 point per axis towards current.
     static draw::Point slopAdjustedStartPoint(draw::Point mouseDown, draw::Point current);
-    // The event's point in the view; outside the visible area (for events
-    // other than button down and up) the pointer's last known position.
-    draw::Point currentPointForMouseEvent(const kit::Event& e) const;
-    // Selects what a band dragged from the press encloses (Shift or Command
-    // toggles it against the selection of the press).
-    void rubberbandSelectWithEvent(const kit::Event& e);
     // A knob drag of one graphic: resize by the eight knobs (Shift keeps the
     // aspect ratio, Option resizes about the centre), Command-drag of a resize
     // knob rotates, other knobs move the graphic's own handles. One named
@@ -203,56 +195,22 @@ public:
     // points of the Bézier shape follow the dragged element (Shift: 45-degree
     // steps from the point before); true when they moved.
     bool trackBezierPointKnob(ShapedGraphic& graphic, long element, const kit::Event& e);
-    // A control element follows the pointer; its opposite turns and scales
-    // with it unless Option is held; near its point it retracts.
-    bool trackBezierControlKnob(ShapedGraphic& graphic, long control, const kit::Event& e);
-    // A star's, wedge's or arrow's handle (the tip shows the star's points and the wedge's angles).
-    void trackAdjustableKnob(ShapedGraphic& graphic, const ZDKnob& knob, const kit::Event& e);
     // With the point editor current, a double click on a Bézier shape's
     // outline adds a point there (one "Point") and selects it: true; false
     // when refused inside a group; none when it is an ordinary double click.
     std::optional<bool> insertShapePointWithDoubleClick(ShapedGraphic& graphic, const kit::Event& e);
-    // A connected shape's end knob (2 the tail, 6 the head) dragged
-    // (GraphicViewConnectedKnobs.cpp): the end attaches to the graphic under
-    // the pointer (never with Option, never to a graphic hanging on that end
-    // of this shape) or stays free on the grid (Shift: 45-degree steps from
-    // the other end). One "Reshape"; false for other knobs.
-    bool trackConnectedShapeEnd(ConnectedGraphic& shape, int knob, const kit::Event& e);
     // Whether the point editor is the window's current tool; whether a
     // graphic is a shape with a Bézier outline (its selection highlight
     // gives way to its point handles then).
     bool isPointEditorCurrent() const;
     static bool isBezierShapedGraphic(const Graphic& graphic);
-    // Turns the graphic about its centre after the pointer from the press
-    // until the release (GraphicViewRotation.cpp): Shift in 15-degree steps,
-    // smart guides snapping to 0 and to other graphics' rotation. One
-    // "Rotation" step when it turned. Always true (the drag is over).
-    bool rotateKnob(Graphic& graphic, int knobNumber, const kit::Event& e);
     // Whether a canvas point falls on the rotation knob shown for the graphic.
     bool rotationKnobHit(const Graphic& graphic, draw::Point p) const;
-    // A knob of the frame of two or more selected graphics: all of them are
-    // resized with the frame (Shift keeps its aspect, Option its centre), one "Resize".
-    void trackSelectionKnob(const std::vector<std::shared_ptr<Graphic>>& graphics, const draw::Rect& frame, int knob,
-                            const kit::Event& e);
-    // Drags a manual guide (a new one pulled out of a ruler when fromRuler)
-    // after a 5-point dead zone, snapped to the interesting points, with a
-    // position tip and a line in the other ruler; dropped outside the
-    // visible area it is removed. A plain click on a ruler toggles whether
-    // guides show and leaves no guide. One "Add Guide", "Move Guide" or
-    // "Delete Guide" (GraphicViewGuideDrag.cpp).
-    void dragGuide(const std::shared_ptr<ZDManualGuide>& guide, const kit::Event& e, bool fromRuler);
     // A press on a ruler: pulls a new guide out of it. False when the ruler
     // keeps the click (a read-only document).
     bool dragNewGuideFromRuler(bool vertical, const kit::Event& e);
-    // The ruler origin dragged from a press near it, or out of the rulers'
-    // corner (GraphicViewRulerCorner.cpp): one "Move Origin"; released over
-    // the corner it resets a shown origin ("Reset Origin") or shows a hidden
-    // one where it was.
-    void dragOriginWithEvent(const kit::Event& e, kit::View* cornerView = nullptr);
-    // Hides the origin and puts it back at zero, one "Reset Origin".
-    void resetRulerOrigin();
     // The smart guides shown during a drag, drawn by the overlay.
-    const ZDGuideArray& activeGuides() const { return activeGuides_; }
+    const ZDGuideArray& activeGuides() const;
     void showActiveGuides(ZDGuideArray guides);
     void removeActiveGuides();
     // Snaps delta so the moving rectangle (already moved by delta) meets the
@@ -264,8 +222,6 @@ public:
     // snapping step.
     draw::Point useGuidesToAdjustDelta(draw::Point delta, const draw::Rect& moving, ZDGuideCache& cache, double reach,
                                        const Graphic* movingGraphic = nullptr);
-    // Shows the guides the rectangle already lies on (within half a pixel).
-    void displayExistingGuides(const draw::Rect& frame, ZDGuideCache& cache, const Graphic* movingGraphic = nullptr);
     // The graphics smart guides may align to: those visible in the view that
     // can take part, without the selection and what moves with it unless
     // includingSelection, plus the members of the selection's group when
@@ -286,24 +242,15 @@ public:
     // mode controller (which selects it) and names the step "Create".
     void insertCreatedGraphicToLayer(ZDLayer* layer, fnd::UndoManager* undoManager);
     void insertCreatedGraphic() { insertCreatedGraphicToLayer(nullptr, undoManager()); }
-    Graphic* creatingGraphic() const { return creatingGraphic_; }
+    Graphic* creatingGraphic() const;
     // Whether the user cancelled the last creation drag (Escape), as against
     // a press that made nothing because it barely moved: a tool that takes a
     // click as a creation of its own (the text tool) makes nothing after a
     // cancel. Cleared when the next creation begins.
-    bool creationCancelled() const { return creationCancelled_; }
+    bool creationCancelled() const;
     // Sizes a new graphic by dragging from the press (GraphicViewCreate.cpp);
     // false when it ends no larger than 1 point: nothing is created.
     bool createGraphicWithEvent(Graphic& graphic, const kit::Event& e);
-    // The drag that sizes it (GraphicViewCreate.cpp); createGraphicWithEvent
-    // adds what shapes do after it (GraphicViewShapeKnobs.cpp): a shape that
-    // fits its text wraps it when dragged wider than it was made.
-    bool sizeGraphicByDragging(Graphic& graphic, const kit::Event& e);
-    // Draws a line by dragging (the release ends it) or click by click (each
-    // click a bend point; a double click, a click on a graphic, Return or
-    // Escape ends it; Delete takes back the last point). Its ends connect to
-    // the graphics under them unless Option was held at the press.
-    bool createLineWithEvent(LineGraphic& line, const kit::Event& e);
     // Draws out a connected shape (GraphicViewCreateConnected.cpp): its tail
     // on the graphic under the press, its head on the one under the release,
     // or placed by the next click when released over empty canvas; Escape
@@ -312,14 +259,12 @@ public:
     // After the new shape went into the document: undoing its creation
     // detaches its ends as well.
     void connectedShapeWasInserted(ConnectedGraphic& shape);
-    // The unlocked shape under a point a line end would connect to.
-    std::shared_ptr<Graphic> connectableGraphicAtPoint(draw::Point p, const Graphic* except) const;
     // The graphic a line being drawn would connect to (highlighted), or none.
-    Graphic* lineTarget() const { return lineTarget_.lock().get(); }
+    Graphic* lineTarget() const;
     // The graphic a tool points at while the pointer moves (the browse
     // tool's linked graphic): its link badge shows while the target
     // highlight mode asks for badges. None clears it.
-    Graphic* targetGraphic() const override { return hoverTarget_.lock().get(); }
+    Graphic* targetGraphic() const override;
     void setHoverTargetGraphic(Graphic* target);
     // The view's one target graphic, whichever form shows it (a line's
     // connection target, a tool's highlight, the browse tool's linked
@@ -328,9 +273,7 @@ public:
     void setTargetGraphicForLine(Graphic* target);
     // The same with the place on it (a magnet's index + 1, or 0).
     void setTargetGraphicForLine(Graphic* target, int targetInfo);
-    int lineTargetInfo() const { return lineTarget() ? lineTargetInfo_ : 0; }
-    // The overlay shows the targeted magnet (once per magnet and target).
-    void animateTargetMagnet(std::size_t magnet, const Graphic& graphic);
+    int lineTargetInfo() const;
     // The overlay shows the guides and the line target's feedback
     // (OverlayView.cpp); nothing without an overlay.
     void showGuidesInOverlay();
@@ -339,32 +282,13 @@ public:
     // (and its redo the selection of after). Registered last in the gesture's
     // group; nothing without a view model.
     void registerSelectionRestorer(fnd::UndoManager* undo, const std::vector<std::shared_ptr<Graphic>>& before);
+    // The graphic whose action badge is held down under the pointer (drawn
+    // pressed), or none.
+    Graphic* linkPressedGraphic() const;
     // Every outermost undo group of the view's undo manager that records
     // something keeps the selection (knobs included) it opened with, put back
     // on undo, and the one it closed with, put back on redo
     // (GraphicViewSelectionState.cpp); none while text is edited.
-    // A press on a point knob of a selected line (GraphicViewLinePoints.cpp):
-    // Shift or Command adds the knob to the knob selection (not with Option
-    // on a Bézier line); otherwise an unselected knob becomes the only one.
-    void selectLinePointKnob(LineGraphic& line, const ZDKnob& knob, const kit::Event& e);
-    // The selected point knobs of the line (numbers 1..n, no repeats).
-    std::vector<int> selectedLinePointKnobs(const LineGraphic& line) const;
-    // The bar knob of an orthogonal line: Command-click puts the bar back in
-    // its automatic place; a drag moves it through the constrained pointer
-    // (manual guides, grid, Shift), one "Bar Adjustment" step when it moved.
-    void trackOrthogonalBar(LineGraphic& line, const kit::Event& e);
-    // The graphic whose action badge is held down under the pointer (drawn
-    // pressed), or none.
-    Graphic* linkPressedGraphic() const { return linkPressed_.lock().get(); }
-    // Where knob's point goes for the pointer at pt: manual guides, the grid,
-    // with Shift 45-degree steps from its reference point, then (when the
-    // cache uses smart guides) other graphics' edges and sizes, shown.
-    draw::Point constrainedLinePoint(LineGraphic& line, draw::Point pt, int knob, bool shift, ZDGuideCache* cache);
-    // The rotation a pinch-rotation gesture gives the only graphic it turns
-    // for the proposed angle: Shift in 15-degree steps down, else with smart
-    // guides onto 0 and other visible graphics' rotation within 1 degree;
-    // shows the rotation guide and the angle tip (GraphicViewRotation.cpp).
-    double snappedGestureRotation(Graphic& graphic, double angle, bool shift);
     void undoGroupOpened(const void* undoManager);
     void undoGroupClosing(const void* undoManager);
     void restoreInitialSelectionWithRestorer(fnd::UndoManager* undo, std::shared_ptr<ZDSelectionRestorer> restorer);
@@ -391,10 +315,6 @@ public:
     // the menu item that switches it.
     static bool changesActiveLayerOnSelection();
     void toggleChangeActiveLayerOnSelection(kit::Object* sender);
-    // The position tip of a move beside the pointer: a position measured
-    // from the ruler origin, each coordinate formatted for editing when its
-    // flag is set.
-    void showMoveTip(draw::Point displayPosition, bool forEditingX, bool forEditingY);
     // Redraws a rectangle a move dirtied (canvas coordinates), with the
     // margin of selection handles.
     void invalidateMovedRect(const draw::Rect& r);
@@ -407,9 +327,6 @@ public:
     // Point at the click. The items act on the line, one undo step each.
     void addContextualItemsToMenu(Graphic& graphic, kit::Menu& menu, draw::Point canvasPoint);
     void addContextualItemsForLine(LineGraphic& line, kit::Menu& menu, draw::Point canvasPoint);
-    // Records a shape drag from the given shape and bounds as one "Reshape".
-    void finishShapeDrag(ShapedGraphic& graphic, const std::shared_ptr<const Shape>& shape, const draw::Rect& bounds,
-                         fnd::UndoManager* undo);
     // One item per line end and one for none, each pictured, the current one checked.
     std::shared_ptr<kit::Menu> contextualLineEndingMenu(LineGraphic& line, bool tail);
     void contextualSetTail(kit::Object* sender);
@@ -433,30 +350,9 @@ public:
     void editCropping(kit::Object* sender);
     void endCropEditing(kit::Object* sender);
     bool validateCropItem(kit::MenuItem& item);
-    // Ends crop editing when the selection is no longer the edited graphic
-    // alone (or, for the canvas background, empty).
-    void endCropEditingUnlessSelectionFits();
-    // A press while a crop is edited (the selection tool's): on the image,
-    // off its outline, the image slides inside the shape ("Move Image"); on
-    // a corner of an image at its natural size it scales about the opposite
-    // corner ("Scale Image"). False when the press is an ordinary one.
-    bool trackCropEditingPress(const kit::Event& e, draw::Point canvasPoint);
     // A new text label at the middle of the line, selected with its text
     // open (a double click on a line, or the text tool's click), as one "Label".
     Graphic* addLabelToLine(LineGraphic& line, std::optional<draw::Point> at = std::nullopt);
-    // A double click on a line (also an Option-double-click on one of its
-    // knobs; GraphicViewLineLabels.cpp): its own text under the click opens;
-    // else, unlocked, a label at the click (DoubleClickCreatesLabel, Option
-    // inverting it) or a point inserted there and selected, one "Point" step
-    // (the line turns Bézier when the point editor was the tool before).
-    bool doubleClickLine(LineGraphic& line, const kit::Event& e);
-    // A new label's font and text colour (defaultLabelFont and
-    // defaultLabelFontColor of GraphicViewInteraction.h) from its line and
-    // the window's text tool.
-    void setDefaultLabelFont(Graphic& label);
-    // A new line label takes the look of its line's label in the canvas's
-    // diagram style, when the canvas styles itself; otherwise nothing changes.
-    void autostyleLabel(Graphic& label);
     bool openGroupContains(const Graphic* graphic) const;
     void closeOpenGroup(Group* group);
     // Posts GraphicViewOpenGroupDidChangeNotification when the innermost open
@@ -473,29 +369,20 @@ public:
     void rotate(const kit::Event& e) override;
     void beginGesture(const kit::Event& e) override;
     void endGesture(const kit::Event& e) override;
-    bool isRotating() const { return isRotating_; }
+    bool isRotating() const;
     // A rotation driven from outside the view (the strip's rotation slider):
     // starts on the unlocked selection, follows absolute angles in degrees
     // and ends as one "Rotation" step.
-    void startRotating() { startRotationWithGraphics(unlockedSelectedGraphics()); }
-    void updateRotationWithAbsoluteAngleInDegrees(double degrees) { updateRotationWithAbsoluteAngle(degrees); }
-    void endRotationWithGraphics() {
-        if (isRotating_) endRotation();
-    }
-    // The state of a pinch (or rotation) while it runs.
-    struct ZDGestureTracking {
-        bool ignoreGestures = false;
-        double startingZoom = 1.0;
-        double lastReportedMagnify = 0.0;  // the pinch's total magnification at its last update
-        draw::Rect invalidateRect;
-    };
-    const std::optional<ZDGestureTracking>& gestureTracking() const { return gestureTracking_; }
+    void startRotating();
+    void updateRotationWithAbsoluteAngleInDegrees(double degrees);
+    void endRotationWithGraphics();
+    // What the view keeps of the press, the nudges, the creation, the
+    // rotation, the gestures and the crop under way (GraphicViewDirectEditing.h).
+    GraphicViewDirectEditing& directEditing() { return *directEditing_; }
+    const GraphicViewDirectEditing& directEditing() const { return *directEditing_; }
     // An explicit smart-zoom request: with nothing selected twice the
     // starting zoom (which then follows), else Zoom to Selection.
     void smartZoomWithGesture(const kit::Event& e);
-    // One pinch update for the pinch's total magnification: above 100 % the
-    // step grows with the zoom; clamped, rounded to two decimals.
-    void normalZoomWithGesture(double magnification);
     // z + (z > 1 ? z * inc : inc), clamped to ZDMinZoom .. ZDMaxZoom, else
     // rounded to two decimals half away from zero.
     static double pinchedZoom(double zoom, double increment);
@@ -507,7 +394,7 @@ public:
     // The group that stands for a multiple selection (refitted as it changes)
     // and the one standing for the graphics a rotation turns together.
     Group* virtualGroup() const { return virtualGroup_.get(); }
-    Group* temporaryActionGroup() const { return temporaryActionGroup_.get(); }
+    Group* temporaryActionGroup() const;
     double startingRotationWithGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) const;
     // A graphic (or its group) that turns: a square that holds it at every
     // angle (side the diagonal of its invalidation rect), plus 48 each side.
@@ -542,117 +429,41 @@ public:
     // the button goes up (a release back in the corner resets a shown origin).
     void cornerViewHandleMouseDown(kit::View& cornerView, const kit::Event& event) override;
 
-    // ---- drag and drop
+    // ---- drag and drop, dragging out, paste state (GraphicViewDragging.h)
     // The types the canvas takes from drags and pastes, built once: graphics,
     // styles, colours, file URLs and URLs, the contents of image files, images,
     // and text.
     static const std::vector<std::string>& graphicViewPasteboardTypes();
     // Registers the view for dragged graphicViewPasteboardTypes.
     void registerForDragTypes();
-
-    // What the view does with drags over it; installed at start-up (the
-    // pasteboard commands). Without one the view takes no drops.
-    class DropHandler {
-    public:
-        virtual ~DropHandler() = default;
-        virtual kit::DragOperation draggingEntered(GraphicView& view, kit::DraggingInfo& info) = 0;
-        virtual kit::DragOperation draggingUpdated(GraphicView& view, kit::DraggingInfo& info) = 0;
-        virtual void draggingExited(GraphicView& view, kit::DraggingInfo* info) = 0;
-        virtual bool performDragOperation(GraphicView& view, kit::DraggingInfo& info) = 0;
-        virtual void concludeDragOperation(GraphicView& view, kit::DraggingInfo* info) = 0;
-    };
-    static void setDropHandler(std::shared_ptr<DropHandler> handler);
+    // What the view keeps of drags over it, of drags out of it and of
+    // copies and pastes.
+    GraphicViewDragging& dragging() { return *dragging_; }
+    const GraphicViewDragging& dragging() const { return *dragging_; }
+    // Drags over the view go to the installed drop handler (none: no drops).
     kit::DragOperation draggingEntered(kit::DraggingInfo& info) override;
     kit::DragOperation draggingUpdated(kit::DraggingInfo& info) override;
     void draggingExited(kit::DraggingInfo* info) override;
     bool prepareForDragOperation(kit::DraggingInfo& info) override;
     bool performDragOperation(kit::DraggingInfo& info) override;
     void concludeDragOperation(kit::DraggingInfo* info) override;
-    // The graphic a colour, file or link dropped now would go to (none while no drag is over the view).
-    const std::shared_ptr<Graphic>& dropTargetGraphic() const { return dropTarget_; }
-    void setDropTargetGraphic(std::shared_ptr<Graphic> graphic);
-    // The same with the target highlight mode (what a colour would change),
-    // shown by the overlay as the target's outline.
-    void setDropTargetGraphic(std::shared_ptr<Graphic> graphic, std::uint64_t highlightMode);
-    // The same at a canvas point: with the stroke-segment mode the overlay
-    // outlines the segment of the graphic's outline there
-    // (GraphicViewTargetSegment.cpp; empty when none).
-    void setDropTargetGraphic(std::shared_ptr<Graphic> graphic, std::uint64_t highlightMode, draw::Point at);
+    // The graphic a drop or a tool's hover highlight targets, or none.
+    const std::shared_ptr<Graphic>& dropTargetGraphic() const;
+    const std::shared_ptr<Graphic>& hoverTargetGraphic() const { return dropTargetGraphic(); }
     // A tool's hover highlight: the graphic under the pointer outlined by the
     // overlay as a drop target is (highlightMode: ZDTargetHighlight bits);
     // none clears it.
     void setHoverTargetGraphic(std::shared_ptr<Graphic> graphic, std::uint64_t highlightMode);
-    const std::shared_ptr<Graphic>& hoverTargetGraphic() const { return dropTarget_; }
-    const draw::BezierPath& targetSegmentPath() const { return targetSegmentPath_; }
-    // What the view shows while native graphics are dragged over it: the
-    // graphics read from the drag (once per entry, on no canvas), the guide
-    // cache (made once per entry), and where they would land with their
-    // picture, drawn by the overlay. Kept by the drop handler.
-    struct DropFeedback {
-        std::vector<std::shared_ptr<Graphic>> temporaryGraphics;
-        std::shared_ptr<ZDGuideCache> guideCache;
-        draw::Rect rect;  // canvas coordinates
-        std::shared_ptr<const draw::Image> image;
-        bool shown = false;
-        // Made when the drag enters: what it carries, and the dragged
-        // graphics' bounds (integral drawing, model, drawing without shadow).
-        std::optional<std::string> pasteboardType, operationType;
-        draw::Rect integralBounds, graphicsBounds, drawingBounds;
-    };
-    DropFeedback& dropFeedback() { return dropFeedback_; }
-    bool isPreparedToDropGraphics() const { return dropFeedback_.shown; }
-
-    // ---- dragging out (GraphicViewDragOut.cpp)
-    // The data (type, bytes) a drag of the graphics carries; installed at start-up.
-    using DragDataWriter = std::function<std::vector<std::pair<std::string, std::string>>(
-        GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics)>;
-    static void setDragDataWriter(DragDataWriter writer);
+    // Whether native graphics dragged over the view show where they land.
+    bool isPreparedToDropGraphics() const;
     // The data a drag of the graphics would carry (none before start-up installed the writer).
     std::vector<std::pair<std::string, std::string>> dragDataForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
-    // The half-transparent picture of dragged graphics; installed at start-up.
-    using DragImageRenderer = std::function<std::shared_ptr<const draw::Image>(
-        GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics)>;
-    static DragImageRenderer& dragImageRenderer();
-    // Starts dragging the selected graphics with the event that began it (a
-    // mouse-down or mouse-dragged event): the mouse tracking calls it when the
-    // pointer leaves the window, or on an Option-drag. False when there is
-    // nothing to drag. The graphics stay in place; a drop makes copies.
-    bool beginDraggingSelection(const kit::Event& event);
-    // The same for the given graphics (in the order given).
-    bool beginDraggingGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics, const kit::Event& event);
-    // An Option-press on a graphic (GraphicViewDragOutPress.cpp): waits up to
-    // a second for the drag to begin (false on a release or when none comes),
-    // then drags the graphics with their lines' labels, in canvas order,
-    // without the locked ones.
-    bool dragGraphicsOut(const std::vector<std::shared_ptr<Graphic>>& graphics, const kit::Event& event);
-    // The graphics of the drag this view started, while it lasts.
-    const std::vector<std::shared_ptr<Graphic>>& draggingGraphics() const { return draggingGraphics_; }
 
     // ---- commands that other folders give the view at start-up
     using Command = std::function<void(GraphicView& view, kit::Object* sender)>;
     // Whether the command can act now (menu and toolbar validation).
     using CommandValidator = std::function<bool(GraphicView& view, const kit::UserInterfaceItem& item)>;
     static void registerCommand(const char* selector, Command command, CommandValidator validator = {});
-
-    // ---- paste, copy and duplicate state (kept for the pasteboard commands)
-    struct PasteState {
-        long pasteboardChangeCount = -1;         // of the pasteboard at the last copy or paste
-        draw::Point lastPasteLocation;           // origin of the last pasted or copied graphics
-        const ZDLayer* layerOfLastCopy = nullptr; // compared only, never followed
-        long pasteCascadeNumber = 0;             // pastes of the current contents (1 right after a copy)
-        draw::Point pasteCascadeDelta;
-        bool maybeUseLastMouseClickForPaste = false;
-        draw::Point lastMouseClickLocation;
-        bool pasteImagesAsAliases = false;
-        draw::Point duplicateCascadeDelta;
-        unsigned long duplicateChangeCount = 0;  // Duplicates in the current row
-        bool doNotResetDuplicateCounter = false;
-    };
-    PasteState& pasteState() { return pasteState_; }
-    // A new row of Duplicates: one grid spacing down and right.
-    void resetDuplicateCascade();
-    // Where a paste may centre next (a click on the canvas or for its context menu).
-    void saveMouseClickPoint(draw::Point point);
 
     const kit::ActionTable& actionTable() const override;
     // The key-binding actions of the event entry (GraphicViewMouse.cpp).
@@ -1170,15 +981,10 @@ public:
 
 private:
     const kit::ActionTable& classActionTable() const;
-    PasteState pasteState_;
-    std::shared_ptr<Graphic> dropTarget_;
-    DropFeedback dropFeedback_;
-    std::vector<std::shared_ptr<Graphic>> draggingGraphics_;
-    std::shared_ptr<const draw::Image> dragImageForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
+    std::unique_ptr<GraphicViewDragging> dragging_;
     void observeForAccessibility() const;
     void contextualSetArrow(kit::Object* sender, bool tail);
     void walkText(TextArea* current, bool forward);
-    std::weak_ptr<Graphic> cropEditing_;
     void registerForAnimations(bool on);
     void drawLinkBadge(const Graphic& graphic, draw::Context& context) const;
     // Draws a picture at its screen size centred on the point, aligned to
@@ -1209,44 +1015,8 @@ private:
     void makeRulers(kit::ScrollView& scrollView);
     // The rulers' units and origin from the shown canvas.
     void updateRulerUnits();
-    // The run of nudges goes on for another second.
-    void restartNudgeTimer();
-    // A lone label's nudge: its place along and beside its line.
-    void nudgeLineLabel(Graphic& label, draw::Point distance);
-
     // Event entry and direct editing.
-    bool isMouseDown_ = false;
-    bool becomingFirstResponder_ = false;
-    double focusingPressTime_ = -1;
-    bool isRotating_ = false;
-    bool nudgeGroupOpen_ = false;
-    fnd::UndoManager* nudgeUndoManager_ = nullptr;
-    std::shared_ptr<fnd::Timer> nudgeTimer_;
-    fnd::ObserverToken nudgeSelectionObserver_;
-    fnd::ObserverToken nudgeUndoObserver_;
-    ZDGuideArray activeGuides_;
-    Graphic* creatingGraphic_ = nullptr;
-    bool creationCancelled_ = false;
-    int lineTargetInfo_ = 0;
-    std::size_t targetSegment_ = 0;
-    draw::BezierPath targetSegmentPath_;
-    std::pair<const Graphic*, long> animatedMagnet_{nullptr, -1};
-    std::weak_ptr<Graphic> lineTarget_;  // weak: a script may remove it meanwhile
-    std::weak_ptr<Graphic> hoverTarget_;
-    // The selection when the press began (for the undo of its gesture).
-    std::vector<std::shared_ptr<Graphic>> pressSelection_;
-    std::optional<ZDGestureTracking> gestureTracking_;          // of a pinch
-    std::optional<ZDGestureTracking> rotationGestureTracking_;  // of a rotation
-    double gestureMagnification_ = 0;  // the pinch's total so far
-    double gestureRotation_ = 0;       // the rotation's total so far (counter-clockwise)
-    // A rotation: what it turns (the only graphic, or the temporary action
-    // group), its angle at the start and now, and the point a group turns
-    // about (a group keeps no angle of its own).
-    std::vector<std::shared_ptr<Graphic>> rotationGraphics_;
-    std::shared_ptr<Graphic> rotatingGraphic_;
-    double startingRotation_ = 0;
-    double rotationNow_ = 0;
-    draw::Point rotationPivot_;
+    std::unique_ptr<GraphicViewDirectEditing> directEditing_;
     std::shared_ptr<Group> virtualGroup_;
     bool haveAlreadyInvalidatedVirtualGroup_ = false;
     // Changes posted one by one (outside an accumulation) refit the virtual
@@ -1259,11 +1029,6 @@ private:
     // The graphics a model notice names that the view holds (selected, open,
     // being created, the target, its own groups); the others are not resolved.
     std::vector<Graphic*> heldGraphicsNamedIn(const fnd::Notification& notification) const;
-    std::shared_ptr<Group> temporaryActionGroup_;
-    void startRotationWithGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
-    void updateRotationWithAbsoluteAngle(double degrees);
-    void turnRotatingGraphic(double rotation, fnd::UndoManager* undo);
-    void endRotation();
 
     bool justAddedLayer_ = false;
     GraphTextView* editor_ = nullptr;  // a subview while text is edited
@@ -1317,6 +1082,7 @@ private:
     std::unique_ptr<MoveCache, MoveCacheDeleter> moveCache_;
     // The canvas kept for a nudge that slides it (GraphicViewNudgePicture.cpp).
     friend class nudgepicture::Picture;
+    friend class GraphicViewDirectEditing;
     struct NudgePictureDeleter {
         void operator()(nudgepicture::Picture* picture) const;
     };
@@ -1350,7 +1116,6 @@ private:
     std::vector<fnd::ObserverToken> appearanceObservers_;
     void observeUndoGroups();
     bool textEditingHasFirstResponder() const;
-    std::weak_ptr<Graphic> linkPressed_;
     std::shared_ptr<ZDSelectionRestorer> groupRestorer_;  // of the open outermost undo group
     // The shown canvas as the open outermost group found it, while that
     // canvas lays itself out and has not had its first layout pass.

@@ -17,6 +17,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/OverlayView.h"
 #include "draw/Context.h"
 #include "draw/Targets.h"
@@ -58,11 +59,11 @@ bool GraphicView::areNotesVisible() const {
 }
 
 void GraphicView::setHoverTargetGraphic(Graphic* target) {
-    Graphic* old = hoverTarget_.lock().get();
+    Graphic* old = directEditing_->hoverTarget_.lock().get();
     if (old == target) return;
     // The old target's badge goes, the new one's comes.
     if (old && old->link()) setNeedsDisplayInRect(linkDrawingBoundsInView(*old));
-    hoverTarget_ = target ? target->weak_from_this() : std::weak_ptr<Graphic>();
+    directEditing_->hoverTarget_ = target ? target->weak_from_this() : std::weak_ptr<Graphic>();
     if (target && target->link()) setNeedsDisplayInRect(linkDrawingBoundsInView(*target));
 }
 

@@ -15,6 +15,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
@@ -46,23 +47,23 @@ bool rejectsConnectionTarget(const Graphic& shape, const Graphic* target, int en
 
 }  // namespace canvasinteraction
 
-bool GraphicView::trackConnectedShapeEnd(ConnectedGraphic& shape, int knob, const kit::Event& e) {
-    ZDModel* m = graphModel();
+bool GraphicViewDirectEditing::trackConnectedShapeEnd(ConnectedGraphic& shape, int knob, const kit::Event& e) {
+    ZDModel* m = view_.graphModel();
     ZDLayer* layer = shape.layer();
-    if (!m || !window() || !layer || (knob != 2 && knob != 6)) return false;
+    if (!m || !view_.window() || !layer || (knob != 2 && knob != 6)) return false;
     const bool isTail = knob == 2;
     auto keep = shape.shared_from_this();
     kit::Application& app = kit::Application::shared();
     auto peek = app.nextEventMatchingMask(kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged, std::nullopt,
                                           fnd::EventTrackingRunLoopMode, false);
     if (!peek || peek->type != kit::EventType::LeftMouseDragged) return true;  // a click changes nothing
-    fnd::UndoManager* undo = undoManager();
+    fnd::UndoManager* undo = view_.undoManager();
     const draw::Point tail0 = shape.tailPoint(), head0 = shape.headPoint();
     const std::shared_ptr<Connection> tailConnection0 = shape.tail(), headConnection0 = shape.head();
     Graphic* const tailGraphic0 = shape.tailGraphic();
     Graphic* const headGraphic0 = shape.headGraphic();
-    const double ppp = std::max(pixelsPerPoint(), 1e-9);
-    draw::Point p = convertPointFromView(roundedWindowPoint(e.locationInWindow), nullptr);
+    const double ppp = std::max(view_.pixelsPerPoint(), 1e-9);
+    draw::Point p = view_.convertPointFromView(roundedWindowPoint(e.locationInWindow), nullptr);
     canvasinteraction::PeriodicRestart periodic(0.1, 0.1);
     bool changed = false;
     for (;;) {
@@ -70,15 +71,15 @@ bool GraphicView::trackConnectedShapeEnd(ConnectedGraphic& shape, int knob, cons
                                                   kit::EventMasks::FlagsChanged | kit::EventMasks::Periodic,
                                               std::nullopt, fnd::EventTrackingRunLoopMode, true);
         // A shape a script removed ends the drag.
-        if (!next || !window() || !shape.layer()) break;
+        if (!next || !view_.window() || !shape.layer()) break;
         if (next->type == kit::EventType::LeftMouseUp) break;
         if (next->type == kit::EventType::LeftMouseDragged) {
-            p = convertPointFromView(roundedWindowPoint(next->locationInWindow), nullptr);
+            p = view_.convertPointFromView(roundedWindowPoint(next->locationInWindow), nullptr);
         } else if (next->type == kit::EventType::Periodic) {
             // Only outside the visible area: scroll towards the pointer.
-            const draw::Point at = convertPointFromView(window()->mouseLocationOutsideOfEventStream(), nullptr);
-            if (draw::pointInRect(at, visibleRect())) continue;
-            scrollRectToVisible({at.x - 5 / ppp, at.y - 5 / ppp, 10 / ppp, 10 / ppp});
+            const draw::Point at = view_.convertPointFromView(view_.window()->mouseLocationOutsideOfEventStream(), nullptr);
+            if (draw::pointInRect(at, view_.visibleRect())) continue;
+            view_.scrollRectToVisible({at.x - 5 / ppp, at.y - 5 / ppp, 10 / ppp, 10 / ppp});
             p = at;
         }
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
@@ -92,9 +93,9 @@ bool GraphicView::trackConnectedShapeEnd(ConnectedGraphic& shape, int knob, cons
             target = Graphic::connectionUnderPoint(p, candidates, &info, 1 / ppp, false);
             if (canvasinteraction::rejectsConnectionTarget(shape, target, knob)) target = nullptr;
         }
-        setTargetGraphicForLine(target, target ? info : 0);
-        removeActiveGuides();
-        invalidateSelectedDrawingBounds();
+        view_.setTargetGraphicForLine(target, target ? info : 0);
+        view_.removeActiveGuides();
+        view_.invalidateSelectedDrawingBounds();
         if (target) {
             if (isTail) shape.setTailPoint(p, head0, nullptr);
             else shape.setTailPoint(tail0, p, nullptr);
@@ -107,12 +108,12 @@ bool GraphicView::trackConnectedShapeEnd(ConnectedGraphic& shape, int knob, cons
             else shape.setTailPoint(tail0, to, nullptr);
         }
         shape.resetConnectionsWithUndoManager(nullptr);
-        invalidateSelectedDrawingBounds();
+        view_.invalidateSelectedDrawingBounds();
         changed = true;
     }
     periodic.stop();
-    setTargetGraphicForLine(nullptr);
-    removeActiveGuides();
+    view_.setTargetGraphicForLine(nullptr);
+    view_.removeActiveGuides();
     if (!changed || !shape.layer()) return true;
     const bool sameState = shape.tail() == tailConnection0 && shape.head() == headConnection0 &&
                            shape.tailPoint() == tail0 && shape.headPoint() == head0;
@@ -136,7 +137,7 @@ bool GraphicView::trackConnectedShapeEnd(ConnectedGraphic& shape, int knob, cons
             shape.endTrackingKnobWithUndoManager(nullptr);
             shape.beginTrackingKnob(ZDKnob{});
         }
-        if (ZDSelection* sel = selection()) registerSelectionRestorer(undo, sel->selectedGraphics());
+        if (ZDSelection* sel = view_.selection()) view_.registerSelectionRestorer(undo, sel->selectedGraphics());
         undo->setActionName(fnd::localizedString("Reshape", "UndoStrings", nullptr, "Reshape"));
         undo->endUndoGrouping();
     }

@@ -21,6 +21,7 @@
 #include "foundation/UndoManager.h"
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "canvas/OverlayView.h"
 #include "foundation/UserDefaults.h"
@@ -37,19 +38,19 @@ constexpr kit::EventMask kCreateMask = kit::EventMasks::LeftMouseUp | kit::Event
 
 void GraphicView::beginCreatingGraphic(Graphic* graphic) {
     if (ZDModel* m = graphModel(); m && m->portfolio()) m->portfolio()->setIsAccumulatingGraphicChanges(true);
-    creatingGraphic_ = graphic;
-    creationCancelled_ = false;
+    directEditing_->creatingGraphic_ = graphic;
+    directEditing_->creationCancelled_ = false;
 }
 
 void GraphicView::endCreatingGraphic() {
-    creatingGraphic_ = nullptr;
+    directEditing_->creatingGraphic_ = nullptr;
     // Asked anew: the sizing drag runs the run loop, where the canvas may change.
     if (ZDModel* m = graphModel(); m && m->portfolio()) m->portfolio()->setIsAccumulatingGraphicChanges(false);
 }
 
 void GraphicView::insertCreatedGraphicToLayer(ZDLayer* layer, fnd::UndoManager* undoManager) {
-    if (!creatingGraphic_) return;
-    const std::shared_ptr<Graphic> created = creatingGraphic_->shared_from_this();
+    if (!directEditing_->creatingGraphic_) return;
+    const std::shared_ptr<Graphic> created = directEditing_->creatingGraphic_->shared_from_this();
     if (layer) {
         ZDLayer* holder = canvasinteraction::layerHoldingGraphicsAddedTo(layer);
         if (!holder) return;
@@ -66,23 +67,23 @@ void GraphicView::insertCreatedGraphicToLayer(ZDLayer* layer, fnd::UndoManager* 
     if (undoManager) undoManager->setActionName(fnd::localizedString("Create", "UndoStrings", nullptr, "Create"));
 }
 
-bool GraphicView::sizeGraphicByDragging(Graphic& graphic, const kit::Event& e) {
+bool GraphicViewDirectEditing::sizeGraphicByDragging(Graphic& graphic, const kit::Event& e) {
     if (graphic.isLineGraphic()) return createLineWithEvent(static_cast<LineGraphic&>(graphic), e);
-    ZDModel* m = graphModel();
-    if (!m || !window()) return false;
+    ZDModel* m = view_.graphModel();
+    if (!m || !view_.window()) return false;
     kit::Application& app = kit::Application::shared();
-    const double ppp = std::max(pixelsPerPoint(), 1e-9);
+    const double ppp = std::max(view_.pixelsPerPoint(), 1e-9);
     ZDPortfolio* portfolio = m->portfolio();
     // The graphic being sized lies on its layer already, at the size it was
     // made with: it is no guide to its own size.
     auto makeCache = [&] {
-        std::vector<std::shared_ptr<Graphic>> near = ZDGuideCache::graphicsNearRect(*m, visibleRect());
+        std::vector<std::shared_ptr<Graphic>> near = ZDGuideCache::graphicsNearRect(*m, view_.visibleRect());
         near.erase(std::remove_if(near.begin(), near.end(), [&](const auto& g) { return g.get() == &graphic; }), near.end());
         return ZDGuideCache::withApplicableGraphics(near, m, portfolio ? portfolio->smartGuidesEnabled() : true);
     };
     std::unique_ptr<ZDGuideCache> cache = makeCache();
     const bool centring = e.has(kit::EventModifierFlags::Option);
-    const draw::Point s = m->gridPoint(convertPointFromView(e.locationInWindow, nullptr));
+    const draw::Point s = m->gridPoint(view_.convertPointFromView(e.locationInWindow, nullptr));
     graphic.setBounds({s.x, s.y, 0, 0}, nullptr);
     ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
     const canvasinteraction::UnitFormatter format = canvasinteraction::unitFormatterForCanvas(*m);
@@ -104,21 +105,21 @@ bool GraphicView::sizeGraphicByDragging(Graphic& graphic, const kit::Event& e) {
     bool cancelled = false;
     for (;;) {
         auto ev = app.nextEventMatchingMask(kCreateMask, std::nullopt, fnd::EventTrackingRunLoopMode, true);
-        if (!ev || !window()) break;
+        if (!ev || !view_.window()) break;
         if (ev->type == kit::EventType::KeyDown) {
             // Escape drops the shape being drawn; other keys do nothing until the release.
             if (ev->firstCharacterIgnoringModifiers() != 27) continue;
             cancelled = true;
-            invalidateGraphic(&graphic);
+            view_.invalidateGraphic(&graphic);
             break;
         }
         draw::Point loc = ev->locationInWindow;
-        if (ev->type == kit::EventType::LeftMouseUp || ev->type == kit::EventType::LeftMouseDragged) p = convertPointFromView(loc, nullptr);
-        else loc = window()->mouseLocationOutsideOfEventStream();
-        const draw::Rect S = convertRectFromView({loc.x - 5, loc.y - 5, 10, 10}, nullptr);
-        if (!draw::containsRect(visibleRect(), S)) p = convertPointFromView(loc, nullptr);
+        if (ev->type == kit::EventType::LeftMouseUp || ev->type == kit::EventType::LeftMouseDragged) p = view_.convertPointFromView(loc, nullptr);
+        else loc = view_.window()->mouseLocationOutsideOfEventStream();
+        const draw::Rect S = view_.convertRectFromView({loc.x - 5, loc.y - 5, 10, 10}, nullptr);
+        if (!draw::containsRect(view_.visibleRect(), S)) p = view_.convertPointFromView(loc, nullptr);
         p = m->gridPoint(p);
-        invalidateGraphic(&graphic);
+        view_.invalidateGraphic(&graphic);
         const bool cmd = ev->has(kit::EventModifierFlags::Command);
         if (cmd == cache->reverseModifier() && p == lastPoint) {
             // A pointer at rest shows the tip again now and then, with the
@@ -145,19 +146,19 @@ bool GraphicView::sizeGraphicByDragging(Graphic& graphic, const kit::Event& e) {
             graphic.updateGraphicByTrackingKnob(state, p, nullptr);
             knob = state.knob();
             showTip();
-            invalidateGraphic(&graphic);
+            view_.invalidateGraphic(&graphic);
             unchanged = 0;
             lastPoint = p;
         }
         if (ev->type == kit::EventType::LeftMouseUp) break;
-        if (!draw::containsRect(visibleRect(), S)) {
-            scrollRectToVisible(S);
+        if (!draw::containsRect(view_.visibleRect(), S)) {
+            view_.scrollRectToVisible(S);
             cache = makeCache();
         }
     }
     periodic.stop();
     tip.hideMouseTipForOwner(&graphic);
-    removeActiveGuides();
+    view_.removeActiveGuides();
     if (cancelled) {
         creationCancelled_ = true;
         return false;
@@ -165,13 +166,13 @@ bool GraphicView::sizeGraphicByDragging(Graphic& graphic, const kit::Event& e) {
     return graphic.geometricBounds().width() > 1.0 || graphic.geometricBounds().height() > 1.0;
 }
 
-std::shared_ptr<Graphic> GraphicView::connectableGraphicAtPoint(draw::Point p, const Graphic* except) const {
-    ZDModel* m = graphModel();
+std::shared_ptr<Graphic> GraphicViewDirectEditing::connectableGraphicAtPoint(draw::Point p, const Graphic* except) const {
+    ZDModel* m = view_.graphModel();
     if (!m) return nullptr;
     for (const auto& layer : m->layers()) {
         if (!layer->isVisible() || layer->isLocked()) continue;
         for (const auto& g : layer->graphics())
-            if (g.get() != except && !g->isLineGraphic() && !g->isLocked() && g->isHitByPoint(p, hitPadding(), false)) return g;
+            if (g.get() != except && !g->isLineGraphic() && !g->isLocked() && g->isHitByPoint(p, view_.hitPadding(), false)) return g;
     }
     return nullptr;
 }
@@ -185,24 +186,24 @@ void GraphicView::setTargetGraphic(Graphic* target) {
 }
 
 void GraphicView::setTargetGraphicForLine(Graphic* target, int targetInfo) {
-    if (target == lineTarget() && (!target || targetInfo == lineTargetInfo_)) return;
-    animatedMagnet_ = {nullptr, -1};
+    if (target == lineTarget() && (!target || targetInfo == directEditing_->lineTargetInfo_)) return;
+    directEditing_->animatedMagnet_ = {nullptr, -1};
     if (target && target == lineTarget()) {
         // Another place on the same graphic: its magnets show it.
-        lineTargetInfo_ = targetInfo;
+        directEditing_->lineTargetInfo_ = targetInfo;
         setNeedsDisplayInRect(target->drawingBounds());
         showTargetInOverlay();
         return;
     }
-    lineTargetInfo_ = target ? targetInfo : 0;
+    directEditing_->lineTargetInfo_ = target ? targetInfo : 0;
     if (target) setNeedsDisplayInRect(target->drawingBounds());
-    lineTarget_ = target ? target->weak_from_this() : std::weak_ptr<Graphic>();
+    directEditing_->lineTarget_ = target ? target->weak_from_this() : std::weak_ptr<Graphic>();
     showTargetInOverlay();
 }
 
-void GraphicView::animateTargetMagnet(std::size_t magnet, const Graphic& graphic) {
+void GraphicViewDirectEditing::animateTargetMagnet(std::size_t magnet, const Graphic& graphic) {
     const std::pair<const Graphic*, long> which{&graphic, static_cast<long>(magnet)};
     if (which == animatedMagnet_) return;
     animatedMagnet_ = which;
-    if (OverlayView* overlay = overlayView()) overlay->animateTargetWithMagnet(magnet, graphic);
+    if (OverlayView* overlay = view_.overlayView()) overlay->animateTargetWithMagnet(magnet, graphic);
 }

@@ -16,6 +16,7 @@
 #include "DravelShapes/ZDMagneticGraphic.h"
 #include "DravelShapes/ZDModel.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "control.subproj/core/ZDDocumentWindow.h"
 #include "control.subproj/core/ZDToolModes.h"
@@ -92,13 +93,13 @@ std::vector<std::shared_ptr<Graphic>> layerConnectionCandidates(const Graphic& l
 
 }  // namespace canvasinteraction
 
-bool GraphicView::createLineWithEvent(LineGraphic& line, const kit::Event& e) {
+bool GraphicViewDirectEditing::createLineWithEvent(LineGraphic& line, const kit::Event& e) {
     using namespace canvasinteraction;
-    ZDModel* m = graphModel();
-    if (!m || !window()) return false;
+    ZDModel* m = view_.graphModel();
+    if (!m || !view_.window()) return false;
     kit::Application& app = kit::Application::shared();
-    const double knobScale = 1 / std::max(pixelsPerPoint(), 1e-9);
-    const draw::Point p0 = convertPointFromView(e.locationInWindow, nullptr);
+    const double knobScale = 1 / std::max(view_.pixelsPerPoint(), 1e-9);
+    const draw::Point p0 = view_.convertPointFromView(e.locationInWindow, nullptr);
     const std::vector<std::shared_ptr<Graphic>> candidates = connectionCandidates(*m, line);
     // Option inverts the line's own setting of whether its ends connect.
     auto connectionsWanted = [&](const kit::Event& ev) {
@@ -147,11 +148,11 @@ bool GraphicView::createLineWithEvent(LineGraphic& line, const kit::Event& e) {
         interrupted = true;
         ending = Ending::Done;
     };
-    auto redraw = [&] { setNeedsDisplayInRect(draw::insetRect(line.drawingBounds(), -4 * knobScale, -4 * knobScale)); };
+    auto redraw = [&] { view_.setNeedsDisplayInRect(draw::insetRect(line.drawingBounds(), -4 * knobScale, -4 * knobScale)); };
     auto pointerAt = [&](const kit::Event& ev) {
         if (ev.type == kit::EventType::Periodic || ev.type == kit::EventType::KeyUp || !ev.window)
-            return convertPointFromView(window()->mouseLocationOutsideOfEventStream(), nullptr);
-        return convertPointFromView(ev.locationInWindow, nullptr);
+            return view_.convertPointFromView(view_.window()->mouseLocationOutsideOfEventStream(), nullptr);
+        return view_.convertPointFromView(ev.locationInWindow, nullptr);
     };
     auto cp = [&](std::size_t i, std::size_t point) { return line.controlPointAtIndex(i, points[point]); };
     // A bend point before the free end, at p.
@@ -167,7 +168,7 @@ bool GraphicView::createLineWithEvent(LineGraphic& line, const kit::Event& e) {
     };
     while (ending == Ending::None) {
         auto ev = app.nextEventMatchingMask(mask, std::nullopt, fnd::EventTrackingRunLoopMode, true);
-        if (!ev || !window() || graphModel() != m || !line.layer()) {
+        if (!ev || !view_.window() || view_.graphModel() != m || !line.layer()) {
             cancel(nullptr);
             break;
         }
@@ -231,14 +232,14 @@ bool GraphicView::createLineWithEvent(LineGraphic& line, const kit::Event& e) {
             continue;
         }
         if (ev->type == kit::EventType::KeyUp) {
-            ZDToolModes* mc = documentWindow() ? documentWindow()->modeController() : nullptr;
+            ZDToolModes* mc = view_.documentWindow() ? view_.documentWindow()->modeController() : nullptr;
             if (mc && mc->handleKeyUp(*ev)) {
                 ending = Ending::Done;
                 continue;
             }
         }
         if (ev->type == kit::EventType::LeftMouseDown && ev->clickCount < 2 &&
-            (ev->window != window() || !draw::pointInRect(convertPointFromView(ev->locationInWindow, nullptr), visibleRect()))) {
+            (ev->window != view_.window() || !draw::pointInRect(view_.convertPointFromView(ev->locationInWindow, nullptr), view_.visibleRect()))) {
             // A click in another window or beside the canvas: the free end stays.
             endHere(*ev);
             continue;
@@ -247,9 +248,9 @@ bool GraphicView::createLineWithEvent(LineGraphic& line, const kit::Event& e) {
         const bool command = ev->has(kit::EventModifierFlags::Command);
         const bool search = connectionsWanted(*ev) && (!buttonDown || !bezier);
         draw::Point loc = pointerAt(*ev);
-        if (ev->type == kit::EventType::Periodic && !draw::pointInRect(loc, visibleRect())) {
-            const double half = 5 / std::max(pixelsPerPoint(), 1e-9);
-            scrollRectToVisible({loc.x - half, loc.y - half, 2 * half, 2 * half});
+        if (ev->type == kit::EventType::Periodic && !draw::pointInRect(loc, view_.visibleRect())) {
+            const double half = 5 / std::max(view_.pixelsPerPoint(), 1e-9);
+            view_.scrollRectToVisible({loc.x - half, loc.y - half, 2 * half, 2 * half});
         }
         int targetInfo = 0;
         std::shared_ptr<Graphic> target = search ? targetAt(loc, *ev, targetInfo) : nullptr;
@@ -258,9 +259,9 @@ bool GraphicView::createLineWithEvent(LineGraphic& line, const kit::Event& e) {
             kit::HapticFeedbackManager::defaultPerformer().performFeedbackPattern(
                 kit::HapticFeedbackPattern::Alignment, kit::HapticFeedbackPerformanceTime::DrawCompleted);
         currentInfo = target ? targetInfo : -1;
-        setTargetGraphicForLine(target.get(), target ? targetInfo : 0);
+        view_.setTargetGraphicForLine(target.get(), target ? targetInfo : 0);
         redraw();
-        removeActiveGuides();
+        view_.removeActiveGuides();
         const bool commandPress = command && ev->type == kit::EventType::LeftMouseDown;
         if (bezier && buttonDown) {
             // The handle drag: the free end and the anchor's outgoing handle
@@ -337,7 +338,7 @@ bool GraphicView::createLineWithEvent(LineGraphic& line, const kit::Event& e) {
                                                     kit::EventMasks::MouseMoved | kit::EventMasks::ApplicationDefined |
                                                     kit::EventMasks::Periodic,
                                                 std::nullopt, fnd::EventTrackingRunLoopMode, true);
-            if (!ev || !window() || !line.layer()) break;
+            if (!ev || !view_.window() || !line.layer()) break;
             if (ev->type == kit::EventType::ApplicationDefined) {
                 redraw();
                 endHere(*ev);
@@ -345,18 +346,18 @@ bool GraphicView::createLineWithEvent(LineGraphic& line, const kit::Event& e) {
             }
             if (ev->type == kit::EventType::LeftMouseUp) break;
             const draw::Point loc = pointerAt(*ev);
-            if (ev->type == kit::EventType::Periodic && !draw::pointInRect(loc, visibleRect())) {
-                const double half = 5 / std::max(pixelsPerPoint(), 1e-9);
-                scrollRectToVisible({loc.x - half, loc.y - half, 2 * half, 2 * half});
+            if (ev->type == kit::EventType::Periodic && !draw::pointInRect(loc, view_.visibleRect())) {
+                const double half = 5 / std::max(view_.pixelsPerPoint(), 1e-9);
+                view_.scrollRectToVisible({loc.x - half, loc.y - half, 2 * half, 2 * half});
             }
             line.setControlPoint(loc, c, 2 * n - 3, nullptr);
             redraw();
         }
     }
     periodic.stop();
-    setTargetGraphicForLine(nullptr);
-    removeActiveGuides();
-    setNeedsDisplay(true);
+    view_.setTargetGraphicForLine(nullptr);
+    view_.removeActiveGuides();
+    view_.setNeedsDisplay(true);
     // Both ends on one spot draw nothing: no line.
     const bool drawn = points.size() > 2 || (points.size() == 2 && points.front() != points.back());
     if (ending != Ending::Done || !drawn) {

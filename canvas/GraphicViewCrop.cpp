@@ -15,6 +15,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Strings.h"
@@ -134,13 +135,13 @@ ImageResizeStep imageResizeStep(const ImageResizeStart& st, draw::Point delta, b
 }  // namespace canvasinteraction
 
 SolidGraphic* GraphicView::cropEditingGraphic() const {
-    auto g = cropEditing_.lock();
+    auto g = directEditing_->cropEditing_.lock();
     return g ? static_cast<SolidGraphic*>(g.get()) : nullptr;
 }
 
 void GraphicView::setCropEditingGraphic(SolidGraphic* graphic) {
     if (graphic == cropEditingGraphic()) return;
-    cropEditing_ = graphic ? graphic->weak_from_this() : std::weak_ptr<Graphic>();
+    directEditing_->cropEditing_ = graphic ? graphic->weak_from_this() : std::weak_ptr<Graphic>();
     setNeedsDisplay(true);
     fnd::NotificationCenter::defaultCenter().post(CropEditingStateChangedNotification, nullptr);
 }
@@ -174,24 +175,24 @@ bool GraphicView::validateCropItem(kit::MenuItem& item) {
     return cropEditingGraphic() != nullptr || canEditCrop();
 }
 
-void GraphicView::endCropEditingUnlessSelectionFits() {
-    SolidGraphic* c = cropEditingGraphic();
+void GraphicViewDirectEditing::endCropEditingUnlessSelectionFits() {
+    SolidGraphic* c = view_.cropEditingGraphic();
     if (!c) return;
-    ZDSelection* sel = selection();
-    ZDModel* m = graphModel();
+    ZDSelection* sel = view_.selection();
+    ZDModel* m = view_.graphModel();
     const bool background = m && c == m->canvasBackgroundGraphic().get();
     const bool fits = c->layer() || background;
     if (!fits || !sel || (background ? !sel->isEmpty() : !(sel->count() == 1 && sel->graphicIsSelected(c))))
-        setCropEditingGraphic(nullptr);
+        view_.setCropEditingGraphic(nullptr);
 }
 
-bool GraphicView::trackCropEditingPress(const kit::Event& e, draw::Point P) {
-    SolidGraphic* C = cropEditingGraphic();
-    ZDModel* m = graphModel();
-    if (!C || !m || !window()) return false;
+bool GraphicViewDirectEditing::trackCropEditingPress(const kit::Event& e, draw::Point P) {
+    SolidGraphic* C = view_.cropEditingGraphic();
+    ZDModel* m = view_.graphModel();
+    if (!C || !m || !view_.window()) return false;
     const auto keep = C->shared_from_this();
     auto alive = [&] { return C->layer() || C == m->canvasBackgroundGraphic().get(); };
-    const double knobScale = 1 / std::max(pixelsPerPoint(), 1e-9);
+    const double knobScale = 1 / std::max(view_.pixelsPerPoint(), 1e-9);
     const draw::Rect bounds = C->geometricBounds();
     const draw::Point local = unrotated(*C, P);
     std::shared_ptr<const ImageFill> fill = C->imageFill();
@@ -201,7 +202,7 @@ bool GraphicView::trackCropEditingPress(const kit::Event& e, draw::Point P) {
     const bool boxed = tiled || fill->imageSizing() == ImageFill::Natural;
     const int corner = boxed ? canvasinteraction::knobOfRect(image, local, knobScale) : 0;
     const bool onImage = draw::pointInRect(local, image);
-    const bool onStroke = C->solidPath().isStrokeHitByPoint(P, hitPadding());
+    const bool onStroke = C->solidPath().isStrokeHitByPoint(P, view_.hitPadding());
     if (!corner && (!onImage || onStroke)) return false;  // the ordinary press: knobs, moves
     // Slide the image (or resize its box by a knob) until the release.
     kit::Application& app = kit::Application::shared();
@@ -223,17 +224,17 @@ bool GraphicView::trackCropEditingPress(const kit::Event& e, draw::Point P) {
         auto next = app.nextEventMatchingMask(kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged |
                                                   kit::EventMasks::FlagsChanged | kit::EventMasks::Periodic,
                                               std::nullopt, fnd::EventTrackingRunLoopMode, true);
-        if (!next || !window() || !alive() || cropEditingGraphic() != C) break;
+        if (!next || !view_.window() || !alive() || view_.cropEditingGraphic() != C) break;
         if (next->type != kit::EventType::Periodic) {
             flags = next->modifierFlags;
             if (next->type != kit::EventType::FlagsChanged) lastWindow = next->locationInWindow;
         }
         const bool shift = (flags & kit::EventModifierFlags::Shift) != 0;
         const bool option = (flags & kit::EventModifierFlags::Option) != 0;
-        const draw::Point p = unrotated(*C, convertPointFromView(lastWindow, nullptr));
+        const draw::Point p = unrotated(*C, view_.convertPointFromView(lastWindow, nullptr));
         // The image's box reaches past the shape: its old place and its knobs go too.
         const double margin = 8 * knobScale;
-        setNeedsDisplayInRect(draw::insetRect(cropImageBounds(), -margin, -margin));
+        view_.setNeedsDisplayInRect(draw::insetRect(view_.cropImageBounds(), -margin, -margin));
         if (corner) {
             // The pointer's travel in the image's frame (y up).
             const auto step = canvasinteraction::imageResizeStep(resize, {p.x - from.x, from.y - p.y}, shift, option);
@@ -242,12 +243,12 @@ bool GraphicView::trackCropEditingPress(const kit::Event& e, draw::Point P) {
         } else {
             C->setFractionalImageOffset(canvasinteraction::imageMoveOffset(image, bounds, tiled, from, p, shift, bias), nullptr);
         }
-        setNeedsDisplayInRect(C->drawingBounds());
-        setNeedsDisplayInRect(draw::insetRect(cropImageBounds(), -margin, -margin));
+        view_.setNeedsDisplayInRect(C->drawingBounds());
+        view_.setNeedsDisplayInRect(draw::insetRect(view_.cropImageBounds(), -margin, -margin));
         if (next->type == kit::EventType::LeftMouseUp) break;
     }
     periodic.stop();
-    fnd::UndoManager* undo = undoManager();
+    fnd::UndoManager* undo = view_.undoManager();
     std::shared_ptr<const ImageFill> end = C->imageFill();
     if (alive() && end && draw::nearlyEqual(end->imageRectInBounds(bounds), image, 1e-9)) {
         // The image is where it was: keep the fill as it was, no step.
@@ -260,7 +261,7 @@ bool GraphicView::trackCropEditingPress(const kit::Event& e, draw::Point P) {
         if (undo) undo->beginUndoGrouping();
         C->setImageFill(end, undo);
         if (undo) {
-            registerSelectionRestorer(undo, pressSelection_);
+            view_.registerSelectionRestorer(undo, pressSelection_);
             const char* english = corner ? "Scale Image" : "Move Image";
             undo->setActionName(fnd::localizedString(english, "UndoStrings", nullptr, english));
             undo->endUndoGrouping();

@@ -10,6 +10,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDragging.h"
 #include "ZorvAppKit/ZAFlagsChangedNotification.h"
 #include "foundation/NotificationCenter.h"
 #include "kit/Application.h"
@@ -19,8 +20,8 @@
 
 namespace {
 
-GraphicView::DragDataWriter& dragDataWriter() {
-    static GraphicView::DragDataWriter writer;
+GraphicViewDragging::DragDataWriter& dragDataWriter() {
+    static GraphicViewDragging::DragDataWriter writer;
     return writer;
 }
 
@@ -40,41 +41,48 @@ public:
 
 }  // namespace
 
-void GraphicView::setDragDataWriter(DragDataWriter writer) { dragDataWriter() = std::move(writer); }
+void GraphicViewDragging::setDragDataWriter(DragDataWriter writer) { dragDataWriter() = std::move(writer); }
+
+std::vector<std::pair<std::string, std::string>> GraphicViewDragging::dragDataForGraphics(
+    const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    if (graphics.empty() || !dragDataWriter()) return {};
+    return dragDataWriter()(view_, graphics);
+}
 
 std::vector<std::pair<std::string, std::string>> GraphicView::dragDataForGraphics(
     const std::vector<std::shared_ptr<Graphic>>& graphics) {
-    if (graphics.empty() || !dragDataWriter()) return {};
-    return dragDataWriter()(*this, graphics);
+    return dragging_->dragDataForGraphics(graphics);
 }
 
-bool GraphicView::beginDraggingSelection(const kit::Event& event) {
-    ZDSelection* sel = selection();
+bool GraphicViewDragging::beginDraggingSelection(const kit::Event& event) {
+    ZDSelection* sel = view_.selection();
     if (!sel || sel->isEmpty()) return false;
     return beginDraggingGraphics(sel->orderedSelectedGraphics(), event);
 }
 
-bool GraphicView::beginDraggingGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics, const kit::Event& event) {
-    ZDModel* model = graphModel();
+bool GraphicViewDragging::beginDraggingGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics,
+                                                const kit::Event& event) {
+    ZDModel* model = view_.graphModel();
     if (graphics.empty() || !model || !dragDataWriter()) return false;
     kit::DraggingItem item;
-    item.pasteboardData = dragDataWriter()(*this, graphics);
+    item.pasteboardData = dragDataWriter()(view_, graphics);
     if (item.pasteboardData.empty()) return false;
     // The picture covers what is drawn, strokes and shadows included.
     item.draggingFrame = ZDModel::integralDrawingBoundsForGraphics(graphics);
     item.image = dragImageForGraphics(graphics);
     static CopyingSource source;
     draggingGraphics_ = graphics;
-    auto session = kit::beginDraggingSession(*this, {std::move(item)}, event, &source);
+    auto session = kit::beginDraggingSession(view_, {std::move(item)}, event, &source);
     if (session && session->hasEnded()) draggingGraphics_.clear();
     else if (session) session->setEndedHandler([this](kit::DragOperation) { draggingGraphics_.clear(); });
     return session != nullptr;
 }
 
-std::shared_ptr<const draw::Image> GraphicView::dragImageForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+std::shared_ptr<const draw::Image> GraphicViewDragging::dragImageForGraphics(
+    const std::vector<std::shared_ptr<Graphic>>& graphics) {
     auto& renderer = dragImageRenderer();
     if (!renderer) return nullptr;
-    auto rendered = renderer(*this, graphics);
+    auto rendered = renderer(view_, graphics);
     if (!rendered) return nullptr;
     auto bitmap = rendered->rasterize(rendered->dpiX() / 72.0);
     if (!bitmap || !*bitmap) return rendered;
@@ -91,7 +99,7 @@ std::shared_ptr<const draw::Image> GraphicView::dragImageForGraphics(const std::
     return faded ? *faded : rendered;
 }
 
-GraphicView::DragImageRenderer& GraphicView::dragImageRenderer() {
+GraphicViewDragging::DragImageRenderer& GraphicViewDragging::dragImageRenderer() {
     static DragImageRenderer renderer;
     return renderer;
 }

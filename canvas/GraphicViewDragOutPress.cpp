@@ -10,19 +10,21 @@
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDModel.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDragging.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/Window.h"
 
-bool GraphicView::dragGraphicsOut(const std::vector<std::shared_ptr<Graphic>>& graphics, const kit::Event& event) {
-    ZDModel* m = graphModel();
-    if (!m || !window() || graphics.empty()) return false;
+bool GraphicViewDragging::dragGraphicsOut(const std::vector<std::shared_ptr<Graphic>>& graphics,
+                                          const kit::Event& event) {
+    ZDModel* m = view_.graphModel();
+    if (!m || !view_.window() || graphics.empty()) return false;
     // The drag begins with the first movement within a second; a release
     // first, or none at all, is a click.
     const double deadline = fnd::RunLoop::main().now() + 1.0;
     auto next = kit::Application::shared().nextEventMatchingMask(
         kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged, deadline, fnd::EventTrackingRunLoopMode, false);
-    if (!next || next->type != kit::EventType::LeftMouseDragged || !window()) return false;
+    if (!next || next->type != kit::EventType::LeftMouseDragged || !view_.window()) return false;
     // The graphics with the labels of their lines, in canvas order, unlocked.
     std::vector<std::shared_ptr<Graphic>> dragged;
     std::set<const Graphic*> seen;
@@ -43,7 +45,7 @@ bool GraphicView::dragGraphicsOut(const std::vector<std::shared_ptr<Graphic>>& g
         auto ia = order.find(a.get()), ib = order.find(b.get());
         return (ia == order.end() ? 0 : ia->second) < (ib == order.end() ? 0 : ib->second);
     });
-    dragged = filterLockedGraphics(dragged);
+    dragged = GraphicView::filterLockedGraphics(dragged);
     if (dragged.empty()) return false;
     const bool began = beginDraggingGraphics(dragged, event);
     // The drag took the movement that started it.

@@ -17,6 +17,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "DravelShapes/ZDSpatialIndex.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/GraphicViewNudgePicture.h"
 #include "canvas/GraphicViewKnobImages.h"
 #include "draw/Context.h"
@@ -225,7 +226,7 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
             if (!inside) return;
         }
         // The graphic being created is drawn above its layer's others.
-        if (g.get() == creatingGraphic_) return;
+        if (g.get() == directEditing_->creatingGraphic_) return;
         // Against each rectangle being drawn, not only their box: scattered
         // small redraws skip what lies between them.
         const draw::Rect test = draw::insetRect(g->drawingBounds(), -magnetMargin, -magnetMargin);
@@ -274,7 +275,7 @@ void GraphicView::drawGraphicWithAdornments(const Graphic& graphic, const draw::
     ++graphicsDrawn_;
     if (properties.showsMagnets)
         canvasinteraction::drawMagnets(context, graphic, properties, lineTarget(), lineTargetInfo(),
-                                       [this](const canvasinteraction::MagnetMark& m) { animateTargetMagnet(m.index, *m.graphic); });
+                                       [this](const canvasinteraction::MagnetMark& m) { directEditing_->animateTargetMagnet(m.index, *m.graphic); });
     // An open group's dashed outline.
     for (const auto& w : openGroups_)
         if (auto g = w.lock(); g.get() == &graphic) {
@@ -349,7 +350,7 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
         if (const std::optional<draw::Color>& fill = m->backgroundColor(); fill && fill->alpha() != 1) return false;
         ZDPortfolio* portfolio = m->portfolio();
         if (portfolio && portfolio->pageBreaksVisible()) return false;
-        return !cropEditingGraphic() && !creatingGraphic_ && animatingGraphics_.empty() && !lineTarget() && !presentationMode() &&
+        return !cropEditingGraphic() && !directEditing_->creatingGraphic_ && animatingGraphics_.empty() && !lineTarget() && !presentationMode() &&
                !editor_ && openGroups_.empty() && !props.showsMagnets;
     };
     cairo_region_t* rest = nullptr;

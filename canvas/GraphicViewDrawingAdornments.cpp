@@ -14,6 +14,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/OverlayView.h"
 #include "draw/Context.h"
 #include "draw/TextLayout.h"
@@ -104,7 +105,7 @@ void GraphicView::drawCropImageHandles(const draw::Rect& r, draw::Context& conte
 
 void GraphicView::drawCreatingGraphicOnLayer(const ZDLayer& layer, const draw::Rect& r, draw::Context& context,
                                              const ZDDrawingViewProperties& properties) {
-    Graphic* g = creatingGraphic_;
+    Graphic* g = directEditing_->creatingGraphic_;
     if (!g) return;
     // On the layer that holds it, or the active layer while it is on none.
     if (g->layer() ? g->layer() != &layer : &layer != activeLayer()) return;

@@ -20,6 +20,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "canvas/OverlayView.h"
 #include "control.subproj/core/DravelViewModel.h"
@@ -64,36 +65,36 @@ double GraphicView::pinchedZoom(double z, double inc) {
 }
 
 void GraphicView::magnify(const kit::Event& e) {
-    if (e.phase & (kit::EventPhase::Began | kit::EventPhase::MayBegin) || !gestureTracking_) {
-        gestureTracking_ = ZDGestureTracking{};
-        gestureMagnification_ = 0;
-        gestureTracking_->ignoreGestures = !gestureEnabled("EnableMultiTouchZoomGesture") || editingGraphic() != nullptr;
-        if (!gestureTracking_->ignoreGestures) {
-            gestureTracking_->startingZoom = zoom();
+    if (e.phase & (kit::EventPhase::Began | kit::EventPhase::MayBegin) || !directEditing_->gestureTracking_) {
+        directEditing_->gestureTracking_ = GraphicViewDirectEditing::ZDGestureTracking{};
+        directEditing_->gestureMagnification_ = 0;
+        directEditing_->gestureTracking_->ignoreGestures = !gestureEnabled("EnableMultiTouchZoomGesture") || editingGraphic() != nullptr;
+        if (!directEditing_->gestureTracking_->ignoreGestures) {
+            directEditing_->gestureTracking_->startingZoom = zoom();
             if (viewModel_) viewModel_->setFitInWindow(false);
-            gestureTracking_->lastReportedMagnify = 0;
+            directEditing_->gestureTracking_->lastReportedMagnify = 0;
         }
     }
-    if (!gestureTracking_->ignoreGestures && e.magnification != 0) {
-        gestureMagnification_ += e.magnification;
-        normalZoomWithGesture(gestureMagnification_);
+    if (!directEditing_->gestureTracking_->ignoreGestures && e.magnification != 0) {
+        directEditing_->gestureMagnification_ += e.magnification;
+        directEditing_->normalZoomWithGesture(directEditing_->gestureMagnification_);
     }
     if (ends(e)) {
-        invalidateRect(gestureTracking_->invalidateRect);
-        gestureTracking_.reset();
+        invalidateRect(directEditing_->gestureTracking_->invalidateRect);
+        directEditing_->gestureTracking_.reset();
     }
 }
 
-void GraphicView::normalZoomWithGesture(double magnification) {
+void GraphicViewDirectEditing::normalZoomWithGesture(double magnification) {
     if (!gestureTracking_) return;
-    const double z = zoom();
+    const double z = view_.zoom();
     const double inc = magnification - gestureTracking_->lastReportedMagnify;
     gestureTracking_->lastReportedMagnify = magnification;
-    setZoom(pinchedZoom(z, inc));
+    view_.setZoom(view_.pinchedZoom(z, inc));
 }
 
 void GraphicView::smartZoomWithGesture(const kit::Event&) {
-    if (gestureTracking_ && gestureTracking_->ignoreGestures) return;
+    if (directEditing_->gestureTracking_ && directEditing_->gestureTracking_->ignoreGestures) return;
     ZDSelection* sel = selection();
     if (sel && !sel->isEmpty()) {
         zoomToSelection(nullptr);
@@ -101,9 +102,9 @@ void GraphicView::smartZoomWithGesture(const kit::Event&) {
     }
     // Outside a pinch the starting zoom is the zoom shown.
     if (viewModel_) viewModel_->setFitInWindow(false);
-    const double start = gestureTracking_ ? gestureTracking_->startingZoom : zoom();
+    const double start = directEditing_->gestureTracking_ ? directEditing_->gestureTracking_->startingZoom : zoom();
     setZoom(start * 2);
-    if (gestureTracking_) gestureTracking_->startingZoom = zoom();
+    if (directEditing_->gestureTracking_) directEditing_->gestureTracking_->startingZoom = zoom();
 }
 
 // ---- rotation
@@ -129,34 +130,34 @@ double GraphicView::startingRotationWithGraphics(const std::vector<std::shared_p
 }
 
 void GraphicView::rotate(const kit::Event& e) {
-    if (!rotationGestureTracking_) {
+    if (!directEditing_->rotationGestureTracking_) {
         if (ends(e)) return;
         const auto graphics = unlockedSelectedGraphics();
         if (graphics.empty() || presentationMode() || isReadOnly()) return;
-        rotationGestureTracking_ = ZDGestureTracking{};
-        gestureRotation_ = 0;
-        rotationGestureTracking_->ignoreGestures =
+        directEditing_->rotationGestureTracking_ = GraphicViewDirectEditing::ZDGestureTracking{};
+        directEditing_->gestureRotation_ = 0;
+        directEditing_->rotationGestureTracking_->ignoreGestures =
             !gestureEnabled("EnableMultiTouchRotationGesture") || editingGraphic() != nullptr;
-        if (!rotationGestureTracking_->ignoreGestures) startRotationWithGraphics(graphics);
+        if (!directEditing_->rotationGestureTracking_->ignoreGestures) directEditing_->startRotationWithGraphics(graphics);
     }
-    if (!rotationGestureTracking_->ignoreGestures && isRotating_ && e.rotation != 0) {
+    if (!directEditing_->rotationGestureTracking_->ignoreGestures && directEditing_->isRotating_ && e.rotation != 0) {
         // Counter-clockwise on the trackpad is counter-clockwise on the flipped canvas.
-        gestureRotation_ += e.rotation;
-        double a = startingRotation_ - gestureRotation_;
+        directEditing_->gestureRotation_ += e.rotation;
+        double a = directEditing_->startingRotation_ - directEditing_->gestureRotation_;
         while (a < 0) a += 360;
-        updateRotationWithAbsoluteAngle(a);
+        directEditing_->updateRotationWithAbsoluteAngle(a);
     }
     if (ends(e)) endGesture(e);
 }
 
-void GraphicView::startRotationWithGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+void GraphicViewDirectEditing::startRotationWithGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) {
     if (graphics.empty()) return;
-    ZDModel* m = graphModel();
+    ZDModel* m = view_.graphModel();
     isRotating_ = true;
     rotationGraphics_ = graphics;
     if (m && m->portfolio()) m->portfolio()->setIsAccumulatingGraphicChanges(true);
-    startingRotation_ = startingRotationWithGraphics(graphics);
-    const auto groupable = groupableSelectedGraphics();
+    startingRotation_ = view_.startingRotationWithGraphics(graphics);
+    const auto groupable = view_.groupableSelectedGraphics();
     if (graphics.size() == 1) {
         rotatingGraphic_ = graphics.front();
     } else if (groupable.size() >= 2) {
@@ -177,7 +178,7 @@ void GraphicView::startRotationWithGraphics(const std::vector<std::shared_ptr<Gr
 
 // A group turns its members by the difference about the rotation's fixed
 // point (so that steps add up exactly); any other graphic takes the angle.
-void GraphicView::turnRotatingGraphic(double rotation, fnd::UndoManager* undo) {
+void GraphicViewDirectEditing::turnRotatingGraphic(double rotation, fnd::UndoManager* undo) {
     if (!rotatingGraphic_) return;
     if (auto* group = dynamic_cast<Group*>(rotatingGraphic_.get())) {
         if (!group->isVirtual() || !undo) {
@@ -204,24 +205,24 @@ void GraphicView::turnRotatingGraphic(double rotation, fnd::UndoManager* undo) {
     rotationNow_ = rotation;
 }
 
-void GraphicView::updateRotationWithAbsoluteAngle(double degrees) {
+void GraphicViewDirectEditing::updateRotationWithAbsoluteAngle(double degrees) {
     if (!rotatingGraphic_) return;
     const bool shift = kit::Application::shared().currentModifierFlags() & kit::EventModifierFlags::Shift;
     turnRotatingGraphic(snappedGestureRotation(*rotatingGraphic_, degrees, shift), nullptr);
-    invalidateRotatingGraphic(*rotatingGraphic_);
+    view_.invalidateRotatingGraphic(*rotatingGraphic_);
     // The handles drawn above the canvas turn too (the move holds the notices).
-    if (OverlayView* overlay = overlayView()) overlay->invalidateWithGraphics({rotatingGraphic_.get()});
+    if (OverlayView* overlay = view_.overlayView()) overlay->invalidateWithGraphics({rotatingGraphic_.get()});
 }
 
-void GraphicView::endRotation() {
-    fnd::UndoManager* undo = undoManager();
+void GraphicViewDirectEditing::endRotation() {
+    fnd::UndoManager* undo = view_.undoManager();
     if (undo) undo->beginUndoGrouping();
     if (rotatingGraphic_ && rotationNow_ != startingRotation_) {
         // The intermediate turns recorded nothing: the whole turn is one step.
         const double now = rotationNow_;
         turnRotatingGraphic(startingRotation_, nullptr);
         turnRotatingGraphic(now, undo);
-        if (ZDSelection* sel = selection(); sel && undo) registerSelectionRestorer(undo, sel->selectedGraphics());
+        if (ZDSelection* sel = view_.selection(); sel && undo) view_.registerSelectionRestorer(undo, sel->selectedGraphics());
     }
     if (rotatingGraphic_ && rotatingGraphic_->isSolidGraphic())
         if (const auto& label = rotatingGraphic_->labelConnection()) label->setRotationType(4, undo);
@@ -229,12 +230,12 @@ void GraphicView::endRotation() {
         undo->setActionName(fnd::localizedString("Rotation", "UndoStrings", nullptr, "Rotation"));
         undo->endUndoGrouping();
     }
-    ZDModel* m = graphModel();
+    ZDModel* m = view_.graphModel();
     if (!rotationGraphics_.empty() && m && m->portfolio()) m->portfolio()->setIsAccumulatingGraphicChanges(false);
-    ZAMouseTipWindow::sharedMouseTipWindow().hideMouseTipForOwner(this);
+    ZAMouseTipWindow::sharedMouseTipWindow().hideMouseTipForOwner(&view_);
     if (temporaryActionGroup_) temporaryActionGroup_->setGraphics({}, nullptr);
     temporaryActionGroup_.reset();
-    removeActiveGuides();
+    view_.removeActiveGuides();
     rotatingGraphic_.reset();
     rotationGraphics_.clear();
     isRotating_ = false;
@@ -243,12 +244,12 @@ void GraphicView::endRotation() {
 void GraphicView::beginGesture(const kit::Event&) {}
 
 void GraphicView::endGesture(const kit::Event&) {
-    if (gestureTracking_) {
-        invalidateRect(gestureTracking_->invalidateRect);
-        gestureTracking_.reset();
+    if (directEditing_->gestureTracking_) {
+        invalidateRect(directEditing_->gestureTracking_->invalidateRect);
+        directEditing_->gestureTracking_.reset();
     }
-    if (!rotationGestureTracking_) return;
-    if (!rotationGestureTracking_->ignoreGestures && isRotating_) endRotation();
-    invalidateRect(rotationGestureTracking_->invalidateRect);
-    rotationGestureTracking_.reset();
+    if (!directEditing_->rotationGestureTracking_) return;
+    if (!directEditing_->rotationGestureTracking_->ignoreGestures && directEditing_->isRotating_) directEditing_->endRotation();
+    invalidateRect(directEditing_->rotationGestureTracking_->invalidateRect);
+    directEditing_->rotationGestureTracking_.reset();
 }

@@ -15,6 +15,7 @@
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "ZorvAppKit/ZATrackingLoop.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "kit/Cursor.h"
@@ -36,14 +37,14 @@ void nameStep(fnd::UndoManager* undo, const char* name) {
 
 }  // namespace
 
-void GraphicView::dragGuide(const std::shared_ptr<ZDManualGuide>& guide, const kit::Event& e, bool fromRuler) {
-    ZDModel* m = graphModel();
-    if (!m || !guide || !window()) return;
+void GraphicViewDirectEditing::dragGuide(const std::shared_ptr<ZDManualGuide>& guide, const kit::Event& e, bool fromRuler) {
+    ZDModel* m = view_.graphModel();
+    if (!m || !guide || !view_.window()) return;
     const std::shared_ptr<ZDModel> keepCanvas = m->shared_from_this();
     const bool vertical = guide->isVertical();
     const double startPosition = guide->position();
     auto visibleRange = [&] {
-        const draw::Rect v = visibleRect();
+        const draw::Rect v = view_.visibleRect();
         return vertical ? std::pair{v.minX(), v.maxX()} : std::pair{v.minY(), v.maxY()};
     };
     auto [min, max] = visibleRange();
@@ -58,7 +59,7 @@ void GraphicView::dragGuide(const std::shared_ptr<ZDManualGuide>& guide, const k
 
     // The ruler across the guide: the horizontal one shows a vertical guide.
     auto shownRuler = [&]() -> kit::RulerView* {
-        kit::ScrollView* sv = enclosingScrollView();
+        kit::ScrollView* sv = view_.enclosingScrollView();
         if (!sv || !sv->rulersVisible()) return nullptr;
         return vertical ? sv->horizontalRulerView() : sv->verticalRulerView();
     };
@@ -73,39 +74,39 @@ void GraphicView::dragGuide(const std::shared_ptr<ZDManualGuide>& guide, const k
         const double origin = vertical ? m->rulerOrigin().x : m->rulerOrigin().y;
         const double value = position - origin;
         const std::shared_ptr<ZDScale>& scale = m->displayScale();
-        const std::string text = scale ? scale->unitStringForValue(value, smallestInterestingDistance(), forEditing)
+        const std::string text = scale ? scale->unitStringForValue(value, view_.smallestInterestingDistance(), forEditing)
                                        : std::to_string(value);
         tip.showText(withValue(format, text));
-        tip.setOwner(this);
+        tip.setOwner(&view_);
     };
 
     auto step = [&](draw::Point pointInView) {
-        if (graphModel() != m) return;
+        if (view_.graphModel() != m) return;
         if (ZDPortfolio* portfolio = m->portfolio(); portfolio && !portfolio->showGuides())
             portfolio->setShowGuides(true, nullptr);
-        setNeedsDisplay(true);
+        view_.setNeedsDisplay(true);
         if (!cursorPushed) {
-            (vertical ? verticalGuideCursor() : horizontalGuideCursor()).push();
+            (vertical ? view_.verticalGuideCursor() : view_.horizontalGuideCursor()).push();
             cursorPushed = true;
         }
         std::tie(min, max) = visibleRange();
         if (!outside) showTip(guide->position(), true);
-        const draw::Point interesting = nearestInterestingPoint(pointInView);
+        const draw::Point interesting = view_.nearestInterestingPoint(pointInView);
         const double c = vertical ? interesting.x : interesting.y;
         if (c != lastPosition) {
             outside = c < min || c > max;
             m->guideList()->moveGuide(guide, c, nullptr);
             if (outside) {
-                tip.hideMouseTipForOwner(this);
+                tip.hideMouseTipForOwner(&view_);
                 moveRulerLine(-1);
             } else {
                 showTip(c, false);
                 if (kit::RulerView* ruler = shownRuler()) {
-                    const draw::Point inRuler = convertPointToView(interesting, ruler);
+                    const draw::Point inRuler = view_.convertPointToView(interesting, ruler);
                     moveRulerLine(vertical ? inRuler.x : inRuler.y);
                 }
             }
-            setNeedsDisplay(true);
+            view_.setNeedsDisplay(true);
             lastPosition = c;
             stillSteps = 0;
         } else if (stillSteps++ >= 3) {
@@ -119,45 +120,45 @@ void GraphicView::dragGuide(const std::shared_ptr<ZDManualGuide>& guide, const k
     // Periodic events keep stepping while the pointer rests, so the tip
     // is refreshed then too.
     ZATrackingLoop::trackMouse(
-        *this, e, 5.0, [&](const kit::Event&, draw::Point p) { step(p); },
+        view_, e, 5.0, [&](const kit::Event&, draw::Point p) { step(p); },
         [&](const kit::Event&, draw::Point p, bool moved) {
             if (moved) step(p);  // the release lands where it is
             clickOnRuler = !moved && fromRuler;
         },
         0.1);
 
-    if (clickOnRuler && graphModel() == m) {
-        showGuides(nullptr);  // as View ▸ Guides does
-        setNeedsDisplay(true);
+    if (clickOnRuler && view_.graphModel() == m) {
+        view_.showGuides(nullptr);  // as View ▸ Guides does
+        view_.setNeedsDisplay(true);
     }
-    tip.hideMouseTipForOwner(this);
+    tip.hideMouseTipForOwner(&view_);
     moveRulerLine(-1);
     if (cursorPushed) kit::Cursor::pop();
 
     // The list goes back to how it was without undo; then the one recorded change.
-    fnd::UndoManager* undo = undoManager();
+    fnd::UndoManager* undo = view_.undoManager();
     const double endPosition = guide->position();
     const bool keep = !outside && !clickOnRuler;
     if (fromRuler) {
         if (vertical) m->removeVerticalGuide(guide, nullptr);
         else m->removeHorizontalGuide(guide, nullptr);
-        if (keep && graphModel() == m) {
+        if (keep && view_.graphModel() == m) {
             if (vertical) m->addVerticalGuide(guide, undo);
             else m->addHorizontalGuide(guide, undo);
             nameStep(undo, "Add Guide");
         }
     } else {
         m->guideList()->moveGuide(guide, startPosition, nullptr);
-        if (graphModel() == m && !keep) {
+        if (view_.graphModel() == m && !keep) {
             if (vertical) m->removeVerticalGuide(guide, undo);
             else m->removeHorizontalGuide(guide, undo);
             nameStep(undo, "Delete Guide");
-        } else if (graphModel() == m && endPosition != startPosition) {
+        } else if (view_.graphModel() == m && endPosition != startPosition) {
             m->guideList()->moveGuide(guide, endPosition, undo);
             nameStep(undo, "Move Guide");
         }
     }
-    setNeedsDisplay(true);
+    view_.setNeedsDisplay(true);
 }
 
 bool GraphicView::dragNewGuideFromRuler(bool vertical, const kit::Event& e) {
@@ -169,6 +170,6 @@ bool GraphicView::dragNewGuideFromRuler(bool vertical, const kit::Event& e) {
     auto guide = std::make_shared<ZDManualGuide>(vertical ? p.x : p.y, vertical);
     if (vertical) m->addVerticalGuide(guide, nullptr);
     else m->addHorizontalGuide(guide, nullptr);
-    dragGuide(guide, e, true);
+    directEditing_->dragGuide(guide, e, true);
     return true;
 }

@@ -17,6 +17,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "canvas/OverlayView.h"
 #include "foundation/NotificationCenter.h"
@@ -46,7 +47,7 @@ std::vector<draw::Rect> GraphicView::shapePointSquares(const Graphic& graphic) c
     if (!dynamic_cast<const ShapedGraphic*>(&graphic)) return out;
     ZDSelection* sel = selection();
     const bool onlySelected = sel && sel->count() == 1 && sel->graphicIsSelected(&graphic);
-    if (!onlySelected && creatingGraphic_ != &graphic) return out;
+    if (!onlySelected && directEditing_->creatingGraphic_ != &graphic) return out;
     const draw::BezierPath outline = graphic.untransformedPath().transformed(graphic.transform());
     for (const draw::PathElement& e : outline.elements()) {
         if (e.type == draw::PathElementType::ClosePath) continue;
@@ -88,7 +89,7 @@ std::vector<Graphic*> GraphicView::heldGraphicsNamedIn(const fnd::Notification& 
         }
     }
     for (const auto& weak : openGroups_) consider(weak.lock().get());
-    consider(creatingGraphic_);
+    consider(directEditing_->creatingGraphic_);
     consider(targetGraphic());
     return out;
 }
@@ -155,7 +156,7 @@ void GraphicView::invalidateGraphics(const std::vector<Graphic*>& graphics) {
     if (graphics.empty()) return;
     if (ZDSelection* sel = selection())
         for (Graphic* g : graphics)
-            if (g && !g->layer() && g != virtualGroup_.get() && g != temporaryActionGroup_.get()) sel->deselectGraphic(g);
+            if (g && !g->layer() && g != virtualGroup_.get() && g != directEditing_->temporaryActionGroup_.get()) sel->deselectGraphic(g);
     Graphic* first = graphics.front();
     ZDModel* m = first && first->model() ? first->model() : graphModel();
     ZDPortfolio* portfolio = m ? m->portfolio() : nullptr;

@@ -22,6 +22,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "canvas/OverlayView.h"
 #include "canvas/ShapeEditing.h"
@@ -281,25 +282,25 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
     auto* line = dynamic_cast<LineGraphic*>(&graphic);
     // Option-double-click on any knob of a line: a label or a point there.
     if (line && e.clickCount == 2 && e.has(kit::EventModifierFlags::Option)) {
-        doubleClickLine(*line, e);
+        directEditing_->doubleClickLine(*line, e);
         return;
     }
     if (line && pressed.knobType >= ZDKnob::OrthogonalBarKnob && pressed.knobType <= ZDKnob::OrthogonalBarEndKnob) {
-        trackOrthogonalBar(*line, e);
+        directEditing_->trackOrthogonalBar(*line, e);
         return;
     }
     // A connected shape's ends drag and attach.
     if (auto* connected = dynamic_cast<ConnectedGraphic*>(&graphic);
         connected && pressed.knobType == ZDKnob::ResizeKnob && (pressed.knobNumber == 2 || pressed.knobNumber == 6)) {
-        trackConnectedShapeEnd(*connected, pressed.knobNumber, e);
+        directEditing_->trackConnectedShapeEnd(*connected, pressed.knobNumber, e);
         return;
     }
     // A shape's own handles go to its shape's editing.
     if (auto* shaped = dynamic_cast<ShapedGraphic*>(&graphic); shaped && !resizeKnob && trackShapeKnob(*shaped, pressed, e))
         return;
     // Command-drag of a knob turns a graphic that can rotate.
-    if (e.has(kit::EventModifierFlags::Command) && graphic.canRotate() && rotateKnob(graphic, pressed.knobNumber, e)) return;
-    if (line && pressed.knobType == ZDKnob::PointKnob) selectLinePointKnob(*line, pressed, e);
+    if (e.has(kit::EventModifierFlags::Command) && graphic.canRotate() && directEditing_->rotateKnob(graphic, pressed.knobNumber, e)) return;
+    if (line && pressed.knobType == ZDKnob::PointKnob) directEditing_->selectLinePointKnob(*line, pressed, e);
     if (!dragBegins()) return;  // a click on a knob changes nothing
     const double ppp = std::max(pixelsPerPoint(), 1e-9);
     const canvasinteraction::UnitFormatter format = canvasinteraction::unitFormatterForCanvas(*m);
@@ -333,7 +334,7 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
         else line->setHead(std::move(connection), um);
     };
     // Several selected points move together, unconstrained and unconnected.
-    const std::vector<int> movingPoints = line ? selectedLinePointKnobs(*line) : std::vector<int>{};
+    const std::vector<int> movingPoints = line ? directEditing_->selectedLinePointKnobs(*line) : std::vector<int>{};
     const bool severalPoints = line && pressed.knobType == ZDKnob::PointKnob && movingPoints.size() > 1;
     // Only a lone end connects, where connections are wanted: the line's
     // setting, inverted while Option is held.
@@ -441,7 +442,7 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
                     // and attaches there; elsewhere it follows the constrained pointer.
                     endTarget = connectEnd ? endTargetAt(pointer, last) : nullptr;
                     p = endTarget ? pointer
-                                  : constrainedLinePoint(*line, pointer, knob.knobNumber,
+                                  : directEditing_->constrainedLinePoint(*line, pointer, knob.knobNumber,
                                                          last.has(kit::EventModifierFlags::Shift), cache.get());
                 }
                 // Where the line was is drawn again too: attached, it ended
@@ -525,19 +526,19 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
             graphic.beginTrackingKnob(knob);
         }
         if (ZDSelection* sel = selection())
-            registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);
+            registerSelectionRestorer(undo, directEditing_->pressSelection_.empty() ? sel->selectedGraphics() : directEditing_->pressSelection_);
         undo->setActionName(fnd::localizedString(english, "UndoStrings", nullptr, english));
     }
     if (undo) undo->endUndoGrouping();
 }
 
-void GraphicView::trackSelectionKnob(const std::vector<std::shared_ptr<Graphic>>& graphics, const draw::Rect& frame, int knob,
+void GraphicViewDirectEditing::trackSelectionKnob(const std::vector<std::shared_ptr<Graphic>>& graphics, const draw::Rect& frame, int knob,
                                      const kit::Event& e) {
-    ZDModel* m = graphModel();
-    if (!m || !window() || frame.width() <= 0 || frame.height() <= 0) return;
+    ZDModel* m = view_.graphModel();
+    if (!m || !view_.window() || frame.width() <= 0 || frame.height() <= 0) return;
     if (!dragBegins()) return;  // a press and release on a knob changes nothing
     kit::Application& app = kit::Application::shared();
-    fnd::UndoManager* undo = undoManager();
+    fnd::UndoManager* undo = view_.undoManager();
     // The selection's frame stands in for the group while it is resized;
     // graphics turned alike resize along the axes of their shared turn.
     auto proxy = ShapedGraphic::graphicWithShapeName("Rectangle", frame);
@@ -557,7 +558,7 @@ void GraphicView::trackSelectionKnob(const std::vector<std::shared_ptr<Graphic>>
     ZDKnobTrackingState state;
     state.setKnob(knob);
     state.setOriginalSize(frame.size);
-    state.setPixelsPerPoint(std::max(pixelsPerPoint(), 1e-9));
+    state.setPixelsPerPoint(std::max(view_.pixelsPerPoint(), 1e-9));
     const draw::Point c0 = frame.center();
     canvasinteraction::PeriodicRestart periodic(0.1, 0.1);
     draw::Point lastWindow = e.locationInWindow;
@@ -565,13 +566,13 @@ void GraphicView::trackSelectionKnob(const std::vector<std::shared_ptr<Graphic>>
     if (undo) undo->beginUndoGrouping();
     for (;;) {
         auto next = app.nextEventMatchingMask(kDragMask, std::nullopt, fnd::EventTrackingRunLoopMode, true);
-        if (!next || !window()) break;
+        if (!next || !view_.window()) break;
         bool gone = false;
         for (const auto& g : graphics) gone = gone || !g->layer();
         if (gone) break;
         if (next->type == kit::EventType::LeftMouseDragged || next->type == kit::EventType::LeftMouseUp)
             lastWindow = next->locationInWindow;
-        const draw::Point p = m->gridPoint(convertPointFromView(lastWindow, nullptr));
+        const draw::Point p = m->gridPoint(view_.convertPointFromView(lastWindow, nullptr));
         state.setShouldCenter(next->has(kit::EventModifierFlags::Option));
         state.setCenterPoint(c0);
         state.setMaintainAspectRatio(next->has(kit::EventModifierFlags::Shift));
@@ -588,13 +589,13 @@ void GraphicView::trackSelectionKnob(const std::vector<std::shared_ptr<Graphic>>
             graphics[i]->setBounds(r, nullptr);
         }
         changed = changed || !(now == frame);
-        invalidateSelectedDrawingBounds();
+        view_.invalidateSelectedDrawingBounds();
         if (next->type == kit::EventType::LeftMouseUp) break;
     }
     periodic.stop();
     for (const auto& g : graphics) g->finishGeometricManipulationWithUndoManager(changed ? undo : nullptr);
     if (changed && undo) {
-        registerSelectionRestorer(undo, graphics);
+        view_.registerSelectionRestorer(undo, graphics);
         undo->setActionName(fnd::localizedString("Resize", "UndoStrings", nullptr, "Resize"));
     }
     if (undo) undo->endUndoGrouping();

@@ -12,6 +12,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "control.subproj/core/ZDDocumentWindow.h"
 #include "control.subproj/core/ZDToolModes.h"
@@ -20,34 +21,34 @@
 #include "foundation/UserDefaults.h"
 #include "kit/Event.h"
 
-bool GraphicView::doubleClickLine(LineGraphic& line, const kit::Event& e) {
-    if (isReadOnly() || presentationMode()) return false;
-    const draw::Point P = convertPointFromView(e.locationInWindow, nullptr);
+bool GraphicViewDirectEditing::doubleClickLine(LineGraphic& line, const kit::Event& e) {
+    if (view_.isReadOnly() || view_.presentationMode()) return false;
+    const draw::Point P = view_.convertPointFromView(e.locationInWindow, nullptr);
     if (TextArea* text = line.textAreaAtPoint(P); text && !line.isLocked()) {
-        if (ZDSelection* sel = selection()) sel->clearAndSelectGraphic(line.shared_from_this());
-        return startEditingText(text) != nullptr;
+        if (ZDSelection* sel = view_.selection()) sel->clearAndSelectGraphic(line.shared_from_this());
+        return view_.startEditingText(text) != nullptr;
     }
     if (line.isLocked()) return false;
     const bool labels = fnd::UserDefaults::standardUserDefaults().boolForKey("DoubleClickCreatesLabel");
     if (labels != e.has(kit::EventModifierFlags::Option)) {
         // A label goes where the click meets the line's path; a click on an
         // arrowhead beside it is left to the single click.
-        if (!line.bezierPath().isStrokeHitByPoint(P, hitPadding())) return false;
-        return addLabelToLine(line, P) != nullptr;
+        if (!line.bezierPath().isStrokeHitByPoint(P, view_.hitPadding())) return false;
+        return view_.addLabelToLine(line, P) != nullptr;
     }
-    fnd::UndoManager* undo = undoManager();
+    fnd::UndoManager* undo = view_.undoManager();
     if (undo) undo->beginUndoGrouping();
     const int i = line.insertKnobAtPoint(P, undo);
     if (i >= 0) {
-        if (ZDSelection* sel = selection()) {
+        if (ZDSelection* sel = view_.selection()) {
             sel->beginSelectionChange();
             sel->clearSelection();
-            if (line.group()) resetOpenGroups(&line);
+            if (line.group()) view_.resetOpenGroups(&line);
             sel->selectGraphics({line.shared_from_this()});
             sel->setSelectedKnob({i + 1, ZDKnob::PointKnob});
             sel->endSelectionChange();
         }
-        ZDDocumentWindow* wc = documentWindow();
+        ZDDocumentWindow* wc = view_.documentWindow();
         ZDToolModes* mc = wc ? wc->modeController() : nullptr;
         if (mc && mc->lastToolIs(ZDToolModes::ToolKind::BezierPoints))
             line.setLineType(StrokeStyleElement::BezierLine, undo);
@@ -56,7 +57,7 @@ bool GraphicView::doubleClickLine(LineGraphic& line, const kit::Event& e) {
         undo->setActionName(fnd::localizedString("Point", "UndoStrings", nullptr, "Point"));
         undo->endUndoGrouping();
     }
-    setNeedsDisplay(true);
+    view_.setNeedsDisplay(true);
     return true;
 }
 
@@ -80,12 +81,12 @@ draw::Color defaultLabelFontColor(const fnd::Value& info, bool autoStyleWithoutO
 
 }  // namespace canvasinteraction
 
-void GraphicView::setDefaultLabelFont(Graphic& label) {
+void GraphicViewDirectEditing::setDefaultLabelFont(Graphic& label) {
     auto* solid = dynamic_cast<SolidGraphic*>(&label);
     if (!solid) return;
     // A line has no font of its own: its font info is the document's default.
     const fnd::Value lineInfo = defaultFontInfo();
-    ZDDocumentWindow* wc = documentWindow();
+    ZDDocumentWindow* wc = view_.documentWindow();
     std::optional<draw::Font> toolFont;
     std::optional<draw::Color> toolColor;
     if (wc) {

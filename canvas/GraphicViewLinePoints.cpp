@@ -15,6 +15,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
@@ -29,8 +30,8 @@ constexpr int kBezierLine = 3;
 
 }  // namespace
 
-void GraphicView::selectLinePointKnob(LineGraphic& line, const ZDKnob& knob, const kit::Event& e) {
-    ZDSelection* sel = selection();
+void GraphicViewDirectEditing::selectLinePointKnob(LineGraphic& line, const ZDKnob& knob, const kit::Event& e) {
+    ZDSelection* sel = view_.selection();
     if (!sel) return;
     const ZDKnobRef ref{knob.knobNumber, knob.knobType};
     const bool extend = (e.has(kit::EventModifierFlags::Shift) || e.has(kit::EventModifierFlags::Command)) &&
@@ -41,9 +42,9 @@ void GraphicView::selectLinePointKnob(LineGraphic& line, const ZDKnob& knob, con
     sel->setSelectedKnob(ref, extend);
 }
 
-std::vector<int> GraphicView::selectedLinePointKnobs(const LineGraphic& line) const {
+std::vector<int> GraphicViewDirectEditing::selectedLinePointKnobs(const LineGraphic& line) const {
     std::vector<int> knobs;
-    ZDSelection* sel = selection();
+    ZDSelection* sel = view_.selection();
     if (!sel) return knobs;
     const int n = static_cast<int>(line.points().size());
     for (const ZDKnobRef& k : sel->selectedKnobs())
@@ -53,8 +54,8 @@ std::vector<int> GraphicView::selectedLinePointKnobs(const LineGraphic& line) co
     return knobs;
 }
 
-draw::Point GraphicView::constrainedLinePoint(LineGraphic& line, draw::Point pt, int knob, bool shift, ZDGuideCache* cache) {
-    ZDModel* m = graphModel();
+draw::Point GraphicViewDirectEditing::constrainedLinePoint(LineGraphic& line, draw::Point pt, int knob, bool shift, ZDGuideCache* cache) {
+    ZDModel* m = view_.graphModel();
     draw::Point p = m ? m->gridPoint(guidedPoint(*m, pt)) : pt;
     const std::vector<draw::Point>& points = line.points();
     const std::size_t n = points.size();
@@ -117,12 +118,12 @@ draw::Point GraphicView::constrainedLinePoint(LineGraphic& line, draw::Point pt,
     // Without Shift r is the pointer's own point, so a moved x skips the y step.
     if (p.y == r.y) step(true);
     if (p.x == r.x) step(false);
-    if (!shown.empty()) showActiveGuides(std::move(shown));
+    if (!shown.empty()) view_.showActiveGuides(std::move(shown));
     return p;
 }
 
-void GraphicView::trackOrthogonalBar(LineGraphic& line, const kit::Event& e) {
-    fnd::UndoManager* undo = undoManager();
+void GraphicViewDirectEditing::trackOrthogonalBar(LineGraphic& line, const kit::Event& e) {
+    fnd::UndoManager* undo = view_.undoManager();
     if (e.has(kit::EventModifierFlags::Command)) {
         if (line.isAutomaticBarPosition()) return;
         if (undo) undo->beginUndoGrouping();
@@ -142,22 +143,22 @@ void GraphicView::trackOrthogonalBar(LineGraphic& line, const kit::Event& e) {
         current = app.nextEventMatchingMask(kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged |
                                                 kit::EventMasks::FlagsChanged,
                                             std::nullopt, fnd::EventTrackingRunLoopMode, true);
-        if (!current || !window() || !line.layer()) break;
-        draw::Point cur = convertPointFromView(current->locationInWindow, nullptr);
+        if (!current || !view_.window() || !line.layer()) break;
+        draw::Point cur = view_.convertPointFromView(current->locationInWindow, nullptr);
         if (current->type == kit::EventType::FlagsChanged)
-            cur = convertPointFromView(window()->mouseLocationOutsideOfEventStream(), nullptr);
+            cur = view_.convertPointFromView(view_.window()->mouseLocationOutsideOfEventStream(), nullptr);
         // A line of the older layout snaps its bar by thirds of the span
         // with Shift: to its start, its middle or its end.
         const bool shift = current->has(kit::EventModifierFlags::Shift);
         const bool thirds = shift && line.useOldBezierPathLayout();
         const draw::Point p = constrainedLinePoint(line, cur, ZDKnob::OrthogonalBarEndKnob, shift && !thirds, nullptr);
-        invalidateSelectedDrawingBounds();
+        view_.invalidateSelectedDrawingBounds();
         line.setOrthogonalBarPoint(p, nullptr);
         if (thirds) {
             const double f = line.isAutomaticBarPosition() ? 0.5 : line.orthogonalBarPosition();
             line.setOrthogonalBarPosition(f < 1.0 / 3 ? 0.0 : f > 2.0 / 3 ? 1.0 : -1.0, nullptr);
         }
-        invalidateSelectedDrawingBounds();
+        view_.invalidateSelectedDrawingBounds();
         if (current->type == kit::EventType::LeftMouseUp) break;
     }
     const double endPosition = line.orthogonalBarPosition();

@@ -12,6 +12,8 @@
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
+#include "canvas/GraphicViewDragging.h"
 #include "control.subproj/core/ZDDocumentWindow.h"
 #include "control.subproj/core/ZDToolModes.h"
 #include "control.subproj/core/ZDWindowCommands.h"
@@ -56,8 +58,8 @@ bool GraphicView::becomeFirstResponder() {
     // such press.
     const kit::Event* current = kit::Application::shared().currentEvent();
     const bool fromElsewhere = !wc || wc->lastKeyView() != this;
-    becomingFirstResponder_ = fromElsewhere && current && current->type == kit::EventType::LeftMouseDown;
-    focusingPressTime_ = becomingFirstResponder_ ? current->timestamp : -1;
+    directEditing_->becomingFirstResponder_ = fromElsewhere && current && current->type == kit::EventType::LeftMouseDown;
+    directEditing_->focusingPressTime_ = directEditing_->becomingFirstResponder_ ? current->timestamp : -1;
     updateRulers();
     setNeedsDisplay(true);
     // The view the window gives the focus back to after a click elsewhere in it.
@@ -71,28 +73,28 @@ bool GraphicView::becomeFirstResponder() {
 bool GraphicView::resignFirstResponder() {
     // A click on the canvas places the next paste only while the canvas
     // keeps the keyboard: after work elsewhere a paste cascades again.
-    pasteState_.maybeUseLastMouseClickForPaste = false;
+    dragging_->pasteState().maybeUseLastMouseClickForPaste = false;
     return true;
 }
 
 void GraphicView::mouseDown(const kit::Event& e) {
-    if (isMouseDown_) return;  // a press re-dispatched while one is tracked
-    isMouseDown_ = true;
+    if (directEditing_->isMouseDown_) return;  // a press re-dispatched while one is tracked
+    directEditing_->isMouseDown_ = true;
     struct Reset {
         bool& flag;
         ~Reset() { flag = false; }
-    } reset{isMouseDown_};
+    } reset{directEditing_->isMouseDown_};
     if (window() && window()->firstResponder() != this) window()->makeFirstResponder(this);
     // The grace belongs to the press that made the view first responder.
-    if (becomingFirstResponder_ && e.timestamp != focusingPressTime_) becomingFirstResponder_ = false;
+    if (directEditing_->becomingFirstResponder_ && e.timestamp != directEditing_->focusingPressTime_) directEditing_->becomingFirstResponder_ = false;
     internalMouseDown(e);
-    becomingFirstResponder_ = false;
+    directEditing_->becomingFirstResponder_ = false;
 }
 
 void GraphicView::internalMouseDown(const kit::Event& e) {
     // 1. The click that only focused the view is swallowed on the selection.
-    if (becomingFirstResponder_) {
-        becomingFirstResponder_ = false;
+    if (directEditing_->becomingFirstResponder_) {
+        directEditing_->becomingFirstResponder_ = false;
         if (ZDSelection* sel = selection()) {
             const draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
             const auto& selected = sel->selectedGraphics();
@@ -126,7 +128,7 @@ void GraphicView::internalMouseDown(const kit::Event& e) {
 }
 
 void GraphicView::rightMouseDown(const kit::Event& e) {
-    if (isRotating_) endGesture(e);
+    if (directEditing_->isRotating_) endGesture(e);
     if (presentationMode()) return;
     // The keyboard comes here, as with a left press, so Delete and the menu's
     // commands act on what the click selected, not on the sidebar's rows.

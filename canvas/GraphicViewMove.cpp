@@ -21,6 +21,8 @@
 #include "DravelShapes/ZDSelection.h"
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
+#include "canvas/GraphicViewDragging.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
@@ -146,7 +148,7 @@ draw::Point deltaForStep(const MoveStepInput& in, MoveStepState& state) {
 
 }  // namespace canvasinteraction
 
-bool GraphicView::moveLineLabel(Graphic& label, draw::Point point, bool shift, draw::Point offsetToStartingCenter) {
+bool GraphicViewDirectEditing::moveLineLabel(Graphic& label, draw::Point point, bool shift, draw::Point offsetToStartingCenter) {
     const std::shared_ptr<Connection>& connection = label.labelConnection();
     auto* line = dynamic_cast<LineGraphic*>(label.labelConnectionLine());
     if (!connection || !line) return false;
@@ -180,22 +182,22 @@ draw::Point GraphicView::slopAdjustedStartPoint(draw::Point down, draw::Point cu
     return {axis(down.x, current.x), axis(down.y, current.y)};
 }
 
-draw::Point GraphicView::currentPointForMouseEvent(const kit::Event& e) const {
-    draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
+draw::Point GraphicViewDirectEditing::currentPointForMouseEvent(const kit::Event& e) const {
+    draw::Point p = view_.convertPointFromView(e.locationInWindow, nullptr);
     if (e.type != kit::EventType::LeftMouseDown && e.type != kit::EventType::LeftMouseUp &&
-        !draw::pointInRect(p, visibleRect()) && window())
-        p = convertPointFromView(window()->mouseLocationOutsideOfEventStream(), nullptr);
+        !draw::pointInRect(p, view_.visibleRect()) && view_.window())
+        p = view_.convertPointFromView(view_.window()->mouseLocationOutsideOfEventStream(), nullptr);
     return p;
 }
 
-void GraphicView::showMoveTip(draw::Point position, bool forEditingX, bool forEditingY) {
-    ZDModel* m = graphModel();
-    if (!m || !window()) return;
-    const double smallest = 1 / std::max(pixelsPerPoint(), 1e-9);
+void GraphicViewDirectEditing::showMoveTip(draw::Point position, bool forEditingX, bool forEditingY) {
+    ZDModel* m = view_.graphModel();
+    if (!m || !view_.window()) return;
+    const double smallest = 1 / std::max(view_.pixelsPerPoint(), 1e-9);
     ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
     tip.showText(canvasinteraction::mouseTipForPosition(position, smallest, forEditingX, forEditingY,
                                                         canvasinteraction::unitFormatterForCanvas(*m)));
-    tip.setOwner(this);
+    tip.setOwner(&view_);
 }
 
 void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& currentEvent, const kit::Event& down,
@@ -214,7 +216,7 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
     onto = ontoKeep.get();
 
     const draw::Point downPoint = convertPointFromView(down.locationInWindow, nullptr);
-    draw::Point currentPoint = currentPointForMouseEvent(currentEvent);
+    draw::Point currentPoint = directEditing_->currentPointForMouseEvent(currentEvent);
     const draw::Point startPoint = slopAdjustedStartPoint(downPoint, currentPoint);
     draw::Rect movableBounds = m->boundsForGraphics(movables);
     const Graphic* single = movables.size() == 1 ? movables.front().get() : nullptr;
@@ -248,7 +250,7 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
     // The tip shows where the pressed graphic stands, as the rulers measure;
     // a coordinate still where it started is shown for editing.
     draw::Point startDisplayPosition = displayPosition(*onto, m);
-    if (!curveText && !lineLabelAtStart) showMoveTip(startDisplayPosition, true, true);
+    if (!curveText && !lineLabelAtStart) directEditing_->showMoveTip(startDisplayPosition, true, true);
 
     // One undo step for the whole move, changes recorded once at the end.
     if (undo) undo->beginUndoGrouping();
@@ -348,7 +350,7 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
             }
         } else if (lineLabelMove && (current.type == kit::EventType::FlagsChanged || !(currentPoint == lastPoint))) {
             lastPoint = currentPoint;
-            if (moveLineLabel(*labelKeep, currentPoint, current.has(kit::EventModifierFlags::Shift), offsetToStartingCenter)) {
+            if (directEditing_->moveLineLabel(*labelKeep, currentPoint, current.has(kit::EventModifierFlags::Shift), offsetToStartingCenter)) {
                 labelMoved = true;
             } else {
                 // The label left its line: an ordinary move from here on.
@@ -415,7 +417,7 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
                 runningRect = shifted;
                 if (echo) continueEchoingMoveToRulers(movableBounds);
                 const draw::Point p = displayPosition(*onto, m);
-                showMoveTip(p, p.x == startDisplayPosition.x, p.y == startDisplayPosition.y);
+                directEditing_->showMoveTip(p, p.x == startDisplayPosition.x, p.y == startDisplayPosition.y);
                 moved = true;
             } else if (shouldDrawSelectionHighlights() != wasHighlighting) {
                 // Nothing moves, but the highlights came or went (an animation).
@@ -432,7 +434,7 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
             // position again, for editing, and measures changes from there.
             if (stillEvents == 3) {
                 startDisplayPosition = displayPosition(*onto, m);
-                showMoveTip(startDisplayPosition, true, true);
+                directEditing_->showMoveTip(startDisplayPosition, true, true);
                 stillEvents = 0;
             } else {
                 ++stillEvents;
@@ -521,7 +523,7 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
     if (labelMoved && lineLabelMove && undo && !abandoned)
         canvasinteraction::registerLabelPlace(undo, labelKeep, labelStart.first, labelStart.second);
     if (labelMoved && !moved && undo && !abandoned) {
-        registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);
+        registerSelectionRestorer(undo, directEditing_->pressSelection_.empty() ? sel->selectedGraphics() : directEditing_->pressSelection_);
         undo->setActionName(fnd::localizedString("Move", "UndoStrings", nullptr, "Move"));
     }
     if (curveText && !abandoned && curveText->layer() && curveText->textOnCurvePosition() != curveTextStart) {
@@ -530,19 +532,19 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
         curveText->setTextOnCurvePosition(curveTextStart, nullptr);
         curveText->setTextOnCurvePosition(end, undo);
         if (undo) {
-            registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);
+            registerSelectionRestorer(undo, directEditing_->pressSelection_.empty() ? sel->selectedGraphics() : directEditing_->pressSelection_);
             undo->setActionName(fnd::localizedString("Move", "UndoStrings", nullptr, "Move"));
         }
     }
     if (moved && !abandoned) {
         // A following paste or duplicate cascades from where the graphics went.
-        PasteState& ps = pasteState();
+        GraphicViewDragging::PasteState& ps = dragging_->pasteState();
         ps.pasteCascadeDelta = {ps.pasteCascadeDelta.x + totalMove.x, ps.pasteCascadeDelta.y + totalMove.y};
         ps.lastPasteLocation = {ps.lastPasteLocation.x + totalMove.x, ps.lastPasteLocation.y + totalMove.y};
         ps.duplicateCascadeDelta = {ps.duplicateCascadeDelta.x + totalMove.x, ps.duplicateCascadeDelta.y + totalMove.y};
     }
     if (moved && undo && !abandoned) {
-        registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);
+        registerSelectionRestorer(undo, directEditing_->pressSelection_.empty() ? sel->selectedGraphics() : directEditing_->pressSelection_);
         undo->setActionName(fnd::localizedString("Move", "UndoStrings", nullptr, "Move"));
     }
     if (undo) undo->endUndoGrouping();

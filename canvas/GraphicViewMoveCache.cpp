@@ -30,6 +30,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSpatialIndex.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "draw/Context.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
@@ -375,7 +376,7 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
     if (!m || !c.usable) return false;
     // What the pictures cannot stand for: pixels that change with the
     // selection or the pointer beyond the moving graphics.
-    if (cropEditingGraphic() || creatingGraphic_ || !animatingGraphics_.empty() || lineTarget() || areLinksVisible() ||
+    if (cropEditingGraphic() || directEditing_->creatingGraphic_ || !animatingGraphics_.empty() || lineTarget() || areLinksVisible() ||
         areNotesVisible() || presentationMode()) {
         dropMovePictures();
         return false;

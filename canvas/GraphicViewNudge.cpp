@@ -22,6 +22,8 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
+#include "canvas/GraphicViewDragging.h"
 #include "canvas/GraphicViewNudgePicture.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "canvas/OverlayView.h"
@@ -146,23 +148,23 @@ bool hapticsForGuides() {
 
 }  // namespace
 
-void GraphicView::interruptNudgeRun() {
+void GraphicViewDirectEditing::interruptNudgeRun() {
     // Called from notifications: the observers stay until the next run replaces them.
     // A selection change or an undo redraws beneath the front: no slide.
-    if (auto* picture = nudgepicture::Picture::existing(*this)) picture->clearSlide();
+    if (auto* picture = nudgepicture::Picture::existing(view_)) picture->clearSlide();
     if (!nudgeGroupOpen_) return;
     if (nudgeTimer_) nudgeTimer_->invalidate();
     nudgeTimer_.reset();
     nudgeGroupOpen_ = false;
     if (auto& run = currentRun()) run->cache.reset();
     currentRun().reset();
-    removeActiveGuides();
+    view_.removeActiveGuides();
 }
 
 void GraphicView::endNudgeRun() {
-    interruptNudgeRun();
-    nudgeSelectionObserver_ = {};
-    nudgeUndoObserver_ = {};
+    directEditing_->interruptNudgeRun();
+    directEditing_->nudgeSelectionObserver_ = {};
+    directEditing_->nudgeUndoObserver_ = {};
 }
 
 void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
@@ -223,7 +225,7 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
     // that place whenever it changes, so a plain move would not last).
     const std::shared_ptr<Graphic> lineLabel =
         movables.size() == 1 && movables.front()->isLineLabel() ? movables.front() : nullptr;
-    std::shared_ptr<NudgeRun> run = nudgeGroupOpen_ ? currentRun() : nullptr;
+    std::shared_ptr<NudgeRun> run = directEditing_->nudgeGroupOpen_ ? currentRun() : nullptr;
     if (run) {
         // The same graphics as the run began with, else a new run.
         bool same = run->graphics.size() == movables.size();
@@ -255,13 +257,13 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
         // The run ends when the selection changes or an undo runs, so a
         // following nudge starts a step of its own.
         auto& center = fnd::NotificationCenter::defaultCenter();
-        auto end = [this](const fnd::Notification&) { interruptNudgeRun(); };
-        nudgeSelectionObserver_ = center.addObserver(GraphicSelectionWillChangeNotification, sel, end);
-        nudgeUndoObserver_ = center.addObserver(fnd::UndoManagerWillUndoChangeNotification, nullptr, end);
+        auto end = [this](const fnd::Notification&) { directEditing_->interruptNudgeRun(); };
+        directEditing_->nudgeSelectionObserver_ = center.addObserver(GraphicSelectionWillChangeNotification, sel, end);
+        directEditing_->nudgeUndoObserver_ = center.addObserver(fnd::UndoManagerWillUndoChangeNotification, nullptr, end);
     }
     if (lineLabel) {
-        nudgeLineLabel(*lineLabel, {P.x * steps, P.y * steps});
-        restartNudgeTimer();
+        directEditing_->nudgeLineLabel(*lineLabel, {P.x * steps, P.y * steps});
+        directEditing_->restartNudgeTimer();
         return;
     }
     const char32_t c = ev && ev->isKeyEvent() ? ev->firstCharacterIgnoringModifiers() : 0;
@@ -326,32 +328,34 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
     if (slides) picture->setSlide(D);
     if (portfolio) portfolio->setIsAccumulatingGraphicChanges(false);
     // Pastes and duplicates cascade on from where the graphics went.
-    PasteState& ps = pasteState();
+    GraphicViewDragging::PasteState& ps = dragging_->pasteState();
     ps.pasteCascadeDelta = {ps.pasteCascadeDelta.x + D.x, ps.pasteCascadeDelta.y + D.y};
     ps.lastPasteLocation = {ps.lastPasteLocation.x + D.x, ps.lastPasteLocation.y + D.y};
     ps.duplicateCascadeDelta = {ps.duplicateCascadeDelta.x + D.x, ps.duplicateCascadeDelta.y + D.y};
     if (!repeat) {
         const draw::Rect now = movables.size() == 1 ? movables.front()->frame() : Group::computeBoundsWithGraphics(movables);
-        displayExistingGuides(now, *run->cache, moving);
+        directEditing_->displayExistingGuides(now, *run->cache, moving);
     }
-    restartNudgeTimer();
+    directEditing_->restartNudgeTimer();
 }
 
-void GraphicView::restartNudgeTimer() {
+void GraphicViewDirectEditing::restartNudgeTimer() {
     nudgeGroupOpen_ = true;
     if (nudgeTimer_) nudgeTimer_->invalidate();
-    nudgeTimer_ = fnd::RunLoop::main().scheduleTimer(kNudgeRunInterval, false, [this](fnd::Timer&) {
+    nudgeTimer_ = fnd::RunLoop::main().scheduleTimer(GraphicView::kNudgeRunInterval, false, [this](fnd::Timer&) {
         nudgeTimer_.reset();
-        endNudgeRun();
+        view_.endNudgeRun();
     });
 }
 
-void GraphicView::nudgeLineLabel(Graphic& label, draw::Point P) {
+void GraphicViewDirectEditing::nudgeLineLabel(Graphic& label, draw::Point P) {
     // The offset counts to the right of the line's direction (below a line
     // drawn left to right), so the label goes the way of the arrow on such a
     // line; a step along the line is its share of the line's length.
     Connection& c = *label.labelConnection();
-    if (P.y != 0) c.setOffset(std::clamp(c.offset() + P.y, -kMaximumNudgedLabelOffset, kMaximumNudgedLabelOffset));
+    if (P.y != 0)
+        c.setOffset(std::clamp(c.offset() + P.y, -GraphicView::kMaximumNudgedLabelOffset,
+                               GraphicView::kMaximumNudgedLabelOffset));
     if (P.x != 0)
         if (auto* line = dynamic_cast<LineGraphic*>(label.labelConnectionLine())) {
             const double length = line->bezierPathForConnectionPosition().length();
@@ -368,9 +372,9 @@ void GraphicView::nudgeLineLabel(Graphic& label, draw::Point P) {
 
 void GraphicView::showActiveGuides(ZDGuideArray guides) {
     // The preference is read only when a guide was gained.
-    const bool feedback = guides.size() > activeGuides_.size() && hapticsForGuides() &&
-                          !ZDGuide::isSimilarToGuides(guides, activeGuides_);
-    activeGuides_ = std::move(guides);
+    const bool feedback = guides.size() > directEditing_->activeGuides_.size() && hapticsForGuides() &&
+                          !ZDGuide::isSimilarToGuides(guides, directEditing_->activeGuides_);
+    directEditing_->activeGuides_ = std::move(guides);
     showGuidesInOverlay();
     if (feedback)
         kit::HapticFeedbackManager::defaultPerformer().performFeedbackPattern(kit::HapticFeedbackPattern::Alignment,
@@ -378,8 +382,8 @@ void GraphicView::showActiveGuides(ZDGuideArray guides) {
 }
 
 void GraphicView::removeActiveGuides() {
-    if (activeGuides_.empty()) return;
-    activeGuides_.clear();
+    if (directEditing_->activeGuides_.empty()) return;
+    directEditing_->activeGuides_.clear();
     showGuidesInOverlay();
 }
 
@@ -402,12 +406,12 @@ draw::Point GraphicView::useGuidesToAdjustDelta(draw::Point d, const draw::Rect&
     return out.delta;
 }
 
-void GraphicView::displayExistingGuides(const draw::Rect& frame, ZDGuideCache& cache, const Graphic* moving) {
+void GraphicViewDirectEditing::displayExistingGuides(const draw::Rect& frame, ZDGuideCache& cache, const Graphic* moving) {
     const bool involved = !moving || canvasinteraction::canBeInvolvedInGuides(*moving);
     if (!involved) return;
     cache.setDisableCanvasGuides(false);
-    activeGuides_ = canvasinteraction::existingGuides(frame, moving ? moving->rotation() : 0, involved, pixelsPerPoint(), cache);
-    showGuidesInOverlay();
+    activeGuides_ = canvasinteraction::existingGuides(frame, moving ? moving->rotation() : 0, involved, view_.pixelsPerPoint(), cache);
+    view_.showGuidesInOverlay();
 }
 
 std::vector<std::shared_ptr<Graphic>> GraphicView::applicableGraphicsForGuides(bool includingSelection,

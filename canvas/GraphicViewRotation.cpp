@@ -18,6 +18,7 @@
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "DravelShapes/Connection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "canvas/OverlayView.h"
 #include "foundation/Strings.h"
@@ -107,18 +108,18 @@ bool GraphicView::rotationKnobHit(const Graphic& g, draw::Point p) const {
     return OverlayView::rotationKnobHit(g, p, 1 / std::max(pixelsPerPoint(), 1e-9));
 }
 
-bool GraphicView::rotateKnob(Graphic& graphic, int knobNumber, const kit::Event& e) {
+bool GraphicViewDirectEditing::rotateKnob(Graphic& graphic, int knobNumber, const kit::Event& e) {
     (void)knobNumber;  // every knob turns the graphic the same way
-    ZDModel* m = graphModel();
-    ZDSelection* sel = selection();
-    if (!m || !sel || !window()) return true;
+    ZDModel* m = view_.graphModel();
+    ZDSelection* sel = view_.selection();
+    if (!m || !sel || !view_.window()) return true;
     using namespace canvasinteraction;
     auto keep = graphic.shared_from_this();
     kit::Application& app = kit::Application::shared();
-    fnd::UndoManager* undo = undoManager();
+    fnd::UndoManager* undo = view_.undoManager();
     ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
     const draw::Point c = graphic.center();
-    draw::Point v = convertPointFromView(integralLocation(e), nullptr) - c;
+    draw::Point v = view_.convertPointFromView(integralLocation(e), nullptr) - c;
     auto guide = std::make_shared<ZDRotationGuide>(&graphic, graphic.frame());
     RotationStepInput in;
     in.startAngle = pointerAngle(v);
@@ -135,7 +136,7 @@ bool GraphicView::rotateKnob(Graphic& graphic, int knobNumber, const kit::Event&
         groupTurn = r;
     };
     tip.showText(mouseTipForRotation(rotationTipAngle(in.startRotation)));
-    tip.setOwner(this);
+    tip.setOwner(&view_);
     auto* table = dynamic_cast<TableGroup*>(graphic.group());
     if (table) table->startManipulationOfContainedGraphics({keep}, true);
     const bool haptics = hapticsForRotationGuides();
@@ -145,9 +146,9 @@ bool GraphicView::rotateKnob(Graphic& graphic, int knobNumber, const kit::Event&
     if (undo) undo->beginUndoGrouping();
     std::optional<kit::Event> current = e;
     for (;;) {
-        if (!sel->graphicIsSelected(&graphic) || !graphic.layer() || !window() || graphModel() != m) break;
-        if (current->type != kit::EventType::FlagsChanged) v = convertPointFromView(integralLocation(*current), nullptr) - c;
-        removeActiveGuides();
+        if (!sel->graphicIsSelected(&graphic) || !graphic.layer() || !view_.window() || view_.graphModel() != m) break;
+        if (current->type != kit::EventType::FlagsChanged) v = view_.convertPointFromView(integralLocation(*current), nullptr) - c;
+        view_.removeActiveGuides();
         guide->removeAdditionalGraphics();
         in.angle = pointerAngle(v);
         in.distance = std::hypot(v.x, v.y);
@@ -157,7 +158,7 @@ bool GraphicView::rotateKnob(Graphic& graphic, int knobNumber, const kit::Event&
         std::vector<std::shared_ptr<Graphic>> candidateGraphics;
         if (!in.shift && in.smartGuides) {
             if (!candidatesFetched) {
-                visible = m->visibleGraphicsInRect(visibleRect(), true);
+                visible = m->visibleGraphicsInRect(view_.visibleRect(), true);
                 candidatesFetched = true;
             }
             for (const auto& g : visible)
@@ -172,15 +173,15 @@ bool GraphicView::rotateKnob(Graphic& graphic, int knobNumber, const kit::Event&
             kit::HapticFeedbackManager::defaultPerformer().performFeedbackPattern(
                 kit::HapticFeedbackPattern::Alignment, kit::HapticFeedbackPerformanceTime::DrawCompleted);
         if (step.rotation != currentRotation()) {
-            setNeedsDisplayInRect(graphic.drawingBounds());
+            view_.setNeedsDisplayInRect(graphic.drawingBounds());
             turnTo(step.rotation, nullptr);
-            setNeedsDisplayInRect(graphic.drawingBounds());
-            invalidateSelectedDrawingBounds();
+            view_.setNeedsDisplayInRect(graphic.drawingBounds());
+            view_.invalidateSelectedDrawingBounds();
         }
         tip.showText(mouseTipForRotation(rotationTipAngle(currentRotation())));
-        tip.setOwner(this);
+        tip.setOwner(&view_);
         guide->setRotation(currentRotation());
-        showActiveGuides({guide});
+        view_.showActiveGuides({guide});
         current = app.nextEventMatchingMask(kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged |
                                                 kit::EventMasks::FlagsChanged,
                                             std::nullopt, fnd::EventTrackingRunLoopMode, true);
@@ -193,21 +194,21 @@ bool GraphicView::rotateKnob(Graphic& graphic, int knobNumber, const kit::Event&
         turnTo(now, undo);
         // A label turned by hand keeps its angle instead of following its line.
         if (graphic.isSolidGraphic() && graphic.labelConnection()) graphic.labelConnection()->setRotationType(4, undo);
-        registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);
+        view_.registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);
         undo->setActionName(fnd::localizedString("Rotation", "UndoStrings", nullptr, "Rotation"));
     }
     if (undo) undo->endUndoGrouping();
-    tip.hideMouseTipForOwner(this);
-    removeActiveGuides();
+    tip.hideMouseTipForOwner(&view_);
+    view_.removeActiveGuides();
     if (table && graphic.group() == table) table->endManipulationOfContainedGraphics();
-    setNeedsDisplay(true);
+    view_.setNeedsDisplay(true);
     return true;
 }
 
-double GraphicView::snappedGestureRotation(Graphic& graphic, double angle, bool shift) {
+double GraphicViewDirectEditing::snappedGestureRotation(Graphic& graphic, double angle, bool shift) {
     using namespace canvasinteraction;
-    ZDModel* m = graphModel();
-    ZDSelection* sel = selection();
+    ZDModel* m = view_.graphModel();
+    ZDSelection* sel = view_.selection();
     if (!m || !sel) return angle;
     RotationStepInput in;
     in.startRotation = angle;  // no pointer: the angle itself is the proposal
@@ -217,7 +218,7 @@ double GraphicView::snappedGestureRotation(Graphic& graphic, double angle, bool 
     std::vector<RotationCandidate> candidates;
     std::vector<std::shared_ptr<Graphic>> candidateGraphics;
     if (!shift && in.smartGuides)
-        for (const auto& g : m->visibleGraphicsInRect(visibleRect(), true))
+        for (const auto& g : m->visibleGraphicsInRect(view_.visibleRect(), true))
             if (g.get() != &graphic && !sel->graphicIsSelected(g.get()) && canBeInvolvedInRotationGuides(*g)) {
                 candidates.push_back({g->rotation()});
                 candidateGraphics.push_back(g);
@@ -228,11 +229,11 @@ double GraphicView::snappedGestureRotation(Graphic& graphic, double angle, bool 
     if (hapticsForRotationGuides() && step.snapped && step.rotation != graphic.rotation())
         kit::HapticFeedbackManager::defaultPerformer().performFeedbackPattern(
             kit::HapticFeedbackPattern::Alignment, kit::HapticFeedbackPerformanceTime::DrawCompleted);
-    removeActiveGuides();
+    view_.removeActiveGuides();
     guide->setRotation(step.rotation);
-    showActiveGuides({guide});
+    view_.showActiveGuides({guide});
     ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
     tip.showText(mouseTipForRotation(rotationTipAngle(step.rotation)));
-    tip.setOwner(this);
+    tip.setOwner(&view_);
     return step.rotation;
 }

@@ -15,6 +15,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "kit/Application.h"
@@ -43,41 +44,41 @@ void GraphicView::cornerViewHandleMouseDown(kit::View& corner, const kit::Event&
     if (!graphModel() || !window()) return;
     const draw::Point p = corner.convertPointFromView(event.locationInWindow, nullptr);
     if (!draw::mouseInRect(p, corner.bounds(), corner.isFlipped())) return;
-    dragOriginWithEvent(event, &corner);
+    directEditing_->dragOriginWithEvent(event, &corner);
 }
 
-void GraphicView::resetRulerOrigin() {
-    ZDModel* m = graphModel();
+void GraphicViewDirectEditing::resetRulerOrigin() {
+    ZDModel* m = view_.graphModel();
     if (!m) return;
-    fnd::UndoManager* undo = m->undoManager() ? m->undoManager() : undoManager();
+    fnd::UndoManager* undo = m->undoManager() ? m->undoManager() : view_.undoManager();
     if (ZDPortfolio* portfolio = m->portfolio()) portfolio->setOriginVisible(false, undo);
     m->setRulerOrigin({0, 0}, undo);
     nameStep(undo, "Reset Origin");
-    setNeedsDisplay(true);
+    view_.setNeedsDisplay(true);
 }
 
-void GraphicView::dragOriginWithEvent(const kit::Event& down, kit::View* corner) {
-    ZDModel* m = graphModel();
-    if (!m || !window()) return;
+void GraphicViewDirectEditing::dragOriginWithEvent(const kit::Event& down, kit::View* corner) {
+    ZDModel* m = view_.graphModel();
+    if (!m || !view_.window()) return;
     const std::shared_ptr<ZDModel> keepCanvas = m->shared_from_this();
     kit::Application& app = kit::Application::shared();
     const draw::Point O0 = m->rulerOrigin();
-    const draw::Rect V0 = visibleRect();
-    std::unique_ptr<ZDGuideCache> cache = originGuideCache(*this, *m);
+    const draw::Rect V0 = view_.visibleRect();
+    std::unique_ptr<ZDGuideCache> cache = originGuideCache(view_, *m);
 
     // Lines in both rulers at the origin, moved only when their place changes.
-    kit::ScrollView* sv = enclosingScrollView();
+    kit::ScrollView* sv = view_.enclosingScrollView();
     kit::RulerView* hRuler = sv && sv->rulersVisible() ? sv->horizontalRulerView() : nullptr;
     kit::RulerView* vRuler = sv && sv->rulersVisible() ? sv->verticalRulerView() : nullptr;
     double lx = -1, ly = -1;
     auto rulerLinesTo = [&](draw::Point q) {
         if (hRuler) {
-            const double x = std::floor(convertPointToView(q, hRuler).x);
+            const double x = std::floor(view_.convertPointToView(q, hRuler).x);
             if (x != lx) hRuler->moveRulerlineFromLocation(lx, x);
             lx = x;
         }
         if (vRuler) {
-            const double y = std::floor(convertPointToView(q, vRuler).y);
+            const double y = std::floor(view_.convertPointToView(q, vRuler).y);
             if (y != ly) vRuler->moveRulerlineFromLocation(ly, y);
             ly = y;
         }
@@ -91,7 +92,7 @@ void GraphicView::dragOriginWithEvent(const kit::Event& down, kit::View* corner)
 
     // The origin cursor and periodic events (which scroll while the pointer
     // rests outside) for the whole drag, undone on every way out.
-    originDragCursor().push();
+    view_.originDragCursor().push();
     app.stopPeriodicEvents();
     app.startPeriodicEvents(0.1, 0.1);
     struct Finish {
@@ -103,8 +104,8 @@ void GraphicView::dragOriginWithEvent(const kit::Event& down, kit::View* corner)
     } finish{app};
     auto endTemporary = [&] {
         removeRulerLines();
-        drawTemporaryOrigin_ = false;
-        setNeedsDisplay(true);
+        view_.drawTemporaryOrigin_ = false;
+        view_.setNeedsDisplay(true);
     };
 
     constexpr kit::EventMask mask = kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged |
@@ -116,11 +117,11 @@ void GraphicView::dragOriginWithEvent(const kit::Event& down, kit::View* corner)
         if (e->type != kit::EventType::Periodic) flags = e->modifierFlags;
         // Periodic and modifier events carry no place: the pointer's is taken.
         const draw::Point inWindow =
-            e->isMouseEvent() ? e->locationInWindow : window()->mouseLocationOutsideOfEventStream();
-        draw::Point P = convertPointFromView(inWindow, nullptr);
+            e->isMouseEvent() ? e->locationInWindow : view_.window()->mouseLocationOutsideOfEventStream();
+        draw::Point P = view_.convertPointFromView(inWindow, nullptr);
         // The drag begins once the pointer has come onto the visible canvas.
-        if (!started && draw::mouseInRect(P, visibleRect(), isFlipped())) started = true;
-        const draw::Rect b = bounds();
+        if (!started && draw::mouseInRect(P, view_.visibleRect(), view_.isFlipped())) started = true;
+        const draw::Rect b = view_.bounds();
         P.x = std::clamp(P.x, b.minX(), b.maxX());
         P.y = std::clamp(P.y, b.minY(), b.maxY());
         if (cache) cache->setReverseModifier((flags & kit::EventModifierFlags::Command) != 0);
@@ -139,7 +140,7 @@ void GraphicView::dragOriginWithEvent(const kit::Event& down, kit::View* corner)
             if (auto a = cache->findYAbutmentForProposedFrame({V0.origin.x, P.y, V0.size.width, 0}, dy)) hy = a;
             if (auto a = cache->findXAbutmentForProposedFrame({P.x, V0.origin.y, 0, V0.size.height}, dx)) vx = a;
         }
-        draw::Point Q = nearestInterestingPoint(P);
+        draw::Point Q = view_.nearestInterestingPoint(P);
         if (hy) Q.y = P.y + hy->delta().y;
         if (vx) Q.x = P.x + vx->delta().x;
         if (flags & kit::EventModifierFlags::Shift) {
@@ -149,30 +150,30 @@ void GraphicView::dragOriginWithEvent(const kit::Event& down, kit::View* corner)
         }
 
         if (started) {
-            temporaryOrigin_ = Q;
-            if (!(Q == O0)) drawTemporaryOrigin_ = true;
-            setNeedsDisplay(true);
+            view_.temporaryOrigin_ = Q;
+            if (!(Q == O0)) view_.drawTemporaryOrigin_ = true;
+            view_.setNeedsDisplay(true);
             rulerLinesTo(Q);
             // Keep a little room around the origin in sight.
-            const double reach = 5 / std::max(pixelsPerPoint(), 1e-9);
+            const double reach = 5 / std::max(view_.pixelsPerPoint(), 1e-9);
             const draw::Rect R{Q.x - reach, Q.y - reach, 2 * reach, 2 * reach};
-            if (!draw::containsRect(visibleRect(), R)) {
+            if (!draw::containsRect(view_.visibleRect(), R)) {
                 removeRulerLines();
-                scrollRectToVisible(R);
-                cache = originGuideCache(*this, *m);
+                view_.scrollRectToVisible(R);
+                cache = originGuideCache(view_, *m);
                 rulerLinesTo(Q);
             }
         }
         if (e->type == kit::EventType::LeftMouseUp) break;
         e = app.nextEventMatchingMask(mask, std::nullopt, fnd::EventTrackingRunLoopMode, true);
-        if (!e || !window() || graphModel() != m) {  // the press never ended: nothing changes
+        if (!e || !view_.window() || view_.graphModel() != m) {  // the press never ended: nothing changes
             endTemporary();
             return;
         }
     }
 
     ZDPortfolio* portfolio = m->portfolio();
-    fnd::UndoManager* undo = m->undoManager() ? m->undoManager() : undoManager();
+    fnd::UndoManager* undo = m->undoManager() ? m->undoManager() : view_.undoManager();
     const bool overCorner =
         corner && draw::mouseInRect(corner->convertPointFromView(e->locationInWindow, nullptr), corner->bounds(),
                                     corner->isFlipped());
@@ -182,14 +183,14 @@ void GraphicView::dragOriginWithEvent(const kit::Event& down, kit::View* corner)
         return;
     }
     if (overCorner) {
-        temporaryOrigin_ = m->rulerOrigin();  // cancelled: the origin shows where it was
+        view_.temporaryOrigin_ = m->rulerOrigin();  // cancelled: the origin shows where it was
     } else if (!started) {
         endTemporary();  // never reached the canvas: nothing changes
         return;
     }
     endTemporary();
     if (portfolio) portfolio->setOriginVisible(true, undo);
-    m->setRulerOrigin(temporaryOrigin_, undo);
+    m->setRulerOrigin(view_.temporaryOrigin_, undo);
     nameStep(undo, "Move Origin");
 }
 

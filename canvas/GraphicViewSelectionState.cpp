@@ -15,6 +15,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "DravelShapes/layout/LayoutManager.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/ZDSelectionRestorer.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
@@ -216,7 +217,7 @@ void GraphicView::selectionDidChangeEditingState() {
     if (!sel) return;
     // Crop editing lasts while its graphic alone is selected (the canvas
     // background's while nothing is).
-    endCropEditingUnlessSelectionFits();
+    directEditing_->endCropEditingUnlessSelectionFits();
     // Typing goes to the edited graphic only while it alone is selected.
     // An undo or redo in the editor can change the selection from inside the
     // editor's own calls, which go on after the selection notice: the editor
@@ -239,7 +240,7 @@ void GraphicView::selectionDidChangeEditingState() {
     }
     if (sel->count() != 1) return;
     Graphic* g = sel->selectedGraphics().back().get();
-    if (!g || g == creatingGraphic_) return;
+    if (!g || g == directEditing_->creatingGraphic_) return;
     if (!changesActiveLayerOnSelection()) return;
     ZDModel* m = graphModel();
     ZDLayer* layer = g->layer();

@@ -23,6 +23,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "canvas/OverlayView.h"
 #include "canvas/ShapeEditing.h"
@@ -88,7 +89,7 @@ bool GraphicView::trackShapeKnob(ShapedGraphic& graphic, const ZDKnob& knob, con
         if (scroll) scroll->setDocumentCursor(kit::Cursor::crosshair());
         kit::Cursor::crosshair().push();
         if (ZDSelection* sel = selection()) sel->setSelectedKnob({knob.knobNumber, knob.knobType});
-        trackAdjustableKnob(graphic, knob, e);
+        directEditing_->trackAdjustableKnob(graphic, knob, e);
         kit::Cursor::pop();
         if (scroll) scroll->setDocumentCursor(cursorBefore);
         return true;
@@ -127,7 +128,7 @@ bool GraphicView::trackShapeKnob(ShapedGraphic& graphic, const ZDKnob& knob, con
     bool moved = false;
     if (element >= 0) {
         if (knob.knobType == ZDKnob::PointKnob) moved = trackBezierPointKnob(graphic, element, e);
-        else moved = trackBezierControlKnob(graphic, element, e);
+        else moved = directEditing_->trackBezierControlKnob(graphic, element, e);
     }
     // A graphic a script removed meanwhile records nothing.
     if (moved && graphic.layer()) {
@@ -137,7 +138,7 @@ bool GraphicView::trackShapeKnob(ShapedGraphic& graphic, const ZDKnob& knob, con
             graphic.setTextFlow(before.textFlow, nullptr);
             graphic.setTextFlow(now, undo);
         }
-        finishShapeDrag(graphic, before.shape, before.bounds, undo);
+        directEditing_->finishShapeDrag(graphic, before.shape, before.bounds, undo);
     }
     else if (!moved && graphic.shape() != before.shape) graphic.setShape(before.shape, before.bounds, nullptr);
     if (undo) undo->endUndoGrouping();
@@ -427,19 +428,19 @@ bool GraphicView::isNoticeOfPiecewiseReshape(const fnd::Notification& n) const {
     return one.isInteger() && one.integerValue() == identityValue(piecewiseReshape_);
 }
 
-bool GraphicView::trackBezierControlKnob(ShapedGraphic& graphic, long control, const kit::Event& e) {
-    ZDModel* m = graphModel();
+bool GraphicViewDirectEditing::trackBezierControlKnob(ShapedGraphic& graphic, long control, const kit::Event& e) {
+    ZDModel* m = view_.graphModel();
     auto bez = std::dynamic_pointer_cast<const BezierShape>(graphic.shape());
-    if (!m || !window() || !bez) return false;
+    if (!m || !view_.window() || !bez) return false;
     const long opposite = bez->alternateControlPoint(static_cast<std::size_t>(control));
     const long centreElement = bez->centerKnobPoint(static_cast<std::size_t>(control));
     if (centreElement < 0) return false;
     kit::Application& app = kit::Application::shared();
-    draw::Point p = convertPointFromView(integralWindowPoint(e), nullptr);
+    draw::Point p = view_.convertPointFromView(integralWindowPoint(e), nullptr);
     if (!shapeDragBegins()) return false;
-    const double ppp = std::max(pixelsPerPoint(), 1e-9);
-    const bool echo = enclosingScrollView() && enclosingScrollView()->rulersVisible();
-    if (echo) beginEchoingMoveToRulers(graphic.frame());
+    const double ppp = std::max(view_.pixelsPerPoint(), 1e-9);
+    const bool echo = view_.enclosingScrollView() && view_.enclosingScrollView()->rulersVisible();
+    if (echo) view_.beginEchoingMoveToRulers(graphic.frame());
     bool moved = false;
     // Moves one element to a canvas point.
     auto setPoint = [&](long element, draw::Point to) {
@@ -451,10 +452,10 @@ bool GraphicView::trackBezierControlKnob(ShapedGraphic& graphic, long control, c
     };
     for (;;) {
         auto next = app.nextEventMatchingMask(kPointDragMask, std::nullopt, fnd::EventTrackingRunLoopMode, true);
-        if (!next || !window() || !graphic.layer()) break;
+        if (!next || !view_.window() || !graphic.layer()) break;
         auto now = std::dynamic_pointer_cast<const BezierShape>(graphic.shape());
         if (!now || static_cast<std::size_t>(control) >= now->elementCount()) break;
-        if (next->type != kit::EventType::FlagsChanged) p = convertPointFromView(next->locationInWindow, nullptr);
+        if (next->type != kit::EventType::FlagsChanged) p = view_.convertPointFromView(next->locationInWindow, nullptr);
         if (next->type == kit::EventType::LeftMouseUp) break;
         const draw::Point centre = now->pointAtIndex(static_cast<std::size_t>(centreElement), graphic);
         draw::Point s;
@@ -466,9 +467,9 @@ bool GraphicView::trackBezierControlKnob(ShapedGraphic& graphic, long control, c
         }
         const draw::Point old = now->pointAtIndex(static_cast<std::size_t>(control), graphic);
         if (s == old || !std::isfinite(s.x) || !std::isfinite(s.y)) continue;
-        redrawWhereStillGraphicsChanged();
+        view_.redrawWhereStillGraphicsChanged();
         if (!moved) stopFittingText(graphic, nullptr);  // recorded with the drag
-        invalidateSelectedDrawingBounds();
+        view_.invalidateSelectedDrawingBounds();
         const draw::Point other = opposite >= 0 ? now->pointAtIndex(static_cast<std::size_t>(opposite), graphic) : centre;
         setPoint(control, s);
         if (opposite >= 0 && !next->has(kit::EventModifierFlags::Option)) {
@@ -478,20 +479,20 @@ bool GraphicView::trackBezierControlKnob(ShapedGraphic& graphic, long control, c
             const draw::Point c2 = after->pointAtIndex(static_cast<std::size_t>(centreElement), graphic);
             setPoint(opposite, canvasinteraction::mirroredHandle(c2, old, s, other));
         }
-        invalidateSelectedDrawingBounds();
+        view_.invalidateSelectedDrawingBounds();
         if (echo) {
             auto after = std::dynamic_pointer_cast<const BezierShape>(graphic.shape());
-            continueEchoingMoveToRulers(graphic.frame(), centre, s,
+            view_.continueEchoingMoveToRulers(graphic.frame(), centre, s,
                                         opposite >= 0 ? after->pointAtIndex(static_cast<std::size_t>(opposite), graphic)
                                                       : centre);
         }
         moved = true;
     }
-    if (echo) stopEchoingMoveToRulers();
+    if (echo) view_.stopEchoingMoveToRulers();
     return moved;
 }
 
-void GraphicView::finishShapeDrag(ShapedGraphic& graphic, const std::shared_ptr<const Shape>& shape, const draw::Rect& bounds,
+void GraphicViewDirectEditing::finishShapeDrag(ShapedGraphic& graphic, const std::shared_ptr<const Shape>& shape, const draw::Rect& bounds,
                                   fnd::UndoManager* undo) {
     if (!undo) return;
     ShapeSnapshot before(graphic);
@@ -503,17 +504,17 @@ void GraphicView::finishShapeDrag(ShapedGraphic& graphic, const std::shared_ptr<
         graphic.endTrackingKnobWithUndoManager(nullptr);
         graphic.beginTrackingKnob(ZDKnob{});
     }
-    if (ZDSelection* sel = selection())
-        registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);
+    if (ZDSelection* sel = view_.selection())
+        view_.registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);
     undo->setActionName(fnd::localizedString("Reshape", "UndoStrings", nullptr, "Reshape"));
 }
 
-void GraphicView::trackAdjustableKnob(ShapedGraphic& graphic, const ZDKnob& knob, const kit::Event&) {
-    ZDModel* m = graphModel();
-    if (!m || !window()) return;
+void GraphicViewDirectEditing::trackAdjustableKnob(ShapedGraphic& graphic, const ZDKnob& knob, const kit::Event&) {
+    ZDModel* m = view_.graphModel();
+    if (!m || !view_.window()) return;
     if (!shapeDragBegins()) return;  // a click on a handle changes nothing
     kit::Application& app = kit::Application::shared();
-    fnd::UndoManager* undo = undoManager();
+    fnd::UndoManager* undo = view_.undoManager();
     ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
     const ShapeSnapshot before(graphic);
     const bool arrow = std::dynamic_pointer_cast<const ZDAdjustableArrowShape>(graphic.shape()) != nullptr;
@@ -522,23 +523,23 @@ void GraphicView::trackAdjustableKnob(ShapedGraphic& graphic, const ZDKnob& knob
     for (;;) {
         auto next = app.nextEventMatchingMask(kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged, std::nullopt,
                                               fnd::EventTrackingRunLoopMode, true);
-        if (!next || !window() || !graphic.layer()) break;
+        if (!next || !view_.window() || !graphic.layer()) break;
         if (next->type == kit::EventType::LeftMouseUp) break;
-        draw::Point p = convertPointFromView(next->locationInWindow, nullptr);
+        draw::Point p = view_.convertPointFromView(next->locationInWindow, nullptr);
         // The arrow's handle keeps to the grid; the star's and the wedge's follow the pointer.
         if (arrow) p = m->gridPoint(p);
-        invalidateSelectedDrawingBounds();
+        view_.invalidateSelectedDrawingBounds();
         if (graphic.moveAdjustableKnob(knob.knobNumber, p, nullptr)) changed = true;
-        invalidateSelectedDrawingBounds();
+        view_.invalidateSelectedDrawingBounds();
         if (auto star = std::dynamic_pointer_cast<const ZDAdjustableStarShape>(graphic.shape())) {
             tip.showText(shapeediting::starTip(star->starPoints()));
-            tip.setOwner(this);
+            tip.setOwner(&view_);
         } else if (auto wedge = std::dynamic_pointer_cast<const ZDAdjustableWedgeShape>(graphic.shape())) {
             tip.showText(shapeediting::wedgeTip(wedge->startAngle(), wedge->endAngle()));
-            tip.setOwner(this);
+            tip.setOwner(&view_);
         }
     }
-    tip.hideMouseTipForOwner(this);
+    tip.hideMouseTipForOwner(&view_);
     const bool same = graphic.shape() == before.shape || graphic.shape()->isEqualToShape(*before.shape);
     if (changed && !same && graphic.layer()) finishShapeDrag(graphic, before.shape, before.bounds, undo);
     else if (changed) graphic.setShape(before.shape, before.bounds, nullptr);  // dragged back to where it began
@@ -579,7 +580,7 @@ bool GraphicView::createGraphicWithEvent(Graphic& graphic, const kit::Event& e) 
     if (auto* connected = dynamic_cast<ConnectedGraphic*>(&graphic)) return createConnectedShapeWithEvent(*connected, e);
     auto* shaped = dynamic_cast<ShapedGraphic*>(&graphic);
     const double width = graphic.geometricBounds().width();
-    const bool result = sizeGraphicByDragging(graphic, e);
+    const bool result = directEditing_->sizeGraphicByDragging(graphic, e);
     // The new graphic is not in the document yet: its creation is its undo.
     if (result && shaped && shaped->sizesToFitText()) {
         shaped->setAutoWrap(graphic.geometricBounds().width() > width, nullptr);

@@ -4,6 +4,7 @@
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDragging.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "canvas/OverlayView.h"
 
@@ -30,16 +31,17 @@ draw::BezierPath outlineSegmentAtPoint(const Graphic& graphic, draw::Point p, do
 
 }  // namespace canvasinteraction
 
-void GraphicView::setDropTargetGraphic(std::shared_ptr<Graphic> graphic, std::uint64_t highlightMode, draw::Point at) {
+void GraphicViewDragging::setDropTargetGraphic(std::shared_ptr<Graphic> graphic, std::uint64_t highlightMode,
+                                               draw::Point at) {
     std::size_t segment = 0;
     draw::BezierPath path;
     if (graphic && (highlightMode & ZDTargetHighlightStrokeSegment))
-        path = canvasinteraction::outlineSegmentAtPoint(*graphic, at, hitPadding(), &segment);
-    if (graphic == dropTarget_ && highlightMode == targetHighlightMode() && segment == targetSegment_) return;
-    const bool sameTarget = graphic == dropTarget_ && highlightMode == targetHighlightMode();
+        path = canvasinteraction::outlineSegmentAtPoint(*graphic, at, view_.hitPadding(), &segment);
+    if (graphic == dropTarget_ && highlightMode == view_.targetHighlightMode() && segment == targetSegment_) return;
+    const bool sameTarget = graphic == dropTarget_ && highlightMode == view_.targetHighlightMode();
     if (!sameTarget) setDropTargetGraphic(std::move(graphic), highlightMode);
     targetSegment_ = segment;
     targetSegmentPath_ = std::move(path);
     // The overlay outlines the segment now under the pointer.
-    if (OverlayView* overlay = overlayView(); overlay && dropTarget_) overlay->animateTargetGraphic(dropTarget_.get());
+    if (OverlayView* overlay = view_.overlayView(); overlay && dropTarget_) overlay->animateTargetGraphic(dropTarget_.get());
 }

@@ -22,6 +22,8 @@
 #include "DravelShapes/layout/OutlineStyler.h"
 #include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
+#include "canvas/GraphicViewDragging.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "canvas/GraphicViewLinePointHandles.h"
 #include "control.subproj/core/ZDDocumentWindow.h"
@@ -56,23 +58,23 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
     kit::Application& app = kit::Application::shared();
     const draw::Point P = convertPointFromView(integralLocation(e), nullptr);
     const std::vector<std::shared_ptr<Graphic>> S = sel->selectedGraphics();
-    pressSelection_ = S;
+    directEditing_->pressSelection_ = S;
     struct Forget {
         std::vector<std::shared_ptr<Graphic>>& s;
         ~Forget() { s.clear(); }
-    } forget{pressSelection_};
+    } forget{directEditing_->pressSelection_};
     const double knobScale = 1 / std::max(pixelsPerPoint(), 1e-9);
     const unsigned F = e.modifierFlags;
     const bool extend = (F & kExtend) != 0;
     ZDToolModes* mc = documentWindow() ? documentWindow()->modeController() : nullptr;
 
     // 1. A crop being edited takes presses on its image first.
-    endCropEditingUnlessSelectionFits();
+    directEditing_->endCropEditingUnlessSelectionFits();
     if (SolidGraphic* C = cropEditingGraphic()) {
         if (C == m->canvasBackgroundGraphic().get()) {
-            if (!graphicUnderPoint(P, kHitDeep) && trackCropEditingPress(e, P)) return;
+            if (!graphicUnderPoint(P, kHitDeep) && directEditing_->trackCropEditingPress(e, P)) return;
             setCropEditingGraphic(nullptr);
-        } else if (trackCropEditingPress(e, P)) {
+        } else if (directEditing_->trackCropEditingPress(e, P)) {
             return;
         }
     }
@@ -82,7 +84,7 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
         Graphic& G = *S.front();
         if (!G.isLocked() && rotationKnobHit(G, P)) {
             // The rotation knob turns the graphic (one "Rotation").
-            rotateKnob(G, 0, e);
+            directEditing_->rotateKnob(G, 0, e);
             return;
         }
         // The handles of a Bézier line's selected point come before its knobs.
@@ -123,7 +125,7 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
             const canvasinteraction::SelectionFrame frame = canvasinteraction::selectionFrame(groupable);
             const int knob = canvasinteraction::knobOfSelectionFrame(frame, P, knobScale);
             if (knob > 0) {
-                trackSelectionKnob(groupable, frame.frame, knob, e);
+                directEditing_->trackSelectionKnob(groupable, frame.frame, knob, e);
                 return;
             }
             // The movement handle in the middle of them all.
@@ -141,12 +143,12 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
         const draw::Size tol = superview() ? convertSizeFromView({2, 2}, superview()) : draw::Size{2, 2};
         if (auto h = ZDPositionGuide::nearestGuideInArray(m->horizontalGuides(), P.y);
             h && std::fabs(h->position() - P.y) <= std::fabs(tol.height)) {
-            dragGuide(h, e, false);
+            directEditing_->dragGuide(h, e, false);
             return;
         }
         if (auto v = ZDPositionGuide::nearestGuideInArray(m->verticalGuides(), P.x);
             v && std::fabs(v->position() - P.x) <= std::fabs(tol.width)) {
-            dragGuide(v, e, false);
+            directEditing_->dragGuide(v, e, false);
             return;
         }
     }
@@ -154,7 +156,7 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
     if (portfolio && portfolio->originVisible() && !portfolio->lockGuides()) {
         const draw::Point o = m->rulerOrigin();
         if (std::fabs(o.x - P.x) <= 2 && std::fabs(o.y - P.y) <= 2) {
-            dragOriginWithEvent(e);
+            directEditing_->dragOriginWithEvent(e);
             return;
         }
     }
@@ -168,7 +170,7 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
             // The badge shows pressed while the pointer is over it.
             auto showPressed = [&](bool on) {
                 if (on == (linkPressedGraphic() == L.get())) return;
-                linkPressed_ = on ? L : std::weak_ptr<Graphic>();
+                directEditing_->linkPressed_ = on ? L : std::weak_ptr<Graphic>();
                 setNeedsDisplayInRect(R);
             };
             showPressed(true);
@@ -209,15 +211,15 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
     // 8. Empty space.
     if (!H) {
         if (!extend) sel->clearSelection();
-        rubberbandSelectWithEvent(e);
+        directEditing_->rubberbandSelectWithEvent(e);
         return;
     }
     // 9. Option drags out of the view: the selection when the graphic is
     // selected, else the graphic alone.
     const bool mayDragOut = !(K && K->knobType != ZDKnob::MoveKnob) && !H->isLocked();
     if ((F & kit::EventModifierFlags::Option) && mayDragOut) {
-        if (sel->graphicIsSelected(H.get())) dragGraphicsOut(sel->orderedSelectedGraphics(), e);
-        else dragGraphicsOut({H}, e);
+        if (sel->graphicIsSelected(H.get())) dragging_->dragGraphicsOut(sel->orderedSelectedGraphics(), e);
+        else dragging_->dragGraphicsOut({H}, e);
         return;
     }
     // 10. Prepare the wait for a drag.
@@ -261,7 +263,7 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
                     if (g != H) applicable.push_back(g);
                 auto cache = ZDGuideCache::withApplicableGraphics(applicable, m, portfolio ? portfolio->smartGuidesEnabled() : true);
                 const draw::Rect frame = sel->count() >= 2 ? Group::computeBoundsWithGraphics(sel->selectedGraphics()) : H->frame();
-                displayExistingGuides(frame, *cache, sel->count() >= 2 ? virtualGroup() : H.get());
+                directEditing_->displayExistingGuides(frame, *cache, sel->count() >= 2 ? virtualGroup() : H.get());
                 periodic.stop();
                 continue;
             }
@@ -276,8 +278,8 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
                 if (!(next->modifierFlags & kit::EventModifierFlags::Option) || !mayDragOut) continue;
                 periodic.stop();
                 removeActiveGuides();
-                if (wasSelected) dragGraphicsOut(sel->orderedSelectedGraphics(), e);
-                else dragGraphicsOut({H}, e);
+                if (wasSelected) dragging_->dragGraphicsOut(sel->orderedSelectedGraphics(), e);
+                else dragging_->dragGraphicsOut({H}, e);
                 return;
             }
             if (next->type != kit::EventType::LeftMouseDragged) continue;
@@ -285,10 +287,10 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
             periodic.stop();
             removeActiveGuides();
             if (extend) {
-                rubberbandSelectWithEvent(e);
+                directEditing_->rubberbandSelectWithEvent(e);
             } else if (H->isLocked()) {
                 sel->clearSelection();
-                rubberbandSelectWithEvent(e);
+                directEditing_->rubberbandSelectWithEvent(e);
             } else {
                 moveSelectedGraphicsWithCurrentEvent(*next, e, H.get());
             }
@@ -378,7 +380,7 @@ bool GraphicView::doubleClickGraphic(Graphic& graphic, const kit::Event& e) {
     }
     if (std::optional<bool> edited = doubleClickLinkBack(graphic)) return *edited;
     if (e.modifierFlags & kExtend) return false;  // Shift or Command: no text editing
-    if (auto* line = dynamic_cast<LineGraphic*>(&graphic)) return doubleClickLine(*line, e);
+    if (auto* line = dynamic_cast<LineGraphic*>(&graphic)) return directEditing_->doubleClickLine(*line, e);
     TextArea* text = graphic.textAreaAtPoint(P);
     if (!text) text = graphic.textArea();
     if (!text || graphic.isLocked()) return false;
@@ -417,13 +419,13 @@ void GraphicView::selectOpenGroupsForPreviousSelection(const std::vector<std::sh
 
 // ---- the rubber band
 
-void GraphicView::rubberbandSelectWithEvent(const kit::Event& e) {
-    ZDSelection* sel = selection();
-    if (!sel || !window()) return;
+void GraphicViewDirectEditing::rubberbandSelectWithEvent(const kit::Event& e) {
+    ZDSelection* sel = view_.selection();
+    if (!sel || !view_.window()) return;
     kit::Application& app = kit::Application::shared();
     // A band that extends starts from whole top-level graphics.
     std::vector<std::shared_ptr<Graphic>> before = sel->selectedGraphics();
-    resetOpenGroups(nullptr);
+    view_.resetOpenGroups(nullptr);
     sel->beginSelectionChange();
     sel->clearSelection();
     for (const auto& g : before) {
@@ -436,8 +438,8 @@ void GraphicView::rubberbandSelectWithEvent(const kit::Event& e) {
     for (auto& g : S0v) S0.insert(g.get());
     std::set<Graphic*> A = S0;
     const unsigned M0 = e.modifierFlags;
-    setRubberbandRect({}, {});
-    const draw::Point P0 = convertPointFromView(integralLocation(e), nullptr);
+    view_.setRubberbandRect({}, {});
+    const draw::Point P0 = view_.convertPointFromView(integralLocation(e), nullptr);
     draw::Point L = integralLocation(e);
     canvasinteraction::PeriodicRestart periodic;
     periodic.start(0.1, 0.1);
@@ -447,16 +449,16 @@ void GraphicView::rubberbandSelectWithEvent(const kit::Event& e) {
         for (;;) {
             const kit::Event& E = *current;
             if (E.type != kit::EventType::FlagsChanged && E.type != kit::EventType::Periodic) L = integralLocation(E);
-            const draw::Point P = convertPointFromView(L, nullptr);
+            const draw::Point P = view_.convertPointFromView(L, nullptr);
             band = {std::min(P0.x, P.x), std::min(P0.y, P.y), std::fabs(P0.x - P.x), std::fabs(P0.y - P.y)};
-            setRubberbandRect(band, {});
+            view_.setRubberbandRect(band, {});
             std::set<Graphic*> N;
             if (E.has(kit::EventModifierFlags::Option)) {
-                N = graphicsEnclosedByRect(band);
+                N = view_.graphicsEnclosedByRect(band);
             } else if (band.width() == 0 && band.height() == 0) {
-                if (auto g = graphicUnderPoint(band.origin, HitLockedGraphics)) N.insert(g.get());
+                if (auto g = view_.graphicUnderPoint(band.origin, GraphicView::HitLockedGraphics)) N.insert(g.get());
             } else {
-                N = graphicsIntersectingRect({band.x(), band.y(), std::max(band.width(), 1e-5), std::max(band.height(), 1e-5)});
+                N = view_.graphicsIntersectingRect({band.x(), band.y(), std::max(band.width(), 1e-5), std::max(band.height(), 1e-5)});
             }
             if (M0 & kExtend) {
                 std::set<Graphic*> t;
@@ -467,7 +469,7 @@ void GraphicView::rubberbandSelectWithEvent(const kit::Event& e) {
                 N = std::move(t);
             }
             if (N != A) {
-                invalidateSelectedDrawingBounds();
+                view_.invalidateSelectedDrawingBounds();
                 std::vector<std::shared_ptr<Graphic>> add, remove;
                 for (Graphic* g : N)
                     if (!A.count(g)) add.push_back(g->shared_from_this());
@@ -475,32 +477,32 @@ void GraphicView::rubberbandSelectWithEvent(const kit::Event& e) {
                     if (!N.count(g)) remove.push_back(g->shared_from_this());
                 sel->selectGraphics(add);
                 sel->deselectGraphics(remove);
-                invalidateSelectedDrawingBounds();
+                view_.invalidateSelectedDrawingBounds();
                 A = N;
             }
-            const double half = 10 / std::max(pixelsPerPoint(), 1e-9);
-            scrollRectToVisible({P.x - half, P.y - half, 2 * half, 2 * half});
+            const double half = 10 / std::max(view_.pixelsPerPoint(), 1e-9);
+            view_.scrollRectToVisible({P.x - half, P.y - half, 2 * half, 2 * half});
             current = app.nextEventMatchingMask(kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged |
                                                     kit::EventMasks::FlagsChanged | kit::EventMasks::Periodic,
                                                 std::nullopt, fnd::EventTrackingRunLoopMode, true);
-            if (!current || !window()) break;
+            if (!current || !view_.window()) break;
             if (current->type == kit::EventType::LeftMouseUp) break;
         }
     }
     periodic.stop();
-    setRubberbandRect({}, {});
+    view_.setRubberbandRect({}, {});
     sel->endSelectionChange();
     // A band smaller than 5 x 5 window units was a click into empty space:
     // a following paste may go there.
-    const draw::Size inWindow = convertSizeToView(band.size, nullptr);
-    if (std::fabs(inWindow.width) < 5 && std::fabs(inWindow.height) < 5) saveMouseClickPoint(P0);
+    const draw::Size inWindow = view_.convertSizeToView(band.size, nullptr);
+    if (std::fabs(inWindow.width) < 5 && std::fabs(inWindow.height) < 5) view_.dragging_->saveMouseClickPoint(P0);
 }
 
-void GraphicView::autostyleLabel(Graphic& label) {
+void GraphicViewDirectEditing::autostyleLabel(Graphic& label) {
     ZDModel* m = label.model();
     if (!m || !m->layoutInfo().autoStyle) return;
     if (Graphic* prototype = OutlineStyler::labelPrototypeFor(dynamic_cast<LineGraphic*>(label.labelConnectionLine())))
-        OutlineStyler::updateWithGraphic(label, *prototype, nullptr, undoManager());
+        OutlineStyler::updateWithGraphic(label, *prototype, nullptr, view_.undoManager());
 }
 
 Graphic* GraphicView::addLabelToLine(LineGraphic& line, std::optional<draw::Point> at) {
@@ -518,8 +520,8 @@ Graphic* GraphicView::addLabelToLine(LineGraphic& line, std::optional<draw::Poin
     const ZDModel* canvas = line.model();
     const draw::Color fill = canvas && canvas->backgroundColor() ? *canvas->backgroundColor() : draw::Color::whiteColor();
     label->setFillStyle(FillStyleElement::fillWithColor(fill)->styleWithDraws(true), nullptr);
-    setDefaultLabelFont(*label);
-    autostyleLabel(*label);
+    directEditing_->setDefaultLabelFont(*label);
+    directEditing_->autostyleLabel(*label);
     if (ZDSelection* sel = selection()) sel->clearAndSelectGraphic(label);
     registerSelectionRestorer(undo, before);
     if (undo) undo->setActionName(fnd::localizedString("Label", "UndoStrings", nullptr, "Label"));

@@ -20,6 +20,8 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
+#include "canvas/GraphicViewDragging.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "canvas/GraphicViewKnobImages.h"
 #include "canvas/GraphicViewLinePointHandles.h"
@@ -412,7 +414,7 @@ std::shared_ptr<kit::Layer> OverlayView::targetOutlineLayer(const Graphic& g) co
     if (highlightMode(*gv) & (kTextMode | kTextOnlyMode)) path = GraphicView::boundingPathOfText(g);
     // A colour over a stroked outline: the segment it would colour.
     if ((highlightMode(*gv) & ZDTargetHighlightStrokeSegment) && &g == gv->dropTargetGraphic().get())
-        path = gv->targetSegmentPath();
+        path = gv->dragging().targetSegmentPath();
     if (path.isEmpty()) path = g.selectionHighlightPath();
     if (!path.isEmpty()) {
         layer->setLineCap(path.lineCapStyle());
@@ -741,7 +743,7 @@ void GraphicView::showTargetInOverlay() {
     // A targeted magnet pulses large, with magnets shown or hidden.
     // Both are built when the overlay draws next.
     if (Graphic* target = lineTarget(); target && lineTargetInfo() > 0 && target->isMagneticGraphic()) {
-        animatedMagnet_ = {target, static_cast<long>(lineTargetInfo() - 1)};
+        directEditing_->animatedMagnet_ = {target, static_cast<long>(lineTargetInfo() - 1)};
         overlay->requestTargetWithMagnet(static_cast<std::size_t>(lineTargetInfo() - 1), *target);
     } else {
         overlay->requestTargetGraphic(lineTarget());

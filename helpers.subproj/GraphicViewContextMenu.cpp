@@ -13,6 +13,7 @@
 #include "DravelScale/ZDScale.h"
 #include "DravelScale/ZDScaleUnitsMenuOptions.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDragging.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
 #include "gadgets.subproj/ZDModeController.h"
@@ -258,7 +259,7 @@ void buildGraphicMenu(GraphicView& view, kit::Menu& menu, const std::shared_ptr<
 
 void buildCanvasMenu(GraphicView& view, kit::Menu& menu, draw::Point click) {
     // A paste from this menu may land where it was opened.
-    view.saveMouseClickPoint(click);
+    view.dragging().saveMouseClickPoint(click);
     addDirect(menu, "Paste", "paste:");
     addValidated(view, menu, "Lay Out Diagram", "autoLayout:");
     // Always there, for the window's controller.

@@ -36,6 +36,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDragging.h"
 #include "control.subproj/core/ZDDocumentWindow.h"
 #include "foundation/FileTypes.h"
 #include "foundation/Files.h"
@@ -125,7 +126,7 @@ draw::Point dropPoint(GraphicView& view, kit::DraggingInfo& info) {
     return view.convertPointFromView(info.draggingLocation(), nullptr);
 }
 
-class CanvasDropHandler : public GraphicView::DropHandler {
+class CanvasDropHandler : public GraphicViewDragging::DropHandler {
 public:
     kit::DragOperation draggingEntered(GraphicView& view, kit::DraggingInfo& info) override {
         if (view.isReadOnly() || !view.graphModel()) return kit::DragOperationNone;
@@ -239,7 +240,7 @@ public:
                                                     kit::PasteboardTypeColor,    kit::PasteboardTypeFileURL,
                                                     kit::PasteboardTypeURLWithTitle, kit::PasteboardTypeURL};
         // What a drag carries is looked up once, when it enters.
-        std::optional<std::string>& type = view.dropFeedback().operationType;
+        std::optional<std::string>& type = view.dragging().dropFeedback().operationType;
         if (!type) type = pb.availableTypeFromArray(kinds);
         const std::string& t = *type;
         // Native graphics are taken anywhere; only the others ask what is under the pointer.
@@ -497,10 +498,10 @@ private:
         // With Command the new graphics are connected to the selection of before.
         std::vector<std::shared_ptr<Graphic>> before;
         if ((modifiers & kit::EventModifierFlags::Command) && sel) before = sel->orderedSelectedGraphics();
-        if (source == &view && !view.draggingGraphics().empty()) {
+        if (source == &view && !view.dragging().draggingGraphics().empty()) {
             // Out of this view and back: copies of what was dragged (the
             // pressed graphic alone when it was not selected) at the drop place.
-            graphics = gvp::duplicateGraphicsInPlace(view, view.draggingGraphics());
+            graphics = gvp::duplicateGraphicsInPlace(view, view.dragging().draggingGraphics());
         }
         if (graphics.empty()) {
             const bool preserveLayers = !dynamic_cast<GraphicView*>(source);
@@ -639,4 +640,4 @@ void GraphicViewPasteboard::setDropModifiersForTesting(std::optional<unsigned> m
 
 void GraphicViewPasteboard::waitUntilDroppedFilesAreRead() { droppedFileOperationQueue().waitUntilAllOperationsAreFinished(); }
 
-void GraphicViewPasteboard::installDropHandler() { GraphicView::setDropHandler(std::make_shared<CanvasDropHandler>()); }
+void GraphicViewPasteboard::installDropHandler() { GraphicViewDragging::setDropHandler(std::make_shared<CanvasDropHandler>()); }

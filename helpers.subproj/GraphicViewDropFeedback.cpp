@@ -16,6 +16,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDragging.h"
 #include "canvas/OverlayView.h"
 #include "helpers.subproj/PasteboardHelper.h"
 #include "kit/Event.h"
@@ -132,7 +133,7 @@ void beginDropFeedback(GraphicView& view, kit::Pasteboard& pasteboard) {
     endDropFeedback(view);
     ZDModel* model = view.graphModel();
     if (!model) return;
-    GraphicView::DropFeedback& fb = view.dropFeedback();
+    GraphicViewDragging::DropFeedback& fb = view.dragging().dropFeedback();
     fb.pasteboardType = pasteboard.availableTypeFromArray(feedbackTypes());
     if (auto graphics = PasteboardHelper::pasteboardHelper()->pasteboardGraphics(pasteboard, *model)) {
         fb.temporaryGraphics = std::move(*graphics);
@@ -148,17 +149,17 @@ void beginDropFeedback(GraphicView& view, kit::Pasteboard& pasteboard) {
 
 void updateDropFeedback(GraphicView& view, kit::Pasteboard& pasteboard, draw::Point location, unsigned modifiers,
                         const std::optional<draw::Rect>& imageFrame) {
-    GraphicView::DropFeedback& fb = view.dropFeedback();
+    GraphicViewDragging::DropFeedback& fb = view.dragging().dropFeedback();
     // A drag's content stays the same from entry to exit.
     if (!fb.pasteboardType) fb.pasteboardType = pasteboard.availableTypeFromArray(feedbackTypes());
     const std::string& t = *fb.pasteboardType;
     if (t == GraphicsPasteboardType) {
-        view.setDropTargetGraphic(nullptr);
+        view.dragging().setDropTargetGraphic(nullptr);
         if (fb.temporaryGraphics.empty()) return;
         OverlayView* overlay = view.overlayView();
         if (!fb.shown) {
             // The picture is made once per entry.
-            if (auto& renderer = GraphicView::dragImageRenderer()) fb.image = renderer(view, fb.temporaryGraphics);
+            if (auto& renderer = GraphicViewDragging::dragImageRenderer()) fb.image = renderer(view, fb.temporaryGraphics);
             fb.shown = true;
         }
         const draw::Rect picture = seenPicture(view, fb.integralBounds, location, imageFrame, fb.image != nullptr);
@@ -170,18 +171,18 @@ void updateDropFeedback(GraphicView& view, kit::Pasteboard& pasteboard, draw::Po
     }
     auto g = dropTargetAt(view, location);
     if (!g) {
-        view.setDropTargetGraphic(nullptr);
+        view.dragging().setDropTargetGraphic(nullptr);
         return;
     }
     const int mode = t == kit::PasteboardTypeColor ? g->highlightStyleForPoint(location) : Graphic::HighlightWhole;
-    view.setDropTargetGraphic(g, static_cast<std::uint64_t>(mode), location);
+    view.dragging().setDropTargetGraphic(g, static_cast<std::uint64_t>(mode), location);
 }
 
 void adjustPositionsForGraphics(GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics,
                                 draw::Point location, unsigned modifiers, const std::optional<draw::Rect>& imageFrame) {
     ZDModel* model = view.graphModel();
     if (graphics.empty() || !model) return;
-    GraphicView::DropFeedback& fb = view.dropFeedback();
+    GraphicViewDragging::DropFeedback& fb = view.dragging().dropFeedback();
     draw::Point offset;
     if (fb.shown) {
         // Exactly where the drop rectangle was shown.
@@ -199,10 +200,10 @@ void adjustPositionsForGraphics(GraphicView& view, const std::vector<std::shared
 }
 
 void endDropFeedback(GraphicView& view) {
-    view.setDropTargetGraphic(nullptr);
-    GraphicView::DropFeedback& fb = view.dropFeedback();
+    view.dragging().setDropTargetGraphic(nullptr);
+    GraphicViewDragging::DropFeedback& fb = view.dragging().dropFeedback();
     const bool shown = fb.shown;
-    fb = GraphicView::DropFeedback{};
+    fb = GraphicViewDragging::DropFeedback{};
     if (OverlayView* overlay = view.overlayView(); overlay && shown) overlay->setDropFeedback(std::nullopt, nullptr);
     view.removeActiveGuides();
 }

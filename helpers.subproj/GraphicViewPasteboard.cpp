@@ -32,6 +32,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "DravelShapes/layout/OutlineStyler.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDragging.h"
 #include "control.subproj/core/ZDCanvasSidebar.h"
 #include "control.subproj/core/ZDDocumentWindow.h"
 #include "DravelShapes/LineGraphic.h"
@@ -203,7 +204,7 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::graphicsToCopy(Grap
 }
 
 void GraphicViewPasteboard::resetPasteCascade(GraphicView& view, kit::Pasteboard& pasteboard) {
-    auto& ps = view.pasteState();
+    auto& ps = view.dragging().pasteState();
     ZDModel* model = view.graphModel();
     ps.layerOfLastCopy = view.activeLayer();
     ps.lastPasteLocation = model && view.selection() ? model->boundsForGraphics(view.selection()->orderedSelectedGraphics()).origin
@@ -220,7 +221,7 @@ void GraphicViewPasteboard::copyGraphics(GraphicView& view, const std::vector<st
     if (graphics.empty()) return;
     ZDModel* model = view.graphModel();
     const auto list = withLabelsInCanvasOrder(graphics, model);
-    view.pasteState().maybeUseLastMouseClickForPaste = false;
+    view.dragging().pasteState().maybeUseLastMouseClickForPaste = false;
     pasteboard.declareTypes(types, lazyImageOwner());
     std::optional<draw::Color> background = model ? model->backgroundColor() : std::nullopt;
     auto helper = PasteboardHelper::pasteboardHelper();
@@ -399,7 +400,7 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::graphicsFromPastebo
             // A file that is no picture is passed over without a word.
             if (!image || !*image) continue;
             std::shared_ptr<ImageReference> ref;
-            if (portfolio && view.pasteState().pasteImagesAsAliases) {
+            if (portfolio && view.dragging().pasteState().pasteImagesAsAliases) {
                 // Kept as a reference to the file, read from it again.
                 ref = portfolio->addImage(*image, path, true);
             } else {
@@ -533,7 +534,7 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::pasteFromPasteboard
     ZDModel* model = view.graphModel();
     ZDSelection* selection = view.selection();
     if (!model || isReadOnly(view)) return {};
-    auto& ps = view.pasteState();
+    auto& ps = view.dragging().pasteState();
     const double s = model->gridInfo().gridSpacing;
     if (pasteboard.changeCount() != ps.pasteboardChangeCount) {
         ps.pasteboardChangeCount = pasteboard.changeCount();
@@ -724,7 +725,7 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::duplicate(GraphicVi
     ZDModel* model = view.graphModel();
     ZDSelection* selection = view.selection();
     if (!model || !selection || selection->isEmpty() || isReadOnly(view)) return {};
-    auto& ps = view.pasteState();
+    auto& ps = view.dragging().pasteState();
     ps.doNotResetDuplicateCounter = true;
     fnd::UndoManager* um = view.undoManager();
 
@@ -758,7 +759,7 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::duplicate(GraphicVi
 }
 
 void GraphicViewPasteboard::graphicsDidMoveAfterDuplicate(GraphicView& view, draw::Point delta) {
-    auto& ps = view.pasteState();
+    auto& ps = view.dragging().pasteState();
     if (ps.duplicateChangeCount == 0) return;
     ps.duplicateCascadeDelta = offsetBy(ps.duplicateCascadeDelta, delta);
 }
@@ -807,9 +808,9 @@ void GraphicViewPasteboard::placeImage(GraphicView& view) {
         std::vector<std::string> urls;
         for (const std::string& path : panel->URLs()) urls.push_back(fileURLForPath(path));
         pb.setURLs(urls, kit::PasteboardTypeFileURL);
-        target->pasteState().pasteImagesAsAliases = tag != 0;
+        target->dragging().pasteState().pasteImagesAsAliases = tag != 0;
         (void)pasteFromPasteboard(*target, pb, true, false, false);
-        target->pasteState().pasteImagesAsAliases = false;
+        target->dragging().pasteState().pasteImagesAsAliases = false;
         pb.releaseGlobally();
         reportProblems(*target);
     };
@@ -847,7 +848,7 @@ std::vector<std::pair<std::string, std::string>> GraphicViewPasteboard::dragData
     if (graphics.empty()) return out;
     ZDModel* model = view.graphModel();
     const auto list = withLabelsInCanvasOrder(graphics, model);
-    view.pasteState().maybeUseLastMouseClickForPaste = false;
+    view.dragging().pasteState().maybeUseLastMouseClickForPaste = false;
     // The native list and the live-link data, as a copy writes them.
     std::optional<draw::Color> background = model ? model->backgroundColor() : std::nullopt;
     out = PasteboardHelper::pasteboardHelper()->dragDataForGraphics(list, model, background);
@@ -920,8 +921,8 @@ void GraphicViewPasteboard::registerCommands(const std::function<void(kit::Selec
                                      return v.graphModel() && !v.isReadOnly();
                                  });
     installDropHandler();
-    GraphicView::setDragDataWriter(&dragData);
-    GraphicView::dragImageRenderer() = [](GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics)
+    GraphicViewDragging::setDragDataWriter(&dragData);
+    GraphicViewDragging::dragImageRenderer() = [](GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics)
         -> std::shared_ptr<const draw::Image> {
         if (!imageRenderer()) return nullptr;
         RenderRequest png{graphics, view.graphModel(), 0, std::nullopt, false, view.pixelsPerPoint()};

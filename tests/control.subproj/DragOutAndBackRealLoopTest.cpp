@@ -11,6 +11,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDragging.h"
 #include "draw/ImageEncoders.h"
 #include "draw/Targets.h"
 #include "foundation/UndoManager.h"
@@ -81,7 +82,7 @@ TEST_F(DragOutAndBackRealLoopTest, AnUnselectedGraphicDraggedBackWithAltLeavesAC
     });
     steps.push_back(testsupport::RealLoopSteps::until(
         [] { return kit::currentDraggingSession() != nullptr; }, "the drag out began", [&] {
-            dragged = gv->draggingGraphics();
+            dragged = gv->dragging().draggingGraphics();
             kit::DraggingSession* session = kit::currentDraggingSession();
             um->beginUndoGrouping();
             done = kit::testing::simulateDrop(*window, drop, session->draggingPasteboard(), kit::DragOperationCopy);

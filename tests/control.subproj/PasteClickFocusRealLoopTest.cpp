@@ -9,6 +9,7 @@
 #include "ControlTestSupport.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDragging.h"
 #include "foundation/UndoManager.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
 #include "kit/NativeWidgetTesting.h"
@@ -72,7 +73,7 @@ TEST_F(PasteClickFocusRealLoopTest, TheClickPlacesAPasteOnlyWhileTheCanvasKeepsT
         steps.push_back([&] { kit::testing::sendWindowSystemClick(*window, inWindow(click)); });
         steps.push_back([&] {
             ASSERT_EQ(window->firstResponder(), gv);
-            ASSERT_TRUE(gv->pasteState().maybeUseLastMouseClickForPaste) << c.name;
+            ASSERT_TRUE(gv->dragging().pasteState().maybeUseLastMouseClickForPaste) << c.name;
             if (c.focusElsewhere) {
                 EXPECT_TRUE(qi::clickNativeWidgetAsTheDesktop(*search));
             }
@@ -85,7 +86,7 @@ TEST_F(PasteClickFocusRealLoopTest, TheClickPlacesAPasteOnlyWhileTheCanvasKeepsT
         });
         steps.push_back([&] {
             EXPECT_EQ(window->firstResponder(), gv) << c.name;
-            c.clickPending = gv->pasteState().maybeUseLastMouseClickForPaste;
+            c.clickPending = gv->dragging().pasteState().maybeUseLastMouseClickForPaste;
             fnd::UndoManager* um = gv->undoManager();
             um->beginUndoGrouping();
             EXPECT_TRUE(gv->tryToPerform(kit::Selector("paste:"), nullptr));

@@ -13,6 +13,7 @@
 #include "DravelShapes/ZDKnob.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ModelNotifications.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "foundation/NotificationCenter.h"
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "draw/BezierPath.h"
@@ -571,7 +572,7 @@ TEST_F(Keys, APinchStepGrowsWithTheZoomAboveOneHundredPercent) {
         pinch.phase = kit::EventPhase::Ended;
         pinch.magnification = 0;
         gv->magnify(pinch);
-        EXPECT_FALSE(gv->gestureTracking());
+        EXPECT_FALSE(gv->directEditing().gestureTracking());
     }
 }
 

@@ -11,6 +11,7 @@
 #include "gadgets.subproj/ZDModeController.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDMagneticGraphic.h"
+#include "canvas/GraphicViewDragging.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "kit/Menu.h"
 #include "kit/Application.h"
@@ -195,7 +196,7 @@ TEST_F(LineEditing, TheContextMenuOfALineOffersTheArrowOfTheNearEndAddPointAndAd
 TEST_F(LineEditing, AMoveCarriesThePasteCascadeAndAClickLeavesItAlone) {
     auto a = addBox(canvas, 20, 20);
     endTurn();
-    GraphicView::PasteState& ps = gv->pasteState();
+    GraphicViewDragging::PasteState& ps = gv->dragging().pasteState();
     ps.pasteCascadeDelta = {10, 10};
     ps.lastPasteLocation = {20, 20};
     click(a->frame().center());
@@ -253,7 +254,7 @@ TEST_F(LineEditing, ShiftKeepsADraggedPointOnA45DegreeStepFromThePointBefore) {
 namespace {
 
 TEST_F(LineEditing, AClickIntoEmptySpaceIsRememberedForPasteABandIsNot) {
-    GraphicView::PasteState& ps = gv->pasteState();
+    GraphicViewDragging::PasteState& ps = gv->dragging().pasteState();
     ps.maybeUseLastMouseClickForPaste = false;
     click({300, 400});
     EXPECT_TRUE(ps.maybeUseLastMouseClickForPaste);

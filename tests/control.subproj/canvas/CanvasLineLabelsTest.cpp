@@ -15,6 +15,7 @@
 #include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextArea.h"
+#include "canvas/GraphicViewDragging.h"
 #include "foundation/UndoManager.h"
 #include "gadgets.subproj/ZDGraphicTools.h"
 #include "foundation/UserDefaults.h"
@@ -313,7 +314,7 @@ TEST_F(LabelNudges, ALabelSelectedWithOthersFollowsItsLineAndTwoLabelsAloneStayP
 TEST_F(LabelNudges, ANudgeCarriesThePasteAndDuplicateCascadesAlong) {
     sel->clearAndSelectGraphic(a);
     endTurn();
-    GraphicView::PasteState& ps = gv->pasteState();
+    GraphicViewDragging::PasteState& ps = gv->dragging().pasteState();
     ps.pasteCascadeDelta = {10, 10};
     ps.lastPasteLocation = {100, 100};
     ps.duplicateCascadeDelta = {5, 5};

@@ -7,6 +7,7 @@
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ZDGuide.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "canvas/GraphicViewDragging.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "foundation/UserDefaults.h"
 #include "kit/HapticFeedback.h"
@@ -265,18 +266,18 @@ class DragOut : public InteractionTest {
 protected:
     void SetUp() override {
         InteractionTest::SetUp();
-        GraphicView::setDragDataWriter([](GraphicView&, const std::vector<std::shared_ptr<Graphic>>& graphics) {
+        GraphicViewDragging::setDragDataWriter([](GraphicView&, const std::vector<std::shared_ptr<Graphic>>& graphics) {
             return std::vector<std::pair<std::string, std::string>>{{"text/plain", std::to_string(graphics.size())}};
         });
     }
     void TearDown() override {
         kit::cancelDraggingSession();
-        GraphicView::setDragDataWriter(nullptr);
+        GraphicViewDragging::setDragDataWriter(nullptr);
         InteractionTest::TearDown();
     }
     std::vector<Graphic*> dragged() const {
         std::vector<Graphic*> out;
-        for (auto& g : gv->draggingGraphics()) out.push_back(g.get());
+        for (auto& g : gv->dragging().draggingGraphics()) out.push_back(g.get());
         return out;
     }
 };
@@ -316,7 +317,7 @@ TEST_F(DragOut, AnOptionClickStartsNoDragAndMovesNothing) {
     endTurn();
     click(a->center(), kit::EventModifierFlags::Option);
     EXPECT_EQ(kit::currentDraggingSession(), nullptr);
-    EXPECT_TRUE(gv->draggingGraphics().empty());
+    EXPECT_TRUE(gv->dragging().draggingGraphics().empty());
     EXPECT_EQ(a->frame().origin, (draw::Point{20, 20}));
 }
 

@@ -5,6 +5,7 @@
 
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDModel.h"
+#include "canvas/GraphicViewDragging.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "canvas/ZDAbstractDrawingView.h"
 
@@ -36,15 +37,15 @@ TEST_F(TargetSegment, TheSegmentUnderThePointerIsTheHighlight) {
         }
     }
     // Through the view: the segment follows the pointer; the whole-graphic mode has none.
-    gv->setDropTargetGraphic(box, ZDTargetHighlightStrokeSegment, {300, 150});
-    EXPECT_NEAR(gv->targetSegmentPath().bounds().x(), 300, 1e-9);
-    gv->setDropTargetGraphic(box, ZDTargetHighlightStrokeSegment, {200, 100.5});
-    EXPECT_NEAR(gv->targetSegmentPath().bounds().width(), 200, 1e-9);
-    gv->setDropTargetGraphic(box, ZDTargetHighlightOutline, {200, 150});
-    EXPECT_TRUE(gv->targetSegmentPath().isEmpty());
+    gv->dragging().setDropTargetGraphic(box, ZDTargetHighlightStrokeSegment, {300, 150});
+    EXPECT_NEAR(gv->dragging().targetSegmentPath().bounds().x(), 300, 1e-9);
+    gv->dragging().setDropTargetGraphic(box, ZDTargetHighlightStrokeSegment, {200, 100.5});
+    EXPECT_NEAR(gv->dragging().targetSegmentPath().bounds().width(), 200, 1e-9);
+    gv->dragging().setDropTargetGraphic(box, ZDTargetHighlightOutline, {200, 150});
+    EXPECT_TRUE(gv->dragging().targetSegmentPath().isEmpty());
     EXPECT_EQ(gv->targetHighlightMode(), ZDTargetHighlightOutline);
-    gv->setDropTargetGraphic(nullptr);
-    EXPECT_TRUE(gv->targetSegmentPath().isEmpty());
+    gv->dragging().setDropTargetGraphic(nullptr);
+    EXPECT_TRUE(gv->dragging().targetSegmentPath().isEmpty());
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "DravelShapes/ZDKnob.h"
 #include "DravelShapes/layout/OutlineStyler.h"
+#include "canvas/GraphicViewDragging.h"
 #include "draw/TextLayout.h"
 #include "helpers.subproj/GraphicViewCommandSupport.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
@@ -574,7 +575,7 @@ TEST_F(EditingCommandsTest, EveryContextMenuItemHasATargetThatAnswersIt) {
         EXPECT_GT(items, 3);
     }
     // The canvas menu keeps its click for a paste.
-    EXPECT_TRUE(gv->pasteState().maybeUseLastMouseClickForPaste);
+    EXPECT_TRUE(gv->dragging().pasteState().maybeUseLastMouseClickForPaste);
     // Copy As lists the six formats in order.
     select({a});
     auto menu = canvascommands::contextMenuForEvent(*gv, rightClickAt(gv, {10, 10}));

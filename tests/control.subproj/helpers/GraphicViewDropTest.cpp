@@ -21,6 +21,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "ZorvAppKit/ZAFlagsChangedNotification.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDragging.h"
 #include "canvas/OverlayView.h"
 #include "draw/ImageEncoders.h"
 #include "draw/Targets.h"
@@ -318,10 +319,10 @@ TEST_F(DragOutTest, TheSelectionLeavesWithItsListImagesAndAFileAndComesBackAsCop
         if (r.exportType == 11) return std::string("<svg xmlns='http://www.w3.org/2000/svg'/>");
         return std::nullopt;
     });
-    EXPECT_FALSE(view->beginDraggingSelection(
+    EXPECT_FALSE(view->dragging().beginDraggingSelection(
         kit::Event::mouse(kit::EventType::LeftMouseDragged, inWindow({120, 120}), wc->window())));
     view->selection()->clearAndSelectGraphic(box);
-    ASSERT_TRUE(view->beginDraggingSelection(
+    ASSERT_TRUE(view->dragging().beginDraggingSelection(
         kit::Event::mouse(kit::EventType::LeftMouseDragged, inWindow({120, 120}), wc->window())));
     ASSERT_NE(kit::currentDraggingSession(), nullptr);
     kit::Pasteboard& dragged = kit::currentDraggingSession()->draggingPasteboard();
@@ -332,7 +333,7 @@ TEST_F(DragOutTest, TheSelectionLeavesWithItsListImagesAndAFileAndComesBackAsCop
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].rfind("file://" + gvp::dragFilesFolder(), 0), 0u);
     EXPECT_TRUE(std::ifstream(fnd::pathOfFileURL(files[0])).good());
-    EXPECT_EQ(view->draggingGraphics().size(), 1u);
+    EXPECT_EQ(view->dragging().draggingGraphics().size(), 1u);
 
     // Back into its own view: a copy at the drop place, the original stays.
     um->beginUndoGrouping();
@@ -347,7 +348,7 @@ TEST_F(DragOutTest, TheSelectionLeavesWithItsListImagesAndAFileAndComesBackAsCop
     // (pressed 20 points from the box's left edge).
     EXPECT_NEAR(copy->geometricBounds().origin.x, 300 - (120 - 100), 1.0);
     EXPECT_EQ(um->undoActionName(), "Dropped Graphic");
-    EXPECT_TRUE(view->draggingGraphics().empty());
+    EXPECT_TRUE(view->dragging().draggingGraphics().empty());
     gvp::pruneDragFiles();
     EXPECT_FALSE(std::ifstream(fnd::pathOfFileURL(files[0])).good());
     gvp::setImageRenderer({});
@@ -362,7 +363,7 @@ TEST_F(DragOutTest, TheDragPictureShowsTheGraphicsHalfTransparent) {
     });
     view->selection()->clearAndSelectGraphic(box);
     const draw::Point press = inWindow({120, 120});
-    ASSERT_TRUE(view->beginDraggingSelection(kit::Event::mouse(kit::EventType::LeftMouseDragged, press, wc->window())));
+    ASSERT_TRUE(view->dragging().beginDraggingSelection(kit::Event::mouse(kit::EventType::LeftMouseDragged, press, wc->window())));
     kit::DraggingSession* session = kit::currentDraggingSession();
     ASSERT_NE(session, nullptr);
     ASSERT_EQ(session->draggingItems().size(), 1u);
@@ -397,7 +398,7 @@ TEST_F(DragOutTest, TheSourceOffersOnlyCopyingAndItsEndAnnouncesTheCurrentEvent)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         view->selection()->clearAndSelectGraphic(box);
-        ASSERT_TRUE(view->beginDraggingSelection(
+        ASSERT_TRUE(view->dragging().beginDraggingSelection(
             kit::Event::mouse(kit::EventType::LeftMouseDragged, inWindow({120, 120}), wc->window())));
         kit::DraggingSession* session = kit::currentDraggingSession();
         ASSERT_NE(session, nullptr);
@@ -423,7 +424,7 @@ TEST_F(DragOutTest, TheSourceOffersOnlyCopyingAndItsEndAnnouncesTheCurrentEvent)
                 ++posted;
                 EXPECT_EQ(n.object, current);
                 if (n.object) typeSeen = static_cast<const kit::Event*>(n.object)->type;
-                draggingWhilePosted = view->draggingGraphics().size();
+                draggingWhilePosted = view->dragging().draggingGraphics().size();
             });
         kit::Pasteboard& dragged = session->draggingPasteboard();
         const std::size_t before = c.view->graphModel()->graphics().size();
@@ -438,7 +439,7 @@ TEST_F(DragOutTest, TheSourceOffersOnlyCopyingAndItsEndAnnouncesTheCurrentEvent)
         EXPECT_EQ(posted, 1);
         if (c.into != wc) { EXPECT_EQ(typeSeen, kit::EventType::ApplicationDefined); }
         EXPECT_EQ(draggingWhilePosted, 1u) << "announced before the drag's graphics are let go";
-        EXPECT_TRUE(view->draggingGraphics().empty());
+        EXPECT_TRUE(view->dragging().draggingGraphics().empty());
         app->discardEventsMatchingMask(kit::EventMasks::Any);
     }
     otherDoc->close();
@@ -484,7 +485,7 @@ TEST_F(DragOutTest, OptionAtThePressOrBeforeThePointerLeavesTheDeadZoneDragsTheG
         um->endUndoGrouping();
         EXPECT_EQ(kit::currentDraggingSession() != nullptr, c.dragsOut);
         if (c.dragsOut) {
-            EXPECT_EQ(view->draggingGraphics(), std::vector<std::shared_ptr<Graphic>>{box});
+            EXPECT_EQ(view->dragging().draggingGraphics(), std::vector<std::shared_ptr<Graphic>>{box});
             EXPECT_EQ(box->geometricBounds().origin, (draw::Point{100, 100})) << "a drag out moves nothing";
             kit::cancelDraggingSession();
         } else {
@@ -693,7 +694,7 @@ TEST_F(DropFeedbackTest, DraggedGraphicsShowWhereTheyLandAndLandThere) {
         info.moveTo(inWindow(c.at));
         EXPECT_EQ(view->draggingUpdated(info), kit::DragOperationCopy) << c.what;
         ASSERT_TRUE(view->isPreparedToDropGraphics()) << c.what;
-        const draw::Rect shown = view->dropFeedback().rect;
+        const draw::Rect shown = view->dragging().dropFeedback().rect;
         EXPECT_NEAR(shown.x() + outset, c.origin.x, 1e-6) << c.what;
         EXPECT_NEAR(shown.y() + outset, c.origin.y, 1e-6) << c.what;
         EXPECT_EQ(canvas->graphics().size(), 1u) << "feedback adds nothing";
@@ -707,7 +708,7 @@ TEST_F(DropFeedbackTest, DraggedGraphicsShowWhereTheyLandAndLandThere) {
         ASSERT_NE(dropped, nullptr) << c.what;
         EXPECT_EQ(dropped->geometricBounds().origin, c.origin) << c.what;
         EXPECT_FALSE(view->isPreparedToDropGraphics());
-        EXPECT_TRUE(view->dropFeedback().temporaryGraphics.empty());
+        EXPECT_TRUE(view->dragging().dropFeedback().temporaryGraphics.empty());
         um->undo();
         um->removeAllActions();
     }
@@ -720,10 +721,10 @@ TEST_F(DropFeedbackTest, TheOverlayShowsTheDropRectangleUntilTheDragLeaves) {
     HeldDrag info(p, inWindow({300, 300}));
     view->draggingEntered(info);
     ASSERT_TRUE(overlay->dropFeedbackRect().has_value());
-    EXPECT_EQ(*overlay->dropFeedbackRect(), view->dropFeedback().rect);
+    EXPECT_EQ(*overlay->dropFeedbackRect(), view->dragging().dropFeedback().rect);
     info.moveTo(inWindow({350, 320}));
     view->draggingUpdated(info);
-    EXPECT_EQ(*overlay->dropFeedbackRect(), view->dropFeedback().rect);
+    EXPECT_EQ(*overlay->dropFeedbackRect(), view->dragging().dropFeedback().rect);
     view->draggingExited(&info);
     EXPECT_FALSE(overlay->dropFeedbackRect().has_value());
     EXPECT_TRUE(view->activeGuides().empty());
@@ -768,7 +769,7 @@ TEST_F(DropFeedbackTest, OneGraphicMeetsTheSmartGuidesOfTheCanvas) {
     HeldDrag info(p, inWindow({122, 300}));  // left edge at 102
     view->draggingEntered(info);
     ASSERT_TRUE(view->isPreparedToDropGraphics());
-    EXPECT_NEAR(view->dropFeedback().rect.x() + outset, 100, 1e-6);
+    EXPECT_NEAR(view->dragging().dropFeedback().rect.x() + outset, 100, 1e-6);
     EXPECT_FALSE(view->activeGuides().empty());
     view->draggingExited(&info);
     EXPECT_TRUE(view->activeGuides().empty());

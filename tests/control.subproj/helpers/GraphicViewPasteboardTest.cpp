@@ -19,6 +19,7 @@
 #include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDragging.h"
 #include "draw/ImageEncoders.h"
 #include "draw/Targets.h"
 #include "foundation/Files.h"
@@ -205,10 +206,10 @@ TEST_F(PasteboardCommandsTest, PasteAfterAClickCentresOnTheClick) {
     auto box = controltest::addBox(canvas, 10, 10);  // 50 x 40
     view->selection()->clearAndSelectGraphic(box);
     perform("copy:");
-    view->saveMouseClickPoint({200, 150});
+    view->dragging().saveMouseClickPoint({200, 150});
     perform("paste:");
     EXPECT_EQ(selectedOne()->geometricBounds().origin, (draw::Point{175, 130}));
-    EXPECT_FALSE(view->pasteState().maybeUseLastMouseClickForPaste);
+    EXPECT_FALSE(view->dragging().pasteState().maybeUseLastMouseClickForPaste);
 }
 
 // A canvas that styles itself automatically gives what is pasted the look
@@ -349,8 +350,8 @@ TEST_F(PasteboardCommandsTest, DuplicateRowsStepByTheGridThenByTheNudgedStep) {
                   (draw::Point{c.spacing + c.nudged, c.spacing}));
         // Another selection starts a new row.
         view->selection()->clearAndSelectGraphic(box);
-        EXPECT_EQ(view->pasteState().duplicateChangeCount, 0u);
-        EXPECT_EQ(view->pasteState().duplicateCascadeDelta, (draw::Point{c.spacing, c.spacing}));
+        EXPECT_EQ(view->dragging().pasteState().duplicateChangeCount, 0u);
+        EXPECT_EQ(view->dragging().pasteState().duplicateCascadeDelta, (draw::Point{c.spacing, c.spacing}));
         um->undo();
         EXPECT_EQ(canvas->graphics().size(), 2u);
         um->removeAllActions();
@@ -407,7 +408,7 @@ TEST_F(PasteboardCommandsTest, WhatAPasteMovesIsHitAndDrawnWhereItLands) {
     // A click on the empty canvas first (it asks the canvas what is there),
     // then the paste, centred on the click, far from where it was copied.
     EXPECT_EQ(into->graphicAtPoint({300, 250}, 0, false, false, false), nullptr);
-    other->saveMouseClickPoint({300, 250});
+    other->dragging().saveMouseClickPoint({300, 250});
     perform("paste:", other);
     ASSERT_EQ(into->graphics().size(), 1u);
     auto pasted = into->graphics()[0];
@@ -744,7 +745,7 @@ TEST_F(PasteboardCommandsTest, PlaceImageEmbedsOrLinksAsTheUserChooses) {
         ASSERT_NE(g, nullptr);
         ASSERT_TRUE(g->imageFill() && g->imageFill()->imageReference());
         EXPECT_EQ(g->imageFill()->imageReference()->linkedPath(), c.linked ? path : std::string());
-        EXPECT_FALSE(view->pasteState().pasteImagesAsAliases);
+        EXPECT_FALSE(view->dragging().pasteState().pasteImagesAsAliases);
     }
     kit::testing::setOpenPanelResponder(nullptr);
     std::remove(path.c_str());
