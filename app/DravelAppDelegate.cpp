@@ -25,6 +25,7 @@
 #include "inspectors.subproj/ZDInspectorPanes.h"
 #include "inspectors.subproj/canvas/ZDIDocumentFormat.h"
 #include "stencils/ZDFloatingStencilWindowController.h"
+#include "stencils/ZDStencilTab.h"
 #include "app/ZDAbstractDocument.h"
 #include "app/ZDDocumentController.h"
 #include "foundation/Bundle.h"
@@ -244,9 +245,11 @@ ZDInspectorRegistry* DravelAppDelegate::inspectorRegistryForWindow(const kit::Wi
         });
         registerInspectorPanes();
         ZDInspectorRegistry* r = ZDInspectorRegistry::inspectorRegistryForMainWindow();
-        // The floating stencil windows are the stencil browser's.
+        // The floating stencil windows and the stencil tabs are the stencil browser's.
         static ZDFloatingStencilWindows stencilWindows;
         r->setStencilWindows(&stencilWindows);
+        static ZDStencilTabDrops stencilTabs;
+        r->setStencilTabs(&stencilTabs);
         ZAWindowCascade& cascade = ZAWindowCascade::sharedInstance();
         cascade.addDataSource(r);
         cascade.avoidFontPanel();

@@ -21,6 +21,7 @@
 #include "control.subproj/DravelWindowControllerImpl.h"
 #include "control.subproj/GraphicViewController.h"
 #include "control.subproj/core/ZDPaneController.h"
+#include "control.subproj/core/ZDShownObjectSet.h"
 #include "control.subproj/core/ZDStringFormat.h"
 #include "control.subproj/ZDWindowChrome.h"
 #include "control.subproj/core/ZDWindowDocument.h"
@@ -285,6 +286,16 @@ ZDInspectorViewController* DravelWindowController::inspectorViewController() con
     return held ? dynamic_cast<ZDInspectorViewController*>(held->viewController.get()) : nullptr;
 }
 
+ZDTabbedInspector* DravelWindowController::loadedTabbedInspector() const {
+    auto* ivc = inspectorViewController();
+    return ivc ? ivc->loadedTabbedInspector() : nullptr;
+}
+
+ZDShownWindow DravelWindowController::shownWindow() const {
+    auto* self = const_cast<DravelWindowController*>(this);
+    return ZDShownWindow(self, self, d_->alive);
+}
+
 GraphicView* DravelWindowController::graphicView() const {
     auto* gvc = graphicViewController();
     return gvc ? gvc->graphicView() : nullptr;
@@ -370,6 +381,9 @@ void DravelWindowController::setDocument(kit::Document* document) {
         if (document->undoManager() && !otherWindow) document->undoManager()->removeAllActions();
         setViewModel(nullptr);
         ZDAbstractWindowController::setDocument(document);
+        // The registry keeps the document windows the workspace's bars and
+        // sidebar go to, and the main one the floating inspectors show.
+        ZDInspectorRegistry::inspectorRegistryForMainWindow()->addDocumentWindow(shownWindow());
         startObservingDocument(document);
         auto* wd = windowDocumentFor(document);
         setInitialPropertyListRepresentation(wd ? wd->windowInfo() : fnd::Value());
@@ -379,6 +393,7 @@ void DravelWindowController::setDocument(kit::Document* document) {
         return;
     }
     kit::Document* old = this->document();
+    ZDInspectorRegistry::inspectorRegistryForMainWindow()->removeDocumentWindow(this);
     stopObservingDocument();
     if (isWindowLoaded() && window()->firstResponder() != window()) window()->makeFirstResponder(nullptr);
     setViewModel(nullptr);

@@ -59,6 +59,8 @@ class ZDSelection;
 class ZDScriptingEnvironment;
 class ZDSplitView;
 class ZDShownObjectSet;
+class ZDShownWindow;
+class ZDTabbedInspector;
 class ZDWindowDocument;
 class ZFPreference;
 class ZFScheduledEvent;
@@ -154,6 +156,7 @@ public:
     ZDCanvasController* canvasController() const override;
     GraphicViewController* graphicViewController() const;
     ZDInspectorViewController* inspectorViewController() const override;
+    ZDTabbedInspector* loadedTabbedInspector() const override;
     ZDSplitView* splitView() const;
     GraphicView* graphicView() const override;
     GraphicView* dravelView() const override { return graphicView(); }
@@ -369,7 +372,10 @@ public:
 
     // ---- inspected objects
     // Adds the window's inspected objects to set, in the inspectors' order.
-    void addInspectedObjects(ZDShownObjectSet& set);
+    void addInspectedObjects(ZDShownObjectSet& set) override;
+    // This window and its commands as the inspectors and the inspector
+    // registry keep them: null once the controller is gone.
+    ZDShownWindow shownWindow() const;
 
     // ---- inspector updates
     void updateInspectorSidebar() override;
@@ -418,7 +424,7 @@ public:
     // rank shared by them. An automatic layout follows at once.
     void objectRank(kit::Object* sender);
     void toggleStatusBar(kit::Object* sender) override;
-    bool isShowingStatusBar() const;
+    bool isShowingStatusBar() const override;
     bool isShowingOutlineSidebar() const;
     void setIsShowingOutlineSidebar(bool on);
     void toggleOutlineSidebar(kit::Object* sender);
@@ -633,7 +639,7 @@ public:
                                                                    bool willBeInserted) override;
     // The built-in configuration "ZorvDravelKelm" (used unless one is registered or shipped).
     static fnd::Value defaultToolbarConfiguration();
-    bool isToolbarShown() const;
+    bool isToolbarShown() const override;
     // The actions whose toolbar items the window controller validates as
     // their delegate (whatever the item's identifier).
     static const std::vector<kit::Selector>& toolbarDelegateActions();

@@ -1,6 +1,6 @@
 #include "inspectors.subproj/ZDInspectorPanes.h"
 
-#include "inspectors.subproj/framework/ZDStencilTab.h"
+#include "stencils/ZDStencilTab.h"
 
 void registerInspectorPanes() {
     registerStyleInspectorPanes();

@@ -3,7 +3,8 @@
 // their document window: its view model and current canvas, the document's
 // portfolio and undo manager, the window and its canvas view, the tool
 // modes and the canvas sidebar, and the few window services they call back
-// (the cursor, the inspector sidebar, the key view, links, fonts, scripts).
+// (the cursor, the inspector sidebar, the key view, links, fonts, scripts,
+// what the inspectors show).
 // The document window controller implements it and hands it to the objects
 // it makes.
 
@@ -27,6 +28,8 @@ class ZDInspectorViewController;
 class ZDModel;
 class ZDPortfolio;
 class ZDScriptingEnvironment;
+class ZDShownObjectSet;
+class ZDTabbedInspector;
 class ZDToolModes;
 class ZFPreference;
 
@@ -81,6 +84,14 @@ public:
     // ---- used by the canvas inspector's Layout pane
     // The automatic layout this window started last, while it lives.
     virtual std::shared_ptr<LayoutManager> currentLayoutManager() const = 0;
+
+    // ---- used by the inspector registry
+    // What the window's inspectors show now (its selection, canvas and
+    // document, the window itself), added to objects.
+    virtual void addInspectedObjects(ZDShownObjectSet& objects) = 0;
+    // The tabbed inspector of the window's inspector sidebar once it is
+    // loaded; null before.
+    virtual ZDTabbedInspector* loadedTabbedInspector() const = 0;
 
 protected:
     ZDDocumentWindow() = default;

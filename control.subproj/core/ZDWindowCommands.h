@@ -43,7 +43,9 @@ public:
     virtual void toggleRulers(kit::Object* sender) = 0;
     virtual void showPresentation(kit::Object* sender) = 0;
     virtual void setToolbarShown(bool on) = 0;
+    virtual bool isToolbarShown() const = 0;
     virtual void toggleStatusBar(kit::Object* sender) = 0;
+    virtual bool isShowingStatusBar() const = 0;
     virtual void setIsShowingInspectorSidebar(bool on) = 0;
 
     // ---- sent by the canvas's text editor (canvas/)

@@ -4,8 +4,9 @@
 
 #include "DravelShapes/PatternColors.h"
 #include "DravelShapes/StyleElements.h"
-#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
 #include "control.subproj/core/ZDShownObjectSet.h"
+#include "control.subproj/core/ZDWindowCommands.h"
 #include "inspectors.subproj/controls/ZDPatternColorPicker.h"
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
@@ -17,8 +18,6 @@
 #include "inspectors.subproj/framework/ZDStencilWindows.h"
 #include "kit/Application.h"
 #include "kit/ColorPanel.h"
-#include "kit/Document.h"
-#include "kit/DocumentController.h"
 #include "kit/FontManager.h"
 #include "kit/FontPanel.h"
 #include "kit/Window.h"
@@ -86,6 +85,42 @@ ZDWorkspace& ZDInspectorRegistry::workspace() {
         workspace_->loadWithDefaultKey();
     }
     return static_cast<ZDWorkspace&>(*workspace_);
+}
+
+// ---- the document windows
+
+void ZDInspectorRegistry::addDocumentWindow(const ZDShownWindow& window) {
+    ZDDocumentWindow* added = window.documentWindow();
+    if (!added) return;
+    // A window attached to its document again keeps its place.
+    for (auto& w : documentWindows_)
+        if (w.documentWindow() == added) {
+            w = window;
+            return;
+        }
+    documentWindows_.push_back(window);
+}
+
+void ZDInspectorRegistry::removeDocumentWindow(const ZDDocumentWindow* window) {
+    std::erase_if(documentWindows_, [window](const ZDShownWindow& w) {
+        return !w.documentWindow() || w.documentWindow() == window;
+    });
+}
+
+std::vector<ZDShownWindow> ZDInspectorRegistry::documentWindows() const {
+    std::vector<ZDShownWindow> live;
+    for (const auto& w : documentWindows_)
+        if (w.documentWindow()) live.push_back(w);
+    return live;
+}
+
+ZDShownWindow ZDInspectorRegistry::mainDocumentWindow() const {
+    const std::vector<ZDShownWindow> windows = documentWindows();
+    if (windows.empty()) return {};
+    if (kit::Window* main = kit::Application::shared().mainWindow())
+        for (const auto& w : windows)
+            if (w.documentWindow()->window() == main) return w;
+    return windows.front();
 }
 
 std::vector<draw::Rect> ZDInspectorRegistry::windowFramesToAvoidForWindowCascade(ZAWindowCascade&) {
@@ -351,16 +386,8 @@ std::shared_ptr<ZDFloatingStencilWindow> ZDInspectorRegistry::stencilWindowFromC
 }
 
 std::shared_ptr<const ZDShownObjectSet> ZDInspectorRegistry::mainWindowInspection() {
-    DravelWindowController* found = nullptr;
-    if (kit::Window* main = kit::Application::shared().mainWindow())
-        found = dynamic_cast<DravelWindowController*>(main->windowController());
-    for (const auto& doc : kit::DocumentController::shared().documents()) {
-        if (found) break;
-        for (const auto& wc : doc->windowControllers())
-            if ((found = dynamic_cast<DravelWindowController*>(wc.get()))) break;
-    }
     auto set = std::make_shared<ZDShownObjectSet>();
-    if (found && found->document()) found->addInspectedObjects(*set);
+    if (ZDDocumentWindow* window = mainDocumentWindow().documentWindow()) window->addInspectedObjects(*set);
     return set;
 }
 
@@ -493,22 +520,17 @@ void ZDInspectorRegistry::updateDocumentSidebars() {
     const bool embedded = hasEmbeddedInspectors();
     // The workspace's toolbar and status bar go to every document window too.
     const bool toolbar = workspace().toolbarVisible(), statusBar = workspace().statusbarVisible();
-    for (const auto& doc : kit::DocumentController::shared().documents())
-        for (const auto& wc : doc->windowControllers())
-            if (auto* dwc = dynamic_cast<DravelWindowController*>(wc.get())) {
-                dwc->setIsShowingInspectorSidebar(embedded);
-                if (dwc->isToolbarShown() != toolbar) dwc->setToolbarShown(toolbar);
-                if (dwc->isShowingStatusBar() != statusBar) dwc->toggleStatusBar(nullptr);
-            }
+    for (const ZDShownWindow& w : documentWindows())
+        if (ZDWindowCommands* commands = w.windowCommands()) {
+            commands->setIsShowingInspectorSidebar(embedded);
+            if (commands->isToolbarShown() != toolbar) commands->setToolbarShown(toolbar);
+            if (commands->isShowingStatusBar() != statusBar) commands->toggleStatusBar(nullptr);
+        }
 }
 
 void ZDInspectorRegistry::takeWindowBarsIntoWorkspace() {
     // The main document window's bars, else the first document window's.
-    DravelWindowController* source = nullptr;
-    for (const auto& doc : kit::DocumentController::shared().documents())
-        for (const auto& wc : doc->windowControllers())
-            if (auto* dwc = dynamic_cast<DravelWindowController*>(wc.get()))
-                if (!source || (dwc->window() && dwc->window()->isMainWindow())) source = dwc;
+    ZDWindowCommands* source = mainDocumentWindow().windowCommands();
     if (!source) return;
     workspace().setToolbarVisible(source->isToolbarShown());
     workspace().setStatusbarVisible(source->isShowingStatusBar());

@@ -17,6 +17,7 @@
 
 #include "ZorvAppKit/ZAWindowCascade.h"
 #include "ZorvInspector/ZIInspectorRegistry.h"
+#include "control.subproj/core/ZDShownObjectSet.h"
 #include "draw/Geometry.h"
 #include "foundation/ObserverToken.h"
 #include "foundation/Value.h"
@@ -27,11 +28,11 @@
 
 namespace kit {
 class MenuItem;
-class WindowController;
 }
+class ZDDocumentWindow;
 class ZDFloatingStencilWindow;
 class ZDInspectorRegistry;
-class ZDShownObjectSet;
+class ZDStencilTabs;
 class ZDStencilWindows;
 
 // The target of the Inspectors menu's workspace items.
@@ -68,6 +69,17 @@ public:
     static void setUpWorkspaces();
 
     ZDWorkspace& workspace();
+
+    // ---- the document windows
+    // Each document window hands itself in when its document is attached
+    // and takes itself out when it is detached; one that is gone (its
+    // token expired) is passed over. Kept in the order they came.
+    void addDocumentWindow(const ZDShownWindow& window);
+    void removeDocumentWindow(const ZDDocumentWindow* window);
+    // The document windows handed in and still there.
+    std::vector<ZDShownWindow> documentWindows() const;
+    // The one of them that is the application's main window, else the first; null when none.
+    ZDShownWindow mainDocumentWindow() const;
 
     // New windows cascade clear of the visible floating inspector and stencil windows.
     std::vector<draw::Rect> windowFramesToAvoidForWindowCascade(ZAWindowCascade&) override;
@@ -142,10 +154,13 @@ public:
     // ---- the Inspectors menu and user-made containers
     void setInspectorMainMenu(const std::shared_ptr<kit::MenuItem>& item);
     std::shared_ptr<kit::MenuItem> inspectorMainMenu() const { return inspectorMenuItem_.lock(); }
+    // For the document window that is the main window (none when the main
+    // window is none of them).
     void updateInspectorMainMenu();
-    void updateInspectorMainMenuForWindowController(kit::WindowController* windowController);
+    // For the window's sidebar tabs (null: the sidebar configuration's).
+    void updateInspectorMainMenuForWindowController(ZDDocumentWindow* window);
     void buildWorkspacesInMenu() { updateInspectorMainMenu(); }
-    std::vector<std::string> uniqueInspectorDisplayNamesForWindowController(kit::WindowController* windowController);
+    std::vector<std::string> uniqueInspectorDisplayNamesForWindowController(ZDDocumentWindow* window);
     // Repeated names numbered in order: Shape, Shape -> Shape 1, Shape 2.
     static std::vector<std::string> uniqueDisplayNames(std::vector<std::string> names);
     static constexpr const char* CustomGroupIdentifierPrefix = "com.zorvworks.ZorvDravel.inspectorGroup.custom";
@@ -159,6 +174,12 @@ public:
     ZDInspectorController* addANewTabbedInspectorWithInspector(const fnd::Value& paneDictionary);
     void removeTabbedInspector(ZDTabbedInspector* tabbedInspector);
     void removeEmptyTabs();
+
+    // ---- stencil tabs
+    // Who lets the tab strips take stencil files (the application hands it);
+    // without one, a strip's buttons take no stencil drags.
+    void setStencilTabs(ZDStencilTabs* tabs) { stencilTabs_ = tabs; }
+    ZDStencilTabs* stencilTabs() const { return stencilTabs_; }
 
     // ---- floating stencil windows
     // Who makes the floating stencil windows (the application hands it);
@@ -211,6 +232,8 @@ private:
     std::shared_ptr<ZDFloatingStencilWindow> browserWindow_;
     std::vector<std::shared_ptr<ZDFloatingStencilWindow>> detached_;
     ZDStencilWindows* stencilWindowMaker_ = nullptr;
+    ZDStencilTabs* stencilTabs_ = nullptr;
+    std::vector<ZDShownWindow> documentWindows_;
     std::weak_ptr<kit::MenuItem> inspectorMenuItem_;
     std::vector<fnd::ObserverToken> observers_;
     std::unique_ptr<ZDWorkspaceMenuTarget> menuTarget_;

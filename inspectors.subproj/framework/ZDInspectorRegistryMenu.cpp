@@ -2,21 +2,17 @@
 #include <algorithm>
 #include <map>
 
-#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
 #include "foundation/Log.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
-#include "inspectors.subproj/ZDInspectorViewController.h"
 #include "inspectors.subproj/framework/ZDInspectorConfiguration.h"
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "inspectors.subproj/framework/ZDWorkspaceSheet.h"
 #include "kit/Application.h"
-#include "kit/Document.h"
-#include "kit/DocumentController.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"
-#include "kit/WindowController.h"
 
 namespace cfg = ZDInspectorConfiguration;
 
@@ -30,12 +26,8 @@ std::string utf8(char32_t c) {
     return s;
 }
 
-// The sidebar tab strip the menu lists for a window controller.
-const ZDTabbedInspector* sidebarTabs(kit::WindowController* wc) {
-    if (auto* dwc = dynamic_cast<DravelWindowController*>(wc))
-        if (auto* ivc = dwc->inspectorViewController()) return ivc->loadedTabbedInspector();
-    return nullptr;
-}
+// The sidebar tab strip the menu lists for a document window.
+const ZDTabbedInspector* sidebarTabs(ZDDocumentWindow* window) { return window ? window->loadedTabbedInspector() : nullptr; }
 
 }  // namespace
 
@@ -77,10 +69,10 @@ std::vector<std::string> ZDInspectorRegistry::uniqueDisplayNames(std::vector<std
     return names;
 }
 
-std::vector<std::string> ZDInspectorRegistry::uniqueInspectorDisplayNamesForWindowController(kit::WindowController* wc) {
+std::vector<std::string> ZDInspectorRegistry::uniqueInspectorDisplayNamesForWindowController(ZDDocumentWindow* window) {
     std::vector<std::string> names;
     if (hasEmbeddedInspectors()) {
-        if (const ZDTabbedInspector* tabs = sidebarTabs(wc)) {
+        if (const ZDTabbedInspector* tabs = sidebarTabs(window)) {
             for (const auto& t : tabs->tabIdentifiers()) names.push_back(tabs->displayNameForTab(t));
         } else {
             std::string error;
@@ -111,17 +103,18 @@ void ZDInspectorRegistry::setInspectorMainMenu(const std::shared_ptr<kit::MenuIt
 }
 
 void ZDInspectorRegistry::updateInspectorMainMenu() {
-    kit::WindowController* wc = nullptr;
-    if (kit::Document* doc = kit::DocumentController::shared().currentDocument())
-        if (!doc->windowControllers().empty()) wc = doc->windowControllers().front().get();
-    updateInspectorMainMenuForWindowController(wc);
+    ZDDocumentWindow* main = nullptr;
+    if (kit::Window* window = kit::Application::shared().mainWindow())
+        for (const ZDShownWindow& w : documentWindows())
+            if (w.documentWindow()->window() == window) main = w.documentWindow();
+    updateInspectorMainMenuForWindowController(main);
 }
 
-void ZDInspectorRegistry::updateInspectorMainMenuForWindowController(kit::WindowController* wc) {
+void ZDInspectorRegistry::updateInspectorMainMenuForWindowController(ZDDocumentWindow* window) {
     std::shared_ptr<kit::MenuItem> item = inspectorMenuItem_.lock();
     if (!item) return;
     workspaceMenuTarget();
-    const std::vector<std::string> names = uniqueInspectorDisplayNamesForWindowController(wc);
+    const std::vector<std::string> names = uniqueInspectorDisplayNamesForWindowController(window);
     if (!item->submenu()) item->setSubmenu(std::make_shared<kit::Menu>(item->title()));
     kit::Menu& menu = *item->submenu();
     // The item being chosen may be the one that asked for this rebuild: the
@@ -151,7 +144,7 @@ void ZDInspectorRegistry::updateInspectorMainMenuForWindowController(kit::Window
 
     std::vector<std::string> sidebarIds;
     if (hasEmbeddedInspectors()) {
-        if (const ZDTabbedInspector* tabs = sidebarTabs(wc)) sidebarIds = tabs->tabIdentifiers();
+        if (const ZDTabbedInspector* tabs = sidebarTabs(window)) sidebarIds = tabs->tabIdentifiers();
         else if (auto made = ZDTabbedInspector::makeWithDictionary(sidebarInspectorConfiguration(), nullptr))
             sidebarIds = made->tabIdentifiers();
         else

@@ -17,7 +17,8 @@
 #include "foundation/Strings.h"
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
 #include "inspectors.subproj/framework/ZDInspectorViews.h"
-#include "inspectors.subproj/framework/ZDStencilTab.h"
+#include "inspectors.subproj/framework/ZDInspectorRegistry.h"
+#include "inspectors.subproj/framework/ZDStencilTabs.h"
 #include "inspectors.subproj/framework/ZDTabbedInspector.h"
 #include "kit/Event.h"
 #include "kit/PaletteColors.h"
@@ -54,7 +55,8 @@ ZDTabbedInspectorView::ZDTabbedInspectorView(const draw::Rect& frame, ZDTabbedIn
     matrix->onTabClick = [this](int column, unsigned modifiers) { clickTab(column, modifiers); };
     matrix->setAccessibilityTitle(fnd::localizedString("Inspectors"));
     matrix_ = addSubview(std::move(matrix));
-    ZDStencilTab::installDropTarget(*matrix_, *this);
+    if (ZDStencilTabs* stencilTabs = ZDInspectorRegistry::inspectorRegistryForMainWindow()->stencilTabs())
+        stencilTabs->installDropTarget(*matrix_, *this);
     auto stencils = std::make_unique<kit::Button>(draw::Rect{0, 0, 0, ButtonRowHeight}, fnd::localizedString("Stencils"),
                                                   kit::ButtonType::PushOnPushOff);
     stencils->setTarget(this);

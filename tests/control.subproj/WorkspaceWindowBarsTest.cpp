@@ -3,6 +3,7 @@
 // window when a workspace is switched to.
 #include "ControlTestSupport.h"
 
+#include "control.subproj/core/ZDShownObjectSet.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
 #include "inspectors.subproj/framework/ZDInspectorController.h"
@@ -29,6 +30,7 @@ TEST_F(WorkspaceWindowBarsTest, TheBarsGoToAndComeFromTheDocumentWindows) {
     ASSERT_TRUE(wc);
     kit::DocumentController::shared().addDocument(doc);
     registry = std::make_unique<ZDInspectorRegistry>();
+    registry->addDocumentWindow(wc->shownWindow());
     ASSERT_TRUE(wc->isToolbarShown());
     ASSERT_TRUE(wc->isShowingStatusBar());
 
@@ -46,6 +48,30 @@ TEST_F(WorkspaceWindowBarsTest, TheBarsGoToAndComeFromTheDocumentWindows) {
     EXPECT_FALSE(registry->workspace().statusbarVisible());
 }
 
+// The application's registry knows each document window while its document
+// is attached to it.
+TEST_F(WorkspaceWindowBarsTest, AWindowIsInTheRegistryWhileItHasItsDocument) {
+    ZDInspectorRegistry* shared = ZDInspectorRegistry::inspectorRegistryForMainWindow();
+    auto listed = [shared](DravelWindowController* wc) {
+        for (const ZDShownWindow& w : shared->documentWindows())
+            if (w.documentWindow() == wc) return w.windowCommands() == wc;
+        return false;
+    };
+    DravelWindowController* wc = open();
+    ASSERT_TRUE(wc);
+    EXPECT_TRUE(listed(wc));
+    DravelWindowController* other = attach();
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(listed(wc));
+    EXPECT_TRUE(listed(other));
+    doc->removeWindowController(other);
+    EXPECT_FALSE(listed(other));
+    EXPECT_TRUE(listed(wc));
+    doc->close();
+    doc.reset();
+    EXPECT_FALSE(listed(wc));
+}
+
 // The inspector windows a switch shows read the document window's selection
 // at once: their panes do not wait for the selection to change.
 TEST_F(WorkspaceWindowBarsTest, WindowsShownByASwitchInspectTheSelection) {
@@ -53,6 +79,7 @@ TEST_F(WorkspaceWindowBarsTest, WindowsShownByASwitchInspectTheSelection) {
     ASSERT_TRUE(wc);
     kit::DocumentController::shared().addDocument(doc);
     registry = std::make_unique<ZDInspectorRegistry>();
+    registry->addDocumentWindow(wc->shownWindow());
     auto box = addBox(doc->canvas(0), 10, 10);
     wc->viewModel()->currentSelection()->clearAndSelectGraphics({box});
     wc->performUpdateInspectorSidebar();

@@ -7,13 +7,14 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
-#include "inspectors.subproj/framework/ZDStencilTab.h"
+#include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "inspectors.subproj/framework/ZDTabbedInspector.h"
 #include "inspectors.subproj/framework/ZDTabbedInspectorView.h"
 #include "kit/DraggingSession.h"
 #include "kit/Pasteboard.h"
 #include "kit/Window.h"
 #include "stencils/ZDIStencil.h"
+#include "stencils/ZDStencilTab.h"
 #include "tests/inspectors.subproj/PaneTestSupport.h"
 
 using namespace panetest;
@@ -27,6 +28,8 @@ class StencilTabDropTest : public PaneFixture {
 protected:
     void SetUp() override {
         PaneFixture::SetUp();
+        // The stencil tabs as the application hands them to the registry.
+        ZDInspectorRegistry::inspectorRegistryForMainWindow()->setStencilTabs(&stencilTabs);
         std::string error;
         strip = ZDTabbedInspector::makeWithDictionary(
             fnd::dict({{"class", "ZDTabbedInspector"},
@@ -48,6 +51,7 @@ protected:
         view->setTabbedInspector(nullptr);
         window.reset();
         strip.reset();
+        ZDInspectorRegistry::inspectorRegistryForMainWindow()->setStencilTabs(nullptr);
         fnd::RunLoop::main().removeAllPending();
         PaneFixture::TearDown();
     }
@@ -65,6 +69,7 @@ protected:
         return kit::testing::simulateDrop(*window, at, carrying(data), kit::DragOperationCopy);
     }
     ZDContainingInspector& group(const std::string& tab) { return *strip->groupWithIdentifier(tab); }
+    ZDStencilTabDrops stencilTabs;
     std::unique_ptr<ZDTabbedInspector> strip;
     std::unique_ptr<kit::Window> window;
     ZDTabbedInspectorView* view = nullptr;
@@ -112,6 +117,19 @@ TEST_F(StencilTabDropTest, DataThatNamesNoStencilFileIsRefused) {
         EXPECT_FALSE(strip->isActiveDrag());
     }
     EXPECT_EQ(ZDStencilTab::stencilPathOnPasteboard(carrying("file://" + kShapes)), kShapes);
+}
+
+TEST_F(StencilTabDropTest, AStripMadeWithoutStencilTabsTakesNoStencil) {
+    ZDInspectorRegistry::inspectorRegistryForMainWindow()->setStencilTabs(nullptr);
+    auto bare = std::make_unique<ZDTabbedInspectorView>(draw::Rect{0, 0, 296, 700}, strip.get());
+    view->setTabbedInspector(nullptr);
+    view = bare.get();
+    window->setContentView(std::move(bare));
+    view->reloadTabs();
+    EXPECT_EQ(drop(kShapes, beside()), kit::DragOperationNone);
+    EXPECT_EQ(drop(kShapes, onButtons(296.0 * 1.5 / 4)), kit::DragOperationNone);
+    EXPECT_EQ(strip->tabIdentifiers().size(), 3u);
+    EXPECT_EQ(group("Type").inspectors().size(), 1u);
 }
 
 TEST_F(StencilTabDropTest, TheSameStencilAgainGetsAFreeIdentifier) {

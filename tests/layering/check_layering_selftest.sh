@@ -63,6 +63,8 @@ expect canvas-sees-window canvas/GraphicView.cpp '#include "control.subproj/Drav
     "canvas (layer 2) includes control (layer 8)"
 expect core-sees-its-folder control.subproj/core/ZDDocumentWindow.h '#include "control.subproj/ZDWindowChrome.h"' \
     "core (layer 1) includes control (layer 8)"
+expect framework-sees-its-panes inspectors.subproj/framework/ZDInspectorRegistry.cpp \
+    '#include "inspectors.subproj/ZDInspectorViewController.h"' "inspectorframework (layer 3) includes inspectorpanes (layer 7)"
 expect neighbours-of-layer-seven sidebar/ZDRows.cpp '#include "export/ZDExporter.h"' "sidebar (layer 7) includes export (layer 7, a neighbour)"
 expect test-counts-as-its-folder tests/sidebar/RowsTest.cpp '#include "../control.subproj/ControlTestSupport.h"' \
     "sidebar (layer 7) includes control (layer 8)"

@@ -21,9 +21,9 @@
 #include "foundation/UserDefaults.h"
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
-#include "inspectors.subproj/framework/ZDStencilTab.h"
 #include "inspectors.subproj/framework/ZDTabbedInspector.h"
 #include "kit/Application.h"
+#include "stencils/ZDStencilTab.h"
 
 extern char** environ;
 

@@ -10,6 +10,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "control.subproj/core/DravelViewModel.h"
 #include "control.subproj/core/ZDDocumentWindow.h"
+#include "control.subproj/core/ZDShownObjectSet.h"
 #include "kit/Window.h"
 #include "support/FakeCanvasSidebar.h"
 #include "support/FakeToolModes.h"
@@ -69,6 +70,14 @@ public:
     // ---- used by the inspector panes
     std::shared_ptr<LayoutManager> layoutManager;
     std::shared_ptr<LayoutManager> currentLayoutManager() const override { return layoutManager; }
+
+    // ---- used by the inspector registry: the fake shows itself
+    ZDTabbedInspector* sidebarTabs = nullptr;
+    void addInspectedObjects(ZDShownObjectSet& objects) override {
+        calls.push_back("addInspectedObjects");
+        objects.addResponder(this);
+    }
+    ZDTabbedInspector* loadedTabbedInspector() const override { return sidebarTabs; }
 
 private:
     std::unique_ptr<kit::Window> window_;

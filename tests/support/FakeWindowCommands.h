@@ -1,6 +1,7 @@
 #pragma once
 // A window's commands for tests of the folders below the window: each
-// command sent is recorded by name, in order.
+// command sent is recorded by name, in order; the toolbar and the status
+// bar keep the state the commands give them.
 
 #include <memory>
 #include <string>
@@ -32,8 +33,18 @@ public:
     void autoLayoutSelection(kit::Object*) override { sent.push_back("autoLayoutSelection"); }
     void toggleRulers(kit::Object*) override { sent.push_back("toggleRulers"); }
     void showPresentation(kit::Object*) override { sent.push_back("showPresentation"); }
-    void setToolbarShown(bool on) override { sent.push_back(on ? "showToolbar" : "hideToolbar"); }
-    void toggleStatusBar(kit::Object*) override { sent.push_back("toggleStatusBar"); }
+    bool toolbarShown = true;
+    bool statusBarShown = true;
+    void setToolbarShown(bool on) override {
+        sent.push_back(on ? "showToolbar" : "hideToolbar");
+        toolbarShown = on;
+    }
+    bool isToolbarShown() const override { return toolbarShown; }
+    void toggleStatusBar(kit::Object*) override {
+        sent.push_back("toggleStatusBar");
+        statusBarShown = !statusBarShown;
+    }
+    bool isShowingStatusBar() const override { return statusBarShown; }
     void setIsShowingInspectorSidebar(bool on) override { sent.push_back(on ? "showInspectors" : "hideInspectors"); }
 
     // ---- sent by the canvas's text editor

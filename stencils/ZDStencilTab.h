@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "inspectors.subproj/framework/ZDDisclosableInspector.h"
+#include "inspectors.subproj/framework/ZDStencilTabs.h"
 
 class ZDStencilDetailController;
 class ZDTabbedInspector;
@@ -58,3 +59,11 @@ bool addStencil(ZDTabbedInspector& strip, const std::string& path, int column);
 void installDropTarget(ZIMatrix& buttons, ZDTabbedInspectorView& stripView);
 
 }  // namespace ZDStencilTab
+
+// The stencil tabs as the application hands them to the inspector registry.
+class ZDStencilTabDrops : public ZDStencilTabs {
+public:
+    void installDropTarget(ZIMatrix& buttons, ZDTabbedInspectorView& stripView) override {
+        ZDStencilTab::installDropTarget(buttons, stripView);
+    }
+};

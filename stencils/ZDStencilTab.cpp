@@ -1,4 +1,4 @@
-#include "inspectors.subproj/framework/ZDStencilTab.h"
+#include "stencils/ZDStencilTab.h"
 
 #include <algorithm>
 #include <filesystem>
