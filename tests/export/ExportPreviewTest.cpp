@@ -916,7 +916,7 @@ TEST_F(ExportPreviewTest, AFailedPreviewSaysWhyAndCannotBeExported) {
 // to the pane's width, below the name and clear of it.
 TEST(ExportPreviewPane, TheSizeTextIsShownWhole) {
     kit::Application::shared();
-    for (const std::string message :
+    for (const std::string& message :
          {std::string("No room"),
           std::string("The picture would be 85000 \u00d7 110000 pixels; the largest that can be made is 32768 "
                       "pixels wide.")}) {

@@ -115,6 +115,8 @@ done < <(printf '%s\n' "$layered_sources" |
         text = substr(rest, length(lineno) + 2)
         target = text; sub(/^[^"]*"/, "", target); sub(/".*/, "", target)
         rel = file; sub(/^tests\//, "", rel)
+        # A header among the tests of a folder counts as that folder.
+        sub(/^tests\//, "", target)
         if (target ~ /^\.\.?\//) {
             dir = file; sub(/[^\/]*$/, "", dir)
             target = normalised(dir target); sub(/^tests\//, "", target)

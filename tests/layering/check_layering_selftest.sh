@@ -68,6 +68,8 @@ expect framework-sees-its-panes inspectors.subproj/framework/ZDInspectorRegistry
 expect neighbours-of-layer-seven sidebar/ZDRows.cpp '#include "export/ZDExporter.h"' "sidebar (layer 7) includes export (layer 7, a neighbour)"
 expect test-counts-as-its-folder tests/sidebar/RowsTest.cpp '#include "../control.subproj/ControlTestSupport.h"' \
     "sidebar (layer 7) includes control (layer 8)"
+expect test-sees-a-higher-test tests/sidebar/RowsTest.cpp '#include "tests/control.subproj/ControlTestSupport.h"' \
+    "sidebar (layer 7) includes control (layer 8)"
 
 # A listed file may keep its upward include; an entry that is no longer needed fails.
 t=$(make_tree allowed)

@@ -286,7 +286,9 @@ TEST_F(BrowserTest, EachRowKindDrawsItsIconAndTheSearchGroupHidesItsArrow) {
             EXPECT_EQ(ZDStencilSourceListView::iconNameOfItem(item), icons.at(item.kind)) << item.title;
             EXPECT_TRUE(showsIcon(*shot, r, icons.at(item.kind))) << "row " << r << " " << item.title;
             // A wrong icon is told apart: the folder's is not the stencil's.
-            if (item.kind == Kind::Stencil) EXPECT_FALSE(showsIcon(*shot, r, "Stencil-FolderTemplate")) << item.title;
+            if (item.kind == Kind::Stencil) {
+                EXPECT_FALSE(showsIcon(*shot, r, "Stencil-FolderTemplate")) << item.title;
+            }
             const bool arrow = item.kind == Kind::Group || (item.kind == Kind::OnlineResults && !nav.isOnlineSearchRunning());
             EXPECT_EQ(list.showsDisclosureArrowOfRow(r), arrow) << item.title;
             EXPECT_EQ(arrowInked(*shot, r), arrow) << item.title;
@@ -349,7 +351,9 @@ TEST_F(BrowserTest, ASelectedOnlineResultIsKeptByItsIdentifier) {
     EXPECT_EQ(nav.selectedRows(), (std::vector<long>{rowOf("k-1")}));
     // The online results row itself has no key.
     for (const auto& r : nav.rows())
-        if (r.item->kind == Kind::OnlineResults) EXPECT_EQ(r.item->persistentKey(), "");
+        if (r.item->kind == Kind::OnlineResults) {
+            EXPECT_EQ(r.item->persistentKey(), "");
+        }
 }
 
 TEST(StencilText, FoldsCaseAndDiacritics) {

@@ -451,8 +451,9 @@ TEST_F(DetailTest, ListRowsShowRulerDimensionsAndALineForEachDataKey) {
     EXPECT_EQ(height["One key"], 100);
     // Six lines of data, below the name and the dimensions (and, without
     // notes, below the notes' empty line): taller, by about a line a key.
-    const double line = draw::TextLayout(draw::AttributedString("A: 1", draw::TextAttributes{draw::Font::systemFont(11)}),
-                                         1000).usedSize().height;
+    draw::TextAttributes small;
+    small.font = draw::Font::systemFont(11);
+    const double line = draw::TextLayout(draw::AttributedString("A: 1", small), 1000).usedSize().height;
     EXPECT_GT(height["Six keys"], 100);
     EXPECT_NEAR(height["Six keys"], 7 * line + 29 + 20, 2);
     const Graphic* six = nullptr;

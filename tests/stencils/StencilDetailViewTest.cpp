@@ -243,7 +243,7 @@ TEST_F(DetailViewTest, ADropOfThePanesOwnShapeOnItselfIsRefused) {
 // A drag of graphics hovering over the pane, from elsewhere.
 class HoveringDrag : public kit::DraggingInfo {
 public:
-    HoveringDrag(kit::Pasteboard& pb, draw::Point at) : pb_(pb), at_(at) {}
+    HoveringDrag(kit::Pasteboard& pb, draw::Point at) : at_(at), pb_(pb) {}
     draw::Point draggingLocation() const override { return at_; }
     kit::Pasteboard* draggingPasteboard() const override { return &pb_; }
     kit::DragOperation draggingSourceOperationMask() const override { return kit::DragOperationCopy; }
@@ -271,7 +271,9 @@ TEST(StencilDetailOutlineRowView, DropTargetPieces) {
     for (const Case& c : cases) {
         draw::Rect piece;
         EXPECT_EQ(ZDStencilDetailOutlineRowView::dropTargetPiece(c.type, r, piece), c.draws) << c.type;
-        if (c.draws) EXPECT_EQ(piece, c.piece) << c.type;
+        if (c.draws) {
+            EXPECT_EQ(piece, c.piece) << c.type;
+        }
     }
 }
 

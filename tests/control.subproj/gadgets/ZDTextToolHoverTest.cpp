@@ -82,7 +82,8 @@ TEST_F(TextToolHover, WhatAClickWouldEditIsFollowedAndTheClickEditsIt) {
         EXPECT_EQ(hoverAt(*tool, c.at), c.expected) << c.name;
         EXPECT_EQ(gv->hoverTargetGraphic().get(), c.expected) << c.name;
         EXPECT_EQ(tool->hoverWouldCreateText(), c.adds) << c.name;
-        const std::uint64_t mode = !c.expected ? 0 : c.adds ? ZDTargetHighlightTextPlace : ZDTargetHighlightText2;
+        const std::uint64_t mode = !c.expected ? std::uint64_t{0}
+                                   : static_cast<std::uint64_t>(c.adds ? ZDTargetHighlightTextPlace : ZDTargetHighlightText2);
         EXPECT_EQ(gv->targetHighlightMode(), mode) << c.name;
         click(c.at);
         Graphic* edited = gv->editingGraphic();
