@@ -541,13 +541,8 @@ void DravelWindowController::setupWindowAfterDocumentIsLoaded() {
     // The stencil browser taking the focus leaves nothing of the document to
     // inspect; leaving it, the selection is inspected again.
     d_->setupObservers.push_back(center.addObserver(
-        kit::WindowFirstResponderDidChangeNotification, window(), [this](const fnd::Notification&) {
-            auto* cc = canvasController();
-            const bool browser = cc && cc->stencilBrowserHasFocus();
-            if (browser == d_->stencilBrowserInspected) return;
-            d_->stencilBrowserInspected = browser;
-            updateInspectorSidebar();
-        }));
+        kit::WindowFirstResponderDidChangeNotification, window(),
+        [this](const fnd::Notification&) { inspectorCoordinator_->firstResponderChanged(); }));
     d_->setupObservers.push_back(center.addObserver(ToolPreferencesDidChangeNotification, nullptr,
                                                     [this](const fnd::Notification& n) {
                                                         inspectorCoordinator_->toolsChanged(n);

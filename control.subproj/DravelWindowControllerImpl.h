@@ -19,7 +19,6 @@ struct DravelWindowController::Impl {
     std::vector<fnd::ObserverToken> viewModelObservers;
     std::vector<fnd::ObserverToken> modelObservers;
     std::vector<fnd::ObserverToken> setupObservers;
-    bool stencilBrowserInspected = false;  // what the inspectors were last told of the focus
     ZDSplitView* splitView = nullptr;
     // The ruler bar's panes (see rulerInspector; destroyed where the
     // controller is, which sees the whole class).

@@ -224,6 +224,14 @@ void ZDWindowInspectorCoordinator::toolsChanged(const fnd::Notification&) {
     if (kit::Toolbar* tb = kit::windowToolbar(*w_.window())) tb->validateVisibleItems();
 }
 
+void ZDWindowInspectorCoordinator::firstResponderChanged() {
+    auto* cc = w_.canvasController();
+    const bool browser = cc && cc->stencilBrowserHasFocus();
+    if (browser == stencilBrowserInspected_) return;
+    stencilBrowserInspected_ = browser;
+    updateInspectorSidebar();
+}
+
 // ---- the inspector sidebar
 
 bool ZDWindowInspectorCoordinator::isShowingInspectorSidebar() const {

@@ -51,6 +51,9 @@ public:
     // The graphic whose text is being edited had its gathered changes applied.
     void accumulatedGraphicsChange(const fnd::Notification& n);
     void toolsChanged(const fnd::Notification& n);
+    // The stencil browser taking the focus leaves nothing of the document to
+    // inspect; leaving it, the selection is inspected again.
+    void firstResponderChanged();
 
     // ---- the inspector sidebar and the floating inspectors
     bool isShowingInspectorSidebar() const;
@@ -94,6 +97,7 @@ private:
     // The inspector pane's width when it was last at rest (not under a
     // divider drag), which Show Inspectors gives it back; 0 until known.
     double inspectorWidthToRestore_ = 0;
+    bool stencilBrowserInspected_ = false;  // what the inspectors were last told of the focus
     // The selection the Touch Bar strip was last told of: the canvas view,
     // its canvas and the selected graphics. Reloads that change none of them
     // (a graphic edited through the strip itself) leave the bar as it is.
