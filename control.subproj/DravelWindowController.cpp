@@ -19,6 +19,11 @@
 #include "canvas/GraphicView.h"
 #include "control.subproj/core/DravelViewModel.h"
 #include "control.subproj/DravelWindowControllerImpl.h"
+#include "control.subproj/ZDWindowFind.h"
+#include "control.subproj/ZDWindowInspectorCoordinator.h"
+#include "control.subproj/ZDWindowLayoutCommands.h"
+#include "control.subproj/ZDWindowPresentation.h"
+#include "control.subproj/ZDWindowToolbar.h"
 #include "control.subproj/GraphicViewController.h"
 #include "control.subproj/core/ZDPaneController.h"
 #include "control.subproj/core/ZDShownObjectSet.h"
@@ -170,7 +175,8 @@ void DravelWindowController::registerStoryboardController() {
     // last registration is put back, so those documents keep their windows.
     if (!windowDocumentResolver()) installWindowDocumentAdapter<GraphDocument>();
     if (ZAToolbarWindowController::toolbarConfigurationNamed(ToolbarConfigurationName).isNull())
-        ZAToolbarWindowController::registerToolbarConfiguration(ToolbarConfigurationName, defaultToolbarConfiguration());
+        ZAToolbarWindowController::registerToolbarConfiguration(ToolbarConfigurationName,
+                                                                 ZDWindowToolbar::defaultToolbarConfiguration());
     kit::Storyboard::registerController(StoryboardName, StoryboardIdentifier,
                                         [] { return std::make_unique<DravelWindowController>(); });
 }
@@ -181,7 +187,13 @@ std::unique_ptr<kit::WindowController> DravelWindowController::makeFromStoryboar
 }
 
 DravelWindowController::DravelWindowController()
-    : d_(std::make_unique<Impl>()), fontHelper_(std::make_unique<FontHelper>()) {}
+    : d_(std::make_unique<Impl>()),
+      fontHelper_(std::make_unique<FontHelper>()),
+      presentation_(std::make_unique<ZDWindowPresentation>(*this)),
+      finder_(std::make_unique<ZDWindowFind>(*this)),
+      layoutCommands_(std::make_unique<ZDWindowLayoutCommands>(*this)),
+      inspectorCoordinator_(std::make_unique<ZDWindowInspectorCoordinator>(*this)),
+      toolbar_(std::make_unique<ZDWindowToolbar>(*this)) {}
 
 DravelWindowController::~DravelWindowController() {
     *d_->alive = false;
@@ -191,9 +203,9 @@ DravelWindowController::~DravelWindowController() {
         gv->setWindowServices({});
     }
     if (deferredDisplayTimer_) deferredDisplayTimer_->invalidate();
-    cancelUpdateInspectorSidebar();
-    cancelQueuedLayout();
-    if (toolInspectorPopover_) toolInspectorPopover_->setDelegate(nullptr);
+    inspectorCoordinator_->cancelUpdateInspectorSidebar();
+    layoutCommands_->cancelQueuedLayout();
+    if (kit::Popover* popover = toolbar_->toolInspectorPopover()) popover->setDelegate(nullptr);
     if (modeController_) modeController_->setController(nullptr);
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
     fnd::RunLoop::main().cancelPreviousPerformRequests(this);
@@ -282,7 +294,7 @@ GraphicViewController* DravelWindowController::graphicViewController() const {
 ZDInspectorViewController* DravelWindowController::inspectorViewController() const {
     if (auto* ivc = paneOfClass<ZDInspectorViewController>(splitView())) return ivc;
     // Out of the split view while presenting.
-    auto& held = d_->inspectorSplitViewItem;
+    ZDSplitViewItem* held = presentation_->heldInspectorItem();
     return held ? dynamic_cast<ZDInspectorViewController*>(held->viewController.get()) : nullptr;
 }
 
@@ -400,15 +412,15 @@ void DravelWindowController::setDocument(kit::Document* document) {
     ZDAbstractWindowController::setDocument(nullptr);
     // The controller itself goes in a later turn; a layout finishing before
     // then must not move the closed document's graphics.
-    cancelQueuedLayout();
-    cancelUpdateInspectorSidebar();
-    performUpdateInspectorSidebar();
+    layoutCommands_->cancelQueuedLayout();
+    inspectorCoordinator_->cancelUpdateInspectorSidebar();
+    inspectorCoordinator_->performUpdateInspectorSidebar();
     if (modeController_) modeController_->invalidate();
     if (d_->rulerInspector) d_->rulerInspector->invalidate();
     if (auto* ivc = inspectorViewController()) {
         if (auto* t = ivc->loadedTabbedInspector()) t->invalidate();
     }
-    if (toolbarStyleWidget_) toolbarStyleWidget_->invalidate();
+    if (ZDStyleWidgetController* widget = toolbar_->toolbarStyleWidget()) widget->invalidate();
     // The coordinator reads the document, which may go before the controller.
     dialogPresentationCoordinator_.reset();
     if (auto* gvc = graphicViewController()) gvc->invalidate();
@@ -449,7 +461,7 @@ void DravelWindowController::setViewModel(std::unique_ptr<DravelViewModel> viewM
     if (vm) installRulerAccessory();
     if (modeController_) modeController_->setViewModel(vm);
     if (auto* ivc = inspectorViewController()) ivc->setViewModel(vm);
-    setToolbarStyleWidgetViewModel();
+    toolbar_->setToolbarStyleWidgetViewModel();
     if (vm) {
         startObservingViewModel(vm);
         setCurrentModel(vm->currentModel().get());
@@ -536,26 +548,29 @@ void DravelWindowController::setupWindowAfterDocumentIsLoaded() {
     presentPendingDocumentDialogs();
     if (auto* p = portfolio())
         d_->setupObservers.push_back(center.addObserver(GraphicsDidChangeNotification, p,
-                                                        [this](const fnd::Notification& n) { graphicsChanged(n); }));
+                                                        [this](const fnd::Notification& n) {
+                                                            inspectorCoordinator_->graphicsChanged(n);
+                                                        }));
     d_->setupObservers.push_back(center.addObserver(kit::WindowDidUpdateNotification, window(),
                                                     [this](const fnd::Notification&) { processWindowDidUpdate(); }));
     // The stencil browser taking the focus leaves nothing of the document to
     // inspect; leaving it, the selection is inspected again.
     d_->setupObservers.push_back(center.addObserver(
-        kit::WindowFirstResponderDidChangeNotification, window(), [this](const fnd::Notification&) {
-            auto* cc = canvasController();
-            const bool browser = cc && cc->stencilBrowserHasFocus();
-            if (browser == d_->stencilBrowserInspected) return;
-            d_->stencilBrowserInspected = browser;
-            updateInspectorSidebar();
-        }));
+        kit::WindowFirstResponderDidChangeNotification, window(),
+        [this](const fnd::Notification&) { inspectorCoordinator_->firstResponderChanged(); }));
     d_->setupObservers.push_back(center.addObserver(ToolPreferencesDidChangeNotification, nullptr,
-                                                    [this](const fnd::Notification& n) { toolsChanged(n); }));
+                                                    [this](const fnd::Notification& n) {
+                                                        inspectorCoordinator_->toolsChanged(n);
+                                                    }));
     d_->setupObservers.push_back(center.addObserver(AccumulatedGraphicChangeNotification, nullptr,
-                                                    [this](const fnd::Notification& n) { accumulatedGraphicsChange(n); }));
+                                                    [this](const fnd::Notification& n) {
+                                                        inspectorCoordinator_->accumulatedGraphicsChange(n);
+                                                    }));
     if (auto* sv = splitView())
         d_->setupObservers.push_back(center.addObserver(kit::SplitViewDidResizeSubviewsNotification, sv,
-                                                        [this](const fnd::Notification&) { inspectorPaneDidResize(); }));
+                                                        [this](const fnd::Notification&) {
+                                                            inspectorCoordinator_->inspectorPaneDidResize();
+                                                        }));
     d_->setupObservers.push_back(center.addObserver(InspectorUpdateRulerConfigurationNotification, nullptr,
                                                     [this](const fnd::Notification& n) { rulerInspectorInfoChanged(n); }));
     d_->setupObservers.push_back(center.addObserver(
@@ -641,7 +656,8 @@ bool DravelWindowController::windowShouldClose(kit::Window& w) {
 }
 
 void DravelWindowController::windowIsClosing() {
-    if (graphicView() && graphicView()->presentationMode() && wasShowingToolbar_) toggleToolbarShown(nullptr);
+    if (graphicView() && graphicView()->presentationMode() && presentation_->wasShowingToolbar())
+        toggleToolbarShown(nullptr);
     if (auto* cc = canvasController()) cc->invalidate();
 }
 
@@ -660,14 +676,20 @@ void DravelWindowController::setCurrentModel(ZDModel*) {
     if (auto* p = portfolio()) p->setActiveModel(m);
     auto& center = fnd::NotificationCenter::defaultCenter();
     d_->modelObservers.push_back(center.addObserver(ModelDidChangeNotification, m,
-                                                    [this](const fnd::Notification& n) { modelChanged(n); }));
+                                                    [this](const fnd::Notification& n) {
+                                                        layoutCommands_->modelChanged(n);
+                                                    }));
     d_->modelObservers.push_back(center.addObserver(StructuralChangeNotification, m,
-                                                    [this](const fnd::Notification& n) { modelStructureChanged(n); }));
+                                                    [this](const fnd::Notification& n) {
+                                                        layoutCommands_->modelStructureChanged(n);
+                                                    }));
     d_->modelObservers.push_back(center.addObserver(
         ModelRemovedGraphicsNotification, m, [this](const fnd::Notification& n) { modelRemovedGraphic(n); }));
     d_->modelObservers.push_back(center.addObserver(GraphicsDidChangeNotification, portfolio(),
-                                                    [this](const fnd::Notification& n) { graphicsListChanged(n); }));
-    graphicsListChanged({});
+                                                    [this](const fnd::Notification& n) {
+                                                        layoutCommands_->graphicsListChanged(n);
+                                                    }));
+    layoutCommands_->graphicsListChanged({});
     if (document()) synchronizeWindowTitleWithDocumentName();
 }
 
@@ -713,7 +735,9 @@ void DravelWindowController::windowDidBecomeKey(kit::Window&) {
     ZDInspectorRegistry::inspectorRegistryForMainWindow()->updateInspectorMainMenuForWindowController(this);
 }
 
-void DravelWindowController::windowDidBecomeMain(kit::Window&) { setNeedsReloadInspectorsAndSidebars(); }
+void DravelWindowController::windowDidBecomeMain(kit::Window&) {
+    inspectorCoordinator_->setNeedsReloadInspectorsAndSidebars();
+}
 
 void DravelWindowController::displayModel(ZDModel* model) {
     if (!model || !viewModel_ || model == currentModel()) return;
@@ -743,11 +767,11 @@ void DravelWindowController::modelRemovedGraphic(const fnd::Notification& n) {
 void DravelWindowController::selectionChanged(const fnd::Notification& n) {
     // An announcement without graphics or knobs (de)selected leaves the inspectors as they are.
     if (n.object && n.object == currentSelection() && ZDSelection::notificationIncludesActualChange(n))
-        setNeedsReloadInspectorsAndSidebars();
+        inspectorCoordinator_->setNeedsReloadInspectorsAndSidebars();
 }
 
 void DravelWindowController::selectionReplaced(const fnd::Notification& n) {
-    if (n.object && n.object == currentModel()) setNeedsReloadInspectorsAndSidebars();
+    if (n.object && n.object == currentModel()) inspectorCoordinator_->setNeedsReloadInspectorsAndSidebars();
 }
 
 namespace {

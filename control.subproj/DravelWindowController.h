@@ -6,8 +6,12 @@
 // window's view model and mode controller, restores the window from the
 // window information stored in the document, carries the window's canvas and
 // layer commands and their validation, forwards the canvas commands to the
-// canvas view, coalesces inspector updates, runs presentation mode, and is
-// the target of the find panel.
+// canvas view, and is the target of the find panel and the toolbar's
+// delegate. Presentation mode, find and replace, the layout commands, the
+// inspector coordination and the toolbar are owned helpers of the
+// controller (ZDWindowPresentation, ZDWindowFind, ZDWindowLayoutCommands,
+// ZDWindowInspectorCoordinator, ZDWindowToolbar), seen only by this
+// folder's sources; the controller's actions hand on to them.
 //
 // Set-up order: the storyboard factory makes the controller; the window loads
 // (windowDidLoad makes the mode controller); the document attaches itself
@@ -47,7 +51,6 @@ class Graphic;
 class GraphicView;
 class GraphicViewController;
 class ZDCanvasController;
-class ZDStyleWidgetController;
 class ZDDocumentDialogPresentationCoordinator;
 class ZDContainingInspector;
 class ZDInspectorViewController;
@@ -62,17 +65,17 @@ class ZDShownObjectSet;
 class ZDShownWindow;
 class ZDTabbedInspector;
 class ZDWindowDocument;
+class ZDWindowFind;
+class ZDWindowInspectorCoordinator;
+class ZDWindowLayoutCommands;
+class ZDWindowPresentation;
+class ZDWindowToolbar;
 class ZFPreference;
-class ZFScheduledEvent;
 class ZUIResourceBrowserController;
 class ZUIResourceManager;
 namespace fnd {
 class Timer;
 }
-namespace kit {
-class SearchField;
-}
-class TextArea;
 class DocumentJump;
 class LayoutManager;
 
@@ -84,11 +87,6 @@ class Menu;
 class MenuItem;
 }
 
-// A layout started by the window's automatic layout.
-struct ZDAutomaticLayoutRun {
-    virtual ~ZDAutomaticLayoutRun() = default;
-    virtual void stopLayout() = 0;
-};
 // User-info keys of a canvas change that needs no new layout: the canvas
 // size changed, or only a view setting did (true).
 inline constexpr const char* ModelDidChangeCanvasSizeKey = "ModelDidChangeCanvasSizeNotification";
@@ -133,6 +131,13 @@ public:
 
     DravelWindowController();
     ~DravelWindowController() override;
+
+    // ---- the owned helpers (their headers are this folder's own)
+    ZDWindowPresentation& presentation() const { return *presentation_; }
+    ZDWindowFind& finder() const { return *finder_; }
+    ZDWindowLayoutCommands& layoutCommands() const { return *layoutCommands_; }
+    ZDWindowInspectorCoordinator& inspectorCoordinator() const { return *inspectorCoordinator_; }
+    ZDWindowToolbar& toolbarHelper() const { return *toolbar_; }
 
     // ---- life cycle
     void setDocument(kit::Document* document) override;
@@ -324,14 +329,10 @@ public:
     // Selects, on the canvases a command applies to, the graphics whose
     // text, notes, user data or name (as the search flags say) contain query.
     void startSearch(const std::string& query);
-    const std::string& searchString() const { return searchString_; }
     // The search field's action: searches for the sender's string value.
     void startSearchAction(kit::Object* sender) override;
-    // The toolbar's search field, once the toolbar made it (non-owning).
-    kit::SearchField* searchField() const { return searchField_; }
     // Edit > Find: the find panel's commands, by the sender's tag.
     void performFindPanelAction(kit::Object* sender);
-    bool validateFindPanelItem(const kit::MenuItem& item) const;
 
     // ---- validation
     bool validateMenuItem(kit::MenuItem& item) override;
@@ -379,14 +380,6 @@ public:
 
     // ---- inspector updates
     void updateInspectorSidebar() override;
-    // The same after graphics changed in these ways (their change codes):
-    // with the same objects inspected, only the panes such changes can
-    // alter read them again.
-    void updateInspectorSidebarForGraphicChanges(int changeCodes);
-    void cancelUpdateInspectorSidebar();
-    void performUpdateInspectorSidebar();
-    bool enqueuedInspectorUpdate() const { return enqueuedInspectorUpdate_; }
-    int inspectorUpdateCount() const { return inspectorUpdates_; }
     // While a script command runs, updates wait ScriptInspectorUpdateDelay
     // seconds on the main scheduler (the scripting layer sets this).
     static void setScriptCommandRunning(bool running);
@@ -455,17 +448,10 @@ public:
     void newEditorWindow(kit::Object* sender);
     void zoomChanged(GraphicViewController* source);
 
-    // ---- inspector updates, floating inspectors and stencils (…Panels.cpp)
-    // The inspector update, then the style matrices and the Touch Bar.
-    void setNeedsReloadInspectorsAndSidebars();
-    // Tells the Touch Bar strip of a selection it has not been told of yet
-    // (another view, canvas or list of selected graphics); true when it did.
-    bool updateTouchBarStripForSelection();
-    void updateStyleMatrix();
+    // ---- the ruler inspector (…Rulers.cpp)
     // Gives the ruler inspector the inspected objects and updates its panes,
     // only while its view is in a window.
     void updateRulerInspectorsForGraphics(const ZDShownObjectSet& objects);
-    // ---- the ruler inspector (…Rulers.cpp)
     // The horizontal group of panes shown in the rulers' accessory view, made
     // with the window from the registry's ruler configuration; none when
     // there is none.
@@ -481,33 +467,19 @@ public:
     // Whether the ruler inspector's view is in a window and not hidden.
     bool isRulerInspectorShown() const;
     bool canInspect() const { return true; }
-    // Handlers of the model's and the tools' notifications.
-    void graphicsChanged(const fnd::Notification& n);
-    // The graphic whose text is being edited had its gathered changes applied.
-    void accumulatedGraphicsChange(const fnd::Notification& n);
-    void toolsChanged(const fnd::Notification& n);
-    // Moves divider 1 (collapses the inspector pane) to match the view model's flag.
-    void handleInspectorSidebarShowingChange();
-    // The inspector pane was collapsed or opened by the split view itself (a
-    // drag of its divider): the view model's flag follows, so the next
-    // request to show or hide acts at once.
-    void inspectorPaneDidResize();
     // True while drawing waits for the quiet time after a script command
     // (the timer that ends it is scheduled on the first call).
     bool deferDisplayAfterScriptCommand();
     // Hides the item's floating inspector group when visible, else shows it.
     void toggleFloatingInspector(kit::Object* sender);
-    // The view of the visible toolbar item "ShowStencils", or none.
-    kit::View* stencilsToolbarButton() const;
-    // popover true: the stencils popover; false: the floating stencil windows.
+    // Where the stencils show: popover true: the stencils popover; false:
+    // the floating stencil windows; or the canvas sidebar, or a tab of the
+    // inspector sidebar.
     void toggleStencilWindows(bool popover);
-    void showStencilsWindow(bool popover);
     void showStencilsInOutlineSidebar();
     void showStencilsInInspectorSidebar();
-    // The stencils popover while it is shown (the controller keeps it alive until it closed).
+    // The stencils popover while it is shown.
     kit::Popover* currentStencilPopover() const;
-    bool ignoreStencilWindowPopoverMessages() const;
-    void setIgnoreStencilWindowPopoverMessages(bool on);
     // Sets the canvas view's active layer visible, printable and locked from
     // the first three segments of the sender (a segmented control of toggles).
     void layerIconsDidChange(kit::Object* sender);
@@ -515,25 +487,14 @@ public:
     // Whether the general pasteboard holds a graphic style.
     static bool pasteStyleEnabled();
 
-    // ---- automatic layout (…Layout.cpp)
-    // The layout engine: lays the canvas out and answers the running layout
-    // (held weakly; cancelModalLayout stops it). The canvas's LayoutManager
-    // unless another is set (null sets it back).
-    using AutomaticLayoutStarter = std::function<std::shared_ptr<ZDAutomaticLayoutRun>(ZDModel&)>;
-    static void setAutomaticLayoutStarter(AutomaticLayoutStarter starter);
-    void modelChanged(const fnd::Notification& n);
-    void modelStructureChanged(const fnd::Notification& n);
-    void layoutCurrentModel();
-    void delayedLayoutCurrentModel();
-    bool hasPendingAutomaticLayout() const;
+    // ---- automatic layout and the layout commands (ZDWindowLayoutCommands)
     void cancelModalLayout(kit::Object* sender);
     // Lays out the current canvas, or its selected graphics, now (one undo step "Layout").
     void autoLayout(kit::Object* sender) override;
     void autoLayoutSelection(kit::Object* sender) override;
     // Turns the current canvas's automatic layout on or off (undoable).
     void toggleAutomaticLayout(kit::Object* sender);
-    // Switches the layout's slide of graphics to their new places on or off
-    // (the animation-type preference; not part of the document).
+    // Switches the layout's slide of graphics to their new places on or off.
     void toggleLayoutAnimation(kit::Object* sender);
     // Outline commands on the current canvas's selected topics: a new child,
     // sibling, parent, spouse or aunt of each (the new topics become the
@@ -550,24 +511,14 @@ public:
     // The layout manager of the last layout this window started (null when
     // none or when it is gone).
     std::shared_ptr<LayoutManager> currentLayoutManager() const override;
-    // Graphics added to or removed from the current canvas lay it out when
-    // automatic layout is on (the first call after a canvas change only
-    // remembers its graphics).
-    void graphicsListChanged(const fnd::Notification& notification);
 
     // ---- export sheet (…Export.cpp)
     void exportDocument(kit::Object* sender);
     // The open export sheet's controller, or none.
     ExportViewController* exportViewController() const;
 
-    // ---- presentation mode
+    // ---- presentation mode (ZDWindowPresentation)
     void showPresentation(kit::Object* sender) override;
-    void prepareForPresentationMode();
-    void didStartPresentation();
-    void willExitPresentation();
-    void didExitPresentation();
-    // Gives the canvas shown before presenting its zoom and visible part back.
-    void restoreZoomAfterPresentation();
     // The full-screen transitions run the presentation's steps while the
     // canvas view presents: preparing before the window grows, starting after;
     // bringing the chrome back before it shrinks, ending after.
@@ -577,17 +528,6 @@ public:
     void windowDidExitFullScreen(kit::Window& window) override;
     bool isPresenting() const;
     bool presentationMode() const override { return isPresenting(); }
-    bool wasShowingStatusBar() const { return wasShowingStatusBar_; }
-    bool wasShowingSidebar() const { return wasShowingSidebar_; }
-    bool wasShowingInspectorSidebar() const { return wasShowingInspectorSidebar_; }
-    bool wasShowingToolbar() const { return wasShowingToolbar_; }
-    bool wasShowingRulers() const { return wasShowingRulers_; }
-    bool wasInFullScreen() const { return wasInFullScreen_; }
-    bool wasShowingFloatingInspector() const { return wasShowingFloatingInspector_; }
-    bool wasShowingColorPicker() const { return wasShowingColorPicker_; }
-    // The shared colour panel hides while presenting and comes back after (…Colors.cpp).
-    void hideColorPanelForPresentation();
-    void restoreColorPanelAfterPresentation();
     // Follows a link's jump: to a graphic, a point, a rectangle, the previous
     // or next canvas, or a canvas.
     void performJump(const DocumentJump& jump) override;
@@ -629,7 +569,7 @@ public:
     void performAutomationPlugInAction(kit::Object* sender);
     void closeAllMainWindows(kit::Object* sender);
 
-    // ---- toolbar
+    // ---- toolbar (ZDWindowToolbar)
     static constexpr const char* ToolbarIdentifier = "ZorvDravel5alpha1 Toolbar";
     static constexpr const char* ToolbarConfigurationName = "ZorvDravelKelm";
     std::string toolbarConfigurationName() const override { return ToolbarConfigurationName; }
@@ -637,56 +577,19 @@ public:
     // The configuration's item, the command items disabled until validated.
     std::shared_ptr<kit::ToolbarItem> toolbarItemForItemIdentifier(kit::Toolbar& toolbar, const std::string& identifier,
                                                                    bool willBeInserted) override;
-    // The built-in configuration "ZorvDravelKelm" (used unless one is registered or shipped).
-    static fnd::Value defaultToolbarConfiguration();
     bool isToolbarShown() const override;
-    // The actions whose toolbar items the window controller validates as
-    // their delegate (whatever the item's identifier).
-    static const std::vector<kit::Selector>& toolbarDelegateActions();
-    // Opens the tool inspector popover under the sending button when the
-    // current tool creates graphics and no popover is open.
-    void inspectCurrentTool(kit::Object* sender);
-    void closePopover() override;
-    kit::Popover* toolInspectorPopover() const { return toolInspectorPopover_.get(); }
-    // The shape-combination menu of the toolbar: its title item, Unite,
-    // Intersect, Subtract, a separator and Uncombine (made on first use).
-    kit::Menu& combineShapesMenu();
-    // Pops the combination menu up over the sending view.
-    void combineShapesToolbarAction(kit::Object* sender);
     void setToolbarShown(bool on) override;
     void toggleToolbarShown(kit::Object* sender);
-    // The style widget of the toolbar's "StyleTray" item, made with the
-    // first such item; none while no item shows it.
-    ZDStyleWidgetController* toolbarStyleWidget() const { return toolbarStyleWidget_.get(); }
+    // Opens the tool inspector popover under the sending button.
+    void inspectCurrentTool(kit::Object* sender);
+    void closePopover() override;
+    // Pops the shape-combination menu up over the sending view.
+    void combineShapesToolbarAction(kit::Object* sender);
 
-    // ---- find and replace (the find panel's target)
+    // ---- find and replace (the find panel's target; ZDWindowFind)
     bool findPattern(ZAFindPattern& pattern, bool backwards, bool wrap) override;
     bool replaceAllPattern(ZAFindPattern& pattern, std::string_view replacement) override;
-    // Replace All over the editable texts of the selected graphics on visible, unlocked layers.
-    bool replaceAllPatternInCurrentSelection(ZAFindPattern& pattern, std::string_view replacement);
-    // Replace All over the given texts: the open editor replaces in its own
-    // text, every other text with a match gets its new contents; one undo
-    // step named "Replace All" (also when nothing matched). False when
-    // nothing was replaced.
-    bool replaceAllPatternInGraphics(ZAFindPattern& pattern, std::string_view replacement,
-                                     const std::vector<TextArea*>& texts);
-    // Replaces the open editor's selection (the current match); undo name "Replace".
     bool replaceSelection(ZAFindPattern& pattern, std::string_view replacement) override;
-    void replaceSelectionWithString(std::string_view replacement);
-    // The open editor's selected text; none in a read-only document or without an editor.
-    std::optional<std::string> selectedString() const;
-    // False when the edited graphic or its layer is locked, or the document is read-only.
-    bool isSelectedTextEditable() const;
-    // The texts of the document in walk order (each canvas in order, its
-    // graphics as allGraphics lists them); editable: not locked, nor on a locked layer.
-    std::vector<TextArea*> allText() const;
-    std::vector<TextArea*> allEditableText() const;
-    DravelWindowController* zorvFindControllerTarget() { return this; }
-    bool searchName() const { return searchName_; }
-    bool searchNotes() const { return searchNotes_; }
-    bool searchData() const { return searchData_; }
-    bool searchText() const { return searchText_; }
-    void setSearchFlag(long tag, bool on);
     void changeSearchParameters(kit::Object* sender);
 
     // ---- feedback
@@ -711,8 +614,11 @@ protected:
     void windowDidLoad() override;
 
 private:
-    // Shows the canvas of the text, opens it for editing and selects the range.
-    void revealText(TextArea* t, std::size_t location, std::size_t length, bool findIndicator);
+    friend class ZDWindowFind;
+    friend class ZDWindowInspectorCoordinator;
+    friend class ZDWindowLayoutCommands;
+    friend class ZDWindowPresentation;
+    friend class ZDWindowToolbar;
     bool isWindowReadOnly() const;
     // True while the document or this window may not be changed.
     bool refusesDocumentChanges() const;
@@ -740,7 +646,6 @@ private:
     std::unique_ptr<Impl> d_;
     std::unique_ptr<FontHelper> fontHelper_;
     std::shared_ptr<ZDDocumentDialogPresentationCoordinator> dialogPresentationCoordinator_;
-    std::unique_ptr<ZDStyleWidgetController> toolbarStyleWidget_;
     std::shared_ptr<ZDModeController> modeController_;
     std::shared_ptr<ZFPreference> defuzzPreference_;
     std::unique_ptr<DravelViewModel> viewModel_;
@@ -748,43 +653,22 @@ private:
     draw::Rect currentWindowFrame_{};
     kit::View* lastKeyView_ = nullptr;
     bool isClosing_ = false;
-    bool searchName_ = true, searchNotes_ = true, searchData_ = true, searchText_ = true;
-    bool enqueuedInspectorUpdate_ = false;
-    // The kinds of change the queued update is for (0: not known, all).
-    int pendingInspectorChanges_ = 0;
-    int inspectorUpdates_ = 0;
-    std::shared_ptr<ZFScheduledEvent> coalescedInspectorUpdateEvent_;
     std::shared_ptr<fnd::Timer> deferredDisplayTimer_;
     std::shared_ptr<fnd::Timer> presentationModeTimer_;
     bool cursorHidden_ = false;
     int displayRequests_ = 0;
     bool shouldCheckCanvas_ = false;
     double extraWidth_ = 0;
-    bool wasShowingStatusBar_ = false, wasShowingSidebar_ = false, wasShowingInspectorSidebar_ = false,
-         wasShowingToolbar_ = false, wasShowingRulers_ = false, wasInFullScreen_ = false,
-         wasShowingFloatingInspector_ = false, wasShowingColorPicker_ = false;
-    // The canvas shown when presentation began, with its zoom and visible
-    // part there, given back to it when presentation ends.
-    ZDModel* modelBeforePresentation_ = nullptr;
-    double zoomBeforePresentation_ = 0;
-    draw::Rect visibleBeforePresentation_{};
     std::shared_ptr<kit::Alert> feedbackSheet_;
-    std::string searchString_;
-    kit::SearchField* searchField_ = nullptr;
-    std::shared_ptr<kit::Menu> combineMenu_;
-    class ToolbarItemDelegate;
-    std::shared_ptr<kit::ToolbarItemValidation> toolbarItemDelegate_;
-    std::shared_ptr<kit::Popover> toolInspectorPopover_;
     std::shared_ptr<ZUIResourceBrowserController> diagramStyleBrowser_;
     std::string lastFeedbackCopy_;
+    std::unique_ptr<ZDWindowPresentation> presentation_;
+    std::unique_ptr<ZDWindowFind> finder_;
+    std::unique_ptr<ZDWindowLayoutCommands> layoutCommands_;
+    std::unique_ptr<ZDWindowInspectorCoordinator> inspectorCoordinator_;
+    std::unique_ptr<ZDWindowToolbar> toolbar_;
     void presentPendingDocumentDialogs();
-    void setToolbarStyleWidgetViewModel();
     void makeRulerInspector();
     // Gives a new canvas view its ruler accessory view with the ruler inspector.
     void installRulerAccessory();
-    void queueLayoutOfCurrentModel();
-    void cancelQueuedLayout();
-    struct Panels;
-    Panels& panels() const;
-    mutable std::shared_ptr<Panels> panels_;
 };

@@ -164,43 +164,6 @@ void DravelWindowController::setupLayerListInMenu(kit::Menu& menu) {
     }
 }
 
-namespace {
-// The editable texts of a graphic and, for a group, of its members.
-void addText(const Graphic& g, std::vector<std::string>& out) {
-    if (TextArea* t = g.textArea()) out.push_back(t->editableContents().string());
-    if (const auto* group = dynamic_cast<const Group*>(&g))
-        for (const auto& member : group->graphics()) addText(*member, out);
-}
-
-bool anyTextMatches(const Graphic& g, ZAFindPattern& pattern) {
-    std::vector<std::string> texts;
-    addText(g, texts);
-    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return pattern.findInString(t).has_value(); });
-}
-}  // namespace
-
-void DravelWindowController::startSearch(const std::string& query) {
-    searchString_ = query;
-    if (!viewModel_) return;
-    ZAFindPattern pattern(query, true);
-    for (ZDModel* m : selectedModels()) {
-        auto sel = viewModel_->selectionForModel(m);
-        sel->beginSelectionChange();
-        sel->clearSelection();
-        if (!query.empty()) {
-            for (auto& g : m->graphics()) {
-                bool hit = (searchText_ && anyTextMatches(*g, pattern)) ||
-                           (searchNotes_ && pattern.findInString(g->notesString())) ||
-                           (searchData_ && !g->userData().isNull() && pattern.findInString(g->userData().debugDescription())) ||
-                           (searchName_ && pattern.findInString(g->graphicName()));
-                if (hit) sel->selectGraphic(g);
-            }
-        }
-        sel->endSelectionChange();
-    }
-    switchModelsIfNeeded();
-}
-
 // ---- making and duplicating canvases
 
 void DravelWindowController::addMasterModelTo(ZDModel* canvas, const std::shared_ptr<ZDModel>& master,

@@ -15,33 +15,16 @@ class ZDContainingInspector;
 struct DravelWindowController::Impl {
     // Cleared when the controller goes, so delayed blocks that outlive it do nothing.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
-    // The inspector pane's width when it was last at rest (not under a
-    // divider drag), which Show Inspectors gives it back; 0 until known.
-    double inspectorWidthToRestore = 0;
     std::vector<fnd::ObserverToken> documentObservers;
     std::vector<fnd::ObserverToken> viewModelObservers;
     std::vector<fnd::ObserverToken> modelObservers;
     std::vector<fnd::ObserverToken> setupObservers;
-    bool stencilBrowserInspected = false;  // what the inspectors were last told of the focus
     ZDSplitView* splitView = nullptr;
-    // The inspector sidebar's pane while presentation has taken it out of the
-    // split view (owned here until it goes back).
-    std::optional<ZDSplitViewItem> inspectorSplitViewItem;
-    // The floating panels presentation hid (the Style Tray, a stencil
-    // browser...), shown again when it ends; not owned.
-    std::vector<kit::Window*> panelsHiddenForPresentation;
     // The ruler bar's panes (see rulerInspector; destroyed where the
     // controller is, which sees the whole class).
     std::unique_ptr<ZDContainingInspector> rulerInspector;
     // Layers whose last-copy question is being asked (sheet open).
     bool removingLayers = false;
-    // The selection the Touch Bar strip was last told of: the canvas view,
-    // its canvas and the selected graphics. Reloads that change none of them
-    // (a graphic edited through the strip itself) leave the bar as it is.
-    bool stripSelectionKnown = false;
-    const void* stripView = nullptr;
-    const void* stripModel = nullptr;
-    std::vector<std::weak_ptr<Graphic>> stripSelection;
 };
 
 namespace kit {

@@ -7,6 +7,7 @@
 #include "canvas/GraphicView.h"
 #include "control.subproj/core/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
+#include "control.subproj/ZDWindowPresentation.h"
 #include "control.subproj/DravelWindowControllerImpl.h"
 #include "control.subproj/GraphicViewController.h"
 #include "control.subproj/core/ZDWindowDocument.h"
@@ -60,9 +61,9 @@ fnd::Value DravelWindowController::propertyListRepresentation() const {
             sidebarWidth = item->thickness;
     info.set("SidebarWidth", static_cast<long long>(std::trunc(sidebarWidth)));
     bool presenting = graphicView() && graphicView()->presentationMode();
-    bool sidebar = presenting ? wasShowingSidebar_ : isShowingOutlineSidebar();
-    bool inspector = presenting ? wasShowingInspectorSidebar_ : isShowingInspectorSidebar();
-    bool rulers = presenting ? wasShowingRulers_ : (viewModel_ && viewModel_->rulersVisible());
+    bool sidebar = presenting ? presentation_->wasShowingSidebar() : isShowingOutlineSidebar();
+    bool inspector = presenting ? presentation_->wasShowingInspectorSidebar() : isShowingInspectorSidebar();
+    bool rulers = presenting ? presentation_->wasShowingRulers() : (viewModel_ && viewModel_->rulersVisible());
     info.set("Sidebar", sidebar);
     info.set("ShowInfo", inspector);
     if (rulers) info.set("ShowRuler", true);  // the defaulted setter leaves out the default (false)

@@ -21,8 +21,10 @@
 #include "DravelShapes/layout/LayoutSettings.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/core/DravelViewModel.h"
+#include "control.subproj/core/ZDWindowDocument.h"
 #include "AppleScript/javascript/ZDScriptingEnvironment.h"
 #include "control.subproj/DravelWindowController.h"
+#include "control.subproj/ZDWindowFind.h"
 #include "control.subproj/DravelWindowControllerImpl.h"
 #include "control.subproj/GraphicViewController.h"
 #include "control.subproj/core/ZDStringFormat.h"
@@ -284,10 +286,10 @@ bool DravelWindowController::validateMenuItem(kit::MenuItem& item) {
     if (action == kit::Selector("changeSearchParameters:")) {
         bool state;
         switch (item.tag()) {
-            case 1: state = searchName_; break;
-            case 2: state = searchNotes_; break;
-            case 3: state = searchData_; break;
-            case 4: state = searchText_; break;
+            case 1: state = finder_->searchName(); break;
+            case 2: state = finder_->searchNotes(); break;
+            case 3: state = finder_->searchData(); break;
+            case 4: state = finder_->searchText(); break;
             default: return true;
         }
         item.setState(state ? kit::ControlState::On : kit::ControlState::Off);
@@ -692,6 +694,19 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
         return true;
     }
     if (is("toggleToolbarShown:") || is("sendFeedback:") || is("startSearch:")) return true;
-    if (is("performFindPanelAction:")) return item && validateFindPanelItem(*item);
+    if (is("performFindPanelAction:")) return item && finder_->validateFindPanelItem(*item);
     return false;
+}
+
+// ---- read-only windows and documents
+
+bool DravelWindowController::isWindowReadOnly() const {
+    ZDWindowDocument* wd = dravelDocument();
+    return wd && wd->windowReadOnly();
+}
+
+bool DravelWindowController::refusesDocumentChanges() const {
+    if (viewModel_ && viewModel_->isReadOnly()) return true;
+    if (ZDPortfolio* p = portfolio(); p && p->readOnly()) return true;
+    return isWindowReadOnly();
 }

@@ -1,11 +1,12 @@
-// Inspector updates, view toggles, sidebars, link jumps, toolbar and
-// find of the document window.
+// View toggles, sidebars, layer icons, link jumps and artboard steps of the
+// document window.
 #include <algorithm>
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDMagneticGraphic.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/Link.h"
+#include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/TextArea.h"
@@ -38,71 +39,14 @@
 #include "kit/Cursor.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
+#include "kit/Pasteboard.h"
+#include "kit/SegmentedControl.h"
 #include "kit/Storyboard.h"
 #include "kit/Toolbar.h"
 #include "kit/SpellChecker.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
 #include "sidebar/selection/ZDSelectionViewController.h"
-
-// ---- inspected objects
-
-void DravelWindowController::addInspectedObjects(ZDShownObjectSet& set) {
-    set.setShownWindow(ZDShownWindow(this, this, d_->alive));
-    auto* cc = canvasController();
-    ZDModel* current = currentModel();
-    if (!document() || !cc || !current || !viewModel_) return;
-    if (cc->stencilBrowserHasFocus()) {
-        // The browser's shapes are no graphics of the drawing: the graphic
-        // panes show nothing. The window still shows its canvas, which the
-        // canvas and document panes go on showing and editing.
-        set.addCanvas(current);
-        set.addDocument(document());
-        return;
-    }
-    ZDCanvasOutlineView* outline = cc->canvasOutlineView();
-    bool outlineFocused = outline->hasFocus();
-    if (outlineFocused && !cc->hasOnlyCanvasSelected()) {
-        set.addResponder(cc);
-        set.addCanvas(current);
-    }
-    ZDTool* tool = modeController_ ? modeController_->currentTool() : nullptr;
-    bool inspecting = tool && tool->isInspecting();
-    if (inspecting) set.addGraphics(tool->inspectableGraphics());
-    if (current->portfolio() && current->portfolio()->readOnly()) {
-        set.addDocument(document());
-        return;
-    }
-    if (!inspecting) {
-        if (GraphicView* gv = graphicView(); gv && gv->editorView()) set.addResponder(gv->editorView());
-        if (ZDSelection* sel = currentSelection())
-            for (auto& k : sel->selectedKnobs()) set.addKnob(k);
-        if (outlineFocused)
-            for (ZDModel* m : outline->selectedCanvases()) set.addGraphics(viewModel_->selectionForModel(m)->selectedGraphics());
-        if (GraphicView* gv = graphicView()) set.addResponder(gv);
-        set.addCanvas(current);
-        if (ZDSelection* sel = currentSelection()) set.addGraphics(sel->selectedGraphics());
-        // The sidebar's selection view listing several canvases shows what
-        // is selected on each of them.
-        if (ZDSelectionViewController* svc = cc->selectionViewController()) {
-            const std::vector<ZDModel*> listed = svc->modelsForSelectionMatrix();
-            if (listed.size() >= 2)
-                for (ZDModel* m : listed)
-                    if (m != current)
-                        if (auto other = viewModel_->selectionForModel(m); other && !other->isEmpty())
-                            set.addGraphics(other->selectedGraphics());
-        }
-    } else {
-        // The tool's own graphics are inspected; the canvas and document
-        // panes still show the canvas the window shows.
-        set.addCanvas(current);
-    }
-    for (ZDModel* m : outline->selectedCanvases()) {
-        set.addCanvas(m);
-        if (auto& bg = m->canvasBackgroundGraphic()) set.addGraphic(bg);
-    }
-    set.addDocument(document());
-}
 
 // ---- rulers, status bar, sidebars
 
@@ -284,6 +228,69 @@ void DravelWindowController::newEditorWindow(kit::Object*) {
     other->showWindow(this);
 }
 
+// ---- the canvas sidebar (shown or collapsed)
+
+namespace {
+// The canvas sidebar's item, found by its controller's class; -1 when none.
+long canvasSidebarItem(ZDSplitView* sv) {
+    if (!sv) return -1;
+    const auto& items = sv->splitViewItems();
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (dynamic_cast<ZDCanvasController*>(items[i].viewController.get())) return static_cast<long>(i);
+    return -1;
+}
+}  // namespace
+
+bool DravelWindowController::isShowingOutlineSidebar() const {
+    ZDSplitView* sv = splitView();
+    long i = canvasSidebarItem(sv);
+    // Without a canvas sidebar it counts as shown.
+    return i < 0 || !sv->splitViewItems()[static_cast<std::size_t>(i)].collapsed;
+}
+
+void DravelWindowController::setIsShowingOutlineSidebar(bool on) {
+    ZDSplitView* sv = splitView();
+    // Collapsing keeps the pane's width, so showing it again restores the
+    // width it had when it was hidden.
+    if (long i = canvasSidebarItem(sv); i >= 0) sv->setItemCollapsed(static_cast<std::size_t>(i), !on);
+    if (!isPresenting())
+        if (auto* gvc = graphicViewController()) gvc->updateForResize();
+}
+
+// ---- layer icons, style pasteboard, zoom of the selected canvases
+
+void DravelWindowController::layerIconsDidChange(kit::Object* sender) {
+    auto* control = dynamic_cast<kit::SegmentedControl*>(sender);
+    if (!control || control->segmentCount() < 3) return;
+    layerIconsDidChange({control->isSelectedForSegment(0), control->isSelectedForSegment(1),
+                         control->isSelectedForSegment(2)});
+}
+
+void DravelWindowController::layerIconsDidChange(const std::vector<bool>& cells) {
+    GraphicView* gv = graphicView();
+    ZDLayer* layer = gv ? gv->activeLayer() : nullptr;
+    if (!layer || cells.size() < 3) return;
+    layer->setIsVisible(cells[0], nullptr);
+    layer->setIsPrintable(cells[1], nullptr);
+    layer->setIsLocked(cells[2], nullptr);
+}
+
+bool DravelWindowController::pasteStyleEnabled() {
+    auto types = kit::Pasteboard::general().types();
+    return std::find(types.begin(), types.end(), GraphicStyleType) != types.end();
+}
+
+void DravelWindowController::zoomChanged(GraphicViewController* source) {
+    auto* cc = canvasController();
+    if (!cc || !source || !source->viewModel()) return;
+    auto selected = cc->canvasOutlineView()->selectedCanvases();
+    if (selected.size() < 2) return;
+    DravelViewModel* vm = source->viewModel();
+    const double zoom = vm->zoomLevel();
+    for (ZDModel* m : selected)
+        if (m != vm->currentModel().get()) vm->setZoomLevel(zoom, m);
+}
+
 // ---- link jumps
 
 void DravelWindowController::performJump(const DocumentJump& jump) {
@@ -414,26 +421,3 @@ void DravelWindowController::previousArtboard() {
         return;
     }
 }
-
-// ---- find and replace
-
-void DravelWindowController::setSearchFlag(long tag, bool on) {
-    switch (tag) {
-        case 1: searchName_ = on; break;
-        case 2: searchNotes_ = on; break;
-        case 3: searchData_ = on; break;
-        case 4: searchText_ = on; break;
-        default: break;
-    }
-}
-
-void DravelWindowController::changeSearchParameters(kit::Object* sender) {
-    if (auto* item = dynamic_cast<kit::MenuItem*>(sender)) {
-        long tag = item->tag();
-        bool now = tag == 1 ? searchName_ : tag == 2 ? searchNotes_ : tag == 3 ? searchData_ : searchText_;
-        setSearchFlag(tag, !now);
-    }
-    startSearch(searchString_);
-}
-
-// Find, replace and spelling: DravelWindowControllerFind.cpp.

@@ -4,6 +4,7 @@
 
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelWindowController.h"
+#include "control.subproj/ZDWindowInspectorCoordinator.h"
 #include "draw/Context.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UndoManager.h"
@@ -77,7 +78,7 @@ GraphicViewTouchBarStrip::GraphicViewTouchBarStrip(const draw::Rect& frame, Drav
         GraphicView* gv = touchBar_ ? canvasView() : nullptr;
         if (!gv || !n.object || n.object != gv->undoManager()) return;
         // A selection made in the group comes first: the bar refreshes for it.
-        if (controller_ && !isHidden()) controller_->updateTouchBarStripForSelection();
+        if (controller_ && !isHidden()) controller_->inspectorCoordinator().updateTouchBarStripForSelection();
         if (touchBar_) touchBar_->updateTouchBarForUndoGroupClose();
     });
     setHidden(!isTouchBarShown());

@@ -2,6 +2,7 @@
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ZDLayoutFlags.h"
 #include "foundation/UserDefaults.h"
+#include "control.subproj/ZDWindowLayoutCommands.h"
 
 using namespace controltest;
 
@@ -17,14 +18,14 @@ protected:
     void SetUp() override {
         ControlTest::SetUp();
         fnd::UserDefaults::standardUserDefaults().setDouble("LMGraphVizLayoutDelay", 0.5);
-        DravelWindowController::setAutomaticLayoutStarter([this](ZDModel& m) {
+        ZDWindowLayoutCommands::setAutomaticLayoutStarter([this](ZDModel& m) {
             laidOut.push_back(&m);
             run = std::make_shared<CountingRun>();
             return run;
         });
     }
     void TearDown() override {
-        DravelWindowController::setAutomaticLayoutStarter(nullptr);
+        ZDWindowLayoutCommands::setAutomaticLayoutStarter(nullptr);
         fnd::UserDefaults::standardUserDefaults().removeObjectForKey("LMGraphVizLayoutDelay");
         ControlTest::TearDown();
     }
@@ -49,9 +50,9 @@ TEST_F(AutomaticLayoutTest, ChangesOfOneTurnGiveOneDelayedLayout) {
     app->processEvents();
     laidOut.clear();
     for (int i = 0; i < 3; ++i) post(m);
-    EXPECT_FALSE(wc->hasPendingAutomaticLayout());  // queued for the end of the turn
+    EXPECT_FALSE(wc->layoutCommands().hasPendingAutomaticLayout());  // queued for the end of the turn
     app->processEvents();
-    EXPECT_TRUE(wc->hasPendingAutomaticLayout());
+    EXPECT_TRUE(wc->layoutCommands().hasPendingAutomaticLayout());
     clock->advance(0.3);
     app->processEvents();
     post(m);  // a later change arms the delay again
@@ -63,7 +64,7 @@ TEST_F(AutomaticLayoutTest, ChangesOfOneTurnGiveOneDelayedLayout) {
     app->processEvents();
     ASSERT_EQ(laidOut.size(), 1u);
     EXPECT_EQ(laidOut[0], m);
-    EXPECT_FALSE(wc->hasPendingAutomaticLayout());
+    EXPECT_FALSE(wc->layoutCommands().hasPendingAutomaticLayout());
 
     // Cancelling stops the running layout; once it is gone nothing happens.
     wc->tryToPerform("cancelModalLayout:", nullptr);
@@ -87,7 +88,7 @@ TEST_F(AutomaticLayoutTest, SizeAndViewSettingChangesAndLayoutOffLayNothingOut) 
     view.set(ModelViewSettingChangeKey, true);
     post(m, view);
     app->processEvents();
-    EXPECT_FALSE(wc->hasPendingAutomaticLayout());
+    EXPECT_FALSE(wc->layoutCommands().hasPendingAutomaticLayout());
 
     setAutomatic(m, false);
     post(m);
@@ -128,8 +129,8 @@ TEST_F(AutomaticLayoutTest, ChangesWhileTheFirstLayoutIsUndoneLayNothingOut) {
     addBox(m, 0, 0);
     app->processEvents();
     // A request already queued finds the flag set when it runs.
-    wc->layoutCurrentModel();
-    EXPECT_FALSE(wc->hasPendingAutomaticLayout());
+    wc->layoutCommands().layoutCurrentModel();
+    EXPECT_FALSE(wc->layoutCommands().hasPendingAutomaticLayout());
     clock->advance(1);
     app->processEvents();
     EXPECT_TRUE(laidOut.empty());

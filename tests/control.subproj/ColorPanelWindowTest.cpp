@@ -6,6 +6,7 @@
 #include "kit/ColorPanel.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"
+#include "control.subproj/ZDWindowPresentation.h"
 
 using namespace controltest;
 
@@ -77,7 +78,7 @@ TEST_F(ColorPanelWindowTest, PresentingHidesTheVisiblePanelAndBringsItBackWhereI
 
     wc->showPresentation(nullptr);
     ASSERT_TRUE(wc->isPresenting());
-    EXPECT_TRUE(wc->wasShowingColorPicker());
+    EXPECT_TRUE(wc->presentation().wasShowingColorPicker());
     EXPECT_FALSE(panel().isVisible());
 
     wc->showPresentation(nullptr);
@@ -93,14 +94,14 @@ TEST_F(ColorPanelWindowTest, AHiddenPanelStaysHiddenAfterPresenting) {
     panel().orderOut(nullptr);
 
     wc->showPresentation(nullptr);
-    EXPECT_FALSE(wc->wasShowingColorPicker());
+    EXPECT_FALSE(wc->presentation().wasShowingColorPicker());
     wc->showPresentation(nullptr);
     EXPECT_FALSE(panel().isVisible());
 
     // The saved state is taken anew at each start.
     panel().orderFrontPanel();
     wc->showPresentation(nullptr);
-    EXPECT_TRUE(wc->wasShowingColorPicker());
+    EXPECT_TRUE(wc->presentation().wasShowingColorPicker());
     wc->showPresentation(nullptr);
     EXPECT_TRUE(panel().isVisible());
 }

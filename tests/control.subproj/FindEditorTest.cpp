@@ -8,6 +8,7 @@
 #include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
 #include "kit/SpellChecker.h"
+#include "control.subproj/ZDWindowFind.h"
 
 using namespace controltest;
 
@@ -22,7 +23,7 @@ TEST_F(FindEditorTest, AFoundMatchIsSelectedInTheEditorAndReplacedThere) {
     auto g1 = addBox(doc->canvas(0), 0, 0, "one plum, two plums");
     GraphicView* gv = wc->graphicView();
     ASSERT_NE(gv, nullptr);
-    EXPECT_FALSE(wc->selectedString());  // no editor yet
+    EXPECT_FALSE(wc->finder().selectedString());  // no editor yet
 
     ZAFindPattern plum("plum");
     ASSERT_TRUE(wc->findPattern(plum, false, false));
@@ -32,9 +33,9 @@ TEST_F(FindEditorTest, AFoundMatchIsSelectedInTheEditorAndReplacedThere) {
     EXPECT_EQ(gv->editingGraphic(), g1.get());
     EXPECT_EQ(editor->selectedRange(), (draw::Range{4, 4}));
     EXPECT_EQ(editor->findIndicatorRange(), (draw::Range{4, 4}));
-    EXPECT_EQ(wc->selectedString(), "plum");
+    EXPECT_EQ(wc->finder().selectedString(), "plum");
 
-    wc->replaceSelectionWithString("pear");
+    wc->finder().replaceSelectionWithString("pear");
     EXPECT_EQ(textOf(g1), "one pear, two plums");
     EXPECT_EQ(doc->undoManager()->undoActionName(), "Replace");
     // The next find goes on after the replacement.
@@ -55,7 +56,7 @@ TEST_F(FindEditorTest, AFoundMatchIsSelectedInTheEditorAndReplacedThere) {
 
     gv->endEditing();
     EXPECT_EQ(gv->editorView(), nullptr);
-    wc->replaceSelectionWithString("ignored");  // without an editor: nothing
+    wc->finder().replaceSelectionWithString("ignored");  // without an editor: nothing
     EXPECT_EQ(textOf(g1), "one pear, two figs");
 }
 
@@ -64,9 +65,9 @@ TEST_F(FindEditorTest, ReplaceInAReadOnlyDocumentDoesNothing) {
     auto g1 = addBox(doc->canvas(0), 0, 0, "plum");
     ZAFindPattern plum("plum");
     ASSERT_TRUE(wc->findPattern(plum, false, false));  // finding never changes text
-    EXPECT_FALSE(wc->selectedString());
-    EXPECT_FALSE(wc->isSelectedTextEditable());
-    wc->replaceSelectionWithString("pear");
+    EXPECT_FALSE(wc->finder().selectedString());
+    EXPECT_FALSE(wc->finder().isSelectedTextEditable());
+    wc->finder().replaceSelectionWithString("pear");
     EXPECT_FALSE(wc->replaceAllPattern(plum, "pear"));
     EXPECT_EQ(textOf(g1), "plum");
 }
@@ -108,7 +109,7 @@ TEST_F(FindEditorTest, ReplaceAllInTheSelectionSkipsLockedAndHiddenLayersAndUnse
     lockedLayer->setIsLocked(true, nullptr);
     wc->viewModel()->currentSelection()->clearAndSelectGraphics({onTop, hidden, locked});
     ZAFindPattern red("red");
-    EXPECT_TRUE(wc->replaceAllPatternInCurrentSelection(red, "blue"));
+    EXPECT_TRUE(wc->finder().replaceAllPatternInCurrentSelection(red, "blue"));
     EXPECT_EQ(textOf(onTop), "blue");
     EXPECT_EQ(textOf(unselected), "red");
     EXPECT_EQ(textOf(hidden), "red");

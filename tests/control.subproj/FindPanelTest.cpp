@@ -9,6 +9,7 @@
 #include "kit/TextField.h"
 #include "kit/Toolbar.h"
 #include "kit/Window.h"
+#include "control.subproj/ZDWindowToolbar.h"
 
 using namespace controltest;
 
@@ -142,7 +143,7 @@ TEST_F(FindPanelTest, UseSelectionForFindTakesTheEditedText) {
 }
 
 TEST_F(FindPanelTest, TheToolbarSearchFieldSelectsWhatMatches) {
-    kit::SearchField* search = wc->searchField();
+    kit::SearchField* search = wc->toolbarHelper().searchField();
     ASSERT_TRUE(search);
     EXPECT_EQ(search->action(), kit::Selector("startSearch:"));
     kit::Toolbar* toolbar = kit::windowToolbar(*wc->window());

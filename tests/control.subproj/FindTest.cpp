@@ -5,6 +5,7 @@
 #include "canvas/GraphicView.h"
 #include "draw/AttributedString.h"
 #include "kit/SpellChecker.h"
+#include "control.subproj/ZDWindowFind.h"
 
 using namespace controltest;
 
@@ -185,7 +186,7 @@ TEST_F(FindTest, ReplaceAllInTheSelectionLeavesHiddenAndLockedLayersAlone) {
     wc->viewModel()->currentSelection()->selectGraphics({shown, onHidden});
     hidden->setIsVisible(false, nullptr);
     ZAFindPattern pattern("cat");
-    EXPECT_TRUE(wc->replaceAllPatternInCurrentSelection(pattern, "dog"));
+    EXPECT_TRUE(wc->finder().replaceAllPatternInCurrentSelection(pattern, "dog"));
     EXPECT_EQ(textOf(shown), "dog");
     EXPECT_EQ(textOf(onHidden), "cat");
     EXPECT_EQ(textOf(unselected), "cat");

@@ -19,6 +19,7 @@
 #include "kit/Button.h"
 #include "kit/Window.h"
 #include "stencils/ZDStencilSourceListView.h"
+#include "control.subproj/ZDWindowInspectorCoordinator.h"
 
 using namespace controltest;
 
@@ -29,52 +30,52 @@ using InspectorUpdateTest = ControlTest;
 TEST_F(InspectorUpdateTest, ChangesCoalesceIntoOneUpdatePerWindowBeforeTheNextDisplay) {
     DravelWindowController* wc = open(1);
     display();
-    int base = wc->inspectorUpdateCount();
+    int base = wc->inspectorCoordinator().inspectorUpdateCount();
     auto g = addBox(doc->canvas(0), 0, 0);
     auto h = addBox(doc->canvas(0), 100, 0);
     wc->viewModel()->currentSelection()->selectGraphic(g);
     wc->viewModel()->currentSelection()->selectGraphic(h);
     wc->updateInspectorSidebar();
-    EXPECT_TRUE(wc->enqueuedInspectorUpdate());
-    EXPECT_EQ(wc->inspectorUpdateCount(), base);  // nothing until the display
+    EXPECT_TRUE(wc->inspectorCoordinator().enqueuedInspectorUpdate());
+    EXPECT_EQ(wc->inspectorCoordinator().inspectorUpdateCount(), base);  // nothing until the display
     display();
-    EXPECT_EQ(wc->inspectorUpdateCount(), base + 1);
-    EXPECT_FALSE(wc->enqueuedInspectorUpdate());
+    EXPECT_EQ(wc->inspectorCoordinator().inspectorUpdateCount(), base + 1);
+    EXPECT_FALSE(wc->inspectorCoordinator().enqueuedInspectorUpdate());
     auto* tabbed = wc->inspectorViewController()->loadedTabbedInspector();
     ASSERT_NE(tabbed, nullptr);
     EXPECT_EQ(tabbed->inspectedObjects().size(), 2u);
     display();
-    EXPECT_EQ(wc->inspectorUpdateCount(), base + 1);  // no change, no update
+    EXPECT_EQ(wc->inspectorCoordinator().inspectorUpdateCount(), base + 1);  // no change, no update
 }
 
 TEST_F(InspectorUpdateTest, TwoWindowsEachUpdateOnce) {
     DravelWindowController* first = open(1);
     DravelWindowController* second = attach();
     display();
-    int a = first->inspectorUpdateCount(), b = second->inspectorUpdateCount();
+    int a = first->inspectorCoordinator().inspectorUpdateCount(), b = second->inspectorCoordinator().inspectorUpdateCount();
     addBox(doc->canvas(0), 0, 0);
     addBox(doc->canvas(0), 10, 0);
     display();
-    EXPECT_EQ(first->inspectorUpdateCount(), a + 1);
-    EXPECT_EQ(second->inspectorUpdateCount(), b + 1);
+    EXPECT_EQ(first->inspectorCoordinator().inspectorUpdateCount(), a + 1);
+    EXPECT_EQ(second->inspectorCoordinator().inspectorUpdateCount(), b + 1);
 }
 
 TEST_F(InspectorUpdateTest, WhileAScriptRunsTheUpdateComesPointTwoSecondsAfterTheLastRequest) {
     DravelWindowController* wc = open(1);
     display();
-    int base = wc->inspectorUpdateCount();
+    int base = wc->inspectorCoordinator().inspectorUpdateCount();
     DravelWindowController::setScriptCommandRunning(true);
     wc->updateInspectorSidebar();
     clock->advance(0.15);
     wc->updateInspectorSidebar();  // aborts the first, waits again
-    EXPECT_FALSE(wc->enqueuedInspectorUpdate());
+    EXPECT_FALSE(wc->inspectorCoordinator().enqueuedInspectorUpdate());
     display();
     clock->advance(0.15);
     app->processEvents();
-    EXPECT_EQ(wc->inspectorUpdateCount(), base);
+    EXPECT_EQ(wc->inspectorCoordinator().inspectorUpdateCount(), base);
     clock->advance(0.06);
     app->processEvents();
-    EXPECT_EQ(wc->inspectorUpdateCount(), base + 1);
+    EXPECT_EQ(wc->inspectorCoordinator().inspectorUpdateCount(), base + 1);
     DravelWindowController::setScriptCommandRunning(false);
 }
 
@@ -83,12 +84,12 @@ TEST_F(InspectorUpdateTest, DetachingCancelsThePendingUpdate) {
     display();
     DravelWindowController::setScriptCommandRunning(true);
     wc->updateInspectorSidebar();
-    int before = wc->inspectorUpdateCount();
+    int before = wc->inspectorCoordinator().inspectorUpdateCount();
     wc->setDocument(nullptr);
     clock->advance(1);
     app->processEvents();
     display();
-    EXPECT_EQ(wc->inspectorUpdateCount(), before);  // the delayed update never ran
+    EXPECT_EQ(wc->inspectorCoordinator().inspectorUpdateCount(), before);  // the delayed update never ran
     DravelWindowController::setScriptCommandRunning(false);
 }
 
@@ -148,16 +149,16 @@ TEST_F(InspectorUpdateTest, AnAnnouncementWithoutASelectionChangeAsksForNoUpdate
     DravelWindowController* wc = open(1);
     auto g = addBox(doc->canvas(0), 0, 0);
     display();
-    const int base = wc->inspectorUpdateCount();
+    const int base = wc->inspectorCoordinator().inspectorUpdateCount();
     ZDSelection* sel = wc->viewModel()->currentSelection().get();
     sel->postSelectionChange();  // as after the selected graphics were reordered
-    EXPECT_FALSE(wc->enqueuedInspectorUpdate());
+    EXPECT_FALSE(wc->inspectorCoordinator().enqueuedInspectorUpdate());
     display();
-    EXPECT_EQ(wc->inspectorUpdateCount(), base);
+    EXPECT_EQ(wc->inspectorCoordinator().inspectorUpdateCount(), base);
     sel->selectGraphic(g);
-    EXPECT_TRUE(wc->enqueuedInspectorUpdate());
+    EXPECT_TRUE(wc->inspectorCoordinator().enqueuedInspectorUpdate());
     display();
-    EXPECT_EQ(wc->inspectorUpdateCount(), base + 1);
+    EXPECT_EQ(wc->inspectorCoordinator().inspectorUpdateCount(), base + 1);
 }
 
 TEST_F(InspectorUpdateTest, WhileTextIsEditedChangesOfItsGraphicRedrawTheEditor) {
@@ -227,7 +228,7 @@ TEST_F(InspectorUpdateTest, StylePanesAreReadAgainOnlyForChangesTheyShow) {
              h->moveBy(5, 0, nullptr);
              h->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0, 1, 0)), nullptr);
          }, true},
-        {"the canvas changed", [&] { wc->setNeedsReloadInspectorsAndSidebars(); }, true},
+        {"the canvas changed", [&] { wc->inspectorCoordinator().setNeedsReloadInspectorsAndSidebars(); }, true},
         {"another selection", [&] { wc->viewModel()->currentSelection()->clearAndSelectGraphic(g); }, true},
     };
     for (const Step& s : steps) {

@@ -16,6 +16,7 @@
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Menu.h"
+#include "control.subproj/ZDWindowLayoutCommands.h"
 
 using namespace controltest;
 
@@ -25,7 +26,7 @@ class LayoutManagerWindowTest : public ControlTest {
 protected:
     void SetUp() override {
         ControlTest::SetUp();
-        DravelWindowController::setAutomaticLayoutStarter(nullptr);  // the layout manager
+        ZDWindowLayoutCommands::setAutomaticLayoutStarter(nullptr);  // the layout manager
         fnd::UserDefaults::standardUserDefaults().setDouble("LMGraphVizLayoutDelay", 0.5);
     }
     void TearDown() override {
@@ -110,8 +111,8 @@ TEST_F(LayoutManagerWindowTest, AChangeMadeWhileALayoutIsOnItsWayIsLaidOutAfterI
     m->addGraphic(child, doc->undoManager());
     join(m, boxes[2].get(), child.get());
     cancelQueuedSelectors(wc);  // only the request made here counts
-    wc->layoutCurrentModel();
-    EXPECT_FALSE(wc->hasPendingAutomaticLayout()) << "no second layout starts while one is on its way";
+    wc->layoutCommands().layoutCurrentModel();
+    EXPECT_FALSE(wc->layoutCommands().hasPendingAutomaticLayout()) << "no second layout starts while one is on its way";
     runLayouts();
     EXPECT_EQ(LayoutManager::layoutOperationInQueue(*m), nullptr);
     EXPECT_GT(child->geometricBounds().origin.y, boxes[2]->geometricBounds().origin.y + 40)

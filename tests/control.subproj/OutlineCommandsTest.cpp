@@ -22,6 +22,7 @@
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Menu.h"
+#include "control.subproj/ZDWindowLayoutCommands.h"
 
 using namespace controltest;
 
@@ -179,7 +180,7 @@ protected:
     void SetUp() override {
         OutlineCommandsTest::SetUp();
         fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
-        DravelWindowController::setAutomaticLayoutStarter(nullptr);
+        ZDWindowLayoutCommands::setAutomaticLayoutStarter(nullptr);
         fnd::UserDefaults::standardUserDefaults().setDouble("LMGraphVizLayoutDelay", 0.05);
         ::alarm(30);
     }
@@ -207,7 +208,7 @@ TEST_F(OutlineCommandsRealLoopTest, AChildAddedToASelfLayingOutCanvasIsLaidOutAn
     // the canvas's first layout, then Add Child from the menu, then its layout.
     int step = 0;
     unsigned long appliedBefore = 0;
-    auto idle = [&] { return LayoutManager::layoutsInFlight() == 0 && !wc->hasPendingAutomaticLayout(); };
+    auto idle = [&] { return LayoutManager::layoutsInFlight() == 0 && !wc->layoutCommands().hasPendingAutomaticLayout(); };
     loop.scheduleTimer(0.05, true, [&](fnd::Timer& t) {
         if (step == 0 && manager->layoutsApplied() >= 1 && idle()) {
             appliedBefore = manager->layoutsApplied();
@@ -252,7 +253,7 @@ TEST_F(OutlineCommandsRealLoopTest, WithAnimateLayoutOffASiblingsLayoutJumpsWith
     auto& loop = fnd::RunLoop::main();
     int step = 0;
     unsigned long appliedBefore = 0;
-    auto idle = [&] { return LayoutManager::layoutsInFlight() == 0 && !wc->hasPendingAutomaticLayout(); };
+    auto idle = [&] { return LayoutManager::layoutsInFlight() == 0 && !wc->layoutCommands().hasPendingAutomaticLayout(); };
     loop.scheduleTimer(0.05, true, [&](fnd::Timer& t) {
         if (step == 0 && manager->layoutsApplied() >= 1 && idle()) {
             appliedBefore = manager->layoutsApplied();

@@ -34,6 +34,8 @@
 #include "stencils/ZDIAllStencils.h"
 #include "stencils/ZDStencilLibrary.h"
 #include "stencils/ZDStencilNavigationController.h"
+#include "control.subproj/ZDWindowFind.h"
+#include "control.subproj/ZDWindowInspectorCoordinator.h"
 
 using namespace controltest;
 namespace fs = std::filesystem;
@@ -287,7 +289,7 @@ TEST_F(PanelsTest, StencilsPopoverOpensOnceAndASecondRequestClosesIt) {
     wc->showWindow(nullptr);
     display();
     // The button's view when the toolbar item has one, else the window's content.
-    kit::View* anchor = wc->stencilsToolbarButton() ? wc->stencilsToolbarButton() : wc->window()->contentView();
+    kit::View* anchor = wc->inspectorCoordinator().stencilsToolbarButton() ? wc->inspectorCoordinator().stencilsToolbarButton() : wc->window()->contentView();
     wc->toggleStencilWindows(true);
     kit::Popover* pop = wc->currentStencilPopover();
     ASSERT_NE(pop, nullptr);
@@ -300,17 +302,17 @@ TEST_F(PanelsTest, StencilsPopoverOpensOnceAndASecondRequestClosesIt) {
     EXPECT_EQ(browser->stencils()[0].name, "Network");
 
     // While a popover is being shown, a second request is ignored.
-    wc->setIgnoreStencilWindowPopoverMessages(true);
-    wc->showStencilsWindow(true);
+    wc->inspectorCoordinator().setIgnoreStencilWindowPopoverMessages(true);
+    wc->inspectorCoordinator().showStencilsWindow(true);
     EXPECT_EQ(wc->currentStencilPopover(), pop);
-    wc->setIgnoreStencilWindowPopoverMessages(false);
+    wc->inspectorCoordinator().setIgnoreStencilWindowPopoverMessages(false);
 
     // A request while it shows closes it, and the floating stencil windows.
     registry->addFloatingStencil((stencils / "Network.dvstencil").string(), {100, 700}, false, true);
     wc->toggleStencilWindows(true);
     EXPECT_EQ(wc->currentStencilPopover(), nullptr);
     EXPECT_FALSE(registry->floatingStencilWindows().front()->isVisible());
-    EXPECT_FALSE(wc->ignoreStencilWindowPopoverMessages());
+    EXPECT_FALSE(wc->inspectorCoordinator().ignoreStencilWindowPopoverMessages());
 }
 
 TEST_F(PanelsTest, WithoutAStencilsButtonThePopoverOpensFromTheContentView) {
@@ -319,8 +321,8 @@ TEST_F(PanelsTest, WithoutAStencilsButtonThePopoverOpensFromTheContentView) {
     display();
     if (kit::Toolbar* tb = kit::windowToolbar(*wc->window()))
         while (kit::ToolbarItem* item = tb->itemWithIdentifier("ShowStencils")) tb->removeItem(*item);
-    EXPECT_EQ(wc->stencilsToolbarButton(), nullptr);
-    wc->showStencilsWindow(true);
+    EXPECT_EQ(wc->inspectorCoordinator().stencilsToolbarButton(), nullptr);
+    wc->inspectorCoordinator().showStencilsWindow(true);
     ASSERT_NE(wc->currentStencilPopover(), nullptr);
     EXPECT_EQ(wc->currentStencilPopover()->positioningView(), wc->window()->contentView());
     wc->currentStencilPopover()->close();
@@ -338,7 +340,7 @@ TEST_F(PanelsTest, FloatingStencilBrowserOpensBelowTheButtonAndTogglesClosed) {
     EXPECT_EQ(browser->window()->level(), kit::WindowLevel::Floating);
     // Its left edge at the button's origin, its top 10 points below that,
     // moved onto the screen where that is off it.
-    kit::View* button = wc->stencilsToolbarButton();
+    kit::View* button = wc->inspectorCoordinator().stencilsToolbarButton();
     kit::View* anchor = button ? button : wc->window()->contentView();
     draw::Point at = anchor->window()->convertRectToScreen(anchor->convertRectToView(anchor->bounds(), nullptr)).origin;
     draw::Rect f = browser->window()->frame();
@@ -555,10 +557,10 @@ TEST_F(PanelsTest, AnUpdateAskedInsideASelectionChangeIsDropped) {
     ZDSelection* sel = wc->viewModel()->currentSelection().get();
     sel->beginSelectionChange();
     wc->updateInspectorSidebar();
-    EXPECT_FALSE(wc->enqueuedInspectorUpdate());
+    EXPECT_FALSE(wc->inspectorCoordinator().enqueuedInspectorUpdate());
     sel->selectGraphic(g);
     sel->endSelectionChange();  // the change itself asks once it is over
-    EXPECT_TRUE(wc->enqueuedInspectorUpdate());
+    EXPECT_TRUE(wc->inspectorCoordinator().enqueuedInspectorUpdate());
 }
 
 TEST_F(PanelsTest, NothingIsGatheredWhenNoInspectorShows) {
@@ -568,12 +570,12 @@ TEST_F(PanelsTest, NothingIsGatheredWhenNoInspectorShows) {
     display();
     auto* tabbed = wc->inspectorViewController()->loadedTabbedInspector();
     std::size_t told = tabbed->inspectCount();
-    int updates = wc->inspectorUpdateCount();
+    int updates = wc->inspectorCoordinator().inspectorUpdateCount();
     auto g = addBox(doc->canvas(0), 0, 0);
     wc->viewModel()->currentSelection()->selectGraphic(g);
     display();
     EXPECT_EQ(tabbed->inspectCount(), told);
-    EXPECT_EQ(wc->inspectorUpdateCount(), updates);
+    EXPECT_EQ(wc->inspectorCoordinator().inspectorUpdateCount(), updates);
 }
 
 TEST_F(PanelsTest, ToolPreferenceChangesReloadOnlyTheMainWindow) {
@@ -589,7 +591,7 @@ TEST_F(PanelsTest, ToolPreferenceChangesReloadOnlyTheMainWindow) {
     fnd::NotificationCenter::defaultCenter().post(ToolPreferencesDidChangeNotification, nullptr);
     EXPECT_EQ(first->inspectorViewController()->styleMatrixUpdateCount(), a);
     EXPECT_EQ(second->inspectorViewController()->styleMatrixUpdateCount(), b + 1);
-    EXPECT_TRUE(second->enqueuedInspectorUpdate());
+    EXPECT_TRUE(second->inspectorCoordinator().enqueuedInspectorUpdate());
 }
 
 TEST_F(PanelsTest, LayerIconsSetTheActiveLayersFlagsWithoutUndo) {
@@ -704,7 +706,7 @@ TEST_F(PanelsTest, SearchMatchesTheTextOfAGroupsMembers) {
     wc->startSearch("router");
     EXPECT_EQ(wc->viewModel()->currentSelection()->selectedGraphics(), std::vector<std::shared_ptr<Graphic>>{group});
     // Without the text flag the members' texts are not searched.
-    wc->setSearchFlag(4, false);
+    wc->finder().setSearchFlag(4, false);
     wc->startSearch("router");
     EXPECT_TRUE(wc->viewModel()->currentSelection()->isEmpty());
     (void)alone;

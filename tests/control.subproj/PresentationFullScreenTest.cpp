@@ -9,6 +9,7 @@
 #include "kit/Event.h"
 #include "kit/QtInputTesting.h"
 #include "kit/Window.h"
+#include "control.subproj/ZDWindowPresentation.h"
 
 using namespace controltest;
 namespace qt = kit::qtinput::testing;
@@ -48,7 +49,7 @@ TEST_F(PresentationFullScreenTest, LeavingFullScreenThroughTheDesktopOrEscapeEnd
         ASSERT_TRUE(wc->isPresenting());
         ASSERT_TRUE(wc->window()->isFullScreen());
         EXPECT_EQ(entered.count, 1);
-        EXPECT_FALSE(wc->wasInFullScreen());
+        EXPECT_FALSE(wc->presentation().wasInFullScreen());
         EXPECT_FALSE(wc->isToolbarShown());
         EXPECT_TRUE(wc->isCursorHidden());
         EXPECT_EQ(wc->modeController()->currentTool()->localizedLabel(), "Browse");
@@ -117,7 +118,7 @@ TEST_F(PresentationFullScreenTest, AWindowAlreadyFullScreenPresentsWithoutATrans
     NotificationCounter transitions(kit::WindowWillExitFullScreenNotification, wc->window());
     wc->showPresentation(nullptr);
     ASSERT_TRUE(wc->isPresenting());
-    EXPECT_TRUE(wc->wasInFullScreen());
+    EXPECT_TRUE(wc->presentation().wasInFullScreen());
     EXPECT_FALSE(wc->isShowingOutlineSidebar());
     wc->showPresentation(nullptr);
     EXPECT_FALSE(wc->isPresenting());

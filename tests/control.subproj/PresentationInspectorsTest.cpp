@@ -6,6 +6,7 @@
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "inspectors.subproj/ZDStyleWidgetController.h"
 #include "kit/Window.h"
+#include "control.subproj/ZDWindowPresentation.h"
 
 using namespace controltest;
 
@@ -34,7 +35,7 @@ TEST_F(PresentationInspectorsTest, AVisibleFloatingInspectorHidesWhilePresenting
     ASSERT_TRUE(floating.isVisible());
 
     wc->showPresentation(nullptr);
-    EXPECT_TRUE(wc->wasShowingFloatingInspector());
+    EXPECT_TRUE(wc->presentation().wasShowingFloatingInspector());
     EXPECT_FALSE(floating.isVisible());
     EXPECT_FALSE(registry->isAnyFloatingInspectorVisible());
 
@@ -46,7 +47,7 @@ TEST_F(PresentationInspectorsTest, AVisibleFloatingInspectorHidesWhilePresenting
 TEST_F(PresentationInspectorsTest, HiddenFloatingInspectorsStayHidden) {
     DravelWindowController* wc = open(1);
     wc->showPresentation(nullptr);
-    EXPECT_FALSE(wc->wasShowingFloatingInspector());
+    EXPECT_FALSE(wc->presentation().wasShowingFloatingInspector());
     wc->showPresentation(nullptr);
     EXPECT_FALSE(registry->isAnyFloatingInspectorVisible());
 }

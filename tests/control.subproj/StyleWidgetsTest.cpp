@@ -2,6 +2,7 @@
 // the canvas area, which shows while the inspector sidebar (with its own) is
 // hidden. Both follow the window's selection while they are on screen.
 #include "ControlTestSupport.h"
+#include "control.subproj/ZDWindowToolbar.h"
 
 #include "control.subproj/GraphicViewController.h"
 #include "foundation/OperationQueue.h"
@@ -38,12 +39,12 @@ TEST_F(StyleWidgetsTest, TheToolbarOffersTheStyleTrayWhoseWidgetFollowsTheSelect
     ASSERT_NE(bar, nullptr);
     const auto allowed = wc->toolbarAllowedItemIdentifiers(*bar);
     EXPECT_NE(std::find(allowed.begin(), allowed.end(), "StyleTray"), allowed.end());
-    EXPECT_EQ(wc->toolbarStyleWidget(), nullptr) << "made with the first item";
+    EXPECT_EQ(wc->toolbarHelper().toolbarStyleWidget(), nullptr) << "made with the first item";
 
     bar->insertItemWithItemIdentifier("StyleTray", 0);
     kit::ToolbarItem* item = bar->itemWithIdentifier("StyleTray");
     ASSERT_NE(item, nullptr);
-    ZDStyleWidgetController* widget = wc->toolbarStyleWidget();
+    ZDStyleWidgetController* widget = wc->toolbarHelper().toolbarStyleWidget();
     ASSERT_NE(widget, nullptr);
     ASSERT_NE(item->view(), nullptr);
     ASSERT_NE(dynamic_cast<kit::WindowHostView*>(item->view()), nullptr);
@@ -61,17 +62,17 @@ TEST_F(StyleWidgetsTest, TheToolbarOffersTheStyleTrayWhoseWidgetFollowsTheSelect
 
     // Taking the item out lets go of the widget with its view.
     bar->removeItem(*item);
-    EXPECT_EQ(wc->toolbarStyleWidget(), nullptr);
+    EXPECT_EQ(wc->toolbarHelper().toolbarStyleWidget(), nullptr);
     wc->viewModel()->currentSelection()->clearSelection();
     display();
     fnd::RunLoop::main().processPending();
 
     // Put back: a new widget in the new item.
     bar->insertItemWithItemIdentifier("StyleTray", 0);
-    ASSERT_NE(wc->toolbarStyleWidget(), nullptr);
+    ASSERT_NE(wc->toolbarHelper().toolbarStyleWidget(), nullptr);
     auto* host = dynamic_cast<kit::WindowHostView*>(bar->itemWithIdentifier("StyleTray")->view());
     ASSERT_NE(host, nullptr);
-    EXPECT_EQ(host->hostedView(), wc->toolbarStyleWidget()->view());
+    EXPECT_EQ(host->hostedView(), wc->toolbarHelper().toolbarStyleWidget()->view());
 }
 
 // The road a user takes: the bar's menu, Customize Toolbar..., the Styles
@@ -96,7 +97,7 @@ TEST_F(StyleWidgetsTest, AStylesItemAddedByCustomizingTheToolbarShowsAndTakesCli
     app->processEvents();
     kit::ToolbarItem* item = bar->itemWithIdentifier("StyleTray");
     ASSERT_NE(item, nullptr);
-    ZDStyleWidgetController* widget = wc->toolbarStyleWidget();
+    ZDStyleWidgetController* widget = wc->toolbarHelper().toolbarStyleWidget();
     ASSERT_NE(widget, nullptr);
     // On screen in the bar, at the widget's size.
     const std::optional<draw::Rect> place = bar->rectOfItemInContentView(*item);

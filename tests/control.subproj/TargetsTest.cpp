@@ -3,6 +3,7 @@
 #include "kit/Menu.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
+#include "control.subproj/ZDWindowFind.h"
 
 using namespace controltest;
 
@@ -65,9 +66,9 @@ TEST_F(TargetsTest, SearchSelectsMatchesByTheFlagsAndShowsACanvasWithMatches) {
     EXPECT_EQ(wc->currentModel(), doc->canvas(1));  // the first selected canvas with a match
 
     // Only names: the text and notes matches go.
-    wc->setSearchFlag(2, false);
-    wc->setSearchFlag(3, false);
-    wc->setSearchFlag(4, false);
+    wc->finder().setSearchFlag(2, false);
+    wc->finder().setSearchFlag(3, false);
+    wc->finder().setSearchFlag(4, false);
     wc->startSearch("router");
     EXPECT_EQ(wc->viewModel()->selectionForModel(doc->canvas(1))->selectedGraphics(), std::vector<std::shared_ptr<Graphic>>{named});
     EXPECT_TRUE(wc->viewModel()->selectionForModel(doc->canvas(2))->isEmpty());

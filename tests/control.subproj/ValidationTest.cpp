@@ -5,6 +5,8 @@
 #include "kit/Toolbar.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
+#include "control.subproj/ZDWindowFind.h"
+#include "control.subproj/ZDWindowToolbar.h"
 
 using namespace controltest;
 
@@ -215,7 +217,7 @@ TEST_F(ValidationTest, ItemsGetTheirStatesTitlesAndLayers) {
 
     kit::MenuItem search("Names", "changeSearchParameters:");
     search.setTag(2);
-    wc->setSearchFlag(2, false);
+    wc->finder().setSearchFlag(2, false);
     EXPECT_TRUE(wc->validateMenuItem(search));
     EXPECT_EQ(search.state(), kit::ControlState::Off);
 
@@ -259,7 +261,7 @@ namespace {
 TEST_F(ValidationTest, CombineMenuKeepsItsShapeAndTheToolbarItemWantsTwoFreeShapes) {
     DravelWindowController* wc = open(1);
     for (int pass = 0; pass < 2; ++pass) {
-        kit::Menu& menu = wc->combineShapesMenu();
+        kit::Menu& menu = wc->toolbarHelper().combineShapesMenu();
         ASSERT_EQ(menu.numberOfItems(), 6u);
         EXPECT_EQ(menu.items()[1]->action(), kit::Selector("unionShapes:"));
         EXPECT_TRUE(menu.items()[4]->isSeparatorItem());

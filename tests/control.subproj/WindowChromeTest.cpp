@@ -27,6 +27,8 @@
 #include "kit/Toolbar.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
+#include "control.subproj/ZDWindowInspectorCoordinator.h"
+#include "control.subproj/ZDWindowToolbar.h"
 
 using namespace controltest;
 
@@ -251,7 +253,7 @@ TEST_F(WindowChromeTest, ToolbarItemsTheWindowMakesItsOwn) {
     EXPECT_NE(newCanvas->delegate(), nullptr);
     EXPECT_NE(stencils->delegate(), nullptr);
     EXPECT_EQ(sidebar->delegate(), nullptr);
-    EXPECT_EQ(DravelWindowController::toolbarDelegateActions().size(), 20u);
+    EXPECT_EQ(ZDWindowToolbar::toolbarDelegateActions().size(), 20u);
     newCanvas->validate();
     EXPECT_TRUE(newCanvas->isEnabled());
     doc->readOnly = true;
@@ -304,7 +306,7 @@ TEST_F(WindowChromeTest, TheToolButtonOpensNothingForTheSelectionTool) {
     tool->validate();
     EXPECT_FALSE(tool->isEnabled());
     wc->inspectCurrentTool(tool->view());
-    EXPECT_EQ(wc->toolInspectorPopover(), nullptr);
+    EXPECT_EQ(wc->toolbarHelper().toolInspectorPopover(), nullptr);
     wc->closePopover();  // nothing open: nothing happens
 }
 
@@ -336,7 +338,7 @@ TEST_F(WindowChromeTest, TheToolButtonOpensTheToolInspectorOnMouseDownOnlyOnce) 
 
     // The press itself opens it: no mouse up is needed.
     placed->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, {20, 20}, w));
-    kit::Popover* popover = wc->toolInspectorPopover();
+    kit::Popover* popover = wc->toolbarHelper().toolInspectorPopover();
     ASSERT_NE(popover, nullptr);
     EXPECT_TRUE(popover->isShown());
     EXPECT_EQ(popover->behavior(), kit::PopoverBehavior::Transient);
@@ -346,21 +348,21 @@ TEST_F(WindowChromeTest, TheToolButtonOpensTheToolInspectorOnMouseDownOnlyOnce) 
     EXPECT_EQ(inspector->currentModel(), wc->currentModel());
     // A second press while it is open opens no second one.
     wc->inspectCurrentTool(placed);
-    EXPECT_EQ(wc->toolInspectorPopover(), popover);
+    EXPECT_EQ(wc->toolbarHelper().toolInspectorPopover(), popover);
     wc->closePopover();
     EXPECT_FALSE(popover->isShown());
     // Closed, the next press makes a new one.
     wc->inspectCurrentTool(placed);
-    ASSERT_NE(wc->toolInspectorPopover(), nullptr);
-    EXPECT_TRUE(wc->toolInspectorPopover()->isShown());
+    ASSERT_NE(wc->toolbarHelper().toolInspectorPopover(), nullptr);
+    EXPECT_TRUE(wc->toolbarHelper().toolInspectorPopover()->isShown());
     wc->closePopover();
     placed->removeFromSuperview();
 }
 
 TEST_F(WindowChromeTest, CombinationMenuOpenedTwiceKeepsOneTitleFourCommandsAndOneSeparator) {
     DravelWindowController* wc = open(1);
-    wc->combineShapesMenu();
-    kit::Menu& menu = wc->combineShapesMenu();
+    wc->toolbarHelper().combineShapesMenu();
+    kit::Menu& menu = wc->toolbarHelper().combineShapesMenu();
     ASSERT_EQ(menu.numberOfItems(), 6u);
     EXPECT_EQ(menu.itemAt(0)->title(), "");
     int separators = 0;
@@ -661,18 +663,18 @@ TEST_F(WindowChromeTest, ToolbarButtonsHangPopoversAndMenusBelowWhereTheBarShows
     ZDTool* shape = wc->modeController()->addTool(std::make_unique<PrototypeTool>());
     wc->modeController()->setCurrentTool(shape);
     wc->inspectCurrentTool(&stray);  // not in the bar: nowhere to show it
-    EXPECT_EQ(wc->toolInspectorPopover(), nullptr);
+    EXPECT_EQ(wc->toolbarHelper().toolInspectorPopover(), nullptr);
     wc->inspectCurrentTool(tool->view());
-    kit::Popover* popover = wc->toolInspectorPopover();
+    kit::Popover* popover = wc->toolbarHelper().toolInspectorPopover();
     ASSERT_NE(popover, nullptr);
     EXPECT_EQ(popover->positioningView(), content);
     EXPECT_EQ(popover->positioningRect(), *toolAt);
     wc->closePopover();
 
-    ASSERT_EQ(wc->stencilsToolbarButton(), nullptr);
+    ASSERT_EQ(wc->inspectorCoordinator().stencilsToolbarButton(), nullptr);
     const auto stencilsAt = toolbar->rectOfItemInContentView(*stencils);
     ASSERT_TRUE(stencilsAt);
-    wc->showStencilsWindow(true);
+    wc->inspectorCoordinator().showStencilsWindow(true);
     ASSERT_NE(wc->currentStencilPopover(), nullptr);
     EXPECT_EQ(wc->currentStencilPopover()->positioningView(), content);
     EXPECT_EQ(wc->currentStencilPopover()->positioningRect(), *stencilsAt);
@@ -687,7 +689,7 @@ TEST_F(WindowChromeTest, ToolbarButtonsHangPopoversAndMenusBelowWhereTheBarShows
     EXPECT_TRUE(shown.empty());
     wc->combineShapesToolbarAction(combine->view());
     kit::Menu::setPopUpHandler(nullptr);
-    EXPECT_EQ(shown, std::vector<kit::Menu*>{&wc->combineShapesMenu()});
+    EXPECT_EQ(shown, std::vector<kit::Menu*>{&wc->toolbarHelper().combineShapesMenu()});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
 #include "support/ChildProcess.h"
+#include "control.subproj/ZDWindowInspectorCoordinator.h"
 
 using namespace controltest;
 
@@ -100,17 +101,17 @@ TEST_F(WindowSetupTest, TitlesNameCanvasKindCopyAndReadOnly) {
 TEST_F(WindowSetupTest, DetachingLeavesNoObserverBehind) {
     DravelWindowController* wc = open(2);
     display();
-    int updates = wc->inspectorUpdateCount();
+    int updates = wc->inspectorCoordinator().inspectorUpdateCount();
     ZDModel* canvas = doc->canvas(0);
     wc->setDocument(nullptr);
     EXPECT_EQ(wc->viewModel(), nullptr);
-    int after = wc->inspectorUpdateCount();
+    int after = wc->inspectorCoordinator().inspectorUpdateCount();
     EXPECT_GE(after, updates);
     // Changes of the old document reach nothing now.
     addBox(canvas, 0, 0);
     fnd::NotificationCenter::defaultCenter().post(DocumentRevertedNotification, doc.get());
     display();
-    EXPECT_EQ(wc->inspectorUpdateCount(), after);
+    EXPECT_EQ(wc->inspectorCoordinator().inspectorUpdateCount(), after);
 }
 
 TEST_F(WindowSetupTest, ViewModelFollowsTheCanvasShownAndTheTitleNamesIt) {

@@ -2,6 +2,7 @@
 // document window when the workspace is saved, given to every document
 // window when a workspace is switched to.
 #include "ControlTestSupport.h"
+#include "control.subproj/ZDWindowInspectorCoordinator.h"
 
 #include "control.subproj/core/ZDShownObjectSet.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
@@ -82,7 +83,7 @@ TEST_F(WorkspaceWindowBarsTest, WindowsShownByASwitchInspectTheSelection) {
     registry->addDocumentWindow(wc->shownWindow());
     auto box = addBox(doc->canvas(0), 10, 10);
     wc->viewModel()->currentSelection()->clearAndSelectGraphics({box});
-    wc->performUpdateInspectorSidebar();
+    wc->inspectorCoordinator().performUpdateInspectorSidebar();
     display();
     const std::vector<std::shared_ptr<Graphic>> selected{box};
     auto expectInspected = [&](ZDTabbedInspector* strip, const char* where) {

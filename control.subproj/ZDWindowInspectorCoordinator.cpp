@@ -1,7 +1,7 @@
-// Inspector updates, the inspector sidebar and the floating inspectors, and
-// where the stencils show: a popover at the toolbar's stencils button,
-// floating stencil windows, a tab of the inspector sidebar, or the canvas
-// sidebar.
+// The window's inspectors: coalesced inspector updates and the objects they
+// inspect, the inspector sidebar and the floating inspectors, and where the
+// stencils show: a popover at the toolbar's stencils button, floating
+// stencil windows, a tab of the inspector sidebar, or the canvas sidebar.
 #include <algorithm>
 #include <any>
 
@@ -17,9 +17,13 @@
 #include "control.subproj/DravelWindowController.h"
 #include "control.subproj/ZDTouchBarStrip.h"
 #include "control.subproj/DravelWindowControllerImpl.h"
+#include "control.subproj/ZDWindowInspectorCoordinator.h"
+#include "control.subproj/ZDWindowToolbar.h"
 #include "control.subproj/GraphicViewController.h"
 #include "control.subproj/core/ZDShownObjectSet.h"
 #include "foundation/RunLoop.h"
+#include "gadgets.subproj/ZDModeController.h"
+#include "gadgets.subproj/ZDTool.h"
 #include "inspectors.subproj/framework/ZDInspectorController.h"
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
@@ -36,10 +40,11 @@
 #include "kit/Toolbar.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
+#include "sidebar/selection/ZDSelectionViewController.h"
 #include "stencils/ZDIAllStencils.h"
 
 // State of the window's panels kept out of the shared header.
-struct DravelWindowController::Panels {
+struct ZDWindowInspectorCoordinator::Panels {
     // The stencils popover and its content, kept while the popover shows.
     std::shared_ptr<kit::Popover> stencilPopover;
     bool ignoreStencilPopoverMessages = false;
@@ -48,7 +53,7 @@ struct DravelWindowController::Panels {
     int viewTypeBeforeStencils = 0;
 };
 
-DravelWindowController::Panels& DravelWindowController::panels() const {
+ZDWindowInspectorCoordinator::Panels& ZDWindowInspectorCoordinator::panels() const {
     if (!panels_) {
         panels_ = std::make_shared<Panels>();
         // Every popover's will-close and did-show/did-close steer the flag
@@ -76,19 +81,23 @@ DravelWindowController::Panels& DravelWindowController::panels() const {
     return *panels_;
 }
 
+ZDWindowInspectorCoordinator::ZDWindowInspectorCoordinator(DravelWindowController& window) : w_(window) {}
+
+ZDWindowInspectorCoordinator::~ZDWindowInspectorCoordinator() = default;
+
 // ---- coalesced inspector updates
 
-void DravelWindowController::updateInspectorSidebar() { updateInspectorSidebarForGraphicChanges(~0); }
+void ZDWindowInspectorCoordinator::updateInspectorSidebar() { updateInspectorSidebarForGraphicChanges(~0); }
 
-void DravelWindowController::updateInspectorSidebarForGraphicChanges(int changeCodes) {
+void ZDWindowInspectorCoordinator::updateInspectorSidebarForGraphicChanges(int changeCodes) {
     pendingInspectorChanges_ |= changeCodes;
-    if (ZDSelection* sel = currentSelection(); sel && sel->doingSelectionChange()) return;
-    if (!document()) return;
+    if (ZDSelection* sel = w_.currentSelection(); sel && sel->doingSelectionChange()) return;
+    if (!w_.document()) return;
     cancelUpdateInspectorSidebar();
-    std::weak_ptr<bool> alive = d_->alive;
-    if (isScriptCommandRunning()) {
+    std::weak_ptr<bool> alive = w_.d_->alive;
+    if (w_.isScriptCommandRunning()) {
         coalescedInspectorUpdateEvent_ = ZFScheduler::mainScheduler().scheduleAfterDelay(
-            ScriptInspectorUpdateDelay, [this, alive] {
+            DravelWindowController::ScriptInspectorUpdateDelay, [this, alive] {
                 if (alive.lock()) performUpdateInspectorSidebar();
             });
         return;
@@ -102,7 +111,7 @@ void DravelWindowController::updateInspectorSidebarForGraphicChanges(int changeC
     });
 }
 
-void DravelWindowController::cancelUpdateInspectorSidebar() {
+void ZDWindowInspectorCoordinator::cancelUpdateInspectorSidebar() {
     if (coalescedInspectorUpdateEvent_) {
         ZFScheduler::mainScheduler().abortEvent(coalescedInspectorUpdateEvent_);
         coalescedInspectorUpdateEvent_.reset();
@@ -114,28 +123,27 @@ void DravelWindowController::cancelUpdateInspectorSidebar() {
 // selection itself is another one. The strip also asks before it follows a
 // closed undo group: a group that closes with a new selection comes before
 // the reload, and the bar must know the selection it refreshes.
-bool DravelWindowController::updateTouchBarStripForSelection() {
-    ZDTouchBarStrip* strip = ZDTouchBarStrip::of(*this);
+bool ZDWindowInspectorCoordinator::updateTouchBarStripForSelection() {
+    ZDTouchBarStrip* strip = ZDTouchBarStrip::of(w_);
     if (!strip) return false;
-    GraphicView* gv = graphicView();
+    GraphicView* gv = w_.graphicView();
     ZDModel* model = gv ? gv->graphModel() : nullptr;
     ZDSelection* sel = gv ? gv->selection() : nullptr;
     static const std::vector<std::shared_ptr<Graphic>> none;
     const auto& graphics = sel ? sel->selectedGraphics() : none;
-    Impl& d = *d_;
-    bool same = d.stripSelectionKnown && d.stripView == gv && d.stripModel == model &&
-                d.stripSelection.size() == graphics.size();
-    for (std::size_t i = 0; same && i < graphics.size(); ++i) same = d.stripSelection[i].lock() == graphics[i];
+    bool same = stripSelectionKnown_ && stripView_ == gv && stripModel_ == model &&
+                stripSelection_.size() == graphics.size();
+    for (std::size_t i = 0; same && i < graphics.size(); ++i) same = stripSelection_[i].lock() == graphics[i];
     if (same) return false;
-    d.stripSelectionKnown = true;
-    d.stripView = gv;
-    d.stripModel = model;
-    d.stripSelection.assign(graphics.begin(), graphics.end());
+    stripSelectionKnown_ = true;
+    stripView_ = gv;
+    stripModel_ = model;
+    stripSelection_.assign(graphics.begin(), graphics.end());
     strip->windowSelectionDidChange();
     return true;
 }
 
-void DravelWindowController::performUpdateInspectorSidebar() {
+void ZDWindowInspectorCoordinator::performUpdateInspectorSidebar() {
     coalescedInspectorUpdateEvent_.reset();
     const int changeCodes = pendingInspectorChanges_ ? pendingInspectorChanges_ : ~0;
     pendingInspectorChanges_ = 0;
@@ -143,27 +151,27 @@ void DravelWindowController::performUpdateInspectorSidebar() {
     auto shared = std::make_shared<ZDShownObjectSet>();
     ZDShownObjectSet& set = *shared;
     // Even an empty set tells the panes which window they show.
-    set.setShownWindow(ZDShownWindow(this, this, d_->alive));
+    set.setShownWindow(ZDShownWindow(&w_, &w_, w_.d_->alive));
     ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
     const auto& floating = registry->controllers();
     // The floating inspectors show the main window's selection: a window
     // behind updates its own sidebar only, whatever made it update (its
     // document changed by a script, a workspace switch reaching every window).
     kit::Window* main = kit::Application::shared().mainWindow();
-    const bool feedsFloating = !main || (isWindowLoaded() && window() == main);
-    const bool rulerInWindow = isRulerInspectorShown();
-    if (document() && viewModel_ &&
+    const bool feedsFloating = !main || (w_.isWindowLoaded() && w_.window() == main);
+    const bool rulerInWindow = w_.isRulerInspectorShown();
+    if (w_.document() && w_.viewModel() &&
         (isShowingInspectorSidebar() || rulerInWindow || (feedsFloating && !floating.empty()))) {
         ++inspectorUpdates_;
         addInspectedObjects(set);
-        auto* ivc = inspectorViewController();
+        auto* ivc = w_.inspectorViewController();
         if (ZDTabbedInspector* tabbed = ivc ? ivc->loadedTabbedInspector() : nullptr) {
             if (tabbed->isShowingStencilBrowser()) ivc->openStencilBrowser();
             else if (!tabbed->inspectSet(shared)) tabbed->setNeedsUpdate(changeCodes);  // the same objects: their values may have changed
             ivc->refresh();
         }
     }
-    if (document() && rulerInWindow) updateRulerInspectorsForGraphics(set);
+    if (w_.document() && rulerInWindow) w_.updateRulerInspectorsForGraphics(set);
     // Floating inspectors that are not visible get nothing to inspect and no update.
     if (feedsFloating) {
         for (const auto& controller : floating) {
@@ -175,92 +183,71 @@ void DravelWindowController::performUpdateInspectorSidebar() {
             }
         }
     }
-    if (viewModel_) updateFontPanel();
+    if (w_.viewModel()) w_.updateFontPanel();
 }
 
-void DravelWindowController::setNeedsReloadInspectorsAndSidebars() {
+void ZDWindowInspectorCoordinator::setNeedsReloadInspectorsAndSidebars() {
     updateInspectorSidebar();
     updateStyleMatrix();
 }
 
-void DravelWindowController::updateStyleMatrix() {
-    if (auto* gvc = graphicViewController()) gvc->updateStyleMatrix();
-    if (auto* ivc = inspectorViewController()) ivc->updateStyleMatrix();
-    if (toolbarStyleWidget_) toolbarStyleWidget_->updateGraphics();
+void ZDWindowInspectorCoordinator::updateStyleMatrix() {
+    if (auto* gvc = w_.graphicViewController()) gvc->updateStyleMatrix();
+    if (auto* ivc = w_.inspectorViewController()) ivc->updateStyleMatrix();
+    if (w_.toolbarHelper().toolbarStyleWidget()) w_.toolbarHelper().toolbarStyleWidget()->updateGraphics();
 }
 
 // ---- notifications of the model and the tools
 
-void DravelWindowController::graphicsChanged(const fnd::Notification& n) {
+void ZDWindowInspectorCoordinator::graphicsChanged(const fnd::Notification& n) {
     // A notice without its code may have changed anything.
     const long long code = n.info(ChangeCodeKey).isNull() ? ~0LL : n.info(ChangeCodeKey).integerValue();
     updateInspectorSidebarForGraphicChanges(code ? static_cast<int>(code) : ~0);
     // Only a change that reaches the current canvas can change its size;
     // while text is edited the editor is redrawn to follow its graphic.
-    GraphicView* gv = graphicView();
+    GraphicView* gv = w_.graphicView();
     if (ZDModel* current = gv ? gv->graphModel() : nullptr; current && !GraphicsDidChangeNotificationAffectsModel(n, current))
         return;
     if (gv && gv->editorView()) gv->updateEditorView();
-    else shouldCheckCanvasSize();
+    else w_.shouldCheckCanvasSize();
 }
 
-void DravelWindowController::accumulatedGraphicsChange(const fnd::Notification& n) {
-    GraphicView* gv = graphicView();
+void ZDWindowInspectorCoordinator::accumulatedGraphicsChange(const fnd::Notification& n) {
+    GraphicView* gv = w_.graphicView();
     const Graphic* editing = gv ? gv->editingGraphic() : nullptr;
     if (editing && n.object == editing && editing->isSolidGraphic()) gv->updateEditorView();
 }
 
-void DravelWindowController::toolsChanged(const fnd::Notification&) {
-    if (!isWindowLoaded() || !window()->isMainWindow()) return;
+void ZDWindowInspectorCoordinator::toolsChanged(const fnd::Notification&) {
+    if (!w_.isWindowLoaded() || !w_.window()->isMainWindow()) return;
     setNeedsReloadInspectorsAndSidebars();
-    if (kit::Toolbar* tb = kit::windowToolbar(*window())) tb->validateVisibleItems();
+    if (kit::Toolbar* tb = kit::windowToolbar(*w_.window())) tb->validateVisibleItems();
 }
 
-// ---- the canvas sidebar
-
-namespace {
-// The canvas sidebar's item, found by its controller's class; -1 when none.
-long canvasSidebarItem(ZDSplitView* sv) {
-    if (!sv) return -1;
-    const auto& items = sv->splitViewItems();
-    for (std::size_t i = 0; i < items.size(); ++i)
-        if (dynamic_cast<ZDCanvasController*>(items[i].viewController.get())) return static_cast<long>(i);
-    return -1;
-}
-}  // namespace
-
-bool DravelWindowController::isShowingOutlineSidebar() const {
-    ZDSplitView* sv = splitView();
-    long i = canvasSidebarItem(sv);
-    // Without a canvas sidebar it counts as shown.
-    return i < 0 || !sv->splitViewItems()[static_cast<std::size_t>(i)].collapsed;
-}
-
-void DravelWindowController::setIsShowingOutlineSidebar(bool on) {
-    ZDSplitView* sv = splitView();
-    // Collapsing keeps the pane's width, so showing it again restores the
-    // width it had when it was hidden.
-    if (long i = canvasSidebarItem(sv); i >= 0) sv->setItemCollapsed(static_cast<std::size_t>(i), !on);
-    if (!isPresenting())
-        if (auto* gvc = graphicViewController()) gvc->updateForResize();
+void ZDWindowInspectorCoordinator::firstResponderChanged() {
+    auto* cc = w_.canvasController();
+    const bool browser = cc && cc->stencilBrowserHasFocus();
+    if (browser == stencilBrowserInspected_) return;
+    stencilBrowserInspected_ = browser;
+    updateInspectorSidebar();
 }
 
 // ---- the inspector sidebar
 
-bool DravelWindowController::isShowingInspectorSidebar() const {
-    auto* sv = splitView();
+bool ZDWindowInspectorCoordinator::isShowingInspectorSidebar() const {
+    auto* sv = w_.splitView();
     return sv && !sv->splitViewItems().empty() && sv->splitViewItems().size() > 2 &&
            !sv->splitViewItems().back().collapsed;
 }
 
-void DravelWindowController::setIsShowingInspectorSidebar(bool on) {
-    if (!viewModel_) return;
+void ZDWindowInspectorCoordinator::setIsShowingInspectorSidebar(bool on) {
+    if (!w_.viewModel()) return;
     const bool shownNow = isShowingInspectorSidebar();
     // The flag already says so while the pane is collapsed: nothing to do.
-    if (viewModel_->isShowingInspectorSidebar() == on && !shownNow) return;
-    if (viewModel_->isShowingInspectorSidebar() != on) {
-        viewModel_->setIsShowingInspectorSidebar(on);
-        fnd::NotificationCenter::defaultCenter().post(InspectorIsShowingDidChangeNotification, viewModel_.get());
+    if (w_.viewModel()->isShowingInspectorSidebar() == on && !shownNow) return;
+    if (w_.viewModel()->isShowingInspectorSidebar() != on) {
+        w_.viewModel()->setIsShowingInspectorSidebar(on);
+        fnd::NotificationCenter::defaultCenter().post(InspectorIsShowingDidChangeNotification, w_.viewModel());
     }
     handleInspectorSidebarShowingChange();
 }
@@ -278,36 +265,36 @@ bool underDividerDrag() {
 
 }  // namespace
 
-void DravelWindowController::handleInspectorSidebarShowingChange() {
-    if (auto* sv = splitView(); sv && sv->splitViewItems().size() > 2) {
+void ZDWindowInspectorCoordinator::handleInspectorSidebarShowingChange() {
+    if (auto* sv = w_.splitView(); sv && sv->splitViewItems().size() > 2) {
         const std::size_t last = sv->splitViewItems().size() - 1;
-        const bool show = viewModel_ && viewModel_->isShowingInspectorSidebar();
-        if (!show && isShowingInspectorSidebar()) d_->inspectorWidthToRestore = sv->thicknessOfPane(last);
+        const bool show = w_.viewModel() && w_.viewModel()->isShowingInspectorSidebar();
+        if (!show && isShowingInspectorSidebar()) inspectorWidthToRestore_ = sv->thicknessOfPane(last);
         // Back at its width from before it was dragged or toggled closed (the
         // split view would give it the width of the drag's last step), never
         // narrower than a new window gives it.
-        const double width = std::max(d_->inspectorWidthToRestore, double(InspectorSidebarWidth));
+        const double width = std::max(inspectorWidthToRestore_, double(DravelWindowController::InspectorSidebarWidth));
         sv->setItemCollapsed(last, !show);
         if (show) sv->setItemThickness(last, width);
     }
-    if (!isPresenting())
-        if (auto* gvc = graphicViewController()) gvc->updateForResize();
+    if (!w_.isPresenting())
+        if (auto* gvc = w_.graphicViewController()) gvc->updateForResize();
     setNeedsReloadInspectorsAndSidebars();
-    if (auto* ivc = inspectorViewController()) ivc->refresh();
+    if (auto* ivc = w_.inspectorViewController()) ivc->refresh();
 }
 
-void DravelWindowController::inspectorPaneDidResize() {
-    auto* sv = splitView();
-    if (!viewModel_ || !sv || sv->splitViewItems().size() <= 2 || isPresenting()) return;
+void ZDWindowInspectorCoordinator::inspectorPaneDidResize() {
+    auto* sv = w_.splitView();
+    if (!w_.viewModel() || !sv || sv->splitViewItems().size() <= 2 || w_.isPresenting()) return;
     const bool shown = isShowingInspectorSidebar();
-    if (shown && !underDividerDrag()) d_->inspectorWidthToRestore = sv->thicknessOfPane(sv->splitViewItems().size() - 1);
-    if (viewModel_->isShowingInspectorSidebar() == shown) return;
-    viewModel_->setIsShowingInspectorSidebar(shown);
-    fnd::NotificationCenter::defaultCenter().post(InspectorIsShowingDidChangeNotification, viewModel_.get());
+    if (shown && !underDividerDrag()) inspectorWidthToRestore_ = sv->thicknessOfPane(sv->splitViewItems().size() - 1);
+    if (w_.viewModel()->isShowingInspectorSidebar() == shown) return;
+    w_.viewModel()->setIsShowingInspectorSidebar(shown);
+    fnd::NotificationCenter::defaultCenter().post(InspectorIsShowingDidChangeNotification, w_.viewModel());
     setNeedsReloadInspectorsAndSidebars();
 }
 
-void DravelWindowController::toggleInspectorVisibility(kit::Object*) {
+void ZDWindowInspectorCoordinator::toggleInspectorVisibility() {
     ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
     if (!registry->hasEmbeddedInspectors()) {
         setIsShowingInspectorSidebar(false);
@@ -316,14 +303,14 @@ void DravelWindowController::toggleInspectorVisibility(kit::Object*) {
         updateInspectorSidebar();
         return;
     }
-    setIsShowingInspectorSidebar(!(viewModel_ && viewModel_->isShowingInspectorSidebar()));
-    if (viewModel_ && viewModel_->isShowingInspectorSidebar()) registry->showAllInspectors();
+    setIsShowingInspectorSidebar(!(w_.viewModel() && w_.viewModel()->isShowingInspectorSidebar()));
+    if (w_.viewModel() && w_.viewModel()->isShowingInspectorSidebar()) registry->showAllInspectors();
     else registry->hideAllInspectors();
 }
 
-void DravelWindowController::switchToZDInspector(kit::Object* sender) {
+void ZDWindowInspectorCoordinator::switchToZDInspector(kit::Object* sender) {
     auto* item = dynamic_cast<kit::MenuItem*>(sender);
-    auto* ivc = inspectorViewController();
+    auto* ivc = w_.inspectorViewController();
     ZDTabbedInspector* tabbed = ivc ? ivc->loadedTabbedInspector() : nullptr;
     if (!item) return;
     if (item->representedObject().has_value()) {
@@ -356,7 +343,7 @@ void DravelWindowController::switchToZDInspector(kit::Object* sender) {
     ivc->refresh();
 }
 
-void DravelWindowController::toggleFloatingInspector(kit::Object* sender) {
+void ZDWindowInspectorCoordinator::toggleFloatingInspector(kit::Object* sender) {
     auto* item = dynamic_cast<kit::MenuItem*>(sender);
     if (!item) return;
     const auto* controller = std::any_cast<std::shared_ptr<ZDInspectorController>>(&item->representedObject());
@@ -369,29 +356,28 @@ void DravelWindowController::toggleFloatingInspector(kit::Object* sender) {
 
 // ---- stencils
 
-kit::View* DravelWindowController::stencilsToolbarButton() const {
-    auto* self = const_cast<DravelWindowController*>(this);
-    kit::Toolbar* tb = self->isWindowLoaded() ? kit::windowToolbar(*self->window()) : nullptr;
+kit::View* ZDWindowInspectorCoordinator::stencilsToolbarButton() const {
+    kit::Toolbar* tb = w_.isWindowLoaded() ? kit::windowToolbar(*w_.window()) : nullptr;
     if (!tb) return nullptr;
     for (kit::ToolbarItem* item : tb->visibleItems())
         if (item->itemIdentifier() == "ShowStencils") return item->view();
     return nullptr;
 }
 
-kit::Popover* DravelWindowController::currentStencilPopover() const {
+kit::Popover* ZDWindowInspectorCoordinator::currentStencilPopover() const {
     const auto& p = panels().stencilPopover;
     return p && p->isShown() ? p.get() : nullptr;
 }
 
-bool DravelWindowController::ignoreStencilWindowPopoverMessages() const {
+bool ZDWindowInspectorCoordinator::ignoreStencilWindowPopoverMessages() const {
     return panels().ignoreStencilPopoverMessages;
 }
 
-void DravelWindowController::setIgnoreStencilWindowPopoverMessages(bool on) {
+void ZDWindowInspectorCoordinator::setIgnoreStencilWindowPopoverMessages(bool on) {
     panels().ignoreStencilPopoverMessages = on;
 }
 
-void DravelWindowController::toggleStencilWindows(bool popover) {
+void ZDWindowInspectorCoordinator::toggleStencilWindows(bool popover) {
     ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
     kit::Popover* current = currentStencilPopover();
     if ((popover && !current) || (!popover && !registry->isMainStencilWindowOpen())) {
@@ -404,9 +390,9 @@ void DravelWindowController::toggleStencilWindows(bool popover) {
     if (current) current->close();
 }
 
-void DravelWindowController::showStencilsWindow(bool popover) {
+void ZDWindowInspectorCoordinator::showStencilsWindow(bool popover) {
     kit::View* anchor = stencilsToolbarButton();
-    if (!anchor && isWindowLoaded()) anchor = window()->contentView();
+    if (!anchor && w_.isWindowLoaded()) anchor = w_.window()->contentView();
     const draw::Rect anchorRect = anchor ? anchor->bounds() : draw::Rect{};
     ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
     Panels& p = panels();
@@ -425,8 +411,8 @@ void DravelWindowController::showStencilsWindow(bool popover) {
         // where the bar shows the item, in the content view.
         draw::Rect at = anchorRect;
         draw::RectEdge edge = draw::RectEdge::MaxY;
-        if (!stencilsToolbarButton() && anchor && isWindowLoaded())
-            if (kit::Toolbar* tb = kit::windowToolbar(*window()))
+        if (!stencilsToolbarButton() && anchor && w_.isWindowLoaded())
+            if (kit::Toolbar* tb = kit::windowToolbar(*w_.window()))
                 for (kit::ToolbarItem* item : tb->visibleItems())
                     if (item->itemIdentifier() == "ShowStencils")
                         if (auto place = ZDPlaceOfToolbarItem(*tb, *item)) {
@@ -443,10 +429,10 @@ void DravelWindowController::showStencilsWindow(bool popover) {
     registry->openStencilBrowserWindowAtPoint(at);
 }
 
-void DravelWindowController::showStencilsInOutlineSidebar() {
-    const bool wasShowing = isShowingOutlineSidebar();
-    setIsShowingOutlineSidebar(true);
-    auto* cc = canvasController();
+void ZDWindowInspectorCoordinator::showStencilsInOutlineSidebar() {
+    const bool wasShowing = w_.isShowingOutlineSidebar();
+    w_.setIsShowingOutlineSidebar(true);
+    auto* cc = w_.canvasController();
     if (!cc) return;
     if (cc->viewType() == 4) {
         if (!wasShowing) return;  // the sidebar just came back, showing the stencils
@@ -464,45 +450,70 @@ void DravelWindowController::showStencilsInOutlineSidebar() {
     cc->setViewType(4);
 }
 
-void DravelWindowController::showStencilsInInspectorSidebar() {
+void ZDWindowInspectorCoordinator::showStencilsInInspectorSidebar() {
     setIsShowingInspectorSidebar(true);
-    auto* ivc = inspectorViewController();
+    auto* ivc = w_.inspectorViewController();
     ZDTabbedInspector* tabbed = ivc ? ivc->loadedTabbedInspector() : nullptr;
     if (!tabbed) return;
     if (tabbed->isShowingStencilBrowser()) ZDInspectorRegistry::inspectorRegistryForMainWindow()->toggleFloatingStencilWindows();
     else ivc->openStencilBrowser();
 }
 
-// ---- layer icons, style pasteboard, zoom of the selected canvases
+// ---- inspected objects
 
-void DravelWindowController::layerIconsDidChange(kit::Object* sender) {
-    auto* control = dynamic_cast<kit::SegmentedControl*>(sender);
-    if (!control || control->segmentCount() < 3) return;
-    layerIconsDidChange({control->isSelectedForSegment(0), control->isSelectedForSegment(1),
-                         control->isSelectedForSegment(2)});
-}
-
-void DravelWindowController::layerIconsDidChange(const std::vector<bool>& cells) {
-    GraphicView* gv = graphicView();
-    ZDLayer* layer = gv ? gv->activeLayer() : nullptr;
-    if (!layer || cells.size() < 3) return;
-    layer->setIsVisible(cells[0], nullptr);
-    layer->setIsPrintable(cells[1], nullptr);
-    layer->setIsLocked(cells[2], nullptr);
-}
-
-bool DravelWindowController::pasteStyleEnabled() {
-    auto types = kit::Pasteboard::general().types();
-    return std::find(types.begin(), types.end(), GraphicStyleType) != types.end();
-}
-
-void DravelWindowController::zoomChanged(GraphicViewController* source) {
-    auto* cc = canvasController();
-    if (!cc || !source || !source->viewModel()) return;
-    auto selected = cc->canvasOutlineView()->selectedCanvases();
-    if (selected.size() < 2) return;
-    DravelViewModel* vm = source->viewModel();
-    const double zoom = vm->zoomLevel();
-    for (ZDModel* m : selected)
-        if (m != vm->currentModel().get()) vm->setZoomLevel(zoom, m);
+void ZDWindowInspectorCoordinator::addInspectedObjects(ZDShownObjectSet& set) {
+    set.setShownWindow(ZDShownWindow(&w_, &w_, w_.d_->alive));
+    auto* cc = w_.canvasController();
+    ZDModel* current = w_.currentModel();
+    if (!w_.document() || !cc || !current || !w_.viewModel()) return;
+    if (cc->stencilBrowserHasFocus()) {
+        // The browser's shapes are no graphics of the drawing: the graphic
+        // panes show nothing. The window still shows its canvas, which the
+        // canvas and document panes go on showing and editing.
+        set.addCanvas(current);
+        set.addDocument(w_.document());
+        return;
+    }
+    ZDCanvasOutlineView* outline = cc->canvasOutlineView();
+    bool outlineFocused = outline->hasFocus();
+    if (outlineFocused && !cc->hasOnlyCanvasSelected()) {
+        set.addResponder(cc);
+        set.addCanvas(current);
+    }
+    ZDTool* tool = w_.modeController() ? w_.modeController()->currentTool() : nullptr;
+    bool inspecting = tool && tool->isInspecting();
+    if (inspecting) set.addGraphics(tool->inspectableGraphics());
+    if (current->portfolio() && current->portfolio()->readOnly()) {
+        set.addDocument(w_.document());
+        return;
+    }
+    if (!inspecting) {
+        if (GraphicView* gv = w_.graphicView(); gv && gv->editorView()) set.addResponder(gv->editorView());
+        if (ZDSelection* sel = w_.currentSelection())
+            for (auto& k : sel->selectedKnobs()) set.addKnob(k);
+        if (outlineFocused)
+            for (ZDModel* m : outline->selectedCanvases()) set.addGraphics(w_.viewModel()->selectionForModel(m)->selectedGraphics());
+        if (GraphicView* gv = w_.graphicView()) set.addResponder(gv);
+        set.addCanvas(current);
+        if (ZDSelection* sel = w_.currentSelection()) set.addGraphics(sel->selectedGraphics());
+        // The sidebar's selection view listing several canvases shows what
+        // is selected on each of them.
+        if (ZDSelectionViewController* svc = cc->selectionViewController()) {
+            const std::vector<ZDModel*> listed = svc->modelsForSelectionMatrix();
+            if (listed.size() >= 2)
+                for (ZDModel* m : listed)
+                    if (m != current)
+                        if (auto other = w_.viewModel()->selectionForModel(m); other && !other->isEmpty())
+                            set.addGraphics(other->selectedGraphics());
+        }
+    } else {
+        // The tool's own graphics are inspected; the canvas and document
+        // panes still show the canvas the window shows.
+        set.addCanvas(current);
+    }
+    for (ZDModel* m : outline->selectedCanvases()) {
+        set.addCanvas(m);
+        if (auto& bg = m->canvasBackgroundGraphic()) set.addGraphic(bg);
+    }
+    set.addDocument(w_.document());
 }

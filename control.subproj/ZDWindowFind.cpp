@@ -4,6 +4,7 @@
 // text once and reveals a match by opening its text for editing.
 
 #include <algorithm>
+#include <string>
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/SolidGraphic.h"
@@ -12,12 +13,17 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
+#include "DravelShapes/Group.h"
+#include "ZorvAppKit/ZAFindController.h"
 #include "ZorvAppKit/ZAFindPattern.h"
+#include "kit/Control.h"
+#include "kit/Menu.h"
 #include "ZorvBase/ZBAssertions.h"
 #include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/core/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
+#include "control.subproj/ZDWindowFind.h"
 #include "control.subproj/core/ZDWindowDocument.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
@@ -101,38 +107,27 @@ GraphTextView* openEditor(GraphicView* gv) {
 
 }  // namespace
 
-std::vector<TextArea*> DravelWindowController::allText() const { return textList(currentModelArray(), false); }
-std::vector<TextArea*> DravelWindowController::allEditableText() const { return textList(currentModelArray(), true); }
-
-bool DravelWindowController::isWindowReadOnly() const {
-    ZDWindowDocument* wd = dravelDocument();
-    return wd && wd->windowReadOnly();
-}
-
-bool DravelWindowController::refusesDocumentChanges() const {
-    if (viewModel_ && viewModel_->isReadOnly()) return true;
-    if (ZDPortfolio* p = portfolio(); p && p->readOnly()) return true;
-    return isWindowReadOnly();
-}
+std::vector<TextArea*> ZDWindowFind::allText() const { return textList(w_.currentModelArray(), false); }
+std::vector<TextArea*> ZDWindowFind::allEditableText() const { return textList(w_.currentModelArray(), true); }
 
 // Shows the canvas that holds the text (the first canvas showing it for a
 // master canvas, unless the current canvas shows it), selects the top-level
 // graphic holding the text, opens the text for editing and selects the range.
-void DravelWindowController::revealText(TextArea* t, std::size_t location, std::size_t length, bool findIndicator) {
+void ZDWindowFind::revealText(TextArea* t, std::size_t location, std::size_t length, bool findIndicator) {
     Graphic* holder = t->graphic();
     ZDModel* m = holder ? holder->model() : nullptr;
-    if (m && m != currentModel()) {
+    if (m && m != w_.currentModel()) {
         if (m->isMasterModel()) {
             auto dependents = m->dependentModels();
-            if (!dependents.empty() && std::find(dependents.begin(), dependents.end(), currentModel()) == dependents.end())
-                displayModel(dependents.front());
+            if (!dependents.empty() && std::find(dependents.begin(), dependents.end(), w_.currentModel()) == dependents.end())
+                w_.displayModel(dependents.front());
         } else {
-            displayModel(m);
+            w_.displayModel(m);
         }
     }
-    GraphicView* gv = graphicView();
+    GraphicView* gv = w_.graphicView();
     if (gv) gv->endEditing();
-    if (m && viewModel_) {
+    if (m && w_.viewModel()) {
         std::shared_ptr<Graphic> top;
         std::size_t nextTop = 0;
         const auto& tops = m->graphics();
@@ -140,22 +135,22 @@ void DravelWindowController::revealText(TextArea* t, std::size_t location, std::
             if (nextTop < tops.size() && tops[nextTop].get() == each) top = tops[nextTop++];
             if (each == holder) break;
         }
-        if (top && m == currentModel()) viewModel_->selectionForModel(m)->clearAndSelectGraphic(top);
+        if (top && m == w_.currentModel()) w_.viewModel()->selectionForModel(m)->clearAndSelectGraphic(top);
     }
     GraphTextView* editor = gv ? gv->startEditingText(t) : nullptr;
     if (!editor) return;
     editor->setSelectedRange({location, length});
-    editor->scrollSelectionToVisible(this);
+    editor->scrollSelectionToVisible(&w_);
     if (findIndicator) editor->showFindIndicatorForRange({location, length});
 }
 
-bool DravelWindowController::findPattern(ZAFindPattern& pattern, bool backwards, bool) {
-    if (!viewModel_ || !pattern.isValid()) return false;
+bool ZDWindowFind::findPattern(ZAFindPattern& pattern, bool backwards) {
+    if (!w_.viewModel() || !pattern.isValid()) return false;
     const std::vector<TextArea*> texts = allText();
     const std::size_t n = texts.size();
     if (n == 0) return false;
-    GraphicView* gv = graphicView();
-    const WalkStart start = walkStart(texts, openEditor(gv), currentModel());
+    GraphicView* gv = w_.graphicView();
+    const WalkStart start = walkStart(texts, openEditor(gv), w_.currentModel());
     if (!start.ok) return false;
     GraphTextView* editor = start.editor;
 
@@ -195,31 +190,31 @@ bool DravelWindowController::findPattern(ZAFindPattern& pattern, bool backwards,
     return false;
 }
 
-std::optional<std::string> DravelWindowController::selectedString() const {
-    GraphicView* gv = graphicView();
-    if (isWindowReadOnly() || !gv || !gv->editorView()) return std::nullopt;
+std::optional<std::string> ZDWindowFind::selectedString() const {
+    GraphicView* gv = w_.graphicView();
+    if (w_.isWindowReadOnly() || !gv || !gv->editorView()) return std::nullopt;
     return gv->editorView()->selectedString();
 }
 
-void DravelWindowController::replaceSelectionWithString(std::string_view replacement) {
-    GraphicView* gv = graphicView();
-    if (isWindowReadOnly() || !gv || !gv->editorView()) return;
-    gv->editorView()->replaceSelectionWithString(replacement, undoManager());
-    nameUndo(undoManager(), "Replace");
+void ZDWindowFind::replaceSelectionWithString(std::string_view replacement) {
+    GraphicView* gv = w_.graphicView();
+    if (w_.isWindowReadOnly() || !gv || !gv->editorView()) return;
+    gv->editorView()->replaceSelectionWithString(replacement, w_.undoManager());
+    nameUndo(w_.undoManager(), "Replace");
 }
 
-bool DravelWindowController::replaceSelection(ZAFindPattern&, std::string_view replacement) {
-    GraphicView* gv = graphicView();
-    if (isWindowReadOnly() || !gv || !gv->editorView()) return false;
+bool ZDWindowFind::replaceSelection(std::string_view replacement) {
+    GraphicView* gv = w_.graphicView();
+    if (w_.isWindowReadOnly() || !gv || !gv->editorView()) return false;
     replaceSelectionWithString(replacement);
     return true;
 }
 
-bool DravelWindowController::replaceAllPatternInGraphics(ZAFindPattern& pattern, std::string_view replacement,
+bool ZDWindowFind::replaceAllPatternInGraphics(ZAFindPattern& pattern, std::string_view replacement,
                                                          const std::vector<TextArea*>& texts) {
-    if (isWindowReadOnly() || !pattern.isValid()) return false;
-    fnd::UndoManager* um = undoManager();
-    GraphicView* gv = graphicView();
+    if (w_.isWindowReadOnly() || !pattern.isValid()) return false;
+    fnd::UndoManager* um = w_.undoManager();
+    GraphicView* gv = w_.graphicView();
     GraphTextView* editor = gv ? gv->editorView() : nullptr;
     bool any = false;
     if (um) um->beginUndoGrouping();
@@ -243,19 +238,19 @@ bool DravelWindowController::replaceAllPatternInGraphics(ZAFindPattern& pattern,
     return any;
 }
 
-bool DravelWindowController::replaceAllPattern(ZAFindPattern& pattern, std::string_view replacement) {
+bool ZDWindowFind::replaceAllPattern(ZAFindPattern& pattern, std::string_view replacement) {
     return replaceAllPatternInGraphics(pattern, replacement, allEditableText());
 }
 
-bool DravelWindowController::replaceAllPatternInCurrentSelection(ZAFindPattern& pattern, std::string_view replacement) {
-    GraphicView* gv = graphicView();
+bool ZDWindowFind::replaceAllPatternInCurrentSelection(ZAFindPattern& pattern, std::string_view replacement) {
+    GraphicView* gv = w_.graphicView();
     if (!gv) return false;
     return replaceAllPatternInGraphics(pattern, replacement, gv->selectedEditableGraphics());
 }
 
-bool DravelWindowController::isSelectedTextEditable() const {
-    if (isWindowReadOnly()) return false;
-    GraphicView* gv = graphicView();
+bool ZDWindowFind::isSelectedTextEditable() const {
+    if (w_.isWindowReadOnly()) return false;
+    GraphicView* gv = w_.graphicView();
     Graphic* g = gv ? gv->editingGraphic() : nullptr;
     if (!g) return true;
     return !g->isLocked() && !(g->layer() && g->layer()->isLocked());
@@ -263,15 +258,15 @@ bool DravelWindowController::isSelectedTextEditable() const {
 
 // ---- spelling
 
-void DravelWindowController::showGuessPanel(kit::Object*) { kit::SpellChecker::shared().orderFrontSpellingPanel(); }
+void ZDWindowFind::showGuessPanel() { kit::SpellChecker::shared().orderFrontSpellingPanel(); }
 
-void DravelWindowController::checkSpelling(kit::Object*) {
-    if (!viewModel_ || isWindowReadOnly()) return;
+void ZDWindowFind::checkSpelling() {
+    if (!w_.viewModel() || w_.isWindowReadOnly()) return;
     kit::SpellChecker& checker = kit::SpellChecker::shared();
     const std::vector<TextArea*> texts = allEditableText();
     const std::size_t n = texts.size();
-    GraphicView* gv = graphicView();
-    const WalkStart start = walkStart(texts, openEditor(gv), currentModel());
+    GraphicView* gv = w_.graphicView();
+    const WalkStart start = walkStart(texts, openEditor(gv), w_.currentModel());
     if (!start.ok) return;
     GraphTextView* editor = start.editor;
     const std::size_t startOffset =
@@ -296,4 +291,82 @@ void DravelWindowController::checkSpelling(kit::Object*) {
         }
     }
     checker.updateSpellingPanelWithMisspelledWord("");
+}
+
+// ---- Edit > Find and the toolbar's search field
+
+void ZDWindowFind::performFindPanelAction(kit::Object* sender) {
+    auto* item = dynamic_cast<kit::UserInterfaceItem*>(sender);
+    const long tag = item ? item->tag() : ZAFindController::ShowFindPanel;
+    ZAFindController::sharedController().performFindPanelAction(tag, &w_, selectedString());
+}
+
+bool ZDWindowFind::validateFindPanelItem(const kit::MenuItem& item) const {
+    if (item.tag() == ZAFindController::SetFindString) return selectedString().has_value();
+    if ((item.tag() == ZAFindController::Replace || item.tag() == ZAFindController::ReplaceAndFind ||
+         item.tag() == ZAFindController::ReplaceAll) &&
+        w_.isWindowReadOnly())
+        return false;
+    return ZAFindController::sharedController().validateFindPanelAction(item.tag(), &w_);
+}
+
+void ZDWindowFind::startSearchAction(kit::Object* sender) {
+    auto* control = dynamic_cast<kit::Control*>(sender);
+    startSearch(control ? control->stringValue() : searchString_);
+}
+
+namespace {
+// The editable texts of a graphic and, for a group, of its members.
+void addText(const Graphic& g, std::vector<std::string>& out) {
+    if (TextArea* t = g.textArea()) out.push_back(t->editableContents().string());
+    if (const auto* group = dynamic_cast<const Group*>(&g))
+        for (const auto& member : group->graphics()) addText(*member, out);
+}
+
+bool anyTextMatches(const Graphic& g, ZAFindPattern& pattern) {
+    std::vector<std::string> texts;
+    addText(g, texts);
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return pattern.findInString(t).has_value(); });
+}
+}  // namespace
+
+void ZDWindowFind::startSearch(const std::string& query) {
+    searchString_ = query;
+    if (!w_.viewModel()) return;
+    ZAFindPattern pattern(query, true);
+    for (ZDModel* m : w_.selectedModels()) {
+        auto sel = w_.viewModel()->selectionForModel(m);
+        sel->beginSelectionChange();
+        sel->clearSelection();
+        if (!query.empty()) {
+            for (auto& g : m->graphics()) {
+                bool hit = (searchText_ && anyTextMatches(*g, pattern)) ||
+                           (searchNotes_ && pattern.findInString(g->notesString())) ||
+                           (searchData_ && !g->userData().isNull() && pattern.findInString(g->userData().debugDescription())) ||
+                           (searchName_ && pattern.findInString(g->graphicName()));
+                if (hit) sel->selectGraphic(g);
+            }
+        }
+        sel->endSelectionChange();
+    }
+    w_.switchModelsIfNeeded();
+}
+
+void ZDWindowFind::setSearchFlag(long tag, bool on) {
+    switch (tag) {
+        case 1: searchName_ = on; break;
+        case 2: searchNotes_ = on; break;
+        case 3: searchData_ = on; break;
+        case 4: searchText_ = on; break;
+        default: break;
+    }
+}
+
+void ZDWindowFind::changeSearchParameters(kit::Object* sender) {
+    if (auto* item = dynamic_cast<kit::MenuItem*>(sender)) {
+        long tag = item->tag();
+        bool now = tag == 1 ? searchName_ : tag == 2 ? searchNotes_ : tag == 3 ? searchData_ : searchText_;
+        setSearchFlag(tag, !now);
+    }
+    startSearch(searchString_);
 }

@@ -7,6 +7,7 @@
 #include "ZorvAppKit/ZAToolbarItem.h"
 #include "control.subproj/DravelWindowController.h"
 #include "control.subproj/DravelWindowControllerImpl.h"
+#include "control.subproj/ZDWindowToolbar.h"
 #include "control.subproj/core/ZDStringFormat.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "gadgets.subproj/ZDTool.h"
@@ -104,18 +105,18 @@ std::string toolbarImageName(const std::string& identifier) {
 
 // Validates the items the window controller is the delegate of, by the
 // toolbar's rule set.
-class DravelWindowController::ToolbarItemDelegate : public kit::ToolbarItemValidation {
+class ZDWindowToolbar::ItemDelegate : public kit::ToolbarItemValidation {
 public:
-    explicit ToolbarItemDelegate(DravelWindowController& owner) : owner_(owner) {}
+    explicit ItemDelegate(DravelWindowController& owner) : owner_(owner) {}
     bool validateToolbarItem(kit::ToolbarItem& item) override { return owner_.validateToolbarItem(item); }
 
 private:
     DravelWindowController& owner_;
 };
 
-const std::vector<kit::Selector>& DravelWindowController::toolbarDelegateActions() { return delegatedToolbarActions(); }
+const std::vector<kit::Selector>& ZDWindowToolbar::toolbarDelegateActions() { return delegatedToolbarActions(); }
 
-fnd::Value DravelWindowController::defaultToolbarConfiguration() {
+fnd::Value ZDWindowToolbar::defaultToolbarConfiguration() {
     struct ToolbarItemEntry {
         const char* identifier;
         const char* label;
@@ -157,17 +158,18 @@ fnd::Value DravelWindowController::defaultToolbarConfiguration() {
     return config;
 }
 
-std::shared_ptr<kit::ToolbarItem> DravelWindowController::toolbarItemForItemIdentifier(kit::Toolbar& toolbar,
-                                                                                       const std::string& identifier,
-                                                                                       bool willBeInserted) {
-    auto item = ZDAbstractWindowController::toolbarItemForItemIdentifier(toolbar, identifier, willBeInserted);
-    if (!item) return item;
-    if (!toolbarItemDelegate_) toolbarItemDelegate_ = std::make_shared<ToolbarItemDelegate>(*this);
+ZDWindowToolbar::ZDWindowToolbar(DravelWindowController& window) : w_(window) {}
+
+ZDWindowToolbar::~ZDWindowToolbar() = default;
+
+void ZDWindowToolbar::prepareItem(const std::shared_ptr<kit::ToolbarItem>& item, kit::Toolbar& toolbar,
+                                  const std::string& identifier, bool willBeInserted) {
+    if (!toolbarItemDelegate_) toolbarItemDelegate_ = std::make_shared<ItemDelegate>(w_);
     auto* zaItem = dynamic_cast<ZAToolbarItem*>(item.get());
     if (!item->image()) item->setImageName(toolbarImageName(identifier));
     if (identifier == "Tool") {
         auto button = std::make_unique<ZDToolInspectorButton>(draw::Rect{0, 0, ToolButtonSize, ToolButtonSize});
-        button->setTarget(this);
+        button->setTarget(&w_);
         button->setAction(kit::Selector("inspectCurrentTool:"));
         button->setImage(kit::ImageRegistry::shared().render(toolbarImageName(identifier), {24, 24}, 1.0));
         button->setImagePosition(kit::ImagePosition::ImageOnly);
@@ -182,18 +184,18 @@ std::shared_ptr<kit::ToolbarItem> DravelWindowController::toolbarItemForItemIden
     if (identifier == "CombineShapes") {
         // The tinted combine picture; a press pops up the combine menu.
         auto button = std::make_unique<ZDToolbarShapeButton>(draw::Rect{0, 0, ToolButtonSize, ToolButtonSize});
-        button->setTarget(this);
+        button->setTarget(&w_);
         button->setAction(kit::Selector("combineShapesToolbarAction:"));
-        button->setWindow(isWindowLoaded() ? window() : nullptr);
+        button->setWindow(w_.isWindowLoaded() ? w_.window() : nullptr);
         button->setSmallSize(toolbar.sizeMode() == kit::ToolbarSizeMode::Small);
         item->setView(std::move(button));
         item->setMinSize({ToolButtonSize, ToolButtonSize});
         item->setMaxSize({ToolButtonSize, ToolButtonSize});
         if (zaItem) zaItem->setDelegate(toolbarItemDelegate_.get());
     }
-    if (identifier == "DrawingMode" && modeController_) {
+    if (identifier == "DrawingMode" && w_.modeController()) {
         // The tool palette, with its buttons in every display mode.
-        auto palette = std::make_unique<ZDToolPaletteView>(modeController_->sharedMatrix());
+        auto palette = std::make_unique<ZDToolPaletteView>(w_.modeController()->sharedMatrix());
         const draw::Size size = palette->frame().size;
         // The buttons keep their size: the bar never stretches the row, and
         // the item follows the row as the divider expands or collapses it.
@@ -217,7 +219,7 @@ std::shared_ptr<kit::ToolbarItem> DravelWindowController::toolbarItemForItemIden
         // of Edit > Find say which properties count).
         auto field = std::make_unique<kit::SearchField>(draw::Rect{0, 0, SearchFieldWidth, 24});
         field->setPlaceholderString(ZDLocalized("Search"));
-        field->setTarget(this);
+        field->setTarget(&w_);
         field->setAction(kit::Selector("startSearch:"));
         // An item only asked about (the customization sheet's labels) is not the window's field.
         if (willBeInserted) searchField_ = field.get();
@@ -237,7 +239,7 @@ std::shared_ptr<kit::ToolbarItem> DravelWindowController::toolbarItemForItemIden
         ZDStyleWidgetController* widget = toolbarStyleWidget_.get();
         if (std::unique_ptr<kit::View> content = widget->takeView()) {
             const draw::Size size = content->bounds().size;
-            std::weak_ptr<bool> alive = d_->alive;
+            std::weak_ptr<bool> alive = w_.d_->alive;
             item->setView(std::make_unique<StyleTrayHost>(std::move(content), [this, alive, widget] {
                 // The widget must not outlive its view.
                 if (alive.lock() && toolbarStyleWidget_.get() == widget) toolbarStyleWidget_.reset();
@@ -254,7 +256,6 @@ std::shared_ptr<kit::ToolbarItem> DravelWindowController::toolbarItemForItemIden
     const auto& delegated = delegatedToolbarActions();
     if (zaItem && item->action() && std::find(delegated.begin(), delegated.end(), item->action()) != delegated.end())
         zaItem->setDelegate(toolbarItemDelegate_.get());
-    return item;
 }
 
 // ---- popovers and menus of tool bar items
@@ -293,7 +294,7 @@ bool pressIsOnView(kit::View& view, kit::Window* window) {
 
 }  // namespace
 
-void DravelWindowController::inspectCurrentTool(kit::Object* sender) {
+void ZDWindowToolbar::inspectCurrentTool(kit::Object* sender) {
     // A press still carried into the list of the one closed is not over yet.
     if (toolInspectorPopover_)
         if (auto* open = dynamic_cast<ZDToolInspectorViewController*>(toolInspectorPopover_->contentViewController());
@@ -303,22 +304,22 @@ void DravelWindowController::inspectCurrentTool(kit::Object* sender) {
         toolInspectorPopover_->setDelegate(nullptr);
         toolInspectorPopover_.reset();
     }
-    ZDTool* tool = modeController_ ? modeController_->currentTool() : nullptr;
+    ZDTool* tool = w_.modeController() ? w_.modeController()->currentTool() : nullptr;
     auto* view = dynamic_cast<kit::View*>(sender);
     if (!tool || !tool->isInspectable() || toolInspectorPopover_ || !view) return;
     toolInspectorPopover_ = std::make_shared<kit::Popover>();
     toolInspectorPopover_->setBehavior(kit::PopoverBehavior::Transient);
-    toolInspectorPopover_->setDelegate(this);
+    toolInspectorPopover_->setDelegate(&w_);
     toolInspectorPopover_->setAnimates(false);
     auto inspector = std::make_shared<ZDToolInspectorViewController>();
     inspector->setPopover(toolInspectorPopover_.get());
-    inspector->setCurrentModel(currentModel());
+    inspector->setCurrentModel(w_.currentModel());
     inspector->setTheTool(tool);
     inspector->setCloseHandler([this] { closePopover(); });
     toolInspectorPopover_->setContentViewController(inspector);
     if (view->window()) {
         toolInspectorPopover_->showRelativeToRect(view->bounds(), view, draw::RectEdge::MinY);
-    } else if (kit::Toolbar* toolbar = kit::windowToolbar(*window())) {
+    } else if (kit::Toolbar* toolbar = kit::windowToolbar(*w_.window())) {
         // In the tool bar: below where the bar shows the button.
         auto place = ZDPlaceOfToolbarItemView(*toolbar, view);
         if (!place) {
@@ -331,14 +332,14 @@ void DravelWindowController::inspectCurrentTool(kit::Object* sender) {
     // tool bar hands the button its press). Opened otherwise (a click from
     // the keyboard, the overflow's menu) the event kit handled last is some
     // earlier one, and following it would wait for a release that never comes.
-    if (pressIsOnView(*view, isWindowLoaded() ? window() : nullptr)) inspector->trackMouse();
+    if (pressIsOnView(*view, w_.isWindowLoaded() ? w_.window() : nullptr)) inspector->trackMouse();
 }
 
-void DravelWindowController::closePopover() {
+void ZDWindowToolbar::closePopover() {
     if (toolInspectorPopover_ && toolInspectorPopover_->isShown()) toolInspectorPopover_->performClose(nullptr);
 }
 
-kit::Menu& DravelWindowController::combineShapesMenu() {
+kit::Menu& ZDWindowToolbar::combineShapesMenu() {
     if (!combineMenu_) combineMenu_ = std::make_shared<kit::Menu>("");
     kit::Menu& menu = *combineMenu_;
     // Exactly one first item (the pull-down's title), then the commands.
@@ -352,17 +353,17 @@ kit::Menu& DravelWindowController::combineShapesMenu() {
     return menu;
 }
 
-void DravelWindowController::combineShapesToolbarAction(kit::Object* sender) {
+void ZDWindowToolbar::combineShapesToolbarAction(kit::Object* sender) {
     kit::Menu& menu = combineShapesMenu();
     auto* view = dynamic_cast<kit::View*>(sender);
     if (!view) return;
     if (!view->window()) {
         // In the tool bar: the menu opens below where the bar shows the button.
-        kit::Toolbar* toolbar = isWindowLoaded() ? kit::windowToolbar(*window()) : nullptr;
+        kit::Toolbar* toolbar = w_.isWindowLoaded() ? kit::windowToolbar(*w_.window()) : nullptr;
         auto place = toolbar ? ZDPlaceOfToolbarItemView(*toolbar, view) : std::nullopt;
         if (!place) return;
         kit::Event e = kit::Event::mouse(kit::EventType::LeftMouseDown,
-                                         place->content->convertPointToView(place->bottomLeft(), nullptr), window());
+                                         place->content->convertPointToView(place->bottomLeft(), nullptr), w_.window());
         kit::Menu::popUpContextMenu(menu, e, place->content);
         return;
     }
@@ -371,25 +372,22 @@ void DravelWindowController::combineShapesToolbarAction(kit::Object* sender) {
     kit::Menu::popUpContextMenu(menu, e, view);
 }
 
-bool DravelWindowController::isToolbarShown() const {
-    auto* self = const_cast<DravelWindowController*>(this);
-    kit::Toolbar* tb = self->isWindowLoaded() ? kit::windowToolbar(*self->window()) : nullptr;
+bool ZDWindowToolbar::isToolbarShown() const {
+    kit::Toolbar* tb = w_.isWindowLoaded() ? kit::windowToolbar(*w_.window()) : nullptr;
     return tb ? tb->isVisible() : false;
 }
 
-void DravelWindowController::setToolbarShown(bool on) {
-    if (kit::Toolbar* tb = isWindowLoaded() ? kit::windowToolbar(*window()) : nullptr) tb->setVisible(on);
+void ZDWindowToolbar::setToolbarShown(bool on) {
+    if (kit::Toolbar* tb = w_.isWindowLoaded() ? kit::windowToolbar(*w_.window()) : nullptr) tb->setVisible(on);
 }
 
-void DravelWindowController::toggleToolbarShown(kit::Object*) { setToolbarShown(!isToolbarShown()); }
-
-void DravelWindowController::setToolbarStyleWidgetViewModel() {
+void ZDWindowToolbar::setToolbarStyleWidgetViewModel() {
     if (!toolbarStyleWidget_) return;
     // The widget shows what the window's view model has selected.
-    std::weak_ptr<bool> alive = d_->alive;
+    std::weak_ptr<bool> alive = w_.d_->alive;
     toolbarStyleWidget_->setGraphicsProvider([this, alive]() -> ZDStyleWidgetController::Graphics {
-        if (!alive.lock() || !viewModel_ || !viewModel_->currentSelection()) return {};
-        return viewModel_->currentSelection()->selectedGraphics();
+        if (!alive.lock() || !w_.viewModel() || !w_.viewModel()->currentSelection()) return {};
+        return w_.viewModel()->currentSelection()->selectedGraphics();
     });
     toolbarStyleWidget_->updateGraphics();
 }

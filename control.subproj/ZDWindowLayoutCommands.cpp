@@ -11,6 +11,8 @@
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelWindowController.h"
 #include "control.subproj/DravelWindowControllerImpl.h"
+#include "control.subproj/ZDWindowInspectorCoordinator.h"
+#include "control.subproj/ZDWindowLayoutCommands.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/ObserverToken.h"
 #include "foundation/RunLoop.h"
@@ -48,26 +50,9 @@ std::shared_ptr<ZDAutomaticLayoutRun> layOutWithManager(ZDModel& model) {
     return runFor(manager);
 }
 
-DravelWindowController::AutomaticLayoutStarter& starter() {
-    static DravelWindowController::AutomaticLayoutStarter s = layOutWithManager;
+ZDWindowLayoutCommands::AutomaticLayoutStarter& starter() {
+    static ZDWindowLayoutCommands::AutomaticLayoutStarter s = layOutWithManager;
     return s;
-}
-
-struct LayoutState {
-    std::shared_ptr<fnd::Timer> delayed;
-    std::weak_ptr<ZDAutomaticLayoutRun> current;
-    // The canvas whose list of graphics was last seen, and its generation.
-    const ZDModel* seenModel = nullptr;
-    unsigned long seenGeneration = 0;
-    // A request that found a layout of the canvas on its way waits for it.
-    fnd::ObserverToken waitingForLayout;
-};
-
-// One state per window controller, dropped with it (see the destructor's
-// cancelQueuedLayout).
-std::map<const DravelWindowController*, LayoutState>& states() {
-    static std::map<const DravelWindowController*, LayoutState> m;
-    return m;
 }
 
 bool automaticLayoutIsOn(const ZDModel* m) { return m && ZDLayoutIsAutomatic(m->layoutInfo()); }
@@ -81,105 +66,98 @@ bool isUndoingOrRedoing(const ZDModel* m) {
 }  // namespace
 
 // No starter puts the layout manager back.
-void DravelWindowController::setAutomaticLayoutStarter(AutomaticLayoutStarter s) {
+void ZDWindowLayoutCommands::setAutomaticLayoutStarter(AutomaticLayoutStarter s) {
     starter() = s ? std::move(s) : AutomaticLayoutStarter(layOutWithManager);
 }
 
-void DravelWindowController::modelChanged(const fnd::Notification& n) {
-    setNeedsReloadInspectorsAndSidebars();
+void ZDWindowLayoutCommands::modelChanged(const fnd::Notification& n) {
+    w_.inspectorCoordinator().setNeedsReloadInspectorsAndSidebars();
     // The title names the current canvas, which may just have been renamed.
-    if (document() && isWindowLoaded() &&
-        window()->title() != windowTitleForDocumentDisplayName(document()->displayName()))
-        synchronizeWindowTitleWithDocumentName();
+    if (w_.document() && w_.isWindowLoaded() &&
+        w_.window()->title() != w_.windowTitleForDocumentDisplayName(w_.document()->displayName()))
+        w_.synchronizeWindowTitleWithDocumentName();
     // Size and view-setting changes move nothing to lay out.
     if (!n.info(ModelDidChangeCanvasSizeKey).isNull() || n.info(ModelViewSettingChangeKey).boolValue(false)) return;
-    ZDModel* m = currentModel();
+    ZDModel* m = w_.currentModel();
     if (!automaticLayoutIsOn(m) || isUndoingOrRedoing(m) || m->isUndoingFirstLayoutPass()) return;
     queueLayoutOfCurrentModel();
 }
 
-void DravelWindowController::modelStructureChanged(const fnd::Notification& n) {
-    updateInspectorSidebar();
-    if (!n.object || n.object != currentModel() || !automaticLayoutIsOn(currentModel()) ||
-        isUndoingOrRedoing(currentModel()) || currentModel()->isUndoingFirstLayoutPass())
+void ZDWindowLayoutCommands::modelStructureChanged(const fnd::Notification& n) {
+    w_.updateInspectorSidebar();
+    if (!n.object || n.object != w_.currentModel() || !automaticLayoutIsOn(w_.currentModel()) ||
+        isUndoingOrRedoing(w_.currentModel()) || w_.currentModel()->isUndoingFirstLayoutPass())
         return;
     queueLayoutOfCurrentModel();
 }
 
-void DravelWindowController::graphicsListChanged(const fnd::Notification&) {
-    ZDModel* m = currentModel();
+void ZDWindowLayoutCommands::graphicsListChanged(const fnd::Notification&) {
+    ZDModel* m = w_.currentModel();
     if (!m) return;
-    LayoutState& state = states()[this];
-    bool sameCanvas = state.seenModel == m;
-    bool changed = sameCanvas && state.seenGeneration != m->structureGeneration();
-    state.seenModel = m;
-    state.seenGeneration = m->structureGeneration();
+    bool sameCanvas = seenModel_ == m;
+    bool changed = sameCanvas && seenGeneration_ != m->structureGeneration();
+    seenModel_ = m;
+    seenGeneration_ = m->structureGeneration();
     // Moves and restyles change no list: a layout's own moves never start another.
     if (changed && automaticLayoutIsOn(m) && !isUndoingOrRedoing(m) && !m->isUndoingFirstLayoutPass())
         queueLayoutOfCurrentModel();
 }
 
-void DravelWindowController::queueLayoutOfCurrentModel() {
-    std::weak_ptr<bool> alive = d_->alive;
-    queueSelectorOnce(this, "_layoutCurrentModel", [this, alive] {
+void ZDWindowLayoutCommands::queueLayoutOfCurrentModel() {
+    std::weak_ptr<bool> alive = w_.d_->alive;
+    queueSelectorOnce(&w_, "_layoutCurrentModel", [this, alive] {
         if (alive.lock()) layoutCurrentModel();
     });
 }
 
-void DravelWindowController::layoutCurrentModel() {
+void ZDWindowLayoutCommands::layoutCurrentModel() {
     // While the first layout is being undone the canvas is put back as it was.
-    ZDModel* m = currentModel();
+    ZDModel* m = w_.currentModel();
     if (!m || m->isUndoingFirstLayoutPass()) return;
-    LayoutState& state = states()[this];
     if (LayoutManager::layoutOperationInQueue(*m)) {
         // That layout was taken before this change: once it has applied (or
         // gone), the request comes back and lays out what the canvas is then.
-        std::weak_ptr<bool> alive = d_->alive;
-        state.waitingForLayout = fnd::NotificationCenter::defaultCenter().addObserver(
+        std::weak_ptr<bool> alive = w_.d_->alive;
+        waitingForLayout_ = fnd::NotificationCenter::defaultCenter().addObserver(
             ZDModelLayoutStatusChangeNotification, m, [this, alive, m](const fnd::Notification&) {
                 if (!alive.lock() || LayoutManager::layoutOperationInQueue(*m)) return;
-                states()[this].waitingForLayout.reset();
-                if (currentModel() == m) queueLayoutOfCurrentModel();
+                waitingForLayout_.reset();
+                if (w_.currentModel() == m) queueLayoutOfCurrentModel();
             });
         return;
     }
-    state.waitingForLayout.reset();
-    if (state.delayed) state.delayed->invalidate();
+    waitingForLayout_.reset();
+    if (delayed_) delayed_->invalidate();
     double delay = fnd::UserDefaults::standardUserDefaults().doubleForKey("LMGraphVizLayoutDelay");
-    std::weak_ptr<bool> alive = d_->alive;
-    state.delayed = fnd::RunLoop::main().scheduleTimer(delay > 0 ? delay : 0, false, [this, alive](fnd::Timer&) {
+    std::weak_ptr<bool> alive = w_.d_->alive;
+    delayed_ = fnd::RunLoop::main().scheduleTimer(delay > 0 ? delay : 0, false, [this, alive](fnd::Timer&) {
         if (alive.lock()) delayedLayoutCurrentModel();
     });
 }
 
-void DravelWindowController::delayedLayoutCurrentModel() {
-    LayoutState& state = states()[this];
-    state.delayed.reset();
-    ZDModel* m = currentModel();
+void ZDWindowLayoutCommands::delayedLayoutCurrentModel() {
+    delayed_.reset();
+    ZDModel* m = w_.currentModel();
     if (!m || !automaticLayoutIsOn(m) || !starter()) return;
-    state.current = starter()(*m);
+    current_ = starter()(*m);
 }
 
-bool DravelWindowController::hasPendingAutomaticLayout() const {
-    auto it = states().find(this);
-    return it != states().end() && it->second.delayed;
+bool ZDWindowLayoutCommands::hasPendingAutomaticLayout() const { return static_cast<bool>(delayed_); }
+
+void ZDWindowLayoutCommands::cancelModalLayout() {
+    if (auto run = current_.lock()) run->stopLayout();
 }
 
-void DravelWindowController::cancelModalLayout(kit::Object*) {
-    auto it = states().find(this);
-    if (it == states().end()) return;
-    if (auto run = it->second.current.lock()) run->stopLayout();
-}
-
-void DravelWindowController::cancelQueuedLayout() {
-    auto it = states().find(this);
-    if (it == states().end()) return;
-    if (it->second.delayed) it->second.delayed->invalidate();
-    it->second.waitingForLayout.reset();
+void ZDWindowLayoutCommands::cancelQueuedLayout() {
+    if (delayed_) delayed_->invalidate();
+    delayed_.reset();
+    waitingForLayout_.reset();
     // A layout still running applies nothing to a closed window's canvas.
-    if (auto run = it->second.current.lock()) run->stopLayout();
-    states().erase(it);
-    cancelQueuedSelectors(this);
+    if (auto run = current_.lock()) run->stopLayout();
+    current_.reset();
+    seenModel_ = nullptr;
+    seenGeneration_ = 0;
+    cancelQueuedSelectors(&w_);
 }
 
 namespace {
@@ -191,26 +169,26 @@ void endTextEditingBeforeLayout(DravelWindowController& wc) {
 }
 }  // namespace
 
-void DravelWindowController::autoLayout(kit::Object*) {
-    ZDModel* m = currentModel();
+void ZDWindowLayoutCommands::autoLayout() {
+    ZDModel* m = w_.currentModel();
     if (!m) return;
-    endTextEditingBeforeLayout(*this);
+    endTextEditingBeforeLayout(w_);
     auto manager = LayoutManager::layoutManagerForModel(*m);
     manager->layoutGraphics(m->graphics(), true, layoutActionName());
-    states()[this].current = runFor(manager);
+    current_ = runFor(manager);
 }
 
-void DravelWindowController::autoLayoutSelection(kit::Object*) {
-    ZDModel* m = currentModel();
+void ZDWindowLayoutCommands::autoLayoutSelection() {
+    ZDModel* m = w_.currentModel();
     if (!m) return;
-    endTextEditingBeforeLayout(*this);
+    endTextEditingBeforeLayout(w_);
     auto manager = LayoutManager::layoutManagerForModel(*m);
-    manager->layoutGraphics(selection(), false, layoutActionName());
-    states()[this].current = runFor(manager);
+    manager->layoutGraphics(w_.selection(), false, layoutActionName());
+    current_ = runFor(manager);
 }
 
-void DravelWindowController::toggleAutomaticLayout(kit::Object*) {
-    ZDModel* m = currentModel();
+void ZDWindowLayoutCommands::toggleAutomaticLayout() {
+    ZDModel* m = w_.currentModel();
     if (!m) return;
     LayoutSettings(*m).setAutoLayout(ZDLayoutIsAutomatic(m->layoutInfo()) ? 0 : LayoutInfo::AutoLayoutOn, m->undoManager());
     // The step is named as the menu item that made it.
@@ -218,13 +196,11 @@ void DravelWindowController::toggleAutomaticLayout(kit::Object*) {
         undo->setActionName(fnd::localizedString("Automatic Layout", "UndoStrings", nullptr, "Automatic Layout"));
 }
 
-void DravelWindowController::toggleLayoutAnimation(kit::Object*) {
+void ZDWindowLayoutCommands::toggleLayoutAnimation() {
     LayoutManager::setAnimationType(LayoutManager::animationType() == 1 ? 0 : 1);
 }
 
-std::shared_ptr<LayoutManager> DravelWindowController::currentLayoutManager() const {
-    auto it = states().find(this);
-    if (it == states().end()) return nullptr;
-    auto run = std::dynamic_pointer_cast<ManagedLayoutRun>(it->second.current.lock());
+std::shared_ptr<LayoutManager> ZDWindowLayoutCommands::currentLayoutManager() const {
+    auto run = std::dynamic_pointer_cast<ManagedLayoutRun>(current_.lock());
     return run ? run->manager.lock() : nullptr;
 }

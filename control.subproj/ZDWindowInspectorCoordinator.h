@@ -1,0 +1,109 @@
+#pragma once
+// The inspectors of one document window, owned by its controller: the
+// coalesced updates of the inspector sidebar, the ruler inspector and the
+// floating inspectors with what the window shows, the inspector sidebar
+// shown and hidden, the floating inspector groups, and where the stencils
+// show (a popover at the toolbar's stencils button, floating stencil
+// windows, a tab of the inspector sidebar, or the canvas sidebar).
+
+#include <memory>
+#include <vector>
+
+class DravelWindowController;
+class Graphic;
+class ZDShownObjectSet;
+class ZFScheduledEvent;
+namespace fnd {
+struct Notification;
+}
+namespace kit {
+class Object;
+class Popover;
+class View;
+}
+
+class ZDWindowInspectorCoordinator {
+public:
+    explicit ZDWindowInspectorCoordinator(DravelWindowController& window);
+    ~ZDWindowInspectorCoordinator();
+
+    // ---- coalesced inspector updates
+    void updateInspectorSidebar();
+    // The same after graphics changed in these ways (their change codes):
+    // with the same objects inspected, only the panes such changes can
+    // alter read them again.
+    void updateInspectorSidebarForGraphicChanges(int changeCodes);
+    void cancelUpdateInspectorSidebar();
+    void performUpdateInspectorSidebar();
+    bool enqueuedInspectorUpdate() const { return enqueuedInspectorUpdate_; }
+    int inspectorUpdateCount() const { return inspectorUpdates_; }
+    // The inspector update, then the style matrices and the Touch Bar.
+    void setNeedsReloadInspectorsAndSidebars();
+    void updateStyleMatrix();
+    // Tells the Touch Bar strip of a selection it has not been told of yet
+    // (another view, canvas or list of selected graphics); true when it did.
+    bool updateTouchBarStripForSelection();
+    // Adds the window's inspected objects to set, in the inspectors' order.
+    void addInspectedObjects(ZDShownObjectSet& set);
+
+    // ---- notifications of the model and the tools
+    void graphicsChanged(const fnd::Notification& n);
+    // The graphic whose text is being edited had its gathered changes applied.
+    void accumulatedGraphicsChange(const fnd::Notification& n);
+    void toolsChanged(const fnd::Notification& n);
+    // The stencil browser taking the focus leaves nothing of the document to
+    // inspect; leaving it, the selection is inspected again.
+    void firstResponderChanged();
+
+    // ---- the inspector sidebar and the floating inspectors
+    bool isShowingInspectorSidebar() const;
+    void setIsShowingInspectorSidebar(bool on);
+    // Moves divider 1 (collapses the inspector pane) to match the view model's flag.
+    void handleInspectorSidebarShowingChange();
+    // The inspector pane was collapsed or opened by the split view itself (a
+    // drag of its divider): the view model's flag follows, so the next
+    // request to show or hide acts at once.
+    void inspectorPaneDidResize();
+    void toggleInspectorVisibility();
+    // Shows the inspector tab the item names (its represented object), or
+    // the tab at the item's tag.
+    void switchToZDInspector(kit::Object* sender);
+    // Hides the item's floating inspector group when visible, else shows it.
+    void toggleFloatingInspector(kit::Object* sender);
+
+    // ---- stencils
+    // The view of the visible toolbar item "ShowStencils", or none.
+    kit::View* stencilsToolbarButton() const;
+    // popover true: the stencils popover; false: the floating stencil windows.
+    void toggleStencilWindows(bool popover);
+    void showStencilsWindow(bool popover);
+    void showStencilsInOutlineSidebar();
+    void showStencilsInInspectorSidebar();
+    // The stencils popover while it is shown (kept alive here until it closed).
+    kit::Popover* currentStencilPopover() const;
+    bool ignoreStencilWindowPopoverMessages() const;
+    void setIgnoreStencilWindowPopoverMessages(bool on);
+
+private:
+    struct Panels;
+    Panels& panels() const;
+
+    DravelWindowController& w_;
+    bool enqueuedInspectorUpdate_ = false;
+    // The kinds of change the queued update is for (0: not known, all).
+    int pendingInspectorChanges_ = 0;
+    int inspectorUpdates_ = 0;
+    std::shared_ptr<ZFScheduledEvent> coalescedInspectorUpdateEvent_;
+    // The inspector pane's width when it was last at rest (not under a
+    // divider drag), which Show Inspectors gives it back; 0 until known.
+    double inspectorWidthToRestore_ = 0;
+    bool stencilBrowserInspected_ = false;  // what the inspectors were last told of the focus
+    // The selection the Touch Bar strip was last told of: the canvas view,
+    // its canvas and the selected graphics. Reloads that change none of them
+    // (a graphic edited through the strip itself) leave the bar as it is.
+    bool stripSelectionKnown_ = false;
+    const void* stripView_ = nullptr;
+    const void* stripModel_ = nullptr;
+    std::vector<std::weak_ptr<Graphic>> stripSelection_;
+    mutable std::shared_ptr<Panels> panels_;
+};
