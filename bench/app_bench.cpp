@@ -91,7 +91,7 @@ void BM_AppOpen(benchmark::State& state) {
         }
         if (display) {
             // The program's document window, not a stand-in.
-            if (!dynamic_cast<DravelWindowController*>(opened->windowControllers().front().get())) {
+            if (!DravelWindowController::fromWindowController(opened->windowControllers().front().get())) {
                 state.SkipWithError("the document window is not the program's");
                 break;
             }

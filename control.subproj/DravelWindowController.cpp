@@ -186,6 +186,10 @@ std::unique_ptr<kit::WindowController> DravelWindowController::makeFromStoryboar
     return kit::Storyboard::instantiate<kit::WindowController>(StoryboardName, StoryboardIdentifier);
 }
 
+DravelWindowController* DravelWindowController::fromWindowController(kit::WindowController* controller) {
+    return dynamic_cast<DravelWindowController*>(controller);
+}
+
 DravelWindowController::DravelWindowController()
     : d_(std::make_unique<Impl>()),
       fontHelper_(std::make_unique<FontHelper>()),

@@ -116,6 +116,10 @@ public:
     // A new document window controller from the storyboard (registering it
     // first when needed); the document attaches itself with addWindowController.
     static std::unique_ptr<kit::WindowController> makeFromStoryboard();
+    // The document window controller a kit window controller is, or null:
+    // for the application and the window's own tests, which hold the
+    // document's list of window controllers.
+    static DravelWindowController* fromWindowController(kit::WindowController* controller);
 
     // Constants of the window frames (points).
     static constexpr double MinimumWindowWidth = 865;

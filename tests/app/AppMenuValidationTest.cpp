@@ -56,7 +56,7 @@ TEST_F(AppMenuValidationTest, StencilsItemNeedsADocumentWindowInFront) {
     kit::DocumentController::shared().addDocument(doc);
     doc->makeWindowControllers();
     doc->showWindows();
-    auto* window = dynamic_cast<DravelWindowController*>(doc->windowControllers().front().get());
+    auto* window = DravelWindowController::fromWindowController(doc->windowControllers().front().get());
     ASSERT_TRUE(window);
     window->window()->makeKeyAndOrderFront(nullptr);
     kit::Application::shared().processEvents();
@@ -75,7 +75,7 @@ TEST_F(AppMenuValidationTest, ChoosingTheFloatingStencilWindowShowsItEveryTime) 
     kit::DocumentController::shared().addDocument(doc);
     doc->makeWindowControllers();
     doc->showWindows();
-    auto* window = dynamic_cast<DravelWindowController*>(doc->windowControllers().front().get());
+    auto* window = DravelWindowController::fromWindowController(doc->windowControllers().front().get());
     ASSERT_TRUE(window);
     window->window()->makeKeyAndOrderFront(nullptr);
     kit::Application::shared().processEvents();
@@ -112,7 +112,7 @@ TEST_F(AppMenuValidationTest, ImageTilingItemsFollowTheirSettingsAndRedrawEveryC
         kit::DocumentController::shared().addDocument(d);
         d->makeWindowControllers();
         d->showWindows();
-        auto* window = dynamic_cast<DravelWindowController*>(d->windowControllers().front().get());
+        auto* window = DravelWindowController::fromWindowController(d->windowControllers().front().get());
         ASSERT_TRUE(window && window->graphicView());
         views.push_back(window->graphicView());
         docs.push_back(d);

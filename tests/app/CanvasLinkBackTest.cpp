@@ -71,7 +71,7 @@ protected:
         doc->makeWindowControllers();
         doc->showWindows();
         ASSERT_FALSE(doc->windowControllers().empty());
-        wc = dynamic_cast<DravelWindowController*>(doc->windowControllers().front().get());
+        wc = DravelWindowController::fromWindowController(doc->windowControllers().front().get());
         ASSERT_NE(wc, nullptr);
         gv = wc->graphicView();
         ASSERT_NE(gv, nullptr);

@@ -94,7 +94,7 @@ TEST_F(DocumentWindowsTest, TheSheetGoesOnTheDocumentsActiveWindow) {
     one->newEditorWindow(nullptr);
     kit::Application::shared().processEvents();
     ASSERT_EQ(doc->windowControllers().size(), 2u);
-    auto* two = dynamic_cast<DravelWindowController*>(doc->windowControllers().back().get());
+    auto* two = DravelWindowController::fromWindowController(doc->windowControllers().back().get());
     ASSERT_TRUE(two && two != one);
     two->window()->makeKeyAndOrderFront(nullptr);
     kit::Application::shared().processEvents();
@@ -118,7 +118,7 @@ TEST_F(DocumentWindowsTest, TheFrontWindowIsTheOneTheUserWentToLast) {
     one->newEditorWindow(nullptr);
     app->processEvents();
     ASSERT_EQ(drawing->windowControllers().size(), 2u);
-    auto* two = dynamic_cast<DravelWindowController*>(drawing->windowControllers().back().get());
+    auto* two = DravelWindowController::fromWindowController(drawing->windowControllers().back().get());
     ASSERT_TRUE(two && two != one);
     two->window()->makeKeyAndOrderFront(nullptr);
     DravelWindowController* elsewhere = show(*other);

@@ -62,7 +62,7 @@ protected:
     }
     DravelWindowController* window() {
         doc->makeWindowControllers();
-        auto* wc = dynamic_cast<DravelWindowController*>(doc->windowControllers().front().get());
+        auto* wc = DravelWindowController::fromWindowController(doc->windowControllers().front().get());
         if (wc) wc->window();
         return wc;
     }

@@ -78,7 +78,7 @@ TEST(FieldEditMenuTest, TypingInAFieldKeepsTheCanvasSelectionCommandsFromTheCanv
     ASSERT_EQ(documents.documents().size(), 1u);
     auto* doc = dynamic_cast<ZDAbstractDocument*>(documents.documents().back().get());
     ASSERT_TRUE(doc && doc->portfolio());
-    auto* wc = dynamic_cast<DravelWindowController*>(doc->windowControllers().front().get());
+    auto* wc = DravelWindowController::fromWindowController(doc->windowControllers().front().get());
     ASSERT_TRUE(wc && wc->viewModel() && wc->window());
     std::shared_ptr<ZDModel> canvas = wc->viewModel()->currentModel();
     ASSERT_TRUE(canvas);

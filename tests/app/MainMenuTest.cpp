@@ -73,7 +73,7 @@ protected:
         doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
         kit::DocumentController::shared().addDocument(doc);
         doc->makeWindowControllers();
-        wc = dynamic_cast<DravelWindowController*>(doc->windowControllers().front().get());
+        wc = DravelWindowController::fromWindowController(doc->windowControllers().front().get());
         ASSERT_TRUE(wc);
         wc->window()->makeKeyAndOrderFront(nullptr);
         app->processEvents();

@@ -153,7 +153,7 @@ TEST_F(PanelKeysRealLoopTest, PanelsCarryNoMenuBarNeverBecomeMainAndCloseWithEsc
 TEST_F(PanelKeysRealLoopTest, ChoosingThePopoverInPreferencesOpensNoPopover) {
     if (kit::Application::shared().hasTerminated())
         GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
-    auto* wc = dynamic_cast<DravelWindowController*>(doc->windowControllers().front().get());
+    auto* wc = DravelWindowController::fromWindowController(doc->windowControllers().front().get());
     ASSERT_NE(wc, nullptr);
     fnd::UserDefaults& standard = fnd::UserDefaults::standardUserDefaults();
     standard.setInteger("StencilBrowserDisplayPreference", 3);

@@ -104,7 +104,7 @@ protected:
     DravelWindowController* openWindow() {
         doc->makeWindowControllers();
         if (doc->windowControllers().empty()) return nullptr;
-        auto* wc = dynamic_cast<DravelWindowController*>(doc->windowControllers().front().get());
+        auto* wc = DravelWindowController::fromWindowController(doc->windowControllers().front().get());
         if (wc) wc->window();
         return wc;
     }

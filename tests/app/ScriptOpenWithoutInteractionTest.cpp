@@ -65,7 +65,7 @@ protected:
         documents->addDocument(front);
         front->makeWindowControllers();
         front->showWindows();
-        auto* wc = dynamic_cast<DravelWindowController*>(front->windowControllers().front().get());
+        auto* wc = DravelWindowController::fromWindowController(front->windowControllers().front().get());
         return wc ? wc->scriptingEnvironment() : nullptr;
     }
     // Runs the script in the front document's environment; answers the front

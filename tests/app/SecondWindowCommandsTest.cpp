@@ -67,7 +67,7 @@ TEST(SecondWindowCommandsTest, StyleCommandsActOnTheSelectionOfTheWindowInUse) {
     ASSERT_EQ(documents.documents().size(), 1u);
     auto* doc = dynamic_cast<ZDAbstractDocument*>(documents.documents().back().get());
     ASSERT_TRUE(doc && doc->portfolio() && !doc->portfolio()->models().empty());
-    auto* first = dynamic_cast<DravelWindowController*>(doc->windowControllers().front().get());
+    auto* first = DravelWindowController::fromWindowController(doc->windowControllers().front().get());
     ASSERT_TRUE(first && first->viewModel());
     std::shared_ptr<ZDModel> canvas = first->viewModel()->currentModel();
     ASSERT_TRUE(canvas);
@@ -84,7 +84,7 @@ TEST(SecondWindowCommandsTest, StyleCommandsActOnTheSelectionOfTheWindowInUse) {
     first->window()->makeKeyAndOrderFront();
     choose("newEditorWindow:");
     ASSERT_EQ(doc->windowControllers().size(), 2u);
-    auto* second = dynamic_cast<DravelWindowController*>(doc->windowControllers().back().get());
+    auto* second = DravelWindowController::fromWindowController(doc->windowControllers().back().get());
     ASSERT_TRUE(second && second->viewModel() && second->window());
     ASSERT_EQ(second->viewModel()->currentModel(), canvas);
     first->viewModel()->currentSelection()->clearAndSelectGraphics({shapes[1]});
@@ -133,12 +133,12 @@ TEST(SecondWindowCommandsTest, StencilsShowInTheWindowTheUserPressedItIn) {
     ASSERT_EQ(documents.documents().size(), 1u);
     auto* doc = dynamic_cast<ZDAbstractDocument*>(documents.documents().back().get());
     ASSERT_TRUE(doc);
-    auto* first = dynamic_cast<DravelWindowController*>(doc->windowControllers().front().get());
+    auto* first = DravelWindowController::fromWindowController(doc->windowControllers().front().get());
     ASSERT_TRUE(first && first->window());
     first->window()->makeKeyAndOrderFront();
     choose("newEditorWindow:");
     ASSERT_EQ(doc->windowControllers().size(), 2u);
-    auto* second = dynamic_cast<DravelWindowController*>(doc->windowControllers().back().get());
+    auto* second = DravelWindowController::fromWindowController(doc->windowControllers().back().get());
     ASSERT_TRUE(second && second->window() && second->canvasController() && first->canvasController());
     const long firstList = first->canvasController()->viewType();
     ASSERT_NE(firstList, 4);

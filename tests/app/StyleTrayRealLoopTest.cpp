@@ -70,7 +70,7 @@ protected:
         doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
         kit::DocumentController::shared().addDocument(doc);
         doc->makeWindowControllers();
-        wc = dynamic_cast<DravelWindowController*>(doc->windowControllers().front().get());
+        wc = DravelWindowController::fromWindowController(doc->windowControllers().front().get());
         ASSERT_NE(wc, nullptr);
         wc->window()->makeKeyAndOrderFront(nullptr);
     }

@@ -28,7 +28,7 @@ protected:
         kit::DocumentController::shared().addDocument(doc);
         doc->makeWindowControllers();
         doc->showWindows();
-        wc = dynamic_cast<DravelWindowController*>(doc->windowControllers().front().get());
+        wc = DravelWindowController::fromWindowController(doc->windowControllers().front().get());
         ASSERT_TRUE(wc);
         wc->window()->makeKeyAndOrderFront(nullptr);
         kit::Application::shared().processEvents();

@@ -139,7 +139,7 @@ TEST_F(CanvasTabFocusRealLoopTest, ADrawingToolInANewWindowLeavesTheCanvasTabSho
                  [&] { first->newEditorWindow(nullptr); },
                  [&] {
                      for (const auto& c : doc->windowControllers())
-                         if (c.get() != first) second = dynamic_cast<DravelWindowController*>(c.get());
+                         if (c.get() != first) second = DravelWindowController::fromWindowController(c.get());
                      ASSERT_NE(second, nullptr);
                      kit::testing::activateFromWindowSystem(*second->window());
                      pane = loadCanvasTab(second);

@@ -111,7 +111,7 @@ TEST_F(CommandsTest, DeletingTheFirstCanvasShowsTheSecondAndUndoBringsItBack) {
     doc->canvas(0);
     DravelWindowController* one = doc->windowControllers().empty()
                                       ? nullptr
-                                      : dynamic_cast<DravelWindowController*>(doc->windowControllers().front().get());
+                                      : DravelWindowController::fromWindowController(doc->windowControllers().front().get());
     ASSERT_NE(one, nullptr);
     one->deleteWorksheet(nullptr);
     EXPECT_EQ(doc->portfolio.models().size(), 1u);

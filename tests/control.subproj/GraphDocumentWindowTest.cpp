@@ -20,7 +20,7 @@ protected:
         for (int i = static_cast<int>(graph->portfolio()->models().size()); i < canvases; ++i)
             graph->portfolio()->addModelAtIndex(static_cast<std::size_t>(i), nullptr);
         auto wc = DravelWindowController::makeFromStoryboard();
-        auto* raw = dynamic_cast<DravelWindowController*>(wc.get());
+        auto* raw = DravelWindowController::fromWindowController(wc.get());
         graph->addWindowController(std::move(wc));
         return raw;
     }

@@ -648,7 +648,7 @@ namespace {
 TEST_F(PanelsTest, TheExportSheetKeepsItsSizeAndReportsTheModifierKeysWhenItEnds) {
     auto graph = std::make_shared<GraphDocument>();
     auto made = DravelWindowController::makeFromStoryboard();
-    auto* wc = dynamic_cast<DravelWindowController*>(made.get());
+    auto* wc = DravelWindowController::fromWindowController(made.get());
     ASSERT_NE(wc, nullptr);
     graph->addWindowController(std::move(made));
     wc->window()->setFrame({0, 0, 1400, 900});

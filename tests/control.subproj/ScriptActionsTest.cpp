@@ -61,7 +61,7 @@ protected:
         graph = std::make_shared<GraphDocument>();
         if (graph->portfolio()->models().empty()) graph->portfolio()->addModelAtIndex(0, nullptr);
         auto wc = DravelWindowController::makeFromStoryboard();
-        auto* raw = dynamic_cast<DravelWindowController*>(wc.get());
+        auto* raw = DravelWindowController::fromWindowController(wc.get());
         graph->addWindowController(std::move(wc));
         return raw;
     }

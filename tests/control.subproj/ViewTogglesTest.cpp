@@ -64,7 +64,7 @@ TEST_F(ViewTogglesTest, LinksAndNotesShowAndHideInEveryWindowAtOnce) {
     ASSERT_EQ(doc->windowControllers().size(), 2u);
     std::vector<DravelWindowController*> windows;
     for (const auto& c : doc->windowControllers())
-        if (auto* w = dynamic_cast<DravelWindowController*>(c.get())) windows.push_back(w);
+        if (auto* w = DravelWindowController::fromWindowController(c.get())) windows.push_back(w);
     ASSERT_EQ(windows.size(), 2u);
     for (DravelWindowController* w : windows) {
         w->window()->orderFront();
@@ -198,7 +198,7 @@ TEST_F(ViewTogglesTest, NewEditorWindowStartsFromThisWindowsInformationCascaded)
     wc->viewModel()->setZoomLevel(2.0, doc->canvas(1));
     wc->newEditorWindow(nullptr);
     ASSERT_EQ(doc->windowControllers().size(), 2u);
-    auto* other = dynamic_cast<DravelWindowController*>(doc->windowControllers()[1].get());
+    auto* other = DravelWindowController::fromWindowController(doc->windowControllers()[1].get());
     ASSERT_NE(other, nullptr);
     EXPECT_DOUBLE_EQ(other->viewModel()->zoomLevelForModel(doc->canvas(1)), 2.0);
     draw::Rect f = other->window()->frame();

@@ -196,7 +196,7 @@ TEST_F(WindowAccessibility, EachKindOfFillStrokeAndShadowShowsNamedControls) {
 TEST_F(WindowAccessibility, TheFieldEditingANewMetadataRowIsNamed) {
     auto graph = std::make_shared<GraphDocument>();
     auto made = DravelWindowController::makeFromStoryboard();
-    auto* gwc = dynamic_cast<DravelWindowController*>(made.get());
+    auto* gwc = DravelWindowController::fromWindowController(made.get());
     ASSERT_TRUE(gwc);
     graph->addWindowController(std::move(made));
     gwc->showWindow(nullptr);
@@ -247,7 +247,7 @@ TEST_F(WindowAccessibility, TheFieldEditingANewMetadataRowIsNamed) {
 TEST_F(WindowAccessibility, EveryControlOfEachInspectorPaneOfADrawingsWindowHasARoleAndAName) {
     auto graph = std::make_shared<GraphDocument>();
     auto made = DravelWindowController::makeFromStoryboard();
-    auto* gwc = dynamic_cast<DravelWindowController*>(made.get());
+    auto* gwc = DravelWindowController::fromWindowController(made.get());
     ASSERT_TRUE(gwc);
     graph->addWindowController(std::move(made));
     gwc->showWindow(nullptr);

@@ -230,7 +230,7 @@ TEST_F(WindowSetupTest, AnAdaptedDocumentClassGetsItsWindow) {
     installWindowDocumentAdapter<PlainDocument>();
     auto plain = std::make_shared<PlainDocument>();
     auto wc = DravelWindowController::makeFromStoryboard();
-    auto* raw = dynamic_cast<DravelWindowController*>(wc.get());
+    auto* raw = DravelWindowController::fromWindowController(wc.get());
     ASSERT_NE(raw, nullptr);
     plain->addWindowController(std::move(wc));
     EXPECT_EQ(raw->currentModel(), plain->portfolio()->models()[1].get());  // the active canvas

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     auto* controller = wc.get();
     doc->addWindowController(std::move(wc));
     // Something selected, so the status bar has a count to show.
-    auto* dwc = dynamic_cast<DravelWindowController*>(controller);
+    auto* dwc = DravelWindowController::fromWindowController(controller);
     auto& first = doc->portfolio.models()[0]->graphics().front();
     dwc->viewModel()->currentSelection()->selectGraphic(first);
     controller->showWindow(nullptr);
