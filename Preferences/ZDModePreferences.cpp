@@ -9,7 +9,6 @@
 #include "Preferences/KeyboardShortcutsController.h"
 #include "Preferences/ZDPreferencePanes.h"
 #include "ZorvAppKit/ZAFlippedView.h"
-#include "control.subproj/GraphicViewController.h"
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Strings.h"
