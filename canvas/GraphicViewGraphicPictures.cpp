@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "DravelShapes/DrawingViewProperties.h"
@@ -96,7 +98,10 @@ bool drawsAlone(const Graphic& g) {
 
 }  // namespace
 
-Pictures::~Pictures() { forgetAll(); }
+Pictures::~Pictures() {
+    forgetAll();
+    if (scratch_) cairo_surface_destroy(scratch_);
+}
 
 Pictures& Pictures::of(GraphicView& view) {
     if (!view.graphicPictures_) view.graphicPictures_.reset(new Pictures);
@@ -202,10 +207,19 @@ void Pictures::endPass(bool wholeView) {
     // Graphics gone are let go; over the budget after a pass over all that
     // shows, those it did not draw (scrolled or zoomed out of view).
     const bool over = wholeView && pixelsHeld_ > budget_;
+    // Looked through now and then: a pass over a few places lets go of nothing.
+    if (!over && (!wholeView || pass_ % 8 != 0)) return;
     for (auto it = entries_.begin(); it != entries_.end();) {
         Entry& e = it->second;
         const bool gone = e.graphic.expired();
-        if (gone || (over && e.lastPass != pass_)) {
+        bool unused = over && e.lastPass != pass_;
+        // The highlights of a graphic the pass drew are kept for the next
+        // selection of it.
+        if (unused && it->first.kind != 0) {
+            const auto body = entries_.find(Key{it->first.graphic, 0});
+            unused = body == entries_.end() || body->second.lastPass != pass_;
+        }
+        if (gone || unused) {
             pixelsHeld_ -= static_cast<long long>(e.width) * e.height;
             release(e);
             it = entries_.erase(it);
@@ -257,15 +271,27 @@ Pictures::Entry* Pictures::make(const Key& key, const Graphic& graphic, const dr
     // Cut by the view's edge, a graphic's antialiasing follows the clip
     // there (cairo approximates what lies outside): it is drawn.
     if (!shows(ix, iy, iw, ih)) return nullptr;
-    cairo_surface_t* pixels = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, iw, ih);
-    if (cairo_surface_status(pixels) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(pixels);
-        return nullptr;
+    // Drawn into the scratch picture (cleared), then the pixels it painted
+    // kept: the box round them, often far smaller than what it may paint.
+    if (!scratch_ || iw > scratchWidth_ || ih > scratchHeight_) {
+        if (scratch_) cairo_surface_destroy(scratch_);
+        scratchWidth_ = std::max({iw, scratchWidth_, 256});
+        scratchHeight_ = std::max({ih, scratchHeight_, 256});
+        scratch_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, scratchWidth_, scratchHeight_);
+        if (cairo_surface_status(scratch_) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(scratch_);
+            scratch_ = nullptr;
+            scratchWidth_ = scratchHeight_ = 0;
+            return nullptr;
+        }
     }
-    cairo_surface_set_device_scale(pixels, scaleX_, scaleY_);
-    cairo_surface_set_device_offset(pixels, -ix, -iy);
+    cairo_surface_flush(scratch_);
+    cairo_surface_set_device_scale(scratch_, scaleX_, scaleY_);
+    cairo_surface_set_device_offset(scratch_, -ix, -iy);
     cairo_t* cr = context.cairo();
-    cairo_t* pc = cairo_create(pixels);
+    cairo_t* pc = cairo_create(scratch_);
+    cairo_rectangle(pc, ix / scaleX_, iy / scaleY_, iw / scaleX_, ih / scaleY_);
+    cairo_clip(pc);
     cairo_font_options_t* fonts = cairo_font_options_create();
     cairo_get_font_options(cr, fonts);
     cairo_set_font_options(pc, fonts);
@@ -287,23 +313,64 @@ Pictures::Entry* Pictures::make(const Key& key, const Graphic& graphic, const dr
     }
     const bool failed = cairo_status(pc) != CAIRO_STATUS_SUCCESS;
     cairo_destroy(pc);
-    cairo_surface_flush(pixels);
-    if (failed) {
-        cairo_surface_destroy(pixels);
-        return nullptr;
+    cairo_surface_flush(scratch_);
+    cairo_surface_set_device_offset(scratch_, 0, 0);
+    unsigned char* data = cairo_image_surface_get_data(scratch_);
+    const int stride = cairo_image_surface_get_stride(scratch_);
+    // The painted box (pixels with any alpha), then the scratch cleared.
+    int bx0 = iw, by0 = ih, bx1 = -1, by1 = -1;
+    for (int y = 0; y < ih; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+        int first = -1, last = -1;
+        for (int x = 0; x < iw; ++x)
+            if (row[x]) {
+                first = x;
+                break;
+            }
+        if (first < 0) continue;
+        for (int x = iw - 1; x >= first; --x)
+            if (row[x]) {
+                last = x;
+                break;
+            }
+        bx0 = std::min(bx0, first);
+        bx1 = std::max(bx1, last);
+        by0 = std::min(by0, y);
+        by1 = y;
     }
-    // Laid down from its own top left from now on.
-    cairo_surface_set_device_offset(pixels, 0, 0);
+    cairo_surface_t* pixels = nullptr;
+    int kw = 0, kh = 0;
+    if (!failed && bx1 >= 0) {
+        kw = bx1 - bx0 + 1;
+        kh = by1 - by0 + 1;
+        pixels = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kw, kh);
+        if (cairo_surface_status(pixels) == CAIRO_STATUS_SUCCESS) {
+            cairo_surface_flush(pixels);
+            unsigned char* to = cairo_image_surface_get_data(pixels);
+            const int toStride = cairo_image_surface_get_stride(pixels);
+            for (int y = 0; y < kh; ++y)
+                std::memcpy(to + y * toStride, data + (by0 + y) * stride + bx0 * 4, static_cast<std::size_t>(kw) * 4);
+            cairo_surface_mark_dirty(pixels);
+            cairo_surface_set_device_scale(pixels, scaleX_, scaleY_);
+        } else {
+            cairo_surface_destroy(pixels);
+            pixels = nullptr;
+        }
+    }
+    for (int y = 0; y < ih; ++y) std::memset(data + y * stride, 0, static_cast<std::size_t>(iw) * 4);
+    cairo_surface_mark_dirty(scratch_);
+    if (failed || (bx1 >= 0 && !pixels)) return nullptr;
     ++madeSoFar;
     Entry e;
     e.graphic = graphic.weak_from_this();
     e.count = graphic.drawingChangeCount();
-    e.pixels = pixels;
-    e.x = ix - wholeX_;
-    e.y = iy - wholeY_;
-    e.width = iw;
-    e.height = ih;
-    pixelsHeld_ += static_cast<long long>(iw) * ih;
+    e.pixels = pixels;  // none when the graphic paints nothing here
+    e.empty = pixels == nullptr;
+    e.x = ix + (pixels ? bx0 : 0) - wholeX_;
+    e.y = iy + (pixels ? by0 : 0) - wholeY_;
+    e.width = kw;
+    e.height = kh;
+    pixelsHeld_ += static_cast<long long>(kw) * kh;
     return &entries_.insert_or_assign(key, std::move(e)).first->second;
 }
 
@@ -316,6 +383,8 @@ bool Pictures::lay(Entry& entry, cairo_t* cr) {
     const int x = entry.x + wholeX_, y = entry.y + wholeY_;
     if (!shows(x, y, entry.width, entry.height)) return false;
     entry.lastPass = pass_;
+    ++usedSoFar;
+    if (entry.empty) return true;
     cairo_save(cr);
     cairo_identity_matrix(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
@@ -323,7 +392,6 @@ bool Pictures::lay(Entry& entry, cairo_t* cr) {
     cairo_rectangle(cr, x / scaleX_, y / scaleY_, entry.width / scaleX_, entry.height / scaleY_);
     cairo_fill(cr);
     cairo_restore(cr);
-    ++usedSoFar;
     return true;
 }
 
@@ -332,10 +400,14 @@ bool Pictures::draw(const Graphic& graphic, draw::Context& context, const ZDDraw
     if (!drawsHere(cr) || !drawsAsKept(graphic, properties)) return false;
     const Key key{&graphic, 0};
     Entry* entry = current(key, graphic, 0, {});
-    if (entry && !entry->pixels) return false;  // refused as it stands
+    if (entry && entry->refused) {
+        entry->lastPass = pass_;
+        return false;  // refused as it stands
+    }
     if (!entry) {
         if (!drawsAlone(graphic)) {
             Entry refused;
+            refused.refused = true;
             refused.graphic = graphic.weak_from_this();
             refused.count = graphic.drawingChangeCount();
             entries_.insert_or_assign(key, std::move(refused));

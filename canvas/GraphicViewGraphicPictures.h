@@ -90,6 +90,8 @@ private:
         double strokeWidth = 0;  // a highlight's
         draw::Color color;
         cairo_surface_t* pixels = nullptr;
+        bool empty = false;    // the graphic paints nothing: nothing to lay down
+        bool refused = false;  // the graphic is drawn, as it stands
         int x = 0, y = 0, width = 0, height = 0;  // device pixels, from the whole part of the translation
         std::size_t lastPass = 0;
     };
@@ -132,6 +134,9 @@ private:
     double thinnest_ = 0;
     bool defuzz_ = true, dark_ = false, screen_ = true, printing_ = false;
     cairo_surface_t* target_ = nullptr;
+    // Where pictures are drawn before their painted pixels are kept (clear).
+    cairo_surface_t* scratch_ = nullptr;
+    int scratchWidth_ = 0, scratchHeight_ = 0;
 };
 
 }  // namespace graphicpictures
