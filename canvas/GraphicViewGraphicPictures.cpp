@@ -434,6 +434,11 @@ bool Pictures::drawHighlight(const Graphic& graphic, Highlight which, double wid
     const Key key{&graphic, static_cast<int>(which)};
     Entry* entry = current(key, graphic, width, color);
     if (!entry) {
+        // Made only for a graphic whose own picture (or refusal) stands for
+        // it: one that has just moved or changed is likely to change again
+        // (a nudge, a held key) and its highlight is drawn.
+        const auto body = entries_.find(Key{&graphic, 0});
+        if (body == entries_.end() || body->second.count != graphic.drawingChangeCount()) return false;
         draw::BezierPath path = graphic.selectionHighlightPath();
         path.setLineWidth(width);
         // What the stroke covers, measured by cairo with the pass's transform.

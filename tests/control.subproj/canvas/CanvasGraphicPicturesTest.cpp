@@ -172,15 +172,16 @@ TEST_F(GraphicPictures, AGraphicChangedWithTheSelectionIsDrawnAfresh) {
     struct Case {
         const char* what;
         std::function<void()> change;
-        // Pictures made again: of the changed graphic and of its two
-        // highlights (beneath it and on top).
+        // Pictures made again: of the changed graphic and of its highlight
+        // on top (the one beneath it comes before the graphic's new picture
+        // in the pass, and is drawn while the graphic has none).
         std::size_t made;
     };
     const Case cases[] = {
         {"a fill changes as everything is selected",
-         [this] { shapes[10]->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr); }, 3},
-        {"a shape moves as everything is selected", [this] { shapes[20]->moveBy(7, 5, nullptr); }, 3},
-        {"a text changes as everything is selected", [this] { shapes[30]->setTextContents("Changed text", nullptr); }, 3},
+         [this] { shapes[10]->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr); }, 2},
+        {"a shape moves as everything is selected", [this] { shapes[20]->moveBy(7, 5, nullptr); }, 2},
+        {"a text changes as everything is selected", [this] { shapes[30]->setTextContents("Changed text", nullptr); }, 2},
         {"a shape is added", [this] {
              canvas->addGraphic(ShapedGraphic::graphicWithShapeName("Circle", {90, 70, 80, 60}), nullptr);
          }, 1},  // after Select All: not selected
