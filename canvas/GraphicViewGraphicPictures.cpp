@@ -268,9 +268,6 @@ Pictures::Entry* Pictures::make(const Key& key, const Graphic& graphic, const dr
     if (w * h > static_cast<double>(kLargestPicture) || w > 8192 || h > 8192) return nullptr;
     if (pixelsHeld_ + static_cast<long long>(w * h) > budget_ * 2) return nullptr;
     const int ix = static_cast<int>(x0), iy = static_cast<int>(y0), iw = static_cast<int>(w), ih = static_cast<int>(h);
-    // Cut by the view's edge, a graphic's antialiasing follows the clip
-    // there (cairo approximates what lies outside): it is drawn.
-    if (!shows(ix, iy, iw, ih)) return nullptr;
     // Drawn into the scratch picture (cleared), then the pixels it painted
     // kept: the box round them, often far smaller than what it may paint.
     if (!scratch_ || iw > scratchWidth_ || ih > scratchHeight_) {

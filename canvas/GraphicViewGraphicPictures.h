@@ -111,8 +111,10 @@ private:
     // by paint into a context like the pass's own; null when too large.
     Entry* make(const Key& key, const Graphic& graphic, const draw::Rect& paints, draw::Context& context,
                 const std::function<void(draw::Context&)>& paint);
-    // Lays the picture down; false when it would reach past the view's
-    // visible area (the graphic is then drawn).
+    // Lays the picture down; false when its pixels reach past the view's
+    // visible area: cut by the view's edge, a graphic's antialiasing follows
+    // the clip there (cairo approximates what lies outside), so the graphic
+    // is drawn.
     bool lay(Entry& entry, cairo_t* cr);
     bool shows(int x, int y, int width, int height) const;
     void forgetAll();
