@@ -361,6 +361,7 @@ Pictures::Entry* Pictures::make(const Key& key, const Graphic& graphic, const dr
     Entry e;
     e.graphic = graphic.weak_from_this();
     e.count = graphic.drawingChangeCount();
+    e.madePass = pass_;
     e.pixels = pixels;  // none when the graphic paints nothing here
     e.empty = pixels == nullptr;
     e.x = ix + (pixels ? bx0 : 0) - wholeX_;
@@ -407,6 +408,7 @@ bool Pictures::draw(const Graphic& graphic, draw::Context& context, const ZDDraw
             refused.refused = true;
             refused.graphic = graphic.weak_from_this();
             refused.count = graphic.drawingChangeCount();
+            refused.madePass = pass_;
             entries_.insert_or_assign(key, std::move(refused));
             return false;
         }
@@ -431,11 +433,12 @@ bool Pictures::drawHighlight(const Graphic& graphic, Highlight which, double wid
     const Key key{&graphic, static_cast<int>(which)};
     Entry* entry = current(key, graphic, width, color);
     if (!entry) {
-        // Made only for a graphic whose own picture (or refusal) stands for
-        // it: one that has just moved or changed is likely to change again
-        // (a nudge, a held key) and its highlight is drawn.
+        // Made only for a graphic whose own picture (or refusal) stood for
+        // it before this pass: one that has just moved or changed is likely
+        // to change again (a nudge, a held key), and its highlight is drawn.
         const auto body = entries_.find(Key{&graphic, 0});
-        if (body == entries_.end() || body->second.count != graphic.drawingChangeCount()) return false;
+        if (body == entries_.end() || body->second.count != graphic.drawingChangeCount() || body->second.madePass == pass_)
+            return false;
         draw::BezierPath path = graphic.selectionHighlightPath();
         path.setLineWidth(width);
         // What the stroke covers, measured by cairo with the pass's transform.

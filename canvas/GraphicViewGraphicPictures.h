@@ -93,7 +93,8 @@ private:
         bool empty = false;    // the graphic paints nothing: nothing to lay down
         bool refused = false;  // the graphic is drawn, as it stands
         int x = 0, y = 0, width = 0, height = 0;  // device pixels, from the whole part of the translation
-        std::size_t lastPass = 0;
+        std::size_t lastPass = 0;  // laid down (or refused) last
+        std::size_t madePass = 0;
     };
     struct Key {
         const Graphic* graphic;

@@ -172,20 +172,22 @@ TEST_F(GraphicPictures, AGraphicChangedWithTheSelectionIsDrawnAfresh) {
     struct Case {
         const char* what;
         std::function<void()> change;
-        // Pictures made again: of the changed graphic and of its highlight
-        // on top (the one beneath it comes before the graphic's new picture
-        // in the pass, and is drawn while the graphic has none).
+        // Pictures made again with the change: of the changed graphic only
+        // (its highlights are drawn while its picture is that new: a graphic
+        // that has just changed may change again at once, as a nudged one).
         std::size_t made;
+        // Made at the next Select All: the changed graphic's two highlights.
+        std::size_t madeNext;
     };
     const Case cases[] = {
         {"a fill changes as everything is selected",
-         [this] { shapes[10]->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr); }, 2},
-        {"a shape moves as everything is selected", [this] { shapes[20]->moveBy(7, 5, nullptr); }, 2},
-        {"a text changes as everything is selected", [this] { shapes[30]->setTextContents("Changed text", nullptr); }, 2},
+         [this] { shapes[10]->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr); }, 1, 2},
+        {"a shape moves as everything is selected", [this] { shapes[20]->moveBy(7, 5, nullptr); }, 1, 2},
+        {"a text changes as everything is selected", [this] { shapes[30]->setTextContents("Changed text", nullptr); }, 1, 2},
         {"a shape is added", [this] {
              canvas->addGraphic(ShapedGraphic::graphicWithShapeName("Circle", {90, 70, 80, 60}), nullptr);
-         }, 1},  // after Select All: not selected
-        {"a shape is taken away", [this] { canvas->removeGraphics({shapes[5].get()}, nullptr); }, 0},
+         }, 1, 2},  // after Select All: not selected
+        {"a shape is taken away", [this] { canvas->removeGraphics({shapes[5].get()}, nullptr); }, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -204,6 +206,9 @@ TEST_F(GraphicPictures, AGraphicChangedWithTheSelectionIsDrawnAfresh) {
         const Pass next = after([this] { escape(); });
         EXPECT_EQ(next.differing, 0);
         EXPECT_EQ(next.made, 0u);
+        const Pass again = after([this] { selectAll(); });
+        EXPECT_EQ(again.differing, 0);
+        EXPECT_EQ(again.made, c.madeNext);
     }
 }
 
