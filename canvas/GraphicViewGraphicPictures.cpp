@@ -403,6 +403,10 @@ bool Pictures::draw(const Graphic& graphic, draw::Context& context, const ZDDraw
         return false;  // refused as it stands
     }
     if (!entry) {
+        // The first pass of a view (a window opening) draws as before: it is
+        // the one the user waits for, and nothing is known yet of what the
+        // next passes redraw.
+        if (pass_ == 1) return false;
         if (!drawsAlone(graphic)) {
             Entry refused;
             refused.refused = true;

@@ -221,10 +221,15 @@ TEST_F(GraphicPictures, OffEveryGraphicIsDrawnAndTheWindowIsTheSame) {
     EXPECT_EQ(off.used, 0u);
     EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*wc->window(), false, 0), 0);
     Pictures::setEnabled(true);
-    gv->setNeedsDisplay(true);
+    // The view's first pass with pictures draws as before (a window's first
+    // pass is the one its user waits for); the next makes them.
+    const Pass first = after([this] { gv->setNeedsDisplay(true); });
+    EXPECT_EQ(first.made, 0u);
+    EXPECT_EQ(first.used, 0u);
     const Pass on = after([this] { escape(); });
     EXPECT_EQ(on.differing, 0);
     EXPECT_GT(on.made, 0u);
+    EXPECT_GT(on.used, 0u);
 }
 
 }  // namespace
