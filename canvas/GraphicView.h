@@ -45,6 +45,9 @@ class GraphicViewDragging;
 namespace nudgepicture {
 class Picture;
 }
+namespace graphicpictures {
+class Pictures;
+}
 class DravelViewModel;
 class OverlayView;
 class Group;
@@ -903,6 +906,9 @@ public:
     const draw::Rect& lastDrawnRect() const { return lastDrawnRect_; }
     void drawGraphicWithAdornments(const Graphic& graphic, const draw::Rect& rect, draw::Context& context,
                                    const ZDDrawingViewProperties& properties) override;
+    void drawGraphicItself(const Graphic& graphic, draw::Context& context, const ZDDrawingViewProperties& properties) override;
+    void drawSelectionHighlightIfNeeded(const Graphic& graphic, draw::Context& context,
+                                        const ZDDrawingViewProperties& properties) override;
     // ---- drawing while graphics follow the pointer (GraphicViewMoveCache.cpp)
     // Between begin and end the view keeps two pictures of its own pixels,
     // made where a pass first needs them: what is drawn below the lowest
@@ -1087,6 +1093,14 @@ private:
         void operator()(nudgepicture::Picture* picture) const;
     };
     std::unique_ptr<nudgepicture::Picture, NudgePictureDeleter> nudgePicture_;
+    // Pictures of single graphics kept between passes (GraphicViewGraphicPictures.cpp);
+    // while a pass may draw from them, picturesInPass_ names them.
+    friend class graphicpictures::Pictures;
+    struct GraphicPicturesDeleter {
+        void operator()(graphicpictures::Pictures* pictures) const;
+    };
+    std::unique_ptr<graphicpictures::Pictures, GraphicPicturesDeleter> graphicPictures_;
+    graphicpictures::Pictures* picturesInPass_ = nullptr;
     unsigned long wholeShadowsRequest_ = 0;  // the latest request before a display pass
     // Which part of the canvas a pass of drawModel draws: all of it, what
     // lies below the lowest moving graphic, what does not move above it, the

@@ -18,6 +18,7 @@
 #include "DravelShapes/ZDSpatialIndex.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewDirectEditing.h"
+#include "canvas/GraphicViewGraphicPictures.h"
 #include "canvas/GraphicViewNudgePicture.h"
 #include "canvas/GraphicViewKnobImages.h"
 #include "draw/Context.h"
@@ -287,6 +288,25 @@ void GraphicView::drawGraphicWithAdornments(const Graphic& graphic, const draw::
         }
 }
 
+void GraphicView::drawGraphicItself(const Graphic& graphic, draw::Context& context, const ZDDrawingViewProperties& properties) {
+    // The graphic being created changes at every step: never kept.
+    if (picturesInPass_ && &graphic != creatingGraphic_ && picturesInPass_->draw(graphic, context, properties)) return;
+    DravelView::drawGraphicItself(graphic, context, properties);
+}
+
+void GraphicView::drawSelectionHighlightIfNeeded(const Graphic& graphic, draw::Context& context,
+                                                 const ZDDrawingViewProperties& properties) {
+    if (picturesInPass_) {
+        ZDSelection* sel = selection();
+        if (!sel || !shouldDrawSelectionHighlights() || !sel->graphicIsSelected(&graphic)) return;
+        const double width = selectionHighlightThickness() / std::max(properties.pixelsPerPoint, 0.01);
+        if (picturesInPass_->drawHighlight(graphic, graphicpictures::Pictures::Highlight::Beneath, width,
+                                           properties.selectionColor, context))
+            return;
+    }
+    DravelView::drawSelectionHighlightIfNeeded(graphic, context, properties);
+}
+
 void GraphicView::drawGuides(const draw::Rect& r, draw::Context& context) {
     ZDModel* m = graphModel();
     ZDPortfolio* portfolio = portfolioOf(m);
@@ -343,6 +363,15 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     if (!sel || sel->isEmpty() || !nudgepicture::Picture::enabled()) nudgepicture::Picture::drop(*this);
     if (target) picture = &nudgepicture::Picture::of(*this);
     const nudgepicture::HighlightState highlights{shouldDrawSelectionHighlights(), isPointEditorCurrent(), props.selectionColor};
+    // Graphics drawn from their kept pictures, while nothing but the canvas
+    // itself decides what they draw.
+    if (!graphicpictures::Pictures::enabled()) graphicpictures::Pictures::drop(*this);
+    picturesInPass_ = nullptr;
+    if (graphicpictures::Pictures::enabled() && !cropEditingGraphic() && !editor_ && !presentationMode() &&
+        animatingGraphics_.empty()) {
+        graphicpictures::Pictures& pictures = graphicpictures::Pictures::of(*this);
+        if (pictures.beginPass(context, window(), props, visibleRect())) picturesInPass_ = &pictures;
+    }
     // Only the sheet's one colour lies beneath the graphics on the sheet,
     // and nothing beneath the front follows anything but the graphics.
     auto canSlide = [&] {
@@ -404,6 +433,8 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     if (picture) picture->endPass(*target, slid);
     drawFrontDecorations(dirty, context);
     drawSelectionHighlights(dirty, context, props);
+    if (picturesInPass_) picturesInPass_->endPass(draw::containsRect(dirty, visibleRect()));
+    picturesInPass_ = nullptr;
 }
 
 
@@ -448,6 +479,9 @@ void GraphicView::drawSelectionHighlights(const draw::Rect& dirty, draw::Context
         for (auto& g : sel->selectedGraphics())
             if (pointEditor && isBezierShapedGraphic(*g)) continue;  // only its point handles show
             else if (draw::intersectsRect(g->invalidationBounds(), draw::insetRect(dirty, -20 / pixelsPerPoint(), -20 / pixelsPerPoint()))) {
+                if (picturesInPass_ && picturesInPass_->drawHighlight(*g, graphicpictures::Pictures::Highlight::OnTop, 1 / ppp,
+                                                                      props.selectionColor, context))
+                    continue;
                 draw::BezierPath h = g->selectionHighlightPath();
                 h.setLineWidth(1 / ppp);
                 context.stroke(h, props.selectionColor);

@@ -167,6 +167,11 @@ void ZDAbstractDrawingView::drawGraphicWithAdornments(const Graphic& graphic, co
     if (!(top && isTableGroup(*top))) drawShadowForGraphic(graphic, 1, rect, context, properties);
     Group* g = graphic.group();
     if (!(g && isTableGroup(*g))) drawSelectionHighlightIfNeeded(graphic, context, properties);
+    drawGraphicItself(graphic, context, properties);
+}
+
+void ZDAbstractDrawingView::drawGraphicItself(const Graphic& graphic, draw::Context& context,
+                                              const ZDDrawingViewProperties& properties) {
     context.saveGState();
     graphic.drawWithViewSettingsAndNoShadow(context, properties);
     context.restoreGState();

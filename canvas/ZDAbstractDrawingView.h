@@ -113,6 +113,9 @@ public:
     // a plain group draws its members that meet rect, then its highlight.
     virtual void drawGraphicWithAdornments(const Graphic& graphic, const draw::Rect& rect, draw::Context& context,
                                            const ZDDrawingViewProperties& properties);
+    // The graphic itself, without shadow or highlight (what
+    // drawWithViewSettingsAndNoShadow draws).
+    virtual void drawGraphicItself(const Graphic& graphic, draw::Context& context, const ZDDrawingViewProperties& properties);
 
     // ---- invalidation (rectangles in view coordinates)
     // Marks r, widened to whole window pixels, for redisplay.

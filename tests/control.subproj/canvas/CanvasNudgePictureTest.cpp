@@ -15,6 +15,7 @@
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphicViewGraphicPictures.h"
 #include "canvas/GraphicViewNudgePicture.h"
 #include "kit/Event.h"
 #include "kit/Window.h"
@@ -28,6 +29,17 @@ using kit::testing::planePixelsDifferingFromFreshDrawing;
 
 class NudgePicture : public InteractionTest {
 protected:
+    // The graphics drawn, not laid down from their kept pictures (whose
+    // rounding differs from a fresh drawing by a level here and there): the
+    // kept canvas is compared with a full redraw level for level.
+    void SetUp() override {
+        graphicpictures::Pictures::setEnabled(false);
+        InteractionTest::SetUp();
+    }
+    void TearDown() override {
+        InteractionTest::TearDown();
+        graphicpictures::Pictures::setEnabled(true);
+    }
     // Shapes with texts, tinted by their place, some overlapping, one in
     // seven with a shadow; lines and a group among them.
     void makeScene(double left, double top) {

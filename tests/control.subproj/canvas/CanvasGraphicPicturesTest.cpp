@@ -1,0 +1,235 @@
+// The canvas keeps a picture of each graphic it draws into the window and
+// lays the picture down instead of drawing the graphic again: after every
+// selection change (Select All, Escape, a click, a Shift-click) the window
+// shows what a full redraw shows, within the rounding of laying a
+// transparent picture over what lies beneath (at most kTolerance levels in a
+// channel), with texts, translucent fills, lines, groups and shadows, a
+// scroll, a zoom and the grid behind or in front; the graphics are drawn from
+// their pictures, and a graphic changed between two passes is drawn afresh.
+
+#include <functional>
+
+#include "CanvasInteractionSupport.h"
+
+#include "DravelShapes/Group.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphicViewGraphicPictures.h"
+#include "kit/Event.h"
+#include "kit/Window.h"
+#include "kit/WindowPixelsTesting.h"
+
+using namespace interactiontest;
+
+namespace {
+
+using graphicpictures::Pictures;
+using kit::testing::planePixelsDifferingFromFreshDrawing;
+
+// Levels a channel may differ by where a graphic's translucent or
+// antialiased pixels meet what lies beneath it: each channel of a picture
+// laid over the window is rounded once more than the same paint drawn there.
+constexpr int kTolerance = 2;
+
+class GraphicPictures : public InteractionTest {
+protected:
+    void TearDown() override {
+        Pictures::setEnabled(true);
+        InteractionTest::TearDown();
+    }
+    // Overlapping shapes with texts that reach past them, tinted and
+    // translucent, lines across them and a group; shadowed when asked.
+    void makeScene(bool shadows) {
+        for (int r = 0; r < 6; ++r)
+            for (int c = 0; c < 8; ++c) {
+                auto g = ShapedGraphic::graphicWithShapeName((r + c) % 3 ? "Rectangle" : "Circle",
+                                                             {40.0 + 36 * c, 40.0 + 30 * r, 40, 30});
+                g->setFillStyle(FillStyleElement::fillWithColor(
+                                    draw::Color::calibratedRGB(0.3 + 0.07 * c, 0.9 - 0.08 * r, 0.6, 0.75)),
+                                nullptr);
+                g->setTextContents("Item " + std::to_string(r * 8 + c) + " wide", nullptr);
+                if (shadows && (r * 8 + c) % 5 == 2) g->setShadowStyle(ShadowStyleElement::defaultShadow(), nullptr);
+                canvas->addGraphic(g, nullptr);
+                shapes.push_back(g);
+            }
+        canvas->addGraphic(LineGraphic::lineWithPoints({{30, 60}, {150, 150}, {320, 90}}), nullptr);
+        canvas->addGraphic(LineGraphic::lineWithPoints({{60, 230}, {200, 40}}), nullptr);
+        std::vector<std::shared_ptr<Graphic>> members;
+        for (int k = 0; k < 3; ++k)
+            members.push_back(ShapedGraphic::graphicWithShapeName("Rectangle", {250 + 9.0 * k, 200 + 6.0 * k, 20, 16}));
+        group = Group::groupWithGraphics(members);
+        canvas->addGraphic(group, nullptr);
+        endTurn();
+        display();
+    }
+    // The window after the change, against a full redraw; and the pictures
+    // made and laid down by its passes.
+    struct Pass {
+        int differing = -1;
+        std::size_t made = 0, used = 0;
+    };
+    Pass after(const std::function<void()>& change) {
+        const std::size_t made = Pictures::picturesMade(), used = Pictures::picturesUsed();
+        change();
+        endTurn();
+        display();
+        return {planePixelsDifferingFromFreshDrawing(*wc->window(), false, kTolerance), Pictures::picturesMade() - made,
+                Pictures::picturesUsed() - used};
+    }
+    void selectAll() { gv->selectAll(nullptr); }
+    void escape() { key(27); }
+
+    std::vector<std::shared_ptr<ShapedGraphic>> shapes;
+    std::shared_ptr<Group> group;
+};
+
+TEST_F(GraphicPictures, EverySelectionChangeShowsWhatAFullRedrawShows) {
+    struct Case {
+        const char* what;
+        double zoom = 1;
+        draw::Point scroll{0, 0};
+        bool shadows = false;
+        int grid = 0;  // 0 none, 1 behind the graphics, 2 in front
+    };
+    const Case cases[] = {
+        {"texts, lines and a group"},
+        {"scrolled", 1, {60, 45}},
+        {"zoomed in", 2, {30, 20}},
+        {"zoomed out", 0.5},
+        {"shadows: the shadowed graphics are drawn", 1, {0, 0}, true},
+        {"the grid behind", 1, {0, 0}, false, 1},
+        {"the grid in front", 1, {0, 0}, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        canvas->removeGraphics(canvas->allGraphics(), nullptr);
+        shapes.clear();
+        GridInfo grid = canvas->gridInfo();
+        grid.showsGrid = c.grid != 0;
+        grid.gridAbove = c.grid == 2;
+        canvas->setGridInfo(grid, nullptr);
+        gv->setZoom(c.zoom);
+        makeScene(c.shadows);
+        gv->scrollPoint(c.scroll);
+        endTurn();
+        // One pass over everything that shows (a scroll copies what it can).
+        gv->setNeedsDisplay(true);
+        display();
+        ASSERT_EQ(planePixelsDifferingFromFreshDrawing(*wc->window(), false, kTolerance), 0);
+        // A click redraws the places it changes only, and a pass over a few
+        // places antialiases edges (and blurs shadows) a few levels apart from
+        // a pass over everything, with or without pictures: after a click the
+        // window is drawn whole, the selection being part of the canvas.
+        auto whole = [this] {
+            gv->setNeedsDisplay(true);
+            display();
+        };
+        const std::function<void()> steps[] = {
+            [this] { selectAll(); },
+            [this] { escape(); },
+            [this] { selectAll(); },
+            [this] { escape(); },
+            [&] {
+                click(shapes[9]->frame().center());
+                whole();
+            },
+            [&] {
+                click(shapes[18]->frame().center(), kit::EventModifierFlags::Shift);
+                whole();
+            },
+            [&] {
+                click(group->frame().center(), kit::EventModifierFlags::Shift);
+                whole();
+            },
+            [&] {
+                escape();
+                whole();
+            },
+        };
+        int step = 0;
+        for (const auto& s : steps) {
+            SCOPED_TRACE(step++);
+            const Pass p = after(s);
+            EXPECT_EQ(p.differing, 0);
+            // Nothing changed but the selection: every graphic that shows
+            // comes from the picture its first pass made, and after the
+            // first Select All (which makes the highlights' pictures) every
+            // highlight too.
+            if (step > 1) {
+                EXPECT_EQ(p.made, 0u);
+            }
+            EXPECT_GT(p.used, 0u);
+        }
+        EXPECT_TRUE(sel->isEmpty());
+    }
+    gv->setZoom(1);
+}
+
+TEST_F(GraphicPictures, AGraphicChangedWithTheSelectionIsDrawnAfresh) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        // Pictures made again with the change: of the changed graphic only
+        // (its highlights are drawn while its picture is that new: a graphic
+        // that has just changed may change again at once, as a nudged one).
+        std::size_t made;
+        // Made at the next Select All: the changed graphic's two highlights.
+        std::size_t madeNext;
+    };
+    const Case cases[] = {
+        {"a fill changes as everything is selected",
+         [this] { shapes[10]->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr); }, 1, 2},
+        {"a shape moves as everything is selected", [this] { shapes[20]->moveBy(7, 5, nullptr); }, 1, 2},
+        {"a text changes as everything is selected", [this] { shapes[30]->setTextContents("Changed text", nullptr); }, 1, 2},
+        {"a shape is added", [this] {
+             canvas->addGraphic(ShapedGraphic::graphicWithShapeName("Circle", {90, 70, 80, 60}), nullptr);
+         }, 1, 2},  // after Select All: not selected
+        {"a shape is taken away", [this] { canvas->removeGraphics({shapes[5].get()}, nullptr); }, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        canvas->removeGraphics(canvas->allGraphics(), nullptr);
+        shapes.clear();
+        makeScene(false);
+        // Every graphic's picture and its highlights' made.
+        ASSERT_EQ(after([this] { selectAll(); }).differing, 0);
+        ASSERT_EQ(after([this] { escape(); }).differing, 0);
+        const Pass p = after([&] {
+            selectAll();
+            c.change();
+        });
+        EXPECT_EQ(p.differing, 0);
+        EXPECT_EQ(p.made, c.made);
+        const Pass next = after([this] { escape(); });
+        EXPECT_EQ(next.differing, 0);
+        EXPECT_EQ(next.made, 0u);
+        const Pass again = after([this] { selectAll(); });
+        EXPECT_EQ(again.differing, 0);
+        EXPECT_EQ(again.made, c.madeNext);
+    }
+}
+
+TEST_F(GraphicPictures, OffEveryGraphicIsDrawnAndTheWindowIsTheSame) {
+    makeScene(true);
+    Pictures::setEnabled(false);
+    gv->setNeedsDisplay(true);
+    display();
+    const Pass off = after([this] { selectAll(); });
+    EXPECT_EQ(off.used, 0u);
+    EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*wc->window(), false, 0), 0);
+    Pictures::setEnabled(true);
+    // The view's first pass with pictures draws as before (a window's first
+    // pass is the one its user waits for); the next makes them.
+    const Pass first = after([this] { gv->setNeedsDisplay(true); });
+    EXPECT_EQ(first.made, 0u);
+    EXPECT_EQ(first.used, 0u);
+    const Pass on = after([this] { escape(); });
+    EXPECT_EQ(on.differing, 0);
+    EXPECT_GT(on.made, 0u);
+    EXPECT_GT(on.used, 0u);
+}
+
+}  // namespace
