@@ -290,7 +290,7 @@ void GraphicView::drawGraphicWithAdornments(const Graphic& graphic, const draw::
 
 void GraphicView::drawGraphicItself(const Graphic& graphic, draw::Context& context, const ZDDrawingViewProperties& properties) {
     // The graphic being created changes at every step: never kept.
-    if (picturesInPass_ && &graphic != creatingGraphic_ && picturesInPass_->draw(graphic, context, properties)) return;
+    if (picturesInPass_ && &graphic != directEditing_->creatingGraphic_ && picturesInPass_->draw(graphic, context, properties)) return;
     DravelView::drawGraphicItself(graphic, context, properties);
 }
 
