@@ -857,9 +857,8 @@ public:
     // edit started; none for other graphics.
     std::optional<bool> doubleClickLinkBack(Graphic& graphic);
     // The text graphic an inserted text tag is written into (a copy is
-    // made each time); the tool set installs its text tool's prototype.
-    using TextPrototypeSource = std::function<std::shared_ptr<Graphic>(GraphicView& view)>;
-    static void setTextPrototypeSource(TextPrototypeSource source);
+    // made each time): the window's text tool's prototype, or a plain text
+    // shape while the view is in no window.
     std::shared_ptr<Graphic> textToolPrototype();
 
     // The steps of zoomIn / zoomOut (the canvas area's zoom values).

@@ -15,6 +15,8 @@
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
+#include "control.subproj/core/ZDToolModes.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "control.subproj/core/DravelViewModel.h"
 #include "foundation/Strings.h"
@@ -33,11 +35,6 @@ const TextTagDefinition* textTagOfSender(const kit::Object* sender) {
 
 const TextTagDefinition* textTagOfItem(const kit::UserInterfaceItem& item) {
     return textTagOfSender(dynamic_cast<const kit::MenuItem*>(&item));
-}
-
-GraphicView::TextPrototypeSource& textPrototypeSource() {
-    static GraphicView::TextPrototypeSource source;
-    return source;
 }
 
 // A borderless, unfilled text shape that grows to fit its text: the form of
@@ -105,11 +102,10 @@ draw::Point GraphicView::centerOfVisibleRect() const {
 
 // ---- text tags in the canvas view
 
-void GraphicView::setTextPrototypeSource(TextPrototypeSource source) { textPrototypeSource() = std::move(source); }
-
 std::shared_ptr<Graphic> GraphicView::textToolPrototype() {
-    if (auto& source = textPrototypeSource())
-        if (auto prototype = source(*this)) return prototype;
+    if (ZDDocumentWindow* window = documentWindow())
+        if (ZDToolModes* modes = window->modeController())
+            if (auto prototype = modes->textToolPrototype()) return prototype;
     return plainTextPrototype();
 }
 

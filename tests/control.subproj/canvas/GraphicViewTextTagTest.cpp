@@ -10,6 +10,7 @@
 #include "DravelShapes/TextTagCatalog.h"
 #include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
+#include "control.subproj/core/ZDToolModes.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"
 
@@ -112,6 +113,22 @@ TEST_F(TextTagTest, OnTheCanvasTheTagBecomesANewSelectedTextGraphicUndoneInOneSt
     undo().undo();
     EXPECT_EQ(canvas->graphics().size(), graphicsBefore);
     EXPECT_FALSE(undo().canUndo()) << "one undo step";
+}
+
+TEST_F(TextTagTest, OnTheCanvasTheTagTakesTheTextToolsPrototype) {
+    ZDToolModes* modes = wc->modeController();
+    ASSERT_NE(modes, nullptr);
+    std::shared_ptr<Graphic> prototype = modes->textToolPrototype();
+    ASSERT_NE(prototype, nullptr);
+    const std::string kept = prototype->notesString();
+    prototype->setNotesString("from the text tool", nullptr);
+
+    ASSERT_TRUE(insertItem(tagNeedingGraphic(false))->performAction());
+    auto& selected = wc->viewModel()->currentSelection()->selectedGraphics();
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_NE(selected.front(), prototype) << "a copy is inserted";
+    EXPECT_EQ(selected.front()->notesString(), "from the text tool");
+    prototype->setNotesString(kept, nullptr);
 }
 
 TEST_F(TextTagTest, TheCanvasMakesALayerWhenNoneTakesGraphics) {
