@@ -7,6 +7,7 @@
 // have been drawn.
 
 #include "canvas/GraphicViewGraphicPictures.h"
+#include "canvas/WindowPass.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +26,6 @@
 #include "draw/BezierPath.h"
 #include "canvas/GraphicView.h"
 #include "draw/Context.h"
-#include "kit/BackingStore.h"
 #include "kit/SystemColors.h"
 #include "kit/Window.h"
 
@@ -40,12 +40,6 @@ std::size_t usedSoFar = 0;
 // A picture larger than this many device pixels is not kept: the graphic
 // is drawn each time (a picture that large saves little against its copy).
 constexpr long long kLargestPicture = 1 << 20;
-
-bool sameLinear(const cairo_matrix_t& a, const cairo_matrix_t& b) {
-    return a.xx == b.xx && a.yx == b.yx && a.xy == b.xy && a.yy == b.yy;
-}
-
-bool sameMatrix(const cairo_matrix_t& a, const cairo_matrix_t& b) { return sameLinear(a, b) && a.x0 == b.x0 && a.y0 == b.y0; }
 
 // How far a graphic's stroke may paint beyond its bounds: a mitre at a
 // sharp corner reaches up to five widths (the limit of ten half widths).
@@ -133,25 +127,17 @@ void Pictures::forgetAll() {
 bool Pictures::beginPass(draw::Context& context, const kit::Window* window, const ZDDrawingViewProperties& properties,
                          const draw::Rect& visibleInView) {
     inPass_ = false;
-    cairo_t* cr = context.cairo();
-    if (!cr || !window || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return false;
-    cairo_surface_t* surface = cairo_get_target(cr);
-    if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return false;
-    const cairo_format_t format = cairo_image_surface_get_format(surface);
-    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
-    if (!kit::isBackingStoreOfWindow(*window, surface)) return false;
-    double scaleX = 1, scaleY = 1, offsetX = 0, offsetY = 0;
-    cairo_surface_get_device_scale(surface, &scaleX, &scaleY);
-    cairo_surface_get_device_offset(surface, &offsetX, &offsetY);
-    if (offsetX != 0 || offsetY != 0 || !(scaleX > 0) || !(scaleY > 0)) return false;
-    cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
+    const std::optional<canvasdraw::WindowPass> pass = canvasdraw::windowPassOf(context.cairo(), window);
+    if (!pass) return false;
+    cairo_surface_t* surface = pass->surface;
+    const double scaleX = pass->scaleX, scaleY = pass->scaleY;
+    const cairo_matrix_t& m = pass->matrix;
     const double tx = m.x0 * scaleX, ty = m.y0 * scaleY;
     if (!std::isfinite(tx) || !std::isfinite(ty) || std::fabs(tx) > 1e8 || std::fabs(ty) > 1e8) return false;
     const int wholeX = static_cast<int>(std::floor(tx)), wholeY = static_cast<int>(std::floor(ty));
     const double fractionX = tx - wholeX, fractionY = ty - wholeY;
     const bool dark = kit::appearanceIsDark();
-    const bool same = made_ && sameLinear(m, matrix_) && scaleX == scaleX_ && scaleY == scaleY_ &&
+    const bool same = made_ && canvasdraw::sameLinear(m, matrix_) && scaleX == scaleX_ && scaleY == scaleY_ &&
                       std::fabs(fractionX - fractionX_) < 1e-9 && std::fabs(fractionY - fractionY_) < 1e-9 &&
                       properties.pixelsPerPoint == pixelsPerPoint_ && properties.backingScale == backingScale_ &&
                       properties.knobSize == knobSize_ && properties.defuzz == defuzz_ && properties.isScreen == screen_ &&
@@ -195,7 +181,7 @@ bool Pictures::beginPass(draw::Context& context, const kit::Window* window, cons
     // each picture reaches past its graphic's frame by what its stroke and
     // antialiasing may paint, and a selected graphic has two highlights),
     // and at least a few million.
-    budget_ = std::max<long long>(10LL * cairo_image_surface_get_width(surface) * cairo_image_surface_get_height(surface), 4LL << 20);
+    budget_ = std::max<long long>(10LL * pass->width * pass->height, 4LL << 20);
     ++pass_;
     inPass_ = true;
     return true;
@@ -233,7 +219,7 @@ bool Pictures::drawsHere(cairo_t* cr) const {
     if (!inPass_ || !keepsPictures || !cr || cairo_get_target(cr) != target_) return false;
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
-    return sameMatrix(m, matrix_);
+    return canvasdraw::sameMatrix(m, matrix_);
 }
 
 Pictures::Entry* Pictures::current(const Key& key, const Graphic& graphic, double strokeWidth, const draw::Color& color) {

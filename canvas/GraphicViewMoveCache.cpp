@@ -22,6 +22,7 @@
 
 #include "DravelShapes/Graphic.h"
 #include "canvas/DevicePixels.h"
+#include "canvas/WindowPass.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/StyleElements.h"
@@ -35,7 +36,6 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Value.h"
-#include "kit/BackingStore.h"
 #include "kit/Window.h"
 
 namespace {
@@ -382,24 +382,17 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         return false;
     }
     cairo_t* cr = context.cairo();
-    if (!cr || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return false;
-    cairo_surface_t* target = cairo_get_target(cr);
-    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
-    const cairo_format_t format = cairo_image_surface_get_format(target);
-    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
     // The pictures are of the window's own pixels: other targets (a
     // snapshot, a print) are drawn whole.
-    if (!window() || !kit::isBackingStoreOfWindow(*window(), target)) return false;
-    const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
-    double scaleX = 1, scaleY = 1, offsetX = 0, offsetY = 0;
-    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
-    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
-    if (offsetX != 0 || offsetY != 0 || !(scaleX > 0) || !(scaleY > 0)) return false;
-    cairo_matrix_t matrix;
-    cairo_get_matrix(cr, &matrix);
-    const bool sameMatrix = matrix.xx == c.matrix.xx && matrix.yx == c.matrix.yx && matrix.xy == c.matrix.xy &&
-                            matrix.yy == c.matrix.yy && matrix.x0 == c.matrix.x0 && matrix.y0 == c.matrix.y0;
-    const bool moved = !sameMatrix || width != c.width || height != c.height || scaleX != c.scaleX || scaleY != c.scaleY;
+    const std::optional<canvasdraw::WindowPass> pass = canvasdraw::windowPassOf(cr, window());
+    if (!pass) return false;
+    cairo_surface_t* target = pass->surface;
+    const cairo_format_t format = pass->format;
+    const int width = pass->width, height = pass->height;
+    const double scaleX = pass->scaleX, scaleY = pass->scaleY;
+    const cairo_matrix_t matrix = pass->matrix;
+    const bool moved = !canvasdraw::sameMatrix(matrix, c.matrix) || width != c.width || height != c.height ||
+                       scaleX != c.scaleX || scaleY != c.scaleY;
     if (c.valid && moved) {
         // A drag that scrolls the canvas under it at every step (autoscroll)
         // would make the pictures again each time: it draws whole.
@@ -416,30 +409,8 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
     c.scaleY = scaleY;
 
     // The device pixels this pass draws: the clip the window set.
-    cairo_save(cr);
-    cairo_identity_matrix(cr);
-    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
-    cairo_restore(cr);
-    if (clip->status != CAIRO_STATUS_SUCCESS) {
-        cairo_rectangle_list_destroy(clip);
-        return false;
-    }
-    cairo_region_t* needed = cairo_region_create();
-    for (int i = 0; i < clip->num_rectangles; ++i) {
-        const cairo_rectangle_t& r = clip->rectangles[i];
-        const int x0 = static_cast<int>(std::floor(r.x * scaleX + 1e-6)), y0 = static_cast<int>(std::floor(r.y * scaleY + 1e-6));
-        const int x1 = static_cast<int>(std::ceil((r.x + r.width) * scaleX - 1e-6));
-        const int y1 = static_cast<int>(std::ceil((r.y + r.height) * scaleY - 1e-6));
-        const cairo_rectangle_int_t box{x0, y0, x1 - x0, y1 - y0};
-        if (box.width > 0 && box.height > 0) cairo_region_union_rectangle(needed, &box);
-    }
-    cairo_rectangle_list_destroy(clip);
-    const cairo_rectangle_int_t whole{0, 0, width, height};
-    cairo_region_intersect_rectangle(needed, &whole);
-    if (cairo_region_is_empty(needed)) {
-        cairo_region_destroy(needed);
-        return false;
-    }
+    cairo_region_t* needed = canvasdraw::passDeviceRegion(cr, *pass);
+    if (!needed) return false;
 
     const ZDDrawingViewProperties props = drawingProperties();
     c.magnetMargin = props.showsMagnets ? 4 / pixelsPerPoint() : 0;

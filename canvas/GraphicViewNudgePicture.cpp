@@ -16,7 +16,6 @@
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
 #include "draw/Context.h"
-#include "kit/BackingStore.h"
 #include "kit/Window.h"
 
 namespace nudgepicture {
@@ -51,45 +50,13 @@ Target::~Target() {
 
 std::unique_ptr<Target> targetOf(draw::Context& context, const kit::Window* window) {
     cairo_t* cr = context.cairo();
-    if (!cr || !window || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return nullptr;
-    cairo_surface_t* surface = cairo_get_target(cr);
-    if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
-    const cairo_format_t format = cairo_image_surface_get_format(surface);
-    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return nullptr;
-    if (!kit::isBackingStoreOfWindow(*window, surface)) return nullptr;
+    const std::optional<canvasdraw::WindowPass> pass = canvasdraw::windowPassOf(cr, window);
+    if (!pass) return nullptr;
     auto t = std::make_unique<Target>();
+    static_cast<canvasdraw::WindowPass&>(*t) = *pass;
     t->cr = cr;
-    t->surface = surface;
-    t->format = format;
-    t->width = cairo_image_surface_get_width(surface);
-    t->height = cairo_image_surface_get_height(surface);
-    double offsetX = 0, offsetY = 0;
-    cairo_surface_get_device_scale(surface, &t->scaleX, &t->scaleY);
-    cairo_surface_get_device_offset(surface, &offsetX, &offsetY);
-    if (offsetX != 0 || offsetY != 0 || !(t->scaleX > 0) || !(t->scaleY > 0)) return nullptr;
-    cairo_get_matrix(cr, &t->matrix);
-    // The device pixels of the pass: the clip the window set.
-    cairo_save(cr);
-    cairo_identity_matrix(cr);
-    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
-    cairo_restore(cr);
-    if (clip->status != CAIRO_STATUS_SUCCESS) {
-        cairo_rectangle_list_destroy(clip);
-        return nullptr;
-    }
-    t->needed = cairo_region_create();
-    for (int i = 0; i < clip->num_rectangles; ++i) {
-        const cairo_rectangle_t& r = clip->rectangles[i];
-        const int x0 = static_cast<int>(std::floor(r.x * t->scaleX + 1e-6)), y0 = static_cast<int>(std::floor(r.y * t->scaleY + 1e-6));
-        const int x1 = static_cast<int>(std::ceil((r.x + r.width) * t->scaleX - 1e-6));
-        const int y1 = static_cast<int>(std::ceil((r.y + r.height) * t->scaleY - 1e-6));
-        const cairo_rectangle_int_t box{x0, y0, x1 - x0, y1 - y0};
-        if (box.width > 0 && box.height > 0) cairo_region_union_rectangle(t->needed, &box);
-    }
-    cairo_rectangle_list_destroy(clip);
-    const cairo_rectangle_int_t whole{0, 0, t->width, t->height};
-    cairo_region_intersect_rectangle(t->needed, &whole);
-    if (cairo_region_is_empty(t->needed)) return nullptr;
+    t->needed = canvasdraw::passDeviceRegion(cr, *pass);
+    if (!t->needed) return nullptr;
     return t;
 }
 

@@ -16,6 +16,7 @@
 
 #include <cairo.h>
 
+#include "canvas/WindowPass.h"
 #include "draw/Color.h"
 #include "draw/Geometry.h"
 
@@ -32,13 +33,8 @@ class Window;
 namespace nudgepicture {
 
 // The window's backing store a pass draws into, with the pixels it draws.
-struct Target {
+struct Target : canvasdraw::WindowPass {
     cairo_t* cr = nullptr;
-    cairo_surface_t* surface = nullptr;
-    cairo_format_t format = CAIRO_FORMAT_ARGB32;
-    int width = 0, height = 0;
-    double scaleX = 1, scaleY = 1;
-    cairo_matrix_t matrix{};         // the view's user space to the target's
     cairo_region_t* needed = nullptr;  // device pixels of the pass (owned)
     Target() = default;
     Target(const Target&) = delete;

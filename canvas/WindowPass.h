@@ -1,0 +1,42 @@
+#pragma once
+// A drawing pass into a window's own pixels, as the canvas's kept pictures
+// need it: the backing store, its device scale and the pass's transform,
+// and the device pixels the pass draws.
+
+#include <cairo.h>
+
+#include <optional>
+
+namespace kit {
+class Window;
+}
+
+namespace canvasdraw {
+
+// The window's backing store a pass draws into: an ARGB32 or RGB24 image
+// with a positive device scale and no device offset.
+struct WindowPass {
+    cairo_surface_t* surface = nullptr;
+    cairo_format_t format = CAIRO_FORMAT_ARGB32;
+    int width = 0, height = 0;
+    double scaleX = 1, scaleY = 1;
+    cairo_matrix_t matrix{};  // the pass's user space to the surface's
+};
+
+// The pass cr draws, when it draws into window's backing store; none for
+// any other target (a snapshot, a print, a test's fresh drawing).
+std::optional<WindowPass> windowPassOf(cairo_t* cr, const kit::Window* window);
+
+// The device pixels the pass draws (the clip the window set, within the
+// surface), owned by the caller; null when there are none.
+cairo_region_t* passDeviceRegion(cairo_t* cr, const WindowPass& pass);
+
+inline bool sameLinear(const cairo_matrix_t& a, const cairo_matrix_t& b) {
+    return a.xx == b.xx && a.yx == b.yx && a.xy == b.xy && a.yy == b.yy;
+}
+
+inline bool sameMatrix(const cairo_matrix_t& a, const cairo_matrix_t& b) {
+    return sameLinear(a, b) && a.x0 == b.x0 && a.y0 == b.y0;
+}
+
+}  // namespace canvasdraw
