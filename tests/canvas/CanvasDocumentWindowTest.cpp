@@ -18,36 +18,16 @@
 #include "canvas/OverlayView.h"
 #include "kit/Application.h"
 #include "kit/ScrollView.h"
-#include "support/FakeDocumentWindow.h"
-#include "support/FakeWindowCommands.h"
+#include "support/CanvasHost.h"
 
 namespace {
 
 using Sent = std::vector<std::string>;
 
-class CanvasDocumentWindow : public ::testing::Test {
+class CanvasDocumentWindow : public canvashost::CanvasHostTest {
 protected:
-    void SetUp() override {
-        kit::Application::shared();
-        for (int i = 0; i < 3; ++i) portfolio.addModelAtIndex(static_cast<std::size_t>(i), nullptr);
-        host.model.setPortfolio(&portfolio);
-        host.model.setCurrentModel(portfolio.models()[0]);
-        scroll = host.window()->contentView()->addSubview(std::make_unique<ZoomScrollView>(draw::Rect{0, 0, 600, 400}));
-        auto owned = std::make_unique<GraphicView>();
-        gv = owned.get();
-        scroll->setDocumentView(std::move(owned));
-        gv->setDocumentWindow(&host, &commands);
-        gv->setViewModel(&host.model);
-        gv->setZoom(1);
-        host.canvasView = gv;
-    }
-    ZDModel* canvas(int i) const { return portfolio.models()[static_cast<std::size_t>(i)].get(); }
-
-    ZDPortfolio portfolio;
-    FakeDocumentWindow host;
-    FakeWindowCommands commands;
-    kit::ScrollView* scroll = nullptr;
-    GraphicView* gv = nullptr;
+    int canvasCount() const override { return 3; }
+    ZDModel* canvas(int i) const { return canvasAt(i); }
 };
 
 TEST_F(CanvasDocumentWindow, ZoomStepsMoveTheCanvasesTheSidebarSelectsElseTheShownOne) {

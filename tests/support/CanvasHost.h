@@ -1,0 +1,141 @@
+#pragma once
+// A canvas view of its own for tests of the folders below the document
+// window: a portfolio of canvases with an undo manager, the fake document
+// window and commands handed to the view, the view in a zooming scroll view
+// in the fake's window, shown and focused, and presses, drags and keys
+// posted into the application's queue (canvas coordinates in, window
+// coordinates out) on a manual run-loop clock. A test that needs the real
+// tools hands the view model its own tool modes (useToolModes).
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphicView.h"
+#include "foundation/RunLoop.h"
+#include "foundation/UndoManager.h"
+#include "kit/Application.h"
+#include "kit/Event.h"
+#include "kit/ScrollView.h"
+#include "kit/Window.h"
+#include "support/FakeDocumentWindow.h"
+#include "support/FakeWindowCommands.h"
+
+namespace canvashost {
+
+inline std::shared_ptr<Graphic> addBox(ZDModel* canvas, double x, double y, const std::string& text = {}) {
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {x, y, 50, 40});
+    if (!text.empty() && g->textArea()) g->textArea()->setTextContents(text, nullptr);
+    canvas->addGraphic(g, nullptr);
+    return g;
+}
+
+class CanvasHostTest : public ::testing::Test {
+protected:
+    // The view's size in the window: the canvas area of a document window
+    // on the 800 x 600 test screen.
+    static constexpr draw::Rect kScrollFrame{0, 0, 600, 400};
+
+    void SetUp() override {
+        clock = std::make_shared<fnd::ManualClock>(1000.0);
+        fnd::RunLoop::main().setClock(clock);
+        app = &kit::Application::shared();
+        app->discardEventsMatchingMask(kit::EventMasks::Any);
+        portfolio.setUndoManager(&undoManager);
+        for (int i = 0; i < canvasCount(); ++i) {
+            auto m = portfolio.addModelAtIndex(static_cast<std::size_t>(i), nullptr);
+            m->setSheetTitle("Canvas " + std::to_string(i + 1), nullptr);
+        }
+        undoManager.removeAllActions();
+        host.undo = &undoManager;
+        host.model.setPortfolio(&portfolio);
+        host.model.setCurrentModel(portfolio.models()[0]);
+        scroll = host.window()->contentView()->addSubview(std::make_unique<ZoomScrollView>(kScrollFrame));
+        auto owned = std::make_unique<GraphicView>();
+        gv = owned.get();
+        scroll->setDocumentView(std::move(owned));
+        gv->setDocumentWindow(&host, &commands);
+        gv->setViewModel(&host.model);
+        gv->setZoom(1);
+        host.canvasView = gv;
+        host.window()->makeKeyAndOrderFront(nullptr);
+        host.window()->makeFirstResponder(gv);
+        gv->clearResponderFlag();
+        canvas = portfolio.models()[0].get();
+        sel = gv->selection();
+        undo = &undoManager;
+        display();
+        // What showing the view asked of the window is not the test's.
+        host.calls.clear();
+        commands.sent.clear();
+    }
+    void TearDown() override {
+        app->stopPeriodicEvents();
+        app->setIdleHandler(nullptr);
+        app->discardEventsMatchingMask(kit::EventMasks::Any);
+        host.window()->orderOut();
+        fnd::RunLoop::main().removeAllPending();
+    }
+    // How many canvases the portfolio starts with (a fixture may ask more).
+    virtual int canvasCount() const { return 1; }
+
+    // The view model asks these tool modes from now on (the real tools, say).
+    void useToolModes(std::shared_ptr<ZDToolModes> modes) { host.model.setModeController(std::move(modes)); }
+
+    // Runs what waits for the next display (and what that queues in turn).
+    void display() {
+        for (int i = 0; i < 4 && fnd::RunLoop::main().hasBeforeDisplayBlocks(); ++i)
+            fnd::RunLoop::main().runBeforeDisplayBlocks();
+    }
+    kit::Window* window() const { return const_cast<FakeDocumentWindow&>(host).window(); }
+    draw::Point win(draw::Point canvasPoint) const { return gv->convertPointToView(canvasPoint, nullptr); }
+    void post(kit::EventType type, draw::Point canvasPoint, unsigned flags = 0, int clicks = 1) {
+        app->postEvent(kit::Event::mouse(type, win(canvasPoint), window(), flags, clicks));
+    }
+    // A press, drags through the points and the release at the last point.
+    void dragPath(draw::Point from, std::vector<draw::Point> path, unsigned flags = 0) {
+        post(kit::EventType::LeftMouseDown, from, flags);
+        draw::Point last = from;
+        for (draw::Point p : path) {
+            post(kit::EventType::LeftMouseDragged, p, flags);
+            last = p;
+        }
+        post(kit::EventType::LeftMouseUp, last, flags);
+        app->processEvents();
+    }
+    void click(draw::Point at, unsigned flags = 0, int clicks = 1) {
+        post(kit::EventType::LeftMouseDown, at, flags, clicks);
+        post(kit::EventType::LeftMouseUp, at, flags, clicks);
+        app->processEvents();
+    }
+    void key(char32_t c, unsigned flags = 0, bool repeat = false) {
+        const std::string s = kit::utf8FromCodePoint(c);
+        if (c >= 0xF700) flags |= kit::EventModifierFlags::Function;
+        app->postEvent(kit::Event::key(kit::EventType::KeyDown, s, s, flags, 0, repeat, window()));
+        app->postEvent(kit::Event::key(kit::EventType::KeyUp, s, s, flags, 0, false, window()));
+        app->processEvents();
+    }
+    void endTurn() { app->processEvents(); }
+    ZDModel* canvasAt(int i) const { return portfolio.models()[static_cast<std::size_t>(i)].get(); }
+
+    std::shared_ptr<fnd::ManualClock> clock;
+    kit::Application* app = nullptr;
+    fnd::UndoManager undoManager;
+    ZDPortfolio portfolio;
+    FakeDocumentWindow host;
+    FakeWindowCommands commands;
+    kit::ScrollView* scroll = nullptr;
+    GraphicView* gv = nullptr;
+    ZDModel* canvas = nullptr;
+    ZDSelection* sel = nullptr;
+    fnd::UndoManager* undo = nullptr;
+};
+
+}  // namespace canvashost
