@@ -29,6 +29,7 @@
 #include "foundation/RunLoop.h"
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "gadgets.subproj/ZDGraphicTools.h"
+#include "gadgets.subproj/ZDModeController.h"
 #include "gadgets.subproj/ZDTool.h"
 #include "inspectors.subproj/ZDStyleWidgetController.h"
 #include "inspectors.subproj/controls/ZDDraggableButton.h"
@@ -368,6 +369,16 @@ void GraphicViewController::startObservingViewModel(DravelViewModel* vm) {
     observers_.push_back(c.addObserver(GraphicViewOpenGroupDidChangeNotification, nullptr, [this](const fnd::Notification& n) {
         if (graphicView_ && n.object == graphicView_ && !presentationMode_) updateSelectionButtonText();
     }));
+    // An inspecting tool's name stands in the summary while it is current: a
+    // change of tool that leaves the selection as it was changes the text too.
+    observers_.push_back(c.addObserver(ZDModeControllerCurrentToolDidChangeNotification, nullptr,
+                                       [this](const fnd::Notification& n) {
+                                           DravelViewModel* vm = viewModel();
+                                           // The notice's sender is the mode controller itself.
+                                           const auto* modes =
+                                               vm ? dynamic_cast<const ZDModeController*>(vm->modeController().get()) : nullptr;
+                                           if (modes && n.object == modes && !presentationMode_) updateSelectionButtonText();
+                                       }));
     observers_.push_back(c.addObserver(InspectorIsShowingDidChangeNotification, vm,
                                        [this](const fnd::Notification&) { adjustStyleWidgetsForFloating(); }));
 }

@@ -34,3 +34,26 @@ TEST_F(SelectionSummaryClicks, OpeningAGroupByClickingAMemberCountsItsMembers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Choosing another tool while nothing is selected posts no selection change:
+// the summary still follows the tool.
+TEST_F(SelectionSummaryClicks, TheSummaryFollowsAChangeOfToolWithNothingSelected) {
+    GraphicViewController* area = wc->graphicViewController();
+    ASSERT_TRUE(sel->isEmpty());
+    ZDTool* shape = modes()->toolWithLabel("Shape");
+    ZDTool* line = modes()->toolWithLabel("Line");
+    ASSERT_TRUE(shape && line);
+    modes()->switchToTool(shape, true);
+    ASSERT_TRUE(shape->isInspecting());
+    EXPECT_EQ(area->selectionButtonTitle(), shape->localizedLabel() + " tool");
+    modes()->switchToTool(line, true);
+    ASSERT_TRUE(line->isInspecting());
+    EXPECT_EQ(area->selectionButtonTitle(), line->localizedLabel() + " tool");
+    // The selection tool inspects nothing: the canvas's summary.
+    modes()->switchToSelectionMode();
+    EXPECT_EQ(area->selectionButtonTitle(), "Canvas selected");
+}
+
+}  // namespace
