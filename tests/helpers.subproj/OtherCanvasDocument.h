@@ -2,7 +2,7 @@
 // Another document beside the canvas host's: a portfolio of one canvas with
 // its own undo manager, fake document window and commands, and a canvas view
 // of its own in the fake's window, for tests of what passes between two
-// documents (a copy in one and a paste in the other).
+// documents (a copy in one and a paste or a drop in the other).
 
 #include <memory>
 
@@ -33,6 +33,7 @@ public:
         view->setDocumentWindow(&host, &commands);
         view->setViewModel(&host.model);
         view->setZoom(1);
+        view->registerForDragTypes();
         host.canvasView = view;
         host.window()->makeKeyAndOrderFront(nullptr);
         host.window()->makeFirstResponder(view);

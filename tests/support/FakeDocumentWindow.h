@@ -47,7 +47,11 @@ public:
     void updateInspectorSidebar() override { calls.push_back("updateInspectorSidebar"); }
     ZDInspectorViewController* inspectorViewController() const override { return nullptr; }
     void setLastKeyView(kit::View* view) override { keyView = view; }
-    void resetLastKeyView() override { keyView = nullptr; }
+    // As the window does: the last key view set takes the keyboard.
+    void resetLastKeyView() override {
+        calls.push_back("resetLastKeyView");
+        if (keyView) window_->makeFirstResponder(keyView);
+    }
     void performLinkOfGraphic(Graphic* graphic) override { linksFollowed.push_back(graphic); }
     FontHelper& fontHelper() const override { std::abort(); }  // no test of the canvas asks for fonts
     std::shared_ptr<ZDScriptingEnvironment> scriptingEnvironment() const override { return nullptr; }
