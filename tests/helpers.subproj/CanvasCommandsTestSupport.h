@@ -67,6 +67,16 @@ protected:
         window()->setWindowController(nullptr);
         ZFPreference::preferenceForKey(AlignHelper::BehaviorPreferenceKey)->restoreDefaultValue();
         ToolCanvasHostTest::TearDown();
+        // A test that starts again (TearDown, SetUp) gets a view of its own
+        // on new canvases, as a new document's window would show.
+        scroll->removeFromSuperview();
+        gv = nullptr;
+        host.canvasView = nullptr;
+        std::vector<ZDModel*> canvases;
+        for (const auto& m : portfolio.models()) canvases.push_back(m.get());
+        portfolio.deleteModels(canvases, {}, nullptr);
+        undoManager.removeAllActions();
+        host.model.setReadOnly(false);
     }
     // The view of a canvas of its own, of a read-only document if asked.
     GraphicView* openCanvas(bool readOnly = false) {
