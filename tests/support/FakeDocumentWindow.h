@@ -11,6 +11,7 @@
 #include "control.subproj/core/DravelViewModel.h"
 #include "control.subproj/core/ZDDocumentWindow.h"
 #include "control.subproj/core/ZDShownObjectSet.h"
+#include "kit/View.h"
 #include "kit/Window.h"
 #include "support/FakeCanvasSidebar.h"
 #include "support/FakeToolModes.h"
