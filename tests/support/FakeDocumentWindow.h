@@ -11,6 +11,7 @@
 #include "control.subproj/core/DravelViewModel.h"
 #include "control.subproj/core/ZDDocumentWindow.h"
 #include "control.subproj/core/ZDShownObjectSet.h"
+#include "kit/View.h"
 #include "kit/Window.h"
 #include "support/FakeCanvasSidebar.h"
 #include "support/FakeToolModes.h"
@@ -47,7 +48,11 @@ public:
     void updateInspectorSidebar() override { calls.push_back("updateInspectorSidebar"); }
     ZDInspectorViewController* inspectorViewController() const override { return nullptr; }
     void setLastKeyView(kit::View* view) override { keyView = view; }
-    void resetLastKeyView() override { keyView = nullptr; }
+    // As the window does: the last key view set takes the keyboard.
+    void resetLastKeyView() override {
+        calls.push_back("resetLastKeyView");
+        if (keyView) window_->makeFirstResponder(keyView);
+    }
     void performLinkOfGraphic(Graphic* graphic) override { linksFollowed.push_back(graphic); }
     FontHelper& fontHelper() const override { std::abort(); }  // no test of the canvas asks for fonts
     std::shared_ptr<ZDScriptingEnvironment> scriptingEnvironment() const override { return nullptr; }

@@ -1,9 +1,8 @@
 // The canvas view's Touch Bar: its four bars, the bar for a selection, the
 // items shared between bars, the Option key, the refresh of the item states
-// and the actions with their undo steps; and the strip under the toolbar
-// that shows it.
+// and the actions with their undo steps.
 
-#include "tests/control.subproj/ControlTestSupport.h"
+#include "gadgets.subproj/ToolCanvasHost.h"
 
 #include <cmath>
 
@@ -13,13 +12,10 @@
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
-#include "foundation/Log.h"
 #include "foundation/UndoManager.h"
-#include "foundation/UserDefaults.h"
 #include "helpers.subproj/CanvasCommands.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
 #include "helpers.subproj/GraphicViewTouchBar.h"
-#include "control.subproj/GraphicViewTouchBarStrip.h"
 #include "inspectors.subproj/controls/HFillView.h"
 #include "kit/ColorWell.h"
 #include "kit/Event.h"
@@ -30,20 +26,17 @@
 
 namespace {
 
-using controltest::ControlTest;
+using canvashost::ToolCanvasHostTest;
 using Ids = std::vector<std::string>;
 const std::string Flex = kit::TouchBarItemIdentifierFlexibleSpace;
 
-class TouchBarTest : public ControlTest {
+class TouchBarTest : public ToolCanvasHostTest {
 protected:
     void SetUp() override {
-        ControlTest::SetUp();
+        ToolCanvasHostTest::SetUp();
         GraphicViewPasteboard::registerCommands();
         installCanvasCommands();
-        wc = open();
-        view = wc->graphicView();
-        ASSERT_NE(view, nullptr);
-        canvas = view->graphModel();
+        view = gv;
         um = view->undoManager();
         um->setGroupsByEvent(false);
         bar = std::make_unique<GraphicViewTouchBar>(*view);
@@ -51,7 +44,7 @@ protected:
     void TearDown() override {
         bar.reset();
         view->setPresentationMode(false);
-        ControlTest::TearDown();
+        ToolCanvasHostTest::TearDown();
     }
     void select(const std::vector<std::shared_ptr<Graphic>>& graphics) {
         ZDSelection* s = view->selection();
@@ -83,9 +76,7 @@ protected:
         bar->updateTouchBarForFlagsChange(e);
     }
 
-    DravelWindowController* wc = nullptr;
     GraphicView* view = nullptr;
-    ZDModel* canvas = nullptr;
     fnd::UndoManager* um = nullptr;
     std::unique_ptr<GraphicViewTouchBar> bar;
 };
@@ -126,8 +117,8 @@ TEST_F(TouchBarTest, FourBarsWithTheirIdentifiersDefaultsAndAllowedItems) {
 }
 
 TEST_F(TouchBarTest, TheBarFollowsWhatIsSelected) {
-    auto shape = controltest::addBox(canvas, 10, 10);
-    auto locked = controltest::addBox(canvas, 100, 10);
+    auto shape = canvashost::addBox(canvas, 10, 10);
+    auto locked = canvashost::addBox(canvas, 100, 10);
     locked->setIsLocked(true, nullptr);
     auto line = addLine();
     auto member = ShapedGraphic::graphicWithShapeName("Circle", {200, 200, 40, 40});
@@ -166,7 +157,7 @@ TEST_F(TouchBarTest, TheBarFollowsWhatIsSelected) {
 }
 
 TEST_F(TouchBarTest, ItemsAreMadeOncePerViewAndSharedByTheBars) {
-    auto shape = controltest::addBox(canvas, 10, 10);
+    auto shape = canvashost::addBox(canvas, 10, 10);
     select({shape});
     auto* forward = item("touchBar.MoveForward");
     ASSERT_NE(forward, nullptr);
@@ -251,7 +242,7 @@ TEST_F(TouchBarTest, ItemsAreMadeOncePerViewAndSharedByTheBars) {
 }
 
 TEST_F(TouchBarTest, OptionSwitchesZoomAndTheOrderButtonsAndReleasingSwitchesBack) {
-    auto shape = controltest::addBox(canvas, 10, 10);
+    auto shape = canvashost::addBox(canvas, 10, 10);
     select({shape});
     item("touchBar.MoveForward");
     item("touchBar.MoveBack");
@@ -284,7 +275,7 @@ TEST_F(TouchBarTest, OptionSwitchesZoomAndTheOrderButtonsAndReleasingSwitchesBac
 }
 
 TEST_F(TouchBarTest, TheRotationSliderShowsTheSelectionsAngleBetweenMinusAndPlus180) {
-    auto shape = controltest::addBox(canvas, 10, 10);
+    auto shape = canvashost::addBox(canvas, 10, 10);
     select({shape});
     auto* rotation = slider("touchBar.Rotate", "touchBar.RotateSlider");
     ASSERT_NE(rotation, nullptr);
@@ -301,7 +292,7 @@ TEST_F(TouchBarTest, TheRotationSliderShowsTheSelectionsAngleBetweenMinusAndPlus
 }
 
 TEST_F(TouchBarTest, TheRotationSliderIsOneRotationStepOnceStillForPointThreeSeconds) {
-    auto shape = controltest::addBox(canvas, 10, 10);
+    auto shape = canvashost::addBox(canvas, 10, 10);
     select({shape});
     auto* rotation = slider("touchBar.Rotate", "touchBar.RotateSlider");
     for (double v : {-10.0, -20.0, -30.0}) {
@@ -324,8 +315,8 @@ TEST_F(TouchBarTest, TheRotationSliderIsOneRotationStepOnceStillForPointThreeSec
 }
 
 TEST_F(TouchBarTest, TheResizeSliderScalesAboutTheCentreFromTheSizesAtTheLastNewInitialState) {
-    auto a = controltest::addBox(canvas, 10, 10);    // 50 x 40
-    auto b = controltest::addBox(canvas, 200, 100);  // 50 x 40
+    auto a = canvashost::addBox(canvas, 10, 10);    // 50 x 40
+    auto b = canvashost::addBox(canvas, 200, 100);  // 50 x 40
     b->setBounds({200, 100, 20, 30}, nullptr);
     select({a, b});
     auto* resize = slider("touchBar.Resize", "touchBar.ResizeSlider");
@@ -363,8 +354,8 @@ TEST_F(TouchBarTest, TheResizeSliderScalesAboutTheCentreFromTheSizesAtTheLastNew
 }
 
 TEST_F(TouchBarTest, TheLockButtonBecomesUnlockForASelectionWithALockedGraphic) {
-    auto unlocked = controltest::addBox(canvas, 10, 10);
-    auto locked = controltest::addBox(canvas, 100, 10);
+    auto unlocked = canvashost::addBox(canvas, 10, 10);
+    auto locked = canvashost::addBox(canvas, 100, 10);
     locked->setIsLocked(true, nullptr);
     select({unlocked});
     kit::TouchBarButton* lock = button("touchBar.Lock");
@@ -394,7 +385,7 @@ TEST_F(TouchBarTest, TheLockButtonBecomesUnlockForASelectionWithALockedGraphic) 
 }
 
 TEST_F(TouchBarTest, TheFillPickerShowsClearWithoutAFillAndAColourMakesTheFillDraw) {
-    auto shape = controltest::addBox(canvas, 10, 10);
+    auto shape = canvashost::addBox(canvas, 10, 10);
     shape->setFillStyle(nullptr, nullptr);
     select({shape});
     auto* fill = dynamic_cast<kit::ColorPickerTouchBarItem*>(
@@ -432,7 +423,7 @@ TEST_F(TouchBarTest, TheFillPickerShowsClearWithoutAFillAndAColourMakesTheFillDr
 }
 
 TEST_F(TouchBarTest, ASegmentChangesTheShapeAndShowsTheSelectedShape) {
-    auto shape = controltest::addBox(canvas, 10, 10);
+    auto shape = canvashost::addBox(canvas, 10, 10);
     select({shape});
     item("touchBar.ChangeShape");
     auto* segments = dynamic_cast<kit::SegmentedControl*>(bar->cachedItem("touchBar.ChangeShapeSegments")->view());
@@ -457,7 +448,7 @@ TEST_F(TouchBarTest, ASegmentChangesTheShapeAndShowsTheSelectedShape) {
 TEST_F(TouchBarTest, FlipTurnsTheUnlockedSelectionAsOneFlipStep) {
     auto tri = ShapedGraphic::graphicWithShapeName("RightTriangle", {10, 10, 60, 40});
     canvas->addGraphic(tri, nullptr);
-    auto locked = controltest::addBox(canvas, 100, 10);
+    auto locked = canvashost::addBox(canvas, 100, 10);
     locked->setIsLocked(true, nullptr);
     select({tri, locked});
     const bool before = tri->flippedHorizontally();
@@ -481,237 +472,4 @@ TEST_F(TouchBarTest, CreateShapeCentresTheToolsPrototypeInTheVisibleAreaAndSelec
     EXPECT_EQ(canvas->graphics().size(), before);
 }
 
-// ---- the strip
-
-class TouchBarStripTest : public TouchBarTest {
-protected:
-    void SetUp() override {
-        TouchBarTest::SetUp();
-        fnd::UserDefaults::standardUserDefaults().setBool(GraphicViewTouchBarStrip::ShowTouchBarKey, true);
-        strip = std::make_unique<GraphicViewTouchBarStrip>(draw::Rect{0, 0, 1000, 34}, view);
-    }
-    void TearDown() override {
-        strip.reset();
-        fnd::UserDefaults::standardUserDefaults().removeObjectForKey(GraphicViewTouchBarStrip::ShowTouchBarKey);
-        TouchBarTest::TearDown();
-    }
-    std::vector<kit::View*> visibleItems() const {
-        std::vector<kit::View*> out;
-        for (const auto& v : strip->row()->subviews())
-            if (!v->isHidden() && !(v->autoresizingMask() & kit::View::WidthSizable)) out.push_back(v.get());
-        std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->frame().origin.x < b->frame().origin.x; });
-        return out;
-    }
-    std::unique_ptr<GraphicViewTouchBarStrip> strip;
-};
-
-TEST_F(TouchBarStripTest, ShowsTheCurrentBarAndANarrowStripHidesItemsFromTheRight) {
-    auto shape = controltest::addBox(canvas, 10, 10);
-    select({shape});
-    strip->windowSelectionDidChange();
-    GraphicViewTouchBar* supplier = strip->touchBar();
-    ASSERT_NE(supplier, nullptr);
-    EXPECT_EQ(strip->shownIdentifiers(), supplier->shapeSelectionTouchBar()->defaultItemIdentifiers());
-    // Colours give two pickers; the seven others one view each.
-    EXPECT_EQ(visibleItems().size(), 9u);
-    const std::vector<kit::View*> all = visibleItems();
-    strip->setFrame({0, 0, 69 * 5 + 10, 34});
-    const std::vector<kit::View*> narrow = visibleItems();
-    ASSERT_EQ(narrow.size(), 5u);
-    for (std::size_t i = 0; i < narrow.size(); ++i) EXPECT_EQ(narrow[i], all[i]) << i;
-    strip->setFrame({0, 0, 1000, 34});
-    EXPECT_EQ(visibleItems().size(), 9u);
-
-    // Nothing selected: the empty-selection bar between its flexible spaces.
-    select({});
-    strip->windowSelectionDidChange();
-    EXPECT_EQ(strip->shownIdentifiers(), supplier->emptySelectionTouchBar()->defaultItemIdentifiers());
-    const auto items = visibleItems();
-    ASSERT_EQ(items.size(), 3u);
-    EXPECT_NEAR(items[0]->frame().origin.x + 69 * 1.5, 500, 1.01);  // centred by the stretching spaces
-}
-
-TEST_F(TouchBarStripTest, APopoverReplacesTheItemsUntilCloseOrEscape) {
-    auto shape = controltest::addBox(canvas, 10, 10);
-    select({shape});
-    strip->windowSelectionDidChange();
-    GraphicViewTouchBar* supplier = strip->touchBar();
-    auto rotate = std::dynamic_pointer_cast<kit::PopoverTouchBarItem>(
-        supplier->touchBarMakeItemForIdentifier(*supplier->currentTouchBar(), "touchBar.Rotate"));
-    ASSERT_TRUE(rotate);
-    EXPECT_EQ(rotate->popoverHost(), strip.get());
-    // Its button opens it.
-    static_cast<kit::Control*>(rotate->view())->performClick(nullptr);
-    EXPECT_EQ(strip->shownPopover(), rotate.get());
-    ASSERT_NE(strip->closeButton(), nullptr);
-    EXPECT_EQ(strip->shownIdentifiers(), Ids{"touchBar.RotateSlider"});
-    // Escape ends it.
-    strip->keyDown(kit::Event::key(kit::EventType::KeyDown, "\x1b", "\x1b", 0, 0, false, nullptr));
-    EXPECT_EQ(strip->shownPopover(), nullptr);
-    EXPECT_FALSE(rotate->isPopoverShown());
-    EXPECT_EQ(strip->shownIdentifiers(), supplier->shapeSelectionTouchBar()->defaultItemIdentifiers());
-
-    // The stencil popover (in no bar) reports its hide; its close button ends it.
-    strip->chooseShapeFromStencil(nullptr);
-    auto* stencil = dynamic_cast<kit::PopoverTouchBarItem*>(supplier->cachedItem("touchBar.ChooseStencil"));
-    ASSERT_NE(stencil, nullptr);
-    EXPECT_TRUE(stencil->didHide());
-    EXPECT_EQ(strip->shownPopover(), stencil);
-    EXPECT_TRUE(stencil->isObserving());
-    strip->closeButton()->performClick(nullptr);
-    EXPECT_EQ(strip->shownPopover(), nullptr);
-    EXPECT_FALSE(stencil->isObserving());
-}
-
-TEST_F(TouchBarStripTest, AStoredCustomisationIsShownUntilItIsRemoved) {
-    auto shape = controltest::addBox(canvas, 10, 10);
-    select({shape});
-    GraphicViewTouchBarStrip::installCustomizationStore();
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
-    const std::string key = GraphicViewTouchBarStrip::customizationKey("com.zorvworks.ZorvDravel.ShapeSelection");
-    EXPECT_EQ(key, "ZDTouchBarItems com.zorvworks.ZorvDravel.ShapeSelection");
-    defaults.setObject(key, fnd::Value(fnd::Array{fnd::Value(std::string("touchBar.Lock")),
-                                                  fnd::Value(std::string("touchBar.MoveBack"))}));
-    strip->windowSelectionDidChange();
-    EXPECT_EQ(strip->shownIdentifiers(), (Ids{"touchBar.Lock", "touchBar.MoveBack"}));
-    EXPECT_EQ(visibleItems().size(), 2u);
-    defaults.removeObjectForKey(key);
-    strip->windowSelectionDidChange();
-    EXPECT_EQ(strip->shownIdentifiers(), strip->touchBar()->shapeSelectionTouchBar()->defaultItemIdentifiers());
-    kit::TouchBar::setCustomizationStore(nullptr);
-}
-
-TEST_F(TouchBarStripTest, TheShownSettingIsRememberedAndReachesEveryStrip) {
-    GraphicViewTouchBarStrip other(draw::Rect{0, 0, 500, 34}, view);
-    EXPECT_FALSE(strip->isHidden());
-    GraphicViewTouchBarStrip::setTouchBarShown(false);
-    EXPECT_TRUE(strip->isHidden());
-    EXPECT_TRUE(other.isHidden());
-    EXPECT_FALSE(fnd::UserDefaults::standardUserDefaults().boolForKey(GraphicViewTouchBarStrip::ShowTouchBarKey));
-    strip->toggleStripShown();
-    EXPECT_FALSE(strip->isHidden());
-    EXPECT_FALSE(other.isHidden());
-}
-
 }  // namespace
-
-// ---- the strip of a document window
-
-class TouchBarWindowTest : public ControlTest {
-protected:
-    void SetUp() override {
-        ControlTest::SetUp();
-        fnd::UserDefaults::standardUserDefaults().setBool(GraphicViewTouchBarStrip::ShowTouchBarKey, true);
-        GraphicViewTouchBarStrip::install();
-        wc = open();
-        view = wc->graphicView();
-        ASSERT_NE(view, nullptr);
-        strip = dynamic_cast<GraphicViewTouchBarStrip*>(ZDTouchBarStrip::of(*wc));
-        ASSERT_NE(strip, nullptr);
-        view->undoManager()->setGroupsByEvent(false);
-    }
-    void TearDown() override {
-        ControlTest::TearDown();
-        ZDTouchBarStrip::setMaker(nullptr);
-        kit::TouchBar::setCustomizationStore(nullptr);
-        fnd::UserDefaults::standardUserDefaults().removeObjectForKey(GraphicViewTouchBarStrip::ShowTouchBarKey);
-    }
-    void select(const std::shared_ptr<Graphic>& g) {
-        ZDSelection* s = view->selection();
-        s->beginSelectionChange();
-        s->clearSelection();
-        s->selectGraphics({g});
-        s->endSelectionChange();
-        display();
-    }
-    DravelWindowController* wc = nullptr;
-    GraphicView* view = nullptr;
-    GraphicViewTouchBarStrip* strip = nullptr;
-};
-
-TEST_F(TouchBarWindowTest, TheResizeSliderDrivenInStepsScalesFromTheSizeAtTheSelection) {
-    auto shape = controltest::addBox(view->graphModel(), 100, 100);  // 50 x 40
-    select(shape);
-    GraphicViewTouchBar* bar = strip->touchBar();
-    ASSERT_NE(bar, nullptr);
-    auto resize = std::dynamic_pointer_cast<kit::PopoverTouchBarItem>(
-        bar->touchBarMakeItemForIdentifier(*bar->currentTouchBar(), "touchBar.Resize"));
-    ASSERT_TRUE(resize);
-    static_cast<kit::Control*>(resize->view())->performClick(nullptr);
-    auto* slider = dynamic_cast<kit::SliderTouchBarItem*>(bar->cachedItem("touchBar.ResizeSlider"));
-    ASSERT_NE(slider, nullptr);
-    fnd::UndoManager* um = view->undoManager();
-    // Each step changes the graphic, and the window reloads its inspectors in between.
-    for (double value : {0.25, 0.5, 0.75, 1.0}) {
-        slider->setDoubleValue(value);
-        um->beginUndoGrouping();
-        bar->_touchBarResizeSliderChanged(slider);
-        um->endUndoGrouping();
-        display();
-        EXPECT_NEAR(shape->geometricBounds().size.width, 50 * std::exp2(value), 1e-4) << value;
-        EXPECT_NEAR(slider->doubleValue(), value, 1e-6) << value;
-    }
-    EXPECT_NEAR(shape->geometricBounds().size.width, 100, 1e-4);
-    EXPECT_NEAR(shape->geometricBounds().size.height, 80, 1e-4);
-    // A real change of the selection starts again from the sizes it finds.
-    select(controltest::addBox(view->graphModel(), 300, 100));
-    EXPECT_DOUBLE_EQ(slider->doubleValue(), 0);
-}
-
-TEST_F(TouchBarWindowTest, TheFirstShapeBarOfAWindowShowsTheSelectionsColours) {
-    auto shape = controltest::addBox(view->graphModel(), 100, 100);
-    const draw::Color pink = draw::Color::calibratedRGB(1, 0.7, 0.8), blue = draw::Color::calibratedRGB(0, 0, 1);
-    shape->setFillStyle(FillStyleElement::fillWithColor(pink), nullptr);
-    shape->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithColor(blue), nullptr);
-    // The strip's items are made when the shape bar first shows: they show
-    // the shape's colours from the start, not their own defaults.
-    select(shape);
-    GraphicViewTouchBar* bar = strip->touchBar();
-    ASSERT_NE(bar, nullptr);
-    ASSERT_EQ(bar->currentTouchBar(), bar->shapeSelectionTouchBar());
-    auto* fill = dynamic_cast<kit::ColorPickerTouchBarItem*>(bar->cachedItem("touchBar.FillColor"));
-    auto* stroke = dynamic_cast<kit::ColorPickerTouchBarItem*>(bar->cachedItem("touchBar.StrokeColor"));
-    ASSERT_NE(fill, nullptr);
-    ASSERT_NE(stroke, nullptr);
-    EXPECT_EQ(fill->color(), pink);
-    EXPECT_EQ(stroke->color(), blue);
-    EXPECT_TRUE(fill->isEnabled());
-}
-
-TEST_F(TouchBarWindowTest, AnUndoGroupClosedWithANewSelectionTakesTheReferenceSizesOfThatSelection) {
-    auto first = controltest::addBox(view->graphModel(), 100, 100);  // 50 x 40
-    select(first);
-    GraphicViewTouchBar* bar = strip->touchBar();
-    ASSERT_NE(bar, nullptr);
-    auto resize = std::dynamic_pointer_cast<kit::PopoverTouchBarItem>(
-        bar->touchBarMakeItemForIdentifier(*bar->currentTouchBar(), "touchBar.Resize"));
-    ASSERT_TRUE(resize);
-    static_cast<kit::Control*>(resize->view())->performClick(nullptr);
-    auto* slider = dynamic_cast<kit::SliderTouchBarItem*>(bar->cachedItem("touchBar.ResizeSlider"));
-    ASSERT_NE(slider, nullptr);
-    fnd::UndoManager* um = view->undoManager();
-    // A command that adds a graphic and selects it in one undo group (paste,
-    // duplicate): the group closes before the window reloads for the selection.
-    const std::size_t records = fnd::backtraceRecordCount();
-    um->beginUndoGrouping();
-    auto second = ShapedGraphic::graphicWithShapeName("Rectangle", {300, 100, 30, 20});
-    view->graphModel()->addGraphic(second, um);
-    ZDSelection* s = view->selection();
-    s->beginSelectionChange();
-    s->clearSelection();
-    s->selectGraphics({second});
-    s->endSelectionChange();
-    um->endUndoGrouping();
-    EXPECT_EQ(fnd::backtraceRecordCount(), records) << fnd::lastBacktraceRecord().message;
-    EXPECT_DOUBLE_EQ(slider->doubleValue(), 0);
-    display();
-    // The slider scales the new graphic from its own size.
-    slider->setDoubleValue(1);
-    um->beginUndoGrouping();
-    bar->_touchBarResizeSliderChanged(slider);
-    um->endUndoGrouping();
-    EXPECT_NEAR(second->geometricBounds().size.width, 60, 1e-4);
-    EXPECT_NEAR(second->geometricBounds().size.height, 40, 1e-4);
-    EXPECT_NEAR(first->geometricBounds().size.width, 50, 1e-4);
-    EXPECT_EQ(fnd::backtraceRecordCount(), records);
-}

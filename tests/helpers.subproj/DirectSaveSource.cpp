@@ -1,4 +1,4 @@
-#include "tests/control.subproj/helpers/DirectSaveSource.h"
+#include "tests/helpers.subproj/DirectSaveSource.h"
 
 #include <xcb/xcb.h>
 
@@ -12,7 +12,7 @@ namespace {
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
     xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
-    const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(r);
     return a;
 }
@@ -41,7 +41,7 @@ xcb_window_t awareWindowAt(xcb_connection_t* c, xcb_window_t root, int x, int y,
     for (int depth = 0; depth < 16; ++depth) {
         xcb_translate_coordinates_reply_t* t =
             xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, root, w, x, y), nullptr);
-        const xcb_window_t child = t ? t->child : XCB_WINDOW_NONE;
+        const xcb_window_t child = t ? t->child : xcb_window_t(XCB_WINDOW_NONE);
         std::free(t);
         if (child == XCB_WINDOW_NONE) return XCB_WINDOW_NONE;
         if (hasProperty(c, child, aware)) return child;
@@ -133,17 +133,17 @@ DirectSaveDrop dropPromisedFile(const std::string& display, int x, int y, const 
                     const auto slash = path.find('/', 7);
                     path = slash == std::string::npos ? std::string() : percentDecoded(path.substr(slash));
                 }
-                std::string reply = "E";
+                char reply = 'E';  // "S" once the file is written, "E" otherwise
                 if (!path.empty()) {
                     std::ofstream out(path, std::ios::binary);
                     out << bytes;
                     if (out.good()) {
                         result.writtenPath = path;
-                        reply = "S";
+                        reply = 'S';
                     }
                 }
                 xcb_change_property(c, XCB_PROP_MODE_REPLACE, r->requestor, r->property, XCB_ATOM_STRING, 8,
-                                    uint32_t(reply.size()), reply.data());
+                                    1, &reply);
                 answered = r->property;
             }
             xcb_selection_notify_event_t n;

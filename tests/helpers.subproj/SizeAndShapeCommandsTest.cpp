@@ -11,7 +11,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "draw/PathBoolean.h"
 
-using namespace canvastest;
+using namespace helperstest;
 
 namespace {
 

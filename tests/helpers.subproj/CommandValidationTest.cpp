@@ -14,12 +14,13 @@
 #include "foundation/RunLoop.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
+#include "kit/Toolbar.h"
 #include "kit/Window.h"
 #include "helpers.subproj/GraphicViewCommandSupport.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
 #include "DravelShapes/ZDGraphicOrdering.h"
 
-using namespace canvastest;
+using namespace helperstest;
 
 namespace {
 
@@ -354,7 +355,7 @@ TEST_F(CommandValidationTest, TheContextMenusEntriesForGivenClicks) {
         if (item->title().rfind("Ruler Units", 0) == 0) units = item.get();
     }
     ASSERT_TRUE(styleItem);
-    EXPECT_EQ(styleItem->target(), static_cast<kit::Responder*>(wc));
+    EXPECT_EQ(styleItem->target(), static_cast<kit::Responder*>(&windowController));
     ASSERT_TRUE(units) << "the canvas menu offers the ruler units";
     ASSERT_TRUE(units->submenu());
     EXPECT_GT(units->submenu()->numberOfItems(), 0u);

@@ -18,7 +18,7 @@
 
 namespace {
 
-using canvastest::CanvasCommandsTest;
+using helperstest::CanvasCommandsTest;
 
 kit::Event clickOn(GraphicView* gv, draw::Point canvasPoint) {
     return kit::Event::mouse(kit::EventType::RightMouseDown, gv->convertPointToView(canvasPoint, nullptr), gv->window(), 0, 1);

@@ -6,7 +6,7 @@
 // drop_feedback_on_x.sh (xcb platform); elsewhere, or without xdotool and
 // ImageMagick's import, it is skipped.
 
-#include "tests/control.subproj/ControlTestSupport.h"
+#include "gadgets.subproj/ToolCanvasHost.h"
 
 #include <cmath>
 #include <cstdio>
@@ -33,7 +33,7 @@
 #include "kit/Screen.h"
 #include "kit/View.h"
 #include "kit/Window.h"
-#include "tests/control.subproj/helpers/DirectSaveSource.h"
+#include "tests/helpers.subproj/DirectSaveSource.h"
 
 namespace {
 
@@ -83,10 +83,10 @@ private:
     Rect pictureFrame_;
 };
 
-class DropFeedbackOnX : public controltest::ControlTest {
+class DropFeedbackOnX : public canvashost::ToolCanvasHostTest {
 protected:
     void SetUp() override {
-        ControlTest::SetUp();
+        ToolCanvasHostTest::SetUp();
         const char* platform = std::getenv("QT_QPA_PLATFORM");
         if (!platform || std::string(platform) != "xcb" || !std::getenv("DISPLAY"))
             GTEST_SKIP() << "needs a real X server";
@@ -97,7 +97,15 @@ protected:
     }
     void TearDown() override {
         gvp::setImageRenderer({});
-        ControlTest::TearDown();
+        ToolCanvasHostTest::TearDown();
+    }
+    // The canvas window at that frame, its canvas view filling it and taking
+    // drops, as the window's view controller sets it up.
+    kit::Window* canvasWindowAt(const Rect& frame) {
+        window()->setFrame(frame, true);
+        scroll->setFrame(window()->contentView()->bounds());
+        gv->registerForDragTypes();
+        return window();
     }
     // Runs the loop for that long of its clock: the pointer and the drag act meanwhile.
     void settle(double seconds) {
@@ -112,16 +120,10 @@ protected:
 };
 
 TEST_F(DropFeedbackOnX, TheCanvasShowsWhereDraggedGraphicsLandAndTheyLandUnderTheDragsPicture) {
-    // The destination: a document window with its canvas.
-    DravelWindowController* wc = open();
-    wc->setIsShowingInspectorSidebar(false);
-    wc->setIsShowingOutlineSidebar(false);
-    kit::Window* docWindow = wc->window();
-    docWindow->setFrame(Rect(500, 100, 700, 600), true);
+    // The destination: a window with its canvas.
+    kit::Window* docWindow = canvasWindowAt(Rect(500, 100, 700, 600));
     docWindow->makeKeyAndOrderFront();
-    GraphicView* view = wc->graphicView();
-    ASSERT_NE(view, nullptr);
-    ZDModel* canvas = view->graphModel();
+    GraphicView* view = gv;
     view->undoManager()->setGroupsByEvent(false);
 
     // The dragged circle and what a drag of it carries.
@@ -218,15 +220,9 @@ TEST_F(DropFeedbackOnX, TheCanvasShowsWhereDraggedGraphicsLandAndTheyLandUnderTh
 // canvas: the canvas names a file in a private folder of its own, the source
 // writes it there, and the image lands where it was dropped.
 TEST_F(DropFeedbackOnX, AnImageAnotherProgramPromisesIsWrittenWhereTheCanvasAsksAndLands) {
-    DravelWindowController* wc = open();
-    wc->setIsShowingInspectorSidebar(false);
-    wc->setIsShowingOutlineSidebar(false);
-    kit::Window* docWindow = wc->window();
-    docWindow->setFrame(Rect(300, 100, 700, 600), true);
+    kit::Window* docWindow = canvasWindowAt(Rect(300, 100, 700, 600));
     docWindow->makeKeyAndOrderFront();
-    GraphicView* view = wc->graphicView();
-    ASSERT_NE(view, nullptr);
-    ZDModel* canvas = view->graphModel();
+    GraphicView* view = gv;
     view->undoManager()->setGroupsByEvent(false);
     settle(1.5);
 

@@ -2,7 +2,8 @@
 // paste in place, duplicate rows, cut, pastes between documents, canvases
 // and layers first, and the paste of images, files and text.
 
-#include "tests/control.subproj/ControlTestSupport.h"
+#include "OtherCanvasDocument.h"
+#include "gadgets.subproj/ToolCanvasHost.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -38,7 +39,8 @@
 
 namespace {
 
-using controltest::ControlTest;
+using canvashost::ToolCanvasHostTest;
+using helperstest::OtherCanvasDocument;
 namespace gvp = GraphicViewPasteboard;
 
 std::string pngBytes(double w, double h) {
@@ -49,25 +51,17 @@ std::string pngBytes(double w, double h) {
     return std::string(bytes->begin(), bytes->end());
 }
 
-class PasteboardCommandsTest : public ControlTest {
+class PasteboardCommandsTest : public ToolCanvasHostTest {
 protected:
     void SetUp() override {
-        ControlTest::SetUp();
+        ToolCanvasHostTest::SetUp();
         gvp::registerCommands();
-        wc = open();
-        view = wc->graphicView();
-        ASSERT_NE(view, nullptr);
-        wc->window()->makeKeyAndOrderFront();
-        canvas = view->graphModel();
-        ASSERT_NE(canvas, nullptr);
+        view = gv;
+        ASSERT_EQ(view->graphModel(), canvas);
         um = view->undoManager();
         ASSERT_NE(um, nullptr);
         um->setGroupsByEvent(false);
         kit::Pasteboard::general().clearContents();
-    }
-    void TearDown() override {
-        if (wc && wc->window()) wc->window()->orderOut();
-        ControlTest::TearDown();
     }
     // Performs an action on the canvas view as one undo group.
     void perform(const char* action, GraphicView* on = nullptr) {
@@ -82,14 +76,12 @@ protected:
         return s.size() == 1 ? s.front() : nullptr;
     }
 
-    DravelWindowController* wc = nullptr;
     GraphicView* view = nullptr;
-    ZDModel* canvas = nullptr;
     fnd::UndoManager* um = nullptr;
 };
 
 TEST_F(PasteboardCommandsTest, ThreePastesCascadeByTheGridSpacingEachOneUndoStep) {
-    auto box = controltest::addBox(canvas, 100, 100);
+    auto box = canvashost::addBox(canvas, 100, 100);
     view->selection()->clearAndSelectGraphic(box);
     perform("copy:");
     const double s = canvas->gridInfo().gridSpacing;
@@ -114,7 +106,7 @@ TEST_F(PasteboardCommandsTest, CopyPutsTheGraphicsAndLiveLinkAtOnceAndImagesOnly
         ++renders;
         return "rendered:" + std::to_string(r.exportType) + ":" + std::to_string(r.graphics.size());
     });
-    auto box = controltest::addBox(canvas, 10, 10);
+    auto box = canvashost::addBox(canvas, 10, 10);
     view->selection()->clearAndSelectGraphic(box);
     perform("copy:");
     kit::Pasteboard& pb = kit::Pasteboard::general();
@@ -139,7 +131,7 @@ TEST_F(PasteboardCommandsTest, CopyAsRendersTheOneTypeNowAndSVGIsAlsoText) {
         return r.exportType == 11 ? std::string("<svg></svg>") : std::string("bytes");
     });
     canvas->setBackgroundColor(draw::Color::calibratedRGB(1, 1, 0, 1), nullptr);
-    view->selection()->clearAndSelectGraphic(controltest::addBox(canvas, 10, 10));
+    view->selection()->clearAndSelectGraphic(canvashost::addBox(canvas, 10, 10));
     struct Case {
         const char* action;
         const char* type;
@@ -177,7 +169,7 @@ TEST_F(PasteboardCommandsTest, NothingSelectedLeavesThePasteboardAlone) {
 }
 
 TEST_F(PasteboardCommandsTest, PasteOnAnotherLayerLandsInPlaceThenCascades) {
-    auto box = controltest::addBox(canvas, 60, 40);
+    auto box = canvashost::addBox(canvas, 60, 40);
     view->selection()->clearAndSelectGraphic(box);
     perform("copy:");
     auto other = canvas->addLayerAtCombinedIndex(0, nullptr);
@@ -193,7 +185,7 @@ TEST_F(PasteboardCommandsTest, PasteOnAnotherLayerLandsInPlaceThenCascades) {
 }
 
 TEST_F(PasteboardCommandsTest, PasteInPlaceKeepsTheCopiedPlace) {
-    auto box = controltest::addBox(canvas, 33, 44);
+    auto box = canvashost::addBox(canvas, 33, 44);
     view->selection()->clearAndSelectGraphic(box);
     perform("copy:");
     perform("pasteInPlace:");
@@ -203,7 +195,7 @@ TEST_F(PasteboardCommandsTest, PasteInPlaceKeepsTheCopiedPlace) {
 }
 
 TEST_F(PasteboardCommandsTest, PasteAfterAClickCentresOnTheClick) {
-    auto box = controltest::addBox(canvas, 10, 10);  // 50 x 40
+    auto box = canvashost::addBox(canvas, 10, 10);  // 50 x 40
     view->selection()->clearAndSelectGraphic(box);
     perform("copy:");
     view->dragging().saveMouseClickPoint({200, 150});
@@ -226,7 +218,7 @@ TEST_F(PasteboardCommandsTest, PasteIntoAnAutomaticallyStyledCanvasTakesTheStyle
     ASSERT_TRUE(writePortfolio(style, file, NativeWriteOptions{}).ok());
     OutlineStyler::clearCache();
 
-    auto box = controltest::addBox(canvas, 10, 10);
+    auto box = canvashost::addBox(canvas, 10, 10);
     view->selection()->clearAndSelectGraphic(box);
     perform("copy:");
     canvas->setOutlineStyleURL("file://" + file, nullptr);
@@ -285,7 +277,7 @@ TEST_F(PasteboardCommandsTest, TheFirstDuplicateAtTheRightOrBottomEdgeStartsAgai
         std::vector<Graphic*> old;
         for (const auto& g : canvas->graphics()) old.push_back(g.get());
         canvas->removeGraphics(old, nullptr);
-        auto box = controltest::addBox(canvas, 0, 0);
+        auto box = canvashost::addBox(canvas, 0, 0);
         box->moveBy(c.at.x - box->geometricBounds().origin.x, c.at.y - box->geometricBounds().origin.y, nullptr);
         view->selection()->clearAndSelectGraphic(box);
         perform("duplicate:");
@@ -321,7 +313,7 @@ TEST_F(PasteboardCommandsTest, DuplicateRowsStepByTheGridThenByTheNudgedStep) {
         grid.gridSpacing = c.spacing;
         canvas->setGridInfo(grid, nullptr);
         view->setZoom(1.0);
-        auto box = controltest::addBox(canvas, 100, 100);
+        auto box = canvashost::addBox(canvas, 100, 100);
         view->selection()->clearAndSelectGraphic(box);
         perform("duplicate:");
         auto first = selectedOne();
@@ -330,15 +322,15 @@ TEST_F(PasteboardCommandsTest, DuplicateRowsStepByTheGridThenByTheNudgedStep) {
         EXPECT_EQ(first->layer(), box->layer());
         EXPECT_EQ(um->undoActionName(), "Duplicate");
         // The user nudges the copy to the right with the arrow key.
-        ASSERT_TRUE(wc->window()->makeFirstResponder(view));
+        ASSERT_TRUE(window()->makeFirstResponder(view));
         const std::string right = kit::utf8FromCodePoint(kit::FunctionKey::RightArrow);
         um->beginUndoGrouping();
         for (int i = 0; i < 3; ++i) {
             const unsigned flags = c.flags | kit::EventModifierFlags::Function;
             // Sent, not queued: an earlier test's real loop may have ended
             // the application's queue for this process.
-            app->sendEvent(kit::Event::key(kit::EventType::KeyDown, right, right, flags, 0, false, wc->window()));
-            app->sendEvent(kit::Event::key(kit::EventType::KeyUp, right, right, flags, 0, false, wc->window()));
+            app->sendEvent(kit::Event::key(kit::EventType::KeyDown, right, right, flags, 0, false, window()));
+            app->sendEvent(kit::Event::key(kit::EventType::KeyUp, right, right, flags, 0, false, window()));
         }
         view->endNudgeRun();
         um->endUndoGrouping();
@@ -359,7 +351,7 @@ TEST_F(PasteboardCommandsTest, DuplicateRowsStepByTheGridThenByTheNudgedStep) {
 }
 
 TEST_F(PasteboardCommandsTest, CutCopiesAndDeletesAndUndoBringsItBack) {
-    auto box = controltest::addBox(canvas, 10, 10);
+    auto box = canvashost::addBox(canvas, 10, 10);
     view->selection()->clearAndSelectGraphic(box);
     perform("cut:");
     EXPECT_TRUE(canvas->graphics().empty());
@@ -370,39 +362,36 @@ TEST_F(PasteboardCommandsTest, CutCopiesAndDeletesAndUndoBringsItBack) {
 }
 
 TEST_F(PasteboardCommandsTest, GraphicsWithTheirImagesPasteIntoAnotherDocument) {
-    auto ref = doc->portfolio.addImageReference(*ImageReference::referenceWithData(
+    auto ref = portfolio.addImageReference(*ImageReference::referenceWithData(
         [] { auto s = pngBytes(8, 4); return fnd::Bytes(s.begin(), s.end()); }(), "png"));
-    auto box = controltest::addBox(canvas, 10, 10);
+    auto box = canvashost::addBox(canvas, 10, 10);
     std::static_pointer_cast<SolidGraphic>(box)->setImageReference(ref, nullptr);
     view->selection()->clearAndSelectGraphic(box);
     perform("copy:");
 
-    auto first = doc;
-    wc->window()->orderOut();
-    DravelWindowController* otherWC = open();
-    GraphicView* other = otherWC->graphicView();
+    window()->orderOut();
+    OtherCanvasDocument otherDocument;
+    GraphicView* other = otherDocument.view;
     other->undoManager()->setGroupsByEvent(false);
     perform("paste:", other);
     ZDModel* into = other->graphModel();
     ASSERT_EQ(into->graphics().size(), 1u);
     ASSERT_TRUE(into->graphics()[0]->imageFill());
     const auto& pastedRef = into->graphics()[0]->imageFill()->imageReference();
-    ASSERT_EQ(doc->portfolio.imageReferences().size(), 1u);
-    EXPECT_EQ(pastedRef, doc->portfolio.imageReferences().front());
+    ASSERT_EQ(otherDocument.portfolio.imageReferences().size(), 1u);
+    EXPECT_EQ(pastedRef, otherDocument.portfolio.imageReferences().front());
     EXPECT_NE(pastedRef, ref);
     // Not seen here before: lands where it was copied, as it is visible.
     EXPECT_EQ(into->graphics()[0]->geometricBounds().origin, (draw::Point{10, 10}));
-    first->close();
 }
 
 TEST_F(PasteboardCommandsTest, WhatAPasteMovesIsHitAndDrawnWhereItLands) {
-    auto box = controltest::addBox(canvas, 10, 10);  // 50 x 40
+    auto box = canvashost::addBox(canvas, 10, 10);  // 50 x 40
     view->selection()->clearAndSelectGraphic(box);
     perform("copy:");
-    auto first = doc;
-    wc->window()->orderOut();
-    DravelWindowController* otherWC = open();
-    GraphicView* other = otherWC->graphicView();
+    window()->orderOut();
+    OtherCanvasDocument otherDocument;
+    GraphicView* other = otherDocument.view;
     other->undoManager()->setGroupsByEvent(false);
     ZDModel* into = other->graphModel();
     // A click on the empty canvas first (it asks the canvas what is there),
@@ -418,33 +407,32 @@ TEST_F(PasteboardCommandsTest, WhatAPasteMovesIsHitAndDrawnWhereItLands) {
     EXPECT_EQ(into->graphicAtPoint({300, 250}, 0, false, false, false), pasted);
     EXPECT_EQ(into->graphicAtPoint({30, 30}, 0, false, false, false), nullptr);
     EXPECT_EQ(into->visibleGraphicsInRect({270, 225, 60, 50}, false).size(), 1u);
-    first->close();
 }
 
 TEST_F(PasteboardCommandsTest, CanvasesComeFirstAndLayersAfterAnEmptyCanvasesList) {
-    controltest::addBox(canvas, 10, 10);
+    canvashost::addBox(canvas, 10, 10);
     canvas->setSheetTitle("Plan", nullptr);
     kit::Pasteboard& pb = kit::Pasteboard::general();
     pb.declareTypes({GraphicsPasteboardType}, nullptr);
     PasteboardHelper::pasteboardHelper()->loadGraphics(canvas->graphics(), std::nullopt, 1, pb);
     PasteboardHelper::pasteboardHelper()->loadModels({canvas}, pb);
-    const auto before = doc->portfolio.models().size();
+    const auto before = portfolio.models().size();
     perform("paste:");
-    ASSERT_EQ(doc->portfolio.models().size(), before + 1);
-    EXPECT_EQ(doc->portfolio.models().back()->graphics().size(), 1u);
+    ASSERT_EQ(portfolio.models().size(), before + 1);
+    EXPECT_EQ(portfolio.models().back()->graphics().size(), 1u);
     EXPECT_EQ(canvas->graphics().size(), 1u);  // the graphics were not pasted
     // The pasted canvas is shown.
-    EXPECT_EQ(wc->currentModel(), doc->portfolio.models().back().get());
-    wc->displayModel(canvas);
+    EXPECT_EQ(host.currentModel(), portfolio.models().back().get());
+    host.displayModel(canvas);
     um->undo();
-    EXPECT_EQ(doc->portfolio.models().size(), before);
+    EXPECT_EQ(portfolio.models().size(), before);
 
     // Layers written after canvases empty the canvases list.
     canvas->layers().front()->setName("Walls", nullptr);
     PasteboardHelper::pasteboardHelper()->loadLayers({canvas->layers().front().get()}, pb);
     const auto layers = canvas->layers().size();
     perform("paste:");
-    EXPECT_EQ(doc->portfolio.models().size(), before);
+    EXPECT_EQ(portfolio.models().size(), before);
     ASSERT_EQ(canvas->layers().size(), layers + 1);
     int walls = 0;
     for (const auto& l : canvas->layers()) walls += l->name().rfind("Walls", 0) == 0;
@@ -511,7 +499,7 @@ TEST_F(PasteboardCommandsTest, AnImageOnThePasteboardIsCentredInTheVisibleArea) 
 }
 
 TEST_F(PasteboardCommandsTest, TextWithNoClickIsCentredInTheVisibleAreaAndOutlineLinesStack) {
-    controltest::addBox(canvas, 0, 0);  // a shape at the origin the text must not cover
+    canvashost::addBox(canvas, 0, 0);  // a shape at the origin the text must not cover
     kit::Pasteboard& pb = kit::Pasteboard::general();
     pb.declareTypes({kit::PasteboardTypeString}, nullptr);
     pb.setString("Hello there");
@@ -548,7 +536,7 @@ TEST_F(PasteboardCommandsTest, ImageFilesLieSideBySideAndOtherFilesAreSkippedSil
     kit::Pasteboard& pb = kit::Pasteboard::general();
     pb.declareTypes({kit::PasteboardTypeFileURL}, nullptr);
     pb.setURLs({"file://" + a, "file://" + junk, "file://" + b}, kit::PasteboardTypeFileURL);
-    controltest::addBox(canvas, 0, 0);  // kept
+    canvashost::addBox(canvas, 0, 0);  // kept
     perform("paste:");
     auto& pasted = view->selection()->orderedSelectedGraphics();
     ASSERT_EQ(pasted.size(), 2u);
@@ -566,7 +554,7 @@ TEST_F(PasteboardCommandsTest, AFileThatIsNoImageAddsNothing) {
     kit::Pasteboard& pb = kit::Pasteboard::general();
     pb.declareTypes({kit::PasteboardTypeFileURL}, nullptr);
     pb.setURLs({"file://" + junk}, kit::PasteboardTypeFileURL);
-    auto box = controltest::addBox(canvas, 0, 0);
+    auto box = canvashost::addBox(canvas, 0, 0);
     perform("paste:");
     EXPECT_EQ(canvas->graphics().size(), 1u);
     EXPECT_FALSE(um->canUndo() && um->undoActionName() == "Paste");
@@ -585,7 +573,7 @@ TEST_F(PasteboardCommandsTest, ValidationFollowsSelectionAndPasteboard) {
     EXPECT_FALSE(view->validateUserInterfaceItem(Item("copy:")));
     EXPECT_FALSE(view->validateUserInterfaceItem(Item("duplicate:")));
     EXPECT_FALSE(view->validateUserInterfaceItem(Item("paste:")));
-    view->selection()->clearAndSelectGraphic(controltest::addBox(canvas, 0, 0));
+    view->selection()->clearAndSelectGraphic(canvashost::addBox(canvas, 0, 0));
     EXPECT_TRUE(view->validateUserInterfaceItem(Item("copy:")));
     EXPECT_TRUE(view->validateUserInterfaceItem(Item("copyAsPNG:")));
     EXPECT_TRUE(view->validateUserInterfaceItem(Item("duplicate:")));
@@ -817,7 +805,7 @@ TEST_F(CopyAsAppleScript, GraphicsOnTwoLayersAreWrittenInLayerBlocks) {
 }
 
 TEST_F(PasteboardCommandsTest, CopyAsAppleScriptPutsTheScriptAloneAsText) {
-    view->selection()->clearAndSelectGraphic(controltest::addBox(canvas, 0, 0));
+    view->selection()->clearAndSelectGraphic(canvashost::addBox(canvas, 0, 0));
     perform("copyAsAppleScript:");
     kit::Pasteboard& pb = kit::Pasteboard::general();
     EXPECT_EQ(pb.types(), (std::vector<std::string>{kit::PasteboardTypeString}));

@@ -46,19 +46,16 @@ TEST(CopyAsAppleScriptRecords, GraphicsWriteTheirRecordsAndGroupsAPropertiesLine
 #include "canvas/GraphicView.h"
 #include "kit/Pasteboard.h"
 #include "kit/Window.h"
-#include "tests/control.subproj/ControlTestSupport.h"
+#include "gadgets.subproj/ToolCanvasHost.h"
 
 namespace {
 
-class CopyAsAppleScriptInAWindowTest : public controltest::ControlTest {
+class CopyAsAppleScriptInAWindowTest : public canvashost::ToolCanvasHostTest {
 protected:
     void SetUp() override {
-        ControlTest::SetUp();
+        ToolCanvasHostTest::SetUp();
         GraphicViewPasteboard::registerCommands();
-        wc = open();
-        ASSERT_NE(wc, nullptr);
-        view = wc->graphicView();
-        ASSERT_NE(view, nullptr);
+        view = gv;
         kit::Pasteboard::general().clearContents();
         // The writer the program's scripting services install with the
         // first window (once per process: an earlier test may have cleared it).
@@ -66,15 +63,13 @@ protected:
     }
     void TearDown() override {
         GraphicViewPasteboard::setScriptRecordWriter(nullptr);
-        if (wc && wc->window()) wc->window()->orderOut();
-        ControlTest::TearDown();
+        ToolCanvasHostTest::TearDown();
     }
-    DravelWindowController* wc = nullptr;
     GraphicView* view = nullptr;
 };
 
 TEST_F(CopyAsAppleScriptInAWindowTest, TheCopiedScriptCarriesTheFullRecord) {
-    auto box = controltest::addBox(view->graphModel(), 0, 0);
+    auto box = canvashost::addBox(view->graphModel(), 0, 0);
     box->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(1, 0, 0, 1)), nullptr);
     view->selection()->clearAndSelectGraphic(box);
     ASSERT_TRUE(view->tryToPerform(kit::Selector("copyAsAppleScript:"), nullptr));
@@ -120,7 +115,7 @@ protected:
         // As the window's scripting services install them (once a process).
         GraphicViewPasteboard::setScriptRecordWriter(&ZDScriptBridge::scriptRecord);
         GraphicViewPasteboard::setJavaScriptRecordWriter(&ZDScriptBridge::scriptRecordJavaScript);
-        canvas = view->graphModel();
+        ASSERT_EQ(canvas, view->graphModel());
     }
     void TearDown() override {
         GraphicViewPasteboard::setJavaScriptRecordWriter(nullptr);
@@ -142,7 +137,6 @@ protected:
         EXPECT_TRUE(view->tryToPerform(kit::Selector(action), nullptr)) << action;
         return kit::Pasteboard::general().stringForType().value_or("");
     }
-    ZDModel* canvas = nullptr;
 };
 
 TEST_F(CopyAsScriptTest, AppleScriptWritesAPatternFillAsItsPatternAndTwoColours) {

@@ -1,7 +1,8 @@
 // Drops on the canvas view: the operation offered by content, place and
 // modifier keys, and each drop with its undo name.
 
-#include "tests/control.subproj/ControlTestSupport.h"
+#include "OtherCanvasDocument.h"
+#include "gadgets.subproj/ToolCanvasHost.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -39,7 +40,8 @@
 
 namespace {
 
-using controltest::ControlTest;
+using canvashost::ToolCanvasHostTest;
+using helperstest::OtherCanvasDocument;
 namespace gvp = GraphicViewPasteboard;
 
 std::string pngBytes(double w, double h) {
@@ -50,29 +52,29 @@ std::string pngBytes(double w, double h) {
     return std::string(bytes->begin(), bytes->end());
 }
 
-class CanvasDropTest : public ControlTest {
+class CanvasDropTest : public ToolCanvasHostTest {
 protected:
     void SetUp() override {
-        ControlTest::SetUp();
+        ToolCanvasHostTest::SetUp();
         gvp::registerCommands();
-        wc = open();
-        view = wc->graphicView();
-        ASSERT_NE(view, nullptr);
-        wc->window()->makeKeyAndOrderFront();
+        view = gv;
+        // As the window's view controller sets up its canvas view.
+        view->registerForDragTypes();
         // The window fits the 800 x 600 test screen: without the inspector
         // pane the canvas area has room for the drop points the tests use.
-        wc->setIsShowingInspectorSidebar(false);
-        canvas = view->graphModel();
+        window()->setContentSize({800, 600});
+        window()->setFrameOrigin({0, 0});
+        scroll->setFrameSize({800, 600});
+        display();
         um = view->undoManager();
         um->setGroupsByEvent(false);
-        box = controltest::addBox(canvas, 100, 100);  // 50 x 40
+        box = canvashost::addBox(canvas, 100, 100);  // 50 x 40
     }
     void TearDown() override {
         gvp::setDropModifiersForTesting(std::nullopt);
         for (const auto& f : files) std::remove(f.c_str());
         if (pb) pb->releaseGlobally();
-        if (wc && wc->window()) wc->window()->orderOut();
-        ControlTest::TearDown();
+        ToolCanvasHostTest::TearDown();
     }
     kit::Pasteboard& drag(const std::vector<std::string>& types) {
         if (pb) pb->releaseGlobally();
@@ -82,11 +84,11 @@ protected:
     }
     draw::Point inWindow(draw::Point canvasPoint) const { return view->convertPointToView(canvasPoint, nullptr); }
     kit::DragOperation over(draw::Point at) {
-        return kit::testing::simulateDragOver(*wc->window(), inWindow(at), *pb, kit::DragOperationEvery);
+        return kit::testing::simulateDragOver(*window(), inWindow(at), *pb, kit::DragOperationEvery);
     }
     kit::DragOperation drop(draw::Point at) {
         um->beginUndoGrouping();
-        auto op = kit::testing::simulateDrop(*wc->window(), inWindow(at), *pb, kit::DragOperationEvery);
+        auto op = kit::testing::simulateDrop(*window(), inWindow(at), *pb, kit::DragOperationEvery);
         um->endUndoGrouping();
         return op;
     }
@@ -101,9 +103,7 @@ protected:
         return s.size() == 1 ? s.front() : nullptr;
     }
 
-    DravelWindowController* wc = nullptr;
     GraphicView* view = nullptr;
-    ZDModel* canvas = nullptr;
     fnd::UndoManager* um = nullptr;
     std::shared_ptr<Graphic> box;
     kit::Pasteboard* pb = nullptr;
@@ -149,10 +149,7 @@ TEST_F(CanvasDropTest, TheOperationFollowsContentPlaceAndModifiers) {
 }
 
 TEST_F(CanvasDropTest, AReadOnlyDocumentTakesNothing) {
-    wc->window()->orderOut();
-    wc = open(1, {}, true);
-    view = wc->graphicView();
-    wc->window()->makeKeyAndOrderFront();
+    host.model.setReadOnly(true);
     drag({kit::PasteboardTypeString}).setString("words");
     EXPECT_EQ(over({50, 50}), kit::DragOperationNone);
 }
@@ -320,10 +317,10 @@ TEST_F(DragOutTest, TheSelectionLeavesWithItsListImagesAndAFileAndComesBackAsCop
         return std::nullopt;
     });
     EXPECT_FALSE(view->dragging().beginDraggingSelection(
-        kit::Event::mouse(kit::EventType::LeftMouseDragged, inWindow({120, 120}), wc->window())));
+        kit::Event::mouse(kit::EventType::LeftMouseDragged, inWindow({120, 120}), window())));
     view->selection()->clearAndSelectGraphic(box);
     ASSERT_TRUE(view->dragging().beginDraggingSelection(
-        kit::Event::mouse(kit::EventType::LeftMouseDragged, inWindow({120, 120}), wc->window())));
+        kit::Event::mouse(kit::EventType::LeftMouseDragged, inWindow({120, 120}), window())));
     ASSERT_NE(kit::currentDraggingSession(), nullptr);
     kit::Pasteboard& dragged = kit::currentDraggingSession()->draggingPasteboard();
     for (const char* t : {GraphicsPasteboardType, kit::PasteboardTypePNG, kit::PasteboardTypeSVG,
@@ -337,7 +334,7 @@ TEST_F(DragOutTest, TheSelectionLeavesWithItsListImagesAndAFileAndComesBackAsCop
 
     // Back into its own view: a copy at the drop place, the original stays.
     um->beginUndoGrouping();
-    kit::testing::simulateDrop(*wc->window(), inWindow({300, 300}), dragged, kit::DragOperationCopy);
+    kit::testing::simulateDrop(*window(), inWindow({300, 300}), dragged, kit::DragOperationCopy);
     um->endUndoGrouping();
     EXPECT_EQ(canvas->graphics().size(), 2u);
     EXPECT_EQ(box->geometricBounds().origin, (draw::Point{100, 100}));
@@ -363,7 +360,7 @@ TEST_F(DragOutTest, TheDragPictureShowsTheGraphicsHalfTransparent) {
     });
     view->selection()->clearAndSelectGraphic(box);
     const draw::Point press = inWindow({120, 120});
-    ASSERT_TRUE(view->dragging().beginDraggingSelection(kit::Event::mouse(kit::EventType::LeftMouseDragged, press, wc->window())));
+    ASSERT_TRUE(view->dragging().beginDraggingSelection(kit::Event::mouse(kit::EventType::LeftMouseDragged, press, window())));
     kit::DraggingSession* session = kit::currentDraggingSession();
     ASSERT_NE(session, nullptr);
     ASSERT_EQ(session->draggingItems().size(), 1u);
@@ -380,26 +377,19 @@ TEST_F(DragOutTest, TheDragPictureShowsTheGraphicsHalfTransparent) {
 // of the program that takes dragged graphics still takes them. When the drag
 // ends, the modifier keys are announced with the event that ended it.
 TEST_F(DragOutTest, TheSourceOffersOnlyCopyingAndItsEndAnnouncesTheCurrentEvent) {
-    // A second document window beside the fixture's.
-    auto otherDoc = std::make_shared<controltest::TestDocument>(1);
-    auto made = kit::Storyboard::instantiate<DravelWindowController>(DravelWindowController::StoryboardName,
-                                                                     DravelWindowController::StoryboardIdentifier);
-    ASSERT_NE(made, nullptr);
-    DravelWindowController* other = made.get();
-    otherDoc->addWindowController(std::move(made));
-    other->setIsShowingInspectorSidebar(false);
-    GraphicView* otherView = other->graphicView();
-    ASSERT_NE(otherView, nullptr);
+    // A second document's canvas view beside the fixture's.
+    OtherCanvasDocument other;
+    GraphicView* otherView = other.view;
     const struct {
         const char* name;
-        DravelWindowController* into;
+        kit::Window* into;
         GraphicView* view;
-    } cases[] = {{"back into its own canvas", wc, view}, {"into another document's canvas", other, otherView}};
+    } cases[] = {{"back into its own canvas", window(), view}, {"into another document's canvas", other.host.window(), otherView}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         view->selection()->clearAndSelectGraphic(box);
         ASSERT_TRUE(view->dragging().beginDraggingSelection(
-            kit::Event::mouse(kit::EventType::LeftMouseDragged, inWindow({120, 120}), wc->window())));
+            kit::Event::mouse(kit::EventType::LeftMouseDragged, inWindow({120, 120}), window())));
         kit::DraggingSession* session = kit::currentDraggingSession();
         ASSERT_NE(session, nullptr);
         ASSERT_NE(session->source(), nullptr);
@@ -410,8 +400,8 @@ TEST_F(DragOutTest, TheSourceOffersOnlyCopyingAndItsEndAnnouncesTheCurrentEvent)
         // Into the other window, the drop happens while an event of the
         // application's own is the current one.
         app->discardEventsMatchingMask(kit::EventMasks::Any);
-        if (c.into != wc) {
-            app->postEvent(kit::Event::other(kit::EventType::ApplicationDefined, 7, 0, 0, c.into->window()));
+        if (c.into != window()) {
+            app->postEvent(kit::Event::other(kit::EventType::ApplicationDefined, 7, 0, 0, c.into));
             ASSERT_TRUE(app->nextEventMatchingMask(kit::EventMasks::Any, 0.0, fnd::DefaultRunLoopMode, true));
             ASSERT_NE(app->currentEvent(), nullptr);
         }
@@ -431,18 +421,17 @@ TEST_F(DragOutTest, TheSourceOffersOnlyCopyingAndItsEndAnnouncesTheCurrentEvent)
         fnd::UndoManager* undo = c.view->undoManager();
         undo->setGroupsByEvent(false);
         undo->beginUndoGrouping();
-        EXPECT_EQ(kit::testing::simulateDrop(*c.into->window(), c.view->convertPointToView({300, 300}, nullptr),
+        EXPECT_EQ(kit::testing::simulateDrop(*c.into, c.view->convertPointToView({300, 300}, nullptr),
                                              dragged, kit::DragOperationEvery),
                   kit::DragOperationCopy);
         undo->endUndoGrouping();
         EXPECT_EQ(c.view->graphModel()->graphics().size(), before + 1);
         EXPECT_EQ(posted, 1);
-        if (c.into != wc) { EXPECT_EQ(typeSeen, kit::EventType::ApplicationDefined); }
+        if (c.into != window()) { EXPECT_EQ(typeSeen, kit::EventType::ApplicationDefined); }
         EXPECT_EQ(draggingWhilePosted, 1u) << "announced before the drag's graphics are let go";
         EXPECT_TRUE(view->dragging().draggingGraphics().empty());
         app->discardEventsMatchingMask(kit::EventMasks::Any);
     }
-    otherDoc->close();
 }
 
 // The press that drags a graphic out: Option held at the press, or Option
@@ -468,7 +457,7 @@ TEST_F(DragOutTest, OptionAtThePressOrBeforeThePointerLeavesTheDeadZoneDragsTheG
         view->selection()->clearSelection();
         box->setBounds({100, 100, 50, 40}, nullptr);
         const draw::Point press = inWindow({120, 120});
-        kit::Window* w = wc->window();
+        kit::Window* w = window();
         app->discardEventsMatchingMask(kit::EventMasks::Any);
         if (c.optionAfterPress || std::string(c.name).find("without") != std::string::npos) {
             kit::Event flags = kit::Event::other(kit::EventType::FlagsChanged, 0, 0, 0, w);
@@ -567,7 +556,7 @@ private:
 };
 
 TEST_F(CanvasDropTest, AColourGoesToTheFillTheStrokeOrTheTextUnderThePoint) {
-    auto labelled = controltest::addBox(canvas, 300, 100, "Hello");
+    auto labelled = canvashost::addBox(canvas, 300, 100, "Hello");
     struct Case {
         std::shared_ptr<Graphic> target;
         draw::Point at;
@@ -639,13 +628,9 @@ TEST_F(CanvasDropTest, ATableStyleDroppedOnOneCellStylesTheWholeTable) {
     }
 }
 
+// Drops reach x 600: the whole width of the test screen is the fixture's canvas.
 class DropFeedbackTest : public CanvasDropTest {
 protected:
-    void SetUp() override {
-        CanvasDropTest::SetUp();
-        // Drops reach x 600: the whole width of the test screen is canvas.
-        wc->setIsShowingOutlineSidebar(false);
-    }
     kit::Pasteboard& dragCircle(draw::Rect bounds) {
         auto g = ShapedGraphic::graphicWithShapeName("Circle", bounds);
         // How far the drawn circle reaches beyond its bounds.
@@ -748,17 +733,17 @@ TEST_F(DropFeedbackTest, TheOverlayRedrawsTheOldAndNewPlaceOfTheDropRectangle) {
     } cases[] = {{"a step away, overlapping", {104, 103, 40, 20}}, {"far away", {400, 300, 40, 20}}};
     for (const Case& c : cases) {
         overlay->setDropFeedback(first, nullptr);
-        wc->window()->displayIfNeeded();
+        window()->displayIfNeeded();
         ASSERT_TRUE(overlay->dirtyRects().empty()) << c.what;
         overlay->setDropFeedback(first, nullptr);
         EXPECT_TRUE(overlay->dirtyRects().empty()) << c.what << ": unchanged redraws nothing";
         overlay->setDropFeedback(c.next, nullptr);
         EXPECT_TRUE(covered(first)) << c.what;
         EXPECT_TRUE(covered(c.next)) << c.what;
-        wc->window()->displayIfNeeded();
+        window()->displayIfNeeded();
         overlay->setDropFeedback(std::nullopt, nullptr);
         EXPECT_TRUE(covered(c.next)) << c.what << ": hidden";
-        wc->window()->displayIfNeeded();
+        window()->displayIfNeeded();
     }
 }
 
@@ -792,7 +777,7 @@ TEST_F(DropFeedbackTest, ALockedGraphicOrOneInALockedGroupIsNeverTheTarget) {
 // Without the scripting library's writer each graphic makes the least of
 // itself; the connections among the copied graphics follow.
 TEST_F(CanvasDropTest, CopyAsJavaScriptWritesAScriptThatMakesTheGraphicsAgain) {
-    auto a = controltest::addBox(canvas, 0, 0, "Say \"hi\"\n");
+    auto a = canvashost::addBox(canvas, 0, 0, "Say \"hi\"\n");
     auto line = std::make_shared<LineGraphic>();
     line->setPoints({{50, 20}, {100, 120}}, nullptr);
     canvas->addGraphic(line, nullptr);
@@ -827,8 +812,8 @@ TEST_F(CanvasDropTest, CopyAsJavaScriptWritesAScriptThatMakesTheGraphicsAgain) {
 namespace {
 
 TEST_F(DropFeedbackTest, WithCommandTheDroppedShapeIsConnectedToTheSelection) {
-    auto second = controltest::addBox(canvas, 100, 300);
-    auto pointing = controltest::addBox(canvas, 400, 100);  // has a line into the box
+    auto second = canvashost::addBox(canvas, 100, 300);
+    auto pointing = canvashost::addBox(canvas, 400, 100);  // has a line into the box
     ASSERT_NE(addNewLineFromTail(pointing.get(), box.get(), nullptr, nullptr), nullptr);
     const unsigned command = kit::EventModifierFlags::Command;
     struct Case {
@@ -917,7 +902,7 @@ TEST_F(DropFeedbackRealLoopTest, TheOverlayShowsTheTargetAndTheDropRectangleOnly
          },
          Steps::until(
              [&] {
-                 wc->window()->displayIfNeeded();
+                 window()->displayIfNeeded();
                  return overlay->animationLayerCount() > 0;
              },
              "the target's outline in the overlay",
@@ -931,11 +916,11 @@ TEST_F(DropFeedbackRealLoopTest, TheOverlayShowsTheTargetAndTheDropRectangleOnly
          [&] {
              graphicsDrag->moveTo(inWindow({320, 310}));
              view->draggingUpdated(*graphicsDrag);
-             wc->window()->displayIfNeeded();  // the overlay draws the rectangle and picture
+             window()->displayIfNeeded();  // the overlay draws the rectangle and picture
              rectShown = overlay->dropFeedbackRect().has_value();
              view->performDragOperation(*graphicsDrag);
              view->concludeDragOperation(graphicsDrag.get());
-             wc->window()->displayIfNeeded();
+             window()->displayIfNeeded();
              rectAfterDrop = overlay->dropFeedbackRect().has_value();
              graphicsAfterDrop = canvas->graphics().size();
          },
@@ -1004,12 +989,12 @@ TEST_F(CanvasDropTest, FilesDroppedTogetherKeepTheirDrawingsAndWithTheLinkGestur
 namespace {
 
 TEST_F(CanvasDropTest, ADropEndsItsAccumulationAndGivesTheKeyboardBackToTheCanvas) {
-    wc->window()->makeFirstResponder(nullptr);
-    ASSERT_NE(wc->window()->firstResponder(), view);
+    window()->makeFirstResponder(nullptr);
+    ASSERT_NE(window()->firstResponder(), view);
     drag({kit::PasteboardTypeString}).setString("words");
     drop({300, 300});
     EXPECT_EQ(um->undoActionName(), "Dropped Text");
-    EXPECT_EQ(wc->window()->firstResponder(), view);
+    EXPECT_EQ(window()->firstResponder(), view);
     EXPECT_FALSE(canvas->portfolio()->isAccumulatingGraphicChanges());
 }
 

@@ -2,7 +2,7 @@
 // up, the reference graphic, and one named undo step.
 #include "CanvasCommandsTestSupport.h"
 
-using namespace canvastest;
+using namespace helperstest;
 
 namespace {
 

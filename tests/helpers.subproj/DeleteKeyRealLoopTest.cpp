@@ -12,7 +12,7 @@
 #include "kit/Window.h"
 #include "support/RealLoopSteps.h"
 
-using namespace canvastest;
+using namespace helperstest;
 
 namespace {
 
@@ -20,6 +20,10 @@ class DeleteKeyRealLoop : public CanvasCommandsTest {
 protected:
     void SetUp() override {
         CanvasCommandsTest::SetUp();
+        // The lines reach y 420: the canvas fills the 800 x 600 test screen.
+        window()->setContentSize({800, 600});
+        window()->setFrameOrigin({0, 0});
+        scroll->setFrameSize({800, 600});
         fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
         ::alarm(30);
     }
@@ -34,18 +38,18 @@ protected:
     }
     void click(draw::Point onCanvas) {
         const draw::Point p = gv->convertPointToView(onCanvas, nullptr);
-        app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDown, p, wc->window()));
-        app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, p, wc->window()));
+        app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDown, p, window()));
+        app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, p, window()));
     }
     void postKey(const std::string& s) {
         for (auto type : {kit::EventType::KeyDown, kit::EventType::KeyUp})
-            app->postEvent(kit::Event::key(type, s, s, 0, 0, false, wc->window()));
+            app->postEvent(kit::Event::key(type, s, s, 0, 0, false, window()));
     }
     // The key held down: the window system's repeats, then the release.
     void postRepeats(const std::string& s, int count) {
         for (int i = 0; i < count; ++i)
-            app->postEvent(kit::Event::key(kit::EventType::KeyDown, s, s, 0, 0, true, wc->window()));
-        app->postEvent(kit::Event::key(kit::EventType::KeyUp, s, s, 0, 0, false, wc->window()));
+            app->postEvent(kit::Event::key(kit::EventType::KeyDown, s, s, 0, 0, true, window()));
+        app->postEvent(kit::Event::key(kit::EventType::KeyUp, s, s, 0, 0, false, window()));
     }
     std::vector<ZDKnobRef> knobs() { return selection()->selectedKnobs(); }
     std::string lastStep() { return um->canUndo() ? um->undoActionName() : ""; }
@@ -61,10 +65,9 @@ TEST_F(DeleteKeyRealLoop, TheKeysDeleteTheSelectedPointAloneAndWithoutOneTheLine
     const std::vector<draw::Point> first{{100, 100}, {160, 220}, {220, 100}, {280, 220}};
     const std::vector<draw::Point> second{{100, 300}, {160, 420}, {220, 300}, {280, 420}};
     auto a = line(first), b = line(second), c = line({{100, 250}, {190, 280}, {280, 250}});
-    wc->showWindow(nullptr);
-    wc->window()->makeKeyAndOrderFront(nullptr);
-    wc->window()->makeFirstResponder(gv);
-    wc->window()->display();
+    window()->makeKeyAndOrderFront(nullptr);
+    window()->makeFirstResponder(gv);
+    window()->display();
     settle();
     const std::string backspace = "\x7f";
     const std::string forwardDelete = kit::utf8FromCodePoint(kit::FunctionKey::Delete);

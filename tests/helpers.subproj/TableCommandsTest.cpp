@@ -6,7 +6,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "helpers.subproj/TableGroupFitter.h"
 
-using namespace canvastest;
+using namespace helperstest;
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "gadgets.subproj/ZDGraphicTools.h"
 #include "gadgets.subproj/ZDToolManager.h"
 
-using namespace canvastest;
+using namespace helperstest;
 
 namespace {
 

@@ -1,4 +1,4 @@
-// A menu item chosen in an offscreen document window on the real event loop
+// A menu item chosen in an offscreen window of a canvas view on the real event loop
 // and clock: the command reaches the canvas view through the key window's
 // responder chain and becomes one undo step when the event ends. An alarm
 // bounds a run that stalls.
@@ -8,7 +8,7 @@
 #include "kit/Window.h"
 #include "support/RealLoopSteps.h"
 
-using namespace canvastest;
+using namespace helperstest;
 
 namespace {
 
@@ -32,9 +32,8 @@ TEST_F(CanvasCommandsRealLoopTest, AlignLeftEdgesFromAMenuIsOneNamedStep) {
     openCanvas();
     auto a = box(100, 0), b = box(20, 100), c = box(300, 200);
     select({a, b, c});
-    wc->showWindow(nullptr);
-    wc->window()->makeKeyAndOrderFront(nullptr);
-    wc->window()->makeFirstResponder(gv);
+    window()->makeKeyAndOrderFront(nullptr);
+    window()->makeFirstResponder(gv);
     settle();
 
     kit::Menu menu("Arrange");

@@ -9,7 +9,7 @@
 #include "DravelScale/ZDScaleUnits.h"
 #include "draw/PathBoolean.h"
 
-using namespace canvastest;
+using namespace helperstest;
 
 namespace {
 
