@@ -136,6 +136,65 @@ protected:
     ZDModel* canvas = nullptr;
     ZDSelection* sel = nullptr;
     fnd::UndoManager* undo = nullptr;
+
+    // A press or release at a point of the window, wherever the view is.
+    void postAtWindow(kit::EventType type, draw::Point windowPoint, unsigned flags = 0, int clicks = 1) {
+        app->postEvent(kit::Event::mouse(type, windowPoint, window(), flags, clicks));
+    }
+    // Gives the view a canvas area of this size, the window fitted round it
+    // near the screen's corner.
+    void setCanvasArea(draw::Size size) {
+        window()->setFrame({{2, 2}, size});
+        scroll->setFrame({{0, 0}, size});
+        display();
+    }
+};
+
+// A host whose view has the canvas area of a document window with its
+// inspector pane hidden, as tall as that window stands on the test screen:
+// for tests that press and drag further down the canvas.
+template <class Host>
+class WithDocumentCanvasArea : public Host {
+protected:
+    static constexpr draw::Size kDocumentCanvasArea{594, 681};
+    void SetUp() override {
+        Host::SetUp();
+        this->setCanvasArea(kDocumentCanvasArea);
+    }
+};
+using WindowAreaCanvasHostTest = WithDocumentCanvasArea<CanvasHostTest>;
+
+// A second view of the same canvases in a window of its own, as a second
+// window of one document shows them: a view model and selection of its own,
+// the portfolio and the undo manager shared; shown, with the key focus.
+class SecondCanvasView {
+public:
+    SecondCanvasView(ZDPortfolio& portfolio, fnd::UndoManager& undo) {
+        host.undo = &undo;
+        host.model.setPortfolio(&portfolio);
+        host.model.setCurrentModel(portfolio.models()[0]);
+        // The frame the host gives its own view.
+        auto* scroll = host.window()->contentView()->addSubview(
+            std::make_unique<ZoomScrollView>(draw::Rect{0, 0, 600, 400}));
+        auto owned = std::make_unique<GraphicView>();
+        gv = owned.get();
+        scroll->setDocumentView(std::move(owned));
+        gv->setDocumentWindow(&host, &commands);
+        gv->setViewModel(&host.model);
+        gv->setZoom(1);
+        host.canvasView = gv;
+        host.window()->makeKeyAndOrderFront(nullptr);
+        host.window()->makeFirstResponder(gv);
+        gv->clearResponderFlag();
+    }
+    ~SecondCanvasView() { host.window()->orderOut(); }
+    SecondCanvasView(const SecondCanvasView&) = delete;
+    SecondCanvasView& operator=(const SecondCanvasView&) = delete;
+    kit::Window* window() { return host.window(); }
+
+    FakeDocumentWindow host;
+    FakeWindowCommands commands;
+    GraphicView* gv = nullptr;
 };
 
 }  // namespace canvashost

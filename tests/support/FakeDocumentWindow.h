@@ -37,7 +37,8 @@ public:
     fnd::UndoManager* undoManager() const override { return undo; }
     kit::Window* window() override { return window_.get(); }
     GraphicView* graphicView() const override { return canvasView; }
-    ZDToolModes* modeController() const override { return modes.get(); }
+    // The fake tool modes, unless the test handed the view model others.
+    ZDToolModes* modeController() const override { return model.modeController().get(); }
     ZDCanvasSidebar* canvasController() const override {
         return hasSidebar ? const_cast<FakeCanvasSidebar*>(&sidebar) : nullptr;
     }

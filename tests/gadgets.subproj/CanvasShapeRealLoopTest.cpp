@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include "CanvasInteractionSupport.h"
+#include "tests/gadgets.subproj/ToolCanvasHost.h"
 
 #include "DravelScale/ZDScale.h"
 #include "DravelShapes/Shape.h"
@@ -17,14 +17,14 @@
 #include "foundation/UndoManager.h"
 #include "support/RealLoopSteps.h"
 
-using namespace interactiontest;
+using namespace canvashost;
 
 namespace {
 
-class ShapeRealLoop : public InteractionTest {
+class ShapeRealLoop : public WindowAreaToolCanvasHostTest {
 protected:
     void SetUp() override {
-        InteractionTest::SetUp();
+        WindowAreaToolCanvasHostTest::SetUp();
         fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
         ::alarm(20);
         // In points, a dragged point lands on whole points at 100 %.
@@ -40,7 +40,7 @@ protected:
     }
     void TearDown() override {
         ::alarm(0);
-        InteractionTest::TearDown();
+        WindowAreaToolCanvasHostTest::TearDown();
     }
     // Steps that run while the drag's loop waits too; the last waits for the
     // drag to be over.

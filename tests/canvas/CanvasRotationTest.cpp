@@ -2,7 +2,7 @@
 // snapping to 0 and to other graphics' rotation with the rotation guide,
 // haptic feedback once per new snap, the angle tip, and one "Rotation" step.
 
-#include "CanvasInteractionSupport.h"
+#include "support/CanvasHost.h"
 
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ZDGuide.h"
@@ -12,8 +12,7 @@
 #include "foundation/UserDefaults.h"
 #include "kit/HapticFeedback.h"
 
-using namespace controltest;
-using namespace interactiontest;
+using namespace canvashost;
 using namespace canvasinteraction;
 
 namespace {
@@ -92,7 +91,7 @@ TEST(CanvasRotationSteps, SmartGuidesSnapToZeroWithinTheToleranceAndToTheNearest
     EXPECT_DOUBLE_EQ(rotationForStep(in, {}).rotation, -30);  // without smart guides nothing is folded
 }
 
-using Rotation = InteractionTest;
+using Rotation = WindowAreaCanvasHostTest;
 
 class CountingPerformer : public kit::HapticFeedbackPerformer {
 public:
@@ -262,10 +261,10 @@ TEST_F(Rotation, AGraphicThatLeavesTheSelectionEndsTheRotation) {
 namespace {
 
 // Option-presses on graphics drag them out of the view.
-class DragOut : public InteractionTest {
+class DragOut : public WindowAreaCanvasHostTest {
 protected:
     void SetUp() override {
-        InteractionTest::SetUp();
+        WindowAreaCanvasHostTest::SetUp();
         GraphicViewDragging::setDragDataWriter([](GraphicView&, const std::vector<std::shared_ptr<Graphic>>& graphics) {
             return std::vector<std::pair<std::string, std::string>>{{"text/plain", std::to_string(graphics.size())}};
         });
@@ -273,7 +272,7 @@ protected:
     void TearDown() override {
         kit::cancelDraggingSession();
         GraphicViewDragging::setDragDataWriter(nullptr);
-        InteractionTest::TearDown();
+        WindowAreaCanvasHostTest::TearDown();
     }
     std::vector<Graphic*> dragged() const {
         std::vector<Graphic*> out;
@@ -335,7 +334,7 @@ TEST_F(DragOut, ALockedGraphicIsNotDraggedOut) {
 
 namespace {
 
-using RotationKnob = InteractionTest;
+using RotationKnob = WindowAreaCanvasHostTest;
 
 TEST_F(RotationKnob, ThePressOnTheKnobAboveTheTopEdgeTurnsTheGraphic) {
     auto g = addBox(canvas, 100, 100);  // 50 x 40, centre (125, 120)

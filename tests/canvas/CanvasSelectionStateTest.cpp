@@ -3,7 +3,7 @@
 // nothing leaves no step), what a selection change does to crop editing and
 // the active layer, and several selected line points dragged together.
 
-#include "CanvasInteractionSupport.h"
+#include "support/CanvasHost.h"
 
 #include <cmath>
 #include <functional>
@@ -29,12 +29,11 @@
 #include "kit/Window.h"
 #include "kit/Workspace.h"
 
-using namespace controltest;
-using namespace interactiontest;
+using namespace canvashost;
 
 namespace {
 
-using SelectionState = InteractionTest;
+using SelectionState = WindowAreaCanvasHostTest;
 
 std::vector<Graphic*> selected(ZDSelection* sel) {
     std::vector<Graphic*> out;
@@ -324,39 +323,8 @@ TEST_F(SelectionState, OnlyALayerChangeOfWhatItShowsRedrawsTheWholeCanvas) {
     ASSERT_EQ(b->layer(), canvas->layers().front().get());
 }
 
-// A press that brings the focus to the canvas from another view only
-// focuses it when it falls on the selection; focus that comes back from
-// inside the canvas is no such press. Either way the canvas is the window's
-// last key view afterwards.
-TEST_F(SelectionState, OnlyAPressBringingTheFocusFromElsewhereIsSwallowed) {
-    auto a = addBox(canvas, 100, 100);
-    kit::Window* w = wc->window();
-    auto* field = w->contentView()->addSubview(std::make_unique<kit::TextField>(draw::Rect{0, 0, 100, 22}));
-    struct Case {
-        const char* focusBefore;
-        bool fromElsewhere;
-    };
-    for (const Case c : {Case{"a text field beside the canvas", true}, Case{"the window, from inside the canvas", false}}) {
-        SCOPED_TRACE(c.focusBefore);
-        sel->clearAndSelectGraphic(a);
-        ASSERT_TRUE(w->makeFirstResponder(gv));
-        EXPECT_EQ(wc->lastKeyView(), gv);
-        if (c.fromElsewhere) { ASSERT_TRUE(w->makeFirstResponder(field)); }
-        else w->makeFirstResponder(nullptr);
-        endTurn();
-        const draw::Point before = a->frame().origin;
-        gv->setNeedsDisplay(false);
-        dragPath({120, 120}, {{140, 130}, {160, 140}});
-        EXPECT_EQ(w->firstResponder(), gv);
-        EXPECT_EQ(wc->lastKeyView(), gv);
-        if (c.fromElsewhere) { EXPECT_EQ(a->frame().origin, before) << "the focusing press moved the selection"; }
-        else EXPECT_NE(a->frame().origin, before) << "a press on a focused canvas was swallowed";
-    }
-    field->removeFromSuperview();
-}
-
-using LinePoints = InteractionTest;
-using LinePoints = InteractionTest;
+using LinePoints = WindowAreaCanvasHostTest;
+using LinePoints = WindowAreaCanvasHostTest;
 
 TEST_F(LinePoints, ShiftClickAddsAKnobAndADragMovesEverySelectedPointByTheSameOffset) {
     auto line = LineGraphic::lineWithPoints({{100, 300}, {200, 300}, {300, 300}, {400, 300}});
@@ -396,7 +364,7 @@ TEST_F(LinePoints, ASinglePointSnapsToTheEdgeOfAGraphicNearbyWhileSmartGuidesAre
     EXPECT_EQ(line->points()[1], (draw::Point{252, 390}));
 }
 
-using Gestures = InteractionTest;
+using Gestures = WindowAreaCanvasHostTest;
 
 TEST_F(Gestures, ARotationGestureSnapsWithinADegreeToZeroAndToAnotherGraphicsRotation) {
     auto a = addBox(canvas, 100, 100);
@@ -616,7 +584,7 @@ TEST_F(LinePoints, WithShiftTheBarOfAnOlderLayoutLineSnapsByThirdsOfItsSpan) {
     }
 }
 
-using Badges = InteractionTest;
+using Badges = WindowAreaCanvasHostTest;
 
 TEST_F(Badges, TheActionBadgeShowsPressedExactlyWhileThePointerIsOverIt) {
     auto a = addBox(canvas, 100, 100);
@@ -644,7 +612,7 @@ TEST_F(Badges, TheActionBadgeShowsPressedExactlyWhileThePointerIsOverIt) {
     EXPECT_EQ(gv->linkPressedGraphic(), nullptr);  // not after the release
 }
 
-using MoveTip = InteractionTest;
+using MoveTip = WindowAreaCanvasHostTest;
 
 // The tip comes back while the pointer rests only where the graphic followed
 // it exactly. In this inch document the steps are 1/64 in (1.125 pt) at

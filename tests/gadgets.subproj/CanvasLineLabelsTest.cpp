@@ -3,7 +3,7 @@
 // knob) a point inserted there and selected as one "Point" step. A label
 // nudged alone changes its place on its line, and keeps it.
 
-#include "CanvasInteractionSupport.h"
+#include "tests/gadgets.subproj/ToolCanvasHost.h"
 
 #include <cmath>
 #include <optional>
@@ -20,15 +20,14 @@
 #include "gadgets.subproj/ZDGraphicTools.h"
 #include "foundation/UserDefaults.h"
 
-using namespace controltest;
-using namespace interactiontest;
+using namespace canvashost;
 
 namespace {
 
-class LineLabels : public InteractionTest {
+class LineLabels : public WindowAreaToolCanvasHostTest {
 protected:
     void SetUp() override {
-        InteractionTest::SetUp();
+        WindowAreaToolCanvasHostTest::SetUp();
         line = LineGraphic::lineWithPoints({{100, 300}, {500, 300}});
         canvas->addGraphic(line, nullptr);
         endTurn();
@@ -36,7 +35,7 @@ protected:
     }
     void TearDown() override {
         fnd::UserDefaults::standardUserDefaults().removeObjectForKey("DoubleClickCreatesLabel");
-        InteractionTest::TearDown();
+        WindowAreaToolCanvasHostTest::TearDown();
     }
     void doubleClick(draw::Point at, unsigned flags = 0) {
         post(kit::EventType::LeftMouseDown, at, flags, 1);
@@ -193,10 +192,10 @@ TEST_F(LineLabels, AnOptionDoubleClickOnAKnobOfALineAddsAPointThereOrALabel) {
 namespace {
 
 // Two shapes joined by a line that carries one label.
-class LabelNudges : public InteractionTest {
+class LabelNudges : public WindowAreaToolCanvasHostTest {
 protected:
     void SetUp() override {
-        InteractionTest::SetUp();
+        WindowAreaToolCanvasHostTest::SetUp();
         a = addBox(canvas, 100, 280);
         b = addBox(canvas, 400, 280);
         line = LineGraphic::lineWithPoints({a->center(), b->center()});

@@ -6,28 +6,27 @@
 
 #include <set>
 
-#include "tests/control.subproj/canvas/CanvasInteractionSupport.h"
+#include "support/CanvasHost.h"
 
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
 #include "support/RealLoopSteps.h"
 
-using namespace controltest;
-using namespace interactiontest;
+using namespace canvashost;
 
 namespace {
 
-class RubberBandLinesRealLoop : public InteractionTest {
+class RubberBandLinesRealLoop : public WindowAreaCanvasHostTest {
 protected:
     void SetUp() override {
-        InteractionTest::SetUp();
+        WindowAreaCanvasHostTest::SetUp();
         fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
         ::alarm(20);
     }
     void TearDown() override {
         ::alarm(0);
-        InteractionTest::TearDown();
+        WindowAreaCanvasHostTest::TearDown();
     }
     std::shared_ptr<Graphic> addLine(draw::Point from, draw::Point to) {
         auto line = LineGraphic::lineWithPoints({from, to});

@@ -2,7 +2,7 @@
 // shapes and a Command-click makes a magnet there; a line's own items in
 // the canvas context menu; a move moves the paste cascade with it.
 
-#include "CanvasInteractionSupport.h"
+#include "tests/gadgets.subproj/ToolCanvasHost.h"
 
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/LineEnd.h"
@@ -16,8 +16,7 @@
 #include "kit/Menu.h"
 #include "kit/Application.h"
 
-using namespace controltest;
-using namespace interactiontest;
+using namespace canvashost;
 using namespace canvasinteraction;
 
 namespace {
@@ -54,7 +53,7 @@ void pickBezierLineTool(ZDModeController* modes) {
     tool->setPrototype(bezier);
 }
 
-using LineEditing = InteractionTest;
+using LineEditing = WindowAreaToolCanvasHostTest;
 
 TEST_F(LineEditing, ABezierLinePressAndDragPullsOutTheHandlesOfThePointPlaced) {
     pickBezierLineTool(modes());

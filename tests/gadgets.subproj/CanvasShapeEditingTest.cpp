@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "CanvasInteractionSupport.h"
+#include "tests/gadgets.subproj/ToolCanvasHost.h"
 
 #include "DravelScale/ZDScale.h"
 #include "DravelShapes/Shape.h"
@@ -26,7 +26,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDTemporaryDisplay.h"
 
-using namespace interactiontest;
+using namespace canvashost;
 using namespace shapeediting;
 
 namespace {
@@ -121,12 +121,12 @@ TEST(ShapeEditingRules, WedgeAnglesBelowZeroAreRaisedByWholeTurns) {
     EXPECT_DOUBLE_EQ(wedge.shapeWithStartAngle(-800, 0)->startAngle(), 280);
 }
 
-class ShapeEditing : public InteractionTest {
+class ShapeEditing : public WindowAreaToolCanvasHostTest {
 protected:
     // The canvas measures in points: with snapping off a dragged point lands
     // on whole points at 100 %, where the pointer is.
     void SetUp() override {
-        InteractionTest::SetUp();
+        WindowAreaToolCanvasHostTest::SetUp();
         ASSERT_TRUE(canvas->displayScale());
         ASSERT_TRUE(canvas->displayScale()->setDisplay(1, 9, 1, 9, nullptr));
     }
@@ -252,7 +252,7 @@ TEST_F(ShapeEditing, APointDraggedAtOneAndAHalfTimesLandsOnTheZoomsStepUnderTheP
     GridInfo grid = canvas->gridInfo();
     grid.snapsToGrid = false;
     canvas->setGridInfo(grid, nullptr);
-    const double backing = wc->window()->backingScaleFactor();
+    const double backing = window()->backingScaleFactor();
     gv->setZoom(1.5 / backing);
     endTurn();
     ASSERT_DOUBLE_EQ(gv->smallestInterestingDistance(), 1.0);
@@ -312,7 +312,7 @@ TEST_F(ShapeEditing, AControlHandleTurnsItsOppositeOptionMovesItAloneAndNearItsP
     post(kit::EventType::LeftMouseDragged, {230, 120});
     post(kit::EventType::LeftMouseUp, {230, 120});
     const ZDKnob outKnob = ZDKnob::knobWithNumber(pointKnob->knobNumber, ZDKnob::FirstControlKnob);
-    EXPECT_TRUE(gv->trackShapeKnob(*g, outKnob, kit::Event::mouse(kit::EventType::LeftMouseDown, win({200, 100}), wc->window(), 0, 1)));
+    EXPECT_TRUE(gv->trackShapeKnob(*g, outKnob, kit::Event::mouse(kit::EventType::LeftMouseDown, win({200, 100}), window(), 0, 1)));
     EXPECT_TRUE(sel->isKnobSelected({outKnob.knobNumber, outKnob.knobType}));
     auto after = bez(*g);
     const draw::Point c = after->pointAtIndex(point, *g);
@@ -326,7 +326,7 @@ TEST_F(ShapeEditing, AControlHandleTurnsItsOppositeOptionMovesItAloneAndNearItsP
     const draw::Point oAt = bez(*g)->pointAtIndex(static_cast<std::size_t>(out), *g);
     post(kit::EventType::LeftMouseDragged, {oAt.x + 10, oAt.y - 30}, kit::EventModifierFlags::Option);
     post(kit::EventType::LeftMouseUp, {oAt.x + 10, oAt.y - 30}, kit::EventModifierFlags::Option);
-    gv->trackShapeKnob(*g, outKnob, kit::Event::mouse(kit::EventType::LeftMouseDown, win(oAt), wc->window(),
+    gv->trackShapeKnob(*g, outKnob, kit::Event::mouse(kit::EventType::LeftMouseDown, win(oAt), window(),
                                                       kit::EventModifierFlags::Option, 1));
     const draw::Point iAfter = bez(*g)->pointAtIndex(static_cast<std::size_t>(in), *g);
     EXPECT_NEAR(iAfter.x - iBefore.x, 0, 1e-6);
@@ -336,7 +336,7 @@ TEST_F(ShapeEditing, AControlHandleTurnsItsOppositeOptionMovesItAloneAndNearItsP
     const draw::Point c2 = bez(*g)->pointAtIndex(point, *g);
     post(kit::EventType::LeftMouseDragged, {c2.x + 1, c2.y + 1});
     post(kit::EventType::LeftMouseUp, {c2.x + 1, c2.y + 1});
-    gv->trackShapeKnob(*g, outKnob, kit::Event::mouse(kit::EventType::LeftMouseDown, win(o2), wc->window(), 0, 1));
+    gv->trackShapeKnob(*g, outKnob, kit::Event::mouse(kit::EventType::LeftMouseDown, win(o2), window(), 0, 1));
     auto last = bez(*g);
     const draw::Point c3 = last->pointAtIndex(point, *g);
     EXPECT_NEAR(last->pointAtIndex(static_cast<std::size_t>(out), *g).x, c3.x, 1e-6);

@@ -2,7 +2,7 @@
 // other with it (Option: a corner), onto its point it collapses, and the drag
 // is one "Move Handle" step.
 
-#include "CanvasInteractionSupport.h"
+#include "support/CanvasHost.h"
 
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/StyleElements.h"
@@ -11,15 +11,14 @@
 #include "canvas/GraphicViewLinePointHandles.h"
 #include "foundation/UndoManager.h"
 
-using namespace controltest;
-using namespace interactiontest;
+using namespace canvashost;
 
 namespace {
 
-class LinePointHandles : public InteractionTest {
+class LinePointHandles : public WindowAreaCanvasHostTest {
 protected:
     void SetUp() override {
-        InteractionTest::SetUp();
+        WindowAreaCanvasHostTest::SetUp();
         line = LineGraphic::lineWithPoints({{100, 300}, {300, 300}, {500, 300}});
         line->setLineType(StrokeStyleElement::BezierLine, nullptr);
         line->setRelativeControlPoints({{50, 0}, {-50, 0}, {50, 0}, {-50, 0}}, nullptr);

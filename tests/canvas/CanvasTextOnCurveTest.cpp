@@ -1,7 +1,7 @@
 // Text that runs along a shape's outline, dragged along it with the
 // selection tool: one "Move" step, the shape itself staying put.
 
-#include "CanvasInteractionSupport.h"
+#include "support/CanvasHost.h"
 
 #include "DravelShapes/GraphicTextTransform.h"
 #include "DravelShapes/ShapedGraphic.h"
@@ -9,15 +9,14 @@
 #include "DravelShapes/ZDSelection.h"
 #include "foundation/UndoManager.h"
 
-using namespace controltest;
-using namespace interactiontest;
+using namespace canvashost;
 
 namespace {
 
-class TextOnCurve : public InteractionTest {
+class TextOnCurve : public WindowAreaCanvasHostTest {
 protected:
     void SetUp() override {
-        InteractionTest::SetUp();
+        WindowAreaCanvasHostTest::SetUp();
         shape = ShapedGraphic::graphicWithShapeName("Rectangle", {100, 100, 200, 100});
         shape->setTextContents("Along", nullptr);
         shape->setTextFlow(TextPositionStyle::FlowOnCurve, nullptr);

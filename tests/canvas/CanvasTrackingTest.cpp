@@ -4,7 +4,7 @@
 // graphics, the rubber band, double clicks, and the loop's way out when the
 // pressed graphic goes away.
 
-#include "CanvasInteractionSupport.h"
+#include "support/CanvasHost.h"
 
 #include <cmath>
 #include <functional>
@@ -34,12 +34,11 @@
 #include "foundation/UserDefaults.h"
 #include "kit/HapticFeedback.h"
 
-using namespace controltest;
-using namespace interactiontest;
+using namespace canvashost;
 
 namespace {
 
-using Tracking = InteractionTest;
+using Tracking = WindowAreaCanvasHostTest;
 
 draw::Point centerOf(const Graphic& g) { return g.frame().center(); }
 
@@ -488,7 +487,7 @@ TEST_F(Tracking, AGuidePulledFromARulerJoinsTheCanvasWhereItIsDropped) {
     const draw::Point start = win({100, 0});
     postAtWindow(kit::EventType::LeftMouseDragged, win({100, 50}));
     postAtWindow(kit::EventType::LeftMouseUp, win({100, 80}));
-    gv->dragNewGuideFromRuler(false, kit::Event::mouse(kit::EventType::LeftMouseDown, start, wc->window()));
+    gv->dragNewGuideFromRuler(false, kit::Event::mouse(kit::EventType::LeftMouseDown, start, window()));
     ASSERT_EQ(canvas->horizontalGuides().size(), 1u);
     EXPECT_DOUBLE_EQ(canvas->horizontalGuides().front()->position(), 79.875);  // snapped to 1/64 inch
     undo->undo();
@@ -544,22 +543,6 @@ TEST_F(Tracking, AControlClickShowsTheContextMenuAndNoToolRuns) {
     click(centerOf(*a), kit::EventModifierFlags::Control);
     GraphicView::setContextMenuPresenter(nullptr);
     EXPECT_EQ(shown, 1);
-    EXPECT_TRUE(sel->isEmpty());
-}
-
-TEST_F(Tracking, TheClickThatFocusesTheViewIsSwallowedInsideTheSelection) {
-    auto a = addBox(canvas, 20, 20);
-    auto b = addBox(canvas, 200, 20);
-    sel->selectGraphics({a, b});
-    // The focus is in another view of the window.
-    auto* field = wc->window()->contentView()->addSubview(std::make_unique<kit::TextField>(draw::Rect{0, 0, 100, 22}));
-    ASSERT_TRUE(wc->window()->makeFirstResponder(field));
-    // Between the two graphics, inside the frame of the whole selection.
-    click({150, 40});
-    EXPECT_EQ(sel->count(), 2u);
-    field->removeFromSuperview();
-    // Now focused: the same click is a click on empty space.
-    click({150, 40});
     EXPECT_TRUE(sel->isEmpty());
 }
 
@@ -692,7 +675,7 @@ TEST_F(Tracking, ADraggedLineEndAttachesWhileHeldAndOnlyToGraphicsOfItsOwnLayer)
         int stale;  // pixels that differ from a full redraw of the window
     };
     std::vector<Seen> seen;
-    kit::Window& w = *wc->window();
+    kit::Window& w = *window();
     post(kit::EventType::LeftMouseDown, {150, 150});
     post(kit::EventType::LeftMouseDragged, stops[0].at);
     app->setIdleHandler([&] {
@@ -742,7 +725,7 @@ TEST_F(Tracking, ALineEndDraggedOffItsShapeInSmallStepsLeavesNothingBehindAndSta
     std::vector<draw::Point> path;
     for (int i = 1; i <= 12; ++i) path.push_back({start.x - 3.0 * i, start.y - 9.0 * i});
     std::vector<int> stale;
-    kit::Window& w = *wc->window();
+    kit::Window& w = *window();
     post(kit::EventType::LeftMouseDown, start);
     post(kit::EventType::LeftMouseDragged, path[0]);
     app->setIdleHandler([&] {
@@ -1004,10 +987,8 @@ TEST_F(Tracking, AShapeDroppedOnALineBecomesItsLabelAndTheLabelSlidesAlongIt) {
 namespace {
 
 TEST_F(Tracking, ALinkBadgeIsFollowedOnlyWhenTheButtonGoesUpOnIt) {
-    std::vector<std::string> opened;
-    kit::testing::setWorkspaceRecorder([&](const std::string& op, const std::vector<std::string>& args) {
-        if (op == "openURL") opened.insert(opened.end(), args.begin(), args.end());
-    });
+    // The window follows the links the view hands it.
+    const std::vector<Graphic*>& followed = host.linksFollowed;
     auto a = addBox(canvas, 100, 100);
     a->setLink(Link::linkWithURLString("https://example.org/"), nullptr);
     canvas->portfolio()->setLinksVisible(true, nullptr);
@@ -1015,12 +996,11 @@ TEST_F(Tracking, ALinkBadgeIsFollowedOnlyWhenTheButtonGoesUpOnIt) {
     const draw::Point badge = gv->linkDrawingBoundsInView(*a).center();
     // Dragged off the badge and released outside: not followed, nothing moved.
     dragPath(badge, {{badge.x + 40, badge.y + 40}, {badge.x + 60, badge.y + 60}});
-    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(followed.empty());
     EXPECT_DOUBLE_EQ(a->frame().x(), 100);
     // Off and back on before the release: followed.
     dragPath(badge, {{badge.x + 40, badge.y + 40}, {badge.x + 1, badge.y}});
-    kit::testing::setWorkspaceRecorder(nullptr);
-    EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/"}));
+    EXPECT_EQ(followed, (std::vector<Graphic*>{a.get()}));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // A colour dragged over a stroked outline: the target highlight is the
 // segment under the pointer alone, following it from segment to segment.
 
-#include "CanvasInteractionSupport.h"
+#include "support/CanvasHost.h"
 
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDModel.h"
@@ -9,11 +9,11 @@
 #include "canvas/GraphicViewInteraction.h"
 #include "canvas/ZDAbstractDrawingView.h"
 
-using namespace interactiontest;
+using namespace canvashost;
 
 namespace {
 
-using TargetSegment = InteractionTest;
+using TargetSegment = WindowAreaCanvasHostTest;
 
 TEST_F(TargetSegment, TheSegmentUnderThePointerIsTheHighlight) {
     auto box = ShapedGraphic::graphicWithShapeName("Rectangle", {100, 100, 200, 100});

@@ -8,33 +8,46 @@
 
 #include <functional>
 
-#include "CanvasInteractionSupport.h"
+#include "tests/gadgets.subproj/ToolCanvasHost.h"
 
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ModelNotifications.h"
+#include "foundation/NotificationCenter.h"
 #include "gadgets.subproj/ZDGraphicTools.h"
 #include "gadgets.subproj/StickyMatrix.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "support/RealLoopSteps.h"
 
-using namespace controltest;
-using namespace interactiontest;
+using namespace canvashost;
 
 namespace {
 
 using Steps = testsupport::RealLoopSteps;
+
+// Counts the notifications of one name.
+class NotificationCounter {
+public:
+    explicit NotificationCounter(const char* name) {
+        token_ = fnd::NotificationCenter::defaultCenter().addObserver(name, nullptr,
+                                                                      [this](const fnd::Notification&) { ++count; });
+    }
+    int count = 0;
+
+private:
+    fnd::ObserverToken token_;
+};
 const fnd::RunLoopModes commonModes{std::string(fnd::CommonModes)};
 
-class RealLoop : public InteractionTest {
+class RealLoop : public WindowAreaToolCanvasHostTest {
 protected:
     void SetUp() override {
-        InteractionTest::SetUp();
+        WindowAreaToolCanvasHostTest::SetUp();
         fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
         ::alarm(60);
     }
     void TearDown() override {
         ::alarm(0);
-        InteractionTest::TearDown();
+        WindowAreaToolCanvasHostTest::TearDown();
     }
 };
 
@@ -86,7 +99,7 @@ TEST_F(RealLoop, ANudgeRunEndsASecondAfterItsLastNudge) {
     const std::string right = kit::utf8FromCodePoint(kit::FunctionKey::RightArrow);
     auto press = [&] {
         app->postEvent(kit::Event::key(kit::EventType::KeyDown, right, right, kit::EventModifierFlags::Function, 0, false,
-                                       wc->window()));
+                                       window()));
         return loop.now();
     };
     const bool ran = testsupport::runRealLoopSteps(
@@ -137,12 +150,12 @@ TEST_F(RealLoop, QueuedArrowRepeatsMoveTheSelectionByEveryRepeatInOneChange) {
             for (int i = 0; i < repeats; ++i) {
                 if (c.releases && i > 0)
                     app->postEvent(kit::Event::key(kit::EventType::KeyUp, s, s, kit::EventModifierFlags::Function, 0,
-                                                   true, wc->window()));
+                                                   true, window()));
                 app->postEvent(kit::Event::key(kit::EventType::KeyDown, s, s, kit::EventModifierFlags::Function, 0, true,
-                                               wc->window()));
+                                               window()));
             }
             app->postEvent(
-                kit::Event::key(kit::EventType::KeyUp, s, s, kit::EventModifierFlags::Function, 0, false, wc->window()));
+                kit::Event::key(kit::EventType::KeyUp, s, s, kit::EventModifierFlags::Function, 0, false, window()));
         });
         steps.push_back([&, c, a, b] {
             SCOPED_TRACE(static_cast<int>(c.key));
@@ -167,16 +180,16 @@ TEST_F(RealLoop, QueuedArrowRepeatsMoveTheSelectionByEveryRepeatInOneChange) {
 
 namespace {
 
-class RealLoopEditing : public InteractionTest {
+class RealLoopEditing : public WindowAreaToolCanvasHostTest {
 protected:
     void SetUp() override {
-        InteractionTest::SetUp();
+        WindowAreaToolCanvasHostTest::SetUp();
         fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
         ::alarm(60);
     }
     void TearDown() override {
         ::alarm(0);
-        InteractionTest::TearDown();
+        WindowAreaToolCanvasHostTest::TearDown();
     }
 };
 
@@ -217,7 +230,7 @@ TEST_F(RealLoopEditing, PinchAndRotationGesturesPostedIntoTheQueueZoomAndTurn) {
     gv->setZoom(2.0);
     const draw::Point middle{(a->center().x + b->center().x) / 2, a->center().y};
     auto gesture = [&](kit::EventType type, unsigned phase, double value) {
-        kit::Event e = kit::Event::mouse(type, win(middle), wc->window(), 0, 0);
+        kit::Event e = kit::Event::mouse(type, win(middle), window(), 0, 0);
         e.phase = phase;
         if (type == kit::EventType::Magnify) e.magnification = value;
         if (type == kit::EventType::Rotate) e.rotation = value;
@@ -259,7 +272,7 @@ TEST_F(RealLoopEditing, EscapeDuringAShapeDragCreatesNothing) {
         std::size_t made = 0, steps = 0;
         std::string undoName;
     };
-    std::vector<Case> cases{{true}, {false}};
+    std::vector<Case> cases{{true, 0, 0, {}}, {false, 0, 0, {}}};
     const std::size_t before = canvas->allGraphics().size();
     std::vector<Steps::Step> steps;
     for (Case& c : cases) {
@@ -275,7 +288,7 @@ TEST_F(RealLoopEditing, EscapeDuringAShapeDragCreatesNothing) {
                                          // Posted only: the drag's own loop takes it.
                                          if (!c.escape) return;
                                          for (auto type : {kit::EventType::KeyDown, kit::EventType::KeyUp})
-                                             app->postEvent(kit::Event::key(type, "\x1b", "\x1b", 0, 0, false, wc->window()));
+                                             app->postEvent(kit::Event::key(type, "\x1b", "\x1b", 0, 0, false, window()));
                                      }));
         steps.push_back([&] {
             post(kit::EventType::LeftMouseDragged, {220, 400});
@@ -320,7 +333,10 @@ TEST_F(RealLoopEditing, EscapeDuringATextOrLineDragCreatesNothing) {
         bool editing = false;
     };
     // The text case without Escape is last: its editor stays open.
-    std::vector<Case> cases{{'t', true, {100, 100}}, {'c', true, {100, 300}}, {'c', false, {300, 100}}, {'t', false, {300, 300}}};
+    std::vector<Case> cases{{'t', true, {100, 100}, 0, 0, {}, false},
+                            {'c', true, {100, 300}, 0, 0, {}, false},
+                            {'c', false, {300, 100}, 0, 0, {}, false},
+                            {'t', false, {300, 300}, 0, 0, {}, false}};
     std::vector<Steps::Step> steps;
     std::size_t before = 0;
     for (Case& c : cases) {
@@ -338,13 +354,13 @@ TEST_F(RealLoopEditing, EscapeDuringATextOrLineDragCreatesNothing) {
                                          // Posted only: the drag's own loop takes it.
                                          if (!c.escape) return;
                                          for (auto type : {kit::EventType::KeyDown, kit::EventType::KeyUp})
-                                             app->postEvent(kit::Event::key(type, "\x1b", "\x1b", 0, 0, false, wc->window()));
+                                             app->postEvent(kit::Event::key(type, "\x1b", "\x1b", 0, 0, false, window()));
                                      }));
         steps.push_back([&] {
             post(kit::EventType::LeftMouseDragged, {c.at.x + 120, c.at.y + 100});
             post(kit::EventType::LeftMouseUp, {c.at.x + 120, c.at.y + 100});
             if (c.tool == 'c' && !c.escape)
-                app->postEvent(kit::Event::key(kit::EventType::KeyDown, "\r", "\r", 0, 0, false, wc->window()));
+                app->postEvent(kit::Event::key(kit::EventType::KeyDown, "\r", "\r", 0, 0, false, window()));
         });
         steps.push_back(Steps::until([&] { return gv->creatingGraphic() == nullptr; }, "the drag ended", [&] {
             c.made = canvas->allGraphics().size() - before;
@@ -431,9 +447,9 @@ TEST_F(RealLoopEditing, ALineReleasedOverEmptyCanvasEndsAtTheNextClick) {
         draw::Point release() const { return drags.empty() ? draw::Point{100, 300} : drags.back(); }
         draw::Point click(draw::Point other) const { return movesToClick ? other : release(); }
     };
-    std::vector<Case> cases{{"dragged through two points", {{140, 320}, {180, 340}}, true},
-                            {"pressed and released", {}, true},
-                            {"dragged through two points, clicked where released", {{140, 320}, {180, 340}}, false}};
+    std::vector<Case> cases{{"dragged through two points", {{140, 320}, {180, 340}}, true, {}, {}, 0, {}},
+                            {"pressed and released", {}, true, {}, {}, 0, {}},
+                            {"dragged through two points, clicked where released", {{140, 320}, {180, 340}}, false, {}, {}, 0, {}}};
     // Each step once the events of the one before were handled (fixed times
     // could fire together on a loaded machine), in every mode: the line's own
     // loop runs from the press on.
@@ -492,7 +508,7 @@ TEST_F(RealLoopEditing, TabWhileALineIsDrawnBendsItWhereItsFreeEndIs) {
     undo->removeAllActions();
     const draw::Point press{100, 300}, bend{200, 250}, click{300, 300};
     auto tab = [&](kit::EventType type) {
-        app->postEvent(kit::Event::key(type, "\t", "\t", 0, 0, false, wc->window()));
+        app->postEvent(kit::Event::key(type, "\t", "\t", 0, 0, false, window()));
     };
     std::vector<draw::Point> afterTab, made;
     std::size_t steps = 0;
@@ -570,7 +586,7 @@ TEST_F(LineInterruption, AMenuOpeningEndsALineDrawnClickByClick) {
 TEST_F(LineInterruption, AKeyEquivalentEndsALineDrawnClickByClick) {
     expectInterruptionEndsLine([&] {
         const std::string s = "s";
-        app->postEvent(kit::Event::key(kit::EventType::KeyDown, s, s, kit::EventModifierFlags::Command, 0, false, wc->window()));
+        app->postEvent(kit::Event::key(kit::EventType::KeyDown, s, s, kit::EventModifierFlags::Command, 0, false, window()));
     });
 }
 
@@ -593,8 +609,8 @@ protected:
         return testsupport::runRealLoopSteps(app, std::move(steps), 0.1, commonModes);
     }
     void postKey(const std::string& s, unsigned flags, bool withUp) {
-        app->postEvent(kit::Event::key(kit::EventType::KeyDown, s, s, flags, 0, false, wc->window()));
-        if (withUp) app->postEvent(kit::Event::key(kit::EventType::KeyUp, s, s, flags, 0, false, wc->window()));
+        app->postEvent(kit::Event::key(kit::EventType::KeyDown, s, s, flags, 0, false, window()));
+        if (withUp) app->postEvent(kit::Event::key(kit::EventType::KeyUp, s, s, flags, 0, false, window()));
     }
     void interrupt(Cut cut) {
         switch (cut) {
@@ -701,26 +717,25 @@ TEST_F(RealLoopWindows, ALineDeletedInOneWindowTakesItsLabelsAndTheOtherWindowKe
     std::weak_ptr<Graphic> label = line->createLabel(nullptr);
     ASSERT_FALSE(label.expired());
     undo->removeAllActions();
-    DravelWindowController* wc2 = attach();
-    wc2->showWindow(nullptr);
+    SecondCanvasView second(portfolio, undoManager);
     display();
-    GraphicView* gv2 = wc2->graphicView();
+    GraphicView* gv2 = second.gv;
     ASSERT_NE(gv2, nullptr);
     ZDSelection* sel2 = gv2->selection();
     ASSERT_NE(sel2, sel);
     sel->clearAndSelectGraphic(line);
     sel2->clearAndSelectGraphic(line);
-    auto keyIn = [&](DravelWindowController* w, char32_t c) {
+    auto keyIn = [&](kit::Window* w, char32_t c) {
         const std::string s = kit::utf8FromCodePoint(c);
         const unsigned flags = c >= 0xF700 ? kit::EventModifierFlags::Function : 0;
-        app->postEvent(kit::Event::key(kit::EventType::KeyDown, s, s, flags, 0, false, w->window()));
-        app->postEvent(kit::Event::key(kit::EventType::KeyUp, s, s, flags, 0, false, w->window()));
+        app->postEvent(kit::Event::key(kit::EventType::KeyDown, s, s, flags, 0, false, w));
+        app->postEvent(kit::Event::key(kit::EventType::KeyUp, s, s, flags, 0, false, w));
     };
     std::vector<testsupport::RealLoopSteps::Step> steps;
     steps.push_back([&] {
-        wc2->window()->makeKeyAndOrderFront();
-        wc2->window()->makeFirstResponder(gv2);
-        keyIn(wc2, 127);  // Delete
+        second.window()->makeKeyAndOrderFront();
+        second.window()->makeFirstResponder(gv2);
+        keyIn(second.window(), 127);  // Delete
     });
     steps.push_back([&] {
         EXPECT_EQ(line->layer(), nullptr);
@@ -731,10 +746,10 @@ TEST_F(RealLoopWindows, ALineDeletedInOneWindowTakesItsLabelsAndTheOtherWindowKe
         EXPECT_TRUE(sel->isEmpty());
         EXPECT_TRUE(sel2->isEmpty());
         // Window 1 takes a new selection and nudges it.
-        wc->window()->makeKeyAndOrderFront();
-        wc->window()->makeFirstResponder(gv);
+        window()->makeKeyAndOrderFront();
+        window()->makeFirstResponder(gv);
         sel->clearAndSelectGraphic(a);
-        keyIn(wc, kit::FunctionKey::RightArrow);
+        keyIn(window(), kit::FunctionKey::RightArrow);
     });
     steps.push_back([&] {
         EXPECT_DOUBLE_EQ(a->frame().x(), 101);
@@ -751,7 +766,6 @@ TEST_F(RealLoopWindows, ALineDeletedInOneWindowTakesItsLabelsAndTheOtherWindowKe
     });
     testsupport::runRealLoopSteps(app, steps);
     ASSERT_TRUE(app->hasTerminated());
-    if (wc2->window()) wc2->window()->orderOut();
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // auto-repeats, Escape), the tools and their hot keys (a rectangle by
 // dragging, lines by dragging and click by click, text), and gestures.
 
-#include "CanvasInteractionSupport.h"
+#include "tests/gadgets.subproj/ToolCanvasHost.h"
 
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
@@ -20,12 +20,11 @@
 #include "foundation/UserDefaults.h"
 #include "gadgets.subproj/ZDGraphicTools.h"
 
-using namespace controltest;
-using namespace interactiontest;
+using namespace canvashost;
 
 namespace {
 
-using Keys = InteractionTest;
+using Keys = WindowAreaToolCanvasHostTest;
 
 TEST_F(Keys, ArrowsNudgeByTheStepTheirModifiersAndTheGridGive) {
     auto a = addBox(canvas, 20, 20);
@@ -203,6 +202,8 @@ TEST_F(Keys, ANudgeLeavesAnAttachedLineEndAndNamesNoEmptyStep) {
     auto other = addBox(canvas, 600, 500);
     other->moveBy(10, 0, undo);
     undo->setActionName("Move");
+    // The turn that made the step ends, closing it.
+    fnd::RunLoop::main().performOnNextTurn([] {});
     endTurn();
     ASSERT_EQ(undo->undoStackDepth(), 1u);
     const std::vector<draw::Point> before = line->points();
@@ -290,8 +291,8 @@ TEST_F(Keys, QueuedRepeatsNearAGuideLandWhereTheRepeatsOneByOneWould) {
             const std::string s = kit::utf8FromCodePoint(c.key);
             for (int i = 0; i < c.repeats; ++i)
                 app->postEvent(kit::Event::key(kit::EventType::KeyDown, s, s, kit::EventModifierFlags::Function, 0, true,
-                                               wc->window()));
-            app->postEvent(kit::Event::key(kit::EventType::KeyUp, s, s, kit::EventModifierFlags::Function, 0, false, wc->window()));
+                                               window()));
+            app->postEvent(kit::Event::key(kit::EventType::KeyUp, s, s, kit::EventModifierFlags::Function, 0, false, window()));
             app->processEvents();
             return a->frame().origin;
         };
@@ -313,12 +314,12 @@ TEST_F(Keys, AutoRepeatsOfAnUnhandledKeyAreDroppedUpToItsQueuedKeyUp) {
     const std::string x = "x";
     double t = clock->now();
     auto down = [&](bool repeat) {
-        return kit::Event::key(kit::EventType::KeyDown, x, x, 0, 0, repeat, wc->window(), t += 0.05);
+        return kit::Event::key(kit::EventType::KeyDown, x, x, 0, 0, repeat, window(), t += 0.05);
     };
     const kit::Event held = down(true);
     app->postEvent(down(true));
     app->postEvent(down(true));
-    app->postEvent(kit::Event::key(kit::EventType::KeyUp, x, x, 0, 0, false, wc->window(), t += 0.05));
+    app->postEvent(kit::Event::key(kit::EventType::KeyUp, x, x, 0, 0, false, window(), t += 0.05));
     app->postEvent(down(false));  // after the key-up: kept
     const std::size_t before = app->queuedEventCount();
     gv->keyDown(held);
@@ -345,7 +346,7 @@ TEST_F(Keys, ReturnOpensTheSelectedTextAndDeleteRemovesTheSelection) {
     key(13);
     ASSERT_NE(gv->editorView(), nullptr);
     gv->endEditing();
-    wc->window()->makeFirstResponder(gv);
+    window()->makeFirstResponder(gv);
     key(127);
     EXPECT_EQ(a->layer(), nullptr);
 }
@@ -362,11 +363,11 @@ TEST_F(Keys, HotKeysTappedMakeATollCurrentHeldOnlyForThePress) {
     key('v');
     // Held through a press: back to the selection tool at the key-up.
     const std::string s = "s";
-    app->postEvent(kit::Event::key(kit::EventType::KeyDown, s, s, 0, 0, false, wc->window()));
+    app->postEvent(kit::Event::key(kit::EventType::KeyDown, s, s, 0, 0, false, window()));
     app->processEvents();
     EXPECT_EQ(toolLabel(), "Shape");
     dragPath({300, 300}, {{320, 320}, {340, 330}});
-    app->postEvent(kit::Event::key(kit::EventType::KeyUp, s, s, 0, 0, false, wc->window()));
+    app->postEvent(kit::Event::key(kit::EventType::KeyUp, s, s, 0, 0, false, window()));
     app->processEvents();
     EXPECT_EQ(toolLabel(), "Selection");
     // With Command the key is no hot key.
@@ -496,7 +497,7 @@ TEST_F(Keys, ALineClickByClickEndsAtTheNextClickAndOptionClicksBendIt) {
         post(kit::EventType::LeftMouseUp, {100, 300});
         for (std::size_t i = 0; i < c.clicks.size(); ++i) {
             if (c.deleteBeforeLast && i + 1 == c.clicks.size())
-                app->postEvent(kit::Event::key(kit::EventType::KeyDown, del, del, 0, 0, false, wc->window()));
+                app->postEvent(kit::Event::key(kit::EventType::KeyDown, del, del, 0, 0, false, window()));
             post(kit::EventType::LeftMouseDown, c.clicks[i].first, c.clicks[i].second);
             post(kit::EventType::LeftMouseUp, c.clicks[i].first, c.clicks[i].second);
         }
@@ -518,7 +519,7 @@ TEST_F(Keys, EscapeOrDeleteOfTheOnlyPointCancelsTheLineAndADoubleClickIsPutBack)
         post(kit::EventType::LeftMouseDown, {100, 300});
         post(kit::EventType::LeftMouseDragged, {150, 320});
         post(kit::EventType::LeftMouseUp, {150, 320});  // released over nothing: still drawing
-        app->postEvent(kit::Event::key(kit::EventType::KeyDown, k, k, 0, 0, false, wc->window()));
+        app->postEvent(kit::Event::key(kit::EventType::KeyDown, k, k, 0, 0, false, window()));
         app->processEvents();
         EXPECT_EQ(canvas->allGraphics().size(), before);
         EXPECT_FALSE(undo->canUndo());
@@ -695,7 +696,7 @@ TEST_F(Keys, ADoubleClickOrATextToolClickOnALineAddsALabelToTypeInto) {
     EXPECT_EQ(label->layer(), nullptr);
     // Off, a double click on the line only selects it.
     defaults.setBool("DoubleClickCreatesLabel", false);
-    wc->window()->makeFirstResponder(gv);
+    window()->makeFirstResponder(gv);
     post(kit::EventType::LeftMouseDown, {250, 300}, 0, 1);
     post(kit::EventType::LeftMouseUp, {250, 300}, 0, 1);
     post(kit::EventType::LeftMouseDown, {250, 300}, 0, 2);
@@ -753,7 +754,7 @@ TEST_F(Keys, APointEditorDoubleClickOnAShapesOutlineMakesItABezierShape) {
     app->processEvents();
     EXPECT_EQ(dynamic_cast<const BezierShape*>(a->shape().get()), nullptr);
     gv->endEditing();  // the double click inside opened its text
-    wc->window()->makeFirstResponder(gv);
+    window()->makeFirstResponder(gv);
     // On its left edge, away from the knobs.
     for (int clicks : {1, 2}) {
         post(kit::EventType::LeftMouseDown, {100, 110}, 0, clicks);
@@ -795,8 +796,8 @@ TEST_F(Keys, WhilePresentingUpClearsTheSelectionAndNoMenuShows) {
     EXPECT_EQ(a->frame().origin, before);  // nothing nudged
     int shown = 0;
     GraphicView::setContextMenuPresenter([&](GraphicView&, const kit::Event&) { ++shown; });
-    gv->rightMouseDown(kit::Event::mouse(kit::EventType::RightMouseDown, win({30, 30}), wc->window()));
-    gv->popupContextMenu(kit::Event::mouse(kit::EventType::LeftMouseDown, win({30, 30}), wc->window(),
+    gv->rightMouseDown(kit::Event::mouse(kit::EventType::RightMouseDown, win({30, 30}), window()));
+    gv->popupContextMenu(kit::Event::mouse(kit::EventType::LeftMouseDown, win({30, 30}), window(),
                                            kit::EventModifierFlags::Control));
     GraphicView::setContextMenuPresenter(nullptr);
     EXPECT_EQ(shown, 0);
@@ -810,7 +811,7 @@ TEST_F(Keys, WhilePresentingUpClearsTheSelectionAndNoMenuShows) {
 
 namespace {
 
-using HandTool = interactiontest::InteractionTest;
+using HandTool = WindowAreaToolCanvasHostTest;
 
 TEST(CanvasHandTool, TheDrawingFollowsTheHand) {
     // 100 window points right at zoom 2: the visible origin 50 points left.
@@ -826,7 +827,7 @@ TEST_F(HandTool, HoldingSpaceDragsTheCanvasAndTheToolComesBack) {
     const draw::Point start{before.midX(), before.midY()};
     // The space bar held: the hand is the tool while it is down.
     const std::string space(" ");
-    app->postEvent(kit::Event::key(kit::EventType::KeyDown, space, space, 0, 0, false, wc->window()));
+    app->postEvent(kit::Event::key(kit::EventType::KeyDown, space, space, 0, 0, false, window()));
     app->processEvents();
     EXPECT_EQ(toolLabel(), "Hand");
     postAtWindow(kit::EventType::LeftMouseDown, win(start));
@@ -834,7 +835,7 @@ TEST_F(HandTool, HoldingSpaceDragsTheCanvasAndTheToolComesBack) {
     postAtWindow(kit::EventType::LeftMouseUp, {win(start).x - 40, win(start).y});
     app->processEvents();
     EXPECT_NEAR(gv->visibleRect().x(), before.x() + 10, 1e-6);  // 40 window points at 400 %
-    app->postEvent(kit::Event::key(kit::EventType::KeyUp, space, space, 0, 0, false, wc->window()));
+    app->postEvent(kit::Event::key(kit::EventType::KeyUp, space, space, 0, 0, false, window()));
     app->processEvents();
     EXPECT_EQ(toolLabel(), "Selection");
     EXPECT_FALSE(undo->canUndo());  // nothing in the document changed

@@ -2,22 +2,21 @@
 // opposite edge stays, turn over at the opposite edge, and end as one
 // "Resize" step.
 
-#include "CanvasInteractionSupport.h"
+#include "support/CanvasHost.h"
 
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/TableGroup.h"
 #include "DravelShapes/ZDKnob.h"
 #include "canvas/GraphicViewInteraction.h"
 
-using namespace controltest;
-using namespace interactiontest;
+using namespace canvashost;
 
 namespace {
 
-class TableKnobs : public InteractionTest {
+class TableKnobs : public WindowAreaCanvasHostTest {
 protected:
     void SetUp() override {
-        InteractionTest::SetUp();
+        WindowAreaCanvasHostTest::SetUp();
         std::vector<std::shared_ptr<Graphic>> cells;
         for (int i = 0; i < 6; ++i) cells.push_back(ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 30, 20}));
         table = TableGroup::tableWithGraphics(cells, {200, 200, 90, 40}, 2, {20, 20}, 3, {30, 30, 30});

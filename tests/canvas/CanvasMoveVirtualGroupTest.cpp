@@ -2,16 +2,16 @@
 // the moving graphics in its own multiple selection refits and redraws its
 // selection group at each step, not only at the release.
 
-#include "CanvasInteractionSupport.h"
+#include "support/CanvasHost.h"
 
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ZDSelection.h"
 
-using namespace interactiontest;
+using namespace canvashost;
 
 namespace {
 
-class MoveVirtualGroups : public InteractionTest {};
+class MoveVirtualGroups : public WindowAreaCanvasHostTest {};
 
 bool holds(const kit::View& v, const draw::Rect& r) {
     for (const auto& d : v.dirtyRects())
@@ -20,19 +20,22 @@ bool holds(const kit::View& v, const draw::Rect& r) {
 }
 
 TEST_F(MoveVirtualGroups, EveryWindowsSelectionGroupFollowsEachStepOfAMove) {
-    auto a = controltest::addBox(canvas, 100, 100);
-    auto b = controltest::addBox(canvas, 300, 150);
-    DravelWindowController* second = attach();
-    ASSERT_NE(second, nullptr);
-    second->showWindow(nullptr);
-    GraphicView* other = second->graphicView();
+    auto a = canvashost::addBox(canvas, 100, 100);
+    auto b = canvashost::addBox(canvas, 300, 150);
+    SecondCanvasView second(portfolio, undoManager);
+    GraphicView* other = second.gv;
+    // The document's windows, as each view is told of them.
+    GraphicView::WindowServices services;
+    services.documentCanvasViews = [&] { return std::vector<GraphicView*>{gv, other}; };
+    gv->setWindowServices(services);
+    other->setWindowServices(services);
     ASSERT_TRUE(other && other->window());
     other->selection()->clearAndSelectGraphics({a, b});
     sel->clearAndSelectGraphics({a, b});
-    wc->window()->makeKeyAndOrderFront();
+    window()->makeKeyAndOrderFront();
     endTurn();
-    wc->window()->displayIfNeeded();
-    second->window()->displayIfNeeded();
+    window()->displayIfNeeded();
+    second.window()->displayIfNeeded();
     ASSERT_NE(other->virtualGroup(), nullptr);
     const draw::Rect startGroup = other->virtualGroup()->frame();
     ASSERT_EQ(startGroup, draw::unionRect(a->frame(), b->frame()));
@@ -62,7 +65,6 @@ TEST_F(MoveVirtualGroups, EveryWindowsSelectionGroupFollowsEachStepOfAMove) {
     EXPECT_NE(midA.origin, (draw::Point{100, 100})) << "the graphics moved before the release";
     EXPECT_EQ(midGroup, draw::unionRect(midA, b->frame())) << "the other window's group was refitted during the move";
     EXPECT_TRUE(midDirty) << "and redrawn where it now is";
-    if (second->window()) second->window()->orderOut();
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // and drops through the canvas's drag destination, and the context menu
 // adds a graphic's style to its tool's favourites.
 
-#include "tests/control.subproj/canvas/CanvasInteractionSupport.h"
+#include "tests/gadgets.subproj/ToolCanvasHost.h"
 
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/SolidGraphic.h"
@@ -22,14 +22,19 @@
 #include "kit/Window.h"
 #include "tests/gadgets.subproj/PulseTime.h"
 
-using namespace controltest;
-using namespace interactiontest;
+using namespace canvashost;
 
 namespace {
 
 namespace F = kit::EventModifierFlags;
 
-using Tools = InteractionTest;
+class Tools : public WindowAreaToolCanvasHostTest {
+protected:
+    void SetUp() override {
+        WindowAreaToolCanvasHostTest::SetUp();
+        useToolServices();
+    }
+};
 
 // A loaded stamp previews its drop as the pointer moves; Option, leaving
 // the visible area or another tool end the preview; the click drops the
@@ -41,7 +46,7 @@ TEST_F(Tools, TheRubberStampPreviewsAndDropsThroughTheCanvasDragDestination) {
     auto* stamp = dynamic_cast<ZDRubberStampTool*>(modes()->currentTool());
     ASSERT_NE(stamp, nullptr);
     auto moved = [&](draw::Point at, unsigned flags = 0) {
-        stamp->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, win(at), wc->window(), flags), *gv);
+        stamp->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, win(at), window(), flags), *gv);
     };
     moved({300, 300});
     EXPECT_FALSE(gv->isPreparedToDropGraphics());  // nothing picked up
@@ -93,7 +98,7 @@ TEST_F(Tools, TheRubberStampHighlightsWhatItWouldPickUpWithItsPickUpCursor) {
     const kit::Cursor pickUp = ZDRubberStampTool::stampPickupCursor(), stamping = ZDRubberStampTool::stampCursor();
     EXPECT_NE(pickUp, stamping);
     auto moved = [&](draw::Point at, unsigned flags = 0) {
-        stamp->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, win(at), wc->window(), flags), *gv);
+        stamp->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, win(at), window(), flags), *gv);
     };
     const draw::Rect visible = gv->visibleRect();
     const draw::Point onBox{120, 120}, off{300, 300}, outside{visible.maxX() + 50, visible.midY()};
@@ -140,7 +145,7 @@ TEST_F(Tools, TheRubberStampHighlightsWhatItWouldPickUpWithItsPickUpCursor) {
     };
     for (const Flags& f : {Flags{F::Option, true, pickUp}, Flags{0, false, stamping}, Flags{F::Option, true, pickUp}}) {
         pulsetime::passDuringNextEvents(*clock);
-        app->postEvent(kit::Event::mouse(kit::EventType::FlagsChanged, win(onBox), wc->window(), f.flags));
+        app->postEvent(kit::Event::mouse(kit::EventType::FlagsChanged, win(onBox), window(), f.flags));
         app->processEvents();
         EXPECT_EQ(gv->hoverTargetGraphic() == a, f.highlighted) << f.flags;
         EXPECT_EQ(gv->isPreparedToDropGraphics(), !f.highlighted) << f.flags;
@@ -148,7 +153,7 @@ TEST_F(Tools, TheRubberStampHighlightsWhatItWouldPickUpWithItsPickUpCursor) {
         EXPECT_EQ(*scroll->documentCursor(), f.cursor) << f.flags;
     }
     // Leaving the canvas or the tool takes the highlight away.
-    stamp->mouseExited(kit::Event::mouse(kit::EventType::MouseExited, win(outside), wc->window(), 0), *gv);
+    stamp->mouseExited(kit::Event::mouse(kit::EventType::MouseExited, win(outside), window(), 0), *gv);
     EXPECT_EQ(gv->hoverTargetGraphic(), nullptr);
     moved(onBox, F::Option);
     ASSERT_EQ(gv->hoverTargetGraphic(), a);
@@ -165,7 +170,7 @@ TEST_F(Tools, TheContextMenuAddsAGraphicsStyleToItsToolsFavouritesOnce) {
     const std::size_t before = shapes->favorites().size();
     auto entry = [&]() -> kit::MenuItem* {
         auto menu = canvascommands::contextMenuForEvent(
-            *gv, kit::Event::mouse(kit::EventType::RightMouseDown, win({120, 120}), wc->window()));
+            *gv, kit::Event::mouse(kit::EventType::RightMouseDown, win({120, 120}), window()));
         return menu ? menu->itemWithTitle("Add to Favorite Shape Styles") : nullptr;
     };
     kit::MenuItem* item = entry();

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "CanvasInteractionSupport.h"
+#include "tests/gadgets.subproj/ToolCanvasHost.h"
 
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/LineGraphic.h"
@@ -26,17 +26,17 @@
 #include "kit/Window.h"
 #include "kit/WindowPixelsTesting.h"
 
-using namespace interactiontest;
+using namespace canvashost;
 
 namespace {
 
 using kit::testing::DisplayLog;
 using kit::testing::pixelsDifferingFromFreshRender;
 
-class PointDragRedraw : public InteractionTest {
+class PointDragRedraw : public WindowAreaToolCanvasHostTest {
 protected:
     void SetUp() override {
-        InteractionTest::SetUp();
+        WindowAreaToolCanvasHostTest::SetUp();
         // Neighbours under and beside the ring.
         for (int i = 0; i < 6; ++i) {
             neighbours.push_back(ShapedGraphic::graphicWithShapeName(i % 2 ? "Circle" : "Rectangle", {120.0 + 50 * i, 200, 30, 24}));
@@ -63,7 +63,7 @@ protected:
     }
     void TearDown() override {
         app->setIdleHandler(nullptr);
-        InteractionTest::TearDown();
+        WindowAreaToolCanvasHostTest::TearDown();
     }
 
     // Selects the shape and every tenth point (the first is the rightmost).
@@ -86,7 +86,7 @@ protected:
     Drag run(draw::Point at, int steps, double dx, double dy, const std::function<void(const kit::Event&)>& track,
              int turnBack = 0) {
         Drag out;
-        kit::Window& w = *wc->window();
+        kit::Window& w = *window();
         int step = 0;
         // A step's repaint may go out in a pass of its own before this
         // handler's (the run loop displays at the end of a turn that served a
@@ -132,7 +132,7 @@ protected:
         draw::Point at = win(bez->pointAtIndex(0, *shape));
         at = {std::nearbyint(at.x), std::nearbyint(at.y)};
         return run(at, steps, dx, dy, [&](const kit::Event& down) {
-            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, {at.x + 1, at.y}, wc->window()));
+            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, {at.x + 1, at.y}, window()));
             gv->trackBezierPointKnob(*shape, 0, down);
         });
     }
@@ -218,7 +218,7 @@ TEST_F(PointDragRedraw, AMoveDragLeavesNothingOfTheKnobsWhereTheShapeWas) {
         const draw::Point start = win(moved->center());
         const draw::Point before = moved->frame().origin;
         const Drag d = run(start, 8, c.dx, c.dy, [&](const kit::Event& down) {
-            const kit::Event first = kit::Event::mouse(kit::EventType::LeftMouseDragged, {start.x + 3, start.y}, wc->window());
+            const kit::Event first = kit::Event::mouse(kit::EventType::LeftMouseDragged, {start.x + 3, start.y}, window());
             gv->moveSelectedGraphicsWithCurrentEvent(first, down, moved.get());
         });
         EXPECT_EQ(d.steps, 8);
@@ -292,12 +292,14 @@ TEST_F(PointDragRedraw, AResizeKnobDragLeavesNothingOfTheKnobsWhereTheFrameWas) 
         const draw::Size before = resized->geometricBounds().size;
         const Drag d = run(start, 10, c.dx, c.dy, [&](const kit::Event& down) {
             app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, {start.x + c.dx / 2, start.y - c.dy / 2},
-                                             wc->window()));
+                                             window()));
             gv->trackKnob(*resized, ZDKnob::knobWithNumber(knob, ZDKnob::ResizeKnob), down);
         }, c.turnBack);
         EXPECT_EQ(d.steps, 10);
         EXPECT_EQ(d.worst, 0);
-        if (c.turnBack == 0) EXPECT_NE(resized->geometricBounds().size, before);
+        if (c.turnBack == 0) {
+            EXPECT_NE(resized->geometricBounds().size, before);
+        }
         if (label) canvas->removeGraphics({label.get()}, nullptr);
         if (line) canvas->removeGraphics({line.get()}, nullptr);
         if (other) canvas->removeGraphics({other.get()}, nullptr);
@@ -322,7 +324,7 @@ TEST_F(PointDragRedraw, AShapeMovedWithALineToAnotherShapeShowsEveryStep) {
     display();
     const draw::Point start = win(moved->center());
     const Drag d = run(start, 10, 6, 4, [&](const kit::Event& down) {
-        const kit::Event first = kit::Event::mouse(kit::EventType::LeftMouseDragged, {start.x + 3, start.y - 2}, wc->window());
+        const kit::Event first = kit::Event::mouse(kit::EventType::LeftMouseDragged, {start.x + 3, start.y - 2}, window());
         gv->moveSelectedGraphicsWithCurrentEvent(first, down, moved.get());
     });
     EXPECT_EQ(d.steps, 10);
@@ -340,7 +342,7 @@ TEST_F(PointDragRedraw, SwitchingBetweenSelectionAndPointEditorLeavesNothingOfTh
         double rotation;
     };
     const Case cases[] = {{"upright", 0}, {"turned", 30}};
-    kit::Window& w = *wc->window();
+    kit::Window& w = *window();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         draw::BezierPath triangle;
@@ -378,7 +380,7 @@ TEST_F(PointDragRedraw, StartingToEditAShapesTextLeavesNothingOfItsRotationKnob)
         double rotation;
     };
     const Case cases[] = {{"upright", 0}, {"turned", 30}};
-    kit::Window& w = *wc->window();
+    kit::Window& w = *window();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto boxed = ShapedGraphic::graphicWithShapeName("Rectangle", {300, 330, 90, 50});

@@ -3,7 +3,7 @@
 // minimum, Shift keeping proportions, Option about the centre), as steps and
 // through the press on a crop being edited, flipped graphics included.
 
-#include "CanvasInteractionSupport.h"
+#include "support/CanvasHost.h"
 
 #include "DravelShapes/ImageFill.h"
 #include "DravelShapes/ImageReference.h"
@@ -11,8 +11,7 @@
 #include "canvas/GraphicViewInteraction.h"
 #include "draw/Targets.h"
 
-using namespace controltest;
-using namespace interactiontest;
+using namespace canvashost;
 using namespace canvasinteraction;
 
 namespace {
@@ -113,10 +112,10 @@ draw::Image::Ptr image60x40() {
     return *(*bitmap)->makeImage();
 }
 
-class ImagePlacement : public InteractionTest {
+class ImagePlacement : public WindowAreaCanvasHostTest {
 protected:
     void SetUp() override {
-        InteractionTest::SetUp();
+        WindowAreaCanvasHostTest::SetUp();
         box = addBox(canvas, 100, 100);
         box->setBounds(kBounds, nullptr);
         solid = static_cast<SolidGraphic*>(box.get());

@@ -4,7 +4,7 @@
 // modifiers, also inside closed groups; a Shift double click on a plain
 // graphic opens no text.
 
-#include "CanvasInteractionSupport.h"
+#include "support/CanvasHost.h"
 
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/Group.h"
@@ -16,11 +16,11 @@
 #include "DravelShapes/ZDSelection.h"
 #include "foundation/UndoManager.h"
 
-using namespace interactiontest;
+using namespace canvashost;
 
 namespace {
 
-using SolidEntry = InteractionTest;
+using SolidEntry = WindowAreaCanvasHostTest;
 
 TEST_F(SolidEntry, ALabelTurnedByHandKeepsItsAngle) {
     auto line = LineGraphic::lineWithPoints({{100, 400}, {500, 400}});
