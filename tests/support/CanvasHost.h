@@ -27,6 +27,7 @@
 #include "kit/Window.h"
 #include "support/FakeDocumentWindow.h"
 #include "support/FakeWindowCommands.h"
+#include "support/NoticeCounter.h"
 
 namespace canvashost {
 
@@ -136,6 +137,10 @@ protected:
     ZDModel* canvas = nullptr;
     ZDSelection* sel = nullptr;
     fnd::UndoManager* undo = nullptr;
+
+    DravelViewModel* viewModel() { return &host.model; }
 };
+
+using ::NoticeCounter;
 
 }  // namespace canvashost
