@@ -27,6 +27,7 @@
 #include "kit/Window.h"
 #include "support/FakeDocumentWindow.h"
 #include "support/FakeWindowCommands.h"
+#include "support/NoticeCounter.h"
 
 namespace canvashost {
 
@@ -148,6 +149,7 @@ protected:
         scroll->setFrame({{0, 0}, size});
         display();
     }
+    DravelViewModel* viewModel() { return &host.model; }
 };
 
 // A host whose view has the canvas area of a document window with its
@@ -196,5 +198,7 @@ public:
     FakeWindowCommands commands;
     GraphicView* gv = nullptr;
 };
+
+using ::NoticeCounter;
 
 }  // namespace canvashost

@@ -37,7 +37,7 @@ public:
     fnd::UndoManager* undoManager() const override { return undo; }
     kit::Window* window() override { return window_.get(); }
     GraphicView* graphicView() const override { return canvasView; }
-    // The fake tool modes, unless the test handed the view model others.
+    // The view model's tool modes: the fake ones unless a test handed it others.
     ZDToolModes* modeController() const override { return model.modeController().get(); }
     ZDCanvasSidebar* canvasController() const override {
         return hasSidebar ? const_cast<FakeCanvasSidebar*>(&sidebar) : nullptr;

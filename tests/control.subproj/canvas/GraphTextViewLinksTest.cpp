@@ -1,11 +1,9 @@
-// The canvas's text editor: a plain click in linked text places the caret,
-// a Ctrl+click opens the link by the document window's rules (web and mail
-// addresses at once, anything else once the user agreed); the editor's
-// appearance follows the ground under the text.
+// A Ctrl+click in the canvas's text editor opens the link by the document
+// window's rules: web and mail addresses at once, anything else once the
+// user agreed, an address without a scheme from the document's folder.
 
 #include "tests/control.subproj/ControlTestSupport.h"
 
-#include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextArea.h"
 #include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
@@ -70,36 +68,6 @@ protected:
     std::string answer = "Cancel";
 };
 
-TEST_F(GraphTextViewLinks, APlainClickPlacesTheCaretAndCtrlClickOpensTheLink) {
-    linkText("https://example.org/a");
-    GraphTextView* editor = gv->startEditingText(box->textArea());
-    ASSERT_NE(editor, nullptr);
-    editor->setSelectedRange({0, 0});
-    std::size_t index = 99;
-    EXPECT_EQ(editor->linkAtPoint(middleOf(3), &index), "https://example.org/a");
-    EXPECT_EQ(index, 3u);
-    EXPECT_EQ(editor->linkAtPoint(middleOf(0)), std::nullopt) << "text without a link";
-    EXPECT_EQ(editor->linkAtPoint(middleOf(8)), std::nullopt);
-
-    click(editor, middleOf(3), 0);
-    EXPECT_TRUE(opened.empty()) << "a plain click opens nothing";
-    EXPECT_TRUE(editor->selectedRange().empty());
-    EXPECT_TRUE(editor->selectedRange().location == 3 || editor->selectedRange().location == 4);
-
-    editor->setSelectedRange({0, 0});
-    click(editor, middleOf(3), kit::EventModifierFlags::Command);
-    EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/a"});
-    EXPECT_TRUE(prompts.empty()) << "a web address opens at once";
-    EXPECT_EQ(editor->selectedRange(), (draw::Range{0, 0})) << "the caret stays where it was";
-    EXPECT_EQ(gv->editorView(), editor) << "editing goes on";
-
-    // Ctrl+click on text without a link places the caret as a click does.
-    opened.clear();
-    click(editor, middleOf(8), kit::EventModifierFlags::Command);
-    EXPECT_TRUE(opened.empty());
-    EXPECT_TRUE(editor->selectedRange().location == 8 || editor->selectedRange().location == 9);
-}
-
 // What a Ctrl+click on a link does, by its address.
 struct LinkCase {
     const char* address;
@@ -156,51 +124,6 @@ TEST_F(GraphTextViewLinks, OnlyWebAndMailAddressesOpenWithoutAsking) {
     EXPECT_EQ(prompts, std::vector<std::string>{"/tmp/plans/www.example.com"});
     EXPECT_EQ(opened, std::vector<std::string>{"/tmp/plans/www.example.com"});
     gv->endEditing();
-}
-
-// The ground under the text: the graphic's fill when it draws, else the
-// canvas background graphic's; none drawn is the white sheet.
-struct GroundCase {
-    const char* name;
-    std::optional<draw::Color> fill;        // none: the fill does not draw
-    bool background;                        // a canvas background graphic
-    std::optional<draw::Color> backgroundFill;  // none: its fill does not draw
-    bool dark;
-};
-
-TEST_F(GraphTextViewLinks, TheEditorIsDarkOnADarkGround) {
-    const draw::Color navy = draw::Color::calibratedRGB(0.1, 0.1, 0.3, 1);
-    const draw::Color yellow = draw::Color::calibratedRGB(1, 0.9, 0.3, 1);
-    const GroundCase cases[] = {
-        {"dark fill", navy, false, std::nullopt, true},
-        {"light fill", yellow, false, std::nullopt, false},
-        {"light fill on a dark canvas", yellow, true, navy, false},
-        {"dark fill on a light canvas", navy, true, yellow, true},
-        {"no fill on a dark canvas", std::nullopt, true, navy, true},
-        {"no fill on a light canvas", std::nullopt, true, yellow, false},
-        {"no fill on a canvas background that draws none", std::nullopt, true, std::nullopt, false},
-        {"no fill, no canvas background", std::nullopt, false, std::nullopt, false},
-        {"half-transparent black over white", draw::Color::calibratedRGB(0, 0, 0, 0.3), false, std::nullopt, false},
-    };
-    ZDModel* canvas = doc->canvas(0);
-    for (const GroundCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        box->setFillStyle(FillStyleElement::fillWithColor(c.fill.value_or(navy))->styleWithDraws(c.fill.has_value()),
-                          nullptr);
-        std::shared_ptr<Graphic> background;
-        if (c.background) {
-            background = canvas->makeCanvasBackgroundGraphic();
-            background->setFillStyle(FillStyleElement::fillWithColor(c.backgroundFill.value_or(navy))
-                                         ->styleWithDraws(c.backgroundFill.has_value()),
-                                     nullptr);
-        }
-        canvas->setCanvasBackgroundGraphic(background, nullptr);
-        box->textArea()->setTextContents("Text", nullptr);
-        GraphTextView* editor = gv->startEditingText(box->textArea());
-        ASSERT_NE(editor, nullptr);
-        EXPECT_EQ(editor->isDarkAppearance(), c.dark);
-        gv->endEditing();
-    }
 }
 
 }  // namespace

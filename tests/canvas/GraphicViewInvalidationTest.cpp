@@ -2,7 +2,8 @@
 // model's rectangles (canvas points, no margin) outset by a margin of
 // window pixels, and nothing far from them.
 
-#include "tests/control.subproj/ControlTestSupport.h"
+#include "support/CanvasHost.h"
+#include "tests/canvas/SecondCanvasWindow.h"
 
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ZDLayer.h"
@@ -19,16 +20,10 @@
 
 namespace {
 
-using controltest::ControlTest;
+using canvashost::CanvasHostTest;
 
-class GraphicViewInvalidationTest : public ControlTest {
+class GraphicViewInvalidationTest : public CanvasHostTest {
 protected:
-    void SetUp() override {
-        ControlTest::SetUp();
-        wc = open();
-        gv = wc->graphicView();
-        ASSERT_NE(gv, nullptr);
-    }
     // Whether some dirty rectangle of the view holds r.
     bool dirtyHolds(const draw::Rect& r) const {
         for (const auto& d : gv->dirtyRects())
@@ -47,22 +42,16 @@ protected:
     }
     // Shown, so that the overlay exists and the virtual group has a window.
     OverlayView* show() {
-        // The whole of the small test screen is canvas: the overlay covers what the test redraws.
-        wc->setIsShowingInspectorSidebar(false);
-        wc->setIsShowingOutlineSidebar(false);
-        wc->window()->makeKeyAndOrderFront();
-        wc->window()->displayIfNeeded();
+        window()->displayIfNeeded();
         return gv->overlayView();
     }
-    DravelWindowController* wc = nullptr;
-    GraphicView* gv = nullptr;
 };
 
 TEST_F(GraphicViewInvalidationTest, AMoveRedrawsTheOldAndNewPlacesWithTheMargin) {
     for (double zoom : {1.0, 2.0, 0.5}) {
         SCOPED_TRACE(zoom);
         gv->setZoom(zoom);
-        auto box = controltest::addBox(doc->canvas(0), 40, 40);
+        auto box = canvashost::addBox(canvas, 40, 40);
         const double margin = GraphicView::kInvalidationMargin / gv->zoom();
         draw::Rect before = draw::insetRect(box->invalidationBounds(), 6 - margin, 6 - margin);
         gv->setNeedsDisplay(false);
@@ -73,13 +62,13 @@ TEST_F(GraphicViewInvalidationTest, AMoveRedrawsTheOldAndNewPlacesWithTheMargin)
         EXPECT_TRUE(dirtyHolds(after));
         // Far from both places nothing is redrawn.
         EXPECT_FALSE(dirtyHoldsPoint({before.origin.x + 500, before.origin.y + 400}));
-        doc->canvas(0)->removeGraphics({box.get()}, nullptr);
+        canvas->removeGraphics({box.get()}, nullptr);
     }
 }
 
 TEST_F(GraphicViewInvalidationTest, ANoticeWithoutRectanglesRedrawsEverything) {
     gv->setNeedsDisplay(false);
-    fnd::NotificationCenter::defaultCenter().post(GraphicsInvalidationNotification, doc->canvas(0),
+    fnd::NotificationCenter::defaultCenter().post(GraphicsInvalidationNotification, canvas,
                                                   fnd::dict({{DrawingBoundsKey, fnd::Value(fnd::Array{})}}));
     ASSERT_EQ(gv->dirtyRects().size(), 1u);
     EXPECT_EQ(gv->dirtyRects()[0], gv->bounds());
@@ -94,7 +83,7 @@ TEST_F(GraphicViewInvalidationTest, ANoticeWithoutRectanglesRedrawsEverything) {
 // 48 on each side: for 30 x 40 that is 50 + 96 across.
 TEST_F(GraphicViewInvalidationTest, ARotatingGraphicRedrawsTheSquareItTurnsInWithAMargin) {
     EXPECT_EQ(GraphicView::rotatingInvalidationRect({100, 100, 30, 40}), (draw::Rect{42, 47, 146, 146}));
-    auto box = controltest::addBox(doc->canvas(0), 200, 200);
+    auto box = canvashost::addBox(canvas, 200, 200);
     gv->setNeedsDisplay(false);
     gv->invalidateRotatingGraphic(*box);
     EXPECT_TRUE(dirtyHolds(GraphicView::rotatingInvalidationRect(gv->invalidationRectForGraphic(*box))));
@@ -105,8 +94,8 @@ TEST_F(GraphicViewInvalidationTest, ARotatingGraphicRedrawsTheSquareItTurnsInWit
 TEST_F(GraphicViewInvalidationTest, TheOnlySelectedShapeRedrawsASquareAroundEachOfItsPoints) {
     show();
     ZDSelection* sel = gv->selection();
-    auto box = controltest::addBox(doc->canvas(0), 40, 40);
-    auto other = controltest::addBox(doc->canvas(0), 300, 40);
+    auto box = canvashost::addBox(canvas, 40, 40);
+    auto other = canvashost::addBox(canvas, 300, 40);
     gv->setZoom(4);
     EXPECT_TRUE(gv->shapePointSquares(*box).empty()) << "not selected";
     sel->clearAndSelectGraphic(box);
@@ -136,10 +125,10 @@ TEST_F(GraphicViewInvalidationTest, WhileChangesAccumulateTheVirtualGroupIsRedra
     OverlayView* overlay = show();
     ASSERT_NE(overlay, nullptr);
     ZDSelection* sel = gv->selection();
-    auto a = controltest::addBox(doc->canvas(0), 40, 40);
-    auto b = controltest::addBox(doc->canvas(0), 300, 200);
+    auto a = canvashost::addBox(canvas, 40, 40);
+    auto b = canvashost::addBox(canvas, 300, 200);
     sel->clearAndSelectGraphics({a, b});
-    ZDPortfolio* portfolio = doc->canvas(0)->portfolio();
+    ZDPortfolio* portfolio = canvas->portfolio();
     portfolio->setIsAccumulatingGraphicChanges(true);
     gv->setNeedsDisplay(false);
     overlay->setNeedsDisplay(false);
@@ -169,10 +158,10 @@ TEST_F(GraphicViewInvalidationTest, ChangesPostedOneByOneRefitTheVirtualGroupOnc
     OverlayView* overlay = show();
     ASSERT_NE(overlay, nullptr);
     std::vector<std::shared_ptr<Graphic>> boxes;
-    for (int i = 0; i < 30; ++i) boxes.push_back(controltest::addBox(doc->canvas(0), 40 + 12 * i, 40));
+    for (int i = 0; i < 30; ++i) boxes.push_back(canvashost::addBox(canvas, 40 + 12 * i, 40));
     gv->selection()->clearAndSelectGraphics(boxes);
     fnd::RunLoop::main().runBeforeDisplayBlocks();
-    ASSERT_FALSE(doc->canvas(0)->portfolio()->isAccumulatingGraphicChanges());
+    ASSERT_FALSE(canvas->portfolio()->isAccumulatingGraphicChanges());
     gv->setNeedsDisplay(false);
     overlay->setNeedsDisplay(false);
     const std::size_t before = gv->virtualGroupRefits();
@@ -193,7 +182,7 @@ TEST_F(GraphicViewInvalidationTest, ChangesPostedOneByOneRefitTheVirtualGroupOnc
 TEST_F(GraphicViewInvalidationTest, AGraphicReportedAfterItsRemovalLeavesTheSelection) {
     show();
     ZDSelection* sel = gv->selection();
-    auto a = controltest::addBox(doc->canvas(0), 40, 40);
+    auto a = canvashost::addBox(canvas, 40, 40);
     sel->clearAndSelectGraphic(a);
     auto loose = ShapedGraphic::graphicWithShapeName("Rectangle", {200, 200, 20, 20});
     sel->selectGraphic(loose);
@@ -202,13 +191,13 @@ TEST_F(GraphicViewInvalidationTest, AGraphicReportedAfterItsRemovalLeavesTheSele
     EXPECT_FALSE(sel->graphicIsSelected(loose.get()));
     EXPECT_TRUE(sel->graphicIsSelected(a.get()));
     // Through the model's notice of a removal, in every window.
-    doc->canvas(0)->removeGraphics({a.get()}, nullptr);
+    canvas->removeGraphics({a.get()}, nullptr);
     EXPECT_FALSE(sel->graphicIsSelected(a.get()));
 
-    auto m1 = controltest::addBox(doc->canvas(0), 40, 40);
-    auto m2 = controltest::addBox(doc->canvas(0), 140, 40);
+    auto m1 = canvashost::addBox(canvas, 40, 40);
+    auto m2 = canvashost::addBox(canvas, 140, 40);
     auto inner = Group::groupGraphics({m1, m2}, nullptr);
-    auto m3 = controltest::addBox(doc->canvas(0), 240, 40);
+    auto m3 = canvashost::addBox(canvas, 240, 40);
     auto outer = Group::groupGraphics({inner, m3}, nullptr);
     ASSERT_TRUE(inner && outer);
     gv->resetOpenGroups(m1.get());
@@ -224,9 +213,9 @@ TEST_F(GraphicViewInvalidationTest, AGraphicReportedAfterItsRemovalLeavesTheSele
 TEST_F(GraphicViewInvalidationTest, AMoveOfASelectedGraphicRedrawsWhereItsRotationKnobWas) {
     OverlayView* overlay = show();
     ASSERT_NE(overlay, nullptr);
-    auto box = controltest::addBox(doc->canvas(0), 100, 100);
+    auto box = canvashost::addBox(canvas, 100, 100);
     gv->selection()->clearAndSelectGraphic(box);
-    wc->window()->displayIfNeeded();
+    window()->displayIfNeeded();
     const double knobScale = 1 / gv->pixelsPerPoint();
     const auto knob = OverlayView::rotationKnobCenter(*box, knobScale);
     ASSERT_TRUE(knob);
@@ -244,13 +233,13 @@ TEST_F(GraphicViewInvalidationTest, AMoveOfASelectedGraphicRedrawsWhereItsRotati
 TEST_F(GraphicViewInvalidationTest, ATurnedSelectionFrameIsRedrawnWhenTheSelectionChanges) {
     OverlayView* overlay = show();
     ASSERT_NE(overlay, nullptr);
-    auto a = controltest::addBox(doc->canvas(0), 60, 200);
-    auto b = controltest::addBox(doc->canvas(0), 300, 220);
+    auto a = canvashost::addBox(canvas, 60, 200);
+    auto b = canvashost::addBox(canvas, 300, 220);
     a->setRotation(30, nullptr);
     b->setRotation(30, nullptr);
     gv->selection()->clearAndSelectGraphic(a);
     gv->selection()->selectGraphics({b});
-    wc->window()->displayIfNeeded();
+    window()->displayIfNeeded();
     const canvasinteraction::SelectionFrame f = canvasinteraction::selectionFrame({a, b});
     ASSERT_EQ(f.rotation, 30);
     const double half = 4 / gv->pixelsPerPoint();
@@ -265,7 +254,7 @@ TEST_F(GraphicViewInvalidationTest, ATurnedSelectionFrameIsRedrawnWhenTheSelecti
         EXPECT_TRUE(viewDirtyHolds(*overlay, overlay->convertRectFromView(knob, gv)));
         gv->selection()->clearAndSelectGraphic(a);
         gv->selection()->selectGraphics({b});
-        wc->window()->displayIfNeeded();
+        window()->displayIfNeeded();
     }
 }
 
@@ -273,8 +262,8 @@ TEST_F(GraphicViewInvalidationTest, ATurnedSelectionFrameIsRedrawnWhenTheSelecti
 // magnet image's size, taken in window points, on each side.
 TEST_F(GraphicViewInvalidationTest, TheConnectionTargetRedrawsRoomForItsGiantMagnet) {
     show();
-    auto box = controltest::addBox(doc->canvas(0), 100, 100);
-    auto other = controltest::addBox(doc->canvas(0), 300, 100);
+    auto box = canvashost::addBox(canvas, 100, 100);
+    auto other = canvashost::addBox(canvas, 300, 100);
     for (double zoom : {1.0, 2.0, 0.5}) {
         SCOPED_TRACE(zoom);
         gv->setZoom(zoom);
@@ -298,10 +287,10 @@ TEST_F(GraphicViewInvalidationTest, TheConnectionTargetRedrawsRoomForItsGiantMag
 TEST_F(GraphicViewInvalidationTest, AGroupTurnedByTheGestureRedrawsTheWholeOverlay) {
     OverlayView* overlay = show();
     ASSERT_NE(overlay, nullptr);
-    auto a = controltest::addBox(doc->canvas(0), 100, 100);
-    auto b = controltest::addBox(doc->canvas(0), 220, 160);
+    auto a = canvashost::addBox(canvas, 100, 100);
+    auto b = canvashost::addBox(canvas, 220, 160);
     gv->selection()->clearAndSelectGraphics({a, b});
-    wc->window()->displayIfNeeded();
+    window()->displayIfNeeded();
     kit::Event turn = kit::Event::other(kit::EventType::Rotate);
     turn.rotation = -10;
     gv->rotate(turn);
@@ -328,17 +317,15 @@ TEST_F(GraphicViewInvalidationTest, AGroupTurnedByTheGestureRedrawsTheWholeOverl
 // the document, each fitted to that window's own selection.
 TEST_F(GraphicViewInvalidationTest, TheVirtualGroupsOfEveryWindowAreRefitted) {
     show();
-    DravelWindowController* second = attach();
-    ASSERT_NE(second, nullptr);
-    second->showWindow(nullptr);
-    GraphicView* other = second->graphicView();
-    ASSERT_TRUE(other && other->window());
-    auto a = controltest::addBox(doc->canvas(0), 40, 40);
-    auto b = controltest::addBox(doc->canvas(0), 300, 200);
+    canvashost::SecondCanvasWindow second(portfolio, undo, commands, gv, kScrollFrame, true);
+    GraphicView* other = second.view;
+    ASSERT_TRUE(other->window());
+    auto a = canvashost::addBox(canvas, 40, 40);
+    auto b = canvashost::addBox(canvas, 300, 200);
     gv->selection()->clearAndSelectGraphics({a, b});
     other->selection()->clearAndSelectGraphics({b});
-    wc->window()->displayIfNeeded();
-    second->window()->displayIfNeeded();
+    window()->displayIfNeeded();
+    second.host.window()->displayIfNeeded();
     gv->setNeedsDisplay(false);
     other->setNeedsDisplay(false);
     gv->invalidateVirtualGroups();
@@ -349,7 +336,6 @@ TEST_F(GraphicViewInvalidationTest, TheVirtualGroupsOfEveryWindowAreRefitted) {
     EXPECT_EQ(other->virtualGroup()->frame(), b->frame());
     EXPECT_TRUE(viewDirtyHolds(*other, b->frame()));
     EXPECT_FALSE(viewDirtyHolds(*other, a->frame()));
-    if (second->window()) second->window()->orderOut();
 }
 
 // While graphics slide to their new places the slide redraws them; asking for
@@ -358,9 +344,9 @@ TEST_F(GraphicViewInvalidationTest, TheVirtualGroupsOfEveryWindowAreRefitted) {
 // many-graphics form still redraws and drops it.
 TEST_F(GraphicViewInvalidationTest, WhileGraphicsSlideTheSingleFormRedrawsNothingAndTheArrayFormGoesOn) {
     ASSERT_NE(show(), nullptr);
-    auto sliding = controltest::addBox(doc->canvas(0), 40, 40);
-    auto still = controltest::addBox(doc->canvas(0), 300, 200);
-    auto gone = controltest::addBox(doc->canvas(0), 300, 40);
+    auto sliding = canvashost::addBox(canvas, 40, 40);
+    auto still = canvashost::addBox(canvas, 300, 200);
+    auto gone = canvashost::addBox(canvas, 300, 40);
     ZDSelection* sel = gv->selection();
     sel->clearAndSelectGraphics({still, gone});
     gv->animateGraphic(sliding, sliding->frame(), draw::offsetRect(sliding->frame(), 200, 0));
@@ -387,10 +373,10 @@ TEST_F(GraphicViewInvalidationTest, WhileGraphicsSlideTheSingleFormRedrawsNothin
     // The model's notice about several graphics is the array form, which
     // goes on during the slide: two graphics moved together are redrawn
     // where they were and where they are.
-    auto a = controltest::addBox(doc->canvas(0), 300, 40);
-    auto b = controltest::addBox(doc->canvas(0), 400, 40);
+    auto a = canvashost::addBox(canvas, 300, 40);
+    auto b = canvashost::addBox(canvas, 400, 40);
     const draw::Rect aWas = a->frame(), bWas = b->frame();
-    ZDPortfolio* portfolio = doc->canvas(0)->portfolio();
+    ZDPortfolio* portfolio = canvas->portfolio();
     portfolio->setIsAccumulatingGraphicChanges(true);
     a->moveBy(0, 100, nullptr);
     b->moveBy(0, 100, nullptr);

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <optional>
 
-#include "tests/control.subproj/ControlTestSupport.h"
+#include "support/CanvasHost.h"
 
 #include "DravelShapes/layout/LayoutManager.h"
 #include "DravelShapes/LineGraphic.h"
@@ -26,37 +26,30 @@
 
 namespace {
 
-using controltest::ControlTest;
+using canvashost::CanvasHostTest;
 
-class OverlayViewTest : public ControlTest {
+class OverlayViewTest : public CanvasHostTest {
 protected:
     void SetUp() override {
-        ControlTest::SetUp();
+        CanvasHostTest::SetUp();
         // The animation preference unset (a slide); other tests of the run change it in the shared home.
         fnd::UserDefaults::standardUserDefaults().removeObjectForKey(LayoutAnimationTypePreferenceKey);
-        wc = open(1, {}, false);
-        gv = wc->graphicView();
-        ASSERT_NE(gv, nullptr);
-        wc->window()->makeKeyAndOrderFront();
-        box = controltest::addBox(doc->canvas(0), 60, 60, "Box");
+        box = canvashost::addBox(canvas, 60, 60, "Box");
         overlay = gv->overlayView();
         ASSERT_NE(overlay, nullptr);
-        wc->window()->displayIfNeeded();
+        window()->displayIfNeeded();
     }
     void TearDown() override {
         fnd::UserDefaults::standardUserDefaults().setObject(LayoutAnimationTypePreferenceKey, fnd::Value());
-        if (wc && wc->window()) wc->window()->orderOut();
-        ControlTest::TearDown();
+        CanvasHostTest::TearDown();
     }
     // Advances the clock by steps, showing the window after each.
     void run(double seconds, double step = 0.05) {
         for (double t = 0; t < seconds - 1e-9; t += step) {
             clock->advance(step);
-            wc->window()->displayIfNeeded();
+            window()->displayIfNeeded();
         }
     }
-    DravelWindowController* wc = nullptr;
-    GraphicView* gv = nullptr;
     OverlayView* overlay = nullptr;
     std::shared_ptr<Graphic> box;
 };
@@ -68,7 +61,7 @@ TEST_F(OverlayViewTest, ItCoversTheClipViewInTheOverlayPlaneAndLetsClicksThrough
     EXPECT_EQ(overlay->frame(), scroll->contentView()->frame());
     EXPECT_TRUE(overlay->drawsInOverlay());
     const draw::Point onBox = gv->convertPointToView({80, 80}, nullptr);
-    kit::View* hit = wc->window()->contentView()->hitTest(wc->window()->contentView()->convertPointFromView(onBox, nullptr));
+    kit::View* hit = window()->contentView()->hitTest(window()->contentView()->convertPointFromView(onBox, nullptr));
     EXPECT_EQ(hit, gv) << "the canvas takes the click, not the overlay";
     // The mapping puts canvas points where the canvas shows them.
     const OverlayView::Mapping m = overlay->canvasToOverlayMapping();
@@ -115,7 +108,7 @@ TEST_F(OverlayViewTest, AMovedGraphicSlidesAndTheCanvasRedrawsWhenItEnds) {
     EXPECT_NEAR(at.x, startInOverlay.x(), 1e-6);
     EXPECT_NEAR(at.y, startInOverlay.y(), 1e-6);
     // While it slides the canvas stays as drawn, even though the model changed.
-    wc->window()->displayIfNeeded();
+    window()->displayIfNeeded();
     const std::size_t passes = gv->drawingPasses();
     box->setBounds({{to.x() + 1, to.y()}, to.size}, nullptr);
     run(OverlayView::MoveDuration / 2);
@@ -163,7 +156,7 @@ TEST_F(OverlayViewTest, ScrollingAndChangingTheAnimationTypeClearTheAnimations) 
 }
 
 TEST_F(OverlayViewTest, ClearingNoGuidesRedrawsNothing) {
-    wc->window()->displayIfNeeded();
+    window()->displayIfNeeded();
     overlay->clearGuides();
     EXPECT_FALSE(overlay->needsDisplay());
     auto guide = std::make_shared<ZDGuide>(ZDGuide::Kind::Generic);
@@ -190,36 +183,36 @@ TEST_F(OverlayViewTest, ShownGuidesRedrawWhereTheOldAndTheNewLie) {
     for (double zoom : {1.0, 2.0, 0.5}) {
         gv->setZoom(zoom);
         gv->scrollRectToVisible({0, 0, 150, 150});  // zooming keeps the view's middle; bring the guides in
-        wc->window()->displayIfNeeded();
+        window()->displayIfNeeded();
         const double m = std::max(1.0, 2 / gv->pixelsPerPoint());
         overlay->showGuides({});
         EXPECT_FALSE(overlay->needsDisplay()) << "no guides before or after: nothing to draw, zoom " << zoom;
         overlay->showGuides({guide(50)});
         ASSERT_TRUE(dirtyBox()) << zoom;
         EXPECT_TRUE(near(*dirtyBox(), inOverlay({50 - m, 20 - m, 2 * m, 100 + 2 * m}))) << zoom;
-        wc->window()->displayIfNeeded();
+        window()->displayIfNeeded();
         overlay->showGuides({guide(80)});
         ASSERT_TRUE(dirtyBox()) << zoom;
         EXPECT_TRUE(near(*dirtyBox(), inOverlay({50 - m, 20 - m, 30 + 2 * m, 100 + 2 * m})))
             << "the old and the new line as one area, zoom " << zoom;
         EXPECT_EQ(overlay->guides().size(), 1u);
-        wc->window()->displayIfNeeded();
+        window()->displayIfNeeded();
         overlay->showGuides({});
         ASSERT_TRUE(dirtyBox()) << zoom;
         EXPECT_TRUE(near(*dirtyBox(), inOverlay({80 - m, 20 - m, 2 * m, 100 + 2 * m}))) << "the line taken away";
         EXPECT_TRUE(overlay->guides().empty());
-        wc->window()->displayIfNeeded();
+        window()->displayIfNeeded();
     }
     // Scrolled between two steps: the map to the overlay is made again.
     gv->setZoom(4);
     gv->scrollRectToVisible({40, 10, 40, 40});
     overlay->showGuides({guide(50)});
-    wc->window()->displayIfNeeded();
+    window()->displayIfNeeded();
     kit::ClipView* clip = gv->enclosingScrollView()->contentView();
     draw::Rect b = clip->bounds();
     b.origin.y += 10;
     clip->setBounds(b);
-    wc->window()->displayIfNeeded();
+    window()->displayIfNeeded();
     overlay->showGuides({guide(60)});
     const double m = std::max(1.0, 2 / gv->pixelsPerPoint());
     ASSERT_TRUE(dirtyBox());
@@ -230,7 +223,7 @@ TEST_F(OverlayViewTest, ShownGuidesRedrawWhereTheOldAndTheNewLie) {
 TEST_F(OverlayViewTest, CrossingGuidesRedrawTheirLinesNotTheBoxAroundThem) {
     gv->setZoom(1);
     gv->scrollRectToVisible({0, 0, 400, 400});
-    wc->window()->displayIfNeeded();
+    window()->displayIfNeeded();
     auto line = [](draw::Point a, draw::Point b) { return std::make_shared<ZDGenericGuide>(a, b); };
     auto cross = [&](double x, double y) {
         return std::vector<std::shared_ptr<ZDGuide>>{line({x, 20}, {x, 320}), line({20, y}, {320, y})};
@@ -250,7 +243,7 @@ TEST_F(OverlayViewTest, CrossingGuidesRedrawTheirLinesNotTheBoxAroundThem) {
     overlay->showGuides(cross(100, 100));
     EXPECT_FALSE(dirtyAt(corner()));
     EXPECT_LT(dirtyArea(), 300 * 12) << "two lines a few points wide";
-    wc->window()->displayIfNeeded();
+    window()->displayIfNeeded();
     // A step of the drag: each line where it was and where it is, the box still clean.
     overlay->showGuides(cross(105, 103));
     EXPECT_TRUE(dirtyAt(overlay->convertRectFromView(draw::Rect{100, 200, 1, 1}, gv))) << "the old vertical line";
@@ -259,7 +252,7 @@ TEST_F(OverlayViewTest, CrossingGuidesRedrawTheirLinesNotTheBoxAroundThem) {
     EXPECT_TRUE(dirtyAt(overlay->convertRectFromView(draw::Rect{200, 103, 1, 1}, gv))) << "the new one";
     EXPECT_FALSE(dirtyAt(corner()));
     EXPECT_LT(dirtyArea(), 2 * 300 * 16);
-    wc->window()->displayIfNeeded();
+    window()->displayIfNeeded();
     overlay->showGuides({});
     EXPECT_TRUE(dirtyAt(overlay->convertRectFromView(draw::Rect{105, 200, 1, 1}, gv))) << "taken away";
     EXPECT_FALSE(dirtyAt(corner()));
@@ -273,8 +266,7 @@ namespace {
 // stay in the sliding set until neither end slides any more; the postponed
 // canvas-size check runs once, after the second.
 TEST_F(OverlayViewTest, ALineJoiningTwoSlidingGraphicsSlidesUntilBothHaveEnded) {
-    ZDModel* canvas = doc->canvas(0);
-    auto other = controltest::addBox(canvas, 300, 60, "Other");
+    auto other = canvashost::addBox(canvas, 300, 60, "Other");
     auto line = LineGraphic::lineWithPoints({{85, 80}, {325, 80}});
     canvas->addGraphic(line, nullptr);
     line->setTail(box.get(), nullptr);
@@ -307,8 +299,7 @@ TEST_F(OverlayViewTest, ALineJoiningTwoSlidingGraphicsSlidesUntilBothHaveEnded) 
 
 // While a graphic slides, no link badges or notes are drawn.
 TEST_F(OverlayViewTest, NoBadgesAreDrawnWhileAGraphicSlides) {
-    ZDModel* canvas = doc->canvas(0);
-    auto linked = controltest::addBox(canvas, 200, 200);
+    auto linked = canvashost::addBox(canvas, 200, 200);
     linked->setLink(Link::linkWithURLString("https://example.org"), nullptr);
     canvas->portfolio()->setLinksVisible(true, nullptr);
     const draw::Rect badge = gv->linkDrawingBoundsInView(*linked);
@@ -330,8 +321,8 @@ TEST_F(OverlayViewTest, NoBadgesAreDrawnWhileAGraphicSlides) {
 TEST_F(OverlayViewTest, TheModelsMovesSlideInEveryViewOfTheCanvas) {
     const draw::Rect from = box->bounds();
     box->setBounds({{from.x() + 80, from.y()}, from.size}, nullptr);
-    auto other = controltest::addBox(doc->canvas(0), 300, 60, "Still");
-    GraphicView::animateMovedGraphics(*doc->canvas(0), {{box, from}, {other, other->bounds()}});
+    auto other = canvashost::addBox(canvas, 300, 60, "Still");
+    GraphicView::animateMovedGraphics(*canvas, {{box, from}, {other, other->bounds()}});
     EXPECT_EQ(overlay->animationLayerCount(), 1u) << "only the graphic that moved slides";
     EXPECT_TRUE(gv->isAnimatingGraphics());
     run(OverlayView::MoveDuration * 2);
@@ -347,8 +338,8 @@ class OverlayRequestedFeedbackTest : public OverlayViewTest {
 protected:
     // The window's pixels, premultiplied.
     std::vector<std::uint32_t> pixels() {
-        wc->window()->displayIfNeeded();
-        auto image = wc->window()->snapshot(1);
+        window()->displayIfNeeded();
+        auto image = window()->snapshot(1);
         const draw::BitmapView b = image ? image->bitmap() : draw::BitmapView{};
         std::vector<std::uint32_t> out;
         for (int y = 0; y < b.height; ++y)
@@ -359,8 +350,8 @@ protected:
 
 TEST_F(OverlayRequestedFeedbackTest, AHighlightBuiltWhenDrawnShowsTheSamePixelsAsOneBuiltAtOnce) {
     auto line = LineGraphic::lineWithPoints({{200, 40}, {320, 160}});
-    doc->canvas(0)->addGraphic(line, nullptr);
-    wc->window()->displayIfNeeded();
+    canvas->addGraphic(line, nullptr);
+    window()->displayIfNeeded();
     const std::vector<std::uint32_t> plain = pixels();
     ASSERT_FALSE(plain.empty());
     struct Case {
@@ -395,7 +386,7 @@ TEST_F(OverlayRequestedFeedbackTest, AHighlightBuiltWhenDrawnShowsTheSamePixelsA
 }
 
 TEST_F(OverlayRequestedFeedbackTest, ALaterRequestOrCallReplacesAnEarlierOneAndThePulseStartsWhenAsked) {
-    auto other = controltest::addBox(doc->canvas(0), 200, 60, "Other");
+    auto other = canvashost::addBox(canvas, 200, 60, "Other");
     gv->setTargetHighlightMode(ZDTargetHighlightOutline);
     // The pulse built at once, 0.3 s on.
     overlay->animateTargetGraphic(box.get());
@@ -422,29 +413,29 @@ TEST_F(OverlayRequestedFeedbackTest, ALaterRequestOrCallReplacesAnEarlierOneAndT
     EXPECT_EQ(overlay->animationLayerCount(), 0u);
     // A graphic gone before the overlay draws leaves no feedback.
     overlay->requestTargetGraphic(other.get());
-    doc->canvas(0)->removeGraphics({other.get()}, nullptr);
+    canvas->removeGraphics({other.get()}, nullptr);
     other.reset();
-    wc->window()->displayIfNeeded();
+    window()->displayIfNeeded();
     EXPECT_EQ(overlay->animationLayerCount(), 0u);
 }
 
 TEST_F(OverlayRequestedFeedbackTest, TheCanvasHoverTargetsAreBuiltWhenTheOverlayDraws) {
     gv->setHoverTargetGraphic(box, ZDTargetHighlightOutline);
     EXPECT_TRUE(overlay->hasRequestedFeedback());
-    wc->window()->displayIfNeeded();
+    window()->displayIfNeeded();
     EXPECT_FALSE(overlay->hasRequestedFeedback());
     EXPECT_EQ(overlay->layer()->sublayers().size(), 1u);
     gv->setHoverTargetGraphic(nullptr, 0);
     EXPECT_EQ(overlay->layer()->sublayers().size(), 0u) << "none clears at once";
 
     // Several moves before a frame: the frame builds the last one's.
-    auto other = controltest::addBox(doc->canvas(0), 200, 60, "Other");
-    wc->window()->displayIfNeeded();
+    auto other = canvashost::addBox(canvas, 200, 60, "Other");
+    window()->displayIfNeeded();
     gv->setHoverTargetGraphic(other, ZDTargetHighlightOutline);
     gv->setHoverTargetGraphic(box, ZDTargetHighlightOutline);
     gv->setHoverTargetGraphic(other, ZDTargetHighlightOutline);
     EXPECT_EQ(overlay->layer()->sublayers().size(), 0u);
-    wc->window()->displayIfNeeded();
+    window()->displayIfNeeded();
     EXPECT_FALSE(overlay->hasRequestedFeedback());
     ASSERT_EQ(overlay->layer()->sublayers().size(), 1u);
     EXPECT_EQ(overlay->layer()->sublayers().front()->bounds(),
@@ -454,7 +445,7 @@ TEST_F(OverlayRequestedFeedbackTest, TheCanvasHoverTargetsAreBuiltWhenTheOverlay
     gv->setTargetHighlightMode(ZDTargetHighlightConnection);
     gv->setTargetGraphicForLine(box.get(), 2);
     EXPECT_TRUE(overlay->hasRequestedFeedback());
-    wc->window()->displayIfNeeded();
+    window()->displayIfNeeded();
     EXPECT_FALSE(overlay->hasRequestedFeedback());
     EXPECT_GE(overlay->layer()->sublayers().size(), 1u) << "the target's outline";
     gv->setTargetGraphicForLine(nullptr);

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <functional>
 
-#include "CanvasInteractionSupport.h"
+#include "tests/gadgets.subproj/ToolCanvasHost.h"
 
 #include "DravelScale/ZDScale.h"
 #include "DravelScale/ZDScaleUnits.h"
@@ -18,25 +18,43 @@
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "foundation/UndoManager.h"
 #include "gadgets.subproj/ZDRulerView.h"
+#include "control.subproj/core/ZDZoomCornerViewClient.h"
 #include "kit/Cursor.h"
 #include "kit/Menu.h"
 #include "kit/RulerView.h"
 #include "kit/ScrollView.h"
 #include "support/RealLoopSteps.h"
 
-using namespace controltest;
-using namespace interactiontest;
 
 namespace {
 
-class GuideDrags : public InteractionTest {
+// The view in the rulers' corner: it hands its presses to the canvas view.
+class CornerView : public kit::View {
+public:
+    using kit::View::View;
+    void mouseDown(const kit::Event& event) override {
+        if (client) client->cornerViewHandleMouseDown(*this, event);
+    }
+    ZDZoomCornerViewClient* client = nullptr;
+};
+
+class GuideDrags : public canvashost::ToolCanvasHostTest {
 protected:
     void SetUp() override {
         ZDRulerView::install();
-        InteractionTest::SetUp();
-        wc->setRulersShouldBeVisible(true);
+        ToolCanvasHostTest::SetUp();
         sv = gv->enclosingScrollView();
         ASSERT_NE(sv, nullptr);
+        // The rulers shown and the corner between them, as the window's canvas pane has them.
+        sv->setHasHorizontalRuler(true);
+        sv->setHasVerticalRuler(true);
+        auto cornerView = std::make_unique<CornerView>(draw::Rect{0, 0, 16, 16});
+        cornerView->client = gv;
+        sv->setCornerView(std::move(cornerView));
+        viewModel()->setRulersVisible(true);
+        gv->setRulersVisible(true);
+        sv->setRulersVisible(true);
+        sv->tile();
         h = sv->horizontalRulerView();
         v = sv->verticalRulerView();
         corner = sv->cornerView();
@@ -48,10 +66,13 @@ protected:
     }
     void TearDown() override {
         ZAMouseTipWindow::sharedMouseTipWindow().hide();
-        InteractionTest::TearDown();
+        ToolCanvasHostTest::TearDown();
         GraphicView::setRulerViewMaker(nullptr);
     }
     ZDPortfolio& portfolio() { return *canvas->portfolio(); }
+    void postAtWindow(kit::EventType type, draw::Point windowPoint, unsigned flags = 0, int clicks = 1) {
+        app->postEvent(kit::Event::mouse(type, windowPoint, window(), flags, clicks));
+    }
     // A point on the horizontal ruler's rule band above canvas x, in the window.
     draw::Point onHorizontalRuler(double canvasX) const {
         const draw::Point inRuler = gv->convertPointToView({canvasX, 0}, h);
@@ -261,7 +282,7 @@ TEST_F(GuideDrags, RulerClicksTipsSnappingAndTheOriginFollowThePointer) {
          }},
         {"a closer edge of a graphic in view wins over the guide; Command reverses smart guides",
          [&] {
-             addBox(canvas, 200, 300);  // left edge at x 200, top at y 300
+             canvashost::addBox(canvas, 200, 300);  // left edge at x 200, top at y 300
              canvas->addVerticalGuide(std::make_shared<ZDManualGuide>(197, true), nullptr);
              auto dragTo = [&](draw::Point p, unsigned flags) {
                  feed({at(kit::EventType::LeftMouseDown, onCorner(), flags),

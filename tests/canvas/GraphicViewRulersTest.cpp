@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "tests/control.subproj/ControlTestSupport.h"
+#include "support/CanvasHost.h"
 
 #include "DravelScale/ZDScale.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -16,7 +16,7 @@
 
 namespace {
 
-using controltest::ControlTest;
+using canvashost::CanvasHostTest;
 
 TEST(GraphicViewRulerLines, ASpanGivesItsFloorRoundedMiddleAndCeiling) {
     struct Case {
@@ -37,26 +37,26 @@ TEST(GraphicViewRulerLines, ASpanGivesItsFloorRoundedMiddleAndCeiling) {
     }
 }
 
-class GraphicViewRulersTest : public ControlTest {
+class GraphicViewRulersTest : public CanvasHostTest {
 protected:
     void SetUp() override {
-        ControlTest::SetUp();
-        wc = open();
-        gv = wc->graphicView();
-        ASSERT_NE(gv, nullptr);
-        wc->window()->makeKeyAndOrderFront();
-        wc->setRulersShouldBeVisible(true);
+        CanvasHostTest::SetUp();
+        showRulers();
         sv = gv->enclosingScrollView();
         ASSERT_NE(sv, nullptr);
         h = sv->horizontalRulerView();
         v = sv->verticalRulerView();
         ASSERT_TRUE(h && v);
     }
-    void TearDown() override {
-        if (wc && wc->window()) wc->window()->orderOut();
-        ControlTest::TearDown();
+    // Rulers shown as the window shows them.
+    void showRulers() {
+        scroll->setHasHorizontalRuler(true);
+        scroll->setHasVerticalRuler(true);
+        viewModel()->setRulersVisible(true);
+        gv->setRulersVisible(true);
+        scroll->setRulersVisible(true);
     }
-    ZDScale& scale() { return *doc->canvas(0)->displayScale(); }
+    ZDScale& scale() { return *canvas->displayScale(); }
     std::vector<double> sorted(std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v;
@@ -66,9 +66,6 @@ protected:
             if (item->title().rfind(prefix, 0) == 0) return item.get();
         return nullptr;
     }
-
-    DravelWindowController* wc = nullptr;
-    GraphicView* gv = nullptr;
     kit::ScrollView* sv = nullptr;
     kit::RulerView* h = nullptr;
     kit::RulerView* v = nullptr;
@@ -180,7 +177,7 @@ TEST_F(GraphicViewRulersTest, AnUnchangedStepMovesNoRulerLine) {
 }
 
 TEST_F(GraphicViewRulersTest, TheMenuOffersHideRulersTheGuideToggleAndTheUnits) {
-    ZDPortfolio* p = doc->canvas(0)->portfolio();
+    ZDPortfolio* p = canvas->portfolio();
     ASSERT_NE(p, nullptr);
     p->setShowGuides(false, nullptr);
     kit::Menu menu("Ruler Menu");
@@ -233,7 +230,7 @@ TEST_F(GraphicViewRulersTest, ChoosingAUnitChangesTheScaleAndTheRulersAndUndoes)
     EXPECT_EQ(v->measurementUnits(), "Inches");
 }
 
-TEST_F(GraphicViewRulersTest, HideRulersHidesThemAndAnUnknownUnitChangesNothing) {
+TEST_F(GraphicViewRulersTest, HideRulersAsksTheWindowAndAnUnknownUnitChangesNothing) {
     kit::MenuItem bogus("Bogus", kit::Selector("unitsMenuItemChosen:"));
     bogus.setTag(99);
     gv->unitsMenuItemChosen(&bogus);
@@ -244,8 +241,7 @@ TEST_F(GraphicViewRulersTest, HideRulersHidesThemAndAnUnknownUnitChangesNothing)
     kit::Menu menu("Ruler Menu");
     gv->fillRulerMenu(menu);
     menu.performActionForItemAt(0);
-    EXPECT_FALSE(sv->rulersVisible());
-    EXPECT_FALSE(wc->viewModel()->rulersVisible());
+    EXPECT_EQ(commands.sent, std::vector<std::string>{"toggleRulers"}) << "the window hides them";
 }
 
 }  // namespace
@@ -253,7 +249,6 @@ TEST_F(GraphicViewRulersTest, HideRulersHidesThemAndAnUnknownUnitChangesNothing)
 namespace {
 
 TEST_F(GraphicViewRulersTest, TheRulersCountFromTheRulerOrigin) {
-    ZDModel* canvas = doc->canvas(0);
     fnd::UndoManager* um = gv->undoManager();
     canvas->setRulerOrigin({72, 36}, um);
     EXPECT_EQ(h->originOffset(), 72);
@@ -268,17 +263,15 @@ TEST_F(GraphicViewRulersTest, TheRulersCountFromTheRulerOrigin) {
     EXPECT_EQ(v->originOffset(), 0);
 }
 
-TEST_F(GraphicViewRulersTest, AnotherCanvasBringsItsOwnUnits) {
-    wc->window()->orderOut();
-    doc->close();
-    wc = open(2);
-    gv = wc->graphicView();
-    wc->window()->makeKeyAndOrderFront();
-    wc->setRulersShouldBeVisible(true);
-    sv = gv->enclosingScrollView();
-    doc->canvas(1)->displayScale()->setRepresentativeFractionUnits(ZDScaleUnits::Millimeters, nullptr);
+class GraphicViewRulersOfTwoCanvases : public GraphicViewRulersTest {
+protected:
+    int canvasCount() const override { return 2; }
+};
+
+TEST_F(GraphicViewRulersOfTwoCanvases, AnotherCanvasBringsItsOwnUnits) {
+    canvasAt(1)->displayScale()->setRepresentativeFractionUnits(ZDScaleUnits::Millimeters, nullptr);
     EXPECT_EQ(sv->horizontalRulerView()->measurementUnits(), "Inches");
-    wc->viewModel()->setCurrentModel(doc->portfolio.models().at(1));
+    viewModel()->setCurrentModel(portfolio.models().at(1));
     EXPECT_EQ(sv->horizontalRulerView()->measurementUnits(), "Millimeters");
     EXPECT_EQ(sv->verticalRulerView()->measurementUnits(), "Millimeters");
 }

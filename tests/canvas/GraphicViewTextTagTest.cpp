@@ -2,7 +2,7 @@
 // or as a new text graphic of the canvas, each one undo step; the items are
 // enabled only where the tag has somewhere to go.
 
-#include "tests/control.subproj/ControlTestSupport.h"
+#include "support/CanvasHost.h"
 
 #include <optional>
 
@@ -16,7 +16,7 @@
 
 namespace {
 
-using controltest::ControlTest;
+using canvashost::CanvasHostTest;
 
 // The first tag of the catalogue that does (or does not) need a graphic of its own.
 TextTagDefinition tagNeedingGraphic(bool needs) {
@@ -32,39 +32,30 @@ std::shared_ptr<kit::MenuItem> insertItem(const std::optional<TextTagDefinition>
     return item;
 }
 
-class TextTagTest : public ControlTest {
+class TextTagTest : public CanvasHostTest {
 protected:
     void SetUp() override {
-        ControlTest::SetUp();
+        CanvasHostTest::SetUp();
+        // The text tool's prototype: a text shape of its own size.
+        auto prototype = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 72, 24});
+        prototype->textArea()->setTextContents("Text", nullptr);
+        host.modes->textPrototype = prototype;
         openWindow(false);
     }
     void openWindow(bool readOnly) {
-        if (doc) doc->close();
-        wc = open(1, {}, readOnly);
-        canvas = doc->canvas(0);
-        gv = wc->graphicView();
-        ASSERT_NE(gv, nullptr);
-        wc->window()->makeKeyAndOrderFront();
-        ASSERT_TRUE(wc->window()->makeFirstResponder(gv));
-        doc->undoManager()->removeAllActions();
+        viewModel()->setReadOnly(readOnly);
+        ASSERT_TRUE(window()->makeFirstResponder(gv));
+        undo->removeAllActions();
     }
-    void TearDown() override {
-        if (wc && wc->window()) wc->window()->orderOut();
-        ControlTest::TearDown();
-    }
-    fnd::UndoManager& undo() { return *doc->undoManager(); }
-
-    DravelWindowController* wc = nullptr;
-    ZDModel* canvas = nullptr;
-    GraphicView* gv = nullptr;
+    fnd::UndoManager& undoSteps() { return *undo; }
 };
 
 TEST_F(TextTagTest, InTheEditorTheTagReplacesTheSelectionAsOneUndoStep) {
-    auto box = controltest::addBox(canvas, 20, 20, "Hello world");
-    wc->viewModel()->currentSelection()->clearAndSelectGraphic(box);
+    auto box = canvashost::addBox(canvas, 20, 20, "Hello world");
+    viewModel()->currentSelection()->clearAndSelectGraphic(box);
     GraphTextView* editor = gv->startEditingText(box->textArea());
     ASSERT_NE(editor, nullptr);
-    ASSERT_EQ(wc->window()->firstResponder(), editor);
+    ASSERT_EQ(window()->firstResponder(), editor);
     editor->setSelectedRange({6, 5});  // "world"
     const TextTagDefinition tag = tagNeedingGraphic(true);  // the edited text has its graphic
     const std::size_t graphicsBefore = canvas->graphics().size();
@@ -78,16 +69,16 @@ TEST_F(TextTagTest, InTheEditorTheTagReplacesTheSelectionAsOneUndoStep) {
     EXPECT_EQ(editor->selectedRange().location, 6 + written.size());
     EXPECT_EQ(editor->selectedRange().length, 0u);
     EXPECT_EQ(canvas->graphics().size(), graphicsBefore) << "no new graphic while editing";
-    EXPECT_EQ(undo().undoActionName(), "Typing");
+    EXPECT_EQ(undoSteps().undoActionName(), "Typing");
 
-    undo().undo();
+    undoSteps().undo();
     EXPECT_EQ(box->textArea()->string(), "Hello world");
-    EXPECT_FALSE(undo().canUndo());
+    EXPECT_FALSE(undoSteps().canUndo());
 }
 
 TEST_F(TextTagTest, OnTheCanvasTheTagBecomesANewSelectedTextGraphicUndoneInOneStep) {
-    auto other = controltest::addBox(canvas, 300, 300, "Other");
-    wc->viewModel()->currentSelection()->clearAndSelectGraphic(other);
+    auto other = canvashost::addBox(canvas, 300, 300, "Other");
+    viewModel()->currentSelection()->clearAndSelectGraphic(other);
     const std::size_t graphicsBefore = canvas->graphics().size();
     const TextTagDefinition tag = tagNeedingGraphic(false);
 
@@ -96,7 +87,7 @@ TEST_F(TextTagTest, OnTheCanvasTheTagBecomesANewSelectedTextGraphicUndoneInOneSt
     ASSERT_TRUE(item->performAction());
 
     ASSERT_EQ(canvas->graphics().size(), graphicsBefore + 1);
-    auto& selected = wc->viewModel()->currentSelection()->selectedGraphics();
+    auto& selected = viewModel()->currentSelection()->selectedGraphics();
     ASSERT_EQ(selected.size(), 1u);
     std::shared_ptr<Graphic> added = selected.front();
     EXPECT_NE(added, other);
@@ -110,13 +101,13 @@ TEST_F(TextTagTest, OnTheCanvasTheTagBecomesANewSelectedTextGraphicUndoneInOneSt
     EXPECT_NEAR(r.origin.y + r.size.height, centre.y, 1e-6);
     EXPECT_GT(r.size.width, 0);
 
-    undo().undo();
+    undoSteps().undo();
     EXPECT_EQ(canvas->graphics().size(), graphicsBefore);
-    EXPECT_FALSE(undo().canUndo()) << "one undo step";
+    EXPECT_FALSE(undoSteps().canUndo()) << "one undo step";
 }
 
 TEST_F(TextTagTest, OnTheCanvasTheTagTakesTheTextToolsPrototype) {
-    ZDToolModes* modes = wc->modeController();
+    ZDToolModes* modes = host.modeController();
     ASSERT_NE(modes, nullptr);
     std::shared_ptr<Graphic> prototype = modes->textToolPrototype();
     ASSERT_NE(prototype, nullptr);
@@ -124,7 +115,7 @@ TEST_F(TextTagTest, OnTheCanvasTheTagTakesTheTextToolsPrototype) {
     prototype->setNotesString("from the text tool", nullptr);
 
     ASSERT_TRUE(insertItem(tagNeedingGraphic(false))->performAction());
-    auto& selected = wc->viewModel()->currentSelection()->selectedGraphics();
+    auto& selected = viewModel()->currentSelection()->selectedGraphics();
     ASSERT_EQ(selected.size(), 1u);
     EXPECT_NE(selected.front(), prototype) << "a copy is inserted";
     EXPECT_EQ(selected.front()->notesString(), "from the text tool");
@@ -141,12 +132,12 @@ TEST_F(TextTagTest, TheCanvasMakesALayerWhenNoneTakesGraphics) {
     ASSERT_NE(active, only);
     EXPECT_EQ(active->graphics().size(), 1u);
     EXPECT_TRUE(only->graphics().empty());
-    undo().undo();
+    undoSteps().undo();
     EXPECT_EQ(canvas->layers().size(), layersBefore) << "the new layer goes with the graphic";
 }
 
 TEST_F(TextTagTest, ItemsAreEnabledOnlyWithATarget) {
-    auto box = controltest::addBox(canvas, 20, 20, "Text");
+    auto box = canvashost::addBox(canvas, 20, 20, "Text");
     const TextTagDefinition plain = tagNeedingGraphic(false);
     const TextTagDefinition ofGraphic = tagNeedingGraphic(true);
 
@@ -166,7 +157,7 @@ TEST_F(TextTagTest, ItemsAreEnabledOnlyWithATarget) {
     gv->endEditing();
 
     // Nothing takes the command when the canvas is not in the responder chain.
-    wc->window()->makeFirstResponder(nullptr);
+    window()->makeFirstResponder(nullptr);
     auto item = insertItem(plain);
     EXPECT_FALSE(kit::Menu::validateItem(*item));
     const std::size_t graphicsBefore = canvas->graphics().size();
@@ -176,7 +167,7 @@ TEST_F(TextTagTest, ItemsAreEnabledOnlyWithATarget) {
 
 TEST_F(TextTagTest, AReadOnlyDocumentTakesNoTag) {
     openWindow(true);
-    ASSERT_TRUE(wc->viewModel()->isReadOnly());
+    ASSERT_TRUE(viewModel()->isReadOnly());
     auto item = insertItem(tagNeedingGraphic(false));
     EXPECT_FALSE(kit::Menu::validateItem(*item));
     const std::size_t before = canvas->graphics().size();

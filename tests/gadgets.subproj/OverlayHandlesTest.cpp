@@ -2,7 +2,7 @@
 // for the current tool, the rotation knob and its hit test, the smart
 // guides shown by the overlay, and the connection-target feedback layers.
 
-#include "tests/control.subproj/ControlTestSupport.h"
+#include "tests/gadgets.subproj/ToolCanvasHost.h"
 
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
@@ -22,27 +22,19 @@
 
 namespace {
 
-using controltest::ControlTest;
+using canvashost::ToolCanvasHostTest;
 
-class OverlayHandles : public ControlTest {
+class OverlayHandles : public ToolCanvasHostTest {
 protected:
     void SetUp() override {
-        ControlTest::SetUp();
+        ToolCanvasHostTest::SetUp();
         fnd::UserDefaults::standardUserDefaults().removeObjectForKey(LayoutAnimationTypePreferenceKey);
-        wc = open(1, {}, false);
-        gv = wc->graphicView();
-        ASSERT_NE(gv, nullptr);
-        wc->window()->makeKeyAndOrderFront();
         gv->setZoom(1);
-        box = controltest::addBox(doc->canvas(0), 60, 60, "Box");
-        other = controltest::addBox(doc->canvas(0), 160, 60);
+        box = canvashost::addBox(canvas, 60, 60, "Box");
+        other = canvashost::addBox(canvas, 160, 60);
         overlay = gv->overlayView();
         ASSERT_NE(overlay, nullptr);
-        wc->window()->displayIfNeeded();
-    }
-    void TearDown() override {
-        if (wc && wc->window()) wc->window()->orderOut();
-        ControlTest::TearDown();
+        window()->displayIfNeeded();
     }
     ZDSelection& selection() { return *gv->selection(); }
     void select(std::vector<std::shared_ptr<Graphic>> graphics) {
@@ -61,14 +53,12 @@ protected:
     }
     static bool inked(const draw::BitmapTarget& b, draw::Point p) { return b.colorAtPoint(p).a > 0; }
     void useTool(const std::string& label) {
-        ZDModeController* mc = wc->modeController();
+        ZDModeController* mc = modes();
         ASSERT_NE(mc, nullptr);
         ZDTool* tool = mc->toolWithLabel(label);
         ASSERT_NE(tool, nullptr) << label;
         mc->setCurrentTool(tool);
     }
-    DravelWindowController* wc = nullptr;
-    GraphicView* gv = nullptr;
     OverlayView* overlay = nullptr;
     std::shared_ptr<Graphic> box, other;
 };
@@ -128,7 +118,7 @@ TEST_F(OverlayHandles, EditingTextHidesTheHandlesOfTheOneSelectedGraphic) {
 
 TEST_F(OverlayHandles, TheLinesEndKnobsAndThePointEditor) {
     auto line = LineGraphic::lineWithPoints({{40, 150}, {140, 170}, {240, 150}});
-    doc->canvas(0)->addGraphic(line, nullptr);
+    canvas->addGraphic(line, nullptr);
     select({line});
     auto b = drawHandles();
     EXPECT_TRUE(inked(*b, {40, 150})) << "tail knob";
@@ -168,7 +158,7 @@ TEST_F(OverlayHandles, ThePointEditorShowsAShapesPointHandlesOnlySelectedOnesFil
 
 TEST_F(OverlayHandles, TheTargetLineShowsItsHandles) {
     auto line = LineGraphic::lineWithPoints({{40, 150}, {240, 150}});
-    doc->canvas(0)->addGraphic(line, nullptr);
+    canvas->addGraphic(line, nullptr);
     select({box});
     auto b = drawHandles(line.get());
     EXPECT_TRUE(inked(*b, {40, 150}));
@@ -217,7 +207,7 @@ TEST_F(OverlayHandles, SmartGuidesAreShownByTheOverlay) {
     ASSERT_EQ(overlay->guides().size(), 1u);
     EXPECT_EQ(overlay->guides().front(), guides.front());
     const std::size_t passes = gv->drawingPasses();
-    wc->window()->displayIfNeeded();
+    window()->displayIfNeeded();
     EXPECT_EQ(gv->drawingPasses(), passes) << "guides never redraw the canvas";
     gv->removeActiveGuides();
     EXPECT_TRUE(overlay->guides().empty());
@@ -225,11 +215,11 @@ TEST_F(OverlayHandles, SmartGuidesAreShownByTheOverlay) {
 
 TEST_F(OverlayHandles, ASelectionChangeRepaintsTheOldAndNewHandlesInTheOverlay) {
     select({box});
-    wc->window()->displayIfNeeded();
+    window()->displayIfNeeded();
     select({other});
-    wc->window()->displayIfNeeded();
+    window()->displayIfNeeded();
     draw::Rect u;
-    for (const draw::Rect& r : wc->window()->lastOverlayRects()) u = u.isEmpty() ? r : draw::unionRect(u, r);
+    for (const draw::Rect& r : window()->lastOverlayRects()) u = u.isEmpty() ? r : draw::unionRect(u, r);
     const draw::Rect knobOfBox = gv->convertRectToView({60 - 2, 60 - 2 - OverlayView::RotationKnobDistance, 4, 4}, nullptr);
     const draw::Rect knobOfOther = gv->convertRectToView({185 - 2, 60 - 2 - OverlayView::RotationKnobDistance, 4, 4}, nullptr);
     EXPECT_TRUE(draw::intersectsRect(u, knobOfBox)) << "where the old rotation knob was";
@@ -238,7 +228,7 @@ TEST_F(OverlayHandles, ASelectionChangeRepaintsTheOldAndNewHandlesInTheOverlay) 
 
 TEST_F(OverlayHandles, TheConnectionTargetsHandle) {
     auto line = LineGraphic::lineWithPoints({{40, 150}, {140, 150}, {240, 150}});
-    doc->canvas(0)->addGraphic(line, nullptr);
+    canvas->addGraphic(line, nullptr);
     auto handleColour = [&]() -> std::optional<draw::Color> {
         const auto& layers = overlay->layer()->sublayers();
         if (layers.size() < 2) return std::nullopt;
@@ -278,10 +268,10 @@ TEST_F(OverlayHandles, MagnetMarkersAndThePresentationHighlight) {
     overlay->animateTargetGraphic(box.get());
     EXPECT_EQ(overlay->animationLayerCount(), 5u);
     // Shown on the canvas, they are not repeated.
-    doc->canvas(0)->portfolio()->setMagnetsVisible(true, nullptr);
+    canvas->portfolio()->setMagnetsVisible(true, nullptr);
     overlay->animateTargetGraphic(box.get());
     EXPECT_EQ(overlay->animationLayerCount(), 1u);
-    doc->canvas(0)->portfolio()->setMagnetsVisible(false, nullptr);
+    canvas->portfolio()->setMagnetsVisible(false, nullptr);
     // A giant magnet at one, markers at the other three.
     overlay->animateTargetWithMagnet(1, *box);
     EXPECT_EQ(overlay->animationLayerCount(), 5u);

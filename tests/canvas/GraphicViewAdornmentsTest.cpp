@@ -3,7 +3,7 @@
 // the others of its layer, knobs in their own colour whatever the focus, and
 // the target outline around a graphic's text with its path's cap and join.
 
-#include "tests/control.subproj/ControlTestSupport.h"
+#include "support/CanvasHost.h"
 
 #include <cmath>
 
@@ -25,7 +25,7 @@
 
 namespace {
 
-using controltest::ControlTest;
+using canvashost::CanvasHostTest;
 using canvastest::drawView;
 
 bool white(draw::Rgba8 p) { return p.r > 245 && p.g > 245 && p.b > 245; }
@@ -107,25 +107,14 @@ TEST(GraphicViewAdornments, TextOverflowingItsShapeIsDrawnWhereOnlyTheTextMeetsT
     EXPECT_GT(ink, 10) << "the overflowing lines";
 }
 
-class Adornments : public ControlTest {
+class Adornments : public CanvasHostTest {
 protected:
     void SetUp() override {
-        ControlTest::SetUp();
-        wc = open();
-        gv = wc->graphicView();
-        ASSERT_NE(gv, nullptr);
-        wc->window()->makeKeyAndOrderFront();
-        gv->setZoom(1);
-        box = controltest::addBox(doc->canvas(0), 100, 100, "Hello");
+        CanvasHostTest::SetUp();
+        box = canvashost::addBox(canvas, 100, 100, "Hello");
         overlay = gv->overlayView();
         ASSERT_NE(overlay, nullptr);
     }
-    void TearDown() override {
-        if (wc && wc->window()) wc->window()->orderOut();
-        ControlTest::TearDown();
-    }
-    DravelWindowController* wc = nullptr;
-    GraphicView* gv = nullptr;
     OverlayView* overlay = nullptr;
     std::shared_ptr<Graphic> box;
 };
@@ -158,7 +147,7 @@ TEST_F(Adornments, ACropBeingEditedShowsItsWholeImageAndItsCornerKnobs) {
     EXPECT_GT(dashes, 5) << "the image's outline";
     EXPECT_LT(dashes, 42) << "dashed";
     // While it is edited any change redraws the whole view.
-    wc->window()->displayIfNeeded();
+    window()->displayIfNeeded();
     box->setBounds({101, 100, 40, 40}, nullptr);
     EXPECT_TRUE(gv->needsDisplay());
     EXPECT_EQ(gv->dirtyRects().size(), 1u);
@@ -205,19 +194,19 @@ TEST_F(Adornments, KnobsKeepTheirColourWhileTheCanvasIsNotFocused) {
         return (*bitmap)->pixelAt(int(p.x), int(p.y));
     };
     const draw::Point knob{box->frame().minX(), box->frame().minY()};
-    wc->window()->makeFirstResponder(gv);
+    window()->makeFirstResponder(gv);
     const draw::Rgba8 focused = knobColourAt(knob);
     ASSERT_GT(focused.a, 200);
-    wc->window()->makeFirstResponder(nullptr);
+    window()->makeFirstResponder(nullptr);
     const draw::Rgba8 unfocused = knobColourAt(knob);
     EXPECT_EQ(unfocused.r, focused.r);
     EXPECT_EQ(unfocused.g, focused.g);
     EXPECT_EQ(unfocused.b, focused.b);
     EXPECT_EQ(unfocused.a, focused.a);
     // The selection highlight does turn pale.
-    wc->window()->makeFirstResponder(gv);
+    window()->makeFirstResponder(gv);
     const draw::Color on = gv->selectionHighlightColor();
-    wc->window()->makeFirstResponder(nullptr);
+    window()->makeFirstResponder(nullptr);
     EXPECT_NE(gv->selectionHighlightColor(), on);
 }
 
@@ -254,7 +243,7 @@ TEST_F(Adornments, TheTextHighlightModesOutlineTheTextWithThePathsCapAndJoin) {
 }
 
 TEST_F(Adornments, AMultipleSelectionShowsItsMovementHandleWhenTheDocumentDoes) {
-    auto right = controltest::addBox(doc->canvas(0), 200, 100);
+    auto right = canvashost::addBox(canvas, 200, 100);
     gv->selection()->clearAndSelectGraphics({box, right});
     const draw::Point middle{175, 120};  // between the two boxes
     auto inkAtMiddle = [&] {
@@ -266,12 +255,12 @@ TEST_F(Adornments, AMultipleSelectionShowsItsMovementHandleWhenTheDocumentDoes) 
                                                 nullptr, gv->selection(), 1);
         return (*bitmap)->pixelAt(int(middle.x) + 3, int(middle.y) + 3).a;
     };
-    ZDPortfolio* portfolio = doc->canvas(0)->portfolio();
+    ZDPortfolio* portfolio = canvas->portfolio();
     ASSERT_NE(portfolio, nullptr);
     portfolio->setMovementHandleVisible(false, nullptr);
     EXPECT_EQ(inkAtMiddle(), 0);
     // Showing it repaints the overlay where the handles are.
-    wc->window()->displayIfNeeded();
+    window()->displayIfNeeded();
     portfolio->setMovementHandleVisible(true, nullptr);
     EXPECT_TRUE(overlay->needsDisplay());
     EXPECT_GT(inkAtMiddle(), 200);

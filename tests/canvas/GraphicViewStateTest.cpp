@@ -2,7 +2,7 @@
 // stored canvas size, the open groups, the rulers' first showing, ending the
 // editing of one graphic, and scrolling the selection into view.
 
-#include "tests/control.subproj/ControlTestSupport.h"
+#include "support/CanvasHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +17,7 @@
 
 namespace {
 
-using controltest::ControlTest;
+using canvashost::CanvasHostTest;
 
 TEST(GraphicViewCanvasSize, ZeroAndUnchangedSizesAreIgnoredOthersRoundedUp) {
     GraphicView view;
@@ -61,22 +61,7 @@ TEST(GraphicViewOpenGroups, AMemberOpensItsGroupsAndNoneClosesThem) {
     EXPECT_EQ(view.openGroup(), nullptr);
 }
 
-class GraphicViewWindowTest : public ControlTest {
-protected:
-    void SetUp() override {
-        ControlTest::SetUp();
-        wc = open();
-        gv = wc->graphicView();
-        ASSERT_NE(gv, nullptr);
-        wc->window()->makeKeyAndOrderFront();
-    }
-    void TearDown() override {
-        if (wc && wc->window()) wc->window()->orderOut();
-        ControlTest::TearDown();
-    }
-    DravelWindowController* wc = nullptr;
-    GraphicView* gv = nullptr;
-};
+using GraphicViewWindowTest = CanvasHostTest;
 
 TEST_F(GraphicViewWindowTest, TheRulersAreSetUpWhenFirstShown) {
     kit::ScrollView* sv = gv->enclosingScrollView();
@@ -90,14 +75,14 @@ TEST_F(GraphicViewWindowTest, TheRulersAreSetUpWhenFirstShown) {
     EXPECT_EQ(h->reservedThicknessForMarkers(), 2);
     EXPECT_EQ(h->reservedThicknessForAccessoryView(), 30);
     EXPECT_EQ(v->ruleThickness(), 16);
-    EXPECT_EQ(h->measurementUnits(), doc->canvas(0)->displayScale()->rulerUnits());
+    EXPECT_EQ(h->measurementUnits(), canvas->displayScale()->rulerUnits());
     gv->setRulersVisible(false);
     EXPECT_FALSE(sv->rulersVisible());
 }
 
 TEST_F(GraphicViewWindowTest, EndingEditingInTheViewTouchesOnlyTheEditedGraphic) {
-    auto edited = controltest::addBox(doc->canvas(0), 20, 20, "Edited");
-    auto other = controltest::addBox(doc->canvas(0), 120, 20, "Other");
+    auto edited = canvashost::addBox(canvas, 20, 20, "Edited");
+    auto other = canvashost::addBox(canvas, 120, 20, "Other");
     ASSERT_NE(gv->startEditingText(edited->textArea()), nullptr);
     GraphicView::endEditingInView(*other, *gv);
     EXPECT_EQ(gv->editingGraphic(), edited.get());
@@ -107,8 +92,8 @@ TEST_F(GraphicViewWindowTest, EndingEditingInTheViewTouchesOnlyTheEditedGraphic)
 }
 
 TEST_F(GraphicViewWindowTest, TheEditorAsksTheCanvasToRevealTheSelection) {
-    auto far = controltest::addBox(doc->canvas(0), 500, 700, "Far");
-    wc->viewModel()->currentSelection()->clearAndSelectGraphic(far);
+    auto far = canvashost::addBox(canvas, 500, 700, "Far");
+    viewModel()->currentSelection()->clearAndSelectGraphic(far);
     gv->setZoom(4);
     gv->scrollRectToVisible({0, 0, 10, 10});
     ASSERT_FALSE(draw::intersectsRect(gv->visibleRect(), far->frame()));
@@ -122,21 +107,21 @@ TEST_F(GraphicViewWindowTest, TheEditorAsksTheCanvasToRevealTheSelection) {
 // The selection is revealed with a 5-point margin round its drawing bounds;
 // while text is edited, the edited graphic is revealed instead.
 TEST_F(GraphicViewWindowTest, RevealingTheSelectionKeepsAMarginAndFollowsTheEditedGraphic) {
-    auto selected = controltest::addBox(doc->canvas(0), 20, 20, "Selected");
-    auto far = controltest::addBox(doc->canvas(0), 500, 700, "Far");
+    auto selected = canvashost::addBox(canvas, 20, 20, "Selected");
+    auto far = canvashost::addBox(canvas, 500, 700, "Far");
     gv->setZoom(4);
     const double margin = 5 / gv->pixelsPerPoint();
     auto revealed = [&](const Graphic& g) {
         return draw::containsRect(gv->visibleRect(), draw::insetRect(g.drawingBounds(), -margin, -margin));
     };
-    wc->viewModel()->currentSelection()->clearAndSelectGraphic(far);
+    viewModel()->currentSelection()->clearAndSelectGraphic(far);
     gv->scrollRectToVisible({0, 0, 10, 10});
     ASSERT_FALSE(draw::intersectsRect(gv->visibleRect(), far->frame()));
     gv->scrollSelectionToVisible(nullptr);
     EXPECT_TRUE(revealed(*far));
     // Editing the far box's text with both boxes selected: the two together
     // are larger than the view, the edited one is what is revealed.
-    wc->viewModel()->currentSelection()->clearAndSelectGraphics({selected, far});
+    viewModel()->currentSelection()->clearAndSelectGraphics({selected, far});
     ASSERT_NE(gv->startEditingText(far->textArea()), nullptr);
     ASSERT_EQ(gv->editingGraphic(), far.get());
     gv->scrollRectToVisible({0, 0, 10, 10});
@@ -148,9 +133,8 @@ TEST_F(GraphicViewWindowTest, RevealingTheSelectionKeepsAMarginAndFollowsTheEdit
 // whatever the zoom basis: with True Size Zoom the zoom shown is the fit in
 // the basis's own units, and the selection is still all in sight.
 TEST_F(GraphicViewWindowTest, ZoomToSelectionFitsTheSelectionWhateverTheZoomBasis) {
-    ZDModel* canvas = doc->canvas(0);
-    auto a = controltest::addBox(canvas, 100, 100);
-    wc->viewModel()->currentSelection()->clearAndSelectGraphic(a);
+    auto a = canvashost::addBox(canvas, 100, 100);
+    viewModel()->currentSelection()->clearAndSelectGraphic(a);
     const draw::Rect drawn = ZDModel::integralDrawingBoundsForGraphics({a});
     bool basisScales = false;
     for (const int basis : {0, 1, 2}) {
@@ -164,7 +148,7 @@ TEST_F(GraphicViewWindowTest, ZoomToSelectionFitsTheSelectionWhateverTheZoomBasi
         gv->zoomToSelection(nullptr);
         EXPECT_NEAR(gv->pixelsPerPoint(), fit, 1e-6);
         EXPECT_NEAR(gv->zoomLevel(), fit * base, 1e-6);
-        EXPECT_NEAR(wc->viewModel()->zoomLevel(), fit * base, 1e-6);
+        EXPECT_NEAR(viewModel()->zoomLevel(), fit * base, 1e-6);
         // Revealing it keeps a 5-pixel margin, which the exact fit may cut on one side.
         const double margin = 5 / gv->pixelsPerPoint() + 1e-6;
         EXPECT_TRUE(draw::containsRect(gv->visibleRect(), draw::insetRect(drawn, margin, margin)));

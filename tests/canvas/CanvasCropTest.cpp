@@ -2,7 +2,7 @@
 // that slides the image inside its shape or scales it by a corner (one
 // named step each), Return ending it, and the selection it must fit.
 
-#include "CanvasInteractionSupport.h"
+#include "support/CanvasHost.h"
 
 #include "DravelShapes/ImageFill.h"
 #include "DravelShapes/ImageReference.h"
@@ -13,8 +13,6 @@
 #include "draw/Targets.h"
 #include "foundation/NotificationCenter.h"
 
-using namespace controltest;
-using namespace interactiontest;
 
 namespace {
 
@@ -37,11 +35,11 @@ TEST(CanvasCropSteps, ImageCornersAndTheScaleFollowingThem) {
     EXPECT_DOUBLE_EQ(canvasinteraction::imageScaleForCorner(image, 1, 5, {100, 100}), 0.01);  // never nothing
 }
 
-class Crop : public InteractionTest {
+class Crop : public canvashost::CanvasHostTest {
 protected:
     void SetUp() override {
-        InteractionTest::SetUp();
-        box = addBox(canvas, 100, 100);
+        CanvasHostTest::SetUp();
+        box = canvashost::addBox(canvas, 100, 100);
         box->setBounds({100, 100, 100, 80}, nullptr);
         solid = static_cast<SolidGraphic*>(box.get());
         auto fill = std::make_shared<ImageFill>(ImageReference::referenceWithImage(solidImage(60, 40)), ImageFill::Natural);
@@ -67,7 +65,7 @@ TEST_F(Crop, EditCropTogglesForTheOnlySelectedImageAndPostsOncePerChange) {
     EXPECT_EQ(gv->cropEditingGraphic(), nullptr);
     EXPECT_EQ(posted, 2);
     // Two selected: no crop editing.
-    auto other = addBox(canvas, 300, 300);
+    auto other = canvashost::addBox(canvas, 300, 300);
     sel->selectGraphic(other);
     EXPECT_FALSE(gv->canEditCrop());
     gv->editCropping(nullptr);
@@ -107,7 +105,7 @@ TEST_F(Crop, WithoutCropEditingThePressMovesTheShapeAndAnotherSelectionEndsIt) {
     EXPECT_EQ(solid->imageFill()->imageOffset(), (draw::Point{0, 0}));
     EXPECT_NE(box->geometricBounds().origin, (draw::Point{100, 100}));
     gv->editCropping(nullptr);
-    auto other = addBox(canvas, 400, 400);
+    auto other = canvashost::addBox(canvas, 400, 400);
     sel->clearAndSelectGraphic(other);
     click(other->frame().center());
     EXPECT_EQ(gv->cropEditingGraphic(), nullptr);
@@ -117,12 +115,12 @@ TEST_F(Crop, WithoutCropEditingThePressMovesTheShapeAndAnotherSelectionEndsIt) {
 
 namespace {
 
-using TextWalk = InteractionTest;
+using TextWalk = canvashost::CanvasHostTest;
 
 TEST_F(TextWalk, TabEditsTheNextTextOfTheCanvasWrappingAndBackTabThePrevious) {
-    auto a = addBox(canvas, 20, 20, "A");
-    auto b = addBox(canvas, 120, 20, "B");
-    auto c = addBox(canvas, 220, 20, "C");
+    auto a = canvashost::addBox(canvas, 20, 20, "A");
+    auto b = canvashost::addBox(canvas, 120, 20, "B");
+    auto c = canvashost::addBox(canvas, 220, 20, "C");
     endTurn();
     const std::vector<TextArea*> texts = gv->editableTextsOfCanvas();
     ASSERT_EQ(texts.size(), 3u);

@@ -1,7 +1,7 @@
 // Typing in the canvas's text editor: keys change the edited text at once,
 // and the whole of what was typed is one undo step when editing ends.
 
-#include "tests/control.subproj/ControlTestSupport.h"
+#include "support/CanvasHost.h"
 
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDLayer.h"
@@ -15,36 +15,25 @@
 
 namespace {
 
-using controltest::ControlTest;
+using canvashost::CanvasHostTest;
 
-class GraphTextViewTyping : public ControlTest {
+class GraphTextViewTyping : public CanvasHostTest {
 protected:
     void SetUp() override {
-        ControlTest::SetUp();
-        wc = open(1, {}, false);
-        gv = wc->graphicView();
-        ASSERT_NE(gv, nullptr);
-        wc->window()->makeKeyAndOrderFront();
-        box = controltest::addBox(doc->canvas(0), 20, 20, "Hello");
-        doc->undoManager()->removeAllActions();
-    }
-    void TearDown() override {
-        if (wc && wc->window()) wc->window()->orderOut();
-        ControlTest::TearDown();
+        CanvasHostTest::SetUp();
+        box = canvashost::addBox(canvas, 20, 20, "Hello");
+        undo->removeAllActions();
     }
     void type(const std::string& characters) {
-        wc->window()->sendEvent(kit::Event::key(kit::EventType::KeyDown, characters, characters, 0, 0, false, wc->window()));
+        window()->sendEvent(kit::Event::key(kit::EventType::KeyDown, characters, characters, 0, 0, false, window()));
     }
-
-    DravelWindowController* wc = nullptr;
-    GraphicView* gv = nullptr;
     std::shared_ptr<Graphic> box;
 };
 
 TEST_F(GraphTextViewTyping, KeysEditTheTextAndEndingEditingIsOneUndoStep) {
     GraphTextView* editor = gv->startEditingText(box->textArea());
     ASSERT_NE(editor, nullptr);
-    ASSERT_EQ(wc->window()->firstResponder(), editor);
+    ASSERT_EQ(window()->firstResponder(), editor);
     EXPECT_TRUE(box->textArea()->isEditing());
     editor->setSelectedRange({5, 0});
     type("!");
@@ -58,34 +47,34 @@ TEST_F(GraphTextViewTyping, KeysEditTheTextAndEndingEditingIsOneUndoStep) {
     type("\r");
     EXPECT_EQ(box->textArea()->string(), "J\nello!?");
     EXPECT_EQ(box->textArea()->layout().lineCount(), 2u);
-    EXPECT_FALSE(doc->undoManager()->canUndo()) << "nothing is recorded while typing";
+    EXPECT_FALSE(undo->canUndo()) << "nothing is recorded while typing";
 
     type("\x1b");  // Escape ends editing
     EXPECT_EQ(gv->editorView(), nullptr);
     EXPECT_FALSE(box->textArea()->isEditing());
-    ASSERT_TRUE(doc->undoManager()->canUndo());
-    EXPECT_EQ(doc->undoManager()->undoActionName(), "Typing");
-    doc->undoManager()->undo();
+    ASSERT_TRUE(undo->canUndo());
+    EXPECT_EQ(undo->undoActionName(), "Typing");
+    undo->undo();
     EXPECT_EQ(box->textArea()->string(), "Hello");
-    doc->undoManager()->redo();
+    undo->redo();
     EXPECT_EQ(box->textArea()->string(), "J\nello!?");
 }
 
 TEST_F(GraphTextViewTyping, DeletingTheEditedGraphicKeepsTheTypingAsTheStepBefore) {
-    wc->viewModel()->currentSelection()->clearAndSelectGraphic(box);
+    viewModel()->currentSelection()->clearAndSelectGraphic(box);
     GraphTextView* editor = gv->editTextArea(box->textArea());
     ASSERT_NE(editor, nullptr);
     type("N");
     type("o");
-    const std::size_t count = doc->canvas(0)->graphics().size();
+    const std::size_t count = canvas->graphics().size();
     ASSERT_TRUE(gv->tryToPerform(kit::Selector("delete:"), nullptr));
     EXPECT_EQ(gv->editorView(), nullptr);
-    EXPECT_EQ(doc->canvas(0)->graphics().size(), count - 1);
-    doc->undoManager()->undo();  // the delete (same event as the typing's commit)
-    ASSERT_EQ(doc->canvas(0)->graphics().size(), count);
+    EXPECT_EQ(canvas->graphics().size(), count - 1);
+    undo->undo();  // the delete (same event as the typing's commit)
+    ASSERT_EQ(canvas->graphics().size(), count);
     EXPECT_EQ(box->textArea()->string(), "Hello");
-    doc->undoManager()->redo();
-    EXPECT_EQ(doc->canvas(0)->graphics().size(), count - 1);
+    undo->redo();
+    EXPECT_EQ(canvas->graphics().size(), count - 1);
     EXPECT_EQ(box->textArea()->string(), "No");
 }
 
@@ -98,16 +87,16 @@ TEST_F(GraphTextViewTyping, DeletingAtTheEdgesChangesNothing) {
     ASSERT_TRUE(editor->tryToPerform(kit::Selector("deleteForward:"), nullptr));
     gv->endEditing();
     EXPECT_EQ(box->textArea()->string(), "Hello");
-    EXPECT_FALSE(doc->undoManager()->canUndo());
+    EXPECT_FALSE(undo->canUndo());
 }
 
 TEST_F(GraphTextViewTyping, ReturnOnTheCanvasEditsTheSelectedTextWithAllOfItSelected) {
-    wc->viewModel()->currentSelection()->clearAndSelectGraphic(box);
-    ASSERT_TRUE(wc->window()->makeFirstResponder(gv));
+    viewModel()->currentSelection()->clearAndSelectGraphic(box);
+    ASSERT_TRUE(window()->makeFirstResponder(gv));
     type("\r");
     GraphTextView* editor = gv->editorView();
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(wc->window()->firstResponder(), editor);
+    EXPECT_EQ(window()->firstResponder(), editor);
     EXPECT_EQ(editor->selectedRange(), (draw::Range{0, 5}));
     type("B");
     type("y");
@@ -115,18 +104,18 @@ TEST_F(GraphTextViewTyping, ReturnOnTheCanvasEditsTheSelectedTextWithAllOfItSele
     EXPECT_EQ(box->textArea()->string(), "Bye");
     type("\x1b");
     EXPECT_EQ(gv->editorView(), nullptr);
-    EXPECT_EQ(doc->undoManager()->undoActionName(), "Typing");
-    doc->undoManager()->undo();
+    EXPECT_EQ(undo->undoActionName(), "Typing");
+    undo->undo();
     EXPECT_EQ(box->textArea()->string(), "Hello");
 }
 
 TEST_F(GraphTextViewTyping, ReturnWithNothingEditableSelectedOpensNoEditor) {
-    wc->viewModel()->currentSelection()->clearSelection();
-    ASSERT_TRUE(wc->window()->makeFirstResponder(gv));
+    viewModel()->currentSelection()->clearSelection();
+    ASSERT_TRUE(window()->makeFirstResponder(gv));
     type("\r");
     EXPECT_EQ(gv->editorView(), nullptr);
     box->layer()->setIsLocked(true, nullptr);
-    wc->viewModel()->currentSelection()->clearAndSelectGraphic(box);
+    viewModel()->currentSelection()->clearAndSelectGraphic(box);
     type("\r");
     EXPECT_EQ(gv->editorView(), nullptr) << "text on a locked layer is not edited";
 }
@@ -134,12 +123,12 @@ TEST_F(GraphTextViewTyping, ReturnWithNothingEditableSelectedOpensNoEditor) {
 TEST_F(GraphTextViewTyping, AnUndoInTheEditorThatChangesTheSelectionClosesItAfterItsOwnCall) {
     // The document's step being undone selects another graphic: the editor,
     // still inside its undo, must outlive that call and close on the next turn.
-    auto other = controltest::addBox(doc->canvas(0), 200, 20, "Other");
-    auto sel = wc->viewModel()->currentSelection();
+    auto other = canvashost::addBox(canvas, 200, 20, "Other");
+    auto sel = viewModel()->currentSelection();
     sel->clearAndSelectGraphic(other);
     ASSERT_TRUE(gv->tryToPerform(kit::Selector("delete:"), nullptr));
     fnd::RunLoop::main().processPending();  // the event's undo group closes with the selection it began with
-    ASSERT_TRUE(doc->undoManager()->canUndo());
+    ASSERT_TRUE(undo->canUndo());
     sel->clearAndSelectGraphic(box);
     GraphTextView* editor = gv->editTextArea(box->textArea());
     ASSERT_NE(editor, nullptr);
@@ -158,21 +147,21 @@ TEST_F(GraphTextViewTyping, TextTypedBeforeAnUndoThatLeavesTheEditorCanBeRedone)
     // The document's step before the editing: the edited shape's own
     // creation (its undo removes the shape from inside the editor's undo),
     // or deleting another shape (its undo changes the selection).
-    fnd::UndoManager* um = doc->undoManager();
-    auto sel = wc->viewModel()->currentSelection();
+    fnd::UndoManager* um = undo;
+    auto sel = viewModel()->currentSelection();
     for (const bool ownCreation : {true, false}) {
         SCOPED_TRACE(ownCreation ? "creation of the edited shape" : "delete of another shape");
         um->removeAllActions();
         std::shared_ptr<Graphic> edited = box;
         std::shared_ptr<Graphic> other;
         if (ownCreation) {
-            edited = controltest::addBox(doc->canvas(0), 20, 120, "Hello");
+            edited = canvashost::addBox(canvas, 20, 120, "Hello");
             ZDLayer* layer = edited->layer();
             layer->takeOutGraphic(*edited, nullptr);
             layer->addGraphic(edited, um);
             um->setActionName("Create");
         } else {
-            other = controltest::addBox(doc->canvas(0), 200, 20, "Other");
+            other = canvashost::addBox(canvas, 200, 20, "Other");
             sel->clearAndSelectGraphic(other);
             ASSERT_TRUE(gv->tryToPerform(kit::Selector("delete:"), nullptr));
         }
@@ -209,9 +198,9 @@ TEST_F(GraphTextViewTyping, TextTypedBeforeAnUndoThatLeavesTheEditorCanBeRedone)
 TEST_F(GraphTextViewTyping, AnUndoOrRedoSentPastTheEditorRecordsTheTypingFirst) {
     // The document's undo manager asked directly (a script, the Edit menu of
     // a window whose focus is elsewhere) while the editor holds typing.
-    fnd::UndoManager* um = doc->undoManager();
-    auto sel = wc->viewModel()->currentSelection();
-    auto created = controltest::addBox(doc->canvas(0), 20, 120, "Hello");
+    fnd::UndoManager* um = undo;
+    auto sel = viewModel()->currentSelection();
+    auto created = canvashost::addBox(canvas, 20, 120, "Hello");
     ZDLayer* layer = created->layer();
     layer->takeOutGraphic(*created, nullptr);
     um->removeAllActions();

@@ -3,7 +3,7 @@
 // widen an attached shape without moving its ends; each drag is one
 // "Reshape" that undo takes back whole.
 
-#include "CanvasInteractionSupport.h"
+#include "support/CanvasHost.h"
 
 #include "DravelShapes/ConnectedGraphic.h"
 #include "DravelShapes/Connection.h"
@@ -14,14 +14,13 @@
 #include "foundation/PropertyList.h"
 #include "foundation/UndoManager.h"
 
-using namespace interactiontest;
 
 namespace {
 
-class ConnectedShapeKnobs : public InteractionTest {
+class ConnectedShapeKnobs : public canvashost::CanvasHostTest {
 protected:
     void SetUp() override {
-        InteractionTest::SetUp();
+        CanvasHostTest::SetUp();
         target = ShapedGraphic::graphicWithShapeName("Rectangle", {400, 100, 100, 100});
         canvas->addGraphic(target, nullptr);
         shape = std::make_shared<ConnectedGraphic>();

@@ -3,7 +3,7 @@
 // group resized by a knob is one step that undo takes back to the members
 // as they were.
 
-#include "CanvasInteractionSupport.h"
+#include "tests/gadgets.subproj/ToolCanvasHost.h"
 
 #include "DravelShapes/Group.h"
 #include "DravelShapes/Link.h"
@@ -15,16 +15,15 @@
 #include "draw/Targets.h"
 #include "foundation/UndoManager.h"
 
-using namespace interactiontest;
 
 namespace {
 
-class GroupEditing : public InteractionTest {
+class GroupEditing : public canvashost::ToolCanvasHostTest {
 protected:
     void SetUp() override {
-        InteractionTest::SetUp();
-        a = controltest::addBox(canvas, 100, 100, "Alpha");
-        b = controltest::addBox(canvas, 300, 100, "Beta");
+        ToolCanvasHostTest::SetUp();
+        a = canvashost::addBox(canvas, 100, 100, "Alpha");
+        b = canvashost::addBox(canvas, 300, 100, "Beta");
         group = Group::groupGraphics({a, b}, undo);
         ASSERT_TRUE(group);
         endTurn();

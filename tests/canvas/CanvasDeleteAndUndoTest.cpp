@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "CanvasInteractionSupport.h"
+#include "support/CanvasHost.h"
 
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/LineGraphic.h"
@@ -19,17 +19,16 @@
 #include "kit/Window.h"
 #include "kit/WindowPixelsTesting.h"
 
-using namespace interactiontest;
 
 namespace {
 
 using kit::testing::pixelsDifferingFromFreshRender;
 
-class DeleteAndUndo : public InteractionTest {
+class DeleteAndUndo : public canvashost::CanvasHostTest {
 protected:
     // Eight boxes in two rows, a line from the first to the second.
     void build() {
-        for (int i = 0; i < 8; ++i) boxes.push_back(controltest::addBox(canvas, 40.0 + 90 * (i % 4), 60.0 + 100 * (i / 4)));
+        for (int i = 0; i < 8; ++i) boxes.push_back(canvashost::addBox(canvas, 40.0 + 90 * (i % 4), 60.0 + 100 * (i / 4)));
         line = LineGraphic::lineWithPoints({boxes[0]->center(), boxes[1]->center()});
         canvas->addGraphic(line, nullptr);
         line->setTail(boxes[0].get(), nullptr);
@@ -51,8 +50,8 @@ protected:
     // The window once the run loop has had its turn to display it.
     int stalePixels() {
         endTurn();
-        wc->window()->displayIfNeeded();
-        return pixelsDifferingFromFreshRender(*wc->window());
+        window()->displayIfNeeded();
+        return pixelsDifferingFromFreshRender(*window());
     }
     std::vector<std::shared_ptr<Graphic>> boxes;
     std::shared_ptr<LineGraphic> line;

@@ -28,7 +28,7 @@
 #include "kit/Application.h"
 #include "kit/BusyInput.h"
 #include "kit/SystemColors.h"
-#include "tests/control.subproj/ControlTestSupport.h"
+#include "support/CanvasHost.h"
 
 namespace {
 
@@ -286,27 +286,27 @@ TEST(GraphicViewDrawing, ABadgeIsAPictureAtWholeWindowPixelsAndTheFlaggedActionS
     EXPECT_TRUE(isColour(alternate.front(), 255, 255, 255));
 }
 
-class GraphicViewRedisplayTest : public controltest::ControlTest {
+class GraphicViewRedisplayTest : public canvashost::CanvasHostTest {
 protected:
     void SetUp() override {
-        ControlTest::SetUp();
-        wc = open();
-        gv = wc->graphicView();
-        ASSERT_NE(gv, nullptr);
+        CanvasHostTest::SetUp();
+        // The window tells whether a script command runs now.
+        GraphicView::WindowServices services = gv->windowServices();
+        services.scriptCommandRunning = [this] { return scriptCommandRunning; };
+        gv->setWindowServices(services);
     }
+    bool scriptCommandRunning = false;
     double dirtyArea() const {
         double a = 0;
         for (const auto& r : gv->dirtyRects()) a += r.size.width * r.size.height;
         return a;
     }
-    DravelWindowController* wc = nullptr;
-    GraphicView* gv = nullptr;
 };
 
 TEST_F(GraphicViewRedisplayTest, OneChangedGraphicRedrawsItsOldAndNewPlacesOnly) {
-    ZDModel* m = doc->canvas(0);
+    ZDModel* m = canvas;
     std::vector<std::shared_ptr<Graphic>> boxes;
-    for (int i = 0; i < 30; ++i) boxes.push_back(controltest::addBox(m, 20 + (i % 6) * 80, 20 + (i / 6) * 70));
+    for (int i = 0; i < 30; ++i) boxes.push_back(canvashost::addBox(m, 20 + (i % 6) * 80, 20 + (i / 6) * 70));
     struct Case {
         const char* what;
         std::function<void(Graphic&)> change;
@@ -332,14 +332,14 @@ TEST_F(GraphicViewRedisplayTest, OneChangedGraphicRedrawsItsOldAndNewPlacesOnly)
 }
 
 TEST_F(GraphicViewRedisplayTest, AnArrayChangedInOneAccumulationRedrawsItsUnion) {
-    ZDModel* m = doc->canvas(0);
+    ZDModel* m = canvas;
     std::vector<std::shared_ptr<Graphic>> boxes;
-    for (int i = 0; i < 4; ++i) boxes.push_back(controltest::addBox(m, 20 + i * 60, 20));
-    auto far = controltest::addBox(m, 500, 500);
+    for (int i = 0; i < 4; ++i) boxes.push_back(canvashost::addBox(m, 20 + i * 60, 20));
+    auto far = canvashost::addBox(m, 500, 500);
     gv->setNeedsDisplay(false);
-    doc->portfolio.setIsAccumulatingGraphicChanges(true);
+    portfolio.setIsAccumulatingGraphicChanges(true);
     for (auto& b : boxes) b->setFillStyle(FillStyleElement::fillWithColor(draw::Color::blueColor()), nullptr);
-    doc->portfolio.setIsAccumulatingGraphicChanges(false);
+    portfolio.setIsAccumulatingGraphicChanges(false);
     ASSERT_TRUE(gv->needsDisplay());
     EXPECT_LE(gv->dirtyRects().size(), 2u);
     std::vector<Graphic*> raw;
@@ -350,10 +350,10 @@ TEST_F(GraphicViewRedisplayTest, AnArrayChangedInOneAccumulationRedrawsItsUnion)
 }
 
 TEST_F(GraphicViewRedisplayTest, ASelectionChangeRedrawsTheOldAndNewHighlightsOnly) {
-    ZDModel* m = doc->canvas(0);
-    auto a = controltest::addBox(m, 20, 20);
-    auto b = controltest::addBox(m, 400, 300);
-    auto c = controltest::addBox(m, 200, 500);
+    ZDModel* m = canvas;
+    auto a = canvashost::addBox(m, 20, 20);
+    auto b = canvashost::addBox(m, 400, 300);
+    auto c = canvashost::addBox(m, 200, 500);
     ZDSelection* sel = gv->selection();
     ASSERT_NE(sel, nullptr);
     auto covered = [&](const Graphic& g) {
@@ -380,11 +380,11 @@ TEST_F(GraphicViewRedisplayTest, ASelectionChangeRedrawsTheOldAndNewHighlightsOn
 }
 
 TEST_F(GraphicViewRedisplayTest, AScriptThatGivesTheInterfaceTurnsIsFollowedInEachTurn) {
-    ZDModel* m = doc->canvas(0);
-    auto box = controltest::addBox(m, 40, 40);
-    wc->window()->makeKeyAndOrderFront(nullptr);
+    ZDModel* m = canvas;
+    auto box = canvashost::addBox(m, 40, 40);
+    window()->makeKeyAndOrderFront(nullptr);
     app->processEvents();
-    DravelWindowController::setScriptCommandRunning(true);
+    scriptCommandRunning = true;
     {
         kit::BusyWork turns;
         const std::size_t start = gv->drawingPasses();
@@ -396,19 +396,19 @@ TEST_F(GraphicViewRedisplayTest, AScriptThatGivesTheInterfaceTurnsIsFollowedInEa
         kit::processInputWhileBusy(nullptr, {});
         EXPECT_EQ(gv->drawingPasses(), start + 2);
     }
-    DravelWindowController::setScriptCommandRunning(false);
+    scriptCommandRunning = false;
 }
 
 TEST_F(GraphicViewRedisplayTest, RequestsDuringAScriptCommandGiveOneRedrawAfterTheLast) {
-    ZDModel* m = doc->canvas(0);
-    auto box = controltest::addBox(m, 40, 40);
-    wc->window()->makeKeyAndOrderFront(nullptr);
+    ZDModel* m = canvas;
+    auto box = canvashost::addBox(m, 40, 40);
+    window()->makeKeyAndOrderFront(nullptr);
     app->processEvents();
     const std::size_t before = gv->drawingPasses();
     box->moveBy(1, 0, nullptr);
     app->processEvents();
     ASSERT_GT(gv->drawingPasses(), before) << "the window does not display";
-    DravelWindowController::setScriptCommandRunning(true);
+    scriptCommandRunning = true;
     const std::size_t start = gv->drawingPasses();
     // Fifty requests of every kind, 1 ms apart.
     for (int i = 0; i < 50; ++i) {
@@ -430,14 +430,14 @@ TEST_F(GraphicViewRedisplayTest, RequestsDuringAScriptCommandGiveOneRedrawAfterT
     app->processEvents();
     EXPECT_EQ(gv->drawingPasses(), start + 1);
     // With no command running requests go through at once.
-    DravelWindowController::setScriptCommandRunning(false);
+    scriptCommandRunning = false;
     box->moveBy(1, 0, nullptr);
     app->processEvents();
     EXPECT_GT(gv->drawingPasses(), start + 1);
 }
 
 TEST_F(GraphicViewRedisplayTest, PresentingASelectedArtboardShowsOnlyItAndItsContents) {
-    ZDModel* m = doc->canvas(0);
+    ZDModel* m = canvas;
     auto ordinary = m->layers().front();
     auto boards = m->addLayerAtCombinedIndex(1, nullptr);
     m->convertLayerToArtboard(boards.get(), true, nullptr);

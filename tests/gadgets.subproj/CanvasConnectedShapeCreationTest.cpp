@@ -6,7 +6,7 @@
 // cancel, the last two handed back to the application. Undoing the
 // creation detaches both ends.
 
-#include "CanvasInteractionSupport.h"
+#include "tests/gadgets.subproj/ToolCanvasHost.h"
 
 #include <functional>
 
@@ -24,14 +24,13 @@
 #include "foundation/UndoManager.h"
 #include "gadgets.subproj/ZDGraphicTools.h"
 
-using namespace interactiontest;
 
 namespace {
 
-class ConnectedShapeCreation : public InteractionTest {
+class ConnectedShapeCreation : public canvashost::ToolCanvasHostTest {
 protected:
     void SetUp() override {
-        InteractionTest::SetUp();
+        ToolCanvasHostTest::SetUp();
         a = ShapedGraphic::graphicWithShapeName("Rectangle", {100, 100, 100, 100});
         b = ShapedGraphic::graphicWithShapeName("Rectangle", {400, 100, 100, 100});
         canvas->addGraphic(a, nullptr);
@@ -43,17 +42,17 @@ protected:
     }
     void TearDown() override {
         app->setIdleHandler(nullptr);
-        InteractionTest::TearDown();
+        ToolCanvasHostTest::TearDown();
     }
     // The pointer moves there (the loop reads where it is, not the event's place).
-    void pointerTo(draw::Point p) { app->setMouseLocation(wc->window()->convertPointToScreen(win(p))); }
+    void pointerTo(draw::Point p) { app->setMouseLocation(window()->convertPointToScreen(win(p))); }
     void periodicAt(draw::Point p) {
         pointerTo(p);
         app->postEvent(kit::Event::other(kit::EventType::Periodic));
     }
     kit::Event pressAt(draw::Point p, unsigned flags = 0) {
         pointerTo(p);
-        return kit::Event::mouse(kit::EventType::LeftMouseDown, win(p), wc->window(), flags, 1);
+        return kit::Event::mouse(kit::EventType::LeftMouseDown, win(p), window(), flags, 1);
     }
     // Runs the creation with the steps posted one per turn while it waits;
     // an Escape after the last step bounds a loop that would not end.
@@ -75,7 +74,7 @@ protected:
     }
     void key(char32_t c) {
         const std::string s = kit::utf8FromCodePoint(c);
-        app->postEvent(kit::Event::key(kit::EventType::KeyDown, s, s, 0, 0, false, wc->window()));
+        app->postEvent(kit::Event::key(kit::EventType::KeyDown, s, s, 0, 0, false, window()));
     }
     std::shared_ptr<ShapedGraphic> a, b;
     std::shared_ptr<ConnectedGraphic> shape;
@@ -187,7 +186,7 @@ TEST_F(ConnectedShapeCreation, AClickOutsideTheVisibleCanvasOrAnActivationChange
         kit::EventType type;
     };
     const std::vector<Case> cases{
-        {[&] { return kit::Event::mouse(kit::EventType::LeftMouseDown, win({v.maxX() + 40, v.y() + 10}), wc->window(), 0, 1); },
+        {[&] { return kit::Event::mouse(kit::EventType::LeftMouseDown, win({v.maxX() + 40, v.y() + 10}), window(), 0, 1); },
          kit::EventType::LeftMouseDown},
         {[] { return kit::Event::other(kit::EventType::ApplicationDefined, 1); }, kit::EventType::ApplicationDefined},
     };
@@ -291,8 +290,6 @@ namespace {
 using GuideSnapping = ConnectedShapeCreation;
 
 TEST_F(GuideSnapping, AConnectedShapesFreedEndAndANewLinesFreeEndGoOntoAManualGuide) {
-    // The line goes out to x 600: the whole width of the test screen is canvas.
-    wc->setIsShowingOutlineSidebar(false);
     canvas->addVerticalGuide(std::make_shared<ZDManualGuide>(303, true), nullptr);
     canvas->addHorizontalGuide(std::make_shared<ZDManualGuide>(396, false), nullptr);
     canvas->addVerticalGuide(std::make_shared<ZDManualGuide>(603, true), nullptr);
@@ -328,35 +325,6 @@ TEST_F(GuideSnapping, AConnectedShapesFreedEndAndANewLinesFreeEndGoOntoAManualGu
     auto line = std::dynamic_pointer_cast<LineGraphic>(tool.lastCreatedGraphic());
     ASSERT_TRUE(line);
     EXPECT_EQ(line->points().back(), (draw::Point{603, 396}));
-}
-
-}  // namespace
-
-namespace {
-
-using LineToolStyle = ConnectedShapeCreation;
-
-TEST_F(LineToolStyle, DrawLinesLikeThisMakesTheLineToolDrawConnectedShapesFreeOfTheOriginalsEnds) {
-    shape->setTailPoint({150, 150}, {450, 150}, nullptr);
-    canvas->addGraphic(shape, nullptr);
-    shape->setTail(a->createConnectionAtPoint(a->center(), 0), nullptr);
-    gv->setContextMenuGraphic(shape);
-    gv->useAsLineToolStyle(nullptr);
-    EXPECT_EQ(toolLabel(), "Line");
-    auto* tool = dynamic_cast<ZDGraphicTool*>(modes()->currentTool());
-    ASSERT_TRUE(tool);
-    auto prototype = std::dynamic_pointer_cast<ConnectedGraphic>(tool->prototype());
-    ASSERT_TRUE(prototype);
-    EXPECT_NE(prototype.get(), shape.get());
-    EXPECT_EQ(prototype->tail(), nullptr);
-    EXPECT_EQ(shape->tailGraphic(), a.get());  // the original keeps its end
-    // A plain line puts lines back.
-    auto line = std::make_shared<LineGraphic>();
-    line->setPoints({{0, 0}, {50, 50}}, nullptr);
-    canvas->addGraphic(line, nullptr);
-    gv->setContextMenuGraphic(line);
-    gv->useAsLineToolStyle(nullptr);
-    EXPECT_TRUE(std::dynamic_pointer_cast<LineGraphic>(tool->prototype()));
 }
 
 }  // namespace

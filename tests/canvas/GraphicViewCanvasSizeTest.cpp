@@ -4,7 +4,8 @@
 // count following the content, zooming about the middle, and the snapping
 // step of the zoom.
 
-#include "tests/control.subproj/ControlTestSupport.h"
+#include "support/CanvasHost.h"
+#include "tests/canvas/SecondCanvasWindow.h"
 
 #include <cmath>
 
@@ -20,29 +21,27 @@
 
 namespace {
 
-using controltest::ControlTest;
+using canvashost::CanvasHostTest;
 
-class CanvasSize : public ControlTest {
+class CanvasSize : public CanvasHostTest {
 protected:
     void SetUp() override {
-        ControlTest::SetUp();
-        wc = open();
-        gv = wc->graphicView();
-        ASSERT_NE(gv, nullptr);
+        CanvasHostTest::SetUp();
         sv = gv->enclosingScrollView();
         ASSERT_NE(sv, nullptr);
-        canvas = gv->graphModel();
-        ASSERT_NE(canvas, nullptr);
-        // A window wider and taller than the one page of 612 x 792.
-        wc->window()->setFrame({0, 0, 1600, 1000}, false);
+        ASSERT_EQ(gv->graphModel(), canvas);
+        // A canvas area wider and taller than the one page of 612 x 792
+        // (the window as large as the test screen lets it be), with room for
+        // rulers as a document window's.
+        window()->setFrame({0, 0, 1600, 1000}, false);
+        sv->setFrame(window()->contentView()->bounds());
+        sv->setHasHorizontalRuler(true);
+        sv->setHasVerticalRuler(true);
         gv->setZoom(1);
         gv->checkCanvasSize();
     }
     draw::Size content() const { return gv->enclosingScrollViewContentSizeWithoutRulers(); }
-    DravelWindowController* wc = nullptr;
-    GraphicView* gv = nullptr;
     kit::ScrollView* sv = nullptr;
-    ZDModel* canvas = nullptr;
 };
 
 TEST_F(CanvasSize, TheRoomBesideASmallCanvasIsCentredUnlessTheCanvasGrowsThatWay) {
@@ -131,7 +130,7 @@ TEST_F(CanvasSize, TheContentSizeLeavesOutTheShownRulers) {
 }
 
 TEST_F(CanvasSize, ThePageCountFollowsTheContentWhenTheCanvasAutosizes) {
-    controltest::addBox(canvas, 700, 900);  // past the first page both ways
+    canvashost::addBox(canvas, 700, 900);  // past the first page both ways
     ASSERT_EQ(canvas->horizontalPages(), 1);
     gv->checkCanvasSize();
     EXPECT_EQ(canvas->horizontalPages(), 1) << "a canvas that does not autosize keeps its pages";
@@ -145,15 +144,13 @@ TEST_F(CanvasSize, ThePageCountFollowsTheContentWhenTheCanvasAutosizes) {
 TEST_F(CanvasSize, OnlyTheFirstWindowOfTheCanvasAdjustsACanvasSizedInPoints) {
     canvas->setCanvasSizeIsMeasuredInPages(false, nullptr);
     canvas->setCanvasSize({300, 300}, nullptr);
-    DravelWindowController* second = attach();
-    ASSERT_NE(second, nullptr);
-    GraphicView* other = second->graphicView();
-    ASSERT_NE(other, nullptr);
+    canvashost::SecondCanvasWindow second(portfolio, undo, commands, gv, kScrollFrame, false);
+    GraphicView* other = second.view;
     ASSERT_EQ(other->graphModel(), canvas);
     canvas->setAutosizingBehavior(ZDAutosizeRight, nullptr);
     // Fitted, the canvas grows to the viewport's ratio where it may grow.
     gv->viewModel()->setFitInWindow(true);
-    second->graphicView()->viewModel()->setFitInWindow(true);
+    other->viewModel()->setFitInWindow(true);
     other->checkCanvasSize();
     EXPECT_EQ(canvas->finiteCanvasRect().width(), 300) << "the second window leaves the canvas alone";
     gv->checkCanvasSize();
@@ -163,7 +160,7 @@ TEST_F(CanvasSize, OnlyTheFirstWindowOfTheCanvasAdjustsACanvasSizedInPoints) {
 }
 
 TEST_F(CanvasSize, ChecksArePostponedWhileGraphicsSlide) {
-    auto box = controltest::addBox(canvas, 10, 10);
+    auto box = canvashost::addBox(canvas, 10, 10);
     canvas->setAutosizingBehavior(ZDAutosizeRight, nullptr);
     gv->animateGraphic(box, box->frame(), draw::offsetRect(box->frame(), 200, 0));
     box->setBounds({1000, 10, 50, 40}, nullptr);
@@ -183,7 +180,7 @@ TEST_F(CanvasSize, ZoomingKeepsTheMiddleOrTheSelectionInSight) {
     EXPECT_NEAR(after.midX(), before.midX(), 1.0);
     EXPECT_NEAR(after.midY(), before.midY(), 1.0);
     // Zooming in with a selection partly outside the centred rect shows its visible part.
-    auto box = controltest::addBox(canvas, after.minX() - 20, after.minY() + 10);
+    auto box = canvashost::addBox(canvas, after.minX() - 20, after.minY() + 10);
     gv->selection()->clearAndSelectGraphic(box);
     const draw::Rect part = draw::intersectionRect(box->frame(), gv->visibleRect());
     ASSERT_FALSE(part.isEmpty());
@@ -194,7 +191,7 @@ TEST_F(CanvasSize, ZoomingKeepsTheMiddleOrTheSelectionInSight) {
 TEST_F(CanvasSize, PointsSnapToTheGridOrTheZoomsStep) {
     ASSERT_TRUE(canvas->displayScale());
     ASSERT_TRUE(canvas->displayScale()->setDisplay(1, 9, 1, 9, nullptr));  // points
-    const double backing = wc->window()->backingScaleFactor();
+    const double backing = window()->backingScaleFactor();
     gv->setZoom(2 / backing);  // two device pixels a point: half-point steps
     EXPECT_DOUBLE_EQ(gv->smallestInterestingDistance(), 0.5);
     struct Case {
@@ -223,7 +220,7 @@ TEST_F(CanvasSize, CommandAtTheStartOfAWheelGestureDecidesForItsMomentum) {
     auto* zsv = dynamic_cast<ZoomScrollView*>(sv);
     ASSERT_NE(zsv, nullptr);
     kit::Event wheel = kit::Event::other(kit::EventType::ScrollWheel);
-    wheel.window = wc->window();
+    wheel.window = window();
     wheel.deltaY = 1;
     // Begun without Command: its momentum scrolls even with Command pressed later.
     zsv->scrollWheel(wheel);

@@ -3,7 +3,7 @@
 // and Tab follow the user defaults; a composition is one undo step; the
 // Kern commands change the spacing of the right characters.
 
-#include "tests/control.subproj/ControlTestSupport.h"
+#include "support/CanvasHost.h"
 
 #include <cmath>
 
@@ -26,35 +26,34 @@
 
 namespace {
 
-using controltest::ControlTest;
+using canvashost::CanvasHostTest;
 
-class GraphTextViewEditing : public ControlTest {
+class GraphTextViewEditing : public CanvasHostTest {
 protected:
     void SetUp() override {
-        ControlTest::SetUp();
-        wc = open(1, {}, false);
-        gv = wc->graphicView();
-        ASSERT_NE(gv, nullptr);
-        wc->window()->makeKeyAndOrderFront();
-        box = controltest::addBox(doc->canvas(0), 40, 60, "Hello wide world");
-        doc->undoManager()->removeAllActions();
+        CanvasHostTest::SetUp();
+        box = canvashost::addBox(canvas, 40, 60, "Hello wide world");
+        undo->removeAllActions();
     }
     void TearDown() override {
         auto& d = fnd::UserDefaults::standardUserDefaults();
         d.setObject(ReturnInsertsNewlineKey, fnd::Value());
         d.setObject(TabInsertsTabKey, fnd::Value());
-        if (wc && wc->window()) wc->window()->orderOut();
-        ControlTest::TearDown();
+        CanvasHostTest::TearDown();
     }
     void key(const std::string& characters, unsigned flags = 0) {
-        wc->window()->sendEvent(
-            kit::Event::key(kit::EventType::KeyDown, characters, characters, flags, 0, false, wc->window()));
+        window()->sendEvent(
+            kit::Event::key(kit::EventType::KeyDown, characters, characters, flags, 0, false, window()));
+    }
+    // Ends the turn of the event loop a command was given in, as the
+    // application's turn after a menu command ends (the loop turns on
+    // work queued for it).
+    void commandTurn() {
+        fnd::RunLoop::main().performOnNextTurn([] {});
+        app->runFor(0.01);
     }
     // The window point of a canvas point.
     draw::Point inWindow(draw::Point canvasPoint) const { return gv->convertPointToView(canvasPoint, nullptr); }
-
-    DravelWindowController* wc = nullptr;
-    GraphicView* gv = nullptr;
     std::shared_ptr<Graphic> box;
 };
 
@@ -106,8 +105,8 @@ TEST_P(GraphTextViewPlacement, CaretSelectionAndClicksFollowTheCanvasLayout) {
         draw::Point layoutMid = inverse->transformPoint({(top.x + bottom.x) / 2, (top.y + bottom.y) / 2});
         layoutMid.x += 0.2;
         const draw::Point click = inWindow(text->textTransform().transformPoint(layoutMid));
-        editor->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, click, wc->window()));
-        editor->mouseUp(kit::Event::mouse(kit::EventType::LeftMouseUp, click, wc->window()));
+        editor->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, click, window()));
+        editor->mouseUp(kit::Event::mouse(kit::EventType::LeftMouseUp, click, window()));
         EXPECT_EQ(editor->kit::TextView::selectedRange(), (draw::Range{index, 0})) << at;
     }
 
@@ -148,9 +147,9 @@ TEST_F(GraphTextViewEditing, DraggingSelectsFromThePressToThePointer) {
         const draw::Rect caret = text->layout().caretRect(index);
         return inWindow(text->textTransform().transformPoint({caret.x() + 0.2, caret.midY()}));
     };
-    editor->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, pointAt(1), wc->window()));
-    editor->mouseDragged(kit::Event::mouse(kit::EventType::LeftMouseDragged, pointAt(4), wc->window()));
-    editor->mouseUp(kit::Event::mouse(kit::EventType::LeftMouseUp, pointAt(4), wc->window()));
+    editor->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, pointAt(1), window()));
+    editor->mouseDragged(kit::Event::mouse(kit::EventType::LeftMouseDragged, pointAt(4), window()));
+    editor->mouseUp(kit::Event::mouse(kit::EventType::LeftMouseUp, pointAt(4), window()));
     EXPECT_EQ(editor->kit::TextView::selectedRange(), (draw::Range{1, 3}));
     EXPECT_EQ(editor->selectedString(), "ell");
 }
@@ -185,7 +184,7 @@ const KeyCase kKeyTable[] = {
 };
 
 TEST_F(GraphTextViewEditing, ReturnEnterAndTabFollowTheTable) {
-    auto other = controltest::addBox(doc->canvas(0), 200, 60, "Next");
+    auto other = canvashost::addBox(canvas, 200, 60, "Next");
     for (const KeyCase& c : kKeyTable) {
         SCOPED_TRACE(c.name);
         fnd::UserDefaults::standardUserDefaults().setBool(c.defaultKey, c.on);
@@ -206,7 +205,7 @@ TEST_F(GraphTextViewEditing, ReturnEnterAndTabFollowTheTable) {
                 // The next graphic's text is edited, and that graphic selected.
                 ASSERT_NE(gv->editorView(), nullptr);
                 EXPECT_EQ(gv->editorView()->delegate(), other->textArea());
-                EXPECT_TRUE(wc->viewModel()->currentSelection()->graphicIsSelected(other.get()));
+                EXPECT_TRUE(viewModel()->currentSelection()->graphicIsSelected(other.get()));
                 gv->endEditing();
             } else {
                 EXPECT_EQ(gv->editorView(), nullptr);
@@ -219,8 +218,7 @@ TEST_F(GraphTextViewEditing, ReturnEnterAndTabFollowTheTable) {
 // hidden layer is passed over.
 TEST_F(GraphTextViewEditing, TabInTheEditorPassesOverTextsOnHiddenLayers) {
     fnd::UserDefaults::standardUserDefaults().setBool(TabInsertsTabKey, false);
-    ZDModel* canvas = doc->canvas(0);
-    auto other = controltest::addBox(canvas, 200, 60, "Next");
+    auto other = canvashost::addBox(canvas, 200, 60, "Next");
     std::shared_ptr<ZDLayer> hiddenLayer = canvas->addLayerAtCombinedIndex(0, nullptr);
     auto hidden = std::make_shared<ShapedGraphic>();
     hidden->setBounds({20, 200, 60, 40}, nullptr);
@@ -250,8 +248,8 @@ TEST_F(GraphTextViewEditing, WithTheProgramsDefaultsTabTwiceMovesOnAndKeepsTheFi
         ASSERT_TRUE(registered->dictionaryValue().contains(k)) << k;
         d.setObject(k, registered->dictionaryValue().at(k));
     }
-    auto other = controltest::addBox(doc->canvas(0), 200, 60, "Next");
-    wc->window()->makeFirstResponder(gv);
+    auto other = canvashost::addBox(canvas, 200, 60, "Next");
+    window()->makeFirstResponder(gv);
     key("\t");
     ASSERT_NE(gv->editorView(), nullptr);
     TextArea* first = gv->editorView()->delegate();
@@ -282,19 +280,19 @@ TEST_F(GraphTextViewEditing, ACompositionShowsInTheGraphicAndIsUndoneAsOneStep) 
     editor->setMarkedText("か", {1, 0});
     editor->unmarkText();
     EXPECT_EQ(box->textArea()->string(), "Helloか wide world");
-    EXPECT_FALSE(doc->undoManager()->canUndo()) << "the document records the session when it ends";
+    EXPECT_FALSE(undo->canUndo()) << "the document records the session when it ends";
     ASSERT_TRUE(editor->tryToPerform(kit::Selector("undo:"), nullptr));
     EXPECT_EQ(box->textArea()->string(), "Hello wide world") << "one step takes the whole composition back";
     ASSERT_TRUE(editor->tryToPerform(kit::Selector("redo:"), nullptr));
     EXPECT_EQ(box->textArea()->string(), "Helloか wide world");
     gv->endEditing();
-    ASSERT_TRUE(doc->undoManager()->canUndo());
-    doc->undoManager()->undo();
+    ASSERT_TRUE(undo->canUndo());
+    undo->undo();
     EXPECT_EQ(box->textArea()->string(), "Hello wide world");
 }
 
 TEST_F(GraphTextViewEditing, UndoWithNothingTypedGoesToTheDocument) {
-    box->textArea()->setTextContents("Before", doc->undoManager());
+    box->textArea()->setTextContents("Before", undo);
     GraphTextView* editor = gv->startEditingText(box->textArea());
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(editor->tryToPerform(kit::Selector("undo:"), nullptr));
@@ -339,7 +337,7 @@ TEST_F(GraphTextViewEditing, KernCommandsStepTheSpacingAsOneUndoStep) {
     // Each command in its own turn of the event loop, as a user gives them.
     auto perform = [&](const char* action) {
         const bool done = editor->tryToPerform(kit::Selector(action), nullptr);
-        app->runFor(0.01);
+        commandTurn();
         return done;
     };
     ASSERT_TRUE(perform("loosenKerning:"));
@@ -358,7 +356,7 @@ TEST_F(GraphTextViewEditing, KernCommandsStepTheSpacingAsOneUndoStep) {
     ASSERT_TRUE(perform("undo:"));
     EXPECT_EQ(box->textArea()->contents().attributesAtIndex(0).kerning, 0.0);
     gv->endEditing();
-    doc->undoManager()->undo();
+    undo->undo();
     EXPECT_FALSE(box->textArea()->contents().attributesAtIndex(0).kerning.has_value());
 }
 
@@ -398,7 +396,7 @@ TEST_F(GraphTextViewEditing, LineSpacingStepsByAPointOrTenWithShiftWithoutBounds
     auto style = [&](std::size_t i) { return box->textArea()->contents().attributesAtIndex(i).paragraphStyleOrDefault(); };
     auto perform = [&](const char* action) {
         const bool done = editor->tryToPerform(kit::Selector(action), nullptr);
-        app->runFor(0.01);
+        commandTurn();
         return done;
     };
     kit::MenuItem undoItem("Undo", "undo:");
@@ -418,14 +416,14 @@ TEST_F(GraphTextViewEditing, LineSpacingStepsByAPointOrTenWithShiftWithoutBounds
     EXPECT_EQ(style(4).lineSpacing, -1) << "no lower bound";
     EXPECT_EQ(undoTitle(), "Undo Tighten Line Spacing");
     // Shift held: ten points a step.
-    kit::Event shift = kit::Event::other(kit::EventType::FlagsChanged, 0, 0, 0, wc->window());
+    kit::Event shift = kit::Event::other(kit::EventType::FlagsChanged, 0, 0, 0, window());
     shift.modifierFlags = kit::EventModifierFlags::Shift;
     app->sendEvent(shift);
     ASSERT_TRUE(perform("lineSpacingDecrement:"));
     EXPECT_EQ(style(4).lineSpacing, -11);
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(perform("lineSpacingIncrement:"));
     EXPECT_EQ(style(4).lineSpacing, 29) << "no upper bound";
-    app->sendEvent(kit::Event::other(kit::EventType::FlagsChanged, 0, 0, 0, wc->window()));
+    app->sendEvent(kit::Event::other(kit::EventType::FlagsChanged, 0, 0, 0, window()));
     ASSERT_TRUE(perform("lineSpacingIncrement:"));
     EXPECT_EQ(style(4).lineSpacing, 30);
     EXPECT_GT(box->textArea()->layout().usedSize().height, 0);
@@ -446,7 +444,7 @@ TEST_F(GraphTextViewEditing, LineSpacingStepsByAPointOrTenWithShiftWithoutBounds
     EXPECT_EQ(style(8).lineSpacing, 7.5);
     EXPECT_EQ(style(4).lineSpacing, 1);
     gv->endEditing();
-    doc->undoManager()->undo();
+    undo->undo();
     EXPECT_EQ(style(4).lineSpacing, 3) << "the session undoes as one step";
     EXPECT_EQ(style(8).lineSpacing, 0);
     EXPECT_EQ(style(0).lineSpacing, 0);
@@ -461,7 +459,7 @@ TEST_F(GraphTextViewEditing, LineSpacingOfAnEmptyParagraphChangesNothing) {
     editor->tryToPerform(kit::Selector("lineSpacingIncrement:"), nullptr);
     EXPECT_EQ(box->textArea()->contents(), before);
     gv->endEditing();
-    EXPECT_FALSE(doc->undoManager()->canUndo());
+    EXPECT_FALSE(undo->canUndo());
 }
 
 TEST_F(GraphTextViewEditing, TheEditorsCaretBlinksOnTheRunLoopClock) {
@@ -508,7 +506,7 @@ TEST_F(GraphTextViewEditing, ScriptsShrinkOnceAndComeBackToThePlainSize) {
     auto at = [&](std::size_t i) { return box->textArea()->contents().attributesAtIndex(i); };
     auto perform = [&](const char* action) {
         const bool done = editor->tryToPerform(kit::Selector(action), nullptr);
-        app->runFor(0.01);
+        commandTurn();
         return done;
     };
     editor->setSelectedRange({1, 1});
@@ -541,15 +539,15 @@ TEST_F(GraphTextViewEditing, ScriptsShrinkOnceAndComeBackToThePlainSize) {
 namespace {
 
 TEST_F(GraphTextViewEditing, OnTheCanvasScriptsChangeTheSelectedGraphicsWholeTextsInOneStep) {
-    wc->viewModel()->currentSelection()->clearAndSelectGraphic(box);
+    viewModel()->currentSelection()->clearAndSelectGraphic(box);
     const double size = box->textArea()->contents().attributesAtIndex(0).fontOrDefault().pointSize();
     ASSERT_TRUE(gv->tryToPerform(kit::Selector("superscript:"), nullptr));
     const draw::AttributedString& s = box->textArea()->contents();
     EXPECT_EQ(s.attributesAtIndex(0).superscript, 1);
     EXPECT_EQ(s.attributesAtIndex(s.length() - 1).superscript, 1);
     EXPECT_EQ(s.attributesAtIndex(0).fontOrDefault().pointSize(), zdcanvas::roundTiesToEven(size * 0.666));
-    EXPECT_EQ(doc->undoManager()->undoActionName(), "Superscript");
-    doc->undoManager()->undo();
+    EXPECT_EQ(undo->undoActionName(), "Superscript");
+    undo->undo();
     EXPECT_FALSE(box->textArea()->contents().attributesAtIndex(0).superscript.has_value());
     EXPECT_EQ(box->textArea()->contents().attributesAtIndex(0).fontOrDefault().pointSize(), size);
 }
@@ -574,8 +572,8 @@ TEST_F(GraphTextViewEditing, TheCanvasPastesStayWithTheTextEditor) {
     box->textArea()->setTextContents("Hello", nullptr);
     GraphTextView* editor = gv->startEditingText(box->textArea());
     ASSERT_NE(editor, nullptr);
-    ASSERT_EQ(wc->window()->firstResponder(), editor);
-    const std::size_t graphics = doc->canvas(0)->graphics().size();
+    ASSERT_EQ(window()->firstResponder(), editor);
+    const std::size_t graphics = canvas->graphics().size();
     for (kit::Selector sel : {kit::Selector("pasteInPlace:"), kit::Selector("pasteAsOutline:")})
         EXPECT_EQ(app.targetForAction(sel), editor) << sel.name();
     edit.update();
@@ -583,7 +581,7 @@ TEST_F(GraphTextViewEditing, TheCanvasPastesStayWithTheTextEditor) {
     EXPECT_FALSE(asOutline->isEnabled());
     app.sendAction(kit::Selector("pasteInPlace:"), nullptr, nullptr);
     app.sendAction(kit::Selector("pasteAsOutline:"), nullptr, nullptr);
-    EXPECT_EQ(doc->canvas(0)->graphics().size(), graphics);
+    EXPECT_EQ(canvas->graphics().size(), graphics);
 
     // With text on the pasteboard, Paste in Place puts it at the caret.
     pb.clearContents();
@@ -594,7 +592,7 @@ TEST_F(GraphTextViewEditing, TheCanvasPastesStayWithTheTextEditor) {
     EXPECT_FALSE(asOutline->isEnabled());
     ASSERT_TRUE(app.sendAction(kit::Selector("pasteInPlace:"), nullptr, nullptr));
     EXPECT_EQ(editor->kit::TextView::string(), "Hello world");
-    EXPECT_EQ(doc->canvas(0)->graphics().size(), graphics);
+    EXPECT_EQ(canvas->graphics().size(), graphics);
 }
 
 }  // namespace

@@ -2,37 +2,31 @@
 // one zoom notice per step (also when there is no further step), and the
 // exact constants the canvas zooms and rounds with.
 
-#include "tests/control.subproj/ControlTestSupport.h"
+#include "support/CanvasHost.h"
 
 #include <algorithm>
 
 #include "canvas/GraphicView.h"
 #include "canvas/ZDCanvasConstants.h"
 #include "control.subproj/core/DravelViewModel.h"
-#include "support/FakeDocumentWindow.h"
 
 namespace {
 
-using controltest::ControlTest;
-using controltest::NotificationCounter;
+using canvashost::CanvasHostTest;
+using canvashost::NoticeCounter;
 
-class ZoomSteps : public ControlTest {
+// The zoom list a document window hands its canvas view: its zoom values
+// with the canvas's custom zoom among them.
+const std::vector<double> kWindowZoomList = {0.05, 0.1,  0.25, 0.3333, 0.5,  0.75, 1.0,  1.5, 2.0,
+                                             4.0,  8.0,  12.0, 16.0,   24.0, 32.0, 48.0, 64.0};
+
+class ZoomSteps : public CanvasHostTest {
 protected:
     void SetUp() override {
-        ControlTest::SetUp();
-        wc = open(1, {}, false);
-        gv = wc->graphicView();
-        ASSERT_NE(gv, nullptr);
+        CanvasHostTest::SetUp();
+        gv->setZoomSteps(kWindowZoomList);
         gv->setZoom(1);
     }
-    // Selects the canvases in a sidebar of the view's own.
-    void selectInSidebar(std::vector<ZDModel*> canvases) {
-        sidebarHost.sidebar.selected = std::move(canvases);
-        gv->setDocumentWindow(&sidebarHost, wc);
-    }
-    DravelWindowController* wc = nullptr;
-    GraphicView* gv = nullptr;
-    FakeDocumentWindow sidebarHost;
 };
 
 TEST_F(ZoomSteps, EachStepGoesToTheNextListValueWithOneNotice) {
@@ -40,7 +34,7 @@ TEST_F(ZoomSteps, EachStepGoesToTheNextListValueWithOneNotice) {
     ASSERT_GE(gv->zoomSteps().size(), 3u);
     auto next = [&](bool in) {
         const std::vector<double> list = gv->zoomSteps();
-        const double now = wc->viewModel()->zoomLevel();
+        const double now = viewModel()->zoomLevel();
         double expected = now;
         if (in) {
             for (double v : list)
@@ -62,11 +56,11 @@ TEST_F(ZoomSteps, EachStepGoesToTheNextListValueWithOneNotice) {
     for (bool in : {true, false}) {
         for (std::size_t i = 0; i < gv->zoomSteps().size() + 2; ++i) {
             const double expected = next(in);
-            NotificationCounter notices(ZoomLevelDidChangeNotification, wc->viewModel());
+            NoticeCounter notices(ZoomLevelDidChangeNotification, viewModel());
             if (in) gv->zoomIn(nullptr);
             else gv->zoomOut(nullptr);
             EXPECT_DOUBLE_EQ(gv->zoom(), expected);
-            EXPECT_DOUBLE_EQ(wc->viewModel()->zoomLevel(), expected);
+            EXPECT_DOUBLE_EQ(viewModel()->zoomLevel(), expected);
             EXPECT_EQ(notices.count, 1) << (in ? "in to " : "out to ") << expected;
         }
         const std::vector<double> list = gv->zoomSteps();
@@ -76,9 +70,9 @@ TEST_F(ZoomSteps, EachStepGoesToTheNextListValueWithOneNotice) {
 }
 
 TEST_F(ZoomSteps, AStepTurnsFitInWindowOff) {
-    wc->viewModel()->setFitInWindow(true);
+    viewModel()->setFitInWindow(true);
     gv->zoomIn(nullptr);
-    EXPECT_FALSE(wc->viewModel()->fitInWindow());
+    EXPECT_FALSE(viewModel()->fitInWindow());
     EXPECT_GT(gv->zoom(), 1);
 }
 
@@ -113,35 +107,24 @@ TEST(CanvasConstants, ExactValuesAndRoundingModes) {
 
 namespace {
 
-class SelectedCanvasZoomSteps : public ControlTest {
+class SelectedCanvasZoomSteps : public CanvasHostTest {
 protected:
+    int canvasCount() const override { return 3; }
     void SetUp() override {
-        ControlTest::SetUp();
-        wc = open(3, {}, false);
-        gv = wc->graphicView();
-        ASSERT_NE(gv, nullptr);
+        CanvasHostTest::SetUp();
+        gv->setZoomSteps(kWindowZoomList);
         gv->setZoom(1);
     }
-    void TearDown() override {
-        if (gv) gv->setDocumentWindow(wc, wc);
-        ControlTest::TearDown();
-    }
-    // Selects the canvases in a sidebar of the view's own.
-    void selectInSidebar(std::vector<ZDModel*> canvases) {
-        sidebarHost.sidebar.selected = std::move(canvases);
-        gv->setDocumentWindow(&sidebarHost, wc);
-    }
-    DravelWindowController* wc = nullptr;
-    GraphicView* gv = nullptr;
-    FakeDocumentWindow sidebarHost;
+    // Selects the canvases in the window's sidebar.
+    void selectInSidebar(std::vector<ZDModel*> canvases) { host.sidebar.selected = std::move(canvases); }
 };
 
 TEST_F(SelectedCanvasZoomSteps, EverySelectedCanvasStepsWithOneNotice) {
-    DravelViewModel* vm = wc->viewModel();
+    DravelViewModel* vm = viewModel();
     ZDModel* shown = gv->graphModel();
-    ZDModel* second = doc->canvas(1);
-    ZDModel* unselected = doc->canvas(2);
-    ASSERT_EQ(shown, doc->canvas(0));
+    ZDModel* second = canvasAt(1);
+    ZDModel* unselected = canvasAt(2);
+    ASSERT_EQ(shown, canvas);
     vm->setZoomLevel(0.5, second);
     vm->setFitInWindow(true, second);
     vm->setZoomLevel(1, unselected);
@@ -152,7 +135,7 @@ TEST_F(SelectedCanvasZoomSteps, EverySelectedCanvasStepsWithOneNotice) {
             if (v > z) return v;
         return z;
     };
-    NotificationCounter notices(ZoomLevelDidChangeNotification, vm);
+    NoticeCounter notices(ZoomLevelDidChangeNotification, vm);
     gv->zoomIn(nullptr);
     EXPECT_EQ(notices.count, 1);
     EXPECT_DOUBLE_EQ(vm->zoomLevelForModel(shown), above(1));
@@ -164,7 +147,7 @@ TEST_F(SelectedCanvasZoomSteps, EverySelectedCanvasStepsWithOneNotice) {
     // The shown canvas not among them: its zoom stays, the notice still goes once.
     selectInSidebar({second});
     const double before = gv->zoom(), secondBefore = vm->zoomLevelForModel(second);
-    NotificationCounter again(ZoomLevelDidChangeNotification, vm);
+    NoticeCounter again(ZoomLevelDidChangeNotification, vm);
     gv->zoomOut(nullptr);
     EXPECT_EQ(again.count, 1);
     EXPECT_DOUBLE_EQ(gv->zoom(), before);
