@@ -22,8 +22,8 @@ bool holds(const kit::View& v, const draw::Rect& r) {
 TEST_F(MoveVirtualGroups, EveryWindowsSelectionGroupFollowsEachStepOfAMove) {
     auto a = canvashost::addBox(canvas, 100, 100);
     auto b = canvashost::addBox(canvas, 300, 150);
-    SecondCanvasView second(portfolio, undoManager);
-    GraphicView* other = second.gv;
+    canvashost::SecondCanvasWindow second(portfolio, undo, commands, gv, kScrollFrame, true);
+    GraphicView* other = second.view;
     // The document's windows, as each view is told of them.
     GraphicView::WindowServices services;
     services.documentCanvasViews = [&] { return std::vector<GraphicView*>{gv, other}; };

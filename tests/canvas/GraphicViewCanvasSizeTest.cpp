@@ -5,7 +5,6 @@
 // step of the zoom.
 
 #include "support/CanvasHost.h"
-#include "tests/canvas/SecondCanvasWindow.h"
 
 #include <cmath>
 

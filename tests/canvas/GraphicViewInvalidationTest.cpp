@@ -3,7 +3,6 @@
 // window pixels, and nothing far from them.
 
 #include "support/CanvasHost.h"
-#include "tests/canvas/SecondCanvasWindow.h"
 
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ZDLayer.h"

@@ -717,9 +717,9 @@ TEST_F(RealLoopWindows, ALineDeletedInOneWindowTakesItsLabelsAndTheOtherWindowKe
     std::weak_ptr<Graphic> label = line->createLabel(nullptr);
     ASSERT_FALSE(label.expired());
     undo->removeAllActions();
-    SecondCanvasView second(portfolio, undoManager);
+    canvashost::SecondCanvasWindow second(portfolio, undo, commands, gv, kScrollFrame, true);
     display();
-    GraphicView* gv2 = second.gv;
+    GraphicView* gv2 = second.view;
     ASSERT_NE(gv2, nullptr);
     ZDSelection* sel2 = gv2->selection();
     ASSERT_NE(sel2, sel);

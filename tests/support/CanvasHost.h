@@ -166,37 +166,55 @@ protected:
 };
 using WindowAreaCanvasHostTest = WithDocumentCanvasArea<CanvasHostTest>;
 
-// A second view of the same canvases in a window of its own, as a second
-// window of one document shows them: a view model and selection of its own,
-// the portfolio and the undo manager shared; shown, with the key focus.
-class SecondCanvasView {
+// A second window of the host's document: its own fake document window and
+// view model showing the same portfolio (the undo manager shared), its own
+// canvas view, with the key focus in its window when shown, and both views
+// listed as the document's canvas views (first the host's, then this one).
+class SecondCanvasWindow {
 public:
-    SecondCanvasView(ZDPortfolio& portfolio, fnd::UndoManager& undo) {
-        host.undo = &undo;
+    SecondCanvasWindow(ZDPortfolio& portfolio, fnd::UndoManager* undo, ZDWindowCommands& commands, GraphicView* first,
+                       draw::Rect scrollFrame, bool shown)
+        : first_(first) {
+        host.undo = undo;
         host.model.setPortfolio(&portfolio);
         host.model.setCurrentModel(portfolio.models()[0]);
-        // The frame the host gives its own view.
-        auto* scroll = host.window()->contentView()->addSubview(
-            std::make_unique<ZoomScrollView>(draw::Rect{0, 0, 600, 400}));
+        auto* scroll = host.window()->contentView()->addSubview(std::make_unique<ZoomScrollView>(scrollFrame));
         auto owned = std::make_unique<GraphicView>();
-        gv = owned.get();
+        view = owned.get();
         scroll->setDocumentView(std::move(owned));
-        gv->setDocumentWindow(&host, &commands);
-        gv->setViewModel(&host.model);
-        gv->setZoom(1);
-        host.canvasView = gv;
-        host.window()->makeKeyAndOrderFront(nullptr);
-        host.window()->makeFirstResponder(gv);
-        gv->clearResponderFlag();
+        view->setDocumentWindow(&host, &commands);
+        view->setViewModel(&host.model);
+        view->setZoom(1);
+        host.canvasView = view;
+        if (shown) {
+            host.window()->makeKeyAndOrderFront(nullptr);
+            host.window()->makeFirstResponder(view);
+            view->clearResponderFlag();
+        }
+        for (GraphicView* v : {first, view}) {
+            GraphicView::WindowServices services = v->windowServices();
+            services.documentCanvasViews = [first = first, second = view] {
+                return std::vector<GraphicView*>{first, second};
+            };
+            v->setWindowServices(services);
+        }
     }
-    ~SecondCanvasView() { host.window()->orderOut(); }
-    SecondCanvasView(const SecondCanvasView&) = delete;
-    SecondCanvasView& operator=(const SecondCanvasView&) = delete;
+    ~SecondCanvasWindow() {
+        GraphicView::WindowServices services = first_->windowServices();
+        services.documentCanvasViews = nullptr;
+        first_->setWindowServices(services);
+        host.window()->orderOut();
+    }
+
+    SecondCanvasWindow(const SecondCanvasWindow&) = delete;
+    SecondCanvasWindow& operator=(const SecondCanvasWindow&) = delete;
     kit::Window* window() { return host.window(); }
 
     FakeDocumentWindow host;
-    FakeWindowCommands commands;
-    GraphicView* gv = nullptr;
+    GraphicView* view = nullptr;
+
+private:
+    GraphicView* first_ = nullptr;
 };
 
 using ::NoticeCounter;
