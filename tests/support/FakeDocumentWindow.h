@@ -49,6 +49,8 @@ public:
     void setLastKeyView(kit::View* view) override { keyView = view; }
     void resetLastKeyView() override { keyView = nullptr; }
     void performLinkOfGraphic(Graphic* graphic) override { linksFollowed.push_back(graphic); }
+    bool styleOnPasteboard = false;  // the window's answer to pasteStyleEnabled
+    bool pasteStyleEnabled() const override { return styleOnPasteboard; }
     FontHelper& fontHelper() const override { std::abort(); }  // no test of the canvas asks for fonts
     std::shared_ptr<ZDScriptingEnvironment> scriptingEnvironment() const override { return nullptr; }
 
