@@ -8,6 +8,7 @@
 #include "DravelShapes/ModelNotifications.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/GraphicViewController.h"
+#include "helpers.subproj/CanvasCommands.h"
 #include "control.subproj/core/ZDShownObjectSet.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "foundation/UserDefaults.h"
@@ -613,6 +614,7 @@ TEST_F(PanelsTest, LayerIconsSetTheActiveLayersFlagsWithoutUndo) {
 // The window answers from the pasteboard, and its canvas view's Paste Style
 // follows the window's answer.
 TEST_F(PanelsTest, PasteStyleIsEnabledByAStyleOnThePasteboard) {
+    installCanvasCommands();
     DravelWindowController* wc = open(1);
     auto box = addBox(doc->canvas(0), 10, 10);
     wc->viewModel()->currentSelection()->clearAndSelectGraphics({box});
