@@ -39,7 +39,6 @@
 #include "canvas/ZDCanvasConstants.h"
 #include "control.subproj/core/ZDZoomCornerViewClient.h"
 
-class AccessibleGraphic;
 class GraphicViewDirectEditing;
 class GraphicViewDragging;
 namespace nudgepicture {
@@ -971,15 +970,6 @@ public:
     std::vector<kit::AccessibilityElementRef> accessibilityChildElements() const override;
     kit::AccessibilityElementRef accessibilityHitTestElement(draw::Point screenPoint) const override;
     kit::AccessibilityElementRef accessibilityFocusedElement() const override;
-    // The same as the window's elements (its library defines these):
-    // one new element per top-level graphic of the shown canvas, front first.
-    std::vector<AccessibleGraphic> accessibilityChildren() const;
-    std::vector<AccessibleGraphic> accessibleGraphicsForGraphics(
-        const std::vector<std::shared_ptr<Graphic>>& graphics) const;
-    // The element of the graphic under a screen point; none for the view itself.
-    std::optional<AccessibleGraphic> accessibilityHitTest(draw::Point screenPoint) const;
-    // The element of the only selected graphic; none otherwise.
-    std::optional<AccessibleGraphic> accessibilityFocusedUIElement() const;
     // The desktop sees the view as a canvas named by the canvas it shows.
     kit::AccessibilityRole accessibilityRole() const override;
     std::string accessibilityLabel() const override;

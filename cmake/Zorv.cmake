@@ -81,8 +81,10 @@ function(zd_plugin name)
   endif()
 endfunction()
 
+# ONLY_ELSEWHERE names tests (a gtest filter) that the folder runs by a
+# command of its own (on a real X server): they are not listed one by one.
 function(zd_test name)
-  cmake_parse_arguments(A "" "" "DEPS;PKG;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "" "ONLY_ELSEWHERE" "DEPS;PKG;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs AND NOT A_SOURCES)
     return()
@@ -98,7 +100,12 @@ function(zd_test name)
   set_target_properties(${bin} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/isolated.sh)
   # Listing the tests starts the binary, which under the sanitizer on a busy
   # machine takes far longer than the default five seconds.
+  set(_filter)
+  if(A_ONLY_ELSEWHERE)
+    set(_filter TEST_FILTER "-${A_ONLY_ELSEWHERE}")
+  endif()
   gtest_discover_tests(${bin}
+    ${_filter}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     TEST_PREFIX "${name}."

@@ -120,25 +120,28 @@ bool AccessibleGraphic::isAccessibilityEqual(const kit::AccessibilityElement& ot
 
 // ---- the canvas view's elements
 
-std::vector<AccessibleGraphic> GraphicView::accessibleGraphicsForGraphics(
-    const std::vector<std::shared_ptr<Graphic>>& graphics) const {
+// The elements keep their view by a non-owning pointer, as the view's own
+// answers to the desktop do.
+std::vector<AccessibleGraphic> AccessibleGraphic::accessibleGraphicsForGraphics(
+    const GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics) {
     std::vector<AccessibleGraphic> out;
     out.reserve(graphics.size());
-    for (auto& g : graphics) out.emplace_back(const_cast<GraphicView*>(this), g);
+    for (auto& g : graphics) out.emplace_back(const_cast<GraphicView*>(&view), g);
     return out;
 }
 
-std::vector<AccessibleGraphic> GraphicView::accessibilityChildren() const {
-    ZDModel* m = graphModel();
-    return m ? accessibleGraphicsForGraphics(m->graphics()) : std::vector<AccessibleGraphic>{};
+std::vector<AccessibleGraphic> AccessibleGraphic::accessibilityChildrenOfView(const GraphicView& view) {
+    ZDModel* m = view.graphModel();
+    return m ? accessibleGraphicsForGraphics(view, m->graphics()) : std::vector<AccessibleGraphic>{};
 }
 
-std::optional<AccessibleGraphic> GraphicView::accessibilityHitTest(draw::Point screenPoint) const {
-    if (auto g = accessibilityGraphicAtPoint(screenPoint)) return AccessibleGraphic(const_cast<GraphicView*>(this), g);
+std::optional<AccessibleGraphic> AccessibleGraphic::accessibilityHitTest(const GraphicView& view,
+                                                                         draw::Point screenPoint) {
+    if (auto g = view.accessibilityGraphicAtPoint(screenPoint)) return AccessibleGraphic(const_cast<GraphicView*>(&view), g);
     return std::nullopt;
 }
 
-std::optional<AccessibleGraphic> GraphicView::accessibilityFocusedUIElement() const {
-    if (auto g = accessibilityFocusedGraphic()) return AccessibleGraphic(const_cast<GraphicView*>(this), g);
+std::optional<AccessibleGraphic> AccessibleGraphic::accessibilityFocusedUIElement(const GraphicView& view) {
+    if (auto g = view.accessibilityFocusedGraphic()) return AccessibleGraphic(const_cast<GraphicView*>(&view), g);
     return std::nullopt;
 }

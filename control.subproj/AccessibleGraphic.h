@@ -65,6 +65,17 @@ public:
     // The graphic's short readable description: the name of its kind.
     static std::string shortHumanReadableDescription(const Graphic& graphic);
 
+    // ---- the elements of a canvas view
+    // One new element per graphic, in the view.
+    static std::vector<AccessibleGraphic> accessibleGraphicsForGraphics(
+        const GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics);
+    // One per top-level graphic of the canvas the view shows, front first.
+    static std::vector<AccessibleGraphic> accessibilityChildrenOfView(const GraphicView& view);
+    // The element of the graphic under a screen point; none for the view itself.
+    static std::optional<AccessibleGraphic> accessibilityHitTest(const GraphicView& view, draw::Point screenPoint);
+    // The element of the only selected graphic; none otherwise.
+    static std::optional<AccessibleGraphic> accessibilityFocusedUIElement(const GraphicView& view);
+
 private:
     draw::AttributedString styledText() const;
     GraphicView* view_;

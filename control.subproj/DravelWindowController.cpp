@@ -224,14 +224,18 @@ std::unique_ptr<kit::Window> DravelWindowController::makeWindow() {
     auto root = std::make_unique<ZDDocumentContentView>(content);
     auto split = std::make_unique<ZDSplitView>(content);
     ZDSplitView* sv = split.get();
+    // Each pane is handed this window as it is made.
     auto sidebar = std::make_unique<ZDCanvasController>();
-    sidebar->setDocumentWindow(this, this);
+    sidebar->setDocumentWindow(*this);
+    sidebar->setWindowCommands(this);
     sv->addSplitViewItem(std::move(sidebar), DefaultSidebarWidth, MinimumSidebarWidth);
     auto area = std::make_unique<GraphicViewController>();
+    area->setDocumentWindow(*this);
     area->setWindowController(this);
     sv->addSplitViewItem(std::move(area), 0);
-    sv->addSplitViewItem(std::make_unique<ZDInspectorViewController>(), InspectorSidebarWidth,
-                         MinimumInspectorSidebarWidth);
+    auto inspectors = std::make_unique<ZDInspectorViewController>();
+    inspectors->setDocumentWindow(*this);
+    sv->addSplitViewItem(std::move(inspectors), InspectorSidebarWidth, MinimumInspectorSidebarWidth);
     root->split = root->addSubview(std::move(split));
     if (const auto& maker = ZDTouchBarStrip::maker())
         if (auto strip = maker(*this)) root->strip = root->addSubview(std::move(strip));

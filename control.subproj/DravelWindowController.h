@@ -489,7 +489,7 @@ public:
     void layerIconsDidChange(kit::Object* sender);
     void layerIconsDidChange(const std::vector<bool>& cellStates);
     // Whether the general pasteboard holds a graphic style.
-    static bool pasteStyleEnabled();
+    bool pasteStyleEnabled() const override;
 
     // ---- automatic layout and the layout commands (ZDWindowLayoutCommands)
     void cancelModalLayout(kit::Object* sender);

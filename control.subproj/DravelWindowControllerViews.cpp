@@ -275,7 +275,7 @@ void DravelWindowController::layerIconsDidChange(const std::vector<bool>& cells)
     layer->setIsLocked(cells[2], nullptr);
 }
 
-bool DravelWindowController::pasteStyleEnabled() {
+bool DravelWindowController::pasteStyleEnabled() const {
     auto types = kit::Pasteboard::general().types();
     return std::find(types.begin(), types.end(), GraphicStyleType) != types.end();
 }

@@ -44,6 +44,11 @@ bool newLayerFromSelection(GraphicView& view) {
     for (const auto& g : graphics)
         if (!g->layer() || g->layer()->isLocked() || g->layer()->isLayerClone() || g->group()) return false;
     if (graphics.empty()) return false;
+    // The layers the graphics come from, each once.
+    std::vector<ZDLayer*> fromLayers;
+    for (const auto& g : graphics)
+        if (std::find(fromLayers.begin(), fromLayers.end(), g->layer()) == fromLayers.end())
+            fromLayers.push_back(g->layer());
     fnd::UndoManager* um = view.undoManager();
     // The canvas sidebar hears of the new layer before and after.
     ZDDocumentWindow* window = view.documentWindow();
@@ -65,8 +70,12 @@ bool newLayerFromSelection(GraphicView& view) {
         added = layer.get();
         return true;
     });
-    // The sidebar hears that the canvas view added the layer itself.
-    if (cc && added) cc->didAddLayer(added);
+    // The sidebar hears that the canvas view added the layer itself, and
+    // shows the layers the graphics left as they are now.
+    if (cc && added) {
+        cc->didAddLayer(added);
+        cc->reloadLayers(fromLayers);
+    }
     view.setJustAddedLayer(false);
     return done;
 }

@@ -26,13 +26,13 @@
 #include "DravelScale/ZDScaleUnits.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/core/DravelViewModel.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
 #include "DravelShapes/ZDApplicationServices.h"
 #include "helpers.subproj/GraphicViewCommandSupport.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
 #include "helpers.subproj/TextAlignHelper.h"
 #include "foundation/Strings.h"
 #include "kit/Menu.h"
-#include "kit/Pasteboard.h"
 #include "DravelScale/ZDScale.h"
 #include "kit/Toolbar.h"
 #include "DravelShapes/ModelNotifications.h"
@@ -518,8 +518,11 @@ unsigned validateSelector(GraphicView& view, kit::Selector action, kit::UserInte
     if (oneOf({"copyTarget:", "cutTarget:"}))
         return answer(target && !onCanvas(view, {target}).empty() && (is("copyTarget:") || !target->isLocked()));
     if (is("copyObjectStyle:")) return answer(GraphicViewPasteboard::graphicsToCopy(view).size() == 1);
-    if (is("pasteObjectStyle:"))
-        return answer(anyUnlocked(selected) && kit::Pasteboard::general().availableTypeFromArray({GraphicStyleType}).empty() == false);
+    if (is("pasteObjectStyle:")) {
+        // The window says whether the pasteboard holds a style.
+        ZDDocumentWindow* window = view.documentWindow();
+        return answer(anyUnlocked(selected) && window && window->pasteStyleEnabled());
+    }
     if (is("_mergeShapes:")) {
         const long type = menuItem ? menuItem->tag() : toolbarItem ? toolbarItem->tag() : 1;
         if (view.openGroup()) return 0;

@@ -178,7 +178,7 @@ std::unique_ptr<kit::View> ZDCanvasController::loadView() {
     // chosen canvases as the user types, as the toolbar's field does.
     auto field = std::make_unique<SidebarSearchField>(draw::Rect{44, 2, 200 - 48, 22});
     field->canvasResponder = [this]() -> kit::Responder* {
-        GraphicView* view = documentWindow_ ? documentWindow_->graphicView() : nullptr;
+        GraphicView* view = handedWindow() ? handedWindow()->graphicView() : nullptr;
         if (!view) return nullptr;
         return view->editorView() ? static_cast<kit::Responder*>(view->editorView()) : view;
     };
@@ -361,7 +361,7 @@ void ZDCanvasController::setViewType(int type) {
     // being set up, not yet on screen, keeps the focus it was given.
     if (isViewLoaded())
         if (kit::Window* w = view()->window(); w && w->isVisible()) {
-            if (GraphicView* gv = documentWindow_ ? documentWindow_->graphicView() : nullptr) gv->endEditing();
+            if (GraphicView* gv = handedWindow() ? handedWindow()->graphicView() : nullptr) gv->endEditing();
             w->makeFirstResponder(nullptr);
         }
     // Expanded rows come back when the view type does; the view type shown
@@ -392,7 +392,8 @@ void ZDCanvasController::setViewType(int type) {
     // The Selection view lies over the outline the same way.
     if (type == 3 && !selectionView_) {
         if (!selection_) {
-            selection_ = std::make_unique<ZDSelectionViewController>(documentWindow_);
+            selection_ = std::make_unique<ZDSelectionViewController>();
+            if (ZDDocumentWindow* window = handedWindow()) selection_->setDocumentWindow(*window);
             selection_->setViewModel(viewModel());
         }
         std::unique_ptr<kit::View> v = hiddenSelectionView_ ? std::move(hiddenSelectionView_) : selection_->takeView();

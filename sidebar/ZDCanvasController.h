@@ -376,12 +376,9 @@ public:
     bool stencilBrowserHasFocus() const;
     // The browser the Stencils view shows (made the first time it shows).
     ZDIAllStencils* stencilBrowser() const { return stencils_.get(); }
-    // The window this sidebar is part of, with its commands (non-owning;
-    // set by the window as it makes its panes).
-    void setDocumentWindow(ZDDocumentWindow* window, ZDWindowCommands* commands) {
-        documentWindow_ = window;
-        windowCommands_ = commands;
-    }
+    // The commands of the window this sidebar is part of (non-owning; set
+    // by the window as it makes its panes, beside setDocumentWindow).
+    void setWindowCommands(ZDWindowCommands* commands) { windowCommands_ = commands; }
     // The Selection view's controller (made the first time it shows).
     ZDSelectionViewController* selectionViewController() const { return selection_.get(); }
 
@@ -405,6 +402,11 @@ public:
     // while a tool is held down (a temporary tool), nor one the canvas view
     // adds for the graphics it moves onto it (justAddedLayer).
     void didAddLayer(ZDLayer* layer) override;
+    // For each layer whose canvas's row is expanded, updateLayer.
+    void reloadLayers(const std::vector<ZDLayer*>& layers) override;
+    // Reloads the layer's row with its children, the canvas selection's rows
+    // selected again.
+    void updateLayer(ZDLayer* layer);
     // Selects the row alone and renames it in place: with the rename
     // preference always, else unless a row was just added (which only
     // lowers justAddedLayerOrCanvas). Rows out of range are ignored.
@@ -507,8 +509,10 @@ public:
     // false when no selected row stands for anything to delete.
     bool deleteSelection();
     // The window and its commands while the outline is in a window, else null.
-    ZDDocumentWindow* documentWindow() const;
+    ZDDocumentWindow* documentWindow() const override;
     ZDWindowCommands* windowCommands() const;
+    // The window handed to the sidebar, in a window or not.
+    ZDDocumentWindow* handedWindow() const { return ZDPaneController::documentWindow(); }
     void toggleShowCanvasPageCount(kit::Object* sender);
     // The layer rows' solo toggles (what Alt-clicks on a layer's eye,
     // printer and lock do), on the layer the sender's menu item stands for:
@@ -560,6 +564,9 @@ public:
     // The topics of the selected rows in the Outline view; in the other
     // views those of the canvas selection.
     std::vector<ZDOutlineNode*> selectedOutlineNodes();
+    // The topics of the current selection's graphics in the current canvas's
+    // outline (lines and graphics without a topic left out).
+    std::vector<ZDOutlineNode*> outlineNodesForGraphicViewSelection() override;
     // Related topics for each topic (grouped by canvas, one undo step); the
     // new topics' graphics. One new topic is selected and its row edited.
     std::vector<std::shared_ptr<Graphic>> addRelationship(int relationship,
@@ -650,7 +657,6 @@ private:
     std::shared_ptr<ZDIAllStencils> stencils_;
     kit::View* stencilView_ = nullptr;  // owned by the outline view while shown
     std::unique_ptr<kit::View> hiddenStencilView_;
-    ZDDocumentWindow* documentWindow_ = nullptr;
     ZDWindowCommands* windowCommands_ = nullptr;
     std::unique_ptr<ZDSelectionViewController> selection_;
     kit::View* selectionView_ = nullptr;  // in the pane while shown

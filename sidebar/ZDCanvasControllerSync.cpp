@@ -373,6 +373,22 @@ void ZDCanvasController::noteStructure() {
     for (auto& m : p->masterModels()) structure_[m.get()] = m->structureGeneration();
 }
 
+void ZDCanvasController::reloadLayers(const std::vector<ZDLayer*>& layers) {
+    if (!outline_ || invalid_) return;
+    for (ZDLayer* layer : layers) {
+        ZDModel* canvas = layer ? layer->model() : nullptr;
+        if (canvas && outline_->rowForItem(canvas) >= 0 && outline_->isItemExpanded(canvas)) updateLayer(layer);
+    }
+}
+
+void ZDCanvasController::updateLayer(ZDLayer* layer) {
+    if (!outline_ || !layer || outline_->rowForItem(layer) < 0) return;
+    ignoreItemExpandNotification_ = true;
+    performSelectionAlteringBlock([&] { outline_->reloadItem(layer, true); }, true);
+    restoreSelectionFromGraphicView();
+    ignoreItemExpandNotification_ = false;
+}
+
 void ZDCanvasController::reloadOutlineViewAndRestoreSelection(kit::OutlineItem item) {
     updatingSelection_ = true;
     canvasOutlineView()->reloadItem(item, true);

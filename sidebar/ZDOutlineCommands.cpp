@@ -106,20 +106,29 @@ void ZDCanvasController::retireOutlineTrees() {
 }
 
 std::vector<ZDOutlineNode*> ZDCanvasController::selectedOutlineNodes() {
+    // In the Outline view the rows say which topics; elsewhere the canvas selection.
+    if (viewType_ != 2 || presentationMode_) return outlineNodesForGraphicViewSelection();
     std::vector<Graphic*> graphics;
     ZDCanvasOutlineView* o = canvasOutlineView();
-    if (viewType_ == 2 && !presentationMode_)
-        for (kit::OutlineItem item : ::selectedItems(*o))
-            if (o->kindOfItem(item) == ZDSidebarItemKind::Topic && o->isLiveItem(item))
-                graphics.push_back(o->graphicOfItem(item));
-    // In the Outline view the rows say which topics; elsewhere the canvas selection.
-    if (graphics.empty() && (viewType_ != 2 || presentationMode_))
-        if (DravelViewModel* vm = viewModel(); vm && vm->currentSelection())
-            for (const auto& g : vm->currentSelection()->orderedSelectedGraphics())
-                if (g && !g->isLineGraphic()) graphics.push_back(g.get());
+    for (kit::OutlineItem item : ::selectedItems(*o))
+        if (o->kindOfItem(item) == ZDSidebarItemKind::Topic && o->isLiveItem(item))
+            graphics.push_back(o->graphicOfItem(item));
     // The rows may show a tree the canvas has left since: the topics are
     // taken from the canvas's outline as it is now.
     return outliningLogicProvider().nodesFor(graphics);
+}
+
+std::vector<ZDOutlineNode*> ZDCanvasController::outlineNodesForGraphicViewSelection() {
+    Nodes nodes;
+    DravelViewModel* vm = viewModel();
+    if (!vm || !vm->currentModel() || !vm->currentSelection()) return nodes;
+    ZDModel& canvas = *vm->currentModel();
+    std::shared_ptr<ZDOutlineTree> tree = outliningLogicProvider().outlineForModel(canvas);
+    if (!tree) return nodes;
+    for (const auto& g : vm->currentSelection()->orderedSelectedGraphics())
+        if (g && !g->isLineGraphic() && g->model() == &canvas)
+            if (ZDOutlineNode* n = tree->rootNode()->descendantNodeForGraphic(g.get())) nodes.push_back(n);
+    return nodes;
 }
 
 // ---- showing the result ---------------------------------------------------------------

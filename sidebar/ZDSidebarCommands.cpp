@@ -76,7 +76,7 @@ void addOutlineLines(const std::vector<ZDOutlineNode*>& nodes, std::vector<Graph
 }  // namespace
 
 ZDDocumentWindow* ZDCanvasController::documentWindow() const {
-    return outline_ && outline_->window() ? documentWindow_ : nullptr;
+    return outline_ && outline_->window() ? ZDPaneController::documentWindow() : nullptr;
 }
 
 ZDWindowCommands* ZDCanvasController::windowCommands() const {

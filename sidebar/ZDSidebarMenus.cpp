@@ -373,7 +373,7 @@ std::shared_ptr<kit::Menu> ZDCanvasController::menuForRows(const kit::IndexSet& 
         }
     }
     // The canvas view answers null while the window is not loaded.
-    GraphicView* gv = documentWindow_ ? documentWindow_->graphicView() : nullptr;
+    GraphicView* gv = handedWindow() ? handedWindow()->graphicView() : nullptr;
     // The graphics section: only for graphics that all lie on the first one's canvas.
     const bool oneCanvas = !graphics.empty() && std::all_of(graphics.begin(), graphics.end(), [&](Graphic* g) {
         return g->model() == graphics.front()->model();
@@ -393,8 +393,8 @@ std::shared_ptr<kit::Menu> ZDCanvasController::menuForRows(const kit::IndexSet& 
             auto only = canvascommands::targetFormsMenu(*gv, gv);
             if (only->numberOfItems() > 0) menu->addItem(L("This Object Only"), {})->setSubmenu(only);
             targetMenuDelegate_ = std::make_shared<TargetMenuDelegate>([this] {
-                if (documentWindow_)
-                    if (GraphicView* v = documentWindow_->graphicView()) v->setContextMenuGraphic(nullptr);
+                if (handedWindow())
+                    if (GraphicView* v = handedWindow()->graphicView()) v->setContextMenuGraphic(nullptr);
             });
             menu->setDelegate(targetMenuDelegate_.get());
         }

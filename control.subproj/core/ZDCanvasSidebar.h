@@ -25,6 +25,9 @@ public:
     virtual void willAddLayer() = 0;
     // Opens the layer's row in a visible Layers view.
     virtual void didAddLayer(ZDLayer* layer) = 0;
+    // Updates the rows of the layers whose canvas's row is expanded (the
+    // layers graphics were moved off).
+    virtual void reloadLayers(const std::vector<ZDLayer*>& layers) = 0;
 
     // ---- canvases and outline
     // The canvases of the selected rows in the Layers and Outline views,
@@ -32,6 +35,9 @@ public:
     virtual std::vector<ZDModel*> selectedCanvases() = 0;
     // The canvas's outline tree, or null.
     virtual std::shared_ptr<ZDOutlineTree> outlineTreeForModel(ZDModel& model) = 0;
+    // The topics, in the current canvas's outline, of the canvas selection's
+    // graphics (graphics without a topic are left out).
+    virtual std::vector<ZDOutlineNode*> outlineNodesForGraphicViewSelection() = 0;
 
     // ---- outline commands (on the selected topics)
     virtual void addChildren(kit::Object* sender) = 0;

@@ -65,6 +65,9 @@ public:
     virtual void resetLastKeyView() = 0;
     // Follows the graphic's link (a canvas, a URL, a file).
     virtual void performLinkOfGraphic(Graphic* graphic) = 0;
+    // Whether the general pasteboard holds a graphic style (the canvas
+    // view's Paste Style).
+    virtual bool pasteStyleEnabled() const = 0;
     virtual FontHelper& fontHelper() const = 0;
     virtual std::shared_ptr<ZDScriptingEnvironment> scriptingEnvironment() const = 0;
 

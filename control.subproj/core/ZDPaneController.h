@@ -16,6 +16,7 @@
 #include "kit/View.h"
 
 class DravelViewModel;
+class ZDDocumentWindow;
 
 class ZDPaneController : public kit::Responder {
 public:
@@ -34,6 +35,11 @@ public:
     // Every pane follows the window's view model (non-owning).
     virtual void setViewModel(DravelViewModel* viewModel) { viewModel_ = viewModel; }
     DravelViewModel* viewModel() const { return viewModel_; }
+    // The document window the pane is part of (non-owning), handed by the
+    // window as it makes its panes. A pane may answer null while its view
+    // is out of that window.
+    virtual void setDocumentWindow(ZDDocumentWindow& window) { documentWindow_ = &window; }
+    virtual ZDDocumentWindow* documentWindow() const { return documentWindow_; }
     // Stops the pane's observations and work (the window is going away).
     virtual void invalidate() {}
 
@@ -44,6 +50,7 @@ private:
     std::unique_ptr<kit::View> ownedView_;
     kit::View* view_ = nullptr;
     DravelViewModel* viewModel_ = nullptr;
+    ZDDocumentWindow* documentWindow_ = nullptr;
 };
 
 struct ZDSplitViewItem {

@@ -12,6 +12,9 @@
 #include "DravelShapes/ZDSelection.h"
 #include "ZorvInspector/ZIInspectionSet.h"
 
+namespace kit {
+class Document;
+}
 class Graphic;
 class ZDDocumentWindow;
 class ZDModel;
@@ -47,7 +50,8 @@ public:
     // Knobs repeat freely: two graphics may have a knob of the same number.
     void addKnob(const ZDKnobRef& k) { addRepeatableObject(int(Kind::Knob), k); }
     void addResponder(const void* r) { addObject(int(Kind::Responder), r, r); }
-    void addDocument(const void* d) { addObject(int(Kind::Document), d, d); }
+    // The document is held weakly: the panes may outlive it.
+    void addDocument(kit::Document* d);
 
     static Kind kindOf(const Entry& e) { return Kind(e.kind); }
     const std::vector<Entry>& entries() const { return allObjects(); }
@@ -69,6 +73,8 @@ public:
             if (kindOf(e) == Kind::Canvas) out.push_back(std::any_cast<ZDModel*>(e.object));
         return out;
     }
+    // The documents added that are still open, in the order added.
+    std::vector<std::shared_ptr<kit::Document>> openDocuments() const;
     std::vector<const void*> documents() const {
         std::vector<const void*> out;
         for (auto& e : entries())

@@ -11,10 +11,10 @@
 #include "AppleScript/javascript/ZDScriptingEnvironment.h"
 #include "DravelDocument/GraphDocument.h"
 #include "DravelShapes/Graphic.h"
-#include "DravelShapes/LinkWindowController.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
 #include "foundation/Log.h"
 #include "foundation/Strings.h"
 #include "inspectors.subproj/controls/ZDActionTextView.h"
@@ -31,7 +31,6 @@
 #include "kit/ScrollView.h"
 #include "kit/Slider.h"
 #include "kit/Window.h"
-#include "kit/WindowController.h"
 
 namespace {
 
@@ -290,17 +289,6 @@ ZDModel* ZDIAction::lastEditableModel() const {
 void ZDIAction::setLink(const std::shared_ptr<const Link>& link, const std::string& undoName) {
     applyBlock([&link](Graphic& g, std::size_t, bool&) { g.setLink(link, g.undoManager()); }, undoString(undoName),
                nullptr);
-}
-
-LinkWindowController* ZDIAction::linkController() const {
-    if (isViewLoaded())
-        if (kit::Window* w = const_cast<ZDIAction*>(this)->view()->window())
-            if (auto* c = dynamic_cast<LinkWindowController*>(w->windowController())) return c;
-    if (ZDContainingInspector* g = containingInspector())
-        if (GraphDocument* doc = g->graphDocument())
-            for (const auto& wc : doc->windowControllers())
-                if (auto* c = dynamic_cast<LinkWindowController*>(wc.get())) return c;
-    return nullptr;
 }
 
 // ---- refresh
@@ -603,10 +591,8 @@ void ZDIAction::followLink() {
     if (urlField_ && urlField_->isEditing()) urlTextFieldAction();
     const auto& graphics = inspectedGraphics();
     if (graphics.empty() || !graphics.front()->link()) return;
-    LinkWindowController* controller = linkController();
-    if (!controller) return;
-    std::shared_ptr<const Link> link = graphics.front()->link();
-    ZDPerformLink(*link, graphics.front().get(), *controller);
+    // The window the graphics were shown from runs it (also from a floating inspector).
+    if (ZDDocumentWindow* window = documentWindow()) window->performLinkOfGraphic(graphics.front().get());
 }
 
 bool ZDIAction::controlTextShouldEndEditing(kit::Control& control, kit::Responder*) {

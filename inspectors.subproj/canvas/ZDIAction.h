@@ -20,7 +20,6 @@
 #include "kit/TextView.h"
 
 class ZDActionTextView;
-class LinkWindowController;
 namespace kit {
 class PopUpButton;
 class ScrollView;
@@ -134,7 +133,6 @@ private:
     void loadPluginPopup(const Link* link);
     void loadActionPopup(const std::string& plugIn, const std::string& action);
     void displayError(const std::string& message, int line);
-    LinkWindowController* linkController() const;
 
     kit::ActionTarget actions_;
     kit::View* tabs_[7] = {};

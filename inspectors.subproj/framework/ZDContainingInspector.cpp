@@ -164,7 +164,7 @@ void ZDContainingInspector::invalidate() {
     lines_.clear();
     backgrounds_.clear();
     model_ = nullptr;
-    document_ = nullptr;
+    document_.reset();
 }
 
 void ZDContainingInspector::adopt(const std::shared_ptr<ZIInspector>& pane) {
@@ -322,13 +322,15 @@ void ZDContainingInspector::inspectObjects(const ZDShownObjectSet& set) {
     shapedNoArtboards_.clear();
     selectedNoArtboardsMade_ = shapedNoArtboardsMade_ = false;
     others_ = 0;
-    document_ = nullptr;
+    document_.reset();
     model_ = nullptr;
     selected_.reserve(set.count());
     withoutContents_.reserve(set.count());
     for (const auto& e : set.allObjects()) {
         switch (ZDShownObjectSet::kindOf(e)) {
-        case ZDShownObjectSet::Kind::Document: document_ = e.identity; continue;
+        case ZDShownObjectSet::Kind::Document:
+            document_ = std::any_cast<const std::weak_ptr<kit::Document>&>(e.object);
+            continue;
         case ZDShownObjectSet::Kind::Graphic: break;
         case ZDShownObjectSet::Kind::Canvas:
             canvases_.push_back(std::any_cast<ZDModel*>(e.object));
@@ -407,8 +409,8 @@ const std::vector<std::shared_ptr<Graphic>>& ZDContainingInspector::shapedGraphi
 }
 
 GraphDocument* ZDContainingInspector::graphDocument() const {
-    if (document_)
-        if (auto* g = dynamic_cast<GraphDocument*>(static_cast<kit::Document*>(const_cast<void*>(document_)))) return g;
+    if (auto shown = document_.lock())
+        if (auto* g = dynamic_cast<GraphDocument*>(shown.get())) return g;
     return InspectorPanel::graphDocument();
 }
 

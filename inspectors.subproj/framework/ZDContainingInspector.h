@@ -131,7 +131,7 @@ private:
     std::size_t others_ = 0;
     ZDModel* model_ = nullptr;
     std::vector<ZDModel*> canvases_;
-    const void* document_ = nullptr;
+    std::weak_ptr<kit::Document> document_;  // the document shown, while it lives
     ZDTabbedInspector* tabbed_ = nullptr;
     bool horizontal_ = false;
     bool readOnly_ = false;

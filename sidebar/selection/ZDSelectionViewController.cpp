@@ -64,8 +64,7 @@ void ZDSelectionBackgroundView::setFrame(const draw::Rect& frame) {
 
 // ---- ZDSelectionViewController ----------------------------------------------------------
 
-ZDSelectionViewController::ZDSelectionViewController(ZDDocumentWindow* windowController)
-    : documentWindow_(windowController), title_(fnd::localizedString("Selection")) {
+ZDSelectionViewController::ZDSelectionViewController() : title_(fnd::localizedString("Selection")) {
     filterStylesPreference_ =
         ZFPreference::preferenceForKey(SelectionFilterPreferenceKey, fnd::Value(static_cast<long long>(DefaultFilter)));
     helper_.setSlabHelperDelegate(this);
@@ -169,7 +168,7 @@ std::unique_ptr<kit::View> ZDSelectionViewController::loadView() {
     scroll->setHasHorizontalScroller(true);
     auto grid = std::make_unique<GraphicMatrix>(draw::Rect{0, 0, width, 0});
     grid->setSelectionInspector(this);
-    grid->setDocumentWindow(documentWindow_);
+    grid->setDocumentWindow(handedWindow());
     grid->setCellSize(GraphicCell::cellSize());
     selectionMatrix_ = grid.get();
     scroll->setDocumentView(std::move(grid));
@@ -228,7 +227,7 @@ void ZDSelectionViewController::observe() {
 }
 
 bool ZDSelectionViewController::isOurDocument(const void* object) const {
-    DravelViewModel* vm = documentWindow_ ? documentWindow_->viewModel() : nullptr;
+    DravelViewModel* vm = handedWindow() ? handedWindow()->viewModel() : nullptr;
     ZDPortfolio* portfolio = vm ? vm->portfolio() : nullptr;
     if (!portfolio || !object) return false;
     if (object == portfolio) return true;
@@ -240,7 +239,7 @@ bool ZDSelectionViewController::isOurDocument(const void* object) const {
 kit::View* ZDSelectionViewController::slabContentView() const { return scrollView_ ? scrollView_->superview() : nullptr; }
 
 ZDDocumentWindow* ZDSelectionViewController::documentWindow() const {
-    return isViewLoaded() && root_ && root_->window() ? documentWindow_ : nullptr;
+    return isViewLoaded() && root_ && root_->window() ? handedWindow() : nullptr;
 }
 
 // ---- hosting ----------------------------------------------------------------------
@@ -300,7 +299,7 @@ void ZDSelectionViewController::reallyReallyUpdate() {
         queueUpdate();
         return;
     }
-    ZDDocumentWindow* wc = documentWindow_;
+    ZDDocumentWindow* wc = handedWindow();
     DravelViewModel* vm = wc ? wc->viewModel() : nullptr;
     std::vector<std::shared_ptr<ZDSelection>> selections;
     const std::vector<ZDModel*> models = modelsForSelectionMatrix();
@@ -436,7 +435,7 @@ void ZDSelectionViewController::graphicsDidChange(const fnd::Notification& n) {
 
 void ZDSelectionViewController::updateModelNames() {
     if (!root_ || !root_->superview() || !modelNamesButton_) return;
-    ZDDocumentWindow* wc = documentWindow_;
+    ZDDocumentWindow* wc = handedWindow();
     DravelViewModel* vm = wc ? wc->viewModel() : nullptr;
     const long previous = modelNamesButton_->indexOfSelectedItem();
     ZDModel* current = wc ? wc->currentModel() : nullptr;
@@ -469,7 +468,7 @@ void ZDSelectionViewController::updateCurrentCanvas(kit::Object*) {
         setNeedsUpdate();
         return;
     }
-    ZDDocumentWindow* wc = documentWindow_;
+    ZDDocumentWindow* wc = handedWindow();
     DravelViewModel* vm = wc ? wc->viewModel() : nullptr;
     if (!vm || !vm->portfolio() || index < 2) return;
     const auto& models = vm->portfolio()->models();
@@ -488,7 +487,7 @@ void ZDSelectionViewController::filterMatrixAction(kit::Object*) {
 }
 
 std::vector<ZDModel*> ZDSelectionViewController::modelsForSelectionMatrix() {
-    ZDDocumentWindow* wc = documentWindow_;
+    ZDDocumentWindow* wc = handedWindow();
     ZDModel* current = wc ? wc->currentModel() : nullptr;
     if (!current) return {};
     if (modelNamesButton_ && modelNamesButton_->indexOfSelectedItem() == 0 && current->portfolio()) {
@@ -500,5 +499,5 @@ std::vector<ZDModel*> ZDSelectionViewController::modelsForSelectionMatrix() {
 }
 
 void ZDSelectionViewController::switchModelsIfNeeded() {
-    if (documentWindow_) documentWindow_->switchModelsIfNeeded();
+    if (handedWindow()) handedWindow()->switchModelsIfNeeded();
 }

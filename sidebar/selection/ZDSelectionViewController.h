@@ -55,7 +55,7 @@ class ZDSelectionViewController : public ZDPaneController,
 public:
     // windowController: the document window's controller (non-owning; it
     // outlives the controller).
-    explicit ZDSelectionViewController(ZDDocumentWindow* windowController);
+    ZDSelectionViewController();
     ~ZDSelectionViewController() override;
 
     const std::string& title() const { return title_; }
@@ -78,7 +78,7 @@ public:
     ZDSelectionSlabHelper& selectionHelper() { return helper_; }
 
     // The document window while the view is in a window, else null.
-    ZDDocumentWindow* documentWindow() const;
+    ZDDocumentWindow* documentWindow() const override;
 
     // ---- updates
     void setNeedsUpdate();
@@ -126,7 +126,8 @@ private:
     bool isOurDocument(const void* portfolioOrCanvas) const;
     void observe();
 
-    ZDDocumentWindow* documentWindow_;
+    // The window handed to the pane, in a window or not.
+    ZDDocumentWindow* handedWindow() const { return ZDPaneController::documentWindow(); }
     std::string title_;
     std::shared_ptr<ZFPreference> filterStylesPreference_;
     ZDSelectionSlabHelper helper_;

@@ -49,17 +49,17 @@ TEST_F(AccessibilityTest, ElementsAnswerFromTheGraphicAndTheSelection) {
     EXPECT_TRUE(e.accessibilityPerformPick());
     EXPECT_EQ(wc->viewModel()->currentSelection()->selectedGraphics(), std::vector<std::shared_ptr<Graphic>>{g});
     EXPECT_TRUE(e.isAccessibilityFocused());
-    ASSERT_TRUE(view->accessibilityFocusedUIElement());
-    EXPECT_TRUE(*view->accessibilityFocusedUIElement() == e);
+    ASSERT_TRUE(AccessibleGraphic::accessibilityFocusedUIElement(*view));
+    EXPECT_TRUE(*AccessibleGraphic::accessibilityFocusedUIElement(*view) == e);
     wc->viewModel()->currentSelection()->selectGraphic(other);
-    EXPECT_FALSE(view->accessibilityFocusedUIElement());  // two selected
+    EXPECT_FALSE(AccessibleGraphic::accessibilityFocusedUIElement(*view));  // two selected
 
     AccessibleGraphic again(view, g);
     EXPECT_TRUE(again == e);
     EXPECT_TRUE(again.isAccessibilityEqual(e));
     EXPECT_EQ(again.hash(), e.hash());
     EXPECT_FALSE(AccessibleGraphic(view, other) == e);
-    auto children = view->accessibilityChildren();
+    auto children = AccessibleGraphic::accessibilityChildrenOfView(*view);
     ASSERT_EQ(children.size(), 2u);
     EXPECT_TRUE(children[0].graphic() == doc->canvas(0)->graphics()[0]);
 }
@@ -89,7 +89,7 @@ TEST_F(AccessibilityTest, AViewWithoutAWindowReportsZeroFrames) {
     auto g = makeBox(0, 0);
     AccessibleGraphic e(&loose, g);
     EXPECT_EQ(e.accessibilityFrame(), (draw::Rect{}));
-    EXPECT_FALSE(loose.accessibilityHitTest({5, 5}));
+    EXPECT_FALSE(AccessibleGraphic::accessibilityHitTest(loose, {5, 5}));
 }
 
 // What the desktop sees: the canvas view among the window's accessible

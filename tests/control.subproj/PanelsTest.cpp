@@ -8,6 +8,7 @@
 #include "DravelShapes/ModelNotifications.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/GraphicViewController.h"
+#include "helpers.subproj/CanvasCommands.h"
 #include "control.subproj/core/ZDShownObjectSet.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "foundation/UserDefaults.h"
@@ -610,13 +611,28 @@ TEST_F(PanelsTest, LayerIconsSetTheActiveLayersFlagsWithoutUndo) {
     EXPECT_FALSE(doc->undoManager()->canUndo());
 }
 
+// The window answers from the pasteboard, and its canvas view's Paste Style
+// follows the window's answer.
 TEST_F(PanelsTest, PasteStyleIsEnabledByAStyleOnThePasteboard) {
+    installCanvasCommands();
+    DravelWindowController* wc = open(1);
+    auto box = addBox(doc->canvas(0), 10, 10);
+    wc->viewModel()->currentSelection()->clearAndSelectGraphics({box});
+    kit::MenuItem item("Paste Style", "pasteObjectStyle:");
     kit::Pasteboard& pb = kit::Pasteboard::general();
-    pb.clearContents();
-    EXPECT_FALSE(DravelWindowController::pasteStyleEnabled());
-    pb.declareTypes({GraphicStyleType}, nullptr);
-    pb.setData(std::string("style"), GraphicStyleType);
-    EXPECT_TRUE(DravelWindowController::pasteStyleEnabled());
+    struct Case {
+        const char* type;
+        bool enabled;
+    } cases[] = {{nullptr, false}, {kit::PasteboardTypeString, false}, {GraphicStyleType, true}};
+    for (const Case& c : cases) {
+        pb.clearContents();
+        if (c.type) {
+            pb.declareTypes({c.type}, nullptr);
+            pb.setData(std::string("style"), c.type);
+        }
+        EXPECT_EQ(wc->pasteStyleEnabled(), c.enabled) << (c.type ? c.type : "empty");
+        EXPECT_EQ(wc->graphicView()->validateMenuItem(item), c.enabled) << (c.type ? c.type : "empty");
+    }
     pb.clearContents();
 }
 

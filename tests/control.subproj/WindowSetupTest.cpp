@@ -38,6 +38,11 @@ TEST_F(WindowSetupTest, StoryboardMakesTheWindowWithThreePanesInOrder) {
     EXPECT_EQ(wc->graphicView()->viewModel(), wc->viewModel());
     EXPECT_EQ(wc->undoManager(), doc->undoManager());
     EXPECT_FALSE(wc->shouldCascadeWindows());
+
+    // So does the window itself, handed to each pane as it was made.
+    const ZDDocumentWindow* window = wc;
+    for (const ZDSplitViewItem& item : split->splitViewItems())
+        EXPECT_EQ(item.viewController->documentWindow(), window);
 }
 
 // The window's defuzz preference is there once the window is set up, off

@@ -10,8 +10,6 @@
 
 class FakeCanvasSidebar : public ZDCanvasSidebar {
 public:
-    std::vector<ZDModel*> selected;
-    std::shared_ptr<ZDOutlineTree> outline;
     std::vector<std::string> calls;
     std::vector<ZDLayer*> addedLayers;
 
@@ -20,8 +18,18 @@ public:
         calls.push_back("didAddLayer");
         addedLayers.push_back(layer);
     }
+    // Each call's layers, in order.
+    std::vector<std::vector<ZDLayer*>> reloadedLayers;
+    void reloadLayers(const std::vector<ZDLayer*>& layers) override {
+        calls.push_back("reloadLayers");
+        reloadedLayers.push_back(layers);
+    }
+    std::vector<ZDModel*> selected;
+    std::shared_ptr<ZDOutlineTree> outline;
+    std::vector<ZDOutlineNode*> selectionNodes;  // the topics of the canvas selection
     std::vector<ZDModel*> selectedCanvases() override { return selected; }
     std::shared_ptr<ZDOutlineTree> outlineTreeForModel(ZDModel&) override { return outline; }
+    std::vector<ZDOutlineNode*> outlineNodesForGraphicViewSelection() override { return selectionNodes; }
     void addChildren(kit::Object*) override { calls.push_back("addChildren"); }
     void addSiblings(kit::Object*) override { calls.push_back("addSiblings"); }
     void addParents(kit::Object*) override { calls.push_back("addParents"); }

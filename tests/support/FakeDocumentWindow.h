@@ -55,6 +55,8 @@ public:
         if (keyView) window_->makeFirstResponder(keyView);
     }
     void performLinkOfGraphic(Graphic* graphic) override { linksFollowed.push_back(graphic); }
+    bool styleOnPasteboard = false;  // the window's answer to pasteStyleEnabled
+    bool pasteStyleEnabled() const override { return styleOnPasteboard; }
     FontHelper& fontHelper() const override { std::abort(); }  // no test of the canvas asks for fonts
     std::shared_ptr<ZDScriptingEnvironment> scriptingEnvironment() const override { return nullptr; }
 

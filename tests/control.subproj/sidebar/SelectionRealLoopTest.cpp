@@ -26,7 +26,8 @@ protected:
         ZFPreference::preferenceForKey(SelectionFilterPreferenceKey)->restoreDefaultValue();
         wc = open(1);
         wc->window()->makeKeyAndOrderFront();
-        controller = std::make_unique<ZDSelectionViewController>(wc);
+        controller = std::make_unique<ZDSelectionViewController>();
+        controller->setDocumentWindow(*wc);
         wc->window()->contentView()->addSubview(controller->takeView());
         controller->viewWillAppear();
         controller->viewDidAppear();

@@ -412,6 +412,57 @@ TEST_F(SidebarRowsTest, AnAddedCanvasOrLayerOpensIntoPlaceAndIsSelected) {
     EXPECT_EQ(o->rectOfRow(o->rowForItem(layer.get())).size.height, ZDCanvasOutlineView::LayerRowHeight);
 }
 
+// Layers whose graphics moved show their rows as they are now at once under
+// an expanded canvas; a collapsed canvas stays collapsed.
+TEST_F(SidebarRowsTest, ReloadedLayersShowTheirGraphicsAtOnceUnderAnExpandedCanvas) {
+    DravelWindowController* wc = open(2);
+    ZDCanvasOutlineView* o = outline(wc);
+    for (const bool expanded : {true, false}) {
+        ZDModel* a = doc->canvas(expanded ? 0 : 1);
+        ZDLayer* from = a->combinedLayers().front().get();
+        auto b1 = addBox(a, 10, 10);
+        auto b2 = addBox(a, 100, 10);
+        ZDLayer* to = a->addLayerAtCombinedIndex(0, nullptr).get();
+        turn();
+        o->reloadData();
+        if (expanded) o->expandItem(from);
+        else o->collapseItem(a);
+        ASSERT_EQ(o->isItemExpanded(a), expanded);
+        a->moveGraphicsToLayer({b1.get()}, to, nullptr);
+        cc(wc)->reloadLayers({from});
+        if (expanded) {
+            const long row = o->rowForItem(from);
+            ASSERT_GE(row, 0);
+            EXPECT_EQ(o->itemAtRow(row + 1), b2.get());
+            EXPECT_LT(o->rowForItem(b1.get()), 0);
+            EXPECT_TRUE(o->isItemExpanded(from));
+        } else {
+            EXPECT_FALSE(o->isItemExpanded(a));
+            EXPECT_LT(o->rowForItem(from), 0);
+        }
+        turn();
+    }
+}
+
+// Outside the Outline view the outline commands act on the canvas
+// selection's topics: lines, and graphics of another canvas, have none.
+TEST_F(SidebarRowsTest, TheCanvasSelectionsTopicsAreTakenFromTheCurrentCanvasOutline) {
+    DravelWindowController* wc = open(1);
+    ZDModel* a = doc->canvas(0);
+    auto b1 = addBox(a, 10, 10);
+    auto b2 = addBox(a, 100, 10);
+    auto line = LineGraphic::lineWithPoints({{0, 0}, {50, 50}});
+    a->addGraphic(line, nullptr);
+    wc->viewModel()->currentSelection()->clearAndSelectGraphics({b2, line, b1});
+    std::vector<Graphic*> topics;
+    for (ZDOutlineNode* n : cc(wc)->outlineNodesForGraphicViewSelection()) topics.push_back(n->graphic().get());
+    std::vector<Graphic*> expected;
+    for (const auto& g : wc->viewModel()->currentSelection()->orderedSelectedGraphics())
+        if (g != line) expected.push_back(g.get());
+    EXPECT_EQ(topics, expected);
+    EXPECT_EQ(cc(wc)->selectedOutlineNodes(), cc(wc)->outlineNodesForGraphicViewSelection());
+}
+
 }  // namespace
 
 namespace {

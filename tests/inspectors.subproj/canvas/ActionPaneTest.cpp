@@ -26,6 +26,7 @@
 #include "kit/Slider.h"
 #include "kit/Window.h"
 #include "kit/Application.h"
+#include "support/FakeDocumentWindow.h"
 #include "tests/inspectors.subproj/canvas/PropertyPaneSupport.h"
 
 using namespace proptest;
@@ -554,6 +555,28 @@ TEST_F(ActionPaneTest, AScriptTheUserTypesRunsUnaskedInTheirDocument) {
     // Approval is per content: another text is not approved by it.
     EXPECT_FALSE(ZDScriptApproval::isApproved(script + " ", ""));
     ZDScriptApproval::resetSession();
+}
+
+// Follow Link runs the first graphic's action in the window the graphics
+// were shown from, and in none once that window is gone.
+TEST_F(ActionPaneTest, FollowLinkAsksTheWindowTheGraphicsWereShownFrom) {
+    auto a = shape(), b = shape();
+    a->setLink(web("http://first.example/"), nullptr);
+    b->setLink(web("http://second.example/"), nullptr);
+    ZDIAction* p = pane({a, b});
+    p->followLink();  // shown from no window: nothing to ask
+    FakeDocumentWindow window;
+    auto alive = std::make_shared<bool>(true);
+    ZDShownObjectSet s;
+    s.setShownWindow(ZDShownWindow(&window, nullptr, alive));
+    s.addCanvas(canvas.get());
+    s.addGraphics({a, b});
+    group->inspectObjects(s);
+    p->followLink();
+    EXPECT_EQ(window.linksFollowed, std::vector<Graphic*>{a.get()});
+    alive.reset();
+    p->followLink();
+    EXPECT_EQ(window.linksFollowed.size(), 1u);
 }
 
 }  // namespace

@@ -469,4 +469,19 @@ TEST_F(DocumentMarginsPaneTest, MarginsAreKeptWithTheDocument) {
     EXPECT_DOUBLE_EQ(damaged->info.leftMargin(), 18);
 }
 
+// The group shows the document handed in with the objects, the one of
+// their canvas otherwise, and lets go of a document that closed.
+TEST_F(SpotlightPaneTest, TheDocumentShownIsTheOneHandedInWhileItIsOpen) {
+    auto other = std::make_shared<PrintingDocument>();
+    ZDShownObjectSet s;
+    s.addDocument(other.get());
+    group->inspectObjects(s);
+    EXPECT_EQ(group->graphDocument(), other.get());
+    inspect();
+    EXPECT_EQ(group->graphDocument(), doc.get());
+    group->inspectObjects(s);
+    other.reset();
+    EXPECT_EQ(group->graphDocument(), nullptr);
+}
+
 }  // namespace
