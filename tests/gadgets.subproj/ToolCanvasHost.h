@@ -7,8 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "gadgets.subproj/ZDGraphicTools.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "gadgets.subproj/ZDTool.h"
+#include "kit/Responder.h"
 #include "support/CanvasHost.h"
 
 namespace canvashost {
@@ -21,9 +23,16 @@ protected:
         toolModes->setViewModel(&host.model);
         useToolModes(toolModes);
         toolModes->switchToSelectionMode();
+        // Pointer moves end their way up the responder chain at the
+        // window's tool modes, as in a document window.
+        pointerMoves.modes = toolModes.get();
+        window()->setAcceptsMouseMovedEvents(true);
+        window()->setNextResponder(&pointerMoves);
+        gv->setWindowServices(toolServices());
         display();
     }
     void TearDown() override {
+        window()->setNextResponder(nullptr);
         if (toolModes) toolModes->setViewModel(nullptr);
         CanvasHostTest::TearDown();
     }
@@ -33,6 +42,46 @@ protected:
     }
 
     std::shared_ptr<ZDModeController> toolModes;
+
+    // ---- used by the tools' tests
+    // What follows the window in the responder chain: a moving pointer goes
+    // to the tool modes, as the document window hands it on.
+    struct PointerMoves : kit::Responder {
+        ZDModeController* modes = nullptr;
+        void mouseMoved(const kit::Event& e) override {
+            if (modes) modes->mouseMoved(e);
+        }
+    } pointerMoves;
+    // A larger canvas area: the window and the view grow to size, as a
+    // document window on the test screen shows its canvas without the side panes.
+    void setCanvasAreaSize(draw::Size size) {
+        window()->setContentSize(size);
+        scroll->setFrame({0, 0, size.width, size.height});
+        display();
+    }
+    // What the canvas view's commands ask of the tool palette, wired to the
+    // tool modes as the window's canvas pane wires them.
+    GraphicView::WindowServices toolServices() {
+        GraphicView::WindowServices services;
+        ZDModeController* mc = toolModes.get();
+        services.addToFavorites = [mc](const std::shared_ptr<Graphic>& graphic) {
+            if (graphic && !mc->favoritesEntryTitleForGraphic(graphic).empty()) mc->addGraphicToFavorites(*graphic);
+        };
+        services.favoritesEntryTitle = [mc](const std::shared_ptr<Graphic>& graphic) {
+            return mc->favoritesEntryTitleForGraphic(graphic);
+        };
+        services.chooseTool = [mc](kit::MenuItem* item) { mc->selectToolByMenuItem(item); };
+        services.useAsLineToolPrototype = [mc](std::shared_ptr<Graphic> prototype) {
+            auto* tool = dynamic_cast<ZDGraphicTool*>(mc->toolWithLabel("Line"));
+            if (!tool) return;
+            tool->setPrototype(std::move(prototype));
+            mc->setCurrentTool(tool, true);
+        };
+        return services;
+    }
+    void postAtWindow(kit::EventType type, draw::Point windowPoint, unsigned flags = 0, int clicks = 1) {
+        app->postEvent(kit::Event::mouse(type, windowPoint, window(), flags, clicks));
+    }
 };
 
 }  // namespace canvashost

@@ -36,7 +36,8 @@ public:
     fnd::UndoManager* undoManager() const override { return undo; }
     kit::Window* window() override { return window_.get(); }
     GraphicView* graphicView() const override { return canvasView; }
-    ZDToolModes* modeController() const override { return modes.get(); }
+    // The view model's tool modes: the fake ones unless a test handed it others.
+    ZDToolModes* modeController() const override { return model.modeController().get(); }
     ZDCanvasSidebar* canvasController() const override {
         return hasSidebar ? const_cast<FakeCanvasSidebar*>(&sidebar) : nullptr;
     }
