@@ -26,15 +26,16 @@ namespace sidebarhost {
 // sidebar's pictures and providers are asked of without a window.
 struct Canvases {
     explicit Canvases(int n = 1) {
-        portfolio.setUndoManager(&undoManager);
+        portfolio.setUndoManager(&undo);
         for (int i = 0; i < n; ++i) {
             auto m = portfolio.addModelAtIndex(static_cast<std::size_t>(i), nullptr);
             m->setSheetTitle("Canvas " + std::to_string(i + 1), nullptr);
         }
-        undoManager.removeAllActions();
+        undo.removeAllActions();
     }
     ZDModel* canvas(std::size_t i) const { return portfolio.models().at(i).get(); }
-    fnd::UndoManager undoManager;
+    fnd::UndoManager* undoManager() { return &undo; }
+    fnd::UndoManager undo;
     ZDPortfolio portfolio;
 };
 
@@ -67,11 +68,13 @@ public:
         fnd::RunLoop::main().setClock(clock);
         app = &kit::Application::shared();
     }
-    // The portfolio of n canvases shown in the canvas view and the sidebar.
-    void open(int n = 1) {
+    // The portfolio of n canvases shown in the canvas view and the sidebar,
+    // read-only as a read-only document's window shows it.
+    void open(int n = 1, bool readOnly = false) {
         ASSERT_FALSE(opened) << "opened once";
         canvases = n;
         opened = true;
+        if (readOnly) host.model.setReadOnly(true);
         CanvasHostTest::SetUp();
         window()->setContentSize({kSidebarWidth + kScrollFrame.size.width, kHeight});
         scroll->setFrame({kSidebarWidth, 0, kScrollFrame.size.width, kHeight});
