@@ -10,6 +10,7 @@
 #include "gadgets.subproj/ZDGraphicTools.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "gadgets.subproj/ZDTool.h"
+#include "kit/Responder.h"
 #include "support/CanvasHost.h"
 
 namespace canvashost {
@@ -22,9 +23,16 @@ protected:
         toolModes->setViewModel(&host.model);
         useToolModes(toolModes);
         toolModes->switchToSelectionMode();
+        // Pointer moves end their way up the responder chain at the
+        // window's tool modes, as in a document window.
+        pointerMoves.modes = toolModes.get();
+        window()->setAcceptsMouseMovedEvents(true);
+        window()->setNextResponder(&pointerMoves);
+        gv->setWindowServices(toolServices());
         display();
     }
     void TearDown() override {
+        window()->setNextResponder(nullptr);
         if (toolModes) toolModes->setViewModel(nullptr);
         CanvasHostTest::TearDown();
     }
@@ -35,12 +43,20 @@ protected:
 
     std::shared_ptr<ZDModeController> toolModes;
 
-    // Wires the view's tool-palette services to these tools, as a document
-    // window does: favourites of the tool that draws a graphic, a mode menu
-    // item's tool made current, a graphic made the line tool's prototype.
-    void useToolServices() {
-        GraphicView::WindowServices services = gv->windowServices();
-        ZDModeController* mc = modes();
+    // ---- used by the tools' tests
+    // What follows the window in the responder chain: a moving pointer goes
+    // to the tool modes, as the document window hands it on.
+    struct PointerMoves : kit::Responder {
+        ZDModeController* modes = nullptr;
+        void mouseMoved(const kit::Event& e) override {
+            if (modes) modes->mouseMoved(e);
+        }
+    } pointerMoves;
+    // What the canvas view's commands ask of the tool palette, wired to the
+    // tool modes as the window's canvas pane wires them.
+    GraphicView::WindowServices toolServices() {
+        GraphicView::WindowServices services;
+        ZDModeController* mc = toolModes.get();
         services.addToFavorites = [mc](const std::shared_ptr<Graphic>& graphic) {
             if (graphic && !mc->favoritesEntryTitleForGraphic(graphic).empty()) mc->addGraphicToFavorites(*graphic);
         };
@@ -54,7 +70,7 @@ protected:
             tool->setPrototype(std::move(prototype));
             mc->setCurrentTool(tool, true);
         };
-        gv->setWindowServices(std::move(services));
+        return services;
     }
 };
 

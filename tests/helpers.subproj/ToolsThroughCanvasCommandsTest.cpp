@@ -32,7 +32,6 @@ class Tools : public WindowAreaToolCanvasHostTest {
 protected:
     void SetUp() override {
         WindowAreaToolCanvasHostTest::SetUp();
-        useToolServices();
     }
 };
 

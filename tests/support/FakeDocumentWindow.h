@@ -40,6 +40,7 @@ public:
     // The view model's tool modes: the fake ones unless a test handed it others.
     ZDToolModes* modeController() const override { return model.modeController().get(); }
     ZDCanvasSidebar* canvasController() const override {
+        if (hasSidebar && shownSidebar) return shownSidebar;
         return hasSidebar ? const_cast<FakeCanvasSidebar*>(&sidebar) : nullptr;
     }
     bool presentationMode() const override { return presenting; }
@@ -86,6 +87,10 @@ public:
         objects.addResponder(this);
     }
     ZDTabbedInspector* loadedTabbedInspector() const override { return sidebarTabs; }
+
+    // ---- used by the sidebar's tests: a real canvas sidebar shown in the
+    // window, answered instead of the fake one (non-owning)
+    ZDCanvasSidebar* shownSidebar = nullptr;
 
 private:
     std::unique_ptr<kit::Window> window_;

@@ -3,7 +3,7 @@
 // place for a new one. Hovering shows it, and a click there edits it (or adds
 // the text): the outline never promises what the click does not do.
 
-#include "tests/control.subproj/canvas/CanvasInteractionSupport.h"
+#include "tests/gadgets.subproj/ToolCanvasHost.h"
 
 #include <algorithm>
 
@@ -15,19 +15,18 @@
 #include "canvas/ZDAbstractDrawingView.h"
 #include "gadgets.subproj/ZDGraphicTools.h"
 
-using namespace controltest;
-using namespace interactiontest;
+using namespace canvashost;
 
 namespace {
 
-class TextToolHover : public InteractionTest {
+class TextToolHover : public ToolCanvasHostTest {
 protected:
     ZDTextTool* textTool() {
         modes()->switchToTool(modes()->toolWithLabel("Text"), true);
         return dynamic_cast<ZDTextTool*>(modes()->currentTool());
     }
     Graphic* hoverAt(ZDTextTool& tool, draw::Point at) {
-        wc->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, win(at), wc->window()));
+        modes()->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, win(at), window()));
         return tool.hoverGraphic();
     }
 };
@@ -130,10 +129,10 @@ TEST_F(TextToolHover, TheTextAClickWouldEditIsOutlinedOnTheCanvas) {
     EXPECT_EQ(gv->targetHighlightMode(), 0u);
     EXPECT_EQ(shown(onLabel), labelled.get());
     const draw::Rect v = gv->visibleRect();
-    tool->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, win({v.maxX() + 40, v.y() + 10}), wc->window()), *gv);
+    tool->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, win({v.maxX() + 40, v.y() + 10}), window()), *gv);
     EXPECT_EQ(gv->hoverTargetGraphic(), nullptr) << "off the visible canvas";
     EXPECT_EQ(shown(onLabel), labelled.get());
-    tool->mouseExited(kit::Event::mouse(kit::EventType::MouseExited, win({v.maxX() + 40, v.y() + 10}), wc->window()), *gv);
+    tool->mouseExited(kit::Event::mouse(kit::EventType::MouseExited, win({v.maxX() + 40, v.y() + 10}), window()), *gv);
     EXPECT_EQ(gv->hoverTargetGraphic(), nullptr) << "the pointer left the canvas";
     EXPECT_EQ(shown(onLabel), labelled.get());
     modes()->switchToTool(modes()->toolWithLabel("Selection"), true);

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "tests/control.subproj/canvas/CanvasInteractionSupport.h"
+#include "tests/gadgets.subproj/ToolCanvasHost.h"
 
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
@@ -24,14 +24,13 @@
 #include "tests/gadgets.subproj/PulseTime.h"
 #include "support/RealLoopSteps.h"
 
-using namespace controltest;
-using namespace interactiontest;
+using namespace canvashost;
 
 namespace {
 
 namespace F = kit::EventModifierFlags;
 
-class ConnectionHover : public InteractionTest {
+class ConnectionHover : public ToolCanvasHostTest {
 protected:
     template <class T>
     T* pick(const char* label) {
@@ -39,7 +38,7 @@ protected:
         return dynamic_cast<T*>(modes()->currentTool());
     }
     void move(draw::Point at, unsigned flags = 0) {
-        wc->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, win(at), wc->window(), flags));
+        modes()->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, win(at), window(), flags));
     }
     // A box with one magnet on its left edge; answers the magnet's location.
     std::shared_ptr<ZDMagneticGraphic> boxWithMagnet(double x, double y, draw::Point* magnet) {
@@ -268,7 +267,7 @@ TEST_F(ConnectionHover, OptionDeletingAMagnetDropsItsMarkAtOnceAndPuffs) {
     auto marks = [&] { return overlay->animationLayerCount() - overlay->puffCount() - 1; };
     auto onMarkAt = [&](draw::Point canvasPoint) {
         // The highlight is built when the overlay next draws.
-        wc->window()->displayIfNeeded();
+        window()->displayIfNeeded();
         const draw::Point c = overlay->convertPointFromView(canvasPoint, gv);
         int n = 0;
         for (const auto& l : overlay->layer()->sublayers())
@@ -279,7 +278,7 @@ TEST_F(ConnectionHover, OptionDeletingAMagnetDropsItsMarkAtOnceAndPuffs) {
     move(magnet);
     ASSERT_EQ(gv->lineTargetInfo(), static_cast<int>(box->magnetLocations().size()));
     ASSERT_GE(onMarkAt(magnet), 1) << "the hovered magnet is marked";
-    tool->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, win(magnet), wc->window(), F::Option), *gv);
+    tool->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, win(magnet), window(), F::Option), *gv);
     EXPECT_EQ(gv->lineTarget(), box.get());
     EXPECT_EQ(gv->lineTargetInfo(), 0);
     EXPECT_EQ(marks(), box->magnetLocations().size());
@@ -301,7 +300,7 @@ TEST_F(ConnectionHover, OptionDeletingAMagnetDropsItsMarkAtOnceAndPuffs) {
     const double start = clock->now();
     EXPECT_NEAR(puff->presentationOpacity(start), 1, 1e-6);
     clock->advance(OverlayView::PuffDuration / 2);
-    wc->window()->displayIfNeeded();
+    window()->displayIfNeeded();
     EXPECT_NEAR(puff->presentationOpacity(clock->now()), 0.5, 0.05);
     // A new target highlight leaves it fading.
     move({125, 120});
@@ -309,7 +308,7 @@ TEST_F(ConnectionHover, OptionDeletingAMagnetDropsItsMarkAtOnceAndPuffs) {
     EXPECT_EQ(overlay->puffCount(), 1u);
     for (int i = 0; i < 4; ++i) {
         clock->advance(OverlayView::PuffDuration / 2);
-        wc->window()->displayIfNeeded();
+        window()->displayIfNeeded();
     }
     EXPECT_EQ(overlay->puffCount(), 0u) << "gone once faded";
 }
@@ -319,16 +318,16 @@ TEST_F(ConnectionHover, OptionDeletingAMagnetDropsItsMarkAtOnceAndPuffs) {
 namespace {
 
 // The puff fades and goes on the real event loop and clock too.
-class MagnetPuffRealLoop : public InteractionTest {
+class MagnetPuffRealLoop : public ToolCanvasHostTest {
 protected:
     void SetUp() override {
-        InteractionTest::SetUp();
+        ToolCanvasHostTest::SetUp();
         fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
         ::alarm(20);
     }
     void TearDown() override {
         ::alarm(0);
-        InteractionTest::TearDown();
+        ToolCanvasHostTest::TearDown();
     }
 };
 

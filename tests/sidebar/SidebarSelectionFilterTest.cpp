@@ -1,41 +1,37 @@
 // Rows a user selects together are alike: the proposal's highest row decides;
 // graphics go together only within one group; a selection the program makes
 // is not filtered.
+#include <set>
+
 #include "DravelShapes/Group.h"
-#include "control.subproj/ControlTestSupport.h"
-#include "control.subproj/core/DravelViewModel.h"
+#include "DravelShapes/ZDLayer.h"
 #include "kit/Event.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
+#include "tests/sidebar/SidebarHost.h"
 
-using namespace controltest;
+using canvashost::addBox;
 
 namespace {
 
-class SidebarSelectionFilterTest : public ControlTest {
+class SidebarSelectionFilterTest : public sidebarhost::SidebarHostTest {
 protected:
     void SetUp() override {
-        ControlTest::SetUp();
-        wc = open(2);
-        a = doc->canvas(0);
+        open(2);
+        a = canvasAt(0);
         a->addLayerAtCombinedIndex(1, nullptr);
         for (int i = 0; i < 3; ++i) boxes.push_back(addBox(a, 10 + 60 * i, 10));
         std::vector<std::shared_ptr<Graphic>> members{boxes[1], boxes[2]};
         group = Group::groupGraphics(members, nullptr);
-        cc = wc->canvasController();
-        o = cc->canvasOutlineView();
         turn();
         o->expandItem(a, true);
-        wc->window()->display();
-    }
-    void turn() {
-        for (int i = 0; i < 3; ++i) fnd::RunLoop::main().processPending();
+        window()->display();
     }
     void click(kit::OutlineItem item, unsigned modifiers = 0) {
         const draw::Rect r = o->rectOfRow(o->rowForItem(item));
         const draw::Point p = o->convertPointToView({r.midX(), r.midY()}, nullptr);
-        wc->window()->sendEvent(kit::Event::mouse(kit::EventType::LeftMouseDown, p, wc->window(), modifiers));
-        wc->window()->sendEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, p, wc->window(), modifiers));
+        window()->sendEvent(kit::Event::mouse(kit::EventType::LeftMouseDown, p, window(), modifiers));
+        window()->sendEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, p, window(), modifiers));
         turn();
     }
     std::set<kit::OutlineItem> selected() {
@@ -43,9 +39,6 @@ protected:
         for (long r : o->selectedRowIndexes()) out.insert(o->itemAtRow(r));
         return out;
     }
-    DravelWindowController* wc = nullptr;
-    ZDCanvasController* cc = nullptr;
-    ZDCanvasOutlineView* o = nullptr;
     ZDModel* a = nullptr;
     std::vector<std::shared_ptr<Graphic>> boxes;
     std::shared_ptr<Group> group;
@@ -54,7 +47,7 @@ protected:
 TEST_F(SidebarSelectionFilterTest, TheHighestRowAskedForDecidesWhichRowsGoTogether) {
     ZDLayer* l1 = a->combinedLayers()[0].get();
     ZDLayer* l2 = a->combinedLayers()[1].get();
-    ZDModel* b = doc->canvas(1);
+    ZDModel* b = canvasAt(1);
     Graphic* top = boxes[0].get();
     Graphic* inGroup = boxes[1].get();
     ASSERT_GE(o->rowForItem(inGroup), 0) << "the group is expanded";
@@ -112,18 +105,18 @@ TEST_F(SidebarSelectionFilterTest, AProposalKeepsTheRowsLikeItsLastAndProgramSel
 // group, those seen through a shared layer too); otherwise the higher row's
 // kind decides, as its row alone.
 TEST_F(SidebarSelectionFilterTest, EveryPairOfRowKindsIsFiltered) {
-    ZDModel* b = doc->canvas(1);
+    ZDModel* b = canvasAt(1);
     ZDLayer* l1 = a->combinedLayers()[0].get();
     ZDLayer* l2 = a->combinedLayers()[1].get();
     Graphic* top = boxes[0].get();
     auto top2 = addBox(a, 300, 10);
     // Two shared layers on a; the first shows a top-level box and a group of two.
-    auto master = doc->portfolio.addMasterModelWithUndoManager(nullptr);
+    auto master = portfolio.addMasterModelWithUndoManager(nullptr);
     auto sharedTop = addBox(master.get(), 5, 5);
     std::vector<std::shared_ptr<Graphic>> sharedMembers{addBox(master.get(), 80, 5), addBox(master.get(), 160, 5)};
     auto sharedGroup = Group::groupGraphics(sharedMembers, nullptr);
     auto* clone1 = a->addMasterModel(master, 0, nullptr).get();
-    auto master2 = doc->portfolio.addMasterModelWithUndoManager(nullptr);
+    auto master2 = portfolio.addMasterModelWithUndoManager(nullptr);
     addBox(master2.get(), 5, 5);
     auto* clone2 = a->addMasterModel(master2, 0, nullptr).get();
     cc->reloadNextTurnOfRunLoop({a, master.get(), master2.get()});

@@ -5,7 +5,7 @@
 // a run that stalls.
 #include <unistd.h>
 
-#include "tests/control.subproj/canvas/CanvasInteractionSupport.h"
+#include "tests/gadgets.subproj/ToolCanvasHost.h"
 
 #include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/StyleElements.h"
@@ -17,25 +17,24 @@
 #include "support/RealLoopSteps.h"
 #include "canvas/OverlayView.h"
 
-using namespace controltest;
-using namespace interactiontest;
+using namespace canvashost;
 
 namespace {
 
 namespace F = kit::EventModifierFlags;
 
-class ToolStepsRealLoop : public InteractionTest {
+class ToolStepsRealLoop : public ToolCanvasHostTest {
 protected:
     void SetUp() override {
-        InteractionTest::SetUp();
+        ToolCanvasHostTest::SetUp();
         fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
         ::alarm(20);
     }
     void TearDown() override {
         ::alarm(0);
-        InteractionTest::TearDown();
+        ToolCanvasHostTest::TearDown();
     }
-    void escape() { app->postEvent(kit::Event::key(kit::EventType::KeyDown, "\x1b", "\x1b", 0, 53, false, wc->window())); }
+    void escape() { app->postEvent(kit::Event::key(kit::EventType::KeyDown, "\x1b", "\x1b", 0, 53, false, window())); }
 
     // What the Edit menu would show, read between steps.
     struct Stack {

@@ -1,6 +1,6 @@
-// The Outline view in a document window: topics as rows, the outline's
-// commands from the sidebar, its keys, its context menu and the canvas view,
-// each one undo step that puts the document back exactly and redoes it.
+// The Outline view of a canvas sidebar of its own: topics as rows, the
+// outline's commands from the sidebar, its keys and the canvas view, each one
+// undo step that puts the document back exactly and redoes it.
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -13,7 +13,7 @@
 #include "foundation/Bundle.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
 #include "helpers.subproj/PasteboardHelper.h"
-#include "control.subproj/ControlTestSupport.h"
+#include "tests/sidebar/SidebarHost.h"
 #include "kit/Application.h"
 #include "kit/DraggingSession.h"
 #include "kit/Event.h"
@@ -28,7 +28,7 @@
 #include "ZorvAppKit/ZAOutlineViewExtensions.h"
 #include "tests/sidebar/OutlineTestSupport.h"
 
-using namespace controltest;
+using canvashost::addBox;
 
 namespace {
 
@@ -40,13 +40,13 @@ std::string textOf(const Graphic* g) {
 }
 
 // Canvas 1: R1 -> A; A -> B, A -> C; R2 alone. Canvas 2: X alone.
-class OutlineCommandsTest : public ControlTest {
+class OutlineCommandsTest : public sidebarhost::SidebarHostTest {
 public:
     void SetUp() override {
-        ControlTest::SetUp();
-        wc = open(2);
-        wc->window()->display();
-        m = doc->canvas(0);
+        SidebarHostTest::SetUp();
+        open(2);
+        window()->display();
+        m = canvasAt(0);
         c = addBox(m, 160, 200, "C");
         r2 = addBox(m, 400, 0, "R2");
         b = addBox(m, 0, 200, "B");
@@ -55,14 +55,12 @@ public:
         join(r1, a);
         join(a, b);
         join(a, c);
-        x = addBox(doc->canvas(1), 0, 0, "X");
-        doc->undoManager()->removeAllActions();
-        cc = wc->canvasController();
-        o = cc->canvasOutlineView();
+        x = addBox(canvasAt(1), 0, 0, "X");
+        undo->removeAllActions();
         cc->setViewType(2);
         turn();
         expandAll();
-        wc->window()->display();
+        window()->display();
     }
     void join(const std::shared_ptr<Graphic>& tail, const std::shared_ptr<Graphic>& head) {
         outlinetest::join(m, tail.get(), head.get());
@@ -116,7 +114,7 @@ public:
     // The document's property list; which canvas is current is left out (a
     // drop makes its target's canvas current, as navigation, not recorded).
     fnd::Value plist() {
-        fnd::Value v = doc->portfolio.propertyListRepresentation();
+        fnd::Value v = portfolio.propertyListRepresentation();
         if (v.isDictionary()) v.remove("ActiveSheet");
         return v;
     }
@@ -127,7 +125,7 @@ public:
         turn();
         const fnd::Value after = plist();
         EXPECT_FALSE(after == before);
-        fnd::UndoManager* um = doc->undoManager();
+        fnd::UndoManager* um = undo;
         if (undoName) {
             EXPECT_EQ(um->undoActionName(), undoName);
         }
@@ -150,14 +148,14 @@ public:
     // Drags the topics' rows onto the item's row (its middle: onto it).
     kit::DragOperation drop(const std::vector<std::shared_ptr<Graphic>>& topics, kit::OutlineItem onto,
                             kit::DragOperation mask = kit::DragOperationEvery) {
-        wc->window()->display();
+        window()->display();
         std::vector<kit::OutlineItem> items;
         for (auto& g : topics) items.push_back(rowOf(g));
         kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
         EXPECT_TRUE(cc->writeItems(items, pb));
         const draw::Rect r = o->rectOfRow(o->rowForItem(onto));
         const draw::Point at = o->convertPointToView({r.midX(), r.origin.y + r.size.height * 0.5}, nullptr);
-        const auto op = kit::testing::simulateDrop(*wc->window(), at, pb, mask);
+        const auto op = kit::testing::simulateDrop(*window(), at, pb, mask);
         turn();
         return op;
     }
@@ -165,9 +163,6 @@ public:
         return kit::Event::key(kit::EventType::KeyDown, characters, characters, modifiers);
     }
 
-    DravelWindowController* wc = nullptr;
-    ZDCanvasController* cc = nullptr;
-    ZDCanvasOutlineView* o = nullptr;
     ZDModel* m = nullptr;
     std::shared_ptr<Graphic> r1, r2, a, b, c, x;
 };
@@ -175,70 +170,19 @@ public:
 TEST_F(OutlineCommandsTest, RowsShowEveryCanvasAsAnOutlineOfTopics) {
     EXPECT_EQ(rows(), "Canvas 1(R1(A(B C)) R2) Canvas 2(X)");
     // A canvas without topics shows its placeholder.
-    doc->canvas(1)->removeGraphics({x.get()}, nullptr);
+    canvasAt(1)->removeGraphics({x.get()}, nullptr);
     turn();
     EXPECT_EQ(rows(), "Canvas 1(R1(A(B C)) R2) Canvas 2(-)");
     // Selecting topic rows selects their shapes.
     selectRows({b, c});
-    const auto& selected = wc->viewModel()->currentSelection()->selectedGraphics();
+    const auto& selected = (&host.model)->currentSelection()->selectedGraphics();
     EXPECT_EQ(selected.size(), 2u);
-    EXPECT_TRUE(wc->viewModel()->currentSelection()->graphicIsSelected(b.get()));
+    EXPECT_TRUE((&host.model)->currentSelection()->graphicIsSelected(b.get()));
     // And the canvas selection selects their rows.
-    wc->viewModel()->currentSelection()->clearAndSelectGraphic(r2);
+    (&host.model)->currentSelection()->clearAndSelectGraphic(r2);
     turn();
     ASSERT_EQ(o->selectedRowIndexes().size(), 1u);
     EXPECT_EQ(o->graphicOfItem(o->itemAtRow(*o->selectedRowIndexes().begin())), r2.get());
-}
-
-// Copy with topics selected in the focused Outline view takes the lines
-// between them along, and leaves a line to a topic not selected behind.
-TEST_F(OutlineCommandsTest, CopyingTopicsTakesTheLinesBetweenThem) {
-    GraphicViewPasteboard::registerCommands(DravelWindowController::forwardAction);
-    wc->window()->makeKeyAndOrderFront(nullptr);
-    selectRows({r1, a, b});
-    o->forceFirstResponder();
-    ASSERT_TRUE(o->hasFocus());
-    kit::Pasteboard& pb = kit::Pasteboard::general();
-    pb.clearContents();
-    ASSERT_TRUE(o->tryToPerform(kit::Selector("copy:"), nullptr));
-    auto copied = PasteboardHelper().pasteboardGraphics(pb, *m);
-    ASSERT_TRUE(copied);
-    std::vector<std::string> shapes;
-    int lines = 0;
-    for (const auto& g : *copied) {
-        if (g->isLineGraphic()) ++lines;
-        else shapes.push_back(textOf(g.get()));
-    }
-    std::sort(shapes.begin(), shapes.end());
-    EXPECT_EQ(shapes, (std::vector<std::string>{"A", "B", "R1"}));
-    EXPECT_EQ(lines, 2);  // R1 -> A and A -> B, not A -> C
-}
-
-// Copy and Copy As are offered for what a copy would take: the topics of
-// the focused Outline view with the lines between them.
-TEST_F(OutlineCommandsTest, CopyIsOfferedForTopicsSelectedInTheFocusedOutline) {
-    GraphicViewPasteboard::registerCommands(DravelWindowController::forwardAction);
-    wc->window()->makeKeyAndOrderFront(nullptr);
-    selectRows({a, b});
-    o->forceFirstResponder();
-    ASSERT_TRUE(o->hasFocus());
-    GraphicView* gv = wc->graphicView();
-    ASSERT_TRUE(gv);
-    turn();
-    ASSERT_FALSE(GraphicViewPasteboard::graphicsToCopy(*gv).empty());
-    for (const char* action : {"copy:", "copyAsPDF:", "copyAsPNG:", "copyAsTIFF:", "copyAsEPS:", "copyAsSVG:",
-                               "copyAsAppleScript:"}) {
-        SCOPED_TRACE(action);
-        kit::MenuItem item(action, action);
-        EXPECT_TRUE(gv->validateMenuItem(item));
-    }
-    // With nothing to copy anywhere, nothing is offered.
-    ::setSelectedItems(*o, {});
-    wc->setSelection({});
-    turn();
-    ASSERT_TRUE(GraphicViewPasteboard::graphicsToCopy(*gv).empty());
-    kit::MenuItem copy("copy:", "copy:");
-    EXPECT_FALSE(gv->validateMenuItem(copy));
 }
 
 TEST_F(OutlineCommandsTest, RelatedTopicsAreMadeAndUndoneAsOneStep) {
@@ -270,16 +214,16 @@ TEST_F(OutlineCommandsTest, RelatedTopicsAreMadeAndUndoneAsOneStep) {
         doUndoRedo([controller, command] { (controller->*command)(nullptr); });
         EXPECT_EQ(rows(), k.expected);
         // The one new topic is selected on the canvas, its row being edited.
-        auto sel = wc->viewModel()->currentSelection();
+        auto sel = (&host.model)->currentSelection();
         ASSERT_EQ(sel->selectedGraphics().size(), 1u);
         const std::shared_ptr<Graphic> made = sel->selectedGraphics().front();
         EXPECT_EQ(textOf(made.get()), "Topic");
         EXPECT_EQ(made->geometricBounds().size, (draw::Size{100, 50}));
         if (o->isEditing()) o->endTitleEditing(false);
-        doc->undoManager()->undo();
+        undo->undo();
         turn();
         EXPECT_EQ(rows(), "Canvas 1(R1(A(B C)) R2) Canvas 2(X)");
-        doc->undoManager()->removeAllActions();
+        undo->removeAllActions();
     }
 }
 
@@ -288,7 +232,7 @@ TEST_F(OutlineCommandsTest, AnAuntOfATopLevelTopicIsNotMade) {
     const fnd::Value before = plist();
     EXPECT_TRUE(cc->addRelationship(OutliningSidebarLogicProvider::Aunt, {topic(r1)}).empty());
     EXPECT_TRUE(plist() == before);
-    EXPECT_FALSE(doc->undoManager()->canUndo());
+    EXPECT_FALSE(undo->canUndo());
     EXPECT_FALSE(cc->validateOutlineCommand("addAunts:"));
     // The last selected topic decides: its grandparent must be a topic.
     struct Case {
@@ -316,7 +260,7 @@ TEST_F(OutlineCommandsTest, ATopicMadeBetweenSiblingsCoversNone) {
     auto e = addBox(m, 300, 200, "E");
     join(r1, d);
     join(d, e);
-    doc->undoManager()->removeAllActions();
+    undo->removeAllActions();
     turn();
     expandAll();
     ASSERT_EQ(rows(), "Canvas 1(R1(A(B C) D(E)) R2) Canvas 2(X)");
@@ -358,13 +302,13 @@ TEST_F(OutlineCommandsTest, ATopicMadeBetweenSiblingsCoversNone) {
         EXPECT_EQ(rows(), k.expected);
         EXPECT_EQ(overlaps(), "");
         // Undo puts every topic back where it was.
-        doc->undoManager()->undo();
+        undo->undo();
         turn();
         EXPECT_EQ(rows(), "Canvas 1(R1(A(B C) D(E)) R2) Canvas 2(X)");
         EXPECT_EQ(d->frame().origin, (draw::Point{200, 100}));
         EXPECT_EQ(e->frame().origin, (draw::Point{300, 200}));
         EXPECT_EQ(c->frame().origin, (draw::Point{160, 200}));
-        doc->undoManager()->removeAllActions();
+        undo->removeAllActions();
     }
 }
 
@@ -373,7 +317,7 @@ TEST_F(OutlineCommandsTest, NewTopicGoesAfterOrBeforeTheSelection) {
     doUndoRedo([&] { cc->newItem(nullptr); });
     EXPECT_EQ(rows(), "Canvas 1(R1(A(B Topic C)) R2) Canvas 2(X)");
     if (o->isEditing()) o->endTitleEditing(false);
-    doc->undoManager()->removeAllActions();
+    undo->removeAllActions();
     // Rows read again from the canvas show siblings in their order of places:
     // a topic made before the first child lies before it, and one made before
     // a later child lies before that child too.
@@ -393,11 +337,11 @@ TEST_F(OutlineCommandsTest, NewTopicGoesAfterOrBeforeTheSelection) {
         EXPECT_EQ(textOf(o->graphicOfItem(o->itemAtRow(row))), "Topic");
         EXPECT_EQ(o->graphicOfItem(o->itemAtRow(row + 1)), (this->*k.of).get());
         if (o->isEditing()) o->endTitleEditing(false);
-        doc->undoManager()->removeAllActions();
+        undo->removeAllActions();
     }
     // With nothing selected: at the end of the current canvas's top level.
     ::setSelectedItems(*o, {});
-    wc->viewModel()->currentSelection()->clearAndSelectGraphics({});
+    (&host.model)->currentSelection()->clearAndSelectGraphics({});
     cc->newItem(nullptr);
     turn();
     EXPECT_EQ(rows(), "Canvas 1(R1(A(Topic B Topic Topic C)) R2 Topic) Canvas 2(X)");
@@ -407,7 +351,7 @@ TEST_F(OutlineCommandsTest, IndentAndOutdentMoveTopicsWithTheirChildren) {
     selectRows({c});
     doUndoRedo([&] { cc->insertTabAndEdit(false); }, "Indent");
     EXPECT_EQ(rows(), "Canvas 1(R1(A(B(C))) R2) Canvas 2(X)");
-    doc->undoManager()->removeAllActions();
+    undo->removeAllActions();
     // Outdenting B puts it beside A, under R1.
     selectRows({b});
     doUndoRedo([&] { cc->insertBacktabAndEdit(false); }, "Outdent");
@@ -438,12 +382,12 @@ TEST_F(OutlineCommandsTest, TopicsOfOneParentIndentUnderOneSibling) {
     join(a, d);
     join(a, e);
     turn();
-    doc->undoManager()->removeAllActions();
+    undo->removeAllActions();
     ASSERT_EQ(rows(), "Canvas 1(R1(A(B C D E)) R2) Canvas 2(X)");
     selectRows({c, e});
     doUndoRedo([&] { cc->insertTabAndEdit(false); }, "Indent");
     EXPECT_EQ(rows(), "Canvas 1(R1(A(B(C E) D)) R2) Canvas 2(X)");
-    doc->undoManager()->removeAllActions();
+    undo->removeAllActions();
     // Outdenting B and D together: both go to R1 beside A (siblings in their order of places).
     selectRows({b, d});
     doUndoRedo([&] { cc->insertBacktabAndEdit(false); }, "Outdent");
@@ -452,7 +396,7 @@ TEST_F(OutlineCommandsTest, TopicsOfOneParentIndentUnderOneSibling) {
 
 TEST_F(OutlineCommandsTest, EveryCanvasAnswersTheDocumentsUndoManager) {
     // The snapshots of a move and the move itself are recorded in one place.
-    for (ZDModel* canvas : o->canvases()) EXPECT_EQ(canvas->undoManager(), doc->undoManager());
+    for (ZDModel* canvas : o->canvases()) EXPECT_EQ(canvas->undoManager(), undo);
 }
 
 TEST_F(OutlineCommandsTest, OutdentAdoptsTheLaterSiblings) {
@@ -519,75 +463,12 @@ TEST_F(OutlineCommandsTest, EditingATopicRowSetsItsText) {
     ASSERT_GE(row, 0);
     o->commitName(o->itemAtRow(row), "Bee");
     EXPECT_EQ(textOf(b.get()), "Bee");
-    doc->undoManager()->undo();
+    undo->undo();
     EXPECT_EQ(textOf(b.get()), "B");
 }
 
-TEST_F(OutlineCommandsTest, TheContextMenuOffersTheOutlineCommands) {
-    selectRows({a});
-    auto menu = cc->menuForRows(o->selectedRowIndexes());
-    ASSERT_NE(menu, nullptr);
-    std::vector<std::string> titles;
-    for (auto& item : menu->items())
-        if (!item->isSeparatorItem()) titles.push_back(item->title());
-    // The outline section in its order: no New Topic while a topic is
-    // selected; A is its parent's first child (nothing to indent it under)
-    // and its parent is a top-level topic (no aunt).
-    const std::vector<std::string> outlineTitles = {"New Topic", "Add Child", "Add Sibling", "Add Aunt", "Add Parent",
-                                                    "Add Spouse", "Indent", "Outdent"};
-    std::vector<std::string> section;
-    for (const auto& t : titles)
-        if (std::find(outlineTitles.begin(), outlineTitles.end(), t) != outlineTitles.end()) section.push_back(t);
-    EXPECT_EQ(section, (std::vector<std::string>{"Add Child", "Add Sibling", "Add Parent", "Add Spouse", "Outdent"}));
-    // The topic's canvas gives the canvas section, in front.
-    ASSERT_FALSE(titles.empty());
-    EXPECT_EQ(titles.front(), "New Canvas");
-    EXPECT_NE(std::find(titles.begin(), titles.end(), "Duplicate Canvas"), titles.end());
-    // B, below A: an aunt can be made; the section ends with a separator.
-    selectRows({b});
-    auto forB = cc->menuForRows(o->selectedRowIndexes());
-    std::vector<std::string> bTitles;
-    for (auto& item : forB->items())
-        if (!item->isSeparatorItem() &&
-            std::find(outlineTitles.begin(), outlineTitles.end(), item->title()) != outlineTitles.end())
-            bTitles.push_back(item->title());
-    EXPECT_EQ(bTitles, (std::vector<std::string>{"Add Child", "Add Sibling", "Add Aunt", "Add Parent", "Add Spouse",
-                                                 "Outdent"}));
-    // Only the first canvas's row: New Topic, and none of the commands on topics.
-    ::setSelectedItems(*o, {m});
-    auto forCanvas = cc->menuForRows(o->selectedRowIndexes());
-    std::vector<std::string> cTitles;
-    for (auto& item : forCanvas->items())
-        if (!item->isSeparatorItem() &&
-            std::find(outlineTitles.begin(), outlineTitles.end(), item->title()) != outlineTitles.end())
-            cTitles.push_back(item->title());
-    EXPECT_EQ(cTitles, std::vector<std::string>{"New Topic"});
-    selectRows({a});
-    // Choosing an item runs the command.
-    for (auto& item : menu->items())
-        if (item->title() == "Add Child") item->target()->tryToPerform(item->action(), item.get());
-    turn();
-    if (o->isEditing()) o->endTitleEditing(false);
-    EXPECT_EQ(rows(), "Canvas 1(R1(A(B C Topic)) R2) Canvas 2(X)");
-}
-
-TEST_F(OutlineCommandsTest, TheCanvasViewHandsTheCommandsToTheSidebar) {
-    installOutlineModeCommands(DravelWindowController::forwardAction);
-    GraphicView* gv = wc->graphicView();
-    ASSERT_NE(gv, nullptr);
-    wc->viewModel()->currentSelection()->clearAndSelectGraphic(r2);
-    kit::MenuItem item("Add Child", kit::Selector("addChildren:"));
-    EXPECT_TRUE(gv->respondsTo(item.action()));
-    EXPECT_TRUE(gv->validateMenuItem(item));
-    doUndoRedo([&] { gv->perform(kit::Selector("addChildren:"), nullptr); });
-    if (o->isEditing()) o->endTitleEditing(false);
-    EXPECT_EQ(rows(), "Canvas 1(R1(A(B C)) R2(Topic)) Canvas 2(X)");
-    // The window sends them to its canvas view whatever has the focus.
-    EXPECT_TRUE(wc->respondsTo(kit::Selector("indentTopics:")));
-}
-
 TEST_F(OutlineCommandsTest, AReadOnlyDocumentChangesNothing) {
-    wc->viewModel()->setReadOnly(true);
+    (&host.model)->setReadOnly(true);
     selectRows({a});
     const fnd::Value before = plist();
     EXPECT_FALSE(cc->validateOutlineCommand("addChildren:"));
@@ -612,14 +493,14 @@ TEST_F(OutlineCommandsTest, TheTargetOfADropShowsItsNewChild) {
     EXPECT_TRUE(o->isItemExpanded(r2Row));
     ASSERT_NE(bRow, nullptr);
     EXPECT_TRUE(o->isRowSelected(o->rowForItem(bRow)));
-    EXPECT_TRUE(wc->viewModel()->currentSelection()->graphicIsSelected(b.get()));
+    EXPECT_TRUE((&host.model)->currentSelection()->graphicIsSelected(b.get()));
 }
 
 // A selected topic whose row moves (undoing a drop puts it back in its old
 // place) stays selected: the pass does not select the row number it had,
 // which now shows another topic.
 TEST_F(OutlineCommandsTest, ASelectedTopicThatChangesRowsStaysSelected) {
-    auto sel = wc->viewModel()->currentSelection();
+    auto sel = (&host.model)->currentSelection();
     sel->clearAndSelectGraphics({b});
     turn();
     ASSERT_EQ(rows(), "Canvas 1(R1(A(B C)) R2) Canvas 2(X)");
@@ -637,7 +518,7 @@ TEST_F(OutlineCommandsTest, ASelectedTopicThatChangesRowsStaysSelected) {
 // A topic selected on the canvas while its row is hidden in a collapsed one:
 // the sidebar selects the current canvas's row, never nothing.
 TEST_F(OutlineCommandsTest, ATopicHiddenInACollapsedRowSelectsTheCanvasRow) {
-    auto sel = wc->viewModel()->currentSelection();
+    auto sel = (&host.model)->currentSelection();
     sel->clearAndSelectGraphics({c});
     turn();
     ASSERT_EQ(o->graphicOfItem(o->itemAtRow(o->selectedRow())), c.get());
@@ -687,7 +568,7 @@ TEST_F(OutlineCommandsTest, DropsThatCannotBeAreRefused) {
     locked->addGraphic(l, nullptr);
     locked->setIsLocked(true, nullptr);
     turn();
-    doc->undoManager()->removeAllActions();
+    undo->removeAllActions();
     const fnd::Value before = plist();
     struct Case {
         const char* what;
@@ -704,7 +585,7 @@ TEST_F(OutlineCommandsTest, DropsThatCannotBeAreRefused) {
 }
 
 TEST_F(OutlineCommandsTest, ABadOrStaleDragIsRefused) {
-    wc->window()->display();
+    window()->display();
     const draw::Rect r = o->rectOfRow(o->rowForItem(rowOf(r2)));
     const draw::Point at = o->convertPointToView({r.midX(), r.midY()}, nullptr);
     const fnd::Value before = plist();
@@ -712,17 +593,17 @@ TEST_F(OutlineCommandsTest, ABadOrStaleDragIsRefused) {
     kit::Pasteboard& forged = kit::Pasteboard::withUniqueName();
     forged.declareTypes({ZDPrivateOutlineDragPboardType}, nullptr);
     forged.setString("outline drag 999999", ZDPrivateOutlineDragPboardType);
-    EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at, forged, kit::DragOperationEvery), kit::DragOperationNone);
+    EXPECT_EQ(kit::testing::simulateDrop(*window(), at, forged, kit::DragOperationEvery), kit::DragOperationNone);
     // Plain graphic rows (the Layers view's drag) are refused in the Outline view.
     kit::Pasteboard& graphics = kit::Pasteboard::withUniqueName();
     ASSERT_TRUE(SidebarDragHelper::writeItems({SidebarDragRow(static_cast<Graphic*>(b.get()))}, graphics));
-    EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at, graphics, kit::DragOperationEvery), kit::DragOperationNone);
+    EXPECT_EQ(kit::testing::simulateDrop(*window(), at, graphics, kit::DragOperationEvery), kit::DragOperationNone);
     // A dragged topic deleted since the drag began is left out: nothing is left to drop.
     kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
     ASSERT_TRUE(cc->writeItems({rowOf(c)}, pb));
     m->removeGraphics({c.get()}, nullptr);
     c.reset();
-    EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at, pb, kit::DragOperationEvery), kit::DragOperationNone);
+    EXPECT_EQ(kit::testing::simulateDrop(*window(), at, pb, kit::DragOperationEvery), kit::DragOperationNone);
     (void)before;
 }
 
@@ -732,21 +613,21 @@ TEST_F(OutlineCommandsTest, WithoutTheMoveOperationTopicsAreCopied) {
     EXPECT_EQ(op, kit::DragOperationCopy);
     EXPECT_EQ(rows(), "Canvas 1(R1(A(B C)) R2(B)) Canvas 2(X)");
     // The copy is selected after the reload.
-    auto sel = wc->viewModel()->currentSelection();
+    auto sel = (&host.model)->currentSelection();
     ASSERT_EQ(sel->selectedGraphics().size(), 1u);
     EXPECT_NE(sel->selectedGraphics().front(), b);
     EXPECT_EQ(textOf(sel->selectedGraphics().front().get()), "B");
 }
 
 TEST_F(OutlineCommandsTest, CanvasRowsReorderInTheOutlineViewToo) {
-    ZDModel* second = doc->canvas(1);
-    wc->window()->display();
+    ZDModel* second = canvasAt(1);
+    window()->display();
     kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
     ASSERT_TRUE(cc->writeItems({second}, pb));
     const draw::Rect r = o->rectOfRow(o->rowForItem(m));
     // Onto the first canvas's row (between canvas rows the Outline view takes nothing).
     const draw::Point at = o->convertPointToView({r.midX(), r.midY()}, nullptr);
-    doUndoRedo([&] { kit::testing::simulateDrop(*wc->window(), at, pb, kit::DragOperationEvery); }, "Move Canvas");
+    doUndoRedo([&] { kit::testing::simulateDrop(*window(), at, pb, kit::DragOperationEvery); }, "Move Canvas");
     EXPECT_EQ(o->canvases(), (std::vector<ZDModel*>{second, m}));
     EXPECT_EQ(rows(), "Canvas 2(X) Canvas 1(R1(A(B C)) R2)");
 }
@@ -754,11 +635,11 @@ TEST_F(OutlineCommandsTest, CanvasRowsReorderInTheOutlineViewToo) {
 TEST_F(OutlineCommandsTest, AReadOnlyDocumentRefusesEveryDrop) {
     kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
     ASSERT_TRUE(cc->writeItems({rowOf(a)}, pb));
-    wc->viewModel()->setReadOnly(true);
-    wc->window()->display();
+    (&host.model)->setReadOnly(true);
+    window()->display();
     const draw::Rect r = o->rectOfRow(o->rowForItem(rowOf(r2)));
     const fnd::Value before = plist();
-    EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), o->convertPointToView({r.midX(), r.midY()}, nullptr), pb,
+    EXPECT_EQ(kit::testing::simulateDrop(*window(), o->convertPointToView({r.midX(), r.midY()}, nullptr), pb,
                                          kit::DragOperationEvery),
               kit::DragOperationNone);
     EXPECT_TRUE(plist() == before);
@@ -772,14 +653,14 @@ TEST_F(OutlineCommandsTest, OutlinerItemsDroppedOnATopicGoOntoItsCanvas) {
         "<column id=\"n\" type=\"text\" is-note-column=\"yes\"><title><text><p><run><lit>Notes</lit></run></p></text></title></column>"
         "</columns><root><item><values><text><p><run><lit>Plan</lit></run></p></text></values><children>"
         "<item><values><text><p><run><lit>Build</lit></run></p></text></values></item></children></item></root></outline>";
-    wc->window()->display();
+    window()->display();
     const draw::Rect r = o->rectOfRow(o->rowForItem(rowOf(x)));
     const draw::Point at = o->convertPointToView({r.midX(), r.midY()}, nullptr);
     auto dropItems = [&](const std::string& data) {
         kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
         pb.declareTypes({ZDOutlinerItemsPboardType}, nullptr);
         pb.setString(data, ZDOutlinerItemsPboardType);
-        const auto op = kit::testing::simulateDrop(*wc->window(), at, pb, kit::DragOperationEvery);
+        const auto op = kit::testing::simulateDrop(*window(), at, pb, kit::DragOperationEvery);
         turn();
         return op;
     };
@@ -795,7 +676,7 @@ TEST_F(OutlineCommandsTest, OutlinerItemsDroppedOnATopicGoOntoItsCanvas) {
 
 TEST_F(OutlineCommandsTest, GraphicsDroppedOnATopicBecomeItsChildrenJoinedByLines) {
     // From another document: a shape and a line; only the shape is joined to the topic.
-    auto other = std::make_shared<TestDocument>(1);
+    auto other = std::make_shared<sidebarhost::Canvases>(1);
     auto shape = addBox(other->canvas(0), 300, 300, "N");
     auto loose = LineGraphic::lineWithPoints({{0, 0}, {40, 40}});
     other->canvas(0)->addGraphic(loose, nullptr);
@@ -808,14 +689,14 @@ TEST_F(OutlineCommandsTest, GraphicsDroppedOnATopicBecomeItsChildrenJoinedByLine
     };
     const std::size_t linesBefore = linesFrom(a.get()).size();
     const std::size_t graphicsBefore = m->graphics().size();
-    wc->window()->display();
+    window()->display();
     const draw::Rect r = o->rectOfRow(o->rowForItem(rowOf(a)));
     const draw::Point at = o->convertPointToView({r.midX(), r.midY()}, nullptr);
     kit::DragOperation op = kit::DragOperationNone;
     doUndoRedo([&] {
         kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
         PasteboardHelper::pasteboardHelper()->loadGraphics({shape, loose}, std::nullopt, 1, pb);
-        op = kit::testing::simulateDrop(*wc->window(), at, pb, kit::DragOperationEvery);
+        op = kit::testing::simulateDrop(*window(), at, pb, kit::DragOperationEvery);
         turn();
     });
     EXPECT_EQ(op, kit::DragOperationCopy);
@@ -854,7 +735,7 @@ TEST_F(OutlineCommandsTest, DeleteKeysDeleteTheSelectedTopicsWithTheirLines) {
         return n;
     };
     auto selectedOnCanvas = [&]() -> Graphic* {
-        auto& list = wc->viewModel()->currentSelection()->selectedGraphics();
+        auto& list = (&host.model)->currentSelection()->selectedGraphics();
         return list.size() == 1 ? list.front().get() : nullptr;
     };
     struct Case {
@@ -880,7 +761,7 @@ TEST_F(OutlineCommandsTest, DeleteKeysDeleteTheSelectedTopicsWithTheirLines) {
         Graphic* selectedRow = nullptr;
         doUndoRedo([&] {
             const std::string s = k.key;
-            wc->window()->sendEvent(kit::Event::key(kit::EventType::KeyDown, s, s, 0, 0, false, wc->window()));
+            window()->sendEvent(kit::Event::key(kit::EventType::KeyDown, s, s, 0, 0, false, window()));
             turn();
             selected = selectedOnCanvas();
             if (o->selectedRowIndexes().size() == 1) selectedRow = o->graphicOfItem(o->itemAtRow(*o->selectedRowIndexes().begin()));
@@ -890,114 +771,26 @@ TEST_F(OutlineCommandsTest, DeleteKeysDeleteTheSelectedTopicsWithTheirLines) {
         EXPECT_EQ(rows(), k.expected);
         EXPECT_EQ(lines(), k.linesLeft) << "the lines that joined the topics go with them";
         for (auto& t : k.topics) EXPECT_EQ(t->model(), nullptr);
-        doc->undoManager()->undo();
+        undo->undo();
         turn();
         EXPECT_EQ(rows(), "Canvas 1(R1(A(B C)) R2) Canvas 2(X)");
         EXPECT_EQ(lines(), 3u);
-        doc->undoManager()->removeAllActions();
+        undo->removeAllActions();
     }
 }
 
 TEST_F(OutlineCommandsTest, DeleteInAReadOnlyDocumentChangesNothing) {
     selectRows({b});
-    wc->viewModel()->setReadOnly(true);
+    (&host.model)->setReadOnly(true);
     const fnd::Value before = plist();
     EXPECT_TRUE(cc->deleteSelection());
     turn();
     EXPECT_TRUE(plist() == before);
-    EXPECT_FALSE(doc->undoManager()->canUndo());
-}
-
-TEST_F(OutlineCommandsTest, ACommandWhileAPassIsPendingTakesItsTopicsFromTheOutlineThePassLeaves) {
-    // The topics are taken from the rows' outline; a change then queues a
-    // pass that retires that outline before the command runs.
-    const std::vector<ZDOutlineNode*> taken = {topic(b)};
-    ASSERT_NE(taken.front(), nullptr);
-    addBox(m, 300, 300, "D");
-    ASSERT_TRUE(cc->isPreparingToReload());
-    doUndoRedo([&] { cc->addRelationship(OutliningSidebarLogicProvider::Child, taken); });
-    EXPECT_EQ(rows(), "Canvas 1(R1(A(B(Topic) C)) D R2) Canvas 2(X)");
-    if (o->isEditing()) o->endTitleEditing(false);
-    // The same from the window's menu command, on the canvas selection.
-    doc->undoManager()->removeAllActions();
-    wc->viewModel()->currentSelection()->clearAndSelectGraphic(c);
-    addBox(m, 400, 300, "E");
-    ASSERT_TRUE(cc->isPreparingToReload());
-    doUndoRedo([&] { wc->perform(kit::Selector("addChild:"), nullptr); });
-    EXPECT_EQ(rows(), "Canvas 1(R1(A(B(Topic) C(Topic))) D R2 E) Canvas 2(X)");
+    EXPECT_FALSE(undo->canUndo());
 }
 
 }  // namespace
 
-namespace {
-
-// Edit ▸ Paste with the Outline view in front: outliner items become topics
-// of the canvas shown, as one "Paste" step; without an outline, or outside
-// the Outline view, or in a read-only document, no topic is made.
-TEST_F(OutlineCommandsTest, PastedOutlinerItemsBecomeTopicsOfTheShownCanvas) {
-    ASSERT_TRUE(loadOutlinerPlugin());
-    const std::string xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<outline><columns outline-column=\"t\">"
-        "<column id=\"t\" type=\"text\"><title><text><p><run><lit>Topic</lit></run></p></text></title></column>"
-        "</columns><root><item><values><text><p><run><lit>Plan</lit></run></p></text></values><children>"
-        "<item><values><text><p><run><lit>Build</lit></run></p></text></values></item></children></item></root></outline>";
-    auto copyItems = [](const std::string& data) {
-        kit::Pasteboard& pb = kit::Pasteboard::general();
-        pb.declareTypes({ZDOutlinerItemsPboardType}, nullptr);
-        pb.setString(data, ZDOutlinerItemsPboardType);
-    };
-    wc->window()->makeKeyAndOrderFront(nullptr);
-    ASSERT_TRUE(wc->window()->makeFirstResponder(o));
-    const kit::Selector paste("paste:");
-    // The menu item reaches the sidebar, which takes it though the canvas view takes no outliner items.
-    auto enabled = [&] {
-        kit::MenuItem item("Paste", paste);
-        kit::Responder* target = kit::Application::shared().targetForAction(paste);
-        return target == o && o->validateMenuItem(item);
-    };
-    auto pasteNow = [&] { kit::Application::shared().sendAction(paste, nullptr, nullptr); };
-
-    // An outline without a note column: the items' texts are still their topics' texts.
-    copyItems(xml);
-    EXPECT_TRUE(enabled());
-    doUndoRedo(pasteNow, "Paste");
-    EXPECT_EQ(rows(), "Canvas 1(Plan(Build) R1(A(B C)) R2) Canvas 2(X)");
-    doc->undoManager()->undo();
-    turn();
-
-    // Elsewhere the canvas view's own answer decides.
-    auto canvasViewAnswer = [&] {
-        kit::MenuItem item("Paste", paste);
-        return std::optional<bool>(wc->graphicView()->validateMenuItem(item));
-    };
-    struct Case {
-        const char* what;
-        std::function<void()> prepare;
-        std::optional<bool> enabled;  // none: as the canvas view answers
-    } cases[] = {
-        {"data that holds no outline", [&] { copyItems("not an outline"); }, true},
-        {"the Layers view", [&] { copyItems(xml); cc->setViewType(0); }, std::nullopt},
-        {"a read-only document", [&] { copyItems(xml); wc->viewModel()->setReadOnly(true); }, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        c.prepare();
-        turn();
-        wc->window()->makeFirstResponder(o);
-        EXPECT_EQ(enabled(), c.enabled ? *c.enabled : *canvasViewAnswer());
-        const fnd::Value before = plist();
-        const bool couldUndo = doc->undoManager()->canUndo();
-        pasteNow();
-        turn();
-        EXPECT_EQ(firstDifference(plist(), before), "");
-        EXPECT_EQ(doc->undoManager()->canUndo(), couldUndo);
-        cc->setViewType(2);
-        wc->viewModel()->setReadOnly(false);
-        turn();
-    }
-}
-
-}  // namespace
 
 // Undo and Redo of each outline command, sent to the document window as the
 // Edit menu sends them: the rows show the canvas's outline as it now is, and
@@ -1018,7 +811,7 @@ TEST_F(OutlineCommandsTest, RowsFollowUndoAndRedoAndTheNextCommandWorksOnThem) {
         {"row drop", &Test::c, [](Test& t) { t.drop({t.c}, t.rowOf(t.r2)); }},
     };
     auto send = [&](const char* action) {
-        EXPECT_TRUE(kit::Application::shared().sendAction(kit::Selector(action), wc->window(), nullptr)) << action;
+        EXPECT_TRUE(kit::Application::shared().sendAction(kit::Selector(action), window(), nullptr)) << action;
         turn();
         if (o->isEditing()) o->endEditing(false);
         turn();
@@ -1049,11 +842,11 @@ TEST_F(OutlineCommandsTest, RowsFollowUndoAndRedoAndTheNextCommandWorksOnThem) {
     ASSERT_NE(outdented, start);
     send("undo:");
     ASSERT_EQ(rows(), start);
-    doc->undoManager()->removeAllActions();
+    undo->removeAllActions();
 
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        wc->window()->makeKeyAndOrderFront();
+        window()->makeKeyAndOrderFront();
         selectRows({this->*k.topic});
         k.command(*this);
         turn();
@@ -1079,7 +872,7 @@ TEST_F(OutlineCommandsTest, RowsFollowUndoAndRedoAndTheNextCommandWorksOnThem) {
         EXPECT_EQ(incomingOk(), "");
         send("undo:");
         EXPECT_EQ(rows(), start);
-        doc->undoManager()->removeAllActions();
+        undo->removeAllActions();
     }
 }
 
@@ -1090,7 +883,7 @@ TEST_F(OutlineCommandsTest, RowsFollowUndoAndRedoAndTheNextCommandWorksOnThem) {
 // goes back into a row that is a leaf again.
 TEST_F(OutlineCommandsTest, UndoAndRedoOfAMoveShowTheMovedTopicsRow) {
     auto send = [&](const char* action) {
-        ASSERT_TRUE(kit::Application::shared().sendAction(kit::Selector(action), wc->window(), nullptr)) << action;
+        ASSERT_TRUE(kit::Application::shared().sendAction(kit::Selector(action), window(), nullptr)) << action;
         turn();
     };
     auto selectedTopic = [&]() -> Graphic* {
@@ -1105,23 +898,23 @@ TEST_F(OutlineCommandsTest, UndoAndRedoOfAMoveShowTheMovedTopicsRow) {
             cc->insertTabAndEdit(false);
             turn();
             ASSERT_EQ(rows(), "Canvas 1(R1(A(B(C))) R2) Canvas 2(X)");
-            doc->undoManager()->removeAllActions();
+            undo->removeAllActions();
             cc->insertBacktabAndEdit(false);
         } else {
             cc->insertTabAndEdit(false);
         }
         turn();
-        ASSERT_EQ(doc->undoManager()->undoActionName(), name);
+        ASSERT_EQ(undo->undoActionName(), name);
         ASSERT_EQ(selectedTopic(), c.get());
         for (const char* action : {"undo:", "redo:", "undo:", "redo:"}) {
             send(action);
             EXPECT_EQ(selectedTopic(), c.get()) << "after " << action;
-            EXPECT_EQ(wc->viewModel()->currentSelection()->orderedSelectedGraphics(),
+            EXPECT_EQ((&host.model)->currentSelection()->orderedSelectedGraphics(),
                       (std::vector<std::shared_ptr<Graphic>>{c}))
                 << action;
         }
         send("undo:");
-        doc->undoManager()->removeAllActions();
+        undo->removeAllActions();
         if (!indent) continue;
         ASSERT_EQ(rows(), "Canvas 1(R1(A(B C)) R2) Canvas 2(X)");
     }
@@ -1131,7 +924,7 @@ TEST_F(OutlineCommandsTest, UndoAndRedoOfAMoveShowTheMovedTopicsRow) {
 // and its row is selected after each Undo and Redo.
 TEST_F(OutlineCommandsTest, UndoAndRedoOfARowDropShowTheDroppedTopicsRow) {
     auto send = [&](const char* action) {
-        ASSERT_TRUE(kit::Application::shared().sendAction(kit::Selector(action), wc->window(), nullptr)) << action;
+        ASSERT_TRUE(kit::Application::shared().sendAction(kit::Selector(action), window(), nullptr)) << action;
         turn();
     };
     auto selectedTopic = [&]() -> Graphic* {
@@ -1156,7 +949,7 @@ TEST_F(OutlineCommandsTest, UndoAndRedoOfARowDropShowTheDroppedTopicsRow) {
 // parent, and the rows, Redo and the next command follow the canvas.
 TEST_F(OutlineCommandsTest, UndoingTheIndentOfANewTopicShowsItUnderItsFirstParent) {
     auto send = [&](const char* action) {
-        ASSERT_TRUE(kit::Application::shared().sendAction(kit::Selector(action), wc->window(), nullptr)) << action;
+        ASSERT_TRUE(kit::Application::shared().sendAction(kit::Selector(action), window(), nullptr)) << action;
         turn();
     };
     selectRows({a});
@@ -1176,7 +969,7 @@ TEST_F(OutlineCommandsTest, UndoingTheIndentOfANewTopicShowsItUnderItsFirstParen
     turn();
     const std::string indented = "Canvas 1(R1(A(B C(Topic))) R2) Canvas 2(X)";
     ASSERT_EQ(rows(), indented);
-    ASSERT_EQ(doc->undoManager()->undoActionName(), "Indent");
+    ASSERT_EQ(undo->undoActionName(), "Indent");
     send("undo:");
     EXPECT_EQ(rows(), made);
     send("redo:");
@@ -1194,33 +987,4 @@ TEST_F(OutlineCommandsTest, UndoingTheIndentOfANewTopicShowsItUnderItsFirstParen
         if (l->model() && static_cast<LineGraphic*>(l)->headGraphic() == t.get())
             into.push_back(static_cast<LineGraphic*>(l)->tailGraphic());
     EXPECT_EQ(into, (std::vector<Graphic*>{r1.get()}));
-}
-
-// A new document's outline starts from the keyboard: View > Canvas Outline
-// gives the outline the keys, and Return there makes a first topic being
-// edited; Tab with no topic selected changes nothing.
-TEST_F(OutlineCommandsTest, AnEmptyOutlineStartsFromTheKeyboard) {
-    doc->close();
-    wc = open(1);
-    wc->window()->makeKeyAndOrderFront();
-    wc->window()->display();
-    cc = wc->canvasController();
-    o = cc->canvasOutlineView();
-    m = doc->canvas(0);
-    ASSERT_TRUE(m->graphics().empty());
-    wc->window()->makeFirstResponder(wc->graphicView());
-    wc->showOutline(nullptr);  // View > Canvas Outline (Ctrl+Alt+2)
-    turn();
-    EXPECT_EQ(wc->window()->firstResponder(), o);
-    ASSERT_EQ(rows(), "Canvas 1(-)");
-    const fnd::Value before = plist();
-    wc->window()->firstResponder()->keyDown(key("\t"));
-    turn();
-    EXPECT_TRUE(plist() == before);
-    wc->window()->firstResponder()->keyDown(key("\r"));
-    turn();
-    ASSERT_EQ(m->graphics().size(), 1u);
-    EXPECT_TRUE(o->isEditing());
-    o->endTitleEditing(false);
-    EXPECT_EQ(rows(), "Canvas 1(Topic)");
 }

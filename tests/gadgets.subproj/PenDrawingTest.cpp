@@ -1,7 +1,7 @@
-// The pen in a document window: gestures of clicks, drags, moves and keys
+// The pen on a canvas view of its own: gestures of clicks, drags, moves and keys
 // and the closed Bézier shape they leave (its points and whether it stays).
 
-#include "tests/control.subproj/canvas/CanvasInteractionSupport.h"
+#include "tests/gadgets.subproj/ToolCanvasHost.h"
 
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDLayer.h"
@@ -13,12 +13,9 @@
 #include "gadgets.subproj/ZDToolManager.h"
 #include "kit/Application.h"
 #include "kit/Window.h"
-#include "support/RealLoopSteps.h"
 
-#include <unistd.h>
 
-using namespace controltest;
-using namespace interactiontest;
+using namespace canvashost;
 
 namespace {
 
@@ -38,7 +35,7 @@ struct Step {
     char32_t key = 0;
 };
 
-class PenDrawing : public InteractionTest {
+class PenDrawing : public ToolCanvasHostTest {
 protected:
     void run(const std::vector<Step>& steps) {
         key('e');
@@ -53,12 +50,12 @@ protected:
             case Step::Key: {
                 const std::string k = kit::utf8FromCodePoint(s.key);
                 const unsigned flags = s.key >= 0xF700 ? s.flags | F::Function : s.flags;
-                app->postEvent(kit::Event::key(T::KeyDown, k, k, flags, 0, false, wc->window()));
-                app->postEvent(kit::Event::key(T::KeyUp, k, k, flags, 0, false, wc->window()));
+                app->postEvent(kit::Event::key(T::KeyDown, k, k, flags, 0, false, window()));
+                app->postEvent(kit::Event::key(T::KeyUp, k, k, flags, 0, false, window()));
                 break;
             }
             case Step::Interrupt:  // what a menu opening or another window taking the focus sends
-                app->postEvent(kit::Event::other(T::ApplicationDefined, 1, 0, 0, wc->window()));
+                app->postEvent(kit::Event::other(T::ApplicationDefined, 1, 0, 0, window()));
                 break;
             }
         }
@@ -217,73 +214,20 @@ TEST_F(PenDrawing, ClosingOnTheFirstAnchorAndDraggingShapesItsControls) {
 
 TEST_F(PenDrawing, AHeldPenReleasedWhileDrawingRevertsOnceTheShapeIsDone) {
     modes()->switchToSelectionMode();
-    app->postEvent(kit::Event::key(T::KeyDown, "e", "e", 0, 0, false, wc->window()));
+    app->postEvent(kit::Event::key(T::KeyDown, "e", "e", 0, 0, false, window()));
     app->processEvents();
     ASSERT_EQ(toolLabel(), "Pen");
     ASSERT_TRUE(modes()->toolWithLabel("Pen")->isTemporary());
     post(T::LeftMouseDown, {100, 300});
     post(T::LeftMouseUp, {100, 300});
     post(T::MouseMoved, {200, 300});
-    app->postEvent(kit::Event::key(T::KeyUp, "e", "e", 0, 0, false, wc->window()));
-    app->postEvent(kit::Event::key(T::KeyDown, "\r", "\r", 0, 0, false, wc->window()));
+    app->postEvent(kit::Event::key(T::KeyUp, "e", "e", 0, 0, false, window()));
+    app->postEvent(kit::Event::key(T::KeyDown, "\r", "\r", 0, 0, false, window()));
     app->processEvents();
     EXPECT_EQ(drawnPoints().size(), 6u);
     EXPECT_EQ(toolLabel(), "Selection");
     EXPECT_FALSE(modes()->toolWithLabel("Pen")->isTemporary());
 }
 
-
-// The real event loop and clock; an alarm bounds a stall.
-class PenDrawingRealLoop : public PenDrawing {
-protected:
-    void SetUp() override {
-        PenDrawing::SetUp();
-        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
-        ::alarm(20);
-    }
-    void TearDown() override {
-        ::alarm(0);
-        PenDrawing::TearDown();
-    }
-};
-
-// The document closes while the pen draws (a quit answered "Don't Save"
-// closes it from within the pen's loop): the drawing ends there, its window
-// and selection untouched after they went, and the Return typed next makes
-// no shape in the closed document.
-TEST_F(PenDrawingRealLoop, ADocumentClosedWhileThePenDrawsEndsTheDrawingAndKeepsNoShape) {
-    if (kit::Application::shared().hasTerminated())
-        GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
-    key('e');
-    ASSERT_EQ(toolLabel(), "Pen");
-    const std::size_t before = graphicCount();
-    kit::Window* window = wc->window();
-    const draw::Point moveTo = win({200, 300});
-    bool closed = false;
-    GraphicView* view = gv;
-    // The steps run in the pen's loop too.
-    const bool ran = testsupport::runRealLoopSteps(
-        app,
-        {[&] {
-             post(T::LeftMouseDown, {100, 300});
-             post(T::LeftMouseUp, {100, 300});
-         },
-         testsupport::RealLoopSteps::until([&] { return view->isMouseDown(); },
-                                           "the pen's shape under way",
-                                           [&] {
-                                               doc->close();
-                                               closed = true;
-                                               postAtWindow(T::MouseMoved, moveTo);
-                                               app->postEvent(kit::Event::key(T::KeyDown, "\r", "\r", 0, 0, false, window));
-                                               app->postEvent(kit::Event::key(T::KeyUp, "\r", "\r", 0, 0, false, window));
-                                           }),
-         [] {}},
-        0.05, {std::string(fnd::CommonModes)});
-    wc = nullptr;  // released with its document
-    EXPECT_TRUE(ran);
-    EXPECT_TRUE(app->hasTerminated());
-    EXPECT_TRUE(closed);
-    EXPECT_EQ(graphicCount(), before) << "no shape in the closed document";
-}
 
 }  // namespace

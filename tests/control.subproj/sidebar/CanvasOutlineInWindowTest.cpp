@@ -1,7 +1,8 @@
-// The sidebar's outline of canvases and layers on the kit outline view:
-// canvases hold their layers as child rows, clicks and the arrow keys make
-// the canvas current, collapsing and reloading keep what the user chose, and
-// a long document scrolls with views only for the rows shown.
+// The sidebar's outline in a document window: clicks and the arrow keys make
+// the row's canvas current and give the outline the keys as the window's
+// focus rules say, a long document scrolls to the canvas whose title the
+// window edits with views only for the rows shown, and disclosure clicks
+// with modifier keys, each on a document of its own.
 #include "control.subproj/ControlTestSupport.h"
 #include "DravelShapes/Group.h"
 #include "kit/Menu.h"
@@ -33,33 +34,6 @@ protected:
                                                 false, wc->window()));
     }
 };
-
-TEST_F(CanvasOutlineTest, CanvasesShowTheirLayersAsChildRows) {
-    DravelWindowController* wc = open(2);
-    ZDModel* a = doc->canvas(0);
-    ZDModel* b = doc->canvas(1);
-    a->addLayerAtCombinedIndex(1, nullptr);
-    ZDCanvasOutlineView* o = outline(wc);
-    o->reloadData();
-    // Canvas 1, its two layers, Canvas 2, its layer.
-    ASSERT_EQ(o->numberOfRows(), 5);
-    EXPECT_EQ(o->rowForItem(a), 0);
-    EXPECT_EQ(o->rowForItem(b), 3);
-    EXPECT_EQ(o->levelForRow(1), 1);
-    EXPECT_EQ(o->parentForItem(o->itemAtRow(4)), b);
-    EXPECT_TRUE(o->isItemExpanded(a));
-
-    // Layers keep their selection order; each canvas counts once.
-    ZDLayer* second = a->combinedLayers().at(1).get();
-    ZDLayer* first = a->combinedLayers().at(0).get();
-    o->selectItems({}, {second, first});
-    EXPECT_EQ(o->selectedLayers(), (std::vector<ZDLayer*>{second, first}));
-    EXPECT_EQ(o->selectedCanvases(), std::vector<ZDModel*>{a});
-    EXPECT_TRUE(o->hasSelectedLayerRows());
-    EXPECT_FALSE(o->hasSelectedCanvasRows());
-    o->selectItems({b}, {first});
-    EXPECT_EQ(o->selectedCanvases(), (std::vector<ZDModel*>{a, b}));
-}
 
 TEST_F(CanvasOutlineTest, ClicksAndArrowKeysMakeTheRowsCanvasCurrent) {
     DravelWindowController* wc = open(3);
@@ -139,58 +113,6 @@ TEST_F(CanvasOutlineTest, ALongDocumentScrollsWithViewsOnlyForTheRowsShown) {
     EXPECT_TRUE(draw::intersectsRect(scroll->documentVisibleRect(), row));
     EXPECT_LE(o->numberOfViewsMade(), 2 * shown);
     o->endTitleEditing(false);
-}
-
-// A document of many canvases (a long PDF opens as one canvas a page)
-// builds its outline with every canvas expanded in one pass: the rows are
-// laid out a few times in all, never once per canvas.
-TEST_F(CanvasOutlineTest, ManyCanvasesAreExpandedInOnePass) {
-    DravelWindowController* wc = open(500);
-    ZDCanvasOutlineView* o = outline(wc);
-    ASSERT_EQ(o->numberOfRows(), 1000);
-    for (int i : {0, 250, 499}) EXPECT_TRUE(o->isItemExpanded(doc->canvas(i)));
-    EXPECT_LT(o->numberOfRowHeightsAsked(), 20 * o->numberOfRows());
-}
-
-// "Expand All Below" is offered on the rows that have rows below them only:
-// a canvas, a layer with graphics, a group; not an empty layer or a graphic.
-TEST_F(CanvasOutlineTest, ExpandAllBelowIsOfferedOnlyOnRowsWithChildren) {
-    DravelWindowController* wc = open(1);
-    ZDModel* a = doc->canvas(0);
-    auto group = Group::groupWithGraphics({ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10}),
-                                           ShapedGraphic::graphicWithShapeName("Circle", {20, 0, 10, 10})});
-    a->addGraphic(group, nullptr);
-    auto box = ShapedGraphic::graphicWithShapeName("Rectangle", {40, 0, 10, 10});
-    a->addGraphic(box, nullptr);
-    a->addLayerAtCombinedIndex(1, nullptr);
-    ZDLayer* filled = a->combinedLayers().at(0).get();
-    ZDLayer* empty = a->combinedLayers().at(1).get();
-    ASSERT_TRUE(empty->graphics().empty());
-    ZDCanvasController* cc = wc->canvasController();
-    ZDCanvasOutlineView* o = outline(wc);
-    o->reloadData();
-    o->expandItem(a);
-    o->expandItem(filled);
-    o->expandItem(group.get());
-    const struct {
-        const char* row;
-        kit::OutlineItem item;
-        bool offered;
-    } cases[] = {
-        {"the canvas", a, true},
-        {"a layer with graphics", filled, true},
-        {"a group", group.get(), true},
-        {"an empty layer", empty, false},
-        {"a graphic on its own", box.get(), false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.row);
-        const long row = o->rowForItem(c.item);
-        ASSERT_GE(row, 0);
-        auto menu = cc->menuForRows({row}, row);
-        ASSERT_NE(menu, nullptr);
-        EXPECT_EQ(menu->itemWithTitle("Expand All Below") != nullptr, c.offered);
-    }
 }
 
 // A click on a row's triangle, with its modifier keys, and the context

@@ -1,8 +1,8 @@
-// The tools of the expanded set in a document window: zoom (clicks,
-// Option-clicks, rectangles), magnets, the style brush, the rubber stamp,
-// artboards and diagram growth, each change one undo step.
+// The tools of the expanded set on a canvas view of its own: zoom (clicks,
+// Option-clicks, rectangles), magnets, the style brush, the rubber stamp and
+// artboards, each change one undo step.
 
-#include "tests/control.subproj/canvas/CanvasInteractionSupport.h"
+#include "tests/gadgets.subproj/ToolCanvasHost.h"
 
 #include <algorithm>
 #include <functional>
@@ -24,7 +24,6 @@
 #include "gadgets.subproj/ZDModeController.h"
 #include "gadgets.subproj/StickyMatrix.h"
 #include "gadgets.subproj/ZDArtboardTool.h"
-#include "gadgets.subproj/ZDDiagramTool.h"
 #include "gadgets.subproj/ZDMagnetTool.h"
 #include "tests/gadgets.subproj/PulseTime.h"
 #include "gadgets.subproj/ZDRubberStampTool.h"
@@ -34,7 +33,6 @@
 #include "gadgets.subproj/ZDToolPaletteView.h"
 #include "gadgets.subproj/ZDZoomTool.h"
 #include "kit/Application.h"
-#include "kit/DocumentController.h"
 #include "kit/ImageRegistry.h"
 #include "kit/Pasteboard.h"
 #include "kit/SystemColors.h"
@@ -48,8 +46,7 @@
 #include "kit/NativeWidgetTesting.h"
 #include "foundation/UserDefaults.h"
 
-using namespace controltest;
-using namespace interactiontest;
+using namespace canvashost;
 
 namespace {
 
@@ -62,7 +59,14 @@ int paintedPixels(const draw::Image& img) {
     return n;
 }
 
-using Tools = InteractionTest;
+// The canvas area of a document window on the test screen.
+class Tools : public ToolCanvasHostTest {
+protected:
+    void SetUp() override {
+        ToolCanvasHostTest::SetUp();
+        setCanvasArea({640, 560});
+    }
+};
 
 TEST_F(Tools, TheZoomToolDoublesHalvesOrKeepsTheZoomByClickAndFitsADraggedRectangle) {
     ZDModeController* mc = modes();
@@ -131,7 +135,7 @@ TEST_F(Tools, AZoomClickKeepsTheClickedPointUnderThePointerOrMovesThePointerTher
             EXPECT_TRUE(kit::warpedPointerLocations().empty());
         } else {
             ASSERT_EQ(kit::warpedPointerLocations().size(), 1u);
-            const draw::Point screen = wc->window()->convertPointToScreen(now);
+            const draw::Point screen = window()->convertPointToScreen(now);
             EXPECT_NEAR(kit::warpedPointerLocations().front().x, screen.x, 1.0);
             EXPECT_NEAR(kit::warpedPointerLocations().front().y, screen.y, 1.0);
         }
@@ -191,7 +195,7 @@ TEST_F(Tools, TheMagnetToolDragsMagnetsAndEscapePutsThemBack) {
     const std::vector<draw::Point> kept = a->magnetPositions();
     post(kit::EventType::LeftMouseDown, {100, 120});
     post(kit::EventType::LeftMouseDragged, {100, 150});
-    app->postEvent(kit::Event::key(kit::EventType::KeyDown, "\x1b", "\x1b", 0, 53, false, wc->window()));
+    app->postEvent(kit::Event::key(kit::EventType::KeyDown, "\x1b", "\x1b", 0, 53, false, window()));
     post(kit::EventType::LeftMouseUp, {100, 150});
     pulsetime::passDuringNextEvents(*clock);
     app->processEvents();
@@ -215,49 +219,6 @@ protected:
     }
 };
 
-// The document closes while a magnet is dragged (a quit answered "Don't
-// Save" closes it from within the drag's loop) and goes, with its undo
-// manager, as one that nothing else holds: the drag ends there, and the drag
-// and Escape that come next change nothing of it.
-TEST_F(ToolsRealLoop, ADocumentClosedWhileAMagnetIsDraggedEndsTheDrag) {
-    if (kit::Application::shared().hasTerminated())
-        GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
-    auto a = std::dynamic_pointer_cast<ZDMagneticGraphic>(addBox(canvas, 100, 100));
-    ASSERT_TRUE(a);
-    modes()->switchToTool(modes()->toolWithLabel("Magnet"), true);
-    kit::Window* window = wc->window();
-    const draw::Point dragTo = win({100, 150});
-    std::vector<draw::Point> atClose;
-    bool closed = false;
-    const std::size_t magnets = a->magnetPositions().size();
-    GraphicView* view = gv;
-    // The steps run in the drag's loop too.
-    const bool ran = testsupport::runRealLoopSteps(
-        app,
-        {[&] {
-             post(kit::EventType::LeftMouseDown, {100.5, 120});  // the left edge: a magnet is added and dragged
-         },
-         testsupport::RealLoopSteps::until(
-             [&] { return view->isMouseDown() && a->magnetPositions().size() > magnets; }, "the new magnet dragged",
-             [&] {
-                 atClose = a->magnetPositions();
-                 doc->close();
-                 doc.reset();
-                 closed = true;
-                 postAtWindow(kit::EventType::LeftMouseDragged, dragTo);
-                 app->postEvent(kit::Event::key(kit::EventType::KeyDown, "\x1b", "\x1b", 0, 53, false, window));
-                 postAtWindow(kit::EventType::LeftMouseUp, dragTo);
-             }),
-         [] {}},
-        0.05, {std::string(fnd::CommonModes)});
-    wc = nullptr;  // released with its document
-    EXPECT_TRUE(ran);
-    EXPECT_TRUE(app->hasTerminated());
-    ASSERT_TRUE(closed);
-    EXPECT_FALSE(atClose.empty()) << "the press added a magnet";
-    EXPECT_EQ(a->magnetPositions(), atClose) << "nothing changes in the closed document";
-}
-
 // While a magnet is dragged the highlight's marks show it under the pointer,
 // at each step, and none is left where the press was. A mark's white fill
 // covers the shape's dark edge: the window's pixels along the edge tell
@@ -272,11 +233,11 @@ TEST_F(ToolsRealLoop, TheDraggedMagnetsMarkFollowsThePointer) {
     const unsigned free = canvas->portfolio()->smartGuidesEnabled() ? F::Command : 0u;
     // The dark pixels of the window along the edge, 6 points either side of a canvas point.
     auto darkAlongEdge = [&](draw::Point at) {
-        wc->window()->displayIfNeeded();
-        auto shot = wc->window()->snapshot(1);
+        window()->displayIfNeeded();
+        auto shot = window()->snapshot(1);
         if (!shot) return -1;
         const draw::Point w = win(at);
-        const double h = wc->window()->contentView()->frame().size.height;
+        const double h = window()->contentView()->frame().size.height;
         int dark = 0;
         for (int y = int(h - w.y) - 6; y <= int(h - w.y) + 6; ++y) {
             const draw::Rgba8 c = shot->colorAt(int(w.x), y);
@@ -391,7 +352,6 @@ TEST_F(Tools, AStencilShapeClickedWithTheStyleBrushAlwaysPicksUp) {
         ShapedGraphic::graphicWithShapeName("Circle", {0, 0, 40, 40}));
     ASSERT_TRUE(stencilShape);
     stencilShape->setFillStyle(FillStyleElement::fillWithColor(draw::Color::blueColor()), nullptr);
-    ASSERT_EQ(kit::DocumentController::shared().currentDocument(), doc.get());
     modes()->switchToTool(modes()->toolWithLabel("Style Brush"), true);
     auto* brush = dynamic_cast<ZDStyleTool*>(modes()->currentTool());
     ASSERT_NE(brush, nullptr);
@@ -404,12 +364,12 @@ TEST_F(Tools, AStencilShapeClickedWithTheStyleBrushAlwaysPicksUp) {
     ASSERT_TRUE(brush->isLoaded());
     ASSERT_EQ(pickedFill(), draw::Color::redColor());
     // Loaded, no Option: a canvas click would brush; a stencil click picks up.
-    EXPECT_TRUE(ZDStyleTool::pickUpFromStencilShape(*stencilShape, *wc));
+    EXPECT_TRUE(ZDStyleTool::pickUpFromStencilShape(*stencilShape, host));
     EXPECT_EQ(pickedFill(), draw::Color::blueColor());
     // Another tool: the stencils keep the click and the brush its style.
     click({120, 120}, F::Option);
     modes()->switchToSelectionMode();
-    EXPECT_FALSE(ZDStyleTool::pickUpFromStencilShape(*stencilShape, *wc));
+    EXPECT_FALSE(ZDStyleTool::pickUpFromStencilShape(*stencilShape, host));
     EXPECT_EQ(pickedFill(), draw::Color::redColor());
 }
 
@@ -430,9 +390,9 @@ TEST_F(Tools, TheStyleBrushRefusesALockedGraphicAndHoversWhatAClickBrushes) {
     EXPECT_EQ(kit::Application::shared().beepCount(), beeps + 1);
     EXPECT_NE(locked->fillStyle()->color(), draw::Color::redColor());
     // Hovering: the graphic under the pointer, none between graphics.
-    brush->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, win({120, 120}), wc->window()), *gv);
+    brush->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, win({120, 120}), window()), *gv);
     EXPECT_EQ(brush->hoverGraphic(), red.get());
-    brush->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, win({220, 120}), wc->window()), *gv);
+    brush->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, win({220, 120}), window()), *gv);
     EXPECT_EQ(brush->hoverGraphic(), nullptr);
     EXPECT_EQ(ZDStyleTool::graphicToBrushAtPoint({320, 120}, *gv).get(), locked.get());
 }
@@ -454,7 +414,7 @@ TEST_F(Tools, TheStyleBrushsCursorShowsWhetherAClickPicksUpOrApplies) {
     EXPECT_EQ(plain.hotSpot(), (draw::Point{4, 14}));
     EXPECT_EQ(plain.size(), (draw::Size{16, 16}));
     auto flags = [&](unsigned modifiers) {
-        brush->flagsChanged(kit::Event::mouse(kit::EventType::FlagsChanged, win({120, 120}), wc->window(), modifiers), *gv);
+        brush->flagsChanged(kit::Event::mouse(kit::EventType::FlagsChanged, win({120, 120}), window(), modifiers), *gv);
         return scroll->documentCursor().value_or(kit::Cursor::arrow());
     };
     const unsigned option = static_cast<unsigned>(kit::EventModifierFlags::Option);
@@ -506,7 +466,7 @@ TEST_F(Tools, TheStyleBrushsCursorOnScreenFollowsAPickUpAtTheNextMove) {
     kit::ScrollView* scroll = gv->enclosingScrollView();
     ASSERT_NE(scroll, nullptr);
     auto moveTo = [&](draw::Point windowPoint) {
-        wc->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, windowPoint, wc->window()));
+        modes()->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, windowPoint, window()));
         const kit::Cursor shown = scroll->documentCursor().value_or(kit::Cursor::arrow());
         EXPECT_EQ(kit::Cursor::current(), shown) << "the document cursor is the one set";
         return shown;
@@ -525,7 +485,7 @@ TEST_F(Tools, TheStyleBrushsCursorOnScreenFollowsAPickUpAtTheNextMove) {
     const draw::Rect visible = gv->visibleRect();
     const draw::Point outside = win({visible.x() - 50, visible.y() - 50});
     ASSERT_FALSE(draw::pointInRect(gv->convertPointFromView(outside, nullptr), visible));
-    brush->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, outside, wc->window()), *gv);
+    brush->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, outside, window()), *gv);
     EXPECT_EQ(scroll->documentCursor().value_or(kit::Cursor::arrow()), kit::Cursor::arrow());
     EXPECT_EQ(kit::Cursor::current(), kit::Cursor::arrow());
 }
@@ -645,7 +605,7 @@ TEST_F(Tools, TheRubberStampPicksUpWithOptionAndStampsCentredCopiesOneStepEach) 
     EXPECT_EQ(tool->draggedImageLocation(), tool->draggingLocation());
     undo->removeAllActions();
     for (draw::Point at : {draw::Point{400, 300}, draw::Point{250, 400}}) {
-        tool->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, win(at), wc->window()), *gv);
+        tool->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, win(at), window()), *gv);
         click(at);
         ASSERT_EQ(sel->count(), 1u);
         EXPECT_EQ(sel->selectedGraphics().front()->frame().center(), at);
@@ -663,7 +623,6 @@ TEST_F(Tools, TheRubberStampPicksUpWithOptionAndStampsCentredCopiesOneStepEach) 
 // move before it (the pointer jumped, or the desktop sent the press alone)
 // stamps at the previewed place. Only mouse-moved events move that place.
 TEST_F(Tools, TheRubberStampStampsWhereThePointerLastMovedNotAtThePress) {
-    wc->setIsShowingOutlineSidebar(false);
     addBox(canvas, 100, 100);
     modes()->switchToTool(modes()->toolWithLabel("Rubber Stamp"), true);
     auto* stamp = dynamic_cast<ZDRubberStampTool*>(modes()->currentTool());
@@ -676,7 +635,7 @@ TEST_F(Tools, TheRubberStampStampsWhereThePointerLastMovedNotAtThePress) {
     };
     for (const Case& c : {Case{{300, 250}, {420, 330}}, Case{{260, 380}, {260, 380}}, Case{{350, 200}, {150, 400}}}) {
         // Through the window, as the run loop hands a mouse-moved event on.
-        modes()->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, win(c.movedTo), wc->window()), *gv);
+        modes()->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, win(c.movedTo), window()), *gv);
         EXPECT_EQ(stamp->stampLocation(), win(c.movedTo));
         const std::size_t before = canvas->allGraphics().size();
         click(c.pressedAt);
@@ -693,7 +652,6 @@ TEST_F(Tools, TheRubberStampStampsWhereThePointerLastMovedNotAtThePress) {
 // nothing or on a locked graphic beeps and leaves the stamp as it was.
 TEST_F(Tools, AnEmptyRubberStampPicksUpWithAClickAndBeepsAtNothingOrALockedGraphic) {
     // The click on nothing is at (500, 300), inside the canvas the small test screen shows.
-    wc->setIsShowingOutlineSidebar(false);
     auto a = addBox(canvas, 100, 100);
     auto locked = addBox(canvas, 300, 100);
     locked->setIsLocked(true, nullptr);
@@ -754,43 +712,6 @@ TEST_F(Tools, TheFirstArtboardMakesAnArtboardLayerAndItsBorderMovesIt) {
     dragPath({170, 150}, {{190, 170}, {200, 180}});
     EXPECT_EQ(canvas->artboardLayers().size(), 1u);
     EXPECT_EQ(layer->graphics().size(), 2u);
-}
-
-TEST_F(Tools, TheDiagrammingToolGrowsChildrenParentsAndSiblingsAsOneStepEach) {
-    auto root = addBox(canvas, 100, 100);
-    modes()->switchToTool(modes()->toolWithLabel("Diagramming"), true);
-    click({120, 120});  // a click on a graphic only selects it
-    ASSERT_TRUE(sel->graphicIsSelected(root.get()));
-    const std::size_t before = canvas->allGraphics().size();
-    undo->removeAllActions();
-    click({125, 300});
-    ASSERT_EQ(canvas->allGraphics().size(), before + 2);  // the child and its line
-    auto child = sel->selectedGraphics().front();
-    // Centred on the click, its origin rounded down to whole units and snapped.
-    const draw::Rect cb = child->geometricBounds();
-    EXPECT_EQ(cb.origin,
-              gv->nearestInterestingPoint({std::floor(125 - cb.width() / 2), std::floor(300 - cb.height() / 2)}));
-    LineGraphic* line = nullptr;
-    for (Graphic* g : canvas->allGraphics())
-        if (auto* l = dynamic_cast<LineGraphic*>(g)) line = l;
-    ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->tailGraphic(), root.get());
-    EXPECT_EQ(line->headGraphic(), child.get());
-    EXPECT_EQ(undo->undoActionName(), "Create");
-    // A sibling hangs from the same parent.
-    click({300, 300}, F::Option);
-    auto sibling = sel->selectedGraphics().front();
-    bool fromRoot = false;
-    for (Graphic* g : canvas->allGraphics())
-        if (auto* l = dynamic_cast<LineGraphic*>(g); l && l->headGraphic() == sibling.get()) fromRoot = l->tailGraphic() == root.get();
-    EXPECT_TRUE(fromRoot);
-    undo->undo();
-    undo->undo();
-    EXPECT_EQ(canvas->allGraphics().size(), before);
-    EXPECT_EQ(ZDDiagramTool::cursorKindForFlags(F::Shift, true), ZDDiagramTool::CursorKind::Parent);
-    EXPECT_EQ(ZDDiagramTool::cursorKindForFlags(F::Shift | F::Option, true), ZDDiagramTool::CursorKind::Sibling);
-    EXPECT_EQ(ZDDiagramTool::cursorKindForFlags(F::Command, true), ZDDiagramTool::CursorKind::Solo);
-    EXPECT_EQ(ZDDiagramTool::cursorKindForFlags(0, false), ZDDiagramTool::CursorKind::Solo);
 }
 
 }  // namespace

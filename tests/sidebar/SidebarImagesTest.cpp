@@ -13,13 +13,13 @@
 #include "DravelShapes/ZDSubgraphGrouping.h"
 #include "DravelShapes/ZDLayer.h"
 #include "kit/ImageRegistry.h"
-#include "control.subproj/ControlTestSupport.h"
+#include "tests/sidebar/SidebarHost.h"
 #include "inspectors.subproj/controls/ZDStyleCell.h"
 #include "sidebar/ZDCanvasController.h"
 #include "sidebar/ZDSidebarCellViews.h"
 #include "sidebar/ZDSidebarImages.h"
 
-using namespace controltest;
+using canvashost::addBox;
 
 namespace {
 
@@ -35,7 +35,7 @@ TEST(SidebarChits, StrokesAreThinnedByWidth) {
     for (auto [width, chit] : cases) EXPECT_EQ(ZDChitStrokeWidth(width), chit) << width;
 }
 
-class SidebarImagesTest : public ControlTest {
+class SidebarImagesTest : public sidebarhost::SidebarHostTest {
 protected:
     // Bounded: the worker finishes, then one turn delivers the completions.
     void deliver(ZDSidebarImageRenderer& r) {
@@ -45,7 +45,7 @@ protected:
 };
 
 TEST_F(SidebarImagesTest, AThumbnailArrivesOnTheMainThreadAtTheScaleAsked) {
-    auto d = std::make_shared<TestDocument>(1);
+    auto d = std::make_shared<sidebarhost::Canvases>(1);
     ZDModel* m = d->canvas(0);
     addBox(m, 10, 10);
     ZDSidebarImageRenderer r;
@@ -77,7 +77,7 @@ TEST_F(SidebarImagesTest, AThumbnailArrivesOnTheMainThreadAtTheScaleAsked) {
 }
 
 TEST_F(SidebarImagesTest, NothingArrivesAfterCancel) {
-    auto d = std::make_shared<TestDocument>(1);
+    auto d = std::make_shared<sidebarhost::Canvases>(1);
     ZDModel* m = d->canvas(0);
     auto box = addBox(m, 10, 10);
     ZDSidebarImageRenderer r;
@@ -91,7 +91,7 @@ TEST_F(SidebarImagesTest, NothingArrivesAfterCancel) {
 }
 
 TEST_F(SidebarImagesTest, ChitsAreEighteenPointsAtTheScale) {
-    auto d = std::make_shared<TestDocument>(1);
+    auto d = std::make_shared<sidebarhost::Canvases>(1);
     auto box = addBox(d->canvas(0), 10, 10);
     ZDSidebarImageRenderer r;
     for (int scale : {1, 2, 3}) {
@@ -111,12 +111,10 @@ TEST_F(SidebarImagesTest, ChitsAreEighteenPointsAtTheScale) {
 }
 
 TEST_F(SidebarImagesTest, CanvasRowsShowTheirThumbnailAndObjectRowsTheirChit) {
-    DravelWindowController* wc = open(1);
-    wc->window()->display();
-    ZDModel* a = doc->canvas(0);
+    open(1);
+    window()->display();
+    ZDModel* a = canvasAt(0);
     auto box = addBox(a, 10, 10);
-    ZDCanvasController* cc = wc->canvasController();
-    ZDCanvasOutlineView* o = cc->canvasOutlineView();
     fnd::RunLoop::main().processPending();
     o->expandItem(a->combinedLayers().front().get());
     o->tile();
@@ -142,65 +140,6 @@ TEST_F(SidebarImagesTest, CanvasRowsShowTheirThumbnailAndObjectRowsTheirChit) {
     EXPECT_EQ(canvasCell->pageCountText(), "4 pages");
 }
 
-// A canvas made by Duplicate Canvas shows its graphics in its thumbnail once
-// its row has grown in, without any further change to it.
-TEST_F(SidebarImagesTest, ADuplicatedCanvasShowsItsGraphicsInItsThumbnail) {
-    DravelWindowController* wc = open(1);
-    wc->window()->display();
-    ZDModel* a = doc->canvas(0);
-    addBox(a, 10, 10);
-    ZDCanvasController* cc = wc->canvasController();
-    ZDCanvasOutlineView* o = cc->canvasOutlineView();
-    fnd::RunLoop::main().processPending();
-    ZDSidebarImageRenderer& r = cc->imageRenderer();
-    deliver(r);
-    clock->advance(r.settleDelay());  // the box's edit settles
-    fnd::RunLoop::main().processPending();
-    deliver(r);
-    wc->duplicateWorksheet(static_cast<kit::Object*>(nullptr));
-    deliver(r);
-    // The row opens in steps, pictures delivered between them.
-    const int before = r.drawingsStarted();
-    for (int step = 0; step < 6; ++step) {
-        clock->advance(kit::OutlineView::InsertionAnimationDuration / 5);
-        fnd::RunLoop::main().processPending();
-        wc->window()->displayIfNeeded();
-        deliver(r);
-    }
-    for (int i = 0; i < 3; ++i) deliver(r);
-    ASSERT_EQ(doc->portfolio.models().size(), 2u);
-    ZDModel* copy = doc->portfolio.models()[1].get();
-    // The darkest green of each canvas's thumbnail: the box's outline (256: no
-    // thumbnail shown).
-    auto darkest = [&](ZDModel* m) {
-        auto* cell = dynamic_cast<ZDCanvasSlabCellView*>(o->viewAtColumn(0, o->rowForItem(m), false));
-        EXPECT_NE(cell, nullptr);
-        if (!cell || !cell->thumbnail()) return 256;
-        int least = 255;
-        const auto& image = *cell->thumbnail();
-        for (int y = 0; y < image.pixelHeight(); ++y)
-            for (int x = 0; x < image.pixelWidth(); ++x) {
-                const draw::Rgba8 c = image.colorAt(x, y);
-                if (c.a > 128) least = std::min<int>(least, c.g);
-            }
-        return least;
-    };
-    EXPECT_LT(darkest(a), 230);
-    EXPECT_LT(darkest(copy), 230) << "the copy's box is drawn";
-    auto* copyCell = dynamic_cast<ZDCanvasSlabCellView*>(o->viewAtColumn(0, o->rowForItem(copy), false));
-    ASSERT_NE(copyCell, nullptr);
-    ASSERT_NE(copyCell->thumbnail(), nullptr);
-    EXPECT_EQ(copyCell->thumbnail()->pixelHeight(), int(copyCell->thumbnailRect().size.height * cc->imageScale()))
-        << "drawn at the open row's size";
-    EXPECT_LE(r.drawingsStarted() - before, 2) << "not a picture per step of the opening";
-    // Only the copy's picture was drawn for it: asking once, not at every size.
-    const int drawn = r.drawingsStarted();
-    o->tile();
-    wc->window()->displayIfNeeded();
-    deliver(r);
-    EXPECT_EQ(r.drawingsStarted(), drawn) << "laying the rows out again draws nothing";
-}
-
 }  // namespace
 
 namespace {
@@ -208,7 +147,7 @@ namespace {
 // A shape's text stands in its chit as one "A" in the text's font at 10 points;
 // the graphic itself keeps its text.
 TEST_F(SidebarImagesTest, AChitShowsTextAsOneLetterAtTenPoints) {
-    auto d = std::make_shared<TestDocument>(1);
+    auto d = std::make_shared<sidebarhost::Canvases>(1);
     auto box = addBox(d->canvas(0), 10, 10, "Quarterly figures");
     ASSERT_NE(box->textArea(), nullptr);
     box->textArea()->setFont(draw::Font::systemFont(24), nullptr);
@@ -230,9 +169,9 @@ TEST_F(SidebarImagesTest, AChitShowsTextAsOneLetterAtTenPoints) {
 // Groups, tables and subgraphs show a fixed image each, chosen table first
 // and subgraph next (both are groups too); nothing is drawn for them.
 TEST_F(SidebarImagesTest, GroupsTablesAndSubgraphsShowTheirNamedChits) {
-    DravelWindowController* wc = open(1);
-    wc->window()->display();
-    ZDModel* a = doc->canvas(0);
+    open(1);
+    window()->display();
+    ZDModel* a = canvasAt(0);
     auto group = Group::groupGraphics({addBox(a, 10, 10), addBox(a, 70, 10)});
     auto subgraph = groupGraphicsAsSubgraph({addBox(a, 10, 100), addBox(a, 70, 100)}, nullptr);
     std::vector<std::shared_ptr<Graphic>> cells;
@@ -243,8 +182,6 @@ TEST_F(SidebarImagesTest, GroupsTablesAndSubgraphsShowTheirNamedChits) {
     ASSERT_NE(subgraph, nullptr);
     ASSERT_NE(table, nullptr);
     a->addGraphic(table, nullptr);
-    ZDCanvasController* cc = wc->canvasController();
-    ZDCanvasOutlineView* o = cc->canvasOutlineView();
     fnd::RunLoop::main().processPending();
     o->expandItem(a->combinedLayers().front().get());
     o->tile();
@@ -269,7 +206,7 @@ TEST_F(SidebarImagesTest, GroupsTablesAndSubgraphsShowTheirNamedChits) {
 // outline without fill or shadow, a solid without a shape as a rectangle;
 // otherwise its own fill, shadow and thinned stroke.
 TEST_F(SidebarImagesTest, AChitsPrototypeFollowsTheGraphicsLayerAndKind) {
-    auto d = std::make_shared<TestDocument>(1);
+    auto d = std::make_shared<sidebarhost::Canvases>(1);
     ZDModel* m = d->canvas(0);
     m->addLayerAtCombinedIndex(0, nullptr);
     ZDLayer* artboards = m->combinedLayers()[0].get();
@@ -329,7 +266,7 @@ TEST_F(SidebarImagesTest, AChitsPrototypeFollowsTheGraphicsLayerAndKind) {
 // A line's chit is its style chit (all its styles, in the sidebar's compact
 // form), there at once; the shared chit cell does not keep the line.
 TEST_F(SidebarImagesTest, ALinesChitIsItsStyleChit) {
-    auto d = std::make_shared<TestDocument>(1);
+    auto d = std::make_shared<sidebarhost::Canvases>(1);
     auto line = LineGraphic::lineWithPoints({{0, 0}, {300, 200}});
     line->setStrokeStyle(line->strokeStyle()->styleWithLineWidth(12)->styleWithColor(draw::Color::blueColor()), nullptr);
     d->canvas(0)->addGraphic(line, nullptr);
@@ -365,7 +302,7 @@ TEST_F(SidebarImagesTest, ALinesChitIsItsStyleChit) {
 
 // Each kind of layer has its image, and each image is there to draw.
 TEST_F(SidebarImagesTest, EachKindOfLayerHasItsIcon) {
-    auto d = std::make_shared<TestDocument>(1);
+    auto d = std::make_shared<sidebarhost::Canvases>(1);
     auto master = d->portfolio.addMasterModelWithUndoManager(nullptr);
     struct Case {
         const char* what;
@@ -390,16 +327,14 @@ TEST_F(SidebarImagesTest, EachKindOfLayerHasItsIcon) {
 // A layer row shows the layer's thumbnail on its kind's frame; with small
 // icons, the kind's icon instead.
 TEST_F(SidebarImagesTest, LayerRowsShowTheirThumbnailOrWithSmallIconsTheirKind) {
-    DravelWindowController* wc = open(1);
-    wc->window()->display();
-    ZDModel* a = doc->canvas(0);
+    open(1);
+    window()->display();
+    ZDModel* a = canvasAt(0);
     addBox(a, 10, 10)->setBounds({0, 0, 400, 400}, nullptr);
     a->addLayerAtCombinedIndex(0, nullptr);
     ZDLayer* artboards = a->combinedLayers()[0].get();
     artboards->setIsArtboardLayer(true, nullptr);
     ZDLayer* plain = a->combinedLayers()[1].get();
-    ZDCanvasController* cc = wc->canvasController();
-    ZDCanvasOutlineView* o = cc->canvasOutlineView();
     fnd::RunLoop::main().processPending();
     auto cell = [&](ZDLayer* l) {
         o->tile();
@@ -442,17 +377,15 @@ TEST_F(SidebarImagesTest, LayerRowsShowTheirThumbnailOrWithSmallIconsTheirKind) 
 // selected row, dark again as soon as the row is no longer selected (a light
 // icon on an unselected row cannot be seen).
 TEST_F(SidebarImagesTest, ASmallKindIconFollowsItsRowsSelection) {
-    DravelWindowController* wc = open(1);
-    wc->window()->display();
-    ZDModel* a = doc->canvas(0);
+    open(1);
+    window()->display();
+    ZDModel* a = canvasAt(0);
     a->addLayerAtCombinedIndex(0, nullptr);
     auto box = addBox(a, 10, 10);
     // The row looked at is the box's layer; the other layer is another row to select.
     ZDLayer* bottom = box->layer();
     ZDLayer* top = a->combinedLayers()[0].get() == bottom ? a->combinedLayers()[1].get() : a->combinedLayers()[0].get();
     ASSERT_NE(bottom, nullptr);
-    ZDCanvasController* cc = wc->canvasController();
-    ZDCanvasOutlineView* o = cc->canvasOutlineView();
     cc->setUseSmallIcons(true);
     fnd::RunLoop::main().processPending();
     o->expandItem(bottom);
@@ -506,7 +439,7 @@ TEST_F(SidebarImagesTest, ASmallKindIconFollowsItsRowsSelection) {
 
 // A layer's picture: its graphics in the canvas's rectangle, never enlarged.
 TEST_F(SidebarImagesTest, ALayersPictureShowsItsGraphicsInTheCanvasNeverEnlarged) {
-    auto d = std::make_shared<TestDocument>(1);
+    auto d = std::make_shared<sidebarhost::Canvases>(1);
     ZDModel* m = d->canvas(0);
     m->setCanvasSizeIsMeasuredInPages(false, nullptr);
     m->setCanvasSize({40, 40}, nullptr);
@@ -548,7 +481,7 @@ int darkest(const draw::Image& image) {
 // A layer of ordinary 1-point outlines on a page-sized canvas: at thumbnail
 // scale the outlines are far under a pixel, and they must still show.
 TEST_F(SidebarImagesTest, ALayerThumbnailKeepsThinOutlinesVisible) {
-    auto d = std::make_shared<TestDocument>(1);
+    auto d = std::make_shared<sidebarhost::Canvases>(1);
     ZDModel* m = d->canvas(0);
     for (double x : {40.0, 200.0, 400.0}) addBox(m, x, 100);
     ASSERT_FALSE(m->layers().empty());
@@ -610,7 +543,7 @@ std::vector<std::string> shapeNames(const std::vector<std::shared_ptr<Graphic>>&
 // identifiers, and leaves the layer's graphics alone; a canvas too small to
 // show gives none.
 TEST_F(SidebarImagesTest, ALayersIconSnapshotRebuildsSeparateGraphicsInDrawingOrder) {
-    auto d = std::make_shared<TestDocument>(1);
+    auto d = std::make_shared<sidebarhost::Canvases>(1);
     ZDModel* m = d->canvas(0);
     auto back = addBox(m, 10, 10);
     auto front = ShapedGraphic::graphicWithShapeName("Circle", {100, 100, 50, 40});
@@ -619,7 +552,7 @@ TEST_F(SidebarImagesTest, ALayersIconSnapshotRebuildsSeparateGraphicsInDrawingOr
     m->addGraphic(tiny, nullptr);
     ZDLayer& layer = *m->combinedLayers().front();
     ASSERT_EQ(layer.graphics().size(), 3u);
-    NotificationCounter changes(ModelDidChangeNotification);
+    sidebarhost::NotificationCounter changes(ModelDidChangeNotification);
     const fnd::Value dictionary = ZDLayerGraphicsDictionaryForIconDrawing(layer, {60, 40});
     ASSERT_TRUE(dictionary.isDictionary());
     ASSERT_EQ(dictionary.dictionaryValue().size(), 1u);
@@ -648,7 +581,7 @@ TEST_F(SidebarImagesTest, ALayersIconSnapshotRebuildsSeparateGraphicsInDrawingOr
 // stack (dashed when it is an artboard too), an artboard's colour dashed,
 // white otherwise; graphics of a hidden layer are drawn too; never enlarged.
 TEST_F(SidebarImagesTest, ALayersIconTakesItsKindsLookAndDrawsHiddenGraphics) {
-    auto d = std::make_shared<TestDocument>(1);
+    auto d = std::make_shared<sidebarhost::Canvases>(1);
     ZDModel* m = d->canvas(0);
     m->setCanvasSizeIsMeasuredInPages(false, nullptr);
     m->setCanvasSize({40, 40}, nullptr);
@@ -738,7 +671,7 @@ long pixelsApart(const draw::Image& a, const draw::Image& b, int tolerance) {
 // Edits that come faster than a picture is drawn (a held arrow key, a drag)
 // make one drawing once they stop, never two at once, and it shows the last.
 TEST_F(SidebarImagesTest, QuickEditsMakeOneThumbnailAfterTheySettleShowingTheLast) {
-    auto d = std::make_shared<TestDocument>(1);
+    auto d = std::make_shared<sidebarhost::Canvases>(1);
     ZDModel* m = d->canvas(0);
     auto box = addBox(m, 10, 10, "Moving");
     box->setBounds({20, 20, 300, 200}, nullptr);
@@ -834,7 +767,7 @@ TEST_F(SidebarImagesTest, ACanvasIconLooksLikeTheCanvasScaledDown) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto d = std::make_shared<TestDocument>(1);
+        auto d = std::make_shared<sidebarhost::Canvases>(1);
         ZDModel* m = d->canvas(0);
         m->setCanvasSizeIsMeasuredInPages(false, nullptr);
         m->setCanvasSize({600, 800}, nullptr);
@@ -852,7 +785,7 @@ TEST_F(SidebarImagesTest, ACanvasIconLooksLikeTheCanvasScaledDown) {
         else EXPECT_GT(pixelsApart(*icon, *full, 2), 0) << "the left-out graphics showed in the whole drawing";
     }
     // A canvas that would be under 5 points high in the icon shows none of its graphics.
-    auto d = std::make_shared<TestDocument>(1);
+    auto d = std::make_shared<sidebarhost::Canvases>(1);
     ZDModel* m = d->canvas(0);
     m->setCanvasSizeIsMeasuredInPages(false, nullptr);
     m->setCanvasSize({6000, 400}, nullptr);
@@ -864,7 +797,7 @@ TEST_F(SidebarImagesTest, ACanvasIconLooksLikeTheCanvasScaledDown) {
 // A picture that takes long to draw makes the edits wait longer for one
 // another: twice the time the last one took, when that is over the delay.
 TEST_F(SidebarImagesTest, EditsWaitTwiceAsLongAsTheLastPictureTook) {
-    auto d = std::make_shared<TestDocument>(1);
+    auto d = std::make_shared<sidebarhost::Canvases>(1);
     ZDModel* m = d->canvas(0);
     auto box = addBox(m, 10, 10);
     ZDSidebarImageRenderer r;

@@ -1,6 +1,7 @@
-// Delete and Duplicate on the sidebar rows: canvases, layers, graphics and
-// guides, each command one undo step; the last canvas stays (a beep); a
-// read-only document ignores both.
+// Delete and Duplicate on the sidebar rows in a document window, where the
+// window carries out the canvas and layer commands: each command one undo
+// step; the last canvas stays (a beep); and rows copied or cut go to another
+// document's paste.
 #include "DravelScale/ZDScale.h"
 #include "DravelShapes/ZDGuide.h"
 #include "control.subproj/ControlTestSupport.h"
@@ -131,28 +132,6 @@ TEST_F(SidebarCommandsTest, DeletingEveryCanvasBeepsAndKeepsThemAndTheirGraphics
     EXPECT_EQ(a->graphics().size(), 1u);
 }
 
-TEST_F(SidebarCommandsTest, DeleteOnGuideRowsAndOnRowsStandingForNothing) {
-    auto guide = std::make_shared<ZDManualGuide>(40.0, false);
-    b->addHorizontalGuide(guide, nullptr);
-    cc->setViewType(1);
-    turn();
-    // The placeholder row of a canvas without guides stands for nothing: a beep.
-    select({o->placeholderFor(a)});
-    int beeps = app->beepCount();
-    pressDelete();
-    EXPECT_EQ(app->beepCount(), beeps + 1);
-    EXPECT_EQ(canvases().size(), 3u);
-    // A guide and the canvas of another guide's row are deleted together.
-    select({guide.get()});
-    beeps = app->beepCount();
-    pressDelete();
-    EXPECT_EQ(app->beepCount(), beeps);
-    EXPECT_TRUE(b->horizontalGuides().empty());
-    EXPECT_EQ(doc->undoManager()->undoActionName(), "Delete Guide");
-    doc->undoManager()->undo();
-    EXPECT_EQ(b->horizontalGuides().size(), 1u);
-}
-
 TEST_F(SidebarCommandsTest, DuplicatePutsEachCopyNextToItsSourceAsOneStep) {
     // Two canvases: each copy follows its source, in row order.
     select({a, c});
@@ -180,48 +159,6 @@ TEST_F(SidebarCommandsTest, DuplicatePutsEachCopyNextToItsSourceAsOneStep) {
     doc->undoManager()->undo();
     EXPECT_EQ(a->combinedLayers().size(), 2u);
     EXPECT_EQ(a->graphics().size(), 1u);
-}
-
-TEST_F(SidebarCommandsTest, AReadOnlyDocumentIgnoresDeleteAndDuplicate) {
-    select({b});
-    wc->viewModel()->setReadOnly(true);
-    kit::MenuItem del("Delete", kit::Selector("delete:"));
-    kit::MenuItem dup("Duplicate", kit::Selector("duplicate:"));
-    EXPECT_FALSE(o->validateMenuItem(del));
-    EXPECT_FALSE(o->validateMenuItem(dup));
-    const int beeps = app->beepCount();
-    pressDelete();
-    o->tryToPerform(kit::Selector("duplicate:"), nullptr);
-    EXPECT_EQ(app->beepCount(), beeps);
-    EXPECT_EQ(canvases(), (std::vector<ZDModel*>{a, b, c}));
-    EXPECT_FALSE(doc->undoManager()->canUndo());
-}
-
-TEST_F(SidebarCommandsTest, ANewGuideIsOneIncrementOfThePaperUnitsPastTheLastOne) {
-    cc->setViewType(1);
-    struct Case {
-        int paperUnits;
-        double increment;
-    };
-    const std::vector<Case> cases = {
-        {ZDScaleUnits::Inches, 36.0},
-        {ZDScaleUnits::Millimeters, ZDScale::scaleFactorForUnits(ZDScaleUnits::Millimeters)},
-        {ZDScaleUnits::Points, ZDCanvasController::GuideIncrement},
-        {ZDScaleUnits::Centimeters, ZDCanvasController::GuideIncrement},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.paperUnits);
-        ASSERT_TRUE(a->displayScale()->setDisplay(1, k.paperUnits, 1, k.paperUnits, nullptr));
-        EXPECT_DOUBLE_EQ(cc->guideIncrement(), k.increment);
-        // Past the last guide of the list, whatever the positions of the others.
-        a->addHorizontalGuide(std::make_shared<ZDManualGuide>(500.0, false), nullptr);
-        a->addHorizontalGuide(std::make_shared<ZDManualGuide>(100.0, false), nullptr);
-        cc->addHorizontalGuide(nullptr);
-        o->endTitleEditing(false);
-        EXPECT_DOUBLE_EQ(a->horizontalGuides().back()->position(), 100.0 + k.increment);
-        for (auto& g : std::vector<std::shared_ptr<ZDManualGuide>>(a->horizontalGuides())) a->removeHorizontalGuide(g, nullptr);
-        turn();
-    }
 }
 
 }  // namespace

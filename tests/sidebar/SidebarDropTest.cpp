@@ -10,35 +10,33 @@
 #include "foundation/Log.h"
 #include "gadgets.subproj/ZDStyleTool.h"
 #include "helpers.subproj/PasteboardHelper.h"
-#include "control.subproj/ControlTestSupport.h"
+#include "tests/sidebar/SidebarHost.h"
 #include "kit/DraggingSession.h"
 #include "kit/Pasteboard.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
 #include "sidebar/ZDSidebarDragAndDrop.h"
 
-using namespace controltest;
+using canvashost::addBox;
 
 namespace {
 
-class SidebarDropTest : public ControlTest {
+class SidebarDropTest : public sidebarhost::SidebarHostTest {
 protected:
     void SetUp() override {
-        ControlTest::SetUp();
-        wc = open(3);
-        wc->window()->display();
-        a = doc->canvas(0);
+        SidebarHostTest::SetUp();
+        open(3);
+        window()->display();
+        a = canvasAt(0);
         a->addLayerAtCombinedIndex(1, nullptr);
         l1 = a->combinedLayers()[0].get();
         l2 = a->combinedLayers()[1].get();
         for (int i = 0; i < 3; ++i) boxes.push_back(addBox(a, 10 + 60 * i, 10));
         // addGraphic puts each on the active layer at its front: g3, g2, g1.
-        doc->undoManager()->removeAllActions();
-        cc = wc->canvasController();
-        o = cc->canvasOutlineView();
+        undo->removeAllActions();
         turn();
         o->expandItem(l1);
-        wc->window()->display();
+        window()->display();
     }
     void turn() {
         for (int i = 0; i < 3; ++i) fnd::RunLoop::main().processPending();
@@ -50,7 +48,7 @@ protected:
     kit::DragOperation drop(const std::vector<kit::OutlineItem>& items, kit::OutlineItem onto, double fraction) {
         kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
         EXPECT_TRUE(cc->writeItems(items, pb));
-        const auto op = kit::testing::simulateDrop(*wc->window(), at(onto, fraction), pb, kit::DragOperationEvery);
+        const auto op = kit::testing::simulateDrop(*window(), at(onto, fraction), pb, kit::DragOperationEvery);
         turn();
         return op;
     }
@@ -60,17 +58,14 @@ protected:
         for (auto& g : l->graphics()) out.push_back(g.get());
         return out;
     }
-    DravelWindowController* wc = nullptr;
-    ZDCanvasController* cc = nullptr;
-    ZDCanvasOutlineView* o = nullptr;
     ZDModel* a = nullptr;
     ZDLayer *l1 = nullptr, *l2 = nullptr;
     std::vector<std::shared_ptr<Graphic>> boxes;
 };
 
 TEST_F(SidebarDropTest, RowsMoveAndEachDropIsOneUndoStep) {
-    ZDModel* b = doc->canvas(1);
-    ZDModel* c = doc->canvas(2);
+    ZDModel* b = canvasAt(1);
+    ZDModel* c = canvasAt(2);
     Graphic* g1 = boxes[0].get();
     Graphic* g2 = boxes[1].get();
     Graphic* g3 = boxes[2].get();
@@ -108,27 +103,27 @@ TEST_F(SidebarDropTest, RowsMoveAndEachDropIsOneUndoStep) {
         const auto l2Before = graphicsOf(l2);
         ASSERT_EQ(drop(k.dragged, k.onto, k.fraction), kit::DragOperationMove);
         EXPECT_TRUE(k.moved());
-        EXPECT_EQ(doc->undoManager()->undoActionName(), k.undoName);
-        doc->undoManager()->undo();
+        EXPECT_EQ(undo->undoActionName(), k.undoName);
+        undo->undo();
         turn();
         EXPECT_EQ(canvases(), canvasesBefore);
         EXPECT_EQ(a->combinedLayers(), layersBefore);
         EXPECT_EQ(graphicsOf(l1), l1Before);
         EXPECT_EQ(graphicsOf(l2), l2Before);
-        EXPECT_FALSE(doc->undoManager()->canUndo());
+        EXPECT_FALSE(undo->canUndo());
         o->expandItem(l1);
     }
 }
 
 TEST_F(SidebarDropTest, ACanvasDroppedOnALayerGoesToTheTopOfTheList) {
-    ZDModel* b = doc->canvas(1);
-    ZDModel* c = doc->canvas(2);
+    ZDModel* b = canvasAt(1);
+    ZDModel* c = canvasAt(2);
     kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
     ASSERT_TRUE(cc->writeItems({c}, pb));
-    EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at(l1, 0.5), pb, kit::DragOperationEvery),
+    EXPECT_EQ(kit::testing::simulateDrop(*window(), at(l1, 0.5), pb, kit::DragOperationEvery),
               kit::DragOperationMove);
     EXPECT_EQ(canvases(), (std::vector<ZDModel*>{c, a, b}));
-    doc->undoManager()->undo();
+    undo->undo();
     EXPECT_EQ(canvases(), (std::vector<ZDModel*>{a, b, c}));
     // Rows of different kinds do not drag together.
     EXPECT_FALSE(cc->writeItems({a, l1}, kit::Pasteboard::withUniqueName()));
@@ -142,24 +137,24 @@ TEST_F(SidebarDropTest, ALayerDropThatWouldMoveNothingIsRefusedBeforehand) {
         SCOPED_TRACE(onto == l1 ? "onto the layer above" : "onto its own row");
         kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
         ASSERT_TRUE(cc->writeItems({l2}, pb));
-        EXPECT_EQ(kit::testing::simulateDragOver(*wc->window(), at(onto, 0.5), pb, kit::DragOperationEvery),
+        EXPECT_EQ(kit::testing::simulateDragOver(*window(), at(onto, 0.5), pb, kit::DragOperationEvery),
                   kit::DragOperationNone);
         EXPECT_EQ(drop({l2}, onto, 0.5), kit::DragOperationNone);
         EXPECT_EQ(a->combinedLayers(), before);
-        EXPECT_FALSE(doc->undoManager()->canUndo());
+        EXPECT_FALSE(undo->canUndo());
     }
     // Copying it there still adds a layer.
     kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
     ASSERT_TRUE(cc->writeItems({l2}, pb));
-    EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at(l1, 0.5), pb, kit::DragOperationCopy),
+    EXPECT_EQ(kit::testing::simulateDrop(*window(), at(l1, 0.5), pb, kit::DragOperationCopy),
               kit::DragOperationCopy);
     turn();
     EXPECT_EQ(a->combinedLayers().size(), before.size() + 1);
 }
 
 TEST_F(SidebarDropTest, ALayerDroppedOnAnotherCanvasMovesThereAsOneStep) {
-    ZDModel* b = doc->canvas(1);
-    ZDModel* c = doc->canvas(2);
+    ZDModel* b = canvasAt(1);
+    ZDModel* c = canvasAt(2);
     const auto aBefore = a->combinedLayers();
     const auto bBefore = b->combinedLayers();
     const auto l1Before = graphicsOf(l1);
@@ -169,25 +164,25 @@ TEST_F(SidebarDropTest, ALayerDroppedOnAnotherCanvasMovesThereAsOneStep) {
     ZDLayer* moved = b->combinedLayers().front().get();
     EXPECT_EQ(moved->graphicCount(), l1Before.size());
     EXPECT_EQ(a->indexOfLayer(l1), -1);
-    EXPECT_EQ(doc->undoManager()->undoActionName(), "Move Layer");
-    doc->undoManager()->undo();
+    EXPECT_EQ(undo->undoActionName(), "Move Layer");
+    undo->undo();
     turn();
     EXPECT_EQ(a->combinedLayers(), aBefore);
     EXPECT_EQ(b->combinedLayers(), bBefore);
     EXPECT_EQ(graphicsOf(l1), l1Before);
-    EXPECT_FALSE(doc->undoManager()->canUndo());
+    EXPECT_FALSE(undo->canUndo());
 
     // Onto a layer row of b: after that layer.
     o->expandItem(a);
     o->expandItem(b);
-    wc->window()->display();
+    window()->display();
     ZDLayer* bFirst = b->combinedLayers().front().get();
     ASSERT_EQ(drop({l1}, bFirst, 0.5), kit::DragOperationMove);
     ASSERT_EQ(b->combinedLayers().size(), bBefore.size() + 1);
     EXPECT_EQ(b->combinedLayers()[0].get(), bFirst);
     EXPECT_EQ(b->combinedLayers()[1]->graphicCount(), l1Before.size());
     EXPECT_EQ(a->indexOfLayer(l1), -1);
-    doc->undoManager()->undo();
+    undo->undo();
     turn();
     EXPECT_EQ(b->combinedLayers(), bBefore);
 
@@ -197,7 +192,7 @@ TEST_F(SidebarDropTest, ALayerDroppedOnAnotherCanvasMovesThereAsOneStep) {
     turn();
     o->expandItem(a);
     o->expandItem(c);
-    wc->window()->display();
+    window()->display();
     // Shared layers of other canvases only ever copy.
     ASSERT_EQ(drop({clone.get()}, c->combinedLayers().front().get(), 0.5), kit::DragOperationCopy);
     ASSERT_EQ(c->sharedLayers().size(), 1u);
@@ -205,20 +200,20 @@ TEST_F(SidebarDropTest, ALayerDroppedOnAnotherCanvasMovesThereAsOneStep) {
     EXPECT_EQ(a->sharedLayers().size(), 1u);
     // A canvas that shows it already refuses it.
     o->expandItem(a);
-    wc->window()->display();
+    window()->display();
     EXPECT_EQ(drop({clone.get()}, c, 0.5), kit::DragOperationNone);
     EXPECT_EQ(c->sharedLayers().size(), 1u);
-    doc->undoManager()->undo();
+    undo->undo();
     turn();
     EXPECT_TRUE(c->sharedLayers().empty());
 
     // A read-only document refuses the drop.
     o->expandItem(a);
-    wc->window()->display();
+    window()->display();
     kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
     ASSERT_TRUE(cc->writeItems({l1}, pb));
-    wc->viewModel()->setReadOnly(true);
-    EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at(b, 0.5), pb, kit::DragOperationEvery),
+    (&host.model)->setReadOnly(true);
+    EXPECT_EQ(kit::testing::simulateDrop(*window(), at(b, 0.5), pb, kit::DragOperationEvery),
               kit::DragOperationNone);
     EXPECT_EQ(b->combinedLayers(), bBefore);
 }
@@ -227,11 +222,11 @@ TEST_F(SidebarDropTest, GraphicsDroppedOnAGroupRowGoIntoTheGroupAsOneStep) {
     Graphic* g1 = boxes[0].get();
     auto group = Group::groupGraphics({boxes[1], boxes[2]}, nullptr);
     ASSERT_TRUE(group);
-    doc->undoManager()->removeAllActions();
+    undo->removeAllActions();
     turn();
     o->expandItem(l1);
     o->expandItem(group.get());
-    wc->window()->display();
+    window()->display();
     const auto members = group->graphics();
     ASSERT_EQ(members.size(), 2u);
     const auto l1Before = graphicsOf(l1);
@@ -252,16 +247,16 @@ TEST_F(SidebarDropTest, GraphicsDroppedOnAGroupRowGoIntoTheGroupAsOneStep) {
         EXPECT_EQ(group->graphics()[k.index].get(), g1);
         EXPECT_EQ(g1->group(), group.get());
         EXPECT_EQ(graphicsOf(l1), std::vector<Graphic*>{group.get()});
-        EXPECT_EQ(doc->undoManager()->undoActionName(), "Move Graphic");
-        doc->undoManager()->undo();
+        EXPECT_EQ(undo->undoActionName(), "Move Graphic");
+        undo->undo();
         turn();
         EXPECT_EQ(group->graphics(), members);
         EXPECT_EQ(graphicsOf(l1), l1Before);
         EXPECT_EQ(g1->group(), nullptr);
-        EXPECT_FALSE(doc->undoManager()->canUndo());
+        EXPECT_FALSE(undo->canUndo());
         o->expandItem(l1);
         o->expandItem(group.get());
-        wc->window()->display();
+        window()->display();
     }
     // A group does not go into itself, through its own row or a member's.
     EXPECT_EQ(drop({group.get()}, group.get(), 0.5), kit::DragOperationNone);
@@ -269,11 +264,11 @@ TEST_F(SidebarDropTest, GraphicsDroppedOnAGroupRowGoIntoTheGroupAsOneStep) {
     // A read-only document refuses the drop.
     kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
     ASSERT_TRUE(cc->writeItems({g1}, pb));
-    wc->viewModel()->setReadOnly(true);
-    EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at(group.get(), 0.5), pb, kit::DragOperationEvery),
+    (&host.model)->setReadOnly(true);
+    EXPECT_EQ(kit::testing::simulateDrop(*window(), at(group.get(), 0.5), pb, kit::DragOperationEvery),
               kit::DragOperationNone);
     EXPECT_EQ(group->graphics(), members);
-    EXPECT_FALSE(doc->undoManager()->canUndo());
+    EXPECT_FALSE(undo->canUndo());
 }
 
 TEST_F(SidebarDropTest, APayloadNamingWhatIsGoneOrOfTheWrongShapeIsRefused) {
@@ -283,8 +278,8 @@ TEST_F(SidebarDropTest, APayloadNamingWhatIsGoneOrOfTheWrongShapeIsRefused) {
     a->removeGraphics({g1}, nullptr);
     turn();
     kit::Pasteboard& canvas = kit::Pasteboard::withUniqueName();
-    ASSERT_TRUE(cc->writeItems({doc->canvas(2)}, canvas));
-    doc->portfolio.deleteModels({doc->canvas(2)}, {}, nullptr);
+    ASSERT_TRUE(cc->writeItems({canvasAt(2)}, canvas));
+    portfolio.deleteModels({canvasAt(2)}, {}, nullptr);
     turn();
     kit::Pasteboard& garbage = kit::Pasteboard::withUniqueName();
     garbage.declareTypes({ZDLayerOrderPboardType}, nullptr);
@@ -299,15 +294,15 @@ TEST_F(SidebarDropTest, APayloadNamingWhatIsGoneOrOfTheWrongShapeIsRefused) {
     const auto before = graphicsOf(l1);
     const auto order = canvases();
     for (kit::Pasteboard* pb : {&gone, &canvas, &garbage, &unknown, &wrongShape}) {
-        EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at(l2, 0.5), *pb, kit::DragOperationEvery),
+        EXPECT_EQ(kit::testing::simulateDrop(*window(), at(l2, 0.5), *pb, kit::DragOperationEvery),
                   kit::DragOperationNone);
-        EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at(a, 0.1), *pb, kit::DragOperationEvery),
+        EXPECT_EQ(kit::testing::simulateDrop(*window(), at(a, 0.1), *pb, kit::DragOperationEvery),
                   kit::DragOperationNone);
     }
     EXPECT_EQ(graphicsOf(l1), before);
     EXPECT_EQ(canvases(), order);
     EXPECT_TRUE(graphicsOf(l2).empty());
-    EXPECT_FALSE(doc->undoManager()->canUndo());
+    EXPECT_FALSE(undo->canUndo());
 }
 
 }  // namespace
@@ -336,7 +331,7 @@ TEST_F(SidebarStyleDropTest, AStyleLandsOnTheRowsGraphicOrTheLayersCanvasAsOneSt
     background->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr);
     a->setCanvasBackgroundGraphic(background, nullptr);
     for (auto& b : boxes) b->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr);
-    doc->undoManager()->removeAllActions();
+    undo->removeAllActions();
     turn();
     Graphic* g1 = boxes[0].get();
     struct Case {
@@ -348,16 +343,16 @@ TEST_F(SidebarStyleDropTest, AStyleLandsOnTheRowsGraphicOrTheLayersCanvasAsOneSt
                           Case{"canvas row", a, background.get()}}) {
         SCOPED_TRACE(c.name);
         kit::Pasteboard& pb = bluePasteboard();
-        EXPECT_EQ(kit::testing::simulateDragOver(*wc->window(), at(c.row, 0.5), pb, kit::DragOperationEvery),
+        EXPECT_EQ(kit::testing::simulateDragOver(*window(), at(c.row, 0.5), pb, kit::DragOperationEvery),
                   kit::DragOperationCopy);
-        EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at(c.row, 0.5), pb, kit::DragOperationEvery),
+        EXPECT_EQ(kit::testing::simulateDrop(*window(), at(c.row, 0.5), pb, kit::DragOperationEvery),
                   kit::DragOperationCopy);
         turn();
         EXPECT_EQ(fillOf(c.styled), draw::Color::blueColor());
-        EXPECT_EQ(doc->undoManager()->undoActionName(), "Set Style");
-        doc->undoManager()->undo();
+        EXPECT_EQ(undo->undoActionName(), "Set Style");
+        undo->undo();
         EXPECT_EQ(fillOf(c.styled), draw::Color::redColor());
-        EXPECT_FALSE(doc->undoManager()->canUndo()) << "one step";
+        EXPECT_FALSE(undo->canUndo()) << "one step";
         EXPECT_EQ(fillOf(boxes[1].get()), draw::Color::redColor()) << "other graphics keep theirs";
     }
 }
@@ -369,21 +364,21 @@ TEST_F(SidebarStyleDropTest, ALockedGraphicACanvasWithoutBackgroundAndJunkDataAr
     g2->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr);
     g1->setIsLocked(true, nullptr);
     a->setCanvasBackgroundGraphic(nullptr, nullptr);
-    doc->undoManager()->removeAllActions();
+    undo->removeAllActions();
     turn();
     for (kit::OutlineItem row : {kit::OutlineItem(g1), kit::OutlineItem(a), kit::OutlineItem(l2)})
-        EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at(row, 0.5), bluePasteboard(), kit::DragOperationEvery),
+        EXPECT_EQ(kit::testing::simulateDrop(*window(), at(row, 0.5), bluePasteboard(), kit::DragOperationEvery),
                   kit::DragOperationNone);
     kit::Pasteboard& junk = kit::Pasteboard::withUniqueName();
     junk.declareTypes({GraphicStyleType}, nullptr);
     junk.setData(std::string("not a property list"), GraphicStyleType);
     fnd::LogCapture log;
-    EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at(g2, 0.5), junk, kit::DragOperationEvery),
+    EXPECT_EQ(kit::testing::simulateDrop(*window(), at(g2, 0.5), junk, kit::DragOperationEvery),
               kit::DragOperationNone);
     EXPECT_TRUE(log.contains("Data is not a property list: "));
     EXPECT_EQ(fillOf(g1), draw::Color::redColor());
     EXPECT_EQ(fillOf(g2), draw::Color::redColor());
-    EXPECT_FALSE(doc->undoManager()->canUndo());
+    EXPECT_FALSE(undo->canUndo());
 }
 
 }  // namespace
@@ -393,15 +388,15 @@ namespace {
 // Graphics dragged from a canvas view (here: another document's) are copied
 // onto the layer, the group or the canvas row they are dropped on, in one step.
 TEST_F(SidebarDropTest, GraphicsFromACanvasViewAreCopiedOntoTheRowAsOneStep) {
-    auto other = std::make_shared<TestDocument>(1);
+    auto other = std::make_shared<sidebarhost::Canvases>(1);
     auto source = addBox(other->canvas(0), 300, 300);
     auto members = std::vector<std::shared_ptr<Graphic>>{boxes[1], boxes[2]};
     auto group = Group::groupGraphics(members, nullptr);
     ASSERT_NE(group, nullptr);
-    doc->undoManager()->removeAllActions();
+    undo->removeAllActions();
     turn();
     o->expandItem(l1);
-    wc->window()->display();
+    window()->display();
     struct Case {
         const char* name;
         kit::OutlineItem row;
@@ -415,28 +410,28 @@ TEST_F(SidebarDropTest, GraphicsFromACanvasViewAreCopiedOntoTheRowAsOneStep) {
         kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
         PasteboardHelper::pasteboardHelper()->loadGraphics({source}, std::nullopt, 1, pb);
         const std::size_t before = c.count();
-        EXPECT_EQ(kit::testing::simulateDragOver(*wc->window(), at(c.row, 0.5), pb, kit::DragOperationEvery),
+        EXPECT_EQ(kit::testing::simulateDragOver(*window(), at(c.row, 0.5), pb, kit::DragOperationEvery),
                   kit::DragOperationCopy);
-        EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at(c.row, 0.5), pb, kit::DragOperationEvery),
+        EXPECT_EQ(kit::testing::simulateDrop(*window(), at(c.row, 0.5), pb, kit::DragOperationEvery),
                   kit::DragOperationCopy);
         turn();
         EXPECT_EQ(c.count(), before + 1);
         EXPECT_EQ(other->canvas(0)->graphics().size(), 1u) << "the source keeps its graphic";
-        doc->undoManager()->undo();
+        undo->undo();
         turn();
         EXPECT_EQ(c.count(), before);
-        EXPECT_FALSE(doc->undoManager()->canUndo()) << "one step";
-        wc->window()->display();
+        EXPECT_FALSE(undo->canUndo()) << "one step";
+        window()->display();
     }
     // Graphics data that does not parse is refused; nothing is added.
     kit::Pasteboard& junk = kit::Pasteboard::withUniqueName();
     junk.declareTypes({GraphicsPasteboardType}, nullptr);
     junk.setData(std::string("not a property list"), GraphicsPasteboardType);
     const std::size_t before = l2->graphics().size();
-    EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at(l2, 0.5), junk, kit::DragOperationEvery),
+    EXPECT_EQ(kit::testing::simulateDrop(*window(), at(l2, 0.5), junk, kit::DragOperationEvery),
               kit::DragOperationNone);
     EXPECT_EQ(l2->graphics().size(), before);
-    EXPECT_FALSE(doc->undoManager()->canUndo());
+    EXPECT_FALSE(undo->canUndo());
 }
 
 }  // namespace

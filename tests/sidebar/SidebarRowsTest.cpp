@@ -13,7 +13,7 @@
 #include "DravelShapes/ZDTemporaryDisplay.h"
 #include "DravelShapes/ZDGuide.h"
 #include "canvas/GraphicView.h"
-#include "control.subproj/ControlTestSupport.h"
+#include "tests/sidebar/SidebarHost.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
@@ -30,34 +30,31 @@
 #include "control.subproj/core/DravelViewModel.h"
 #include "draw/Targets.h"
 
-using namespace controltest;
+using canvashost::addBox;
 
 namespace {
 
-class SidebarRowsTest : public ControlTest {
+class SidebarRowsTest : public sidebarhost::SidebarHostTest {
 protected:
-    ZDCanvasController* cc(DravelWindowController* wc) { return wc->canvasController(); }
-    ZDCanvasOutlineView* outline(DravelWindowController* wc) { return cc(wc)->canvasOutlineView(); }
     void turn() { fnd::RunLoop::main().processPending(); }
     ZDListObjectCellView* layerCell(ZDCanvasOutlineView* o, ZDLayer* l) {
         o->tile();
         return dynamic_cast<ZDListObjectCellView*>(o->viewAtColumn(0, o->rowForItem(l), true));
     }
-    void clickAt(DravelWindowController* wc, kit::View* v, draw::Rect r, unsigned flags = 0) {
+    void clickAt(kit::View* v, draw::Rect r, unsigned flags = 0) {
         const draw::Point p = v->convertPointToView({r.midX(), r.midY()}, nullptr);
-        wc->window()->sendEvent(kit::Event::mouse(kit::EventType::LeftMouseDown, p, wc->window(), flags));
-        wc->window()->sendEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, p, wc->window(), flags));
+        window()->sendEvent(kit::Event::mouse(kit::EventType::LeftMouseDown, p, window(), flags));
+        window()->sendEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, p, window(), flags));
     }
 };
 
 TEST_F(SidebarRowsTest, RowsAndHeightsPerViewType) {
-    DravelWindowController* wc = open(2);
-    ZDModel* a = doc->canvas(0);
+    open(2);
+    ZDModel* a = canvasAt(0);
     auto b1 = addBox(a, 10, 10);
     auto b2 = addBox(a, 100, 10);
     a->addHorizontalGuide(std::make_shared<ZDManualGuide>(50, false), nullptr);
     a->addVerticalGuide(std::make_shared<ZDManualGuide>(70, true), nullptr);
-    ZDCanvasOutlineView* o = outline(wc);
     o->reloadData();
     ZDLayer* layer = a->combinedLayers().front().get();
     o->expandItem(layer);
@@ -68,7 +65,7 @@ TEST_F(SidebarRowsTest, RowsAndHeightsPerViewType) {
     };
     // Layers view: canvas, layer, its graphics front first (the last one taller), next canvas, its layer.
     const std::vector<Row> layers = {{a, 76, 0},     {layer, 38, 1},  {b2.get(), 20, 2}, {b1.get(), 25, 2},
-                                     {doc->canvas(1), 76, 0}, {doc->canvas(1)->combinedLayers().front().get(), 38, 1}};
+                                     {canvasAt(1), 76, 0}, {canvasAt(1)->combinedLayers().front().get(), 38, 1}};
     ASSERT_EQ(o->numberOfRows(), static_cast<long>(layers.size()));
     for (std::size_t i = 0; i < layers.size(); ++i) {
         const long row = static_cast<long>(i);
@@ -79,20 +76,20 @@ TEST_F(SidebarRowsTest, RowsAndHeightsPerViewType) {
     EXPECT_EQ(o->kindOfItem(b1.get()), ZDSidebarItemKind::Graphic);
 
     // Small icons: canvas and layer rows 24 high.
-    cc(wc)->setUseSmallIcons(true);
+    cc->setUseSmallIcons(true);
     EXPECT_EQ(o->rectOfRow(o->rowForItem(a)).size.height, 24);
     EXPECT_EQ(o->rectOfRow(o->rowForItem(layer)).size.height, 24);
-    cc(wc)->setUseSmallIcons(false);
+    cc->setUseSmallIcons(false);
 
     // Guides view: the canvas's guides (the last one taller), a placeholder for a canvas without any.
-    cc(wc)->setViewType(1);
+    cc->setViewType(1);
     ASSERT_EQ(o->numberOfRows(), 5);
     EXPECT_EQ(o->kindOfItem(o->itemAtRow(1)), ZDSidebarItemKind::Guide);
     EXPECT_EQ(o->rectOfRow(1).size.height, 25);
     EXPECT_EQ(o->rectOfRow(2).size.height, 30);
     EXPECT_EQ(o->kindOfItem(o->itemAtRow(4)), ZDSidebarItemKind::Placeholder);
     EXPECT_EQ(o->rectOfRow(4).size.height, 51);
-    EXPECT_EQ(cc(wc)->titleForCurrentViewType(), "Guides");
+    EXPECT_EQ(cc->titleForCurrentViewType(), "Guides");
     // A placeholder keeps its identity while the view type stays.
     kit::OutlineItem placeholder = o->itemAtRow(4);
     o->reloadData();
@@ -100,17 +97,16 @@ TEST_F(SidebarRowsTest, RowsAndHeightsPerViewType) {
 }
 
 TEST_F(SidebarRowsTest, GroupsExpandToTheirMembers) {
-    DravelWindowController* wc = open(1);
-    ZDModel* a = doc->canvas(0);
+    open(1);
+    ZDModel* a = canvasAt(0);
     // A layer keeps its triangle while empty: it is where new graphics go.
     ASSERT_TRUE(a->graphics().empty());
-    outline(wc)->reloadData();
-    EXPECT_TRUE(outline(wc)->isExpandable(a->combinedLayers().front().get()));
+    o->reloadData();
+    EXPECT_TRUE(o->isExpandable(a->combinedLayers().front().get()));
     auto x = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
     auto y = ShapedGraphic::graphicWithShapeName("Rectangle", {20, 0, 10, 10});
     auto group = Group::groupWithGraphics({x, y});
     a->addGraphic(group, nullptr);
-    ZDCanvasOutlineView* o = outline(wc);
     o->reloadData();
     o->expandItem(a->combinedLayers().front().get());
     EXPECT_TRUE(o->isExpandable(group.get()));
@@ -125,41 +121,40 @@ TEST_F(SidebarRowsTest, GroupsExpandToTheirMembers) {
 // An open group row follows its members at once when they are replaced
 // (grouping into it, taking one out, undo), before any reload pass.
 TEST_F(SidebarRowsTest, AnOpenGroupRowFollowsItsMembersAtOnce) {
-    DravelWindowController* wc = open(1);
-    ZDModel* a = doc->canvas(0);
+    open(1);
+    ZDModel* a = canvasAt(0);
     auto x = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
     auto y = ShapedGraphic::graphicWithShapeName("Rectangle", {20, 0, 10, 10});
     auto z = ShapedGraphic::graphicWithShapeName("Rectangle", {40, 0, 10, 10});
     auto group = Group::groupWithGraphics({x, y});
     a->addGraphic(group, nullptr);
-    ZDCanvasOutlineView* o = outline(wc);
     o->reloadData();
     o->expandItem(a->combinedLayers().front().get());
     o->expandItem(group.get());
     ASSERT_GE(o->rowForItem(y.get()), 0);
-    group->setGraphics({x, y, z}, doc->undoManager());
+    group->setGraphics({x, y, z}, undo);
     EXPECT_GE(o->rowForItem(z.get()), 0) << "the new member's row is there";
     EXPECT_EQ(o->parentForItem(z.get()), group.get());
     EXPECT_TRUE(o->isItemExpanded(group.get()));
-    group->setGraphics({x}, doc->undoManager());
+    group->setGraphics({x}, undo);
     EXPECT_LT(o->rowForItem(y.get()), 0);
     EXPECT_LT(o->rowForItem(z.get()), 0);
     EXPECT_GE(o->rowForItem(x.get()), 0);
     // Other view types leave the rows to the pass.
-    cc(wc)->setViewType(1);
+    cc->setViewType(1);
     const long rows = o->numberOfRows();
-    group->setGraphics({x, y}, doc->undoManager());
+    group->setGraphics({x, y}, undo);
     EXPECT_EQ(o->numberOfRows(), rows);
-    cc(wc)->setViewType(0);
+    cc->setViewType(0);
 }
 
 // The guide colour preference changed: in the Guides view every guide row
 // is refreshed, and a guide without a colour of its own shows the user's
 // guide colour (the canvas's); a guide with its own colour keeps it.
 TEST_F(SidebarRowsTest, GuideRowsFollowTheGuideColourPreference) {
-    DravelWindowController* wc = open(1);
-    wc->window()->display();
-    ZDModel* a = doc->canvas(0);
+    open(1);
+    window()->display();
+    ZDModel* a = canvasAt(0);
     auto plain = std::make_shared<ZDManualGuide>(50, false);
     auto coloured = std::make_shared<ZDManualGuide>(80, false);
     coloured->setColor(draw::Color::yellowColor());
@@ -167,8 +162,7 @@ TEST_F(SidebarRowsTest, GuideRowsFollowTheGuideColourPreference) {
     a->addHorizontalGuide(coloured, nullptr);
     draw::Color userColour = draw::Color::calibratedRGB(0, 1, 0, 1);
     GraphicView::setGuideColorSources([&] { return userColour; }, [] { return std::optional<draw::Color>{}; });
-    cc(wc)->setViewType(1);
-    ZDCanvasOutlineView* o = outline(wc);
+    cc->setViewType(1);
     o->tile();
     auto cellOf = [&](ZDManualGuide* g) {
         return dynamic_cast<ZDCanvasGuideCellView*>(o->viewAtColumn(0, o->rowForItem(g), true));
@@ -197,17 +191,16 @@ TEST_F(SidebarRowsTest, GuideRowsFollowTheGuideColourPreference) {
     EXPECT_EQ(swatch(coloured.get()).r, 255);
     EXPECT_EQ(swatch(coloured.get()).g, 255) << "its own yellow";
     // Outside the Guides view nothing is asked.
-    cc(wc)->setViewType(0);
+    cc->setViewType(0);
     fnd::UserDefaults::standardUserDefaults().removeObjectForKey("GuidesColor");
     GraphicView::setGuideColorSources(nullptr, nullptr);
 }
 
 TEST_F(SidebarRowsTest, EveryRowRenamesInPlaceAndAnEmptyNameBeeps) {
-    DravelWindowController* wc = open(1);
-    wc->window()->display();
-    ZDModel* a = doc->canvas(0);
+    open(1);
+    window()->display();
+    ZDModel* a = canvasAt(0);
     auto box = addBox(a, 10, 10);
-    ZDCanvasOutlineView* o = outline(wc);
     o->reloadData();
     ZDLayer* layer = a->combinedLayers().front().get();
     o->expandItem(layer);
@@ -232,37 +225,35 @@ TEST_F(SidebarRowsTest, EveryRowRenamesInPlaceAndAnEmptyNameBeeps) {
         o->titleEditor()->setStringValue("Renamed");
         o->endTitleEditing(true);
         EXPECT_EQ(c.name(), "Renamed");
-        doc->undoManager()->undo();
+        undo->undo();
         EXPECT_EQ(c.name(), before);
     }
 
     // Return on a selected row starts its editing.
     o->selectItems({}, {layer});
     o->forceFirstResponder();
-    wc->window()->sendEvent(kit::Event::key(kit::EventType::KeyDown, "\r", "\r", 0, 36, false, wc->window()));
+    window()->sendEvent(kit::Event::key(kit::EventType::KeyDown, "\r", "\r", 0, 36, false, window()));
     EXPECT_TRUE(o->isEditingTitle());
     EXPECT_EQ(o->editedItem(), layer);
     o->endTitleEditing(false);
 }
 
 TEST_F(SidebarRowsTest, NothingRenamesInAReadOnlyDocument) {
-    DravelWindowController* wc = open(1, {}, true);
-    ZDCanvasOutlineView* o = outline(wc);
+    open(1, true);
     o->reloadData();
-    o->editColumn(0, o->rowForItem(doc->canvas(0)), nullptr, true);
+    o->editColumn(0, o->rowForItem(canvasAt(0)), nullptr, true);
     EXPECT_FALSE(o->isEditingTitle());
-    o->commitName(doc->canvas(0), "Other");
-    EXPECT_EQ(doc->canvas(0)->sheetTitle(), "Canvas 1");
+    o->commitName(canvasAt(0), "Other");
+    EXPECT_EQ(canvasAt(0)->sheetTitle(), "Canvas 1");
 }
 
 TEST_F(SidebarRowsTest, AGuidePositionTypedIsOneUndoStep) {
-    DravelWindowController* wc = open(1);
-    ZDModel* a = doc->canvas(0);
+    open(1);
+    ZDModel* a = canvasAt(0);
     auto guide = std::make_shared<ZDManualGuide>(50, false);
     a->addHorizontalGuide(guide, nullptr);
-    doc->undoManager()->removeAllActions();
-    cc(wc)->setViewType(1);
-    ZDCanvasOutlineView* o = outline(wc);
+    undo->removeAllActions();
+    cc->setViewType(1);
     ASSERT_EQ(o->rowForItem(guide.get()), 1);
     struct Case {
         const char* text;
@@ -278,12 +269,12 @@ TEST_F(SidebarRowsTest, AGuidePositionTypedIsOneUndoStep) {
         EXPECT_EQ(guide->position(), c.position) << c.text;
         EXPECT_EQ(app->beepCount(), beeps + (c.beep ? 1 : 0)) << c.text;
     }
-    EXPECT_EQ(doc->undoManager()->undoActionName(), "Move Guide");
-    doc->undoManager()->undo();
+    EXPECT_EQ(undo->undoActionName(), "Move Guide");
+    undo->undo();
     EXPECT_EQ(guide->position(), 120);
-    doc->undoManager()->undo();
+    undo->undo();
     EXPECT_EQ(guide->position(), 50);
-    EXPECT_FALSE(doc->undoManager()->canUndo());
+    EXPECT_FALSE(undo->canUndo());
 }
 
 TEST_F(SidebarRowsTest, OptionClickSolosALayer) {
@@ -301,7 +292,7 @@ TEST_F(SidebarRowsTest, OptionClickSolosALayer) {
     };
     for (int which = 0; which < 3; ++which) {
         for (const Case& c : cases) {
-            auto d = std::make_shared<TestDocument>(1);
+            auto d = std::make_shared<sidebarhost::Canvases>(1);
             ZDModel* m = d->canvas(0);
             while (m->combinedLayers().size() < c.before.size()) m->addLayerAtCombinedIndex(0, nullptr);
             auto state = [&](ZDLayer& l) {
@@ -329,49 +320,47 @@ TEST_F(SidebarRowsTest, OptionClickSolosALayer) {
 }
 
 TEST_F(SidebarRowsTest, LayerTogglesClickAndAreDisabledWhenReadOnly) {
-    DravelWindowController* wc = open(1);
-    wc->window()->display();
-    ZDModel* a = doc->canvas(0);
+    open(1);
+    window()->display();
+    ZDModel* a = canvasAt(0);
     a->addLayerAtCombinedIndex(0, nullptr);
-    ZDCanvasOutlineView* o = outline(wc);
     o->reloadData();
     ZDLayer* top = a->combinedLayers()[0].get();
     ZDLayer* bottom = a->combinedLayers()[1].get();
     ZDListObjectCellView* cell = layerCell(o, top);
     ASSERT_NE(cell, nullptr);
     // Each plain toggle is an undo step named as the Layer menu names it.
-    clickAt(wc, cell, cell->toggleRect(ZDListObjectCellView::Visible));
+    clickAt(cell, cell->toggleRect(ZDListObjectCellView::Visible));
     EXPECT_FALSE(top->isVisible());
-    EXPECT_EQ(doc->undoManager()->undoActionName(), "Layer Change");
-    clickAt(wc, cell, cell->toggleRect(ZDListObjectCellView::Printing));
+    EXPECT_EQ(undo->undoActionName(), "Layer Change");
+    clickAt(cell, cell->toggleRect(ZDListObjectCellView::Printing));
     EXPECT_FALSE(top->isPrintable());
-    EXPECT_EQ(doc->undoManager()->undoActionName(), "Layer Change");
-    clickAt(wc, cell, cell->toggleRect(ZDListObjectCellView::Printing));
+    EXPECT_EQ(undo->undoActionName(), "Layer Change");
+    clickAt(cell, cell->toggleRect(ZDListObjectCellView::Printing));
     EXPECT_TRUE(top->isPrintable());
-    clickAt(wc, cell, cell->toggleRect(ZDListObjectCellView::Locked));
+    clickAt(cell, cell->toggleRect(ZDListObjectCellView::Locked));
     EXPECT_TRUE(top->isLocked());
-    EXPECT_EQ(doc->undoManager()->undoActionName(), "Layer Change");
+    EXPECT_EQ(undo->undoActionName(), "Layer Change");
     // Option-click on the eye: this layer shows, the other hides.
-    clickAt(wc, cell, cell->toggleRect(ZDListObjectCellView::Visible), kit::EventModifierFlags::Option);
+    clickAt(cell, cell->toggleRect(ZDListObjectCellView::Visible), kit::EventModifierFlags::Option);
     EXPECT_TRUE(top->isVisible());
     EXPECT_FALSE(bottom->isVisible());
     // The pen makes the layer active.
     ZDListObjectCellView* other = layerCell(o, bottom);
-    clickAt(wc, other, other->toggleRect(ZDListObjectCellView::Active));
+    clickAt(other, other->toggleRect(ZDListObjectCellView::Active));
     EXPECT_EQ(a->activeLayer(), bottom);
     EXPECT_TRUE(other->showsActivePen());
     EXPECT_FALSE(layerCell(o, top)->showsActivePen());
 
     // Read-only: every toggle is disabled; a click beeps and changes nothing.
-    doc->readOnly = true;
-    wc->viewModel()->setReadOnly(true);
+    (&host.model)->setReadOnly(true);
     cell = layerCell(o, top);
     for (auto t : {ZDListObjectCellView::Visible, ZDListObjectCellView::Printing, ZDListObjectCellView::Locked,
                    ZDListObjectCellView::Active})
         EXPECT_FALSE(cell->isToggleEnabled(t)) << t;
     const int beeps = app->beepCount();
-    clickAt(wc, cell, cell->toggleRect(ZDListObjectCellView::Locked), kit::EventModifierFlags::Option);
-    clickAt(wc, cell, cell->toggleRect(ZDListObjectCellView::Visible));
+    clickAt(cell, cell->toggleRect(ZDListObjectCellView::Locked), kit::EventModifierFlags::Option);
+    clickAt(cell, cell->toggleRect(ZDListObjectCellView::Visible));
     EXPECT_EQ(app->beepCount(), beeps + 2);
     EXPECT_TRUE(top->isLocked());
     EXPECT_TRUE(top->isVisible());
@@ -383,12 +372,11 @@ TEST_F(SidebarRowsTest, LayerTogglesClickAndAreDisabledWhenReadOnly) {
 namespace {
 
 TEST_F(SidebarRowsTest, AnAddedCanvasOrLayerOpensIntoPlaceAndIsSelected) {
-    DravelWindowController* wc = open(1);
-    ZDCanvasController* c = cc(wc);
-    ZDCanvasOutlineView* o = outline(wc);
+    open(1);
+    ZDCanvasController* c = cc;
     o->reloadData();
     c->willAddModel();
-    auto m = doc->portfolio.addModelAtIndex(1, nullptr);
+    auto m = portfolio.addModelAtIndex(1, nullptr);
     c->didAddModel(m.get());
     EXPECT_TRUE(o->isAnimatingInsertion());
     EXPECT_LT(o->rectOfRow(o->rowForItem(m.get())).size.height, ZDCanvasOutlineView::CanvasRowHeight);
@@ -415,10 +403,9 @@ TEST_F(SidebarRowsTest, AnAddedCanvasOrLayerOpensIntoPlaceAndIsSelected) {
 // Layers whose graphics moved show their rows as they are now at once under
 // an expanded canvas; a collapsed canvas stays collapsed.
 TEST_F(SidebarRowsTest, ReloadedLayersShowTheirGraphicsAtOnceUnderAnExpandedCanvas) {
-    DravelWindowController* wc = open(2);
-    ZDCanvasOutlineView* o = outline(wc);
+    open(2);
     for (const bool expanded : {true, false}) {
-        ZDModel* a = doc->canvas(expanded ? 0 : 1);
+        ZDModel* a = canvasAt(expanded ? 0 : 1);
         ZDLayer* from = a->combinedLayers().front().get();
         auto b1 = addBox(a, 10, 10);
         auto b2 = addBox(a, 100, 10);
@@ -429,7 +416,7 @@ TEST_F(SidebarRowsTest, ReloadedLayersShowTheirGraphicsAtOnceUnderAnExpandedCanv
         else o->collapseItem(a);
         ASSERT_EQ(o->isItemExpanded(a), expanded);
         a->moveGraphicsToLayer({b1.get()}, to, nullptr);
-        cc(wc)->reloadLayers({from});
+        cc->reloadLayers({from});
         if (expanded) {
             const long row = o->rowForItem(from);
             ASSERT_GE(row, 0);
@@ -447,20 +434,20 @@ TEST_F(SidebarRowsTest, ReloadedLayersShowTheirGraphicsAtOnceUnderAnExpandedCanv
 // Outside the Outline view the outline commands act on the canvas
 // selection's topics: lines, and graphics of another canvas, have none.
 TEST_F(SidebarRowsTest, TheCanvasSelectionsTopicsAreTakenFromTheCurrentCanvasOutline) {
-    DravelWindowController* wc = open(1);
-    ZDModel* a = doc->canvas(0);
+    open(1);
+    ZDModel* a = canvasAt(0);
     auto b1 = addBox(a, 10, 10);
     auto b2 = addBox(a, 100, 10);
     auto line = LineGraphic::lineWithPoints({{0, 0}, {50, 50}});
     a->addGraphic(line, nullptr);
-    wc->viewModel()->currentSelection()->clearAndSelectGraphics({b2, line, b1});
+    viewModel()->currentSelection()->clearAndSelectGraphics({b2, line, b1});
     std::vector<Graphic*> topics;
-    for (ZDOutlineNode* n : cc(wc)->outlineNodesForGraphicViewSelection()) topics.push_back(n->graphic().get());
+    for (ZDOutlineNode* n : cc->outlineNodesForGraphicViewSelection()) topics.push_back(n->graphic().get());
     std::vector<Graphic*> expected;
-    for (const auto& g : wc->viewModel()->currentSelection()->orderedSelectedGraphics())
+    for (const auto& g : viewModel()->currentSelection()->orderedSelectedGraphics())
         if (g != line) expected.push_back(g.get());
     EXPECT_EQ(topics, expected);
-    EXPECT_EQ(cc(wc)->selectedOutlineNodes(), cc(wc)->outlineNodesForGraphicViewSelection());
+    EXPECT_EQ(cc->selectedOutlineNodes(), cc->outlineNodesForGraphicViewSelection());
 }
 
 }  // namespace
@@ -468,11 +455,10 @@ TEST_F(SidebarRowsTest, TheCanvasSelectionsTopicsAreTakenFromTheCurrentCanvasOut
 namespace {
 
 TEST_F(SidebarRowsTest, GuidesAreAddedOneIncrementApartAndDeletedFromTheirRows) {
-    DravelWindowController* wc = open(1);
-    wc->window()->display();
-    ZDModel* a = doc->canvas(0);
-    ZDCanvasController* c = cc(wc);
-    ZDCanvasOutlineView* o = outline(wc);
+    open(1);
+    window()->display();
+    ZDModel* a = canvasAt(0);
+    ZDCanvasController* c = cc;
     c->setViewType(1);
     auto menu = c->menuForRows({0});
     ASSERT_NE(menu, nullptr);
@@ -487,7 +473,7 @@ TEST_F(SidebarRowsTest, GuidesAreAddedOneIncrementApartAndDeletedFromTheirRows) 
     EXPECT_EQ(a->horizontalGuides()[0]->position(), c->guideIncrement());
     EXPECT_EQ(a->horizontalGuides()[1]->position(), 2 * c->guideIncrement());
     EXPECT_EQ(a->verticalGuides().front()->position(), c->guideIncrement());
-    EXPECT_TRUE(doc->portfolio.showGuides());
+    EXPECT_TRUE(portfolio.showGuides());
     // The new guide's row is selected with its position being edited.
     EXPECT_TRUE(o->isEditingTitle());
     EXPECT_EQ(o->editedItem(), a->verticalGuides().front().get());
@@ -502,12 +488,12 @@ TEST_F(SidebarRowsTest, GuidesAreAddedOneIncrementApartAndDeletedFromTheirRows) 
     o->doCommandBySelector(kit::Selector("deleteBackward:"));
     EXPECT_EQ(app->beepCount(), beeps);
     EXPECT_EQ(a->horizontalGuides().size(), 1u);
-    EXPECT_EQ(doc->undoManager()->undoActionName(), "Delete Guide");
-    doc->undoManager()->undo();
+    EXPECT_EQ(undo->undoActionName(), "Delete Guide");
+    undo->undo();
     EXPECT_EQ(a->horizontalGuides().size(), 2u);
 
     // Read-only: no guide commands.
-    wc->viewModel()->setReadOnly(true);
+    (&host.model)->setReadOnly(true);
     c->addHorizontalGuide(nullptr);
     EXPECT_EQ(a->horizontalGuides().size(), 2u);
     auto readOnlyMenu = c->menuForRows({0});
@@ -522,18 +508,18 @@ namespace {
 // The Selection view type shows the selection view over the outline, its
 // bins following the canvas's selection; another view type hides it again.
 TEST_F(SidebarRowsTest, TheSelectionViewTypeShowsTheSelectionBins) {
-    DravelWindowController* wc = open(1);
-    ZDModel* a = doc->canvas(0);
+    open(1);
+    ZDModel* a = canvasAt(0);
     auto b1 = addBox(a, 10, 10);
     auto b2 = addBox(a, 100, 10);
-    ZDCanvasController* c = cc(wc);
+    ZDCanvasController* c = cc;
     c->setViewType(3);
     ZDSelectionViewController* selection = c->selectionViewController();
     ASSERT_NE(selection, nullptr);
     kit::View* shown = selection->view();
     ASSERT_NE(shown, nullptr);
-    EXPECT_TRUE(shown->window() == wc->window());
-    wc->viewModel()->selectionForModel(a)->selectGraphics({b1, b2});
+    EXPECT_TRUE(shown->window() == window());
+    (&host.model)->selectionForModel(a)->selectGraphics({b1, b2});
     for (int i = 0; i < 4; ++i) turn();
     selection->forceUpdate();
     ASSERT_NE(selection->selectionMatrix(), nullptr);
@@ -544,20 +530,20 @@ TEST_F(SidebarRowsTest, TheSelectionViewTypeShowsTheSelectionBins) {
     EXPECT_EQ(shown->window(), nullptr);
     c->setViewType(3);
     EXPECT_EQ(selection->view(), shown);
-    EXPECT_TRUE(shown->window() == wc->window());
+    EXPECT_TRUE(shown->window() == window());
 }
 
 // The header bar tops the sidebar with its two lines and names the view
 // shown; the views below it never reach under it; presentation mode hides
 // it and gives its room to the outline, and leaving shows it again.
 TEST_F(SidebarRowsTest, TheHeaderBarTopsTheSidebarAndGoesInPresentationMode) {
-    DravelWindowController* wc = open(1);
-    ZDCanvasController* c = cc(wc);
+    open(1);
+    ZDCanvasController* c = cc;
     ZDCanvasOutlineHeader* header = c->canvasOutlineHeader();
     ASSERT_NE(header, nullptr);
-    ASSERT_EQ(header->window(), wc->window());
+    ASSERT_EQ(header->window(), window());
     kit::View* pane = c->view();
-    kit::View* scroll = outline(wc)->enclosingScrollView();
+    kit::View* scroll = o->enclosingScrollView();
     ASSERT_NE(scroll, nullptr);
     auto inPane = [pane](kit::View* v) { return v->convertRectToView(v->bounds(), pane); };
     auto top = [&](kit::View* v) {  // the distance of v's top edge below the pane's
@@ -595,8 +581,8 @@ TEST_F(SidebarRowsTest, TheHeaderBarTopsTheSidebarAndGoesInPresentationMode) {
 // The name an object row of the Layers view gives each kind of graphic: the
 // first rule that applies wins, the kind of graphic only last.
 TEST_F(SidebarRowsTest, ObjectRowsNameTextObjectsLabelsAndSubgraphsByTheirText) {
-    DravelWindowController* wc = open(1);
-    ZDModel* a = doc->canvas(0);
+    open(1);
+    ZDModel* a = canvasAt(0);
     // A text object: no fill, no stroke, text.
     auto textObject = [&](const std::string& text) {
         auto g = addBox(a, 300, 300, text);
@@ -646,7 +632,6 @@ TEST_F(SidebarRowsTest, ObjectRowsNameTextObjectsLabelsAndSubgraphsByTheirText) 
         {"a box with text", filledText, shortHumanReadableDescription(*filledText)},
         {"a line", line, shortHumanReadableDescription(*line)},
     };
-    ZDCanvasOutlineView* o = outline(wc);
     o->reloadData();
     ZDLayer* layer = a->combinedLayers().front().get();
     o->expandItem(layer);
@@ -677,7 +662,7 @@ TEST_F(SidebarRowsTest, ObjectRowsNameTextObjectsLabelsAndSubgraphsByTheirText) 
 // kind and keeps its members' texts to them.
 TEST_F(SidebarRowsTest, TopicRowsShowTheirShapesTextAndAGroupsKind) {
     open(1);
-    ZDModel* a = doc->canvas(0);
+    ZDModel* a = canvasAt(0);
     auto cell = [](const std::string& text) {
         std::shared_ptr<Graphic> g = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 40, 20});
         if (!text.empty()) static_cast<SolidGraphic*>(g.get())->setTextContents(text, nullptr);
@@ -716,107 +701,40 @@ TEST_F(SidebarRowsTest, TopicRowsShowTheirShapesTextAndAGroupsKind) {
 // A text object on a shared layer reads as on the canvas it is seen on.
 TEST_F(SidebarRowsTest, ASharedLayersTextObjectIsNamedAsSeenOnTheCanvasAbove) {
     open(2);
-    auto master = doc->portfolio.addMasterModelWithUndoManager(nullptr);
+    auto master = portfolio.addMasterModelWithUndoManager(nullptr);
     auto text = addBox(master.get(), 5, 5, "On <%Canvas%>");
     text->setFillStyle(text->fillStyle()->styleWithDraws(false), nullptr);
     text->setStrokeStyleDraws(false, nullptr);
-    doc->canvas(0)->setSheetTitle("First", nullptr);
-    doc->canvas(1)->setSheetTitle("Second", nullptr);
-    for (int i : {0, 1}) doc->canvas(i)->addMasterModel(master, 0, nullptr);
+    canvasAt(0)->setSheetTitle("First", nullptr);
+    canvasAt(1)->setSheetTitle("Second", nullptr);
+    for (int i : {0, 1}) canvasAt(i)->addMasterModel(master, 0, nullptr);
     TextArea::setTagResolver([](const TextArea& area, const std::string& name, std::string& value) {
         ZDModel* shown = area.graphic() ? ZDDisplayModelOfGraphic(*area.graphic()) : nullptr;
         if (name != "Canvas" || !shown) return false;
         value = shown->sheetTitle();
         return true;
     });
-    EXPECT_EQ(ZDObjectRowDescription(*text, doc->canvas(0)), "On First");
-    EXPECT_EQ(ZDObjectRowDescription(*text, doc->canvas(1)), "On Second");
+    EXPECT_EQ(ZDObjectRowDescription(*text, canvasAt(0)), "On First");
+    EXPECT_EQ(ZDObjectRowDescription(*text, canvasAt(1)), "On Second");
     EXPECT_EQ(ZDObjectRowDescription(*text, nullptr), "On <%Canvas%>") << "not in the outline yet: the plain text";
     TextArea::setTagResolver(nullptr);
-}
-
-// The layer row's menu items for the solo toggles do what an Alt-click on
-// the toggle does, from the same start, and are titled by what they will do.
-TEST_F(SidebarRowsTest, TheLayerMenusSoloItemsDoWhatAltClicksOnTheTogglesDo) {
-    struct Case {
-        ZDListObjectCellView::Toggle toggle;
-        std::vector<bool> before;  // the state of each layer: visible, printing or unlocked; layer 0 used
-        const char* title;
-    };
-    const Case cases[] = {
-        {ZDListObjectCellView::Visible, {true, true, false}, "Show Only This Layer"},
-        {ZDListObjectCellView::Visible, {false, false, false}, "Show All Layers"},
-        {ZDListObjectCellView::Printing, {false, true, true}, "Print Only This Layer"},
-        {ZDListObjectCellView::Printing, {true, false, false}, "Print All Layers"},
-        {ZDListObjectCellView::Locked, {true, false, true}, "Unlock Only This Layer"},
-        {ZDListObjectCellView::Locked, {false, false, false}, "Unlock All Layers"},
-    };
-    auto state = [](ZDListObjectCellView::Toggle t, ZDLayer& l) {
-        return t == ZDListObjectCellView::Visible ? l.isVisible() : t == ZDListObjectCellView::Printing ? l.isPrintable() : !l.isLocked();
-    };
-    // A window of one canvas whose three layers start as the case says; answers the states after.
-    auto run = [&](const Case& c, bool byMenu) {
-        DravelWindowController* wc = open(1);
-        wc->window()->display();
-        ZDModel* m = doc->canvas(0);
-        while (m->combinedLayers().size() < 3) m->addLayerAtCombinedIndex(0, nullptr);
-        for (std::size_t i = 0; i < 3; ++i) {
-            ZDLayer& l = *m->combinedLayers()[i];
-            if (c.toggle == ZDListObjectCellView::Visible) l.setIsVisible(c.before[i], nullptr);
-            if (c.toggle == ZDListObjectCellView::Printing) l.setIsPrintable(c.before[i], nullptr);
-            if (c.toggle == ZDListObjectCellView::Locked) l.setIsLocked(!c.before[i], nullptr);
-        }
-        ZDCanvasOutlineView* o = outline(wc);
-        o->reloadData();
-        o->expandItem(m);
-        ZDLayer* used = m->combinedLayers()[0].get();
-        if (byMenu) {
-            auto menu = cc(wc)->menuForRows({o->rowForItem(used)});
-            kit::MenuItem* item = nullptr;
-            for (const auto& i : menu->items())
-                if (i->title() == c.title) item = i.get();
-            EXPECT_NE(item, nullptr) << c.title;
-            if (item) {
-                EXPECT_TRUE(cc(wc)->validateMenuItem(*item));
-                item->target()->tryToPerform(item->action(), item);
-            }
-        } else {
-            ZDListObjectCellView* cell = layerCell(o, used);
-            clickAt(wc, cell, cell->toggleRect(c.toggle), kit::EventModifierFlags::Option);
-        }
-        std::vector<bool> after;
-        for (auto& l : m->combinedLayers()) after.push_back(state(c.toggle, *l));
-        const bool oneStep = doc->undoManager()->canUndo();
-        doc->close();
-        doc.reset();
-        return std::pair{after, oneStep};
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.title);
-        const auto byClick = run(c, false);
-        const auto byMenu = run(c, true);
-        EXPECT_EQ(byMenu.first, byClick.first);
-        EXPECT_NE(byMenu.first, c.before);
-        EXPECT_TRUE(byMenu.second) << "an undo step";
-    }
 }
 
 // An artboard layer never prints: its printing solo item is disabled, and
 // its printing toggle's tool tip says so.
 TEST_F(SidebarRowsTest, AnArtboardLayersPrintingItemsAreDisabledAndSayWhy) {
-    DravelWindowController* wc = open(1);
-    ZDModel* m = doc->canvas(0);
+    open(1);
+    ZDModel* m = canvasAt(0);
     m->addLayerAtCombinedIndex(0, nullptr);
     ZDLayer* layer = m->combinedLayers()[0].get();
     layer->setIsArtboardLayer(true, nullptr);
-    ZDCanvasOutlineView* o = outline(wc);
     o->reloadData();
-    auto menu = cc(wc)->menuForRows({o->rowForItem(layer)});
+    auto menu = cc->menuForRows({o->rowForItem(layer)});
     bool found = false;
     for (const auto& i : menu->items())
         if (i->action() == kit::Selector("toggleOthersPrinting:")) {
             found = true;
-            EXPECT_FALSE(cc(wc)->validateMenuItem(*i));
+            EXPECT_FALSE(cc->validateMenuItem(*i));
         }
     EXPECT_TRUE(found);
     // The printing toggle says why it is disabled; another layer's says what it does.
@@ -836,8 +754,8 @@ TEST_F(SidebarRowsTest, AnArtboardLayersPrintingItemsAreDisabledAndSayWhy) {
 // small ring on a collapsed row hiding selected graphics, and the rounded
 // selection fill in the quieter colour while the outline has no focus.
 TEST_F(SidebarRowsTest, TheCurrentCanvasIsRingedAndHiddenSelectionsAreMarked) {
-    DravelWindowController* wc = open(2);
-    ZDModel* a = doc->canvas(0);
+    open(2);
+    ZDModel* a = canvasAt(0);
     auto group = Group::groupWithGraphics({ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10}),
                                            ShapedGraphic::graphicWithShapeName("Circle", {20, 0, 10, 10})});
     a->addGraphic(group, nullptr);
@@ -845,13 +763,12 @@ TEST_F(SidebarRowsTest, TheCurrentCanvasIsRingedAndHiddenSelectionsAreMarked) {
     ZDLayer* top = a->combinedLayers().at(0).get();
     ZDLayer* second = a->combinedLayers().at(1).get();
     ASSERT_EQ(group->layer(), top);
-    ZDCanvasOutlineView* o = outline(wc);
     o->reloadData();
     o->expandItem(a);
     o->expandItem(top);
-    ASSERT_EQ(wc->viewModel()->currentModel().get(), a);
-    wc->viewModel()->currentSelection()->clearAndSelectGraphic(group);
-    o->selectItems({doc->canvas(1)}, {});
+    ASSERT_EQ((&host.model)->currentModel().get(), a);
+    (&host.model)->currentSelection()->clearAndSelectGraphic(group);
+    o->selectItems({canvasAt(1)}, {});
     o->tile();
 
     auto render = [&] {
@@ -872,7 +789,7 @@ TEST_F(SidebarRowsTest, TheCurrentCanvasIsRingedAndHiddenSelectionsAreMarked) {
     const draw::Rect topRow = o->rectOfRow(o->rowForItem(top));
     const draw::Rect groupRow = o->rectOfRow(o->rowForItem(group.get()));
     const draw::Rect secondRow = o->rectOfRow(o->rowForItem(second));
-    const draw::Rect otherCanvasRow = o->rectOfRow(o->rowForItem(doc->canvas(1)));
+    const draw::Rect otherCanvasRow = o->rectOfRow(o->rowForItem(canvasAt(1)));
     struct Probe {
         const char* what;
         draw::Point at;
@@ -946,10 +863,9 @@ int inkOfCell(kit::View* cell, const draw::Color& background, double right) {
 }  // namespace
 
 TEST_F(SidebarRowsTest, ASelectedRowsNameIsBoldAndAnUnselectedOneRegular) {
-    DravelWindowController* wc = open(1);
-    ZDModel* canvas = doc->canvas(0);
+    open(1);
+    ZDModel* canvas = canvasAt(0);
     ZDLayer* layer = canvas->combinedLayers().at(0).get();
-    ZDCanvasOutlineView* o = outline(wc);
     o->reloadData();
     o->expandItem(canvas);
     o->tile();

@@ -3,7 +3,7 @@
 // with contents keeps its own; the tool hears the modifier keys of the
 // event that started the editing.
 
-#include "tests/control.subproj/canvas/CanvasInteractionSupport.h"
+#include "tests/gadgets.subproj/ToolCanvasHost.h"
 
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/TextArea.h"
@@ -14,7 +14,7 @@
 #include "foundation/UserDefaults.h"
 #include "gadgets.subproj/ZDGraphicTools.h"
 
-using namespace interactiontest;
+using namespace canvashost;
 
 namespace {
 
@@ -37,7 +37,7 @@ public:
     unsigned lastFlags = 0;
 };
 
-using TypingAttributes = InteractionTest;
+using TypingAttributes = ToolCanvasHostTest;
 
 TEST_F(TypingAttributes, AnEmptyTextTakesTheToolsPrototypeTextStyleAndTheToolHearsTheFlags) {
     const draw::Font big = draw::Font::withNameOrFallback("Courier", 31);

@@ -6,36 +6,37 @@
 
 #include "DravelShapes/StyleElements.h"
 #include "ZorvFoundation/ZFPreference.h"
-#include "control.subproj/ControlTestSupport.h"
+#include "tests/sidebar/SidebarHost.h"
 #include "kit/Event.h"
 #include "kit/Window.h"
 #include "sidebar/selection/ZDSelectionSlabHelper.h"
 #include "sidebar/selection/ZDSelectionViewController.h"
 #include "support/RealLoopSteps.h"
 
-using namespace controltest;
+using canvashost::addBox;
 
 namespace {
 
-class SelectionRealLoop : public ControlTest {
+class SelectionRealLoop : public sidebarhost::SidebarHostTest {
 protected:
     void SetUp() override {
-        ControlTest::SetUp();
+        SidebarHostTest::SetUp();
+        ZFPreference::preferenceForKey(SelectionFilterPreferenceKey)->restoreDefaultValue();
+        open(1);
+        // The real clock from here: the host starts on the manual one.
         fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
         ::alarm(20);
-        ZFPreference::preferenceForKey(SelectionFilterPreferenceKey)->restoreDefaultValue();
-        wc = open(1);
-        wc->window()->makeKeyAndOrderFront();
+        window()->makeKeyAndOrderFront();
         controller = std::make_unique<ZDSelectionViewController>();
-        controller->setDocumentWindow(*wc);
-        wc->window()->contentView()->addSubview(controller->takeView());
+        controller->setDocumentWindow(host);
+        window()->contentView()->addSubview(controller->takeView());
         controller->viewWillAppear();
         controller->viewDidAppear();
     }
     void TearDown() override {
         ::alarm(0);
         if (controller) controller->invalidate();
-        ControlTest::TearDown();
+        SidebarHostTest::TearDown();
     }
     std::vector<int> onCells() {
         std::vector<int> out;
@@ -44,21 +45,20 @@ protected:
             if (cells[i]->state()) out.push_back(int(i));
         return out;
     }
-    DravelWindowController* wc = nullptr;
     std::unique_ptr<ZDSelectionViewController> controller;
 };
 
 TEST_F(SelectionRealLoop, AGridClickSelectsOnTheCanvasAndACanvasSelectionShowsInTheGrid) {
     std::vector<std::shared_ptr<Graphic>> boxes;
     for (int i = 0; i < 3; ++i) {
-        auto g = addBox(doc->canvas(0), 60.0 * i, 10);
+        auto g = addBox(canvasAt(0), 60.0 * i, 10);
         auto f = g->fillStyle() ? g->fillStyle() : std::make_shared<const FillStyleElement>();
         g->setFillStyle(f->styleWithColor(draw::Color::calibratedGray(i / 4.0, 1))->styleWithDraws(true), nullptr);
         boxes.push_back(g);
     }
     auto& loop = fnd::RunLoop::main();
     GraphicMatrix* grid = controller->selectionMatrix();
-    auto selection = [&] { return wc->viewModel()->selectionForModel(doc->canvas(0)); };
+    auto selection = [&] { return (&host.model)->selectionForModel(canvasAt(0)); };
     auto sampleOf = [&](int cell) { return grid->cells()[std::size_t(cell)]->bin()->sharedSampleGraphic(); };
     std::size_t binsAtStart = 0;
     bool clickSelected = false, clickOnlyOne = false;
@@ -71,8 +71,8 @@ TEST_F(SelectionRealLoop, AGridClickSelectsOnTheCanvasAndACanvasSelectionShowsIn
             if (binsAtStart < 3) return;
             const draw::Rect f = grid->cellFrameAtRow(0, 1);
             const draw::Point p = grid->convertPointToView({f.midX(), f.midY() - 10}, nullptr);
-            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDown, p, wc->window()));
-            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, p, wc->window()));
+            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDown, p, window()));
+            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, p, window()));
         },
         [&] {
             if (binsAtStart < 3) return;

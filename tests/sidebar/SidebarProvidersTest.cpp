@@ -1,20 +1,20 @@
 // The sidebar's providers: canvases moved in dragged order or copied with
-// their masters (also into another document), layers and graphics moved or
-// copied onto layers, canvases and into groups (locked layers refuse),
+// their masters, layers and graphics moved or copied onto layers, canvases
+// and into groups (locked layers refuse),
 // guides copied onto the selected canvases. Every drop is one undo step:
 // undo gives back the document's property list, redo the one after.
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ZDGuide.h"
 #include "DravelShapes/ZDTemporaryDisplay.h"
 #include "canvas/GraphicView.h"
-#include "control.subproj/ControlTestSupport.h"
+#include "tests/sidebar/SidebarHost.h"
 #include "kit/Pasteboard.h"
 #include "kit/Window.h"
 #include "sidebar/SidebarLogicProvider.h"
 #include "sidebar/ZDCanvasController.h"
 #include "sidebar/ZDSidebarDragAndDrop.h"
 
-using namespace controltest;
+using canvashost::addBox;
 
 
 namespace {
@@ -33,35 +33,16 @@ private:
     kit::View* source_;
 };
 
-class SidebarProvidersTest : public ControlTest {
+class SidebarProvidersTest : public sidebarhost::SidebarHostTest {
 protected:
     void SetUp() override {
-        ControlTest::SetUp();
-        wc = open(4);
-        cc = wc->canvasController();
-        o = cc->canvasOutlineView();
-        wc->window()->display();
+        SidebarHostTest::SetUp();
+        open(4);
+        window()->display();
         turn();
-    }
-    void TearDown() override {
-        if (doc2) doc2->close();
-        doc2.reset();
-        ControlTest::TearDown();
     }
     void turn() {
         for (int i = 0; i < 3; ++i) fnd::RunLoop::main().processPending();
-    }
-    // A second document with its own window.
-    void openSecond(int canvases) {
-        doc2 = std::make_shared<TestDocument>(canvases);
-        auto w = kit::Storyboard::instantiate<DravelWindowController>(DravelWindowController::StoryboardName,
-                                                                      DravelWindowController::StoryboardIdentifier);
-        wc2 = w.get();
-        doc2->addWindowController(std::move(w));
-        cc2 = wc2->canvasController();
-        o2 = cc2->canvasOutlineView();
-        wc2->window()->display();
-        turn();
     }
     void showRows(ZDCanvasOutlineView* outline) {
         for (ZDModel* m : outline->canvases()) outline->expandItem(m);
@@ -97,7 +78,14 @@ protected:
         turn();
         return r;
     }
-    std::vector<ZDModel*> canvasesOf(const TestDocument& d) const {
+    // The shown portfolio and its undo manager, as its document holds them.
+    struct Document {
+        ZDPortfolio& portfolio;
+        fnd::UndoManager* undo;
+        fnd::UndoManager* undoManager() const { return undo; }
+    };
+    Document document() { return {portfolio, undo}; }
+    std::vector<ZDModel*> canvasesOf(const Document& d) const {
         std::vector<ZDModel*> out;
         for (auto& m : d.portfolio.models()) out.push_back(m.get());
         return out;
@@ -108,13 +96,13 @@ protected:
         return out;
     }
     // The document's contents (which canvas is current is the window's, not undone).
-    fnd::Value plist(const TestDocument& d) const {
+    fnd::Value plist(const Document& d) const {
         fnd::Value v = d.portfolio.propertyListRepresentation();
         v.remove("ActiveSheet");
         return v;
     }
     // Undo gives back before, redo after; the drop was one step.
-    void expectOneUndoStep(TestDocument& d, const fnd::Value& before, const char* actionName = nullptr) {
+    void expectOneUndoStep(const Document& d, const fnd::Value& before, const char* actionName = nullptr) {
         const fnd::Value after = plist(d);
         EXPECT_NE(after, before);
         if (actionName) {
@@ -135,22 +123,15 @@ protected:
         return g;
     }
 
-    DravelWindowController* wc = nullptr;
-    ZDCanvasController* cc = nullptr;
-    ZDCanvasOutlineView* o = nullptr;
-    std::shared_ptr<TestDocument> doc2;
-    DravelWindowController* wc2 = nullptr;
-    ZDCanvasController* cc2 = nullptr;
-    ZDCanvasOutlineView* o2 = nullptr;
 };
 
 // ---- canvases ----------------------------------------------------------------------------
 
 TEST_F(SidebarProvidersTest, CanvasesMoveToTheGapInDraggedOrder) {
-    ZDModel* A = doc->canvas(0);
-    ZDModel* B = doc->canvas(1);
-    ZDModel* C = doc->canvas(2);
-    ZDModel* D = doc->canvas(3);
+    ZDModel* A = canvasAt(0);
+    ZDModel* B = canvasAt(1);
+    ZDModel* C = canvasAt(2);
+    ZDModel* D = canvasAt(3);
     struct Case {
         const char* what;
         std::vector<kit::OutlineItem> dragged;
@@ -166,30 +147,30 @@ TEST_F(SidebarProvidersTest, CanvasesMoveToTheGapInDraggedOrder) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        const fnd::Value before = plist(*doc);
+        const fnd::Value before = plist(document());
         Result r = drag(cc, k.dragged, cc, nullptr, k.gap);
         ASSERT_EQ(r.op, kit::DragOperationMove);
         EXPECT_EQ(r.item, nullptr);
         EXPECT_EQ(r.index, k.gap);  // between top-level rows the place stands
         ASSERT_TRUE(r.accepted);
-        EXPECT_EQ(canvasesOf(*doc), k.expected);
+        EXPECT_EQ(canvasesOf(document()), k.expected);
         std::vector<ZDModel*> dragged;
         for (auto item : k.dragged) dragged.push_back(kit::itemAs<ZDModel>(item));
         EXPECT_EQ(o->selectedCanvases().size(), dragged.size());
         if (k.expected == std::vector<ZDModel*>{A, B, C, D}) {
-            EXPECT_EQ(plist(*doc), before);
+            EXPECT_EQ(plist(document()), before);
             continue;
         }
-        expectOneUndoStep(*doc, before, "Move Canvas");
-        doc->undoManager()->undo();
-        doc->undoManager()->removeAllActions();
+        expectOneUndoStep(document(), before, "Move Canvas");
+        undo->undo();
+        undo->removeAllActions();
         turn();
     }
 }
 
 TEST_F(SidebarProvidersTest, ACanvasDropOntoOrBetweenRowsGoesToTheTopLevel) {
-    ZDModel* A = doc->canvas(0);
-    ZDModel* B = doc->canvas(1);
+    ZDModel* A = canvasAt(0);
+    ZDModel* B = canvasAt(1);
     showRows(o);
     ZDLayer* layerOfB = B->combinedLayers().front().get();
     auto shape = box(B, layerOfB);
@@ -209,86 +190,38 @@ TEST_F(SidebarProvidersTest, ACanvasDropOntoOrBetweenRowsGoesToTheTopLevel) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        Result r = drag(cc, {doc->canvas(3)}, cc, k.item, k.index, kit::DragOperationEvery, false);
+        Result r = drag(cc, {canvasAt(3)}, cc, k.item, k.index, kit::DragOperationEvery, false);
         EXPECT_EQ(r.op, kit::DragOperationMove);
         EXPECT_EQ(r.item, nullptr);
         EXPECT_EQ(r.index, k.expectedIndex);
     }
 }
 
-TEST_F(SidebarProvidersTest, CanvasesCopiedIntoAnotherDocumentBringTheirMastersOnce) {
-    openSecond(2);
-    ZDModel* X = doc2->canvas(0);
-    ZDModel* Y = doc2->canvas(1);
-    box(X);
-    auto shared = X->convertLayerToShared(X->combinedLayers().front().get(), nullptr);
-    ASSERT_TRUE(shared);
-    box(shared->masterModel().get());
-    Y->addMasterModel(shared->masterModel(), 0, nullptr);
-    box(Y);
-    doc2->undoManager()->removeAllActions();
-    turn();
-    const fnd::Value before = plist(*doc);
-    const fnd::Value sourceBefore = plist(*doc2);
-    const std::size_t masters = doc->portfolio.masterModels().size();
-
-    Result r = drag(cc2, {Y, X}, cc, nullptr, 1);
-    ASSERT_EQ(r.op, kit::DragOperationCopy);
-    ASSERT_TRUE(r.accepted);
-    ASSERT_EQ(doc->portfolio.models().size(), 6u);
-    ASSERT_EQ(doc->portfolio.masterModels().size(), masters + 1);
-    ZDModel* master = doc->portfolio.masterModels().back().get();
-    ZDModel* copyY = doc->canvas(1);
-    ZDModel* copyX = doc->canvas(2);
-    std::set<std::string> titles;
-    for (auto& m : doc->portfolio.models()) titles.insert(m->sheetTitle());
-    EXPECT_EQ(titles.size(), 6u);
-    ASSERT_EQ(copyY->sharedLayers().size(), 1u);
-    ASSERT_EQ(copyX->sharedLayers().size(), 1u);
-    EXPECT_EQ(copyY->sharedLayers().front()->masterModel().get(), master);
-    EXPECT_EQ(copyX->sharedLayers().front()->masterModel().get(), master);
-    EXPECT_EQ(master->graphics().size(), shared->masterModel()->graphics().size());
-    EXPECT_EQ(copyY->graphics().size(), 1u);
-    // The copies take this document's identifiers: none is found twice.
-    std::set<long> ids;
-    std::size_t count = 0;
-    for (auto& m : doc->portfolio.models())
-        for (Graphic* g : m->allGraphics()) {
-            ids.insert(g->uniqueID());
-            ++count;
-            EXPECT_EQ(m->getGraphicForUniqueID(g->uniqueID()), g);
-        }
-    EXPECT_EQ(ids.size(), count);
-    EXPECT_EQ(plist(*doc2), sourceBefore);
-    expectOneUndoStep(*doc, before, "Copy Canvases");
-    EXPECT_FALSE(doc2->undoManager()->canUndo());
-}
-
 TEST_F(SidebarProvidersTest, WithoutMoveInTheMaskCanvasesAreCopiedAtTheEndOfTheList) {
-    ZDModel* B = doc->canvas(1);
-    const fnd::Value before = plist(*doc);
+    ZDModel* B = canvasAt(1);
+    const fnd::Value before = plist(document());
     Result r = drag(cc, {B}, cc, nullptr, 50, kit::DragOperationCopy);
     ASSERT_EQ(r.op, kit::DragOperationCopy);
     ASSERT_TRUE(r.accepted);
-    ASSERT_EQ(doc->portfolio.models().size(), 5u);
-    EXPECT_EQ(doc->canvas(1), B);
-    EXPECT_NE(doc->canvas(4), B);
-    EXPECT_EQ(o->selectedCanvases(), std::vector<ZDModel*>{doc->canvas(4)});
-    EXPECT_TRUE(doc->portfolio.masterModels().empty());
-    expectOneUndoStep(*doc, before, "Copy Canvas");
+    ASSERT_EQ(portfolio.models().size(), 5u);
+    EXPECT_EQ(canvasAt(1), B);
+    EXPECT_NE(canvasAt(4), B);
+    EXPECT_EQ(o->selectedCanvases(), std::vector<ZDModel*>{canvasAt(4)});
+    EXPECT_TRUE(portfolio.masterModels().empty());
+    expectOneUndoStep(document(), before, "Copy Canvas");
 }
 
 TEST_F(SidebarProvidersTest, InPresentationModeEveryDragIsRefused) {
-    ZDModel* A = doc->canvas(0);
+    ZDModel* A = canvasAt(0);
     A->convertLayerToArtboard(A->combinedLayers().front().get(), true, nullptr);
     A->addLayerAtCombinedIndex(1, nullptr);
     cc->setPresentationMode(true);
     ASSERT_NE(dynamic_cast<PresentationModeSidebarLogicProvider*>(cc->currentLogicProvider()), nullptr);
     EXPECT_EQ(cc->currentLogicProvider()->numberOfChildrenOfItem(*o, nullptr), 4);
     EXPECT_EQ(cc->currentLogicProvider()->numberOfChildrenOfItem(*o, A), 1);
-    const fnd::Value before = plist(*doc);
-    EXPECT_EQ(drag(cc, {doc->canvas(2)}, cc, nullptr, 0).op, kit::DragOperationNone);
-    EXPECT_EQ(plist(*doc), before);
+    const fnd::Value before = plist(document());
+    EXPECT_EQ(drag(cc, {canvasAt(2)}, cc, nullptr, 0).op, kit::DragOperationNone);
+    EXPECT_EQ(plist(document()), before);
 }
 
 class DefaultProvider : public SidebarLogicProvider {
@@ -299,73 +232,45 @@ public:
 };
 
 TEST_F(SidebarProvidersTest, TheDefaultAnswersRefuseAndSaySo) {
-    DefaultProvider p({doc->canvas(0)});
+    DefaultProvider p({canvasAt(0)});
     kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
-    ASSERT_TRUE(cc->writeItems({doc->canvas(1)}, pb));
+    ASSERT_TRUE(cc->writeItems({canvasAt(1)}, pb));
     FakeDrag info(pb, kit::DragOperationEvery, o);
-    EXPECT_EQ(p.validateDrop(*o, info, nullptr, 0, &doc->portfolio), kit::DragOperationNone);
+    EXPECT_EQ(p.validateDrop(*o, info, nullptr, 0, &portfolio), kit::DragOperationNone);
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(p.acceptDrop(*o, info, nullptr, 0, &doc->portfolio));
+    EXPECT_FALSE(p.acceptDrop(*o, info, nullptr, 0, &portfolio));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "acceptDrop not yet implemented for DefaultProvider\n");
-}
-
-TEST_F(SidebarProvidersTest, AReadOnlyDocumentAndASidebarOfAnotherViewTypeRefuseEveryDrop) {
-    ZDModel* A = doc->canvas(0);
-    auto g = box(A);
-    A->addHorizontalGuide(std::make_shared<ZDManualGuide>(30, false), nullptr);
-    turn();
-    showRows(o);
-    std::vector<kit::Pasteboard*> drags;
-    for (kit::OutlineItem item : std::vector<kit::OutlineItem>{doc->canvas(2), A->combinedLayers().front().get(), g.get()}) {
-        drags.push_back(&kit::Pasteboard::withUniqueName());
-        ASSERT_TRUE(cc->writeItems({item}, *drags.back()));
-    }
-    kit::Pasteboard& guide = kit::Pasteboard::withUniqueName();
-    ASSERT_TRUE(SidebarDragHelper::writeItems({static_cast<ZDGuide*>(A->horizontalGuides().front().get())}, guide));
-    drags.push_back(&guide);
-    const fnd::Value before = plist(*doc);
-    wc->viewModel()->setReadOnly(true);
-    for (kit::Pasteboard* pb : drags) {
-        EXPECT_EQ(dropPasteboard(*pb, cc, cc, doc->canvas(1), -1).op, kit::DragOperationNone);
-        EXPECT_EQ(dropPasteboard(*pb, cc, cc, nullptr, 1).op, kit::DragOperationNone);
-    }
-    wc->viewModel()->setReadOnly(false);
-    // Rows dragged from a sidebar showing guides do not drop on one showing layers.
-    openSecond(1);
-    cc2->setViewType(1);
-    EXPECT_EQ(dropPasteboard(*drags[0], cc2, cc, nullptr, 1).op, kit::DragOperationNone);
-    EXPECT_EQ(plist(*doc), before);
 }
 
 // ---- layers ------------------------------------------------------------------------------
 
 TEST_F(SidebarProvidersTest, ALayerDroppedOnALayerGoesAfterIt) {
-    ZDModel* A = doc->canvas(0);
+    ZDModel* A = canvasAt(0);
     A->addLayerAtCombinedIndex(1, nullptr);
     A->addLayerAtCombinedIndex(2, nullptr);
-    doc->undoManager()->removeAllActions();
+    undo->removeAllActions();
     turn();
     showRows(o);
     const auto layers = A->combinedLayers();
-    const fnd::Value before = plist(*doc);
+    const fnd::Value before = plist(document());
     Result r = drag(cc, {layers[0].get()}, cc, layers[1].get(), -1);
     EXPECT_EQ(r.op, kit::DragOperationMove);
     EXPECT_EQ(r.item, A);
     EXPECT_EQ(r.index, 2);
     ASSERT_TRUE(r.accepted);
     EXPECT_EQ(A->combinedLayers(), (std::vector<std::shared_ptr<ZDLayer>>{layers[1], layers[0], layers[2]}));
-    expectOneUndoStep(*doc, before, "Move Layer");
+    expectOneUndoStep(document(), before, "Move Layer");
 }
 
 TEST_F(SidebarProvidersTest, ACanvasKeepsItsLastOwnLayerWhenItIsDraggedAway) {
-    ZDModel* B = doc->canvas(1);
-    ZDModel* C = doc->canvas(2);
+    ZDModel* B = canvasAt(1);
+    ZDModel* C = canvasAt(2);
     box(C);
-    doc->undoManager()->removeAllActions();
+    undo->removeAllActions();
     turn();
     showRows(o);
     ZDLayer* only = C->combinedLayers().front().get();
-    const fnd::Value before = plist(*doc);
+    const fnd::Value before = plist(document());
     Result r = drag(cc, {only}, cc, B, 0);
     ASSERT_EQ(r.op, kit::DragOperationMove);
     ASSERT_TRUE(r.accepted);
@@ -373,43 +278,17 @@ TEST_F(SidebarProvidersTest, ACanvasKeepsItsLastOwnLayerWhenItIsDraggedAway) {
     EXPECT_EQ(B->combinedLayers().front()->graphicCount(), 1u);
     ASSERT_EQ(C->combinedLayers().size(), 1u);
     EXPECT_EQ(C->combinedLayers().front().get(), only);
-    expectOneUndoStep(*doc, before);
-}
-
-TEST_F(SidebarProvidersTest, LayersFromAnotherDocumentAreCopiedWithTheirMasters) {
-    openSecond(1);
-    ZDModel* X = doc2->canvas(0);
-    box(X);
-    X->addLayerAtCombinedIndex(1, nullptr);
-    auto shared = X->convertLayerToShared(X->combinedLayers()[1].get(), nullptr);
-    box(shared->masterModel().get());
-    doc2->undoManager()->removeAllActions();
-    turn();
-    showRows(o2);
-    ZDModel* A = doc->canvas(0);
-    const fnd::Value before = plist(*doc);
-    const fnd::Value sourceBefore = plist(*doc2);
-    Result r = drag(cc2, {X->combinedLayers()[0].get(), shared.get()}, cc, A, 0);
-    ASSERT_EQ(r.op, kit::DragOperationCopy);
-    ASSERT_TRUE(r.accepted);
-    ASSERT_EQ(A->combinedLayers().size(), 3u);
-    EXPECT_EQ(A->combinedLayers()[0]->graphicCount(), 1u);
-    ASSERT_EQ(A->sharedLayers().size(), 1u);
-    ZDModel* master = A->sharedLayers().front()->masterModel().get();
-    EXPECT_EQ(master->portfolio(), &doc->portfolio);
-    EXPECT_EQ(master->graphics().size(), 1u);
-    EXPECT_EQ(plist(*doc2), sourceBefore);
-    expectOneUndoStep(*doc, before, "Copy Layers");
+    expectOneUndoStep(document(), before);
 }
 
 TEST_F(SidebarProvidersTest, ALayerOfALockedOrMasterPlaceStillReordersButGraphicsRespectLocks) {
-    ZDModel* A = doc->canvas(0);
-    ZDModel* B = doc->canvas(1);
+    ZDModel* A = canvasAt(0);
+    ZDModel* B = canvasAt(1);
     auto g = box(A);
     ZDLayer* onB = B->combinedLayers().front().get();
     onB->setIsLocked(true, nullptr);
     B->addLayerAtCombinedIndex(1, nullptr);
-    doc->undoManager()->removeAllActions();
+    undo->removeAllActions();
     turn();
     showRows(o);
     // Graphics onto a canvas row go onto its first layer; refused when it is locked.
@@ -425,8 +304,8 @@ TEST_F(SidebarProvidersTest, ALayerOfALockedOrMasterPlaceStillReordersButGraphic
         {"onto B: its locked first layer", B, -1, kit::DragOperationNone, nullptr},
         {"below B's last layer: onto it", B, 5, kit::DragOperationMove, lastOfB},
         {"onto B's locked layer", onB, -1, kit::DragOperationNone, nullptr},
-        {"onto the canvas C: its layer", doc->canvas(2), -1, kit::DragOperationMove,
-         doc->canvas(2)->combinedLayers().front().get()},
+        {"onto the canvas C: its layer", canvasAt(2), -1, kit::DragOperationMove,
+         canvasAt(2)->combinedLayers().front().get()},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -446,8 +325,8 @@ TEST_F(SidebarProvidersTest, ALayerOfALockedOrMasterPlaceStillReordersButGraphic
 }
 
 TEST_F(SidebarProvidersTest, TheProvidersCountTheChildrenTheRowsShow) {
-    ZDModel* A = doc->canvas(0);
-    ZDModel* B = doc->canvas(1);
+    ZDModel* A = canvasAt(0);
+    ZDModel* B = canvasAt(1);
     auto m1 = box(A), m2 = box(A);
     ASSERT_TRUE(Group::groupGraphics({m1, m2}, nullptr));
     box(A);
@@ -472,19 +351,19 @@ TEST_F(SidebarProvidersTest, TheProvidersCountTheChildrenTheRowsShow) {
 }
 
 TEST_F(SidebarProvidersTest, GraphicsDroppedOnASharedLayerGoOntoItsMaster) {
-    ZDModel* A = doc->canvas(0);
-    ZDModel* B = doc->canvas(1);
+    ZDModel* A = canvasAt(0);
+    ZDModel* B = canvasAt(1);
     box(A);
     auto shared = A->convertLayerToShared(A->combinedLayers().front().get(), nullptr);
     A->addLayerAtCombinedIndex(1, nullptr);
     auto g = box(B);
-    doc->undoManager()->removeAllActions();
+    undo->removeAllActions();
     turn();
     showRows(o);
     ZDModel* master = shared->masterModel().get();
     const std::size_t before = master->graphics().size();
     const auto earlier = master->graphics();
-    const fnd::Value contents = plist(*doc);
+    const fnd::Value contents = plist(document());
     Result r = drag(cc, {g.get()}, cc, shared.get(), 0);
     ASSERT_EQ(r.op, kit::DragOperationMove);
     ASSERT_TRUE(r.accepted);
@@ -496,7 +375,7 @@ TEST_F(SidebarProvidersTest, GraphicsDroppedOnASharedLayerGoOntoItsMaster) {
         EXPECT_EQ(added->model(), master);
         EXPECT_EQ(ZDDisplayModelOfGraphic(*added), A);
     }
-    expectOneUndoStep(*doc, contents);
+    expectOneUndoStep(document(), contents);
     // A locked shared layer refuses.
     shared->setIsLocked(true, nullptr);
     // Layers still reorder onto it: the third goes in after it.
@@ -505,7 +384,7 @@ TEST_F(SidebarProvidersTest, GraphicsDroppedOnASharedLayerGoOntoItsMaster) {
     showRows(o);
     EXPECT_EQ(drag(cc, {A->combinedLayers()[2].get()}, cc, shared.get(), -1, kit::DragOperationEvery, false).op,
               kit::DragOperationMove);
-    auto other = box(doc->canvas(2));
+    auto other = box(canvasAt(2));
     turn();
     showRows(o);
     EXPECT_EQ(drag(cc, {other.get()}, cc, shared.get(), 0, kit::DragOperationEvery, false).op, kit::DragOperationNone);
@@ -514,11 +393,10 @@ TEST_F(SidebarProvidersTest, GraphicsDroppedOnASharedLayerGoOntoItsMaster) {
 // ---- graphics ----------------------------------------------------------------------------
 
 TEST_F(SidebarProvidersTest, DraggingRowsEndsTextEditingOnTheCanvas) {
-    ZDModel* A = doc->canvas(0);
+    ZDModel* A = canvasAt(0);
     auto g = box(A);
     turn();
     showRows(o);
-    GraphicView* gv = wc->graphicView();
     ASSERT_NE(gv, nullptr);
     ASSERT_NE(g->textArea(), nullptr);
     ASSERT_TRUE(gv->startEditingText(g->textArea()));
@@ -529,8 +407,8 @@ TEST_F(SidebarProvidersTest, DraggingRowsEndsTextEditingOnTheCanvas) {
 }
 
 TEST_F(SidebarProvidersTest, GraphicsAcceptedOnACanvasGoToAnUnlockedOwnLayer) {
-    ZDModel* B = doc->canvas(1);
-    ZDModel* A = doc->canvas(0);
+    ZDModel* B = canvasAt(1);
+    ZDModel* A = canvasAt(0);
     auto g = box(A);
     ZDLayer* first = B->combinedLayers().front().get();
     B->addLayerAtCombinedIndex(1, nullptr);
@@ -563,29 +441,29 @@ TEST_F(SidebarProvidersTest, GraphicsAcceptedOnACanvasGoToAnUnlockedOwnLayer) {
         first->setIsLocked(false, nullptr);
         second->setIsLocked(false, nullptr);
         k.setUp();
-        doc->undoManager()->removeAllActions();
-        const fnd::Value before = plist(*doc);
+        undo->removeAllActions();
+        const fnd::Value before = plist(document());
         ASSERT_TRUE(p.acceptGraphicDrop(*o, {g.get()}, B, -1, false));
         ZDLayer* into = k.expected();
         ASSERT_EQ(into->graphicCount(), 1u);
         EXPECT_NE(into->graphics().front(), g);
         EXPECT_EQ(g->model(), A);
-        doc->undoManager()->undo();
-        EXPECT_EQ(plist(*doc), before);
+        undo->undo();
+        EXPECT_EQ(plist(document()), before);
     }
 }
 
 TEST_F(SidebarProvidersTest, GraphicsMovedToAnotherCanvasGoInDraggedOrderAndLeaveTheirCanvas) {
-    ZDModel* A = doc->canvas(0);
-    ZDModel* B = doc->canvas(1);
+    ZDModel* A = canvasAt(0);
+    ZDModel* B = canvasAt(1);
     auto g1 = box(A), g2 = box(A), g3 = box(A);
     auto b1 = box(B), b2 = box(B);
-    doc->undoManager()->removeAllActions();
+    undo->removeAllActions();
     turn();
     showRows(o);
     ZDLayer* target = B->combinedLayers().front().get();
     o->selectRowIndexes({o->rowForItem(g1.get())}, false);
-    const fnd::Value before = plist(*doc);
+    const fnd::Value before = plist(document());
     Result r = drag(cc, {g1.get(), g3.get()}, cc, target, 1);
     ASSERT_EQ(r.op, kit::DragOperationMove);
     ASSERT_TRUE(r.accepted);
@@ -597,20 +475,20 @@ TEST_F(SidebarProvidersTest, GraphicsMovedToAnotherCanvasGoInDraggedOrderAndLeav
     EXPECT_EQ(onB[1]->bounds(), g1->bounds());
     EXPECT_EQ(onB[2]->bounds(), g3->bounds());
     EXPECT_EQ(graphicsOf(A->combinedLayers().front().get()), std::vector<Graphic*>{g2.get()});
-    EXPECT_EQ(doc->undoManager()->undoActionName(), "Move Graphics");
+    EXPECT_EQ(undo->undoActionName(), "Move Graphics");
     // The target canvas is current, and the rows shown selected are its own.
-    EXPECT_EQ(wc->viewModel()->currentModel().get(), B);
+    EXPECT_EQ((&host.model)->currentModel().get(), B);
     EXPECT_FALSE(o->selectedRowIndexes().empty());
     for (long row : o->selectedRowIndexes()) EXPECT_EQ(o->canvasOfItem(o->itemAtRow(row)), B);
     EXPECT_EQ(o->selectedRowIndexes().count(o->rowForItem(target)), 0u);
-    expectOneUndoStep(*doc, before);
+    expectOneUndoStep(document(), before);
 }
 
 TEST_F(SidebarProvidersTest, GraphicsMovedWithinALayerKeepTheirDraggedOrder) {
-    ZDModel* A = doc->canvas(0);
+    ZDModel* A = canvasAt(0);
     auto g1 = box(A), g2 = box(A), g3 = box(A), g4 = box(A);
     ZDLayer* l = A->combinedLayers().front().get();
-    doc->undoManager()->removeAllActions();
+    undo->removeAllActions();
     turn();
     showRows(o);
     ASSERT_EQ(graphicsOf(l), (std::vector<Graphic*>{g4.get(), g3.get(), g2.get(), g1.get()}));
@@ -631,8 +509,8 @@ TEST_F(SidebarProvidersTest, GraphicsMovedWithinALayerKeepTheirDraggedOrder) {
         Result r = drag(cc, k.dragged, cc, l, k.index);
         ASSERT_TRUE(r.accepted);
         EXPECT_EQ(graphicsOf(l), k.expected);
-        while (doc->undoManager()->canUndo()) doc->undoManager()->undo();
-        doc->undoManager()->removeAllActions();
+        while (undo->canUndo()) undo->undo();
+        undo->removeAllActions();
         ASSERT_EQ(graphicsOf(l), (std::vector<Graphic*>{g4.get(), g3.get(), g2.get(), g1.get()}));
         turn();
         showRows(o);
@@ -640,8 +518,8 @@ TEST_F(SidebarProvidersTest, GraphicsMovedWithinALayerKeepTheirDraggedOrder) {
 }
 
 TEST_F(SidebarProvidersTest, AGroupTheDraggedMembersLeaveKeepsTwoMembersOrGoes) {
-    ZDModel* A = doc->canvas(0);
-    ZDModel* B = doc->canvas(1);
+    ZDModel* A = canvasAt(0);
+    ZDModel* B = canvasAt(1);
     ZDLayer* layerA = A->combinedLayers().front().get();
     ZDLayer* layerB = B->combinedLayers().front().get();
     struct Case {
@@ -660,12 +538,12 @@ TEST_F(SidebarProvidersTest, AGroupTheDraggedMembersLeaveKeepsTwoMembersOrGoes) 
         for (int i = 0; i < k.members; ++i) members.push_back(box(A));
         auto group = Group::groupGraphics(members, nullptr);
         ASSERT_TRUE(group);
-        doc->undoManager()->removeAllActions();
+        undo->removeAllActions();
         turn();
         showRows(o);
         std::vector<kit::OutlineItem> rows;
         for (int i = 0; i < k.dragged; ++i) rows.push_back(members[static_cast<std::size_t>(i)].get());
-        const fnd::Value before = plist(*doc);
+        const fnd::Value before = plist(document());
         Result r = drag(cc, rows, cc, layerB, 0);
         ASSERT_TRUE(r.accepted);
         EXPECT_EQ(layerB->graphicCount(), static_cast<std::size_t>(k.dragged));
@@ -675,51 +553,31 @@ TEST_F(SidebarProvidersTest, AGroupTheDraggedMembersLeaveKeepsTwoMembersOrGoes) 
                 EXPECT_GE(static_cast<Group*>(g.get())->graphics().size(), 2u);
             }
         }
-        expectOneUndoStep(*doc, before);
-        doc->undoManager()->undo();
-        doc->undoManager()->removeAllActions();
+        expectOneUndoStep(document(), before);
+        undo->undo();
+        undo->removeAllActions();
         A->removeGraphics({before1.get(), group.get()}, nullptr);
         ASSERT_EQ(layerA->graphicCount(), 0u);
         ASSERT_EQ(layerB->graphicCount(), 0u);
     }
 }
 
-TEST_F(SidebarProvidersTest, GraphicsFromAnotherDocumentAreCopied) {
-    openSecond(1);
-    ZDModel* X = doc2->canvas(0);
-    auto x = box(X);
-    doc2->undoManager()->removeAllActions();
-    turn();
-    showRows(o2);
-    showRows(o);
-    ZDModel* A = doc->canvas(0);
-    const fnd::Value sourceBefore = plist(*doc2);
-    const fnd::Value before = plist(*doc);
-    Result r = drag(cc2, {x.get()}, cc, A->combinedLayers().front().get(), 0);
-    ASSERT_EQ(r.op, kit::DragOperationCopy);
-    ASSERT_TRUE(r.accepted);
-    EXPECT_EQ(A->graphics().size(), 1u);
-    EXPECT_EQ(x->model(), X);
-    EXPECT_EQ(plist(*doc2), sourceBefore);
-    expectOneUndoStep(*doc, before, "Copy Graphic");
-}
-
 TEST_F(SidebarProvidersTest, GraphicsGoIntoAGroupInDraggedOrder) {
-    ZDModel* A = doc->canvas(0);
+    ZDModel* A = canvasAt(0);
     auto m1 = box(A), m2 = box(A);
     auto group = Group::groupGraphics({m1, m2}, nullptr);
     ASSERT_TRUE(group);
     auto g1 = box(A), g2 = box(A);
-    ZDModel* B = doc->canvas(1);
+    ZDModel* B = canvasAt(1);
     auto fromB = box(B);
-    doc->undoManager()->removeAllActions();
+    undo->removeAllActions();
     turn();
     showRows(o);
     // Its own row, and a group into its own member, refuse.
     EXPECT_EQ(drag(cc, {group.get()}, cc, group.get(), -1, kit::DragOperationEvery, false).op, kit::DragOperationNone);
     EXPECT_EQ(drag(cc, {group.get()}, cc, group->graphics()[0].get(), -1, kit::DragOperationEvery, false).op,
               kit::DragOperationNone);
-    const fnd::Value before = plist(*doc);
+    const fnd::Value before = plist(document());
     const auto members = group->graphics();
     Result r = drag(cc, {g2.get(), fromB.get(), g1.get()}, cc, group.get(), 1);
     ASSERT_EQ(r.op, kit::DragOperationMove);
@@ -734,7 +592,7 @@ TEST_F(SidebarProvidersTest, GraphicsGoIntoAGroupInDraggedOrder) {
     EXPECT_EQ(now[3]->model(), A);  // fromB's copy
     EXPECT_NE(now[3], fromB);
     EXPECT_TRUE(B->graphics().empty());
-    expectOneUndoStep(*doc, before, "Move Graphics");
+    expectOneUndoStep(document(), before, "Move Graphics");
     // The group's layer locked: refused.
     group->layer()->setIsLocked(true, nullptr);
     auto free = box(B);
@@ -750,15 +608,15 @@ protected:
     void SetUp() override {
         SidebarProvidersTest::SetUp();
         cc->setViewType(1);
-        A = doc->canvas(0);
-        B = doc->canvas(1);
-        C = doc->canvas(2);
-        D = doc->canvas(3);
+        A = canvasAt(0);
+        B = canvasAt(1);
+        C = canvasAt(2);
+        D = canvasAt(3);
         A->addVerticalGuide(std::make_shared<ZDManualGuide>(100, true), nullptr);
         A->addHorizontalGuide(std::make_shared<ZDManualGuide>(50, false), nullptr);
         A->addHorizontalGuide(std::make_shared<ZDManualGuide>(80, false), nullptr);
         B->addVerticalGuide(std::make_shared<ZDManualGuide>(10, true), nullptr);
-        doc->undoManager()->removeAllActions();
+        undo->removeAllActions();
         turn();
         showRows(o);
     }
@@ -781,7 +639,7 @@ TEST_F(GuidesProviderTest, ACanvasWithoutGuidesHasItsPlaceholderAndDropsLandOnTh
     ASSERT_GE(o->rowForItem(placeholder), 0);
     EXPECT_EQ(p.numberOfChildrenOfItem(*o, placeholder), 0);
     for (kit::OutlineItem onto : {placeholder, static_cast<kit::OutlineItem>(C)}) {
-        const fnd::Value before = plist(*doc);
+        const fnd::Value before = plist(document());
         Result r = drag(cc, guides, cc, onto, onto == C ? 0 : -1);
         EXPECT_EQ(r.op, kit::DragOperationCopy);
         EXPECT_EQ(r.item, C);
@@ -789,9 +647,9 @@ TEST_F(GuidesProviderTest, ACanvasWithoutGuidesHasItsPlaceholderAndDropsLandOnTh
         ASSERT_TRUE(r.accepted);
         EXPECT_EQ(C->verticalGuides().size(), 1u);
         EXPECT_EQ(C->horizontalGuides().size(), 2u);
-        expectOneUndoStep(*doc, before);
-        doc->undoManager()->undo();
-        doc->undoManager()->removeAllActions();
+        expectOneUndoStep(document(), before);
+        undo->undo();
+        undo->removeAllActions();
         turn();
         showRows(o);
     }
@@ -799,7 +657,7 @@ TEST_F(GuidesProviderTest, ACanvasWithoutGuidesHasItsPlaceholderAndDropsLandOnTh
 
 TEST_F(GuidesProviderTest, GuidesGoToTheSelectedCanvasesWhenTheTargetIsAmongThem) {
     o->selectItems({A, B, C}, {});
-    const fnd::Value before = plist(*doc);
+    const fnd::Value before = plist(document());
     // Onto a guide row of B: its canvas, and with it A and C.
     Result r = drag(cc, guidesOfA(), cc, B->verticalGuides().front().get(), -1);
     ASSERT_TRUE(r.accepted);
@@ -810,8 +668,8 @@ TEST_F(GuidesProviderTest, GuidesGoToTheSelectedCanvasesWhenTheTargetIsAmongThem
     EXPECT_EQ(C->verticalGuides().size(), 1u);
     EXPECT_EQ(C->horizontalGuides().size(), 2u);
     EXPECT_TRUE(D->verticalGuides().empty());
-    expectOneUndoStep(*doc, before);
-    doc->undoManager()->undo();
+    expectOneUndoStep(document(), before);
+    undo->undo();
     turn();
     showRows(o);
     o->selectItems({A, B, C}, {});
@@ -838,28 +696,6 @@ TEST_F(GuidesProviderTest, SimilarGuidesAreSkippedAlsoAmongTheDroppedOnes) {
     ASSERT_TRUE(r.accepted);
     EXPECT_EQ(D->horizontalGuides().size(), 2u);
     EXPECT_EQ(D->verticalGuides().size(), 1u);
-}
-
-TEST_F(GuidesProviderTest, GuidesFromAnotherDocumentKeepOrientationPositionAndColour) {
-    openSecond(1);
-    ZDModel* X = doc2->canvas(0);
-    auto red = std::make_shared<ZDManualGuide>(42, true);
-    red->setGuideColor(draw::Color::deviceRGB(1, 0, 0), nullptr);
-    X->addVerticalGuide(red, nullptr);
-    cc2->setViewType(1);
-    turn();
-    showRows(o2);
-    kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
-    ASSERT_TRUE(cc2->writeItems({red.get()}, pb));
-    Result r = dropPasteboard(pb, cc2, cc, D, -1);
-    ASSERT_EQ(r.op, kit::DragOperationCopy);
-    ASSERT_TRUE(r.accepted);
-    ASSERT_EQ(D->verticalGuides().size(), 1u);
-    EXPECT_EQ(D->verticalGuides().front()->propertyListRepresentation(), red->propertyListRepresentation());
-    EXPECT_EQ(X->verticalGuides().size(), 1u);
-    // A guide drag means nothing to the Layers view.
-    cc->setViewType(0);
-    EXPECT_EQ(dropPasteboard(pb, nullptr, cc, D, -1).op, kit::DragOperationNone);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // A click with the text tool makes a shape of the tool's style whose text
 // starts empty; a style taken from the drawing is its sample letter.
 
-#include "tests/control.subproj/canvas/CanvasInteractionSupport.h"
+#include "tests/gadgets.subproj/ToolCanvasHost.h"
 
 #include "DravelShapes/ConnectedGraphic.h"
 #include "DravelShapes/LineGraphic.h"
@@ -12,12 +12,11 @@
 #include "foundation/UserDefaults.h"
 #include "gadgets.subproj/ZDGraphicTools.h"
 
-using namespace controltest;
-using namespace interactiontest;
+using namespace canvashost;
 
 namespace {
 
-class TextPresetClick : public InteractionTest {};
+class TextPresetClick : public ToolCanvasHostTest {};
 
 TEST_F(TextPresetClick, AClickMakesTheStyleWithAnEmptyText) {
     fnd::UserDefaults::standardUserDefaults().removeObjectForKey("Dravel Tool Text Prototypes");

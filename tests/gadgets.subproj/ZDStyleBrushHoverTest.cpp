@@ -3,7 +3,7 @@
 // up, nothing off the visible canvas or between graphics, and nothing once
 // another tool is chosen.
 
-#include "tests/control.subproj/canvas/CanvasInteractionSupport.h"
+#include "tests/gadgets.subproj/ToolCanvasHost.h"
 
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ShapedGraphic.h"
@@ -13,22 +13,21 @@
 #include "gadgets.subproj/ZDStyleTool.h"
 #include "kit/Application.h"
 
-using namespace controltest;
-using namespace interactiontest;
+using namespace canvashost;
 
 namespace {
 
 namespace F = kit::EventModifierFlags;
 
-class StyleBrushHover : public InteractionTest {
+class StyleBrushHover : public ToolCanvasHostTest {
 protected:
     ZDStyleTool* brush() {
         modes()->switchToTool(modes()->toolWithLabel("Style Brush"), true);
         return dynamic_cast<ZDStyleTool*>(modes()->currentTool());
     }
     void move(draw::Point at, unsigned flags = 0) {
-        // As the window controller passes it on to the mode controller.
-        wc->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, win(at), wc->window(), flags));
+        // As the window passes it on to its tool modes.
+        modes()->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, win(at), window(), flags));
     }
     Graphic* outlined() const { return gv->hoverTargetGraphic().get(); }
 };
@@ -106,31 +105,5 @@ TEST_F(StyleBrushHover, TheGraphicAClickWouldTakeIsOutlinedAndNothingElse) {
 }  // namespace
 
 namespace {
-
-// The pointer's movement as the window delivers it (through the canvas view
-// and the responder chain) reaches the brush.
-TEST_F(StyleBrushHover, APointerMovementThroughTheWindowReachesTheBrush) {
-    auto plain = addBox(canvas, 100, 100);
-    ZDStyleTool* tool = brush();
-    ASSERT_NE(tool, nullptr);
-    // Each event taken from the queue and sent as the run loop does (no
-    // further turns: they would spend themselves on the outline's pulse).
-    // Events queued before it (the cursor's rectangles following the
-    // brush's cursor) are sent first, in their order.
-    auto deliver = [&](draw::Point at) {
-        app->postEvent(kit::Event::mouse(kit::EventType::MouseMoved, win(at), wc->window()));
-        for (;;) {
-            auto event = app->nextEventMatchingMask(kit::EventMasks::Any, 0.0, fnd::DefaultRunLoopMode, true);
-            ASSERT_TRUE(event);
-            app->sendEvent(*event);
-            if (event->type == kit::EventType::MouseMoved) break;
-        }
-    };
-    deliver({120, 120});
-    EXPECT_EQ(tool->hoverGraphic(), plain.get());
-    EXPECT_EQ(outlined(), plain.get());
-    deliver({220, 120});
-    EXPECT_EQ(outlined(), nullptr);
-}
 
 }  // namespace

@@ -3,7 +3,7 @@
 // linked group too), the target stays while the pointer is in its own
 // badge, and elsewhere the hit graphic or its first linked group is taken.
 
-#include "tests/control.subproj/canvas/CanvasInteractionSupport.h"
+#include "tests/gadgets.subproj/ToolCanvasHost.h"
 
 #include "DravelShapes/Group.h"
 #include "DravelShapes/Link.h"
@@ -13,8 +13,7 @@
 #include "gadgets.subproj/ZDBrowseTool.h"
 #include "kit/Event.h"
 
-using namespace controltest;
-using namespace interactiontest;
+using namespace canvashost;
 
 namespace {
 
@@ -22,10 +21,10 @@ std::shared_ptr<Graphic> rect(double x, double y, double w, double h) {
     return ShapedGraphic::graphicWithShapeName("Rectangle", {x, y, w, h});
 }
 
-class BrowseTarget : public InteractionTest {
+class BrowseTarget : public ToolCanvasHostTest {
 protected:
     void SetUp() override {
-        InteractionTest::SetUp();
+        ToolCanvasHostTest::SetUp();
         modes()->switchToTool(modes()->toolWithLabel("Browse"), true);
         browse = dynamic_cast<ZDBrowseTool*>(modes()->currentTool());
         ASSERT_NE(browse, nullptr);

@@ -3,7 +3,7 @@
 
 #include <cairo.h>
 
-#include "tests/control.subproj/ControlTestSupport.h"
+#include "support/CanvasHost.h"
 
 #include "canvas/GraphicView.h"
 #include "draw/Context.h"
@@ -17,7 +17,7 @@
 
 namespace {
 
-using controltest::ControlTest;
+using canvashost::CanvasHostTest;
 
 std::shared_ptr<const draw::Image> square(int side) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
@@ -30,16 +30,18 @@ std::shared_ptr<const draw::Image> square(int side) {
     return img ? *img : nullptr;
 }
 
-class ZDRulerViewTest : public ControlTest {
+class ZDRulerViewTest : public CanvasHostTest {
 protected:
     void SetUp() override {
-        ControlTest::SetUp();
+        // Installed before the canvas view is made, as at start-up.
         ZDRulerView::install();
-        wc = open();
-        gv = wc->graphicView();
-        ASSERT_NE(gv, nullptr);
-        wc->window()->makeKeyAndOrderFront();
-        wc->setRulersShouldBeVisible(true);
+        CanvasHostTest::SetUp();
+        // The place the window keeps for its ruler inspector, then what
+        // showing the rulers does to the canvas area.
+        gv->setRulerAccessoryView(std::make_unique<kit::View>(draw::Rect{0, 0, 300, 30}));
+        host.model.setRulersVisible(true);
+        gv->setRulersVisible(true);
+        scroll->setRulersVisible(true);
         sv = gv->enclosingScrollView();
         ASSERT_NE(sv, nullptr);
         h = dynamic_cast<ZDRulerView*>(sv->horizontalRulerView());
@@ -47,12 +49,9 @@ protected:
         ASSERT_TRUE(h && v);
     }
     void TearDown() override {
-        if (wc && wc->window()) wc->window()->orderOut();
+        CanvasHostTest::TearDown();
         GraphicView::setRulerViewMaker(nullptr);
-        ControlTest::TearDown();
     }
-    DravelWindowController* wc = nullptr;
-    GraphicView* gv = nullptr;
     kit::ScrollView* sv = nullptr;
     ZDRulerView* h = nullptr;
     ZDRulerView* v = nullptr;
@@ -101,14 +100,13 @@ TEST_F(ZDRulerViewTest, MarkersNeverMakeARulerThicker) {
 // click there (on its background too) never pulls out a guide; a click on
 // the rule band does.
 TEST_F(ZDRulerViewTest, AClickInTheAccessoryAreaNeverMakesAGuide) {
-    ZDModel* canvas = gv->graphModel();
-    ASSERT_NE(canvas, nullptr);
+    ASSERT_EQ(gv->graphModel(), canvas);
     canvas->portfolio()->setShowGuides(false, nullptr);
     kit::View* accessory = h->accessoryView();
     ASSERT_NE(accessory, nullptr);
     auto click = [&](draw::Point inWindow) {
         for (auto type : {kit::EventType::LeftMouseDown, kit::EventType::LeftMouseUp})
-            app->postEvent(kit::Event::mouse(type, inWindow, wc->window(), 0, 1));
+            app->postEvent(kit::Event::mouse(type, inWindow, window(), 0, 1));
         app->processEvents();
     };
     const draw::Rect a = accessory->bounds();

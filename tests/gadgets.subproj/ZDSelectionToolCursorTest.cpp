@@ -3,7 +3,7 @@
 // graphic the crosshair and the distances to it, a shown and unlocked guide
 // its own cursor; read after real pointer moves and modifier changes.
 
-#include "tests/control.subproj/canvas/CanvasInteractionSupport.h"
+#include "tests/gadgets.subproj/ToolCanvasHost.h"
 
 #include <cmath>
 
@@ -25,17 +25,17 @@
 #include "kit/ScrollView.h"
 #include "kit/Window.h"
 
-using namespace controltest;
-using namespace interactiontest;
+using namespace canvashost;
 
 namespace {
 
 namespace F = kit::EventModifierFlags;
 
-class SelectionCursor : public InteractionTest {
+class SelectionCursor : public ToolCanvasHostTest {
 protected:
     void SetUp() override {
-        InteractionTest::SetUp();
+        ToolCanvasHostTest::SetUp();
+        setCanvasArea({640, 560});  // a document window's on the test screen
         modes()->switchToSelectionMode();
         ASSERT_TRUE(dynamic_cast<ZDSelectionTool*>(modes()->currentTool()));
         scroll = gv->enclosingScrollView();
@@ -265,7 +265,7 @@ TEST_F(SelectionCursor, ThePointEditorHeldByItsKeyGivesTheArrowOverTheEdge) {
     display();
     const draw::Point edge{200, 100}, corner{300, 200};
     auto keyEvent = [&](kit::EventType type) {
-        app->postEvent(kit::Event::key(type, "f", "f", 0, 0, false, wc->window()));
+        app->postEvent(kit::Event::key(type, "f", "f", 0, 0, false, window()));
         app->processEvents();
     };
     keyEvent(kit::EventType::KeyDown);  // held

@@ -6,52 +6,49 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "canvas/GraphicView.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
-#include "control.subproj/ControlTestSupport.h"
+#include "tests/sidebar/SidebarHost.h"
 #include "kit/Window.h"
 #include "sidebar/SidebarLogicProvider.h"
 #include "sidebar/ZDCanvasController.h"
 #include "ZorvAppKit/ZAOutlineViewExtensions.h"
 
-using namespace controltest;
+using canvashost::addBox;
 
 namespace {
 
-class SidebarSyncTest : public ControlTest {
+class SidebarSyncTest : public sidebarhost::SidebarHostTest {
 protected:
-    ZDCanvasController* cc(DravelWindowController* wc) { return wc->canvasController(); }
-    ZDCanvasOutlineView* outline(DravelWindowController* wc) { return cc(wc)->canvasOutlineView(); }
     void turn() {
         for (int i = 0; i < 3; ++i) fnd::RunLoop::main().processPending();
     }
 };
 
 TEST_F(SidebarSyncTest, ManyChangesInOneTurnMakeOnePass) {
-    DravelWindowController* wc = open(3);
-    ZDCanvasController* c = cc(wc);
-    ZDCanvasOutlineView* o = outline(wc);
+    open(3);
+    ZDCanvasController* c = cc;
     turn();
     const long passes = c->reloadPasses();
-    addBox(doc->canvas(0), 10, 10);
-    addBox(doc->canvas(1), 10, 10);
-    addBox(doc->canvas(0), 20, 20);
+    addBox(canvasAt(0), 10, 10);
+    addBox(canvasAt(1), 10, 10);
+    addBox(canvasAt(0), 20, 20);
     EXPECT_TRUE(c->isPreparingToReload());
     EXPECT_EQ(c->reloadPasses(), passes);  // nothing before the turn ends
     turn();
     EXPECT_EQ(c->reloadPasses(), passes + 1);
     EXPECT_FALSE(c->isPreparingToReload());
     // The new graphics have rows once their layers open.
-    o->expandItem(doc->canvas(0)->combinedLayers().front().get());
-    EXPECT_EQ(o->childrenOfItem(doc->canvas(0)->combinedLayers().front().get()).size(), 2u);
+    o->expandItem(canvasAt(0)->combinedLayers().front().get());
+    EXPECT_EQ(o->childrenOfItem(canvasAt(0)->combinedLayers().front().get()).size(), 2u);
     turn();
     EXPECT_EQ(c->reloadPasses(), passes + 1);
 }
 
 TEST_F(SidebarSyncTest, NoticesAboutAnotherDocumentNeverReloadThisSidebar) {
-    DravelWindowController* wc = open(1);
-    ZDCanvasController* c = cc(wc);
+    open(1);
+    ZDCanvasController* c = cc;
     turn();
     const long passes = c->reloadPasses();
-    TestDocument other(2);
+    sidebarhost::Canvases other(2);
     addBox(other.canvas(0), 1, 1);
     other.canvas(1)->addLayerAtCombinedIndex(0, nullptr);
     fnd::NotificationCenter::defaultCenter().post(DocumentDidChangeNotification, &other.portfolio);
@@ -62,14 +59,13 @@ TEST_F(SidebarSyncTest, NoticesAboutAnotherDocumentNeverReloadThisSidebar) {
 }
 
 TEST_F(SidebarSyncTest, APassDueOutOfAWindowRunsWhenBackInOne) {
-    DravelWindowController* wc = open(1);
-    ZDCanvasController* c = cc(wc);
-    ZDCanvasOutlineView* o = outline(wc);
+    open(1);
+    ZDCanvasController* c = cc;
     turn();
     const long passes = c->reloadPasses();
     kit::View* parent = o->superview();
     std::unique_ptr<kit::View> held = o->removeFromSuperview();
-    addBox(doc->canvas(0), 10, 10);
+    addBox(canvasAt(0), 10, 10);
     turn();
     EXPECT_EQ(c->reloadPasses(), passes);
     EXPECT_TRUE(c->isPreparingToReload());
@@ -80,16 +76,15 @@ TEST_F(SidebarSyncTest, APassDueOutOfAWindowRunsWhenBackInOne) {
 }
 
 TEST_F(SidebarSyncTest, ASelectionChangeDuringAPendingPassShowsAtItsEnd) {
-    DravelWindowController* wc = open(1);
-    ZDCanvasController* c = cc(wc);
-    ZDCanvasOutlineView* o = outline(wc);
-    ZDModel* a = doc->canvas(0);
+    open(1);
+    ZDCanvasController* c = cc;
+    ZDModel* a = canvasAt(0);
     ZDLayer* layer = a->combinedLayers().front().get();
     turn();
     o->expandItem(layer);
     auto box = addBox(a, 10, 10);
     EXPECT_TRUE(c->isPreparingToReload());
-    wc->viewModel()->currentSelection()->selectGraphic(box);
+    (&host.model)->currentSelection()->selectGraphic(box);
     EXPECT_TRUE(c->isPreparingToReloadSelection());
     EXPECT_TRUE(o->selectedRowIndexes().empty() || o->itemAtRow(o->selectedRow()) != box.get());
     turn();
@@ -98,26 +93,25 @@ TEST_F(SidebarSyncTest, ASelectionChangeDuringAPendingPassShowsAtItsEnd) {
 }
 
 TEST_F(SidebarSyncTest, RowsToCanvas) {
-    DravelWindowController* wc = open(2);
-    ZDModel* a = doc->canvas(0);
-    ZDModel* b = doc->canvas(1);
+    open(2);
+    ZDModel* a = canvasAt(0);
+    ZDModel* b = canvasAt(1);
     auto a1 = addBox(a, 10, 10);
     auto b1 = addBox(b, 10, 10);
     auto b2 = addBox(b, 100, 10);
     b->addLayerAtCombinedIndex(1, nullptr);
     ZDLayer* bTop = b->combinedLayers()[0].get();
     ZDLayer* bOther = b->combinedLayers()[1].get();
-    ZDCanvasOutlineView* o = outline(wc);
     turn();
     o->expandItem(a->combinedLayers().front().get());
     o->expandItem(bTop);
-    wc->viewModel()->currentSelection()->selectGraphic(a1);
+    (&host.model)->currentSelection()->selectGraphic(a1);
 
     // Graphic rows of another canvas: it becomes current, their layer active, exactly they selected.
     setSelectedItems(*o, {b1.get(), b2.get()});
-    EXPECT_EQ(wc->currentModel(), b);
+    EXPECT_EQ(host.currentModel(), b);
     EXPECT_EQ(b->activeLayer(), bTop);
-    auto sel = wc->viewModel()->currentSelection();
+    auto sel = (&host.model)->currentSelection();
     ASSERT_EQ(sel->model(), b);
     EXPECT_EQ(sel->count(), 2u);
     EXPECT_TRUE(sel->graphicIsSelected(b1.get()) && sel->graphicIsSelected(b2.get()));
@@ -125,31 +119,30 @@ TEST_F(SidebarSyncTest, RowsToCanvas) {
     // A layer row leaves the canvas selection untouched and makes the layer active.
     setSelectedItem(*o, bOther);
     EXPECT_EQ(b->activeLayer(), bOther);
-    EXPECT_EQ(wc->viewModel()->currentSelection()->count(), 2u);
+    EXPECT_EQ((&host.model)->currentSelection()->count(), 2u);
 
     // Rows of two canvases change nothing on the canvas.
     setSelectedItems(*o, {a->combinedLayers().front().get(), bTop});
-    EXPECT_EQ(wc->currentModel(), b);
+    EXPECT_EQ(host.currentModel(), b);
     EXPECT_EQ(b->activeLayer(), bOther);
 
     // A canvas row makes its canvas current; its selection then shows in the rows.
     setSelectedItem(*o, a);
-    EXPECT_EQ(wc->currentModel(), a);
+    EXPECT_EQ(host.currentModel(), a);
     EXPECT_EQ(o->itemAtRow(o->selectedRow()), a1.get());
 }
 
 TEST_F(SidebarSyncTest, CanvasToRows) {
-    DravelWindowController* wc = open(2);
-    ZDModel* a = doc->canvas(0);
+    open(2);
+    ZDModel* a = canvasAt(0);
     auto x = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
     auto y = ShapedGraphic::graphicWithShapeName("Rectangle", {20, 0, 10, 10});
     auto group = Group::groupWithGraphics({x, y});
     a->addGraphic(group, nullptr);
     auto loose = addBox(a, 200, 200);
     ZDLayer* layer = a->combinedLayers().front().get();
-    ZDCanvasOutlineView* o = outline(wc);
     turn();
-    auto sel = wc->viewModel()->currentSelection();
+    auto sel = (&host.model)->currentSelection();
     struct Case {
         const char* what;
         std::function<void()> prepare;
@@ -187,12 +180,11 @@ TEST_F(SidebarSyncTest, CanvasToRows) {
 }
 
 TEST_F(SidebarSyncTest, GraphicsOnASharedLayerSelectTheirWrapperRow) {
-    DravelWindowController* wc = open(1);
-    ZDModel* a = doc->canvas(0);
-    auto master = doc->portfolio.addMasterModelWithUndoManager(nullptr);
+    open(1);
+    ZDModel* a = canvasAt(0);
+    auto master = portfolio.addMasterModelWithUndoManager(nullptr);
     auto box = addBox(master.get(), 5, 5);
     auto clone = a->addMasterModel(master, 0, nullptr);
-    ZDCanvasOutlineView* o = outline(wc);
     turn();
     o->reloadData();
     ASSERT_GE(o->rowForItem(clone.get()), 0);
@@ -206,57 +198,12 @@ TEST_F(SidebarSyncTest, GraphicsOnASharedLayerSelectTheirWrapperRow) {
     EXPECT_EQ(a->activeLayer(), clone.get());
 }
 
-TEST_F(SidebarSyncTest, ASharedLayerRowHoldsItsGraphicWeakly) {
-    DravelWindowController* wc = open(1);
-    ZDModel* a = doc->canvas(0);
-    a->setSheetTitle("Front", nullptr);
-    auto master = doc->portfolio.addMasterModelWithUndoManager(nullptr);
-    master->setSheetTitle("Back", nullptr);
-    std::shared_ptr<Graphic> x = ShapedGraphic::graphicWithShapeName("Rectangle", {5, 5, 10, 10});
-    std::shared_ptr<Graphic> y = ShapedGraphic::graphicWithShapeName("Rectangle", {80, 5, 10, 10});
-    auto group = Group::groupWithGraphics({x, y});
-    master->addGraphic(group, nullptr);
-    auto clone = a->addMasterModel(master, 0, nullptr);
-    ZDCanvasOutlineView* o = outline(wc);
-    turn();
-    const SharedLayerGraphic* wrapper = o->sharedLayerGraphicFor(a, clone.get(), group.get());
-    ASSERT_NE(wrapper, nullptr);
-    EXPECT_EQ(wrapper->graphic(), group.get());
-    EXPECT_EQ(wrapper->layer(), clone.get());
-    EXPECT_EQ(wrapper->displayModel(), a);
-    // Its row reads the master canvas's graphic.
-    EXPECT_TRUE(o->isLiveItem(wrapper));
-    EXPECT_EQ(o->graphicOfItem(wrapper), group.get());
-    const std::string text = wrapper->debugDescription();
-    const std::string from = " from <ZDModel " + std::to_string(master->uniqueID()) + " \"Back\">";
-    const std::string on = " displayed on <ZDModel " + std::to_string(a->uniqueID()) + " \"Front\">";
-    EXPECT_EQ(text, "<Group " + std::to_string(group->uniqueID()) + ">" + from + on);
-    LayersSidebarLogicProvider layers({a});
-    EXPECT_EQ(layers.numberOfChildrenOfItem(*o, wrapper), 2);
-
-    // The group deleted and freed: the row reads as having no graphic and no children.
-    master->removeGraphics({group.get()}, nullptr);
-    group.reset();
-    x.reset();
-    y.reset();
-    EXPECT_EQ(wrapper->graphic(), nullptr);
-    EXPECT_EQ(wrapper->debugDescription(), "SharedLayerGraphic has no graphic");
-    EXPECT_FALSE(o->isLiveItem(wrapper));
-    EXPECT_EQ(layers.numberOfChildrenOfItem(*o, wrapper), 0);
-    EXPECT_EQ(wrapper->displayModel(), a);
-    // A new graphic (maybe at the freed address) gets a wrapper of its own.
-    auto z = addBox(master.get(), 5, 5);
-    const SharedLayerGraphic* again = o->sharedLayerGraphicFor(a, clone.get(), z.get());
-    EXPECT_EQ(again->graphic(), z.get());
-}
-
 TEST_F(SidebarSyncTest, ExpansionSurvivesViewSwitchesAndReloads) {
-    DravelWindowController* wc = open(2);
-    ZDModel* a = doc->canvas(0);
-    ZDModel* b = doc->canvas(1);
+    open(2);
+    ZDModel* a = canvasAt(0);
+    ZDModel* b = canvasAt(1);
     addBox(a, 1, 1);
-    ZDCanvasController* c = cc(wc);
-    ZDCanvasOutlineView* o = outline(wc);
+    ZDCanvasController* c = cc;
     turn();
     ZDLayer* layer = a->combinedLayers().front().get();
     o->expandItem(layer);
@@ -284,10 +231,9 @@ namespace {
 // one name, the first opens; window information of the earlier form (a
 // layer by its place) still opens its layer.
 TEST_F(SidebarSyncTest, AnExpandedLayerIsKnownByItsName) {
-    DravelWindowController* wc = open(1);
-    ZDModel* a = doc->canvas(0);
-    ZDCanvasController* c = cc(wc);
-    ZDCanvasOutlineView* o = outline(wc);
+    open(1);
+    ZDModel* a = canvasAt(0);
+    ZDCanvasController* c = cc;
     a->addLayerAtCombinedIndex(1, nullptr);
     a->addLayerAtCombinedIndex(2, nullptr);
     turn();
@@ -319,42 +265,18 @@ TEST_F(SidebarSyncTest, AnExpandedLayerIsKnownByItsName) {
     EXPECT_TRUE(o->isItemExpanded(third));
 }
 
-TEST_F(SidebarSyncTest, ExpansionIsKeptInTheDocumentsWindowInformation) {
-    DravelWindowController* wc = open(2);
-    ZDModel* a = doc->canvas(0);
-    addBox(a, 1, 1);
-    ZDCanvasOutlineView* o = outline(wc);
-    turn();
-    o->expandItem(a->combinedLayers().front().get());
-    o->collapseItem(doc->canvas(1));
-    const fnd::Value info = wc->propertyListRepresentation();
-    ASSERT_TRUE(info["Sidebar_Expanded"].isArray());
-    const std::vector<std::string> keys = cc(wc)->expansionKeys();
-    doc->close();
-
-    // Reopened with that information: the same rows are expanded.
-    DravelWindowController* again = open(2, info);
-    ZDModel* a2 = doc->canvas(0);
-    ZDCanvasOutlineView* o2 = outline(again);
-    EXPECT_EQ(cc(again)->expansionKeys(), keys);
-    EXPECT_TRUE(o2->isItemExpanded(a2));
-    EXPECT_TRUE(o2->isItemExpanded(a2->combinedLayers().front().get()));
-    EXPECT_FALSE(o2->isItemExpanded(doc->canvas(1)));
-}
-
 }  // namespace
 
 namespace {
 
 TEST_F(SidebarSyncTest, ARemovedGraphicsRowIsNotReadBeforeThePass) {
-    DravelWindowController* wc = open(1);
-    wc->window()->display();
-    ZDModel* a = doc->canvas(0);
+    open(1);
+    window()->display();
+    ZDModel* a = canvasAt(0);
     auto box = addBox(a, 10, 10);
     auto x = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
     auto group = Group::groupWithGraphics({x});
     a->addGraphic(group, nullptr);
-    ZDCanvasOutlineView* o = outline(wc);
     turn();
     o->expandItem(a->combinedLayers().front().get());
     o->expandItem(group.get());
@@ -364,7 +286,7 @@ TEST_F(SidebarSyncTest, ARemovedGraphicsRowIsNotReadBeforeThePass) {
     EXPECT_GE(o->rowForItem(box.get()), 0);
     EXPECT_FALSE(o->isLiveItem(box.get()));
     EXPECT_FALSE(o->isLiveItem(x.get()));
-    wc->window()->display();
+    window()->display();
     turn();
     EXPECT_LT(o->rowForItem(box.get()), 0);
     EXPECT_LT(o->rowForItem(x.get()), 0);
@@ -376,17 +298,16 @@ TEST_F(SidebarSyncTest, ARemovedGraphicsRowIsNotReadBeforeThePass) {
 // paste makes it) has no row when its selection arrives: the pass that
 // makes its row selects it, in place of the canvas row.
 TEST_F(SidebarSyncTest, ATopicSelectedBeforeItsRowIsMadeIsSelectedByThePass) {
-    DravelWindowController* wc = open(1);
-    ZDCanvasController* c = cc(wc);
-    ZDCanvasOutlineView* o = outline(wc);
-    ZDModel* a = doc->canvas(0);
+    open(1);
+    ZDCanvasController* c = cc;
+    ZDModel* a = canvasAt(0);
     addBox(a, 10, 10, "R");
     c->setViewType(2);
     turn();
     ZDPortfolio* p = a->portfolio();
     p->setIsAccumulatingGraphicChanges(true);
     auto box = addBox(a, 200, 10, "Pasted");
-    wc->viewModel()->currentSelection()->clearAndSelectGraphics({box});
+    (&host.model)->currentSelection()->clearAndSelectGraphics({box});
     p->setIsAccumulatingGraphicChanges(false);
     turn();
     ASSERT_EQ(o->selectedRowIndexes().size(), 1u);
@@ -399,69 +320,25 @@ TEST_F(SidebarSyncTest, ATopicSelectedBeforeItsRowIsMadeIsSelectedByThePass) {
 // Edit > Paste in the Outline view: the pasted topic is selected on the
 // canvas and its new row in the sidebar.
 TEST_F(SidebarSyncTest, PastedTopicsRowIsSelected) {
-    DravelWindowController* wc = open(1);
-    ZDCanvasOutlineView* o = outline(wc);
-    ZDModel* a = doc->canvas(0);
+    open(1);
+    ZDModel* a = canvasAt(0);
     addBox(a, 10, 10, "X");
     auto y = addBox(a, 200, 10, "Y");
-    wc->canvasController()->setViewType(2);
+    cc->setViewType(2);
     turn();
     static bool registered = false;  // the canvas view's pasteboard commands, as at start-up
-    if (!registered) GraphicViewPasteboard::registerCommands(DravelWindowController::forwardAction);
+    if (!registered) GraphicViewPasteboard::registerCommands();  // sent to the views here, no window forwards them
     registered = true;
     for (int i = 0; i < 2; ++i) {
-        wc->viewModel()->currentSelection()->clearAndSelectGraphics({y});
+        (&host.model)->currentSelection()->clearAndSelectGraphics({y});
         turn();
-        ASSERT_TRUE(wc->graphicView()->tryToPerform(kit::Selector("copy:"), nullptr));
+        ASSERT_TRUE(gv->tryToPerform(kit::Selector("copy:"), nullptr));
         o->pasteRows(nullptr);
         turn();
-        auto sel = wc->viewModel()->currentSelection()->selectedGraphics();
+        auto sel = (&host.model)->currentSelection()->selectedGraphics();
         ASSERT_EQ(sel.size(), 1u);
         ASSERT_NE(sel[0], y);
         ASSERT_EQ(o->selectedRowIndexes().size(), 1u) << i;
         EXPECT_EQ(o->graphicOfItem(o->itemAtRow(o->selectedRow())), sel[0].get()) << i;
-    }
-}
-
-// Duplicate, Paste and Cut then Paste in the Layers view: the new graphic is
-// selected on the canvas and its row, not its layer's, in the sidebar, though
-// the selection's notice comes before the notice that makes the row.
-TEST_F(SidebarSyncTest, NewGraphicsRowIsSelectedAfterPasteboardCommands) {
-    static bool registered = false;  // the canvas view's pasteboard commands, as at start-up
-    if (!registered) GraphicViewPasteboard::registerCommands(DravelWindowController::forwardAction);
-    registered = true;
-    const std::vector<std::vector<const char*>> cases = {
-        {"duplicate:"}, {"copy:", "paste:"}, {"cut:", "paste:"}};
-    for (const auto& commands : cases) {
-        DravelWindowController* wc = open(1);
-        wc->window()->makeKeyAndOrderFront(nullptr);
-        wc->window()->makeFirstResponder(wc->graphicView());
-        ZDCanvasOutlineView* o = outline(wc);
-        ZDModel* a = doc->canvas(0);
-        addBox(a, 10, 10, "X");
-        auto y = addBox(a, 200, 10, "Y");
-        turn();
-        o->expandItem(a->combinedLayers().front().get());
-        wc->viewModel()->currentSelection()->clearAndSelectGraphics({y});
-        turn();
-        ASSERT_EQ(o->itemAtRow(o->selectedRow()), y.get());
-        for (const char* command : commands) {
-            // Inside a turn of the run loop, as a key press runs it: the
-            // graphics' notices go out when the turn ends, after the selection's.
-            bool sent = false;
-            fnd::RunLoop::main().performOnNextTurn(
-                [&] { sent = app->sendAction(kit::Selector(command), nullptr, nullptr); });
-            turn();
-            ASSERT_TRUE(sent) << command;
-            display();
-            turn();
-        }
-        auto sel = wc->viewModel()->currentSelection()->selectedGraphics();
-        ASSERT_EQ(sel.size(), 1u) << commands.back();
-        ASSERT_EQ(o->selectedRowIndexes().size(), 1u) << commands.back();
-        EXPECT_EQ(o->itemAtRow(o->selectedRow()), sel[0].get()) << commands.front();
-        doc->close();
-        doc.reset();
-        fnd::RunLoop::main().removeAllPending();
     }
 }

@@ -1,9 +1,9 @@
-// The Selection view in a document window: grid clicks (plain, Shift,
+// The Selection view in a window of its own: grid clicks (plain, Shift,
 // Command, a dragged block), focus, badges, Delete, the filter matrix's
 // gestures, the bars' separators and the view's layout.
 #include <cairo.h>
 
-#include "control.subproj/ControlTestSupport.h"
+#include "tests/sidebar/SidebarHost.h"
 #include "draw/Context.h"
 #include "DravelShapes/StyleElements.h"
 #include "ZorvFoundation/ZFPreference.h"
@@ -22,39 +22,47 @@
 #include "kit/ScrollView.h"
 #include "kit/TextField.h"
 #include "kit/Window.h"
+#include "gadgets.subproj/ZDModeController.h"
+#include "gadgets.subproj/ZDTool.h"
 #include "sidebar/selection/ZDFilterMatrix.h"
 #include "sidebar/selection/ZDSelectionViewController.h"
 #include "sidebar/selection/ZDSidebarBars.h"
 
-using namespace controltest;
+using canvashost::addBox;
 
 namespace {
 
-class SelectionGridTest : public ControlTest {
+class SelectionGridTest : public sidebarhost::SidebarHostTest {
 protected:
     void SetUp() override {
-        ControlTest::SetUp();
+        SidebarHostTest::SetUp();
         // The filter is a user default: every test starts from the default
         // filter, whatever an earlier test or run left stored.
         ZFPreference::preferenceForKey(SelectionFilterPreferenceKey)->restoreDefaultValue();
-        wc = open(1);
-        wc->window()->makeKeyAndOrderFront();
+        open(1);
+        // The window's tool modes: a grid's click may ask them for the selection tool.
+        toolModes = std::make_shared<ZDModeController>(&host);
+        toolModes->setViewModel(&host.model);
+        useToolModes(toolModes);
+        toolModes->switchToSelectionMode();
+        window()->makeKeyAndOrderFront();
         controller = std::make_unique<ZDSelectionViewController>();
-        controller->setDocumentWindow(*wc);
-        wc->window()->contentView()->addSubview(controller->takeView());
+        controller->setDocumentWindow(host);
+        window()->contentView()->addSubview(controller->takeView());
         controller->viewWillAppear();
         controller->viewDidAppear();
     }
     void TearDown() override {
         if (controller) controller->invalidate();
-        ControlTest::TearDown();
+        if (toolModes) toolModes->setViewModel(nullptr);
+        SidebarHostTest::TearDown();
         ZFPreference::preferenceForKey(SelectionFilterPreferenceKey)->restoreDefaultValue();
     }
     // n boxes of n different fills: n bins.
     std::vector<std::shared_ptr<Graphic>> boxes(int n) {
         std::vector<std::shared_ptr<Graphic>> out;
         for (int i = 0; i < n; ++i) {
-            auto g = addBox(doc->canvas(0), 60.0 * i, 10);
+            auto g = addBox(canvasAt(0), 60.0 * i, 10);
             auto f = g->fillStyle() ? g->fillStyle() : std::make_shared<const FillStyleElement>();
             g->setFillStyle(f->styleWithColor(draw::Color::calibratedGray(i / double(n), 1))->styleWithDraws(true), nullptr);
             out.push_back(g);
@@ -73,7 +81,8 @@ protected:
         return out;
     }
     GraphicMatrix* grid() { return controller->selectionMatrix(); }
-    ZDSelection* selection() { return wc->viewModel()->selectionForModel(doc->canvas(0)).get(); }
+    std::shared_ptr<ZDModeController> toolModes;
+    ZDSelection* selection() { return (&host.model)->selectionForModel(canvasAt(0)).get(); }
     draw::Point cellPoint(int row, int column) {
         draw::Rect f = grid()->cellFrameAtRow(row, column);
         return grid()->convertPointToView({f.midX(), f.midY() - 10}, nullptr);
@@ -84,11 +93,11 @@ protected:
         draw::Point last = cellPoint(row, column);
         for (auto [r, c] : over) {
             last = cellPoint(r, c);
-            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, last, wc->window(), modifiers));
+            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, last, window(), modifiers));
         }
-        app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, last, wc->window(), modifiers));
+        app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, last, window(), modifiers));
         grid()->mouseDown(
-            kit::Event::mouse(kit::EventType::LeftMouseDown, cellPoint(row, column), wc->window(), modifiers, clicks));
+            kit::Event::mouse(kit::EventType::LeftMouseDown, cellPoint(row, column), window(), modifiers, clicks));
         app->discardEventsMatchingMask(kit::EventMasks::Any);
     }
     std::vector<int> onCells() {
@@ -99,7 +108,6 @@ protected:
         return out;
     }
 
-    DravelWindowController* wc = nullptr;
     std::unique_ptr<ZDSelectionViewController> controller;
 };
 
@@ -120,17 +128,17 @@ TEST_F(SelectionGridTest, APlainClickSelectsTheBinAndLeavesTheFocusUntilTheCellI
     refresh();
     auto g = inCellOrder();
     ASSERT_EQ(g.size(), 3u);
-    kit::Responder* before = wc->window()->firstResponder();
+    kit::Responder* before = window()->firstResponder();
     press(0, 1);
     EXPECT_TRUE(selection()->graphicIsSelected(g[1].get()));
     EXPECT_EQ(selection()->count(), 1u);
-    EXPECT_EQ(wc->window()->firstResponder(), before) << "the canvas keeps the focus";
+    EXPECT_EQ(window()->firstResponder(), before) << "the canvas keeps the focus";
     refresh();
     EXPECT_EQ(onCells(), std::vector<int>{1});
     // A second click on the cell that is on only gives the grid the focus.
     press(0, 1);
-    EXPECT_EQ(wc->window()->firstResponder(), grid());
-    EXPECT_EQ(wc->lastKeyView(), grid()) << "the grid is the window's last key view now";
+    EXPECT_EQ(window()->firstResponder(), grid());
+    EXPECT_EQ(host.lastKeyView(), grid()) << "the grid is the window's last key view now";
     EXPECT_EQ(selection()->count(), 1u);
 }
 
@@ -140,7 +148,7 @@ TEST_F(SelectionGridTest, ADoubleClickOnAnOffCellTakesTheFocusAndSelects) {
     auto g = inCellOrder();
     ASSERT_EQ(g.size(), 2u);
     press(0, 0, 0, 2);
-    EXPECT_EQ(wc->window()->firstResponder(), grid());
+    EXPECT_EQ(window()->firstResponder(), grid());
     EXPECT_TRUE(selection()->graphicIsSelected(g[0].get()));
 }
 
@@ -156,7 +164,7 @@ TEST_F(SelectionGridTest, ShiftExtendsFromTheFirstCellThatIsOn) {
         std::vector<int> on;
     } cases[] = {{7, 2, {2, 3, 4, 5, 6, 7}}, {1, 4, {1, 2, 3, 4}}, {-1, 3, {3}}};
     for (auto& c : cases) {
-        wc->viewModel()->deselectAllGraphics();
+        (&host.model)->deselectAllGraphics();
         grid()->deselectAllCells();
         if (c.anchor >= 0) grid()->cells()[std::size_t(c.anchor)]->setState(1);
         press(c.clicked / 5, c.clicked % 5, kit::EventModifierFlags::Shift);
@@ -191,7 +199,7 @@ TEST_F(SelectionGridTest, DraggingSelectsTheBlockAndShrinksItBack) {
     for (int i : {0, 1, 2, 5, 6, 7}) EXPECT_TRUE(selection()->graphicIsSelected(g[std::size_t(i)].get())) << i;
     // The grid has no focus yet and (0, 0) is on: that press only focuses.
     press(0, 0, 0, 1, {{1, 2}, {0, 1}});
-    EXPECT_EQ(wc->window()->firstResponder(), grid());
+    EXPECT_EQ(window()->firstResponder(), grid());
     EXPECT_EQ(selection()->count(), 6u);
     // Focused, the same drag out to (1, 2) and back to (0, 1) leaves the first two.
     press(0, 0, 0, 1, {{1, 2}, {0, 1}});
@@ -209,8 +217,8 @@ TEST_F(SelectionGridTest, AClickPastTheLastRowSelectsTheBinAboveAndAnEmptySpotSe
     // Below the grid's cells under column 1: its last-row cell shows bin 6.
     const draw::Rect f = grid()->cellFrameAtRow(1, 1);
     const draw::Point below = grid()->convertPointToView({f.midX(), f.maxY() + 20}, nullptr);
-    app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, below, wc->window()));
-    grid()->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, below, wc->window()));
+    app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, below, window()));
+    grid()->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, below, window()));
     app->discardEventsMatchingMask(kit::EventMasks::Any);
     EXPECT_EQ(onCells(), std::vector<int>{6});
     EXPECT_TRUE(selection()->graphicIsSelected(g[6].get()));
@@ -272,16 +280,16 @@ TEST_F(SelectionGridTest, PictureGeometry) {
 TEST_F(SelectionGridTest, TheCachedPictureIsRedrawnOnlyAfterTheSampleChanged) {
     auto g = boxes(1);
     refresh();
-    wc->window()->display();
+    window()->display();
     GraphicCell* cell = grid()->cells().front();
     ASSERT_NE(cell->cachedImage(), nullptr);
     const long redraws = cell->cacheRedraws();
     grid()->setNeedsDisplay(true);
-    wc->window()->display();
+    window()->display();
     EXPECT_EQ(cell->cacheRedraws(), redraws);
     g[0]->setFillStyle(g[0]->fillStyle()->styleWithColor(draw::Color::redColor()), nullptr);
     refresh();
-    wc->window()->display();
+    window()->display();
     EXPECT_GT(cell->cacheRedraws(), redraws);
 }
 
@@ -294,16 +302,16 @@ TEST_F(SelectionGridTest, DeleteRemovesTheSelectedMembersWithUndoButNotInAReadOn
     refresh();
     ASSERT_EQ(grid()->cells()[0]->selectedCount(), 1u);
     const std::string del = kit::utf8FromCodePoint(kit::FunctionKey::Delete);
-    doc->portfolio.setReadOnly(true);
+    portfolio.setReadOnly(true);
     grid()->keyDown(kit::Event::key(kit::EventType::KeyDown, del, del, kit::EventModifierFlags::Function));
     EXPECT_NE(g[0]->layer(), nullptr) << "read-only: nothing is deleted";
-    doc->portfolio.setReadOnly(false);
+    portfolio.setReadOnly(false);
     grid()->keyDown(kit::Event::key(kit::EventType::KeyDown, del, del, kit::EventModifierFlags::Function));
     EXPECT_EQ(g[0]->layer(), nullptr);
     EXPECT_NE(g[1]->layer(), nullptr);
     refresh();
     EXPECT_EQ(controller->selectionHelper().selectionBins().size(), 1u) << "the emptied bin is dropped";
-    doc->undoManager()->undo();
+    undo->undo();
     EXPECT_NE(g[0]->layer(), nullptr);
     refresh();
     EXPECT_EQ(controller->selectionHelper().selectionBins().size(), 2u) << "the graphic back gets its bin back";
@@ -329,7 +337,7 @@ TEST_F(SelectionGridTest, DeleteTakesTheSelectedMembersOfEveryPartlySelectedBin)
 TEST_F(SelectionGridTest, TurningACellOnOrOffAgainFollowsTheBinsSelectedCount) {
     // One bin of three boxes alike, two of them selected.
     std::vector<std::shared_ptr<Graphic>> three;
-    for (int i = 0; i < 3; ++i) three.push_back(addBox(doc->canvas(0), 60.0 * i, 10));
+    for (int i = 0; i < 3; ++i) three.push_back(addBox(canvasAt(0), 60.0 * i, 10));
     refresh();
     ASSERT_EQ(controller->selectionHelper().selectionBins().size(), 1u);
     GraphicCell* cell = grid()->cells()[0];
@@ -357,19 +365,19 @@ TEST_F(SelectionGridTest, TurningACellOnOrOffAgainFollowsTheBinsSelectedCount) {
     EXPECT_EQ(cell->selectedCount(), 3u);
     EXPECT_EQ(cell->state(), 1);
     // On again: nothing happens.
-    NotificationCounter changes(GraphicSelectionDidChangeNotification);
+    sidebarhost::NotificationCounter changes(GraphicSelectionDidChangeNotification);
     cell->setState(1);
     EXPECT_EQ(changes.count, 0);
-    EXPECT_EQ(wc->modeController()->currentTool(), wc->modeController()->toolWithLabel("Selection"));
+    EXPECT_EQ(toolModes->currentTool(), toolModes->toolWithLabel("Selection"));
 }
 
 TEST_F(SelectionGridTest, AllCanvasesBinsEveryCanvasAndSelectsWithOneChangePerCanvas) {
-    doc->portfolio.addModelAtIndex(1, nullptr)->setSheetTitle("Canvas 2", nullptr);
+    portfolio.addModelAtIndex(1, nullptr)->setSheetTitle("Canvas 2", nullptr);
     refresh();
     EXPECT_EQ(controller->modelNamesButton()->numberOfItems(), 4u) << "All Canvases, a separator, two canvases";
-    auto a = addBox(doc->canvas(0), 10, 10);
-    auto b = addBox(doc->canvas(1), 10, 10);
-    auto c = addBox(doc->canvas(1), 80, 10);
+    auto a = addBox(canvasAt(0), 10, 10);
+    auto b = addBox(canvasAt(1), 10, 10);
+    auto c = addBox(canvasAt(1), 80, 10);
     controller->modelNamesButton()->selectItemAtIndex(0);
     controller->updateCurrentCanvas(controller->modelNamesButton());
     refresh();
@@ -377,14 +385,14 @@ TEST_F(SelectionGridTest, AllCanvasesBinsEveryCanvasAndSelectsWithOneChangePerCa
     auto bin = controller->selectionHelper().selectionBins()[0];
     EXPECT_EQ(bin->count(), 3u) << "the graphics of both canvases";
     // Each canvas's own selection counts.
-    auto second = wc->viewModel()->selectionForModel(doc->canvas(1));
+    auto second = (&host.model)->selectionForModel(canvasAt(1));
     second->selectGraphic(c);
     refresh();
     EXPECT_EQ(bin->selectionCount(), 1u);
     // Turning the cell on: one selection change on each canvas.
-    auto first = wc->viewModel()->selectionForModel(doc->canvas(0));
-    NotificationCounter onFirst(GraphicSelectionDidChangeNotification, first.get());
-    NotificationCounter onSecond(GraphicSelectionDidChangeNotification, second.get());
+    auto first = (&host.model)->selectionForModel(canvasAt(0));
+    sidebarhost::NotificationCounter onFirst(GraphicSelectionDidChangeNotification, first.get());
+    sidebarhost::NotificationCounter onSecond(GraphicSelectionDidChangeNotification, second.get());
     grid()->cells()[0]->setState(1);
     EXPECT_EQ(onFirst.count, 1);
     EXPECT_EQ(onSecond.count, 1);
@@ -392,8 +400,8 @@ TEST_F(SelectionGridTest, AllCanvasesBinsEveryCanvasAndSelectsWithOneChangePerCa
     EXPECT_TRUE(second->graphicIsSelected(b.get()));
     EXPECT_EQ(bin->selectionCount(), 3u) << "set at once with several canvases";
     // Renaming or adding a canvas rebuilds the pop-up and keeps All Canvases.
-    doc->canvas(1)->setSheetTitle("Renamed", nullptr);
-    doc->portfolio.addModelAtIndex(2, nullptr)->setSheetTitle("Canvas 3", nullptr);
+    canvasAt(1)->setSheetTitle("Renamed", nullptr);
+    portfolio.addModelAtIndex(2, nullptr)->setSheetTitle("Canvas 3", nullptr);
     refresh();
     EXPECT_EQ(controller->modelNamesButton()->indexOfSelectedItem(), 0);
     EXPECT_EQ(controller->modelNamesButton()->numberOfItems(), 5u);
@@ -402,7 +410,7 @@ TEST_F(SelectionGridTest, AllCanvasesBinsEveryCanvasAndSelectsWithOneChangePerCa
     controller->modelNamesButton()->selectItemAtIndex(2);
     controller->updateCurrentCanvas(controller->modelNamesButton());
     refresh();
-    EXPECT_EQ(controller->modelsForSelectionMatrix(), std::vector<ZDModel*>{wc->currentModel()});
+    EXPECT_EQ(controller->modelsForSelectionMatrix(), std::vector<ZDModel*>{host.currentModel()});
     EXPECT_EQ(controller->selectionHelper().selectionBins()[0]->count(), 1u);
 }
 
@@ -439,9 +447,9 @@ TEST_F(SelectionGridTest, DraggingBelowTheVisibleAreaScrollsTheGrid) {
     EXPECT_EQ(grid()->visibleRect().origin.y, 0);
     const draw::Rect visible = grid()->visibleRect();
     const draw::Point below = grid()->convertPointToView({visible.midX(), visible.maxY() + 30}, nullptr);
-    app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, below, wc->window()));
-    app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, below, wc->window()));
-    grid()->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, cellPoint(0, 0), wc->window()));
+    app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, below, window()));
+    app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, below, window()));
+    grid()->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, cellPoint(0, 0), window()));
     app->discardEventsMatchingMask(kit::EventMasks::Any);
     EXPECT_GT(grid()->visibleRect().origin.y, 0);
 }
@@ -485,10 +493,10 @@ TEST_F(SelectionGridTest, ACellDrawsNothingForAnEmptyBinAndNoBackgroundWhileNoth
 
 TEST_F(SelectionGridTest, ChangesToGraphicsOfACanvasNotCoveredQueueNoUpdate) {
     boxes(1);
-    auto other = doc->portfolio.addModelAtIndex(1, nullptr);
+    auto other = portfolio.addModelAtIndex(1, nullptr);
     auto elsewhere = addBox(other.get(), 10, 10);
     refresh();
-    ASSERT_EQ(controller->modelsForSelectionMatrix(), std::vector<ZDModel*>{doc->canvas(0)});
+    ASSERT_EQ(controller->modelsForSelectionMatrix(), std::vector<ZDModel*>{canvasAt(0)});
     const long little = controller->littleUpdates(), big = controller->bigUpdates();
     elsewhere->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr);
     addBox(other.get(), 80, 10);
@@ -506,7 +514,7 @@ protected:
     std::vector<std::shared_ptr<Graphic>> alike(int n, const draw::Color& fill, double y = 10) {
         std::vector<std::shared_ptr<Graphic>> out;
         for (int i = 0; i < n; ++i) {
-            auto g = addBox(doc->canvas(0), 60.0 * i, y);
+            auto g = addBox(canvasAt(0), 60.0 * i, y);
             auto f = g->fillStyle() ? g->fillStyle() : std::make_shared<const FillStyleElement>();
             g->setFillStyle(f->styleWithColor(fill)->styleWithDraws(true), nullptr);
             out.push_back(g);
@@ -537,27 +545,27 @@ TEST_F(SelectionGridDragTest, AStyleOnTheImageWellRestylesTheUnlockedMembersAsOn
     three[1]->setIsLocked(true, nullptr);
     refresh();
     ASSERT_EQ(controller->selectionHelper().selectionBins().size(), 1u);
-    doc->undoManager()->removeAllActions();
+    undo->removeAllActions();
     kit::Pasteboard& pb = bluePasteboard();
     // Over the badge strip: refused, nothing changes.
-    EXPECT_EQ(kit::testing::simulateDragOver(*wc->window(), badgePoint(0), pb, kit::DragOperationCopy),
+    EXPECT_EQ(kit::testing::simulateDragOver(*window(), badgePoint(0), pb, kit::DragOperationCopy),
               kit::DragOperationNone);
-    EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), badgePoint(0), pb, kit::DragOperationCopy),
+    EXPECT_EQ(kit::testing::simulateDrop(*window(), badgePoint(0), pb, kit::DragOperationCopy),
               kit::DragOperationNone);
     EXPECT_EQ(fillOf(three[0]), draw::Color::redColor());
     // On the image well: the two unlocked boxes turn blue, in one named step.
-    EXPECT_EQ(kit::testing::simulateDragOver(*wc->window(), wellPoint(0), pb, kit::DragOperationCopy),
+    EXPECT_EQ(kit::testing::simulateDragOver(*window(), wellPoint(0), pb, kit::DragOperationCopy),
               kit::DragOperationCopy);
-    EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), wellPoint(0), pb, kit::DragOperationCopy),
+    EXPECT_EQ(kit::testing::simulateDrop(*window(), wellPoint(0), pb, kit::DragOperationCopy),
               kit::DragOperationCopy);
     EXPECT_EQ(fillOf(three[0]), draw::Color::blueColor());
     EXPECT_EQ(fillOf(three[2]), draw::Color::blueColor());
     EXPECT_EQ(fillOf(three[1]), draw::Color::redColor()) << "the locked box keeps its style";
-    EXPECT_EQ(doc->undoManager()->undoActionName(), "Set Style");
-    doc->undoManager()->undo();
+    EXPECT_EQ(undo->undoActionName(), "Set Style");
+    undo->undo();
     EXPECT_EQ(fillOf(three[0]), draw::Color::redColor());
     EXPECT_EQ(fillOf(three[2]), draw::Color::redColor());
-    EXPECT_FALSE(doc->undoManager()->canUndo()) << "one step";
+    EXPECT_FALSE(undo->canUndo()) << "one step";
 }
 
 TEST_F(SelectionGridDragTest, AStyleIsRefusedByABinOfGroupsOrOfLockedGraphicsAndByJunkData) {
@@ -569,14 +577,14 @@ TEST_F(SelectionGridDragTest, AStyleIsRefusedByABinOfGroupsOrOfLockedGraphicsAnd
     refresh();
     ASSERT_EQ(controller->selectionHelper().selectionBins().size(), 2u);
     kit::Pasteboard& pb = bluePasteboard();
-    doc->undoManager()->removeAllActions();
+    undo->removeAllActions();
     for (int column : {0, 1})
-        EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), wellPoint(column), pb, kit::DragOperationCopy),
+        EXPECT_EQ(kit::testing::simulateDrop(*window(), wellPoint(column), pb, kit::DragOperationCopy),
                   kit::DragOperationNone)
             << column;
     EXPECT_EQ(fillOf(locked[0]), draw::Color::greenColor());
     EXPECT_EQ(fillOf(members[0]), draw::Color::redColor());
-    EXPECT_FALSE(doc->undoManager()->canUndo());
+    EXPECT_FALSE(undo->canUndo());
     // Data that is no property list, on a bin that would take a style.
     auto open = alike(1, draw::Color::yellowColor(), 400);
     refresh();
@@ -586,10 +594,10 @@ TEST_F(SelectionGridDragTest, AStyleIsRefusedByABinOfGroupsOrOfLockedGraphicsAnd
     junk.setData(std::string("not a property list"), GraphicStyleType);
     fnd::LogCapture log;
     for (int column : {0, 1, 2})
-        kit::testing::simulateDrop(*wc->window(), wellPoint(column), junk, kit::DragOperationCopy);
+        kit::testing::simulateDrop(*window(), wellPoint(column), junk, kit::DragOperationCopy);
     EXPECT_EQ(fillOf(open[0]), draw::Color::yellowColor());
     EXPECT_TRUE(log.contains("Data is not a property list: "));
-    EXPECT_FALSE(doc->undoManager()->canUndo());
+    EXPECT_FALSE(undo->canUndo());
 }
 
 TEST_F(SelectionGridDragTest, OptionDragSelectsTheWholeBinAndCarriesItsSampleAlone) {
@@ -608,7 +616,7 @@ TEST_F(SelectionGridDragTest, OptionDragSelectsTheWholeBinAndCarriesItsSampleAlo
     } resetRenderer;
     const int column = grid()->cells()[0]->bin()->containsGraphic(five[0].get()) ? 0 : 1;
     const draw::Point p = wellPoint(column);
-    grid()->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, p, wc->window(), kit::EventModifierFlags::Option));
+    grid()->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, p, window(), kit::EventModifierFlags::Option));
     for (auto& g : five) EXPECT_TRUE(selection()->graphicIsSelected(g.get()));
     EXPECT_EQ(selection()->count(), 5u);
     kit::DraggingSession* session = kit::currentDraggingSession();
@@ -687,14 +695,14 @@ TEST_F(SelectionGridTest, ASelectionChangeIsALittleUpdateThatRecountsOncePerTurn
 
 // ---- filter matrix ----------------------------------------------------------------------
 
-class FilterMatrixTest : public ControlTest {
+class FilterMatrixTest : public sidebarhost::SidebarHostTest {
 protected:
     void SetUp() override {
-        ControlTest::SetUp();
-        wc = open(1);
+        SidebarHostTest::SetUp();
+        open(1);
         auto m = std::make_unique<ZDFilterMatrix>(draw::Rect{0, 0, 180, 60});
         m->setPrototype(std::make_shared<kit::ButtonCell>("", kit::ButtonType::PushOnPushOff));
-        matrix = static_cast<ZDFilterMatrix*>(wc->window()->contentView()->addSubview(std::move(m)));
+        matrix = static_cast<ZDFilterMatrix*>(window()->contentView()->addSubview(std::move(m)));
         matrix->setIntercellSpacing({0, 0});
         matrix->setCellSize({30, 30});
         matrix->setTarget(&counter);
@@ -713,9 +721,9 @@ protected:
     }
     draw::Point at(double x, double y) { return matrix->convertPointToView({x, y}, nullptr); }
     void click(draw::Point p, unsigned modifiers, std::vector<draw::Point> drags = {}) {
-        for (auto d : drags) app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, d, wc->window()));
-        app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, drags.empty() ? p : drags.back(), wc->window()));
-        matrix->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, p, wc->window(), modifiers));
+        for (auto d : drags) app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, d, window()));
+        app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, drags.empty() ? p : drags.back(), window()));
+        matrix->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, p, window(), modifiers));
         app->discardEventsMatchingMask(kit::EventMasks::Any);
     }
     struct Counter : kit::Responder {
@@ -726,7 +734,6 @@ protected:
             return t;
         }
     } counter;
-    DravelWindowController* wc = nullptr;
     ZDFilterMatrix* matrix = nullptr;
 };
 
@@ -781,17 +788,17 @@ TEST_F(FilterMatrixTest, PointsMapToTheEarlierCellOnALineAndTheNearestEdgeOutsid
 }
 
 TEST_F(FilterMatrixTest, TheCanvasPopUpChoosesByIndexEvenWithRepeatedTitles) {
-    doc->portfolio.addModelAtIndex(1, nullptr)->setSheetTitle("Canvas 1", nullptr);
+    portfolio.addModelAtIndex(1, nullptr)->setSheetTitle("Canvas 1", nullptr);
     kit::PopUpButton button({0, 0, 100, 22});
-    ZDCanvasPopupController popup(&button, [this] { return wc; });
+    ZDCanvasPopupController popup(&button, [this]() -> ZDDocumentWindow* { return &host; });
     popup.willPopUp();
     ASSERT_EQ(button.numberOfItems(), 2u);
     button.selectItemAtIndex(1);
     popup.popUpAction();
-    EXPECT_EQ(wc->currentModel(), doc->canvas(1));
+    EXPECT_EQ(host.currentModel(), canvasAt(1));
     popup.documentChanged();
     EXPECT_EQ(popup.lastString(), "Canvas 1");
-    ZDCanvasPopupController outside(&button, [] { return static_cast<DravelWindowController*>(nullptr); });
+    ZDCanvasPopupController outside(&button, [] { return static_cast<ZDDocumentWindow*>(nullptr); });
     outside.willPopUp();  // no window controller: nothing changes
     EXPECT_EQ(button.numberOfItems(), 2u);
 }

@@ -5,31 +5,30 @@
 // the tool chosen before back. An alarm bounds a run that stalls.
 #include <unistd.h>
 
-#include "tests/control.subproj/canvas/CanvasInteractionSupport.h"
+#include "tests/gadgets.subproj/ToolCanvasHost.h"
 
 #include "kit/Application.h"
 #include "kit/QtInputTesting.h"
 #include "support/RealLoopSteps.h"
 
-using namespace controltest;
-using namespace interactiontest;
+using namespace canvashost;
 
 namespace {
 
-class HeldToolKeyRealLoop : public InteractionTest {
+class HeldToolKeyRealLoop : public ToolCanvasHostTest {
 protected:
     void SetUp() override {
-        InteractionTest::SetUp();
+        ToolCanvasHostTest::SetUp();
         fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
         ::alarm(20);
     }
     void TearDown() override {
         ::alarm(0);
-        InteractionTest::TearDown();
+        ToolCanvasHostTest::TearDown();
     }
     static constexpr unsigned SpaceScanCode = 65;
     void space(bool press, unsigned long long time, bool markedRepeat = false) {
-        kit::qtinput::testing::sendKeyAt(*wc->window(), kit::qtinput::testing::QtKey::Character, press, " ", ' ', SpaceScanCode, time, markedRepeat);
+        kit::qtinput::testing::sendKeyAt(*window(), kit::qtinput::testing::QtKey::Character, press, " ", ' ', SpaceScanCode, time, markedRepeat);
     }
     // X's repeat: a release and a press at one time.
     void repeat(unsigned long long time, bool marked) {
@@ -90,7 +89,7 @@ TEST_F(HeldToolKeyRealLoop, TwoTapsOfAToolKeyAreTwoTaps) {
     ZDTool* after = nullptr;
     bool stickyAfter = false;
     auto key = [&](bool press, unsigned long long time) {
-        kit::qtinput::testing::sendKeyAt(*wc->window(), kit::qtinput::testing::QtKey::Character, press, "s", 's', 39, time);
+        kit::qtinput::testing::sendKeyAt(*window(), kit::qtinput::testing::QtKey::Character, press, "s", 's', 39, time);
     };
     testsupport::runRealLoopSteps(app, {
         [&] {
@@ -121,14 +120,14 @@ TEST_P(HeldTextToolRealLoop, ItsRepeatsNeverReachTheTextItOpens) {
     ASSERT_TRUE(shape && text);
     constexpr unsigned TScanCode = 28, XScanCode = 53;
     auto t = [&](bool press, unsigned long long time, bool marked = false) {
-        kit::qtinput::testing::sendKeyAt(*wc->window(), kit::qtinput::testing::QtKey::Character, press, "t", 't', TScanCode, time, marked);
+        kit::qtinput::testing::sendKeyAt(*window(), kit::qtinput::testing::QtKey::Character, press, "t", 't', TScanCode, time, marked);
     };
     auto tRepeat = [&](unsigned long long time, bool marked) {
         t(false, time, marked);
         t(true, time, marked);
     };
     auto x = [&](bool press, unsigned long long time) {
-        kit::qtinput::testing::sendKeyAt(*wc->window(), kit::qtinput::testing::QtKey::Character, press, "x", 'x', XScanCode, time);
+        kit::qtinput::testing::sendKeyAt(*window(), kit::qtinput::testing::QtKey::Character, press, "x", 'x', XScanCode, time);
     };
     {
         if (fromStickyShape) {
