@@ -268,7 +268,7 @@ TEST_F(PenDrawingRealLoop, ADocumentClosedWhileThePenDrawsEndsTheDrawingAndKeeps
              post(T::LeftMouseDown, {100, 300});
              post(T::LeftMouseUp, {100, 300});
          },
-         testsupport::RealLoopSteps::until([&] { return view->isMouseDown(); },
+         testsupport::RealLoopSteps::until([&] { return view->directEditing().isMouseDown(); },
                                            "the pen's shape under way",
                                            [&] {
                                                doc->close();

@@ -238,7 +238,8 @@ TEST_F(ToolsRealLoop, ADocumentClosedWhileAMagnetIsDraggedEndsTheDrag) {
              post(kit::EventType::LeftMouseDown, {100.5, 120});  // the left edge: a magnet is added and dragged
          },
          testsupport::RealLoopSteps::until(
-             [&] { return view->isMouseDown() && a->magnetPositions().size() > magnets; }, "the new magnet dragged",
+             [&] { return view->directEditing().isMouseDown() && a->magnetPositions().size() > magnets; },
+             "the new magnet dragged",
              [&] {
                  atClose = a->magnetPositions();
                  doc->close();
@@ -298,11 +299,11 @@ TEST_F(ToolsRealLoop, TheDraggedMagnetsMarkFollowsThePointer) {
             post(kit::EventType::LeftMouseDown, {100.5, press.y}, free);  // a magnet on the left edge
             post(kit::EventType::LeftMouseUp, {100.5, press.y}, free);
         },
-        Steps::until([&] { return !gv->isMouseDown(); }, "the click over",
+        Steps::until([&] { return !gv->directEditing().isMouseDown(); }, "the click over",
                      [&] { post(kit::EventType::LeftMouseDown, press, free); }),
     };
     for (const draw::Point& at : steps) {
-        chain.push_back(Steps::until([&] { return gv->isMouseDown(); }, "the magnet's drag under way",
+        chain.push_back(Steps::until([&] { return gv->directEditing().isMouseDown(); }, "the magnet's drag under way",
                                      [&, at] { post(kit::EventType::LeftMouseDragged, at, free); }));
         chain.push_back(Steps::until([&, at] { return std::abs(a->magnetLocations().back().y - at.y) <= 0.5; },
                                      "the magnet under the pointer", [&, at] {
@@ -310,7 +311,7 @@ TEST_F(ToolsRealLoop, TheDraggedMagnetsMarkFollowsThePointer) {
                                      }));
     }
     chain.push_back([&] { post(kit::EventType::LeftMouseUp, steps.back(), free); });
-    chain.push_back(Steps::until([&] { return !gv->isMouseDown(); }, "the drag over"));
+    chain.push_back(Steps::until([&] { return !gv->directEditing().isMouseDown(); }, "the drag over"));
     EXPECT_TRUE(testsupport::runRealLoopSteps(app, chain, 0.05, {std::string(fnd::CommonModes)}));
     ASSERT_TRUE(app->hasTerminated());
     EXPECT_NEAR(a->magnetLocations().back().y, steps.back().y, 0.5);
