@@ -32,8 +32,6 @@
 #include "kit/ScrollView.h"
 #include "kit/DragAndDrop.h"
 #include "kit/View.h"
-#include "DravelShapes/ZDGuide.h"
-#include "DravelShapes/ZDKnob.h"
 #include "canvas/DravelView.h"
 #include "canvas/GraphTextView.h"
 #include "canvas/ZDCanvasConstants.h"
@@ -51,10 +49,7 @@ class Pictures;
 class DravelViewModel;
 class OverlayView;
 class Group;
-class SolidGraphic;
 class ShapedGraphic;
-class ConnectedGraphic;
-class Shape;
 class ImageReference;
 namespace draw {
 class Image;
@@ -63,14 +58,10 @@ class LinkWindowController;
 class ZDDocumentWindow;
 class ZDWindowCommands;
 class Graphic;
-class LineGraphic;
 class TextArea;
 class ZDLayer;
 class ZDModel;
 class ZDSelection;
-class ZDSelectionRestorer;
-class ZDGuideCache;
-class ZDManualGuide;
 namespace fnd {
 class Timer;
 class UndoManager;
