@@ -189,7 +189,7 @@ bool GraphicView::validateMenuItem(kit::MenuItem& item) {
         // and a presentation refuses every one of them.
         if (presentationMode()) return false;
     }
-    if (item.action() == kit::Selector("editCropping:")) return validateCropItem(item);
+    if (item.action() == kit::Selector("editCropping:")) return directEditing_->validateCropItem(item);
     if (item.action() == kit::Selector("zoomWYSIWYGAction:")) {
         item.setState(graphModel() && graphModel()->zoomWYSIWYG() != 0 ? kit::ControlState::On : kit::ControlState::Off);
         return graphModel() && !(viewModel_ && viewModel_->isReadOnly());
@@ -238,7 +238,7 @@ void GraphicView::observeViewModel() {
             }
             if (n.name == GraphicSelectionDidChangeNotification) invalidateVirtualGroup();
             if (!dragging_->pasteState().doNotResetDuplicateCounter) dragging_->resetDuplicateCascade();
-            if (n.name == GraphicSelectionDidChangeNotification) selectionDidChangeEditingState();
+            if (n.name == GraphicSelectionDidChangeNotification) directEditing_->selectionDidChangeEditingState();
         }));
     observeUndoGroups();
     for (const char* name : {ModelDidChangeNotification, StructuralChangeNotification}) {
@@ -301,7 +301,7 @@ void GraphicView::invalidateGraphicsNotification(const fnd::Notification& n) {
         return;
     }
     // While a crop is edited its image may show anywhere: all is redrawn.
-    if (cropEditingGraphic()) {
+    if (directEditing_->cropEditingGraphic()) {
         setNeedsDisplay(true);
         return;
     }

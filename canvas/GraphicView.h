@@ -32,8 +32,6 @@
 #include "kit/ScrollView.h"
 #include "kit/DragAndDrop.h"
 #include "kit/View.h"
-#include "DravelShapes/ZDGuide.h"
-#include "DravelShapes/ZDKnob.h"
 #include "canvas/DravelView.h"
 #include "canvas/GraphTextView.h"
 #include "canvas/ZDCanvasConstants.h"
@@ -50,10 +48,7 @@ class Pictures;
 class DravelViewModel;
 class OverlayView;
 class Group;
-class SolidGraphic;
 class ShapedGraphic;
-class ConnectedGraphic;
-class Shape;
 class ImageReference;
 namespace draw {
 class Image;
@@ -62,14 +57,10 @@ class LinkWindowController;
 class ZDDocumentWindow;
 class ZDWindowCommands;
 class Graphic;
-class LineGraphic;
 class TextArea;
 class ZDLayer;
 class ZDModel;
 class ZDSelection;
-class ZDSelectionRestorer;
-class ZDGuideCache;
-class ZDManualGuide;
 namespace fnd {
 class Timer;
 class UndoManager;
@@ -107,21 +98,14 @@ public:
     bool acceptsFirstResponder() const override { return true; }
     bool isOpaque() const override { return true; }
     void drawRect(const draw::Rect& dirty, draw::Context& context) override;
-    // Focuses the view and runs internalMouseDown; a press that arrives while
-    // one is tracked is dropped.
+    // Focuses the view and hands the press to its direct editing
+    // (GraphicViewDirectEditing::internalMouseDown); a press that arrives
+    // while one is tracked is dropped.
     void mouseDown(const kit::Event& e) override;
-    // The selection tool's gesture (GraphicViewTracking.cpp): knobs, guides,
-    // the ruler origin, link badges, double clicks, selecting, moving and the
-    // rubber band; returns once the button is up and all it caused is done.
-    void selectAndTrackMouseWithEvent(const kit::Event& e);
 
-    // ---- event entry and direct editing (GraphicViewMouse.cpp,
-    // GraphicViewTracking.cpp, GraphicViewMove.cpp, GraphicViewNudge.cpp,
-    // GraphicViewKnobs.cpp, GraphicViewGuideDrag.cpp, GraphicViewGestures.cpp)
-    // A press that is not swallowed (focusing click, Control-click, a double
-    // click inside the open editor) goes to the window's mode controller.
-    void internalMouseDown(const kit::Event& e);
-    bool isMouseDown() const;
+    // ---- event entry (GraphicViewMouse.cpp); the tracking, creation,
+    // guides, rotation, gestures and crop editing behind it are the view's
+    // direct editing (GraphicViewDirectEditing.h)
     void rightMouseDown(const kit::Event& e) override;
     void otherMouseDown(const kit::Event& e) override;
     void keyUp(const kit::Event& e) override;
@@ -129,9 +113,11 @@ public:
     bool becomeFirstResponder() override;
     // Forgets the click location a paste might have used.
     bool resignFirstResponder() override;
-    // Ends the focusing click's grace (after the event that focused the view).
-    void clearResponderFlag();
-    bool isBecomingFirstResponder() const;
+    // What the view keeps and does while the user works on its graphics with
+    // the pointer and the keys: the press, the creation, the guides, the
+    // rotation, the gestures and the crop under way.
+    GraphicViewDirectEditing& directEditing() { return *directEditing_; }
+    const GraphicViewDirectEditing& directEditing() const { return *directEditing_; }
     // The canvas context menu of a press; installed by the canvas commands.
     // Nothing in presentation mode.
     using ContextMenuPresenter = std::function<void(GraphicView& view, const kit::Event& event)>;
@@ -143,7 +129,6 @@ public:
     // (none: the selection colour); installed by the application.
     static void setGuideColorSources(std::function<draw::Color()> guides,
                                      std::function<std::optional<draw::Color>()> controlHandles);
-    void popupContextMenu(const kit::Event& e);
     // Escape: closes to the innermost open group's top, else clears the selection.
     void cancelOperation(kit::Object* sender);
     void moveLeft(kit::Object* sender);
@@ -176,31 +161,6 @@ public:
     static constexpr double kNudgeRunInterval = 1.0;
     // How far a nudged label may go from its line, either side.
     static constexpr double kMaximumNudgedLabelOffset = 40.0;
-
-    // The move loop of a drag that started at down on onto (null: the first
-    // selected graphic). One "Move" undo step when anything moved.
-    void moveSelectedGraphicsWithCurrentEvent(const kit::Event& current, const kit::Event& down, Graphic* onto);
-    // The start point moved from the press at most 1 point per axis towards current.
-    static draw::Point slopAdjustedStartPoint(draw::Point mouseDown, draw::Point current);
-    // A knob drag of one graphic: resize by the eight knobs (Shift keeps the
-    // aspect ratio, Option resizes about the centre), Command-drag of a resize
-    // knob rotates, other knobs move the graphic's own handles. One named
-    // undo step ("Resize", "Rotation", "Reshape").
-    void trackKnob(Graphic& graphic, const ZDKnob& knob, const kit::Event& e);
-    // A shape's own handle (GraphicViewShapeKnobs.cpp): a Bézier point or
-    // control point (a library shape is converted for it), or an adjust
-    // handle; false for knobs it does not take (resize knobs, a handle its
-    // shape lacks). One "Reshape" when it moved; a press that moved nothing
-    // leaves the shape and the undo stack as they were.
-    bool trackShapeKnob(ShapedGraphic& graphic, const ZDKnob& knob, const kit::Event& e);
-    // The loops of trackShapeKnob (which records their change): all selected
-    // points of the Bézier shape follow the dragged element (Shift: 45-degree
-    // steps from the point before); true when they moved.
-    bool trackBezierPointKnob(ShapedGraphic& graphic, long element, const kit::Event& e);
-    // With the point editor current, a double click on a Bézier shape's
-    // outline adds a point there (one "Point") and selects it: true; false
-    // when refused inside a group; none when it is an ordinary double click.
-    std::optional<bool> insertShapePointWithDoubleClick(ShapedGraphic& graphic, const kit::Event& e);
     // Whether the point editor is the window's current tool; whether a
     // graphic is a shape with a Bézier outline (its selection highlight
     // gives way to its point handles then).
@@ -208,61 +168,6 @@ public:
     static bool isBezierShapedGraphic(const Graphic& graphic);
     // Whether a canvas point falls on the rotation knob shown for the graphic.
     bool rotationKnobHit(const Graphic& graphic, draw::Point p) const;
-    // A press on a ruler: pulls a new guide out of it. False when the ruler
-    // keeps the click (a read-only document).
-    bool dragNewGuideFromRuler(bool vertical, const kit::Event& e);
-    // The smart guides shown during a drag, drawn by the overlay.
-    const ZDGuideArray& activeGuides() const;
-    void showActiveGuides(ZDGuideArray guides);
-    void removeActiveGuides();
-    // Snaps delta so the moving rectangle (already moved by delta) meets the
-    // smart guides within reach screen pixels; the guides found are shown.
-    // The moving graphic (the single one, or the selection's group; none for
-    // a plain rectangle) decides whether guides take part and gives the
-    // angle an angled guide follows. With a moving graphic, no guide on an
-    // axis and no snapping grid, the rectangle's origin lands on a whole
-    // snapping step.
-    draw::Point useGuidesToAdjustDelta(draw::Point delta, const draw::Rect& moving, ZDGuideCache& cache, double reach,
-                                       const Graphic* movingGraphic = nullptr);
-    // The graphics smart guides may align to: those visible in the view that
-    // can take part, without the selection and what moves with it unless
-    // includingSelection, plus the members of the selection's group when
-    // includingGroupMembers.
-    std::vector<std::shared_ptr<Graphic>> applicableGraphicsForGuides(bool includingSelection,
-                                                                      bool includingGroupMembers) const;
-    std::vector<std::shared_ptr<Graphic>> applicableGraphicsForGuides() const {
-        return applicableGraphicsForGuides(false, true);
-    }
-    // Creating graphics: the press of a creation tool is bracketed by these.
-    // Between them the shown canvas's portfolio gathers the graphics'
-    // changes, so the drag's many steps are told as one.
-    void beginCreatingGraphic(Graphic* graphic);
-    void endCreatingGraphic();
-    // Puts the created graphic on the layer (none: the layer for new
-    // graphics, with the view's undo manager), shows a shared layer's new
-    // graphic as part of the canvas looked at, hands it to the window's
-    // mode controller (which selects it) and names the step "Create".
-    void insertCreatedGraphicToLayer(ZDLayer* layer, fnd::UndoManager* undoManager);
-    void insertCreatedGraphic() { insertCreatedGraphicToLayer(nullptr, undoManager()); }
-    Graphic* creatingGraphic() const;
-    // Whether the user cancelled the last creation drag (Escape), as against
-    // a press that made nothing because it barely moved: a tool that takes a
-    // click as a creation of its own (the text tool) makes nothing after a
-    // cancel. Cleared when the next creation begins.
-    bool creationCancelled() const;
-    // Sizes a new graphic by dragging from the press (GraphicViewCreate.cpp);
-    // false when it ends no larger than 1 point: nothing is created.
-    bool createGraphicWithEvent(Graphic& graphic, const kit::Event& e);
-    // Draws out a connected shape (GraphicViewCreateConnected.cpp): its tail
-    // on the graphic under the press, its head on the one under the release,
-    // or placed by the next click when released over empty canvas; Escape
-    // or a click elsewhere cancels (false, both ends free).
-    bool createConnectedShapeWithEvent(ConnectedGraphic& shape, const kit::Event& e);
-    // After the new shape went into the document: undoing its creation
-    // detaches its ends as well.
-    void connectedShapeWasInserted(ConnectedGraphic& shape);
-    // The graphic a line being drawn would connect to (highlighted), or none.
-    Graphic* lineTarget() const;
     // The graphic a tool points at while the pointer moves (the browse
     // tool's linked graphic): its link badge shows while the target
     // highlight mode asks for badges. None clears it.
@@ -272,38 +177,6 @@ public:
     // connection target, a tool's highlight, the browse tool's linked
     // graphic): a graphic is outlined whole; none clears every form.
     void setTargetGraphic(Graphic* target);
-    void setTargetGraphicForLine(Graphic* target);
-    // The same with the place on it (a magnet's index + 1, or 0).
-    void setTargetGraphicForLine(Graphic* target, int targetInfo);
-    int lineTargetInfo() const;
-    // The overlay shows the guides and the line target's feedback
-    // (OverlayView.cpp); nothing without an overlay.
-    void showGuidesInOverlay();
-    void showTargetInOverlay();
-    // Undo of the gesture being recorded puts back the selection of before
-    // (and its redo the selection of after). Registered last in the gesture's
-    // group; nothing without a view model.
-    void registerSelectionRestorer(fnd::UndoManager* undo, const std::vector<std::shared_ptr<Graphic>>& before);
-    // The graphic whose action badge is held down under the pointer (drawn
-    // pressed), or none.
-    Graphic* linkPressedGraphic() const;
-    // Every outermost undo group of the view's undo manager that records
-    // something keeps the selection (knobs included) it opened with, put back
-    // on undo, and the one it closed with, put back on redo
-    // (GraphicViewSelectionState.cpp); none while text is edited.
-    void undoGroupOpened(const void* undoManager);
-    void undoGroupClosing(const void* undoManager);
-    void restoreInitialSelectionWithRestorer(fnd::UndoManager* undo, std::shared_ptr<ZDSelectionRestorer> restorer);
-    void registerFinalSelection(fnd::UndoManager* undo, std::shared_ptr<ZDSelectionRestorer> restorer);
-    // The first outermost group that closes on a canvas that lays itself out
-    // and has not had its first layout pass undoes, in one step, to the canvas
-    // as it was when that group opened, layout settings included.
-    void registerFirstAutoLayoutUndoIfNeeded();
-    void actuallyRegisterFirstAutoLayoutUndoForCurrentModel();
-    // A selection change ends crop editing unless the crop-edited graphic
-    // alone stays selected, and with ChangeActiveLayerOnSelection one selected
-    // graphic (not the one being created) makes its layer the active one.
-    void selectionDidChangeEditingState();
     // A change of the shown canvas: the zoom basis, the canvas size and the
     // whole view follow.
     void modelChanged();
@@ -320,49 +193,16 @@ public:
     // Redraws a rectangle a move dirtied (canvas coordinates), with the
     // margin of selection handles.
     void invalidateMovedRect(const draw::Rect& r);
-    // A double click on a graphic: opens its text (or that of the member hit)
-    // for editing; false when it has none to edit.
-    bool doubleClickGraphic(Graphic& graphic, const kit::Event& e);
-    // What a graphic under a context-menu click adds to the menu
-    // (GraphicViewLineMenu.cpp): an unlocked line the arrow submenu of the
-    // end near the click (the first or last tenth, or on the arrow) and Add
-    // Point at the click. The items act on the line, one undo step each.
-    void addContextualItemsToMenu(Graphic& graphic, kit::Menu& menu, draw::Point canvasPoint);
-    void addContextualItemsForLine(LineGraphic& line, kit::Menu& menu, draw::Point canvasPoint);
-    // One item per line end and one for none, each pictured, the current one checked.
-    std::shared_ptr<kit::Menu> contextualLineEndingMenu(LineGraphic& line, bool tail);
+    // The context menu's line items (GraphicViewLineMenu.cpp): the arrow of
+    // the tail or head, a point or a label at the click, one undo step each.
     void contextualSetTail(kit::Object* sender);
     void contextualSetHead(kit::Object* sender);
     void contextualAddPoint(kit::Object* sender);
     void contextualAddLabel(kit::Object* sender);
-    // ---- crop editing (GraphicViewCrop.cpp)
-    // The image graphic (or the canvas background graphic) whose crop is
-    // edited, or none. Setting another one redraws the view and posts
-    // CropEditingStateChangedNotification.
-    SolidGraphic* cropEditingGraphic() const;
-    // The image bounds of the graphic whose crop is edited (canvas
-    // coordinates, its rotation included; zero when none).
-    draw::Rect cropImageBounds() const;
-    void setCropEditingGraphic(SolidGraphic* graphic);
-    // Nothing selected: the canvas background has an image; one selected: an
-    // unlocked solid graphic with an image; never for two or more.
-    bool canEditCrop() const;
     // Edit Crop: off when on, else on for the last selected graphic (the
-    // canvas background when nothing is selected).
+    // canvas background when nothing is selected; GraphicViewCrop.cpp).
     void editCropping(kit::Object* sender);
     void endCropEditing(kit::Object* sender);
-    bool validateCropItem(kit::MenuItem& item);
-    // A new text label at the middle of the line, selected with its text
-    // open (a double click on a line, or the text tool's click), as one "Label".
-    Graphic* addLabelToLine(LineGraphic& line, std::optional<draw::Point> at = std::nullopt);
-    bool openGroupContains(const Graphic* graphic) const;
-    void closeOpenGroup(Group* group);
-    // Posts GraphicViewOpenGroupDidChangeNotification when the innermost open
-    // group is no longer `before`.
-    void noteOpenGroupChange(const Group* before);
-    // Selects, for each previously selected graphic, its outermost graphic
-    // outside the open groups (nothing for null).
-    void selectOpenGroupsForPreviousSelection(const std::vector<std::shared_ptr<Graphic>>* previous);
     // Trackpad gestures (GraphicViewGestures.cpp): a pinch zooms, a
     // rotation turns the unlocked selection (one "Rotation"). Each event's
     // value is the change since the previous one. A gesture switched off by
@@ -371,37 +211,13 @@ public:
     void rotate(const kit::Event& e) override;
     void beginGesture(const kit::Event& e) override;
     void endGesture(const kit::Event& e) override;
-    bool isRotating() const;
-    // A rotation driven from outside the view (the strip's rotation slider):
-    // starts on the unlocked selection, follows absolute angles in degrees
-    // and ends as one "Rotation" step.
-    void startRotating();
-    void updateRotationWithAbsoluteAngleInDegrees(double degrees);
-    void endRotationWithGraphics();
-    // What the view keeps of the press, the nudges, the creation, the
-    // rotation, the gestures and the crop under way (GraphicViewDirectEditing.h).
-    GraphicViewDirectEditing& directEditing() { return *directEditing_; }
-    const GraphicViewDirectEditing& directEditing() const { return *directEditing_; }
-    // An explicit smart-zoom request: with nothing selected twice the
-    // starting zoom (which then follows), else Zoom to Selection.
-    void smartZoomWithGesture(const kit::Event& e);
-    // z + (z > 1 ? z * inc : inc), clamped to ZDMinZoom .. ZDMaxZoom, else
-    // rounded to two decimals half away from zero.
-    static double pinchedZoom(double zoom, double increment);
     // The graphics that act together as the multiple selection: the
     // selection in order, without line labels (they follow their lines).
     std::vector<std::shared_ptr<Graphic>> groupableSelectedGraphics() const;
     // The selected graphics that are not locked.
     std::vector<std::shared_ptr<Graphic>> unlockedSelectedGraphics() const;
-    // The group that stands for a multiple selection (refitted as it changes)
-    // and the one standing for the graphics a rotation turns together.
+    // The group that stands for a multiple selection (refitted as it changes).
     Group* virtualGroup() const { return virtualGroup_.get(); }
-    Group* temporaryActionGroup() const;
-    double startingRotationWithGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) const;
-    // A graphic (or its group) that turns: a square that holds it at every
-    // angle (side the diagonal of its invalidation rect), plus 48 each side.
-    void invalidateRotatingGraphic(const Graphic& graphic);
-    static draw::Rect rotatingInvalidationRect(const draw::Rect& r);
 
     // ---- invalidation of graphics (GraphicViewInvalidation.cpp)
     // One graphic: nothing while graphics slide; a removed graphic leaves the
@@ -978,7 +794,6 @@ private:
     const kit::ActionTable& classActionTable() const;
     std::unique_ptr<GraphicViewDragging> dragging_;
     void observeForAccessibility() const;
-    void contextualSetArrow(kit::Object* sender, bool tail);
     void walkText(TextArea* current, bool forward);
     void registerForAnimations(bool on);
     void drawLinkBadge(const Graphic& graphic, draw::Context& context) const;
@@ -1118,12 +933,6 @@ private:
     // The guide and handle colours and the handle size: redrawn on change.
     std::vector<fnd::ObserverToken> appearanceObservers_;
     void observeUndoGroups();
-    bool textEditingHasFirstResponder() const;
-    std::shared_ptr<ZDSelectionRestorer> groupRestorer_;  // of the open outermost undo group
-    // The shown canvas as the open outermost group found it, while that
-    // canvas lays itself out and has not had its first layout pass.
-    struct FirstLayoutSnapshot;
-    std::shared_ptr<const FirstLayoutSnapshot> modelUndoSnapshot_;
     std::shared_ptr<char> undoLife_ = std::make_shared<char>();  // undo actions outliving the view do nothing
     std::weak_ptr<Graphic> contextMenuGraphic_;
     // Made when the desktop first asks for the elements.

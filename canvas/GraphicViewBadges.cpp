@@ -78,12 +78,12 @@ draw::Rect GraphicView::rawInvalidationRectForGraphic(const Graphic& graphic) co
     if (auto* line = dynamic_cast<const LineGraphic*>(&graphic); line && line->lineType() == StrokeStyleElement::BezierLine) {
         ZDSelection* sel = selection();
         const bool onlySelected = sel && sel->count() == 1 && sel->graphicIsSelected(&graphic);
-        if (onlySelected || creatingGraphic() == &graphic)
+        if (onlySelected || directEditing_->creatingGraphic() == &graphic)
             r = draw::unionRect(r, draw::insetRect(line->bezierPath().controlPointBounds(), -6, -6));
     }
     // The connection target shows the giant magnet at one of its magnets:
     // half the magnet image, in window points, beyond each edge.
-    if (lineTarget() == &graphic) {
+    if (directEditing_->lineTarget() == &graphic) {
         const double side = 2 * OverlayView::GiantMagnetRadius;
         const draw::Size s = convertSizeToView({side, side}, nullptr);
         r = draw::insetRect(r, -std::fabs(s.width) / 2, -std::fabs(s.height) / 2);
@@ -168,9 +168,9 @@ void GraphicView::drawTinyImage(const draw::Image& image, draw::Point center, dr
 void GraphicView::drawLinkBadge(const Graphic& graphic, draw::Context& context) const {
     const double scale = window() ? window()->backingScaleFactor() : 1.0;
     // Darker while the badge is held down; the graphic's flag 0x8 asks for the alternate picture.
-    const Badge badge = linkPressedGraphic() == &graphic ? Badge::PressedAction
-                        : (graphic.flags() & 0x8)        ? Badge::AlternateAction
-                                                         : Badge::Action;
+    const Badge badge = directEditing_->linkPressedGraphic() == &graphic ? Badge::PressedAction
+                        : (graphic.flags() & 0x8)                        ? Badge::AlternateAction
+                                                                         : Badge::Action;
     if (draw::Image::Ptr image = badgeImage(badge, scale)) drawTinyImage(*image, linkDrawingCenter(graphic), context);
 }
 

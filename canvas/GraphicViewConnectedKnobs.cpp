@@ -93,8 +93,8 @@ bool GraphicViewDirectEditing::trackConnectedShapeEnd(ConnectedGraphic& shape, i
             target = Graphic::connectionUnderPoint(p, candidates, &info, 1 / ppp, false);
             if (canvasinteraction::rejectsConnectionTarget(shape, target, knob)) target = nullptr;
         }
-        view_.setTargetGraphicForLine(target, target ? info : 0);
-        view_.removeActiveGuides();
+        setTargetGraphicForLine(target, target ? info : 0);
+        removeActiveGuides();
         view_.invalidateSelectedDrawingBounds();
         if (target) {
             if (isTail) shape.setTailPoint(p, head0, nullptr);
@@ -112,8 +112,8 @@ bool GraphicViewDirectEditing::trackConnectedShapeEnd(ConnectedGraphic& shape, i
         changed = true;
     }
     periodic.stop();
-    view_.setTargetGraphicForLine(nullptr);
-    view_.removeActiveGuides();
+    setTargetGraphicForLine(nullptr);
+    removeActiveGuides();
     if (!changed || !shape.layer()) return true;
     const bool sameState = shape.tail() == tailConnection0 && shape.head() == headConnection0 &&
                            shape.tailPoint() == tail0 && shape.headPoint() == head0;
@@ -137,7 +137,7 @@ bool GraphicViewDirectEditing::trackConnectedShapeEnd(ConnectedGraphic& shape, i
             shape.endTrackingKnobWithUndoManager(nullptr);
             shape.beginTrackingKnob(ZDKnob{});
         }
-        if (ZDSelection* sel = view_.selection()) view_.registerSelectionRestorer(undo, sel->selectedGraphics());
+        if (ZDSelection* sel = view_.selection()) registerSelectionRestorer(undo, sel->selectedGraphics());
         undo->setActionName(fnd::localizedString("Reshape", "UndoStrings", nullptr, "Reshape"));
         undo->endUndoGrouping();
     }

@@ -36,34 +36,35 @@ constexpr kit::EventMask kCreateMask = kit::EventMasks::LeftMouseUp | kit::Event
                                        kit::EventMasks::KeyDown;
 }
 
-void GraphicView::beginCreatingGraphic(Graphic* graphic) {
-    if (ZDModel* m = graphModel(); m && m->portfolio()) m->portfolio()->setIsAccumulatingGraphicChanges(true);
-    directEditing_->creatingGraphic_ = graphic;
-    directEditing_->creationCancelled_ = false;
+void GraphicViewDirectEditing::beginCreatingGraphic(Graphic* graphic) {
+    if (ZDModel* m = view_.graphModel(); m && m->portfolio()) m->portfolio()->setIsAccumulatingGraphicChanges(true);
+    creatingGraphic_ = graphic;
+    creationCancelled_ = false;
 }
 
-void GraphicView::endCreatingGraphic() {
-    directEditing_->creatingGraphic_ = nullptr;
+void GraphicViewDirectEditing::endCreatingGraphic() {
+    creatingGraphic_ = nullptr;
     // Asked anew: the sizing drag runs the run loop, where the canvas may change.
-    if (ZDModel* m = graphModel(); m && m->portfolio()) m->portfolio()->setIsAccumulatingGraphicChanges(false);
+    if (ZDModel* m = view_.graphModel(); m && m->portfolio()) m->portfolio()->setIsAccumulatingGraphicChanges(false);
 }
 
-void GraphicView::insertCreatedGraphicToLayer(ZDLayer* layer, fnd::UndoManager* undoManager) {
-    if (!directEditing_->creatingGraphic_) return;
-    const std::shared_ptr<Graphic> created = directEditing_->creatingGraphic_->shared_from_this();
+void GraphicViewDirectEditing::insertCreatedGraphicToLayer(ZDLayer* layer, fnd::UndoManager* undoManager) {
+    if (!creatingGraphic_) return;
+    const std::shared_ptr<Graphic> created = creatingGraphic_->shared_from_this();
     if (layer) {
         ZDLayer* holder = canvasinteraction::layerHoldingGraphicsAddedTo(layer);
         if (!holder) return;
         holder->addGraphic(created, undoManager);
     } else {
-        addGraphic(created);
+        view_.addGraphic(created);
     }
     // A shared layer's graphic reads its canvas (title, number) as the one looked at.
     if (layer && layer->isLayerClone())
-        if (ZDModel* shown = viewModel() ? viewModel()->currentModel().get() : nullptr) setDisplayModel(*created, shown);
-    ZDToolModes* modes = viewModel() ? viewModel()->modeController().get() : nullptr;
+        if (ZDModel* shown = view_.viewModel() ? view_.viewModel()->currentModel().get() : nullptr)
+            setDisplayModel(*created, shown);
+    ZDToolModes* modes = view_.viewModel() ? view_.viewModel()->modeController().get() : nullptr;
     if (modes) modes->graphicViewDidCreateGraphic(created);
-    else if (ZDSelection* sel = selection()) sel->clearAndSelectGraphic(created);
+    else if (ZDSelection* sel = view_.selection()) sel->clearAndSelectGraphic(created);
     if (undoManager) undoManager->setActionName(fnd::localizedString("Create", "UndoStrings", nullptr, "Create"));
 }
 
@@ -158,7 +159,7 @@ bool GraphicViewDirectEditing::sizeGraphicByDragging(Graphic& graphic, const kit
     }
     periodic.stop();
     tip.hideMouseTipForOwner(&graphic);
-    view_.removeActiveGuides();
+    removeActiveGuides();
     if (cancelled) {
         creationCancelled_ = true;
         return false;
@@ -177,27 +178,27 @@ std::shared_ptr<Graphic> GraphicViewDirectEditing::connectableGraphicAtPoint(dra
     return nullptr;
 }
 
-void GraphicView::setTargetGraphicForLine(Graphic* target) { setTargetGraphicForLine(target, 0); }
+void GraphicViewDirectEditing::setTargetGraphicForLine(Graphic* target) { setTargetGraphicForLine(target, 0); }
 
 void GraphicView::setTargetGraphic(Graphic* target) {
-    setTargetGraphicForLine(nullptr);
+    directEditing_->setTargetGraphicForLine(nullptr);
     setHoverTargetGraphic(static_cast<Graphic*>(nullptr));
     setHoverTargetGraphic(target ? target->shared_from_this() : nullptr, target ? std::uint64_t(ZDTargetHighlightOutline) : std::uint64_t(0));
 }
 
-void GraphicView::setTargetGraphicForLine(Graphic* target, int targetInfo) {
-    if (target == lineTarget() && (!target || targetInfo == directEditing_->lineTargetInfo_)) return;
-    directEditing_->animatedMagnet_ = {nullptr, -1};
+void GraphicViewDirectEditing::setTargetGraphicForLine(Graphic* target, int targetInfo) {
+    if (target == lineTarget() && (!target || targetInfo == lineTargetInfo_)) return;
+    animatedMagnet_ = {nullptr, -1};
     if (target && target == lineTarget()) {
         // Another place on the same graphic: its magnets show it.
-        directEditing_->lineTargetInfo_ = targetInfo;
-        setNeedsDisplayInRect(target->drawingBounds());
+        lineTargetInfo_ = targetInfo;
+        view_.setNeedsDisplayInRect(target->drawingBounds());
         showTargetInOverlay();
         return;
     }
-    directEditing_->lineTargetInfo_ = target ? targetInfo : 0;
-    if (target) setNeedsDisplayInRect(target->drawingBounds());
-    directEditing_->lineTarget_ = target ? target->weak_from_this() : std::weak_ptr<Graphic>();
+    lineTargetInfo_ = target ? targetInfo : 0;
+    if (target) view_.setNeedsDisplayInRect(target->drawingBounds());
+    lineTarget_ = target ? target->weak_from_this() : std::weak_ptr<Graphic>();
     showTargetInOverlay();
 }
 

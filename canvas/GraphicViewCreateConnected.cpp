@@ -17,6 +17,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "foundation/UndoManager.h"
 #include "kit/Application.h"
@@ -50,12 +51,12 @@ std::vector<std::shared_ptr<Graphic>> candidatesFor(const ZDModel& m, const Grap
 
 }  // namespace
 
-bool GraphicView::createConnectedShapeWithEvent(ConnectedGraphic& shape, const kit::Event& e) {
-    ZDModel* m = graphModel();
-    if (!m || !window()) return false;
+bool GraphicViewDirectEditing::createConnectedShapeWithEvent(ConnectedGraphic& shape, const kit::Event& e) {
+    ZDModel* m = view_.graphModel();
+    if (!m || !view_.window()) return false;
     auto keep = shape.shared_from_this();
     kit::Application& app = kit::Application::shared();
-    const double ppp = std::max(pixelsPerPoint(), 1e-9);
+    const double ppp = std::max(view_.pixelsPerPoint(), 1e-9);
     const double knobScale = 1 / ppp;
     const std::vector<std::shared_ptr<Graphic>> candidates = candidatesFor(*m, shape);
     auto targetAt = [&](draw::Point p, const kit::Event& ev, int& info) -> Graphic* {
@@ -63,7 +64,7 @@ bool GraphicView::createConnectedShapeWithEvent(ConnectedGraphic& shape, const k
         if (ev.has(kit::EventModifierFlags::Option)) return nullptr;
         return Graphic::connectionUnderPoint(p, candidates, &info, knobScale, false);
     };
-    const draw::Point start = convertPointFromView(roundedWindowPoint(e.locationInWindow), nullptr);
+    const draw::Point start = view_.convertPointFromView(roundedWindowPoint(e.locationInWindow), nullptr);
     int startInfo = 0;
     Graphic* startTarget = std::isfinite(start.x) && std::isfinite(start.y) ? targetAt(start, e, startInfo) : nullptr;
     shape.setFlags(shape.flags() | kBeingCreatedFlag);
@@ -71,7 +72,9 @@ bool GraphicView::createConnectedShapeWithEvent(ConnectedGraphic& shape, const k
     shape.setTailPoint(snappedStart, snappedStart, nullptr);
     if (startTarget) shape.setTail(startTarget->createConnectionAtPoint(start, startInfo), nullptr);
     canvasinteraction::PeriodicRestart periodic(0.1, 0.1);
-    auto invalidate = [&] { setNeedsDisplayInRect(draw::insetRect(shape.drawingBounds(), -4 * knobScale, -4 * knobScale)); };
+    auto invalidate = [&] {
+        view_.setNeedsDisplayInRect(draw::insetRect(shape.drawingBounds(), -4 * knobScale, -4 * knobScale));
+    };
     invalidate();
     enum class Ending { None, Created, Cancelled } ending = Ending::None;
     std::optional<kit::Event> putBack;
@@ -82,7 +85,7 @@ bool GraphicView::createConnectedShapeWithEvent(ConnectedGraphic& shape, const k
     while (ending == Ending::None) {
         auto ev = app.nextEventMatchingMask(mask, std::nullopt, fnd::EventTrackingRunLoopMode, true);
         // A shape a script removed, or a view that lost its window or canvas, ends it.
-        if (!ev || !window() || graphModel() != m || !shape.layer()) {
+        if (!ev || !view_.window() || view_.graphModel() != m || !shape.layer()) {
             ending = Ending::Cancelled;
             break;
         }
@@ -110,16 +113,16 @@ bool GraphicView::createConnectedShapeWithEvent(ConnectedGraphic& shape, const k
         // Where the pointer is: a mouse event's own place (through the screen
         // when it came from another window); for the periodic scroll, the
         // pointer as it is now.
-        draw::Point inWindow = window()->mouseLocationOutsideOfEventStream();
+        draw::Point inWindow = view_.window()->mouseLocationOutsideOfEventStream();
         if (ev->type != kit::EventType::Periodic) {
             inWindow = ev->locationInWindow;
-            if (ev->window && ev->window != window())
-                inWindow = window()->convertPointFromScreen(ev->window->convertPointToScreen(inWindow));
+            if (ev->window && ev->window != view_.window())
+                inWindow = view_.window()->convertPointFromScreen(ev->window->convertPointToScreen(inWindow));
         }
-        const draw::Point p = convertPointFromView(inWindow, nullptr);
+        const draw::Point p = view_.convertPointFromView(inWindow, nullptr);
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-        if (ev->type == kit::EventType::Periodic && !draw::pointInRect(p, visibleRect()))
-            scrollRectToVisible({p.x - 5 / ppp, p.y - 5 / ppp, 10 / ppp, 10 / ppp});
+        if (ev->type == kit::EventType::Periodic && !draw::pointInRect(p, view_.visibleRect()))
+            view_.scrollRectToVisible({p.x - 5 / ppp, p.y - 5 / ppp, 10 / ppp, 10 / ppp});
         int info = 0;
         Graphic* target = targetAt(p, *ev, info);
         setTargetGraphicForLine(target, info);
@@ -138,7 +141,7 @@ bool GraphicView::createConnectedShapeWithEvent(ConnectedGraphic& shape, const k
             // Released over a graphic: done; over empty canvas: the next click places the head.
             if (shape.head()) ending = Ending::Created;
         } else if (ev->type == kit::EventType::LeftMouseDown) {
-            if (ev->window == window() && draw::pointInRect(p, visibleRect())) {
+            if (ev->window == view_.window() && draw::pointInRect(p, view_.visibleRect())) {
                 ending = Ending::Created;
             } else {
                 putBack = *ev;  // the click takes its usual effect afterwards
@@ -150,7 +153,7 @@ bool GraphicView::createConnectedShapeWithEvent(ConnectedGraphic& shape, const k
     setTargetGraphicForLine(nullptr);
     removeActiveGuides();
     shape.setFlags(shape.flags() & ~kBeingCreatedFlag);
-    setNeedsDisplay(true);
+    view_.setNeedsDisplay(true);
     if (ending != Ending::Created) {
         shape.setTail(nullptr, nullptr);
         shape.setHead(nullptr, nullptr);
@@ -165,8 +168,8 @@ bool GraphicView::createConnectedShapeWithEvent(ConnectedGraphic& shape, const k
     return true;
 }
 
-void GraphicView::connectedShapeWasInserted(ConnectedGraphic& shape) {
-    fnd::UndoManager* undo = undoManager();
+void GraphicViewDirectEditing::connectedShapeWasInserted(ConnectedGraphic& shape) {
+    fnd::UndoManager* undo = view_.undoManager();
     if (!undo) return;
     // Undoing the creation detaches the ends too (head first, then tail).
     auto keep = std::static_pointer_cast<ConnectedGraphic>(shape.shared_from_this());

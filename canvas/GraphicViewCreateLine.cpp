@@ -259,9 +259,9 @@ bool GraphicViewDirectEditing::createLineWithEvent(LineGraphic& line, const kit:
             kit::HapticFeedbackManager::defaultPerformer().performFeedbackPattern(
                 kit::HapticFeedbackPattern::Alignment, kit::HapticFeedbackPerformanceTime::DrawCompleted);
         currentInfo = target ? targetInfo : -1;
-        view_.setTargetGraphicForLine(target.get(), target ? targetInfo : 0);
+        setTargetGraphicForLine(target.get(), target ? targetInfo : 0);
         redraw();
-        view_.removeActiveGuides();
+        removeActiveGuides();
         const bool commandPress = command && ev->type == kit::EventType::LeftMouseDown;
         if (bezier && buttonDown) {
             // The handle drag: the free end and the anchor's outgoing handle
@@ -355,8 +355,8 @@ bool GraphicViewDirectEditing::createLineWithEvent(LineGraphic& line, const kit:
         }
     }
     periodic.stop();
-    view_.setTargetGraphicForLine(nullptr);
-    view_.removeActiveGuides();
+    setTargetGraphicForLine(nullptr);
+    removeActiveGuides();
     view_.setNeedsDisplay(true);
     // Both ends on one spot draw nothing: no line.
     const bool drawn = points.size() > 2 || (points.size() == 2 && points.front() != points.back());

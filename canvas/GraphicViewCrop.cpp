@@ -134,60 +134,65 @@ ImageResizeStep imageResizeStep(const ImageResizeStart& st, draw::Point delta, b
 
 }  // namespace canvasinteraction
 
-SolidGraphic* GraphicView::cropEditingGraphic() const {
-    auto g = directEditing_->cropEditing_.lock();
+SolidGraphic* GraphicViewDirectEditing::cropEditingGraphic() const {
+    auto g = cropEditing_.lock();
     return g ? static_cast<SolidGraphic*>(g.get()) : nullptr;
 }
 
-void GraphicView::setCropEditingGraphic(SolidGraphic* graphic) {
+void GraphicViewDirectEditing::setCropEditingGraphic(SolidGraphic* graphic) {
     if (graphic == cropEditingGraphic()) return;
-    directEditing_->cropEditing_ = graphic ? graphic->weak_from_this() : std::weak_ptr<Graphic>();
-    setNeedsDisplay(true);
+    cropEditing_ = graphic ? graphic->weak_from_this() : std::weak_ptr<Graphic>();
+    view_.setNeedsDisplay(true);
     fnd::NotificationCenter::defaultCenter().post(CropEditingStateChangedNotification, nullptr);
 }
 
-bool GraphicView::canEditCrop() const {
-    ZDSelection* sel = selection();
-    ZDModel* m = graphModel();
-    if (!sel || !m || isReadOnly()) return false;
+bool GraphicViewDirectEditing::canEditCrop() const {
+    ZDSelection* sel = view_.selection();
+    ZDModel* m = view_.graphModel();
+    if (!sel || !m || view_.isReadOnly()) return false;
     const auto& selected = sel->selectedGraphics();
     if (selected.empty()) return imageGraphic(m->canvasBackgroundGraphic().get()) != nullptr;
     return selected.size() == 1 && imageGraphic(selected.front().get()) && !selected.front()->isLocked();
 }
 
-void GraphicView::editCropping(kit::Object*) {
+void GraphicViewDirectEditing::editCropping() {
     if (cropEditingGraphic()) {
         setCropEditingGraphic(nullptr);
         return;
     }
     if (!canEditCrop()) return;
-    ZDSelection* sel = selection();
-    Graphic* target = sel->isEmpty() ? graphModel()->canvasBackgroundGraphic().get() : sel->selectedGraphics().back().get();
+    ZDSelection* sel = view_.selection();
+    Graphic* target =
+        sel->isEmpty() ? view_.graphModel()->canvasBackgroundGraphic().get() : sel->selectedGraphics().back().get();
     setCropEditingGraphic(imageGraphic(target));
 }
 
-void GraphicView::endCropEditing(kit::Object*) {
+void GraphicViewDirectEditing::endCropEditing() {
     if (cropEditingGraphic()) setCropEditingGraphic(nullptr);
 }
 
-bool GraphicView::validateCropItem(kit::MenuItem& item) {
+void GraphicView::editCropping(kit::Object*) { directEditing_->editCropping(); }
+
+void GraphicView::endCropEditing(kit::Object*) { directEditing_->endCropEditing(); }
+
+bool GraphicViewDirectEditing::validateCropItem(kit::MenuItem& item) {
     item.setState(cropEditingGraphic() ? kit::ControlState::On : kit::ControlState::Off);
     return cropEditingGraphic() != nullptr || canEditCrop();
 }
 
 void GraphicViewDirectEditing::endCropEditingUnlessSelectionFits() {
-    SolidGraphic* c = view_.cropEditingGraphic();
+    SolidGraphic* c = cropEditingGraphic();
     if (!c) return;
     ZDSelection* sel = view_.selection();
     ZDModel* m = view_.graphModel();
     const bool background = m && c == m->canvasBackgroundGraphic().get();
     const bool fits = c->layer() || background;
     if (!fits || !sel || (background ? !sel->isEmpty() : !(sel->count() == 1 && sel->graphicIsSelected(c))))
-        view_.setCropEditingGraphic(nullptr);
+        setCropEditingGraphic(nullptr);
 }
 
 bool GraphicViewDirectEditing::trackCropEditingPress(const kit::Event& e, draw::Point P) {
-    SolidGraphic* C = view_.cropEditingGraphic();
+    SolidGraphic* C = cropEditingGraphic();
     ZDModel* m = view_.graphModel();
     if (!C || !m || !view_.window()) return false;
     const auto keep = C->shared_from_this();
@@ -224,7 +229,7 @@ bool GraphicViewDirectEditing::trackCropEditingPress(const kit::Event& e, draw::
         auto next = app.nextEventMatchingMask(kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged |
                                                   kit::EventMasks::FlagsChanged | kit::EventMasks::Periodic,
                                               std::nullopt, fnd::EventTrackingRunLoopMode, true);
-        if (!next || !view_.window() || !alive() || view_.cropEditingGraphic() != C) break;
+        if (!next || !view_.window() || !alive() || cropEditingGraphic() != C) break;
         if (next->type != kit::EventType::Periodic) {
             flags = next->modifierFlags;
             if (next->type != kit::EventType::FlagsChanged) lastWindow = next->locationInWindow;
@@ -234,7 +239,7 @@ bool GraphicViewDirectEditing::trackCropEditingPress(const kit::Event& e, draw::
         const draw::Point p = unrotated(*C, view_.convertPointFromView(lastWindow, nullptr));
         // The image's box reaches past the shape: its old place and its knobs go too.
         const double margin = 8 * knobScale;
-        view_.setNeedsDisplayInRect(draw::insetRect(view_.cropImageBounds(), -margin, -margin));
+        view_.setNeedsDisplayInRect(draw::insetRect(cropImageBounds(), -margin, -margin));
         if (corner) {
             // The pointer's travel in the image's frame (y up).
             const auto step = canvasinteraction::imageResizeStep(resize, {p.x - from.x, from.y - p.y}, shift, option);
@@ -244,7 +249,7 @@ bool GraphicViewDirectEditing::trackCropEditingPress(const kit::Event& e, draw::
             C->setFractionalImageOffset(canvasinteraction::imageMoveOffset(image, bounds, tiled, from, p, shift, bias), nullptr);
         }
         view_.setNeedsDisplayInRect(C->drawingBounds());
-        view_.setNeedsDisplayInRect(draw::insetRect(view_.cropImageBounds(), -margin, -margin));
+        view_.setNeedsDisplayInRect(draw::insetRect(cropImageBounds(), -margin, -margin));
         if (next->type == kit::EventType::LeftMouseUp) break;
     }
     periodic.stop();
@@ -261,7 +266,7 @@ bool GraphicViewDirectEditing::trackCropEditingPress(const kit::Event& e, draw::
         if (undo) undo->beginUndoGrouping();
         C->setImageFill(end, undo);
         if (undo) {
-            view_.registerSelectionRestorer(undo, pressSelection_);
+            registerSelectionRestorer(undo, pressSelection_);
             const char* english = corner ? "Scale Image" : "Move Image";
             undo->setActionName(fnd::localizedString(english, "UndoStrings", nullptr, english));
             undo->endUndoGrouping();

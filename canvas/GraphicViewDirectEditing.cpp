@@ -12,38 +12,26 @@ GraphicViewDirectEditing::GraphicViewDirectEditing(GraphicView& view) : view_(vi
 
 GraphicViewDirectEditing::~GraphicViewDirectEditing() = default;
 
-bool GraphicView::isMouseDown() const { return directEditing_->isMouseDown_; }
-
-void GraphicView::clearResponderFlag() { directEditing_->becomingFirstResponder_ = false; }
-
-bool GraphicView::isBecomingFirstResponder() const { return directEditing_->becomingFirstResponder_; }
-
 bool GraphicView::isNudging() const { return directEditing_->nudgeGroupOpen_; }
 
-const ZDGuideArray& GraphicView::activeGuides() const { return directEditing_->activeGuides_; }
-
-Graphic* GraphicView::creatingGraphic() const { return directEditing_->creatingGraphic_; }
-
-bool GraphicView::creationCancelled() const { return directEditing_->creationCancelled_; }
-
-Graphic* GraphicView::lineTarget() const { return directEditing_->lineTarget_.lock().get(); }
+Graphic* GraphicViewDirectEditing::lineTarget() const { return lineTarget_.lock().get(); }
 
 Graphic* GraphicView::targetGraphic() const { return directEditing_->hoverTarget_.lock().get(); }
 
-int GraphicView::lineTargetInfo() const { return lineTarget() ? directEditing_->lineTargetInfo_ : 0; }
+int GraphicViewDirectEditing::lineTargetInfo() const { return lineTarget() ? lineTargetInfo_ : 0; }
 
-Graphic* GraphicView::linkPressedGraphic() const { return directEditing_->linkPressed_.lock().get(); }
+Graphic* GraphicViewDirectEditing::linkPressedGraphic() const { return linkPressed_.lock().get(); }
 
-bool GraphicView::isRotating() const { return directEditing_->isRotating_; }
+void GraphicViewDirectEditing::startRotating() { startRotationWithGraphics(view_.unlockedSelectedGraphics()); }
 
-void GraphicView::startRotating() { directEditing_->startRotationWithGraphics(unlockedSelectedGraphics()); }
-
-void GraphicView::updateRotationWithAbsoluteAngleInDegrees(double degrees) {
-    directEditing_->updateRotationWithAbsoluteAngle(degrees);
+void GraphicViewDirectEditing::updateRotationWithAbsoluteAngleInDegrees(double degrees) {
+    updateRotationWithAbsoluteAngle(degrees);
 }
 
-void GraphicView::endRotationWithGraphics() {
-    if (directEditing_->isRotating_) directEditing_->endRotation();
+void GraphicViewDirectEditing::endRotationWithGraphics() {
+    if (isRotating_) endRotation();
 }
 
-Group* GraphicView::temporaryActionGroup() const { return directEditing_->temporaryActionGroup_.get(); }
+Group* GraphicViewDirectEditing::temporaryActionGroup() const { return temporaryActionGroup_.get(); }
+
+void GraphicViewDirectEditing::insertCreatedGraphic() { insertCreatedGraphicToLayer(nullptr, view_.undoManager()); }

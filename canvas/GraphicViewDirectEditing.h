@@ -3,9 +3,12 @@
 // its graphics with the pointer and the keys: the press being tracked and
 // the focusing click's grace, the run of nudges, the smart guides shown, the
 // graphic being created and the line target, the rotation and the gestures
-// under way, and the image whose crop is edited. The view owns one
-// (GraphicView::directEditing()) and only the view's own files see it; the
-// view's event methods and its direct-editing entry points use it.
+// under way, and the image whose crop is edited; and what it does with
+// them: the press entered from the view's event methods, the tracking loops,
+// creating graphics, smart guides, the selection kept by undo steps, the
+// line context items, crop editing, open groups, gestures and rotation. The
+// view owns one (GraphicView::directEditing()); the view's own files, the
+// tools and the other callers of those steps reach it through the view.
 
 #include <cstddef>
 #include <memory>
@@ -27,13 +30,18 @@ class Shape;
 class SolidGraphic;
 class ZDGuideCache;
 class ZDKnob;
+class ZDLayer;
 class ZDManualGuide;
+class ZDSelectionRestorer;
 namespace fnd {
 class Timer;
 class UndoManager;
 }
 namespace kit {
 struct Event;
+class Menu;
+class MenuItem;
+class Object;
 class View;
 }
 
@@ -52,6 +60,215 @@ public:
         draw::Rect invalidateRect;
     };
     const std::optional<ZDGestureTracking>& gestureTracking() const { return gestureTracking_; }
+
+    // ---- the press (GraphicViewMouse.cpp, GraphicViewTracking.cpp)
+    // A press that is not swallowed (focusing click, Control-click, a double
+    // click inside the open editor) goes to the window's mode controller.
+    void internalMouseDown(const kit::Event& e);
+    bool isMouseDown() const { return isMouseDown_; }
+    // Ends the focusing click's grace (after the event that focused the view).
+    void clearResponderFlag() { becomingFirstResponder_ = false; }
+    bool isBecomingFirstResponder() const { return becomingFirstResponder_; }
+    // The canvas context menu of the press (the installed presenter's).
+    void popupContextMenu(const kit::Event& e);
+    // The selection tool's gesture (GraphicViewTracking.cpp): knobs, guides,
+    // the ruler origin, link badges, double clicks, selecting, moving and the
+    // rubber band; returns once the button is up and all it caused is done.
+    void selectAndTrackMouseWithEvent(const kit::Event& e);
+    // A double click on a graphic: opens its text (or that of the member hit)
+    // for editing; false when it has none to edit.
+    bool doubleClickGraphic(Graphic& graphic, const kit::Event& e);
+    // A new text label at the middle of the line, selected with its text
+    // open (a double click on a line, or the text tool's click), as one "Label".
+    Graphic* addLabelToLine(LineGraphic& line, std::optional<draw::Point> at = std::nullopt);
+
+    // ---- moving and knobs (GraphicViewMove.cpp, GraphicViewKnobs.cpp,
+    // GraphicViewShapeKnobs.cpp, GraphicViewGuideDrag.cpp)
+    // The move loop of a drag that started at down on onto (null: the first
+    // selected graphic). One "Move" undo step when anything moved.
+    void moveSelectedGraphicsWithCurrentEvent(const kit::Event& current, const kit::Event& down, Graphic* onto);
+    // The start point moved from the press at most 1 point per axis towards current.
+    static draw::Point slopAdjustedStartPoint(draw::Point mouseDown, draw::Point current);
+    // A knob drag of one graphic: resize by the eight knobs (Shift keeps the
+    // aspect ratio, Option resizes about the centre), Command-drag of a resize
+    // knob rotates, other knobs move the graphic's own handles. One named
+    // undo step ("Resize", "Rotation", "Reshape").
+    void trackKnob(Graphic& graphic, const ZDKnob& knob, const kit::Event& e);
+    // A shape's own handle (GraphicViewShapeKnobs.cpp): a Bézier point or
+    // control point (a library shape is converted for it), or an adjust
+    // handle; false for knobs it does not take (resize knobs, a handle its
+    // shape lacks). One "Reshape" when it moved; a press that moved nothing
+    // leaves the shape and the undo stack as they were.
+    bool trackShapeKnob(ShapedGraphic& graphic, const ZDKnob& knob, const kit::Event& e);
+    // The loops of trackShapeKnob (which records their change): all selected
+    // points of the Bézier shape follow the dragged element (Shift: 45-degree
+    // steps from the point before); true when they moved.
+    bool trackBezierPointKnob(ShapedGraphic& graphic, long element, const kit::Event& e);
+    // With the point editor current, a double click on a Bézier shape's
+    // outline adds a point there (one "Point") and selects it: true; false
+    // when refused inside a group; none when it is an ordinary double click.
+    std::optional<bool> insertShapePointWithDoubleClick(ShapedGraphic& graphic, const kit::Event& e);
+    // A press on a ruler: pulls a new guide out of it. False when the ruler
+    // keeps the click (a read-only document).
+    bool dragNewGuideFromRuler(bool vertical, const kit::Event& e);
+
+    // ---- smart guides (GraphicViewNudge.cpp)
+    // The smart guides shown during a drag, drawn by the overlay.
+    const ZDGuideArray& activeGuides() const { return activeGuides_; }
+    void showActiveGuides(ZDGuideArray guides);
+    void removeActiveGuides();
+    // Snaps delta so the moving rectangle (already moved by delta) meets the
+    // smart guides within reach screen pixels; the guides found are shown.
+    // The moving graphic (the single one, or the selection's group; none for
+    // a plain rectangle) decides whether guides take part and gives the
+    // angle an angled guide follows. With a moving graphic, no guide on an
+    // axis and no snapping grid, the rectangle's origin lands on a whole
+    // snapping step.
+    draw::Point useGuidesToAdjustDelta(draw::Point delta, const draw::Rect& moving, ZDGuideCache& cache, double reach,
+                                       const Graphic* movingGraphic = nullptr);
+    // The graphics smart guides may align to: those visible in the view that
+    // can take part, without the selection and what moves with it unless
+    // includingSelection, plus the members of the selection's group when
+    // includingGroupMembers.
+    std::vector<std::shared_ptr<Graphic>> applicableGraphicsForGuides(bool includingSelection,
+                                                                      bool includingGroupMembers) const;
+    std::vector<std::shared_ptr<Graphic>> applicableGraphicsForGuides() const {
+        return applicableGraphicsForGuides(false, true);
+    }
+    // The overlay shows the guides and the line target's feedback
+    // (OverlayView.cpp); nothing without an overlay.
+    void showGuidesInOverlay();
+    void showTargetInOverlay();
+
+    // ---- creating graphics (GraphicViewCreate.cpp, GraphicViewCreateConnected.cpp)
+    // The press of a creation tool is bracketed by these. Between them the
+    // shown canvas's portfolio gathers the graphics' changes, so the drag's
+    // many steps are told as one.
+    void beginCreatingGraphic(Graphic* graphic);
+    void endCreatingGraphic();
+    // Puts the created graphic on the layer (none: the layer for new
+    // graphics, with the view's undo manager), shows a shared layer's new
+    // graphic as part of the canvas looked at, hands it to the window's
+    // mode controller (which selects it) and names the step "Create".
+    void insertCreatedGraphicToLayer(ZDLayer* layer, fnd::UndoManager* undoManager);
+    void insertCreatedGraphic();
+    Graphic* creatingGraphic() const { return creatingGraphic_; }
+    // Whether the user cancelled the last creation drag (Escape), as against
+    // a press that made nothing because it barely moved: a tool that takes a
+    // click as a creation of its own (the text tool) makes nothing after a
+    // cancel. Cleared when the next creation begins.
+    bool creationCancelled() const { return creationCancelled_; }
+    // Sizes a new graphic by dragging from the press (GraphicViewCreate.cpp);
+    // false when it ends no larger than 1 point: nothing is created.
+    bool createGraphicWithEvent(Graphic& graphic, const kit::Event& e);
+    // Draws out a connected shape (GraphicViewCreateConnected.cpp): its tail
+    // on the graphic under the press, its head on the one under the release,
+    // or placed by the next click when released over empty canvas; Escape
+    // or a click elsewhere cancels (false, both ends free).
+    bool createConnectedShapeWithEvent(ConnectedGraphic& shape, const kit::Event& e);
+    // After the new shape went into the document: undoing its creation
+    // detaches its ends as well.
+    void connectedShapeWasInserted(ConnectedGraphic& shape);
+    // The graphic a line being drawn would connect to (highlighted), or none.
+    Graphic* lineTarget() const;
+    void setTargetGraphicForLine(Graphic* target);
+    // The same with the place on it (a magnet's index + 1, or 0).
+    void setTargetGraphicForLine(Graphic* target, int targetInfo);
+    int lineTargetInfo() const;
+    // The graphic whose action badge is held down under the pointer (drawn
+    // pressed), or none.
+    Graphic* linkPressedGraphic() const;
+
+    // ---- the selection of undo steps (GraphicViewSelectionState.cpp)
+    // Undo of the gesture being recorded puts back the selection of before
+    // (and its redo the selection of after). Registered last in the gesture's
+    // group; nothing without a view model.
+    void registerSelectionRestorer(fnd::UndoManager* undo, const std::vector<std::shared_ptr<Graphic>>& before);
+    // Every outermost undo group of the view's undo manager that records
+    // something keeps the selection (knobs included) it opened with, put back
+    // on undo, and the one it closed with, put back on redo; none while text
+    // is edited.
+    void undoGroupOpened(const void* undoManager);
+    void undoGroupClosing(const void* undoManager);
+    void restoreInitialSelectionWithRestorer(fnd::UndoManager* undo, std::shared_ptr<ZDSelectionRestorer> restorer);
+    void registerFinalSelection(fnd::UndoManager* undo, std::shared_ptr<ZDSelectionRestorer> restorer);
+    // The first outermost group that closes on a canvas that lays itself out
+    // and has not had its first layout pass undoes, in one step, to the canvas
+    // as it was when that group opened, layout settings included.
+    void registerFirstAutoLayoutUndoIfNeeded();
+    void actuallyRegisterFirstAutoLayoutUndoForCurrentModel();
+    // A selection change ends crop editing unless the crop-edited graphic
+    // alone stays selected, and with ChangeActiveLayerOnSelection one selected
+    // graphic (not the one being created) makes its layer the active one.
+    void selectionDidChangeEditingState();
+
+    // ---- the line context items (GraphicViewLineMenu.cpp)
+    // What a graphic under a context-menu click adds to the menu: an
+    // unlocked line the arrow submenu of the end near the click (the first
+    // or last tenth, or on the arrow) and Add Point at the click. The items
+    // act on the line, one undo step each.
+    void addContextualItemsToMenu(Graphic& graphic, kit::Menu& menu, draw::Point canvasPoint);
+    void addContextualItemsForLine(LineGraphic& line, kit::Menu& menu, draw::Point canvasPoint);
+    // One item per line end and one for none, each pictured, the current one checked.
+    std::shared_ptr<kit::Menu> contextualLineEndingMenu(LineGraphic& line, bool tail);
+    // The view's commands of those items.
+    void contextualSetArrow(kit::Object* sender, bool tail);
+    void contextualAddPoint(kit::Object* sender);
+    void contextualAddLabel(kit::Object* sender);
+
+    // ---- crop editing (GraphicViewCrop.cpp)
+    // The image graphic (or the canvas background graphic) whose crop is
+    // edited, or none. Setting another one redraws the view and posts
+    // CropEditingStateChangedNotification.
+    SolidGraphic* cropEditingGraphic() const;
+    // The image bounds of the graphic whose crop is edited (canvas
+    // coordinates, its rotation included; zero when none).
+    draw::Rect cropImageBounds() const;
+    void setCropEditingGraphic(SolidGraphic* graphic);
+    // Nothing selected: the canvas background has an image; one selected: an
+    // unlocked solid graphic with an image; never for two or more.
+    bool canEditCrop() const;
+    // The view's Edit Crop and End Crop Editing commands.
+    void editCropping();
+    void endCropEditing();
+    bool validateCropItem(kit::MenuItem& item);
+
+    // ---- open groups (GraphicViewTracking.cpp, GraphicViewState.cpp)
+    bool openGroupContains(const Graphic* graphic) const;
+    void closeOpenGroup(Group* group);
+    // Posts GraphicViewOpenGroupDidChangeNotification when the innermost open
+    // group is no longer `before`.
+    void noteOpenGroupChange(const Group* before);
+    // Selects, for each previously selected graphic, its outermost graphic
+    // outside the open groups (nothing for null).
+    void selectOpenGroupsForPreviousSelection(const std::vector<std::shared_ptr<Graphic>>* previous);
+
+    // ---- gestures and rotation (GraphicViewGestures.cpp)
+    // The view's gesture events.
+    void magnifyWithEvent(const kit::Event& e);
+    void rotateWithEvent(const kit::Event& e);
+    void endGestureWithEvent(const kit::Event& e);
+    bool isRotating() const { return isRotating_; }
+    // A rotation driven from outside the view (the strip's rotation slider):
+    // starts on the unlocked selection, follows absolute angles in degrees
+    // and ends as one "Rotation" step.
+    void startRotating();
+    void updateRotationWithAbsoluteAngleInDegrees(double degrees);
+    void endRotationWithGraphics();
+    // An explicit smart-zoom request: with nothing selected twice the
+    // starting zoom (which then follows), else Zoom to Selection.
+    void smartZoomWithGesture(const kit::Event& e);
+    // z + (z > 1 ? z * inc : inc), clamped to ZDMinZoom .. ZDMaxZoom, else
+    // rounded to two decimals half away from zero.
+    static double pinchedZoom(double zoom, double increment);
+    // The group standing for the graphics a rotation turns together.
+    Group* temporaryActionGroup() const;
+    double startingRotationWithGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) const;
+    // A graphic (or its group) that turns: a square that holds it at every
+    // angle (side the diagonal of its invalidation rect), plus 48 each side
+    // (GraphicViewInvalidation.cpp).
+    void invalidateRotatingGraphic(const Graphic& graphic);
+    static draw::Rect rotatingInvalidationRect(const draw::Rect& r);
 
 private:
     friend class GraphicView;
@@ -185,6 +402,10 @@ private:
     // corner ("Scale Image"). False when the press is an ordinary one.
     bool trackCropEditingPress(const kit::Event& e, draw::Point canvasPoint);
 
+    // Whether the open text editor has the keyboard (the undo groups of
+    // its typing keep no selection).
+    bool textEditingHasFirstResponder() const;
+
     GraphicView& view_;
     // The press being tracked, and the grace of the click that focused the view.
     bool isMouseDown_ = false;
@@ -220,6 +441,12 @@ private:
     double rotationNow_ = 0;
     draw::Point rotationPivot_;
     std::shared_ptr<Group> temporaryActionGroup_;
+    // The selection restorer of the open outermost undo group.
+    std::shared_ptr<ZDSelectionRestorer> groupRestorer_;
+    // The shown canvas as the open outermost group found it, while that
+    // canvas lays itself out and has not had its first layout pass.
+    struct FirstLayoutSnapshot;
+    std::shared_ptr<const FirstLayoutSnapshot> modelUndoSnapshot_;
     // The image graphic (or canvas background) whose crop is edited.
     std::weak_ptr<Graphic> cropEditing_;
     // The graphic whose action badge is held down under the pointer.

@@ -217,7 +217,7 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
         for (const auto& g : sel->selectedGraphics())
             if (g->layer() && g->layer()->isArtboardLayer()) shownArtboards.push_back(g.get());
     const double magnetMargin = properties.showsMagnets ? 4 / pixelsPerPoint() : 0;
-    const Graphic* crop = cropEditingGraphic();
+    const Graphic* crop = directEditing_->cropEditingGraphic();
     std::vector<std::shared_ptr<Graphic>> list;
     auto take = [&](const std::shared_ptr<Graphic>& g) {
         if (!shownArtboards.empty()) {
@@ -232,7 +232,7 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
         // small redraws skip what lies between them.
         const draw::Rect test = draw::insetRect(g->drawingBounds(), -magnetMargin, -magnetMargin);
         if ((draw::intersectsRect(test, r) && needsToDrawRect(test)) ||
-            (g.get() == crop && draw::intersectsRect(cropImageBounds(), r)))
+            (g.get() == crop && draw::intersectsRect(directEditing_->cropImageBounds(), r)))
             list.push_back(g);
     };
     if (ZDModel* owner = layer.model(); owner && !layer.isLayerClone()) {
@@ -275,8 +275,11 @@ void GraphicView::drawGraphicWithAdornments(const Graphic& graphic, const draw::
     DravelView::drawGraphicWithAdornments(graphic, rect, context, properties);
     ++graphicsDrawn_;
     if (properties.showsMagnets)
-        canvasinteraction::drawMagnets(context, graphic, properties, lineTarget(), lineTargetInfo(),
-                                       [this](const canvasinteraction::MagnetMark& m) { directEditing_->animateTargetMagnet(m.index, *m.graphic); });
+        canvasinteraction::drawMagnets(context, graphic, properties, directEditing_->lineTarget(),
+                                       directEditing_->lineTargetInfo(),
+                                       [this](const canvasinteraction::MagnetMark& m) {
+                                           directEditing_->animateTargetMagnet(m.index, *m.graphic);
+                                       });
     // An open group's dashed outline.
     for (const auto& w : openGroups_)
         if (auto g = w.lock(); g.get() == &graphic) {
@@ -367,8 +370,8 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     // itself decides what they draw.
     if (!graphicpictures::Pictures::enabled()) graphicpictures::Pictures::drop(*this);
     picturesInPass_ = nullptr;
-    if (graphicpictures::Pictures::enabled() && !cropEditingGraphic() && !editor_ && !presentationMode() &&
-        animatingGraphics_.empty()) {
+    if (graphicpictures::Pictures::enabled() && !directEditing_->cropEditingGraphic() && !editor_ &&
+        !presentationMode() && animatingGraphics_.empty()) {
         graphicpictures::Pictures& pictures = graphicpictures::Pictures::of(*this);
         if (pictures.beginPass(context, window(), props, visibleRect())) picturesInPass_ = &pictures;
     }
@@ -379,8 +382,9 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
         if (const std::optional<draw::Color>& fill = m->backgroundColor(); fill && fill->alpha() != 1) return false;
         ZDPortfolio* portfolio = m->portfolio();
         if (portfolio && portfolio->pageBreaksVisible()) return false;
-        return !cropEditingGraphic() && !directEditing_->creatingGraphic_ && animatingGraphics_.empty() && !lineTarget() && !presentationMode() &&
-               !editor_ && openGroups_.empty() && !props.showsMagnets;
+        return !directEditing_->cropEditingGraphic() && !directEditing_->creatingGraphic_ &&
+               animatingGraphics_.empty() && !directEditing_->lineTarget() && !presentationMode() && !editor_ &&
+               openGroups_.empty() && !props.showsMagnets;
     };
     cairo_region_t* rest = nullptr;
     bool slid = false;

@@ -66,7 +66,7 @@ draw::BezierPath GraphicView::boundingPathOfText(const Graphic& graphic) {
     return p;
 }
 
-draw::Rect GraphicView::cropImageBounds() const {
+draw::Rect GraphicViewDirectEditing::cropImageBounds() const {
     const SolidGraphic* crop = cropEditingGraphic();
     const auto image = cropImageRect(crop);
     if (!image) return {};
@@ -74,9 +74,10 @@ draw::Rect GraphicView::cropImageBounds() const {
 }
 
 void GraphicView::drawCropImageHandles(const draw::Rect& r, draw::Context& context) const {
-    const SolidGraphic* crop = cropEditingGraphic();
+    const SolidGraphic* crop = directEditing_->cropEditingGraphic();
     const auto image = cropImageRect(crop);
-    if (!image || !draw::intersectsRect(cropImageBounds(), draw::insetRect(r, -8 / pixelsPerPoint(), -8 / pixelsPerPoint())))
+    if (!image || !draw::intersectsRect(directEditing_->cropImageBounds(),
+                                        draw::insetRect(r, -8 / pixelsPerPoint(), -8 / pixelsPerPoint())))
         return;
     const double u = 1 / std::max(pixelsPerPoint(), 1e-9);
     const draw::AffineTransform turn = rotationOf(*crop);

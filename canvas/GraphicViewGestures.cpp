@@ -57,31 +57,32 @@ bool ends(const kit::Event& e) { return e.phase & (kit::EventPhase::Ended | kit:
 
 }  // namespace
 
-double GraphicView::pinchedZoom(double z, double inc) {
+double GraphicViewDirectEditing::pinchedZoom(double z, double inc) {
     const double proposed = z + (z > 1.0 ? z * inc : inc);
     if (proposed > ZDMaxZoom) return ZDMaxZoom;
     if (proposed < ZDMinZoom) return ZDMinZoom;
     return roundedToHundredths(proposed);
 }
 
-void GraphicView::magnify(const kit::Event& e) {
-    if (e.phase & (kit::EventPhase::Began | kit::EventPhase::MayBegin) || !directEditing_->gestureTracking_) {
-        directEditing_->gestureTracking_ = GraphicViewDirectEditing::ZDGestureTracking{};
-        directEditing_->gestureMagnification_ = 0;
-        directEditing_->gestureTracking_->ignoreGestures = !gestureEnabled("EnableMultiTouchZoomGesture") || editingGraphic() != nullptr;
-        if (!directEditing_->gestureTracking_->ignoreGestures) {
-            directEditing_->gestureTracking_->startingZoom = zoom();
-            if (viewModel_) viewModel_->setFitInWindow(false);
-            directEditing_->gestureTracking_->lastReportedMagnify = 0;
+void GraphicViewDirectEditing::magnifyWithEvent(const kit::Event& e) {
+    if (e.phase & (kit::EventPhase::Began | kit::EventPhase::MayBegin) || !gestureTracking_) {
+        gestureTracking_ = GraphicViewDirectEditing::ZDGestureTracking{};
+        gestureMagnification_ = 0;
+        gestureTracking_->ignoreGestures =
+            !gestureEnabled("EnableMultiTouchZoomGesture") || view_.editingGraphic() != nullptr;
+        if (!gestureTracking_->ignoreGestures) {
+            gestureTracking_->startingZoom = view_.zoom();
+            if (view_.viewModel_) view_.viewModel_->setFitInWindow(false);
+            gestureTracking_->lastReportedMagnify = 0;
         }
     }
-    if (!directEditing_->gestureTracking_->ignoreGestures && e.magnification != 0) {
-        directEditing_->gestureMagnification_ += e.magnification;
-        directEditing_->normalZoomWithGesture(directEditing_->gestureMagnification_);
+    if (!gestureTracking_->ignoreGestures && e.magnification != 0) {
+        gestureMagnification_ += e.magnification;
+        normalZoomWithGesture(gestureMagnification_);
     }
     if (ends(e)) {
-        invalidateRect(directEditing_->gestureTracking_->invalidateRect);
-        directEditing_->gestureTracking_.reset();
+        view_.invalidateRect(gestureTracking_->invalidateRect);
+        gestureTracking_.reset();
     }
 }
 
@@ -90,21 +91,21 @@ void GraphicViewDirectEditing::normalZoomWithGesture(double magnification) {
     const double z = view_.zoom();
     const double inc = magnification - gestureTracking_->lastReportedMagnify;
     gestureTracking_->lastReportedMagnify = magnification;
-    view_.setZoom(view_.pinchedZoom(z, inc));
+    view_.setZoom(pinchedZoom(z, inc));
 }
 
-void GraphicView::smartZoomWithGesture(const kit::Event&) {
-    if (directEditing_->gestureTracking_ && directEditing_->gestureTracking_->ignoreGestures) return;
-    ZDSelection* sel = selection();
+void GraphicViewDirectEditing::smartZoomWithGesture(const kit::Event&) {
+    if (gestureTracking_ && gestureTracking_->ignoreGestures) return;
+    ZDSelection* sel = view_.selection();
     if (sel && !sel->isEmpty()) {
-        zoomToSelection(nullptr);
+        view_.zoomToSelection(nullptr);
         return;
     }
     // Outside a pinch the starting zoom is the zoom shown.
-    if (viewModel_) viewModel_->setFitInWindow(false);
-    const double start = directEditing_->gestureTracking_ ? directEditing_->gestureTracking_->startingZoom : zoom();
-    setZoom(start * 2);
-    if (directEditing_->gestureTracking_) directEditing_->gestureTracking_->startingZoom = zoom();
+    if (view_.viewModel_) view_.viewModel_->setFitInWindow(false);
+    const double start = gestureTracking_ ? gestureTracking_->startingZoom : view_.zoom();
+    view_.setZoom(start * 2);
+    if (gestureTracking_) gestureTracking_->startingZoom = view_.zoom();
 }
 
 // ---- rotation
@@ -122,32 +123,33 @@ std::vector<std::shared_ptr<Graphic>> GraphicView::groupableSelectedGraphics() c
     return out;
 }
 
-double GraphicView::startingRotationWithGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) const {
-    const auto groupable = groupableSelectedGraphics();
+double GraphicViewDirectEditing::startingRotationWithGraphics(
+    const std::vector<std::shared_ptr<Graphic>>& graphics) const {
+    const auto groupable = view_.groupableSelectedGraphics();
     if (groupable.size() < 2) return graphics.empty() ? 0 : graphics.front()->rotation();
     // The multiple selection is turned as far as its graphics all are.
     return canvasinteraction::commonRotation(groupable);
 }
 
-void GraphicView::rotate(const kit::Event& e) {
-    if (!directEditing_->rotationGestureTracking_) {
+void GraphicViewDirectEditing::rotateWithEvent(const kit::Event& e) {
+    if (!rotationGestureTracking_) {
         if (ends(e)) return;
-        const auto graphics = unlockedSelectedGraphics();
-        if (graphics.empty() || presentationMode() || isReadOnly()) return;
-        directEditing_->rotationGestureTracking_ = GraphicViewDirectEditing::ZDGestureTracking{};
-        directEditing_->gestureRotation_ = 0;
-        directEditing_->rotationGestureTracking_->ignoreGestures =
-            !gestureEnabled("EnableMultiTouchRotationGesture") || editingGraphic() != nullptr;
-        if (!directEditing_->rotationGestureTracking_->ignoreGestures) directEditing_->startRotationWithGraphics(graphics);
+        const auto graphics = view_.unlockedSelectedGraphics();
+        if (graphics.empty() || view_.presentationMode() || view_.isReadOnly()) return;
+        rotationGestureTracking_ = GraphicViewDirectEditing::ZDGestureTracking{};
+        gestureRotation_ = 0;
+        rotationGestureTracking_->ignoreGestures =
+            !gestureEnabled("EnableMultiTouchRotationGesture") || view_.editingGraphic() != nullptr;
+        if (!rotationGestureTracking_->ignoreGestures) startRotationWithGraphics(graphics);
     }
-    if (!directEditing_->rotationGestureTracking_->ignoreGestures && directEditing_->isRotating_ && e.rotation != 0) {
+    if (!rotationGestureTracking_->ignoreGestures && isRotating_ && e.rotation != 0) {
         // Counter-clockwise on the trackpad is counter-clockwise on the flipped canvas.
-        directEditing_->gestureRotation_ += e.rotation;
-        double a = directEditing_->startingRotation_ - directEditing_->gestureRotation_;
+        gestureRotation_ += e.rotation;
+        double a = startingRotation_ - gestureRotation_;
         while (a < 0) a += 360;
-        directEditing_->updateRotationWithAbsoluteAngle(a);
+        updateRotationWithAbsoluteAngle(a);
     }
-    if (ends(e)) endGesture(e);
+    if (ends(e)) view_.endGesture(e);
 }
 
 void GraphicViewDirectEditing::startRotationWithGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) {
@@ -156,7 +158,7 @@ void GraphicViewDirectEditing::startRotationWithGraphics(const std::vector<std::
     isRotating_ = true;
     rotationGraphics_ = graphics;
     if (m && m->portfolio()) m->portfolio()->setIsAccumulatingGraphicChanges(true);
-    startingRotation_ = view_.startingRotationWithGraphics(graphics);
+    startingRotation_ = startingRotationWithGraphics(graphics);
     const auto groupable = view_.groupableSelectedGraphics();
     if (graphics.size() == 1) {
         rotatingGraphic_ = graphics.front();
@@ -209,7 +211,7 @@ void GraphicViewDirectEditing::updateRotationWithAbsoluteAngle(double degrees) {
     if (!rotatingGraphic_) return;
     const bool shift = kit::Application::shared().currentModifierFlags() & kit::EventModifierFlags::Shift;
     turnRotatingGraphic(snappedGestureRotation(*rotatingGraphic_, degrees, shift), nullptr);
-    view_.invalidateRotatingGraphic(*rotatingGraphic_);
+    invalidateRotatingGraphic(*rotatingGraphic_);
     // The handles drawn above the canvas turn too (the move holds the notices).
     if (OverlayView* overlay = view_.overlayView()) overlay->invalidateWithGraphics({rotatingGraphic_.get()});
 }
@@ -222,7 +224,7 @@ void GraphicViewDirectEditing::endRotation() {
         const double now = rotationNow_;
         turnRotatingGraphic(startingRotation_, nullptr);
         turnRotatingGraphic(now, undo);
-        if (ZDSelection* sel = view_.selection(); sel && undo) view_.registerSelectionRestorer(undo, sel->selectedGraphics());
+        if (ZDSelection* sel = view_.selection(); sel && undo) registerSelectionRestorer(undo, sel->selectedGraphics());
     }
     if (rotatingGraphic_ && rotatingGraphic_->isSolidGraphic())
         if (const auto& label = rotatingGraphic_->labelConnection()) label->setRotationType(4, undo);
@@ -235,21 +237,27 @@ void GraphicViewDirectEditing::endRotation() {
     ZAMouseTipWindow::sharedMouseTipWindow().hideMouseTipForOwner(&view_);
     if (temporaryActionGroup_) temporaryActionGroup_->setGraphics({}, nullptr);
     temporaryActionGroup_.reset();
-    view_.removeActiveGuides();
+    removeActiveGuides();
     rotatingGraphic_.reset();
     rotationGraphics_.clear();
     isRotating_ = false;
 }
 
+void GraphicView::magnify(const kit::Event& e) { directEditing_->magnifyWithEvent(e); }
+
+void GraphicView::rotate(const kit::Event& e) { directEditing_->rotateWithEvent(e); }
+
 void GraphicView::beginGesture(const kit::Event&) {}
 
-void GraphicView::endGesture(const kit::Event&) {
-    if (directEditing_->gestureTracking_) {
-        invalidateRect(directEditing_->gestureTracking_->invalidateRect);
-        directEditing_->gestureTracking_.reset();
+void GraphicView::endGesture(const kit::Event& e) { directEditing_->endGestureWithEvent(e); }
+
+void GraphicViewDirectEditing::endGestureWithEvent(const kit::Event&) {
+    if (gestureTracking_) {
+        view_.invalidateRect(gestureTracking_->invalidateRect);
+        gestureTracking_.reset();
     }
-    if (!directEditing_->rotationGestureTracking_) return;
-    if (!directEditing_->rotationGestureTracking_->ignoreGestures && directEditing_->isRotating_) directEditing_->endRotation();
-    invalidateRect(directEditing_->rotationGestureTracking_->invalidateRect);
-    directEditing_->rotationGestureTracking_.reset();
+    if (!rotationGestureTracking_) return;
+    if (!rotationGestureTracking_->ignoreGestures && isRotating_) endRotation();
+    view_.invalidateRect(rotationGestureTracking_->invalidateRect);
+    rotationGestureTracking_.reset();
 }

@@ -161,15 +161,15 @@ void GraphicViewDirectEditing::dragGuide(const std::shared_ptr<ZDManualGuide>& g
     view_.setNeedsDisplay(true);
 }
 
-bool GraphicView::dragNewGuideFromRuler(bool vertical, const kit::Event& e) {
-    ZDModel* m = graphModel();
-    if (!m || isReadOnly() || !window()) return false;
+bool GraphicViewDirectEditing::dragNewGuideFromRuler(bool vertical, const kit::Event& e) {
+    ZDModel* m = view_.graphModel();
+    if (!m || view_.isReadOnly() || !view_.window()) return false;
     // The new guide starts where the ruler was clicked; the drag adds it for
     // good (or not at all, for a plain click).
-    const draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
+    const draw::Point p = view_.convertPointFromView(e.locationInWindow, nullptr);
     auto guide = std::make_shared<ZDManualGuide>(vertical ? p.x : p.y, vertical);
     if (vertical) m->addVerticalGuide(guide, nullptr);
     else m->addHorizontalGuide(guide, nullptr);
-    directEditing_->dragGuide(guide, e, true);
+    dragGuide(guide, e, true);
     return true;
 }

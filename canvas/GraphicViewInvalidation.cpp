@@ -30,16 +30,16 @@ bool isVirtualGroup(const Graphic& g) { return g.isGroup() && static_cast<const 
 
 }  // namespace
 
-draw::Rect GraphicView::rotatingInvalidationRect(const draw::Rect& r) {
+draw::Rect GraphicViewDirectEditing::rotatingInvalidationRect(const draw::Rect& r) {
     // A square of the rect's diagonal, centred on it: the graphic fits it at
     // every angle; the margin takes its handles and rotation knob.
     const double d = static_cast<float>(std::hypot(static_cast<float>(r.width()), static_cast<float>(r.height())));
     return draw::insetRect(r, -48 - (d - r.width()) / 2, -48 - (d - r.height()) / 2);
 }
 
-void GraphicView::invalidateRotatingGraphic(const Graphic& graphic) {
+void GraphicViewDirectEditing::invalidateRotatingGraphic(const Graphic& graphic) {
     const Graphic& shown = graphic.group() ? *graphic.group() : graphic;
-    invalidateRect(rotatingInvalidationRect(invalidationRectForGraphic(shown)));
+    view_.invalidateRect(rotatingInvalidationRect(view_.invalidationRectForGraphic(shown)));
 }
 
 std::vector<draw::Rect> GraphicView::shapePointSquares(const Graphic& graphic) const {
@@ -97,7 +97,7 @@ std::vector<Graphic*> GraphicView::heldGraphicsNamedIn(const fnd::Notification& 
 void GraphicView::invalidateGraphic(const Graphic* graphic) {
     if (!animatingGraphics_.empty()) return;
     OverlayView* overlay = overlayView();
-    if (SolidGraphic* crop = cropEditingGraphic()) {
+    if (SolidGraphic* crop = directEditing_->cropEditingGraphic()) {
         setNeedsDisplay(true);
         if (overlay) overlay->invalidateWithGraphics({crop});
         return;
@@ -119,7 +119,7 @@ void GraphicView::invalidateGraphic(const Graphic* graphic) {
                                              }),
                               openGroups_.end());
             setNeedsDisplay(true);
-            noteOpenGroupChange(before);
+            directEditing_->noteOpenGroupChange(before);
         }
     }
     if (sel && !sel->doingSelectionChange()) {
@@ -148,7 +148,7 @@ void GraphicView::invalidateGraphic(const Graphic* graphic) {
 
 void GraphicView::invalidateGraphics(const std::vector<Graphic*>& graphics) {
     OverlayView* overlay = overlayView();
-    if (cropEditingGraphic()) {
+    if (directEditing_->cropEditingGraphic()) {
         setNeedsDisplay(true);
         if (overlay) overlay->invalidateWithGraphics(std::vector<const Graphic*>(graphics.begin(), graphics.end()));
         return;

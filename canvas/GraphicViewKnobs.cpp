@@ -270,39 +270,40 @@ draw::Rect selectionExtent(const ZDSelection* sel) {
 
 }  // namespace
 
-void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::Event& e) {
-    ZDModel* m = graphModel();
-    if (!m || !window()) return;
+void GraphicViewDirectEditing::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::Event& e) {
+    ZDModel* m = view_.graphModel();
+    if (!m || !view_.window()) return;
     auto keep = graphic.shared_from_this();
-    const AccumulatingChanges accumulating(*this);
+    const AccumulatingChanges accumulating(view_);
     kit::Application& app = kit::Application::shared();
-    fnd::UndoManager* undo = undoManager();
+    fnd::UndoManager* undo = view_.undoManager();
     ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
     const bool resizeKnob = pressed.knobType == ZDKnob::ResizeKnob || pressed.knobType == ZDKnob::FixedResizeKnob;
     auto* line = dynamic_cast<LineGraphic*>(&graphic);
     // Option-double-click on any knob of a line: a label or a point there.
     if (line && e.clickCount == 2 && e.has(kit::EventModifierFlags::Option)) {
-        directEditing_->doubleClickLine(*line, e);
+        doubleClickLine(*line, e);
         return;
     }
     if (line && pressed.knobType >= ZDKnob::OrthogonalBarKnob && pressed.knobType <= ZDKnob::OrthogonalBarEndKnob) {
-        directEditing_->trackOrthogonalBar(*line, e);
+        trackOrthogonalBar(*line, e);
         return;
     }
     // A connected shape's ends drag and attach.
     if (auto* connected = dynamic_cast<ConnectedGraphic*>(&graphic);
         connected && pressed.knobType == ZDKnob::ResizeKnob && (pressed.knobNumber == 2 || pressed.knobNumber == 6)) {
-        directEditing_->trackConnectedShapeEnd(*connected, pressed.knobNumber, e);
+        trackConnectedShapeEnd(*connected, pressed.knobNumber, e);
         return;
     }
     // A shape's own handles go to its shape's editing.
     if (auto* shaped = dynamic_cast<ShapedGraphic*>(&graphic); shaped && !resizeKnob && trackShapeKnob(*shaped, pressed, e))
         return;
     // Command-drag of a knob turns a graphic that can rotate.
-    if (e.has(kit::EventModifierFlags::Command) && graphic.canRotate() && directEditing_->rotateKnob(graphic, pressed.knobNumber, e)) return;
-    if (line && pressed.knobType == ZDKnob::PointKnob) directEditing_->selectLinePointKnob(*line, pressed, e);
+    if (e.has(kit::EventModifierFlags::Command) && graphic.canRotate() && rotateKnob(graphic, pressed.knobNumber, e))
+        return;
+    if (line && pressed.knobType == ZDKnob::PointKnob) selectLinePointKnob(*line, pressed, e);
     if (!dragBegins()) return;  // a click on a knob changes nothing
-    const double ppp = std::max(pixelsPerPoint(), 1e-9);
+    const double ppp = std::max(view_.pixelsPerPoint(), 1e-9);
     const canvasinteraction::UnitFormatter format = canvasinteraction::unitFormatterForCanvas(*m);
     auto makeCache = [&] {
         std::vector<std::shared_ptr<Graphic>> applicable;
@@ -334,7 +335,7 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
         else line->setHead(std::move(connection), um);
     };
     // Several selected points move together, unconstrained and unconnected.
-    const std::vector<int> movingPoints = line ? directEditing_->selectedLinePointKnobs(*line) : std::vector<int>{};
+    const std::vector<int> movingPoints = line ? selectedLinePointKnobs(*line) : std::vector<int>{};
     const bool severalPoints = line && pressed.knobType == ZDKnob::PointKnob && movingPoints.size() > 1;
     // Only a lone end connects, where connections are wanted: the line's
     // setting, inverted while Option is held.
@@ -347,7 +348,8 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
         endInfo = 0;
         const bool option = ev.has(kit::EventModifierFlags::Option);
         if (!connectEnd || line->allowConnectionsToBeMade() == option) return nullptr;
-        Graphic* g = Graphic::connectionUnderPoint(at, candidates, &endInfo, 1 / std::max(pixelsPerPoint(), 1e-9), option);
+        Graphic* g =
+            Graphic::connectionUnderPoint(at, candidates, &endInfo, 1 / std::max(view_.pixelsPerPoint(), 1e-9), option);
         if (!g || canvasinteraction::refusesLineEndTarget(*line, *g, pressed.knobNumber)) {
             endInfo = 0;
             return nullptr;
@@ -358,11 +360,11 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
     canvasinteraction::PeriodicRestart periodic(0.1, 0.1);
     ZDKnob knob = pressed;
     // The rulers follow the graphic's frame while it is resized.
-    const bool echo = resizeKnob && enclosingScrollView() && enclosingScrollView()->rulersVisible();
-    if (echo) beginEchoingMoveToRulers(graphic.frame());
+    const bool echo = resizeKnob && view_.enclosingScrollView() && view_.enclosingScrollView()->rulersVisible();
+    if (echo) view_.beginEchoingMoveToRulers(graphic.frame());
     for (;;) {
         auto next = app.nextEventMatchingMask(kDragMask, std::nullopt, fnd::EventTrackingRunLoopMode, true);
-        if (!next || !window() || !graphic.layer()) break;
+        if (!next || !view_.window() || !graphic.layer()) break;
         if (next->type == kit::EventType::LeftMouseUp) break;
         // Coalesce what is queued; the last event decides.
         kit::Event last = *next;
@@ -377,9 +379,9 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
             }
             last = *more;
         }
-        draw::Point p = convertPointFromView(lastWindow, nullptr);
-        if (last.type != kit::EventType::LeftMouseDragged && window())
-            p = convertPointFromView(window()->mouseLocationOutsideOfEventStream(), nullptr);
+        draw::Point p = view_.convertPointFromView(lastWindow, nullptr);
+        if (last.type != kit::EventType::LeftMouseDragged && view_.window())
+            p = view_.convertPointFromView(view_.window()->mouseLocationOutsideOfEventStream(), nullptr);
         const draw::Point pointer = p;
         const bool linePoint = line && knob.knobType == ZDKnob::PointKnob;
         if (!linePoint) p = m->gridPoint(p);
@@ -389,7 +391,7 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
             continue;
         }
         lastPoint = p;
-        const draw::Rect extentBefore = selectionExtent(selection());
+        const draw::Rect extentBefore = selectionExtent(view_.selection());
         if (resizeKnob) {
             if (cmd != cache->reverseModifier()) {
                 cache->setReverseModifier(cmd);
@@ -415,17 +417,17 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
                 // The graphic flipped: the knob on the other side is the pressed one now.
                 knob = ZDKnob::knobWithNumber(state.knob(), ZDKnob::ResizeKnob);
                 const ZDKnobRef ref{knob.knobNumber, knob.knobType};
-                if (ZDSelection* sel = selection()) sel->setPressedKnob(&ref);
-                if (ZDDocumentWindow* w = documentWindow(); w && w->modeController())
+                if (ZDSelection* sel = view_.selection()) sel->setPressedKnob(&ref);
+                if (ZDDocumentWindow* w = view_.documentWindow(); w && w->modeController())
                     w->modeController()->setCurrentCursor();
             }
-            if (echo) continueEchoingMoveToRulers(graphic.frame());
+            if (echo) view_.continueEchoingMoveToRulers(graphic.frame());
             // A table's side knobs add whole rows or columns: the tip counts them.
             if (table && state.knob() % 2 == 0)
                 tip.showText(shapeediting::tableTip(table->numberOfRows(), table->numberOfColumns()));
             else
                 tip.showText(canvasinteraction::mouseTipWhileMovingKnob(state, graphic.geometricBounds().size, format));
-            tip.setOwner(this);
+            tip.setOwner(&view_);
         } else {
             // The graphic's own handle follows the pointer; a line's point
             // with Shift keeps to 45-degree steps from the point before it.
@@ -442,12 +444,12 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
                     // and attaches there; elsewhere it follows the constrained pointer.
                     endTarget = connectEnd ? endTargetAt(pointer, last) : nullptr;
                     p = endTarget ? pointer
-                                  : directEditing_->constrainedLinePoint(*line, pointer, knob.knobNumber,
+                                  : constrainedLinePoint(*line, pointer, knob.knobNumber,
                                                          last.has(kit::EventModifierFlags::Shift), cache.get());
                 }
                 // Where the line was is drawn again too: attached, it ended
                 // on the target's outline, away from the pointer.
-                if (lineEnd) invalidateSelectedDrawingBounds();
+                if (lineEnd) view_.invalidateSelectedDrawingBounds();
                 // Off a target the end is free before it follows the pointer.
                 if (lineEnd && !endTarget && (isTail ? line->tail() : line->head())) setEnd(nullptr, nullptr);
                 const draw::Point at = graphic.pointForKnob(knob);
@@ -463,32 +465,32 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
             }
         }
         changed = true;
-        invalidateSelectedDrawingBounds();
+        view_.invalidateSelectedDrawingBounds();
         // The drag holds the notices: the step redraws where the frame, its
         // knobs and the rotation knob were and where they are now.
-        if (!shouldDisplayLater() && !defersDisplay_) {
-            const draw::Rect extentAfter = selectionExtent(selection());
+        if (!view_.shouldDisplayLater() && !view_.defersDisplay_) {
+            const draw::Rect extentAfter = selectionExtent(view_.selection());
             if (!extentBefore.isEmpty() || !extentAfter.isEmpty())
-                invalidateMovedRect(extentBefore.isEmpty() ? extentAfter
-                                    : extentAfter.isEmpty() ? extentBefore
-                                                            : draw::unionRect(extentBefore, extentAfter));
-            if (OverlayView* overlay = overlayView()) overlay->invalidateHandles();
+                view_.invalidateMovedRect(extentBefore.isEmpty()  ? extentAfter
+                                          : extentAfter.isEmpty() ? extentBefore
+                                                                  : draw::unionRect(extentBefore, extentAfter));
+            if (OverlayView* overlay = view_.overlayView()) overlay->invalidateHandles();
         }
         // Autoscroll when the pointer leaves the visible area.
         const double half = 5 / ppp;
         const draw::Rect S{p.x - half, p.y - half, 2 * half, 2 * half};
-        if (!draw::containsRect(visibleRect(), S)) {
-            scrollRectToVisible(S);
+        if (!draw::containsRect(view_.visibleRect(), S)) {
+            view_.scrollRectToVisible(S);
             cache = makeCache();
         }
         // The step's damage is done: shadows it cuts are drawn whole.
-        takeWholeShadowedGraphicsIntoDamageBeforeDisplay();
+        view_.takeWholeShadowedGraphicsIntoDamageBeforeDisplay();
         if (up) break;  // the release ends the drag where the last drag left it
     }
     periodic.stop();
-    tip.hideMouseTipForOwner(this);
+    tip.hideMouseTipForOwner(&view_);
     removeActiveGuides();
-    if (echo) stopEchoingMoveToRulers();
+    if (echo) view_.stopEchoingMoveToRulers();
     if (lineEnd) {
         setTargetGraphicForLine(nullptr);
         std::shared_ptr<Connection> landed = isTail ? line->tail() : line->head();
@@ -525,8 +527,8 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
             graphic.endTrackingKnobWithUndoManager(undo);
             graphic.beginTrackingKnob(knob);
         }
-        if (ZDSelection* sel = selection())
-            registerSelectionRestorer(undo, directEditing_->pressSelection_.empty() ? sel->selectedGraphics() : directEditing_->pressSelection_);
+        if (ZDSelection* sel = view_.selection())
+            registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);
         undo->setActionName(fnd::localizedString(english, "UndoStrings", nullptr, english));
     }
     if (undo) undo->endUndoGrouping();
@@ -595,7 +597,7 @@ void GraphicViewDirectEditing::trackSelectionKnob(const std::vector<std::shared_
     periodic.stop();
     for (const auto& g : graphics) g->finishGeometricManipulationWithUndoManager(changed ? undo : nullptr);
     if (changed && undo) {
-        view_.registerSelectionRestorer(undo, graphics);
+        registerSelectionRestorer(undo, graphics);
         undo->setActionName(fnd::localizedString("Resize", "UndoStrings", nullptr, "Resize"));
     }
     if (undo) undo->endUndoGrouping();

@@ -34,7 +34,7 @@ bool GraphicViewDirectEditing::doubleClickLine(LineGraphic& line, const kit::Eve
         // A label goes where the click meets the line's path; a click on an
         // arrowhead beside it is left to the single click.
         if (!line.bezierPath().isStrokeHitByPoint(P, view_.hitPadding())) return false;
-        return view_.addLabelToLine(line, P) != nullptr;
+        return addLabelToLine(line, P) != nullptr;
     }
     fnd::UndoManager* undo = view_.undoManager();
     if (undo) undo->beginUndoGrouping();

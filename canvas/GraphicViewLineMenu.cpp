@@ -9,6 +9,7 @@
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "kit/Menu.h"
@@ -52,7 +53,7 @@ LineGraphic* lineOf(kit::Object* sender, LineItemObject* out) {
 
 }  // namespace
 
-std::shared_ptr<kit::Menu> GraphicView::contextualLineEndingMenu(LineGraphic& line, bool tail) {
+std::shared_ptr<kit::Menu> GraphicViewDirectEditing::contextualLineEndingMenu(LineGraphic& line, bool tail) {
     auto menu = std::make_shared<kit::Menu>("");
     auto style = line.lineStyle();
     const std::shared_ptr<const LineEnd> current = style ? (tail ? style->tailArrow() : style->headArrow()) : nullptr;
@@ -60,7 +61,7 @@ std::shared_ptr<kit::Menu> GraphicView::contextualLineEndingMenu(LineGraphic& li
     for (std::size_t type = 0; type <= count; ++type) {
         std::shared_ptr<const LineEnd> end = LineEnd::lineEndForType(static_cast<int>(type));
         kit::MenuItem* item = menu->addItem(" ", kit::Selector(tail ? "_contextualSetTail:" : "_contextualSetHead:"));
-        item->setTarget(this);
+        item->setTarget(&view_);
         item->setRepresentedObject(LineItemObject{line.weak_from_this(), end ? end->lineEndName() : std::string(), {}});
         item->setImage(LineEnd::imageForArrowType(end, false));
         const bool on = end ? (current && (current == end || current->lineEndName() == end->lineEndName())) : !current;
@@ -69,12 +70,12 @@ std::shared_ptr<kit::Menu> GraphicView::contextualLineEndingMenu(LineGraphic& li
     return menu;
 }
 
-void GraphicView::addContextualItemsToMenu(Graphic& graphic, kit::Menu& menu, draw::Point p) {
+void GraphicViewDirectEditing::addContextualItemsToMenu(Graphic& graphic, kit::Menu& menu, draw::Point p) {
     if (auto* line = dynamic_cast<LineGraphic*>(&graphic)) addContextualItemsForLine(*line, menu, p);
 }
 
-void GraphicView::addContextualItemsForLine(LineGraphic& line, kit::Menu& menu, draw::Point p) {
-    if (line.isLocked() || isReadOnly()) return;
+void GraphicViewDirectEditing::addContextualItemsForLine(LineGraphic& line, kit::Menu& menu, draw::Point p) {
+    if (line.isLocked() || view_.isReadOnly()) return;
     const double pos = line.getPositionForPoint(p);
     if (pos <= 0.1 || arrowContains(line, true, p)) {
         menu.addItem(shapesString("Tail Arrow", "tail arrow"), kit::Selector())->setSubmenu(contextualLineEndingMenu(line, true));
@@ -82,21 +83,23 @@ void GraphicView::addContextualItemsForLine(LineGraphic& line, kit::Menu& menu, 
         menu.addItem(shapesString("Head Arrow", "head arrow"), kit::Selector())->setSubmenu(contextualLineEndingMenu(line, false));
     }
     kit::MenuItem* add = menu.addItem(shapesString("Add Point", "Add Point"), kit::Selector("_contextualAddPoint:"));
-    add->setTarget(this);
+    add->setTarget(&view_);
     add->setRepresentedObject(LineItemObject{line.weak_from_this(), {}, p});
     kit::MenuItem* label = menu.addItem(shapesString("Add Label", "Add Label"), kit::Selector("_contextualAddLabel:"));
-    label->setTarget(this);
+    label->setTarget(&view_);
     label->setRepresentedObject(LineItemObject{line.weak_from_this(), {}, p});
 }
 
-void GraphicView::contextualSetTail(kit::Object* sender) { contextualSetArrow(sender, true); }
-void GraphicView::contextualSetHead(kit::Object* sender) { contextualSetArrow(sender, false); }
+void GraphicView::contextualSetTail(kit::Object* sender) { directEditing_->contextualSetArrow(sender, true); }
+void GraphicView::contextualSetHead(kit::Object* sender) { directEditing_->contextualSetArrow(sender, false); }
+void GraphicView::contextualAddPoint(kit::Object* sender) { directEditing_->contextualAddPoint(sender); }
+void GraphicView::contextualAddLabel(kit::Object* sender) { directEditing_->contextualAddLabel(sender); }
 
-void GraphicView::contextualSetArrow(kit::Object* sender, bool tail) {
+void GraphicViewDirectEditing::contextualSetArrow(kit::Object* sender, bool tail) {
     LineItemObject object;
     LineGraphic* line = lineOf(sender, &object);
-    if (!line || isReadOnly()) return;
-    fnd::UndoManager* undo = undoManager();
+    if (!line || view_.isReadOnly()) return;
+    fnd::UndoManager* undo = view_.undoManager();
     std::shared_ptr<const LineEnd> end = object.lineEndName.empty() ? nullptr : LineEnd::lineEndWithName(object.lineEndName);
     if (undo) undo->beginUndoGrouping();
     if (tail) line->setTailArrow(end, undo);
@@ -106,28 +109,28 @@ void GraphicView::contextualSetArrow(kit::Object* sender, bool tail) {
         undo->setActionName(fnd::localizedString(english, "UndoStrings", nullptr, english));
         undo->endUndoGrouping();
     }
-    setNeedsDisplay(true);
+    view_.setNeedsDisplay(true);
 }
 
-void GraphicView::contextualAddPoint(kit::Object* sender) {
+void GraphicViewDirectEditing::contextualAddPoint(kit::Object* sender) {
     LineItemObject object;
     LineGraphic* line = lineOf(sender, &object);
-    if (!line || isReadOnly()) return;
-    fnd::UndoManager* undo = undoManager();
+    if (!line || view_.isReadOnly()) return;
+    fnd::UndoManager* undo = view_.undoManager();
     if (undo) undo->beginUndoGrouping();
     line->insertKnobAtPoint(object.point, undo);
     if (undo) {
         undo->setActionName(fnd::localizedString("Point", "UndoStrings", nullptr, "Point"));
         undo->endUndoGrouping();
     }
-    setNeedsDisplay(true);
+    view_.setNeedsDisplay(true);
 }
 
-void GraphicView::contextualAddLabel(kit::Object* sender) {
+void GraphicViewDirectEditing::contextualAddLabel(kit::Object* sender) {
     LineItemObject object;
     LineGraphic* line = lineOf(sender, &object);
-    if (!line || isReadOnly()) return;
-    fnd::UndoManager* undo = undoManager();
+    if (!line || view_.isReadOnly()) return;
+    fnd::UndoManager* undo = view_.undoManager();
     if (undo) undo->beginUndoGrouping();
     addLabelToLine(*line, object.point);
     if (undo) undo->endUndoGrouping();

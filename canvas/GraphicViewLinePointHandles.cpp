@@ -12,6 +12,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "draw/BezierPath.h"
 #include "draw/Context.h"
@@ -129,7 +130,7 @@ void trackLinePointHandle(GraphicView& view, LineGraphic& line, const LinePointH
     line.setRelativeControlPoints(before, nullptr);
     line.setRelativeControlPoints(after, undo);
     ZDSelection* sel = view.selection();
-    if (sel) view.registerSelectionRestorer(undo, sel->selectedGraphics());
+    if (sel) view.directEditing().registerSelectionRestorer(undo, sel->selectedGraphics());
     undo->setActionName(fnd::localizedString("Move Handle", "UndoStrings", nullptr, "Move Handle"));
     undo->endUndoGrouping();
 }

@@ -118,7 +118,7 @@ draw::Point GraphicViewDirectEditing::constrainedLinePoint(LineGraphic& line, dr
     // Without Shift r is the pointer's own point, so a moved x skips the y step.
     if (p.y == r.y) step(true);
     if (p.x == r.x) step(false);
-    if (!shown.empty()) view_.showActiveGuides(std::move(shown));
+    if (!shown.empty()) showActiveGuides(std::move(shown));
     return p;
 }
 

@@ -87,16 +87,16 @@ void GraphicView::mouseDown(const kit::Event& e) {
     if (window() && window()->firstResponder() != this) window()->makeFirstResponder(this);
     // The grace belongs to the press that made the view first responder.
     if (directEditing_->becomingFirstResponder_ && e.timestamp != directEditing_->focusingPressTime_) directEditing_->becomingFirstResponder_ = false;
-    internalMouseDown(e);
+    directEditing_->internalMouseDown(e);
     directEditing_->becomingFirstResponder_ = false;
 }
 
-void GraphicView::internalMouseDown(const kit::Event& e) {
+void GraphicViewDirectEditing::internalMouseDown(const kit::Event& e) {
     // 1. The click that only focused the view is swallowed on the selection.
-    if (directEditing_->becomingFirstResponder_) {
-        directEditing_->becomingFirstResponder_ = false;
-        if (ZDSelection* sel = selection()) {
-            const draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
+    if (becomingFirstResponder_) {
+        becomingFirstResponder_ = false;
+        if (ZDSelection* sel = view_.selection()) {
+            const draw::Point p = view_.convertPointFromView(e.locationInWindow, nullptr);
             const auto& selected = sel->selectedGraphics();
             if (selected.size() == 1) {
                 // (never while a crop is edited)
@@ -112,17 +112,17 @@ void GraphicView::internalMouseDown(const kit::Event& e) {
         return;
     }
     // 3. A double click inside the open editor stays there; anything else ends editing.
-    if (editingGraphic() && editor_) {
-        const draw::Point inEditor = editor_->convertPointFromView(e.locationInWindow, nullptr);
-        if (e.clickCount >= 2 && draw::pointInRect(inEditor, editor_->visibleRect())) {
-            editor_->mouseDown(e);
+    if (view_.editingGraphic() && view_.editor_) {
+        const draw::Point inEditor = view_.editor_->convertPointFromView(e.locationInWindow, nullptr);
+        if (e.clickCount >= 2 && draw::pointInRect(inEditor, view_.editor_->visibleRect())) {
+            view_.editor_->mouseDown(e);
             return;
         }
-        endEditing();
+        view_.endEditing();
     }
     if (toolTipSwitch()) toolTipSwitch()(false);
     bool handled = false;
-    if (ZDToolModes* mc = toolModesOf(*this)) handled = mc->mouseDown(e, *this);
+    if (ZDToolModes* mc = toolModesOf(view_)) handled = mc->mouseDown(e, view_);
     if (!handled) selectAndTrackMouseWithEvent(e);
     if (toolTipSwitch()) toolTipSwitch()(true);
 }
@@ -137,7 +137,7 @@ void GraphicView::rightMouseDown(const kit::Event& e) {
         auto* focused = dynamic_cast<kit::View*>(w->firstResponder());
         if (!focused || !focused->isDescendantOf(this)) w->makeFirstResponder(this);
     }
-    popupContextMenu(e);
+    directEditing_->popupContextMenu(e);
 }
 
 void GraphicView::otherMouseDown(const kit::Event& e) {
@@ -146,16 +146,16 @@ void GraphicView::otherMouseDown(const kit::Event& e) {
     if (ZDToolModes* mc = toolModesOf(*this)) mc->otherMouseDown(e);
 }
 
-void GraphicView::popupContextMenu(const kit::Event& e) {
-    if (presentationMode()) return;
+void GraphicViewDirectEditing::popupContextMenu(const kit::Event& e) {
+    if (view_.presentationMode()) return;
     if (contextMenuPresenter()) {
         // No graphic tool tip over the open menu.
         if (toolTipSwitch()) toolTipSwitch()(false);
-        contextMenuPresenter()(*this, e);
+        contextMenuPresenter()(view_, e);
         if (toolTipSwitch()) toolTipSwitch()(true);
         return;
     }
-    kit::View::rightMouseDown(e);  // the view's own menu, when it has one
+    view_.kit::View::rightMouseDown(e);  // the view's own menu, when it has one
 }
 
 // ---- keys
@@ -191,7 +191,7 @@ void GraphicView::keyDown(const kit::Event& e) {
     }
     // 4. Return and Enter end crop editing, else edit the selection's text.
     if (c == 13 || c == 3) {
-        if (cropEditingGraphic()) {
+        if (directEditing_->cropEditingGraphic()) {
             endCropEditing(nullptr);
             return;
         }
@@ -295,7 +295,7 @@ void GraphicView::moveUpAndModifySelection(kit::Object*) { moveSelectedGraphicsR
 void GraphicView::moveDownAndModifySelection(kit::Object*) { moveSelectedGraphicsRight(0, 1, true); }
 
 void GraphicView::insertNewline(kit::Object*) {
-    if (cropEditingGraphic()) {
+    if (directEditing_->cropEditingGraphic()) {
         endCropEditing(nullptr);  // Return ends crop editing
         return;
     }

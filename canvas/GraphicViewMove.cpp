@@ -173,7 +173,7 @@ bool GraphicViewDirectEditing::moveLineLabel(Graphic& label, draw::Point point, 
     return true;
 }
 
-draw::Point GraphicView::slopAdjustedStartPoint(draw::Point down, draw::Point current) {
+draw::Point GraphicViewDirectEditing::slopAdjustedStartPoint(draw::Point down, draw::Point current) {
     auto axis = [](double d, double c) {
         if (d > c) return std::max(d - 1, c);
         if (d < c) return std::min(d + 1, c);
@@ -200,23 +200,23 @@ void GraphicViewDirectEditing::showMoveTip(draw::Point position, bool forEditing
     tip.setOwner(&view_);
 }
 
-void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& currentEvent, const kit::Event& down,
-                                                       Graphic* onto) {
+void GraphicViewDirectEditing::moveSelectedGraphicsWithCurrentEvent(const kit::Event& currentEvent,
+                                                                    const kit::Event& down, Graphic* onto) {
     using namespace canvasinteraction;
-    ZDModel* m = graphModel();
-    ZDSelection* sel = selection();
-    if (!m || !sel || !window()) return;
+    ZDModel* m = view_.graphModel();
+    ZDSelection* sel = view_.selection();
+    if (!m || !sel || !view_.window()) return;
     std::vector<std::shared_ptr<Graphic>> movables = movableGraphics(*sel);
     if (movables.empty()) return;
     kit::Application& app = kit::Application::shared();
     ZDPortfolio* portfolio = m->portfolio();
-    fnd::UndoManager* undo = undoManager();
+    fnd::UndoManager* undo = view_.undoManager();
     xBias = yBias = 0;
     std::shared_ptr<Graphic> ontoKeep = onto ? onto->shared_from_this() : movables.front();
     onto = ontoKeep.get();
 
-    const draw::Point downPoint = convertPointFromView(down.locationInWindow, nullptr);
-    draw::Point currentPoint = directEditing_->currentPointForMouseEvent(currentEvent);
+    const draw::Point downPoint = view_.convertPointFromView(down.locationInWindow, nullptr);
+    draw::Point currentPoint = currentPointForMouseEvent(currentEvent);
     const draw::Point startPoint = slopAdjustedStartPoint(downPoint, currentPoint);
     draw::Rect movableBounds = m->boundsForGraphics(movables);
     const Graphic* single = movables.size() == 1 ? movables.front().get() : nullptr;
@@ -225,8 +225,8 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
         gridEdges = true;
         gridMixed = single->isSolidGraphic() && static_cast<const SolidGraphic*>(single)->sizesToFitText();
     }
-    const bool echo = enclosingScrollView() && enclosingScrollView()->rulersVisible();
-    if (echo) beginEchoingMoveToRulers(movableBounds);
+    const bool echo = view_.enclosingScrollView() && view_.enclosingScrollView()->rulersVisible();
+    if (echo) view_.beginEchoingMoveToRulers(movableBounds);
 
     auto makeCache = [&] {
         std::set<const Graphic*> moving;
@@ -250,7 +250,7 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
     // The tip shows where the pressed graphic stands, as the rulers measure;
     // a coordinate still where it started is shown for editing.
     draw::Point startDisplayPosition = displayPosition(*onto, m);
-    if (!curveText && !lineLabelAtStart) directEditing_->showMoveTip(startDisplayPosition, true, true);
+    if (!curveText && !lineLabelAtStart) showMoveTip(startDisplayPosition, true, true);
 
     // One undo step for the whole move, changes recorded once at the end.
     if (undo) undo->beginUndoGrouping();
@@ -291,17 +291,17 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
     const draw::Rect fixedRect = m->boundsForGraphics(prepared);
     draw::Rect runningRect = fixedRect;
     if (efficient && portfolio) portfolio->disallowNotifications();
-    bool wasHighlighting = shouldDrawSelectionHighlights();
+    bool wasHighlighting = view_.shouldDrawSelectionHighlights();
     // What does not move is drawn from kept pictures until the release.
     {
         std::vector<std::shared_ptr<Graphic>> moving = prepared;
         moving.insert(moving.end(), base.begin(), base.end());
-        beginDrawingMovingGraphics(moving);
+        view_.beginDrawingMovingGraphics(moving);
     }
     struct EndPictures {
         GraphicView* view;
         ~EndPictures() { view->endDrawingMovingGraphics(); }
-    } endPictures{this};
+    } endPictures{&view_};
 
     // A single shape may be dropped onto a line as its label; a label alone
     // slides along its line (Shift: its distance from it) until it leaves it.
@@ -323,13 +323,13 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
     kit::Event current = currentEvent;
     bool shiftDown = current.has(kit::EventModifierFlags::Shift);
     int stillEvents = 0;  // passes with the pointer where the graphics followed it
-    const double margin = 5 / std::max(pixelsPerPoint(), 1e-9);
+    const double margin = 5 / std::max(view_.pixelsPerPoint(), 1e-9);
     for (;;) {
         // A graphic a script removed meanwhile ends the move.
         bool gone = false;
         for (auto& g : movables)
             if (!g->layer()) gone = true;
-        if (gone || !window() || graphModel() != m) {
+        if (gone || !view_.window() || view_.graphModel() != m) {
             abandoned = true;
             break;
         }
@@ -350,7 +350,8 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
             }
         } else if (lineLabelMove && (current.type == kit::EventType::FlagsChanged || !(currentPoint == lastPoint))) {
             lastPoint = currentPoint;
-            if (directEditing_->moveLineLabel(*labelKeep, currentPoint, current.has(kit::EventModifierFlags::Shift), offsetToStartingCenter)) {
+            if (moveLineLabel(*labelKeep, currentPoint, current.has(kit::EventModifierFlags::Shift),
+                              offsetToStartingCenter)) {
                 labelMoved = true;
             } else {
                 // The label left its line: an ordinary move from here on.
@@ -384,7 +385,7 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
             const unsigned noLabel = kit::EventModifierFlags::Shift | kit::EventModifierFlags::Option | kit::EventModifierFlags::Command;
             if (possibleLabel && !(current.modifierFlags & noLabel)) {
                 const draw::Point c{movableBounds.midX() + delta.x, movableBounds.midY() + delta.y};
-                auto line = std::dynamic_pointer_cast<LineGraphic>(graphicUnderPoint(c, HitLinesOnly));
+                auto line = std::dynamic_pointer_cast<LineGraphic>(view_.graphicUnderPoint(c, view_.HitLinesOnly));
                 if (line && !line->isLocked() && line->allowShapesToBecomeLabels()) {
                     const auto attached = possibleLabel->connectedLinelikeGraphics();
                     if (std::find(attached.begin(), attached.end(), line.get()) == attached.end()) {
@@ -398,31 +399,32 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
             setTargetGraphicForLine(labelTarget.get());
             const draw::Rect moving = draw::offsetRect(movableBounds, delta.x, delta.y);
             if (!labelTarget)
-                delta = useGuidesToAdjustDelta(delta, moving, *cache, 4.0, single ? single : virtualGroup());
-            redrawWhereStillGraphicsChanged();
+                delta = useGuidesToAdjustDelta(delta, moving, *cache, 4.0, single ? single : view_.virtualGroup());
+            view_.redrawWhereStillGraphicsChanged();
             if (delta.x != 0 || delta.y != 0) {
                 // Every window's selection group is redrawn where it was and
                 // where it goes, step by step (the move holds the notices).
-                invalidateVirtualGroups();
+                view_.invalidateVirtualGroups();
                 for (auto& g : movables) g->moveBy(delta.x, delta.y, nullptr);
-                invalidateVirtualGroups();
+                view_.invalidateVirtualGroups();
                 movableBounds = draw::offsetRect(movableBounds, delta.x, delta.y);
                 const draw::Rect shifted = draw::offsetRect(runningRect, delta.x, delta.y);
-                if (efficient) invalidateMovedRect(draw::unionRect(draw::unionRect(runningRect, shifted), fixedRect));
+                if (efficient)
+                    view_.invalidateMovedRect(draw::unionRect(draw::unionRect(runningRect, shifted), fixedRect));
                 // Otherwise the lines attached from outside stretch: the step's
                 // changes are posted now, so that the views redraw what they
                 // changed while the move goes on (the bracket would hold them
                 // to the mouse-up, and nothing would follow the pointer).
                 else if (portfolio) portfolio->flushGraphicChanges();
                 runningRect = shifted;
-                if (echo) continueEchoingMoveToRulers(movableBounds);
+                if (echo) view_.continueEchoingMoveToRulers(movableBounds);
                 const draw::Point p = displayPosition(*onto, m);
-                directEditing_->showMoveTip(p, p.x == startDisplayPosition.x, p.y == startDisplayPosition.y);
+                showMoveTip(p, p.x == startDisplayPosition.x, p.y == startDisplayPosition.y);
                 moved = true;
-            } else if (shouldDrawSelectionHighlights() != wasHighlighting) {
+            } else if (view_.shouldDrawSelectionHighlights() != wasHighlighting) {
                 // Nothing moves, but the highlights came or went (an animation).
                 wasHighlighting = !wasHighlighting;
-                invalidateVirtualGroups();
+                view_.invalidateVirtualGroups();
             }
             totalMove = {totalMove.x + delta.x, totalMove.y + delta.y};
             lastPoint = {lastPoint.x + delta.x, lastPoint.y + delta.y};
@@ -434,7 +436,7 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
             // position again, for editing, and measures changes from there.
             if (stillEvents == 3) {
                 startDisplayPosition = displayPosition(*onto, m);
-                directEditing_->showMoveTip(startDisplayPosition, true, true);
+                showMoveTip(startDisplayPosition, true, true);
                 stillEvents = 0;
             } else {
                 ++stillEvents;
@@ -442,16 +444,16 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
         }
         // Autoscroll while the pointer is near or beyond the visible edge.
         const draw::Rect r{currentPoint.x - margin, currentPoint.y - margin, 2 * margin, 2 * margin};
-        const draw::Rect visible = visibleRect();
+        const draw::Rect visible = view_.visibleRect();
         if (!draw::containsRect(visible, r)) {
-            if (echo) stopEchoingMoveToRulers();
-            scrollRectToVisible(r);
-            if (!(visibleRect() == visible)) cache = makeCache();
-            if (echo) beginEchoingMoveToRulers(movableBounds);
+            if (echo) view_.stopEchoingMoveToRulers();
+            view_.scrollRectToVisible(r);
+            if (!(view_.visibleRect() == visible)) cache = makeCache();
+            if (echo) view_.beginEchoingMoveToRulers(movableBounds);
         }
         if (current.type == kit::EventType::LeftMouseUp) break;
         // The step's damage is done: shadows it cuts are drawn whole.
-        takeWholeShadowedGraphicsIntoDamageBeforeDisplay();
+        view_.takeWholeShadowedGraphicsIntoDamageBeforeDisplay();
         // Fetch, then drain: the last queued position wins.
         const kit::EventMask mask = kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged |
                                     kit::EventMasks::FlagsChanged | kit::EventMasks::Periodic | kit::EventMasks::Rotate |
@@ -465,24 +467,26 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
         while (next) {
             const kit::Event& n = *next;
             if (n.type == kit::EventType::LeftMouseUp || n.type == kit::EventType::LeftMouseDragged) {
-                currentPoint = convertPointFromView(n.locationInWindow, nullptr);
+                currentPoint = view_.convertPointFromView(n.locationInWindow, nullptr);
                 current = n;
                 taken = true;
                 shiftDown = n.has(kit::EventModifierFlags::Shift);
                 if (n.type == kit::EventType::LeftMouseUp) break;
             } else if (n.type == kit::EventType::BeginGesture) {
-                beginGesture(n);
+                view_.beginGesture(n);
             } else if (n.type == kit::EventType::EndGesture) {
-                endGesture(n);
+                view_.endGesture(n);
             } else if (n.type == kit::EventType::Magnify) {
-                magnify(n);
+                view_.magnify(n);
             } else if (n.type == kit::EventType::Rotate) {
-                rotate(n);
+                view_.rotate(n);
             } else {
                 const bool shiftNow = n.has(kit::EventModifierFlags::Shift) ||
                                       (n.type == kit::EventType::Periodic && (app.currentModifierFlags() & kit::EventModifierFlags::Shift));
-                const draw::Point outside = window() ? convertPointFromView(window()->mouseLocationOutsideOfEventStream(), nullptr)
-                                                     : currentPoint;
+                const draw::Point outside =
+                    view_.window()
+                        ? view_.convertPointFromView(view_.window()->mouseLocationOutsideOfEventStream(), nullptr)
+                        : currentPoint;
                 if (n.type == kit::EventType::FlagsChanged && shiftNow != shiftDown) {
                     currentPoint = outside;
                     current = n;
@@ -490,7 +494,7 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
                     taken = true;
                 } else if (n.type == kit::EventType::FlagsChanged && !taken) {
                     current = n;  // Command and the others make a pass at once
-                } else if (!taken && !draw::pointInRect(outside, visibleRect())) {
+                } else if (!taken && !draw::pointInRect(outside, view_.visibleRect())) {
                     current = n;
                     currentPoint = outside;
                 }
@@ -501,15 +505,15 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
             current.modifierFlags = current.modifierFlags;  // the pass below uses the flags as they are now
     }
     periodic.stop();
-    endDrawingMovingGraphics();
+    view_.endDrawingMovingGraphics();
     setTargetGraphicForLine(nullptr);
     // Ending.
     if (efficient && portfolio) portfolio->allowNotifications();
     finishEfficientMoveOfModifiableGraphics(prepared, nullptr);
     UndoableModelManipulationController::endChangeWithAppropriateUndoManager(prepared);
     if (portfolio) portfolio->setIsAccumulatingGraphicChanges(false);
-    ZAMouseTipWindow::sharedMouseTipWindow().hideMouseTipForOwner(this);
-    if (echo) stopEchoingMoveToRulers();
+    ZAMouseTipWindow::sharedMouseTipWindow().hideMouseTipForOwner(&view_);
+    if (echo) view_.stopEchoingMoveToRulers();
     removeActiveGuides();
     if (labelTarget && possibleLabel && !abandoned && possibleLabel->layer()) {
         // Dropped on the line: the shape becomes its label where it lies.
@@ -523,7 +527,7 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
     if (labelMoved && lineLabelMove && undo && !abandoned)
         canvasinteraction::registerLabelPlace(undo, labelKeep, labelStart.first, labelStart.second);
     if (labelMoved && !moved && undo && !abandoned) {
-        registerSelectionRestorer(undo, directEditing_->pressSelection_.empty() ? sel->selectedGraphics() : directEditing_->pressSelection_);
+        registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);
         undo->setActionName(fnd::localizedString("Move", "UndoStrings", nullptr, "Move"));
     }
     if (curveText && !abandoned && curveText->layer() && curveText->textOnCurvePosition() != curveTextStart) {
@@ -532,23 +536,23 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
         curveText->setTextOnCurvePosition(curveTextStart, nullptr);
         curveText->setTextOnCurvePosition(end, undo);
         if (undo) {
-            registerSelectionRestorer(undo, directEditing_->pressSelection_.empty() ? sel->selectedGraphics() : directEditing_->pressSelection_);
+            registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);
             undo->setActionName(fnd::localizedString("Move", "UndoStrings", nullptr, "Move"));
         }
     }
     if (moved && !abandoned) {
         // A following paste or duplicate cascades from where the graphics went.
-        GraphicViewDragging::PasteState& ps = dragging_->pasteState();
+        GraphicViewDragging::PasteState& ps = view_.dragging_->pasteState();
         ps.pasteCascadeDelta = {ps.pasteCascadeDelta.x + totalMove.x, ps.pasteCascadeDelta.y + totalMove.y};
         ps.lastPasteLocation = {ps.lastPasteLocation.x + totalMove.x, ps.lastPasteLocation.y + totalMove.y};
         ps.duplicateCascadeDelta = {ps.duplicateCascadeDelta.x + totalMove.x, ps.duplicateCascadeDelta.y + totalMove.y};
     }
     if (moved && undo && !abandoned) {
-        registerSelectionRestorer(undo, directEditing_->pressSelection_.empty() ? sel->selectedGraphics() : directEditing_->pressSelection_);
+        registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);
         undo->setActionName(fnd::localizedString("Move", "UndoStrings", nullptr, "Move"));
     }
     if (undo) undo->endUndoGrouping();
-    setNeedsDisplay(true);
+    view_.setNeedsDisplay(true);
     if (moved && !abandoned && fnd::UserDefaults::standardUserDefaults().boolForKey("ScrollGraphicToVisibleAfterMove"))
-        scrollSelectionToVisible(nullptr);
+        view_.scrollSelectionToVisible(nullptr);
 }

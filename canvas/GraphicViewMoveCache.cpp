@@ -376,8 +376,8 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
     if (!m || !c.usable) return false;
     // What the pictures cannot stand for: pixels that change with the
     // selection or the pointer beyond the moving graphics.
-    if (cropEditingGraphic() || directEditing_->creatingGraphic_ || !animatingGraphics_.empty() || lineTarget() || areLinksVisible() ||
-        areNotesVisible() || presentationMode()) {
+    if (directEditing_->cropEditingGraphic() || directEditing_->creatingGraphic_ || !animatingGraphics_.empty() ||
+        directEditing_->lineTarget() || areLinksVisible() || areNotesVisible() || presentationMode()) {
         dropMovePictures();
         return false;
     }

@@ -158,7 +158,7 @@ void GraphicViewDirectEditing::interruptNudgeRun() {
     nudgeGroupOpen_ = false;
     if (auto& run = currentRun()) run->cache.reset();
     currentRun().reset();
-    view_.removeActiveGuides();
+    removeActiveGuides();
 }
 
 void GraphicView::endNudgeRun() {
@@ -241,7 +241,7 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
         for (auto& g : movables) run->graphics.push_back(g);
         if (!lineLabel) {
             ZDPortfolio* portfolio = m->portfolio();
-            run->cache = ZDGuideCache::withApplicableGraphics(applicableGraphicsForGuides(), m,
+            run->cache = ZDGuideCache::withApplicableGraphics(directEditing_->applicableGraphicsForGuides(), m,
                                                               portfolio ? portfolio->smartGuidesEnabled() : true);
         }
         currentRun() = run;
@@ -250,7 +250,7 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
         // The run's one step puts the label back where the run found it.
         const Connection& c = *lineLabel->labelConnection();
         canvasinteraction::registerLabelPlace(undo, lineLabel, c.position(), c.offset());
-        registerSelectionRestorer(undo, sel->selectedGraphics());
+        directEditing_->registerSelectionRestorer(undo, sel->selectedGraphics());
         undo->setActionName(name);
     }
     if (fresh) {
@@ -280,9 +280,11 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
         draw::Point T = P;
         if (repeat) T = {T.x + run->heldBack.x, T.y + run->heldBack.y};
         draw::Point d = T;
-        if (repeat) d = useGuidesToAdjustDelta(T, draw::offsetRect(frame, D.x + T.x, D.y + T.y), *run->cache, 2.0, moving);
+        if (repeat)
+            d = directEditing_->useGuidesToAdjustDelta(T, draw::offsetRect(frame, D.x + T.x, D.y + T.y), *run->cache,
+                                                       2.0, moving);
         if ((d.x > 0 && T.x < 0) || (d.x < 0 && T.x > 0) || (d.y > 0 && T.y < 0) || (d.y < 0 && T.y > 0)) {
-            removeActiveGuides();
+            directEditing_->removeActiveGuides();
             d = T;
         }
         run->heldBack = {T.x - d.x, T.y - d.y};
@@ -309,7 +311,7 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
                 gs, [back](Graphic& g, fnd::UndoManager* u) { g.moveBy(back.x, back.y, u); }, undo);
             if (slides) picture->setSlide(back);
         });
-        registerSelectionRestorer(undo, sel->selectedGraphics());
+        directEditing_->registerSelectionRestorer(undo, sel->selectedGraphics());
         undo->setActionName(name);
     }
     ZDPortfolio* portfolio = m->portfolio();
@@ -370,37 +372,37 @@ void GraphicViewDirectEditing::nudgeLineLabel(Graphic& label, draw::Point P) {
 
 // ---- smart guides shown during a drag
 
-void GraphicView::showActiveGuides(ZDGuideArray guides) {
+void GraphicViewDirectEditing::showActiveGuides(ZDGuideArray guides) {
     // The preference is read only when a guide was gained.
-    const bool feedback = guides.size() > directEditing_->activeGuides_.size() && hapticsForGuides() &&
-                          !ZDGuide::isSimilarToGuides(guides, directEditing_->activeGuides_);
-    directEditing_->activeGuides_ = std::move(guides);
+    const bool feedback = guides.size() > activeGuides_.size() && hapticsForGuides() &&
+                          !ZDGuide::isSimilarToGuides(guides, activeGuides_);
+    activeGuides_ = std::move(guides);
     showGuidesInOverlay();
     if (feedback)
         kit::HapticFeedbackManager::defaultPerformer().performFeedbackPattern(kit::HapticFeedbackPattern::Alignment,
                                                                               kit::HapticFeedbackPerformanceTime::DrawCompleted);
 }
 
-void GraphicView::removeActiveGuides() {
-    if (directEditing_->activeGuides_.empty()) return;
-    directEditing_->activeGuides_.clear();
+void GraphicViewDirectEditing::removeActiveGuides() {
+    if (activeGuides_.empty()) return;
+    activeGuides_.clear();
     showGuidesInOverlay();
 }
 
-draw::Point GraphicView::useGuidesToAdjustDelta(draw::Point d, const draw::Rect& F, ZDGuideCache& cache, double tripPixels,
-                                                const Graphic* moving) {
-    ZDModel* m = graphModel();
+draw::Point GraphicViewDirectEditing::useGuidesToAdjustDelta(draw::Point d, const draw::Rect& F, ZDGuideCache& cache,
+                                                             double tripPixels, const Graphic* moving) {
+    ZDModel* m = view_.graphModel();
     canvasinteraction::GuideSnapInput in;
     in.delta = d;
     in.proposedFrame = F;
     in.rotation = moving ? moving->rotation() : 0;
     in.canBeInvolved = !moving || canvasinteraction::canBeInvolvedInGuides(*moving);
-    in.pixelsPerPoint = pixelsPerPoint();
+    in.pixelsPerPoint = view_.pixelsPerPoint();
     in.tripPixels = tripPixels;
     in.gridSnaps = m && m->gridInfo().snapsToGrid;
     // Drops place a rectangle of their own (no moving graphic): they land
     // where their feedback showed, off the snapping step.
-    in.smallestDistance = moving ? smallestInterestingDistance() : 0;
+    in.smallestDistance = moving ? view_.smallestInterestingDistance() : 0;
     canvasinteraction::GuideSnapResult out = canvasinteraction::snapDeltaToGuides(in, cache);
     if (out.involved) showActiveGuides(std::move(out.guides));
     return out.delta;
@@ -411,15 +413,15 @@ void GraphicViewDirectEditing::displayExistingGuides(const draw::Rect& frame, ZD
     if (!involved) return;
     cache.setDisableCanvasGuides(false);
     activeGuides_ = canvasinteraction::existingGuides(frame, moving ? moving->rotation() : 0, involved, view_.pixelsPerPoint(), cache);
-    view_.showGuidesInOverlay();
+    showGuidesInOverlay();
 }
 
-std::vector<std::shared_ptr<Graphic>> GraphicView::applicableGraphicsForGuides(bool includingSelection,
-                                                                               bool includingGroupMembers) const {
-    ZDModel* m = graphModel();
+std::vector<std::shared_ptr<Graphic>> GraphicViewDirectEditing::applicableGraphicsForGuides(
+    bool includingSelection, bool includingGroupMembers) const {
+    ZDModel* m = view_.graphModel();
     if (!m) return {};
-    ZDSelection* sel = selection();
-    std::vector<std::shared_ptr<Graphic>> out = ZDGuideCache::graphicsNearRect(*m, visibleRect());
+    ZDSelection* sel = view_.selection();
+    std::vector<std::shared_ptr<Graphic>> out = ZDGuideCache::graphicsNearRect(*m, view_.visibleRect());
     if (includingGroupMembers && sel && !sel->isEmpty()) {
         Group* group = sel->selectedGraphics().front()->group();
         if (group && !dynamic_cast<TableGroup*>(group)) out.insert(out.end(), group->graphics().begin(), group->graphics().end());

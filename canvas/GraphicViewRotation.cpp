@@ -148,7 +148,7 @@ bool GraphicViewDirectEditing::rotateKnob(Graphic& graphic, int knobNumber, cons
     for (;;) {
         if (!sel->graphicIsSelected(&graphic) || !graphic.layer() || !view_.window() || view_.graphModel() != m) break;
         if (current->type != kit::EventType::FlagsChanged) v = view_.convertPointFromView(integralLocation(*current), nullptr) - c;
-        view_.removeActiveGuides();
+        removeActiveGuides();
         guide->removeAdditionalGraphics();
         in.angle = pointerAngle(v);
         in.distance = std::hypot(v.x, v.y);
@@ -181,7 +181,7 @@ bool GraphicViewDirectEditing::rotateKnob(Graphic& graphic, int knobNumber, cons
         tip.showText(mouseTipForRotation(rotationTipAngle(currentRotation())));
         tip.setOwner(&view_);
         guide->setRotation(currentRotation());
-        view_.showActiveGuides({guide});
+        showActiveGuides({guide});
         current = app.nextEventMatchingMask(kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged |
                                                 kit::EventMasks::FlagsChanged,
                                             std::nullopt, fnd::EventTrackingRunLoopMode, true);
@@ -194,12 +194,12 @@ bool GraphicViewDirectEditing::rotateKnob(Graphic& graphic, int knobNumber, cons
         turnTo(now, undo);
         // A label turned by hand keeps its angle instead of following its line.
         if (graphic.isSolidGraphic() && graphic.labelConnection()) graphic.labelConnection()->setRotationType(4, undo);
-        view_.registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);
+        registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);
         undo->setActionName(fnd::localizedString("Rotation", "UndoStrings", nullptr, "Rotation"));
     }
     if (undo) undo->endUndoGrouping();
     tip.hideMouseTipForOwner(&view_);
-    view_.removeActiveGuides();
+    removeActiveGuides();
     if (table && graphic.group() == table) table->endManipulationOfContainedGraphics();
     view_.setNeedsDisplay(true);
     return true;
@@ -229,9 +229,9 @@ double GraphicViewDirectEditing::snappedGestureRotation(Graphic& graphic, double
     if (hapticsForRotationGuides() && step.snapped && step.rotation != graphic.rotation())
         kit::HapticFeedbackManager::defaultPerformer().performFeedbackPattern(
             kit::HapticFeedbackPattern::Alignment, kit::HapticFeedbackPerformanceTime::DrawCompleted);
-    view_.removeActiveGuides();
+    removeActiveGuides();
     guide->setRotation(step.rotation);
-    view_.showActiveGuides({guide});
+    showActiveGuides({guide});
     ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
     tip.showText(mouseTipForRotation(rotationTipAngle(step.rotation)));
     tip.setOwner(&view_);

@@ -35,7 +35,8 @@ void nameStep(fnd::UndoManager* undo, const char* name) {
 // the other drags.
 std::unique_ptr<ZDGuideCache> originGuideCache(GraphicView& view, ZDModel& canvas) {
     ZDPortfolio* portfolio = canvas.portfolio();
-    return ZDGuideCache::withApplicableGraphics(view.applicableGraphicsForGuides(), &canvas, portfolio ? portfolio->smartGuidesEnabled() : true);
+    return ZDGuideCache::withApplicableGraphics(view.directEditing().applicableGraphicsForGuides(), &canvas,
+                                                portfolio ? portfolio->smartGuidesEnabled() : true);
 }
 
 }  // namespace

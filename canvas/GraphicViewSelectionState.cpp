@@ -53,14 +53,14 @@ void ZDSelectionRestorer::restoreSelection(ZDSelection& selection) const {
 
 // ---- the selection around undo groups
 
-bool GraphicView::textEditingHasFirstResponder() const {
-    if (editor_) return true;
-    kit::Window* w = window();
+bool GraphicViewDirectEditing::textEditingHasFirstResponder() const {
+    if (view_.editor_) return true;
+    kit::Window* w = view_.window();
     return w && dynamic_cast<kit::TextView*>(w->firstResponder());
 }
 
 // The shown canvas as an outermost undo group found it.
-struct GraphicView::FirstLayoutSnapshot {
+struct GraphicViewDirectEditing::FirstLayoutSnapshot {
     const ZDModel* model = nullptr;
     std::shared_ptr<const fnd::Value> plist;
     // The canvas's layouts applied so far: the group that applies the next
@@ -70,39 +70,41 @@ struct GraphicView::FirstLayoutSnapshot {
 
 void GraphicView::observeUndoGroups() {
     auto& center = fnd::NotificationCenter::defaultCenter();
-    observers_.push_back(center.addObserver(fnd::UndoManagerDidOpenUndoGroupNotification, nullptr,
-                                            [this](const fnd::Notification& n) { undoGroupOpened(n.object); }));
-    observers_.push_back(center.addObserver(fnd::UndoManagerWillCloseUndoGroupNotification, nullptr,
-                                            [this](const fnd::Notification& n) { undoGroupClosing(n.object); }));
+    observers_.push_back(
+        center.addObserver(fnd::UndoManagerDidOpenUndoGroupNotification, nullptr,
+                           [this](const fnd::Notification& n) { directEditing_->undoGroupOpened(n.object); }));
+    observers_.push_back(
+        center.addObserver(fnd::UndoManagerWillCloseUndoGroupNotification, nullptr,
+                           [this](const fnd::Notification& n) { directEditing_->undoGroupClosing(n.object); }));
 }
 
-void GraphicView::undoGroupOpened(const void* sender) {
-    fnd::UndoManager* undo = undoManager();
+void GraphicViewDirectEditing::undoGroupOpened(const void* sender) {
+    fnd::UndoManager* undo = view_.undoManager();
     if (!undo || sender != undo || undo->groupingLevel() != 1) return;
     groupRestorer_.reset();
     // Taken at the outermost opening only: a group nested later may open
     // after the canvas already changed.
     modelUndoSnapshot_.reset();
-    if (ZDModel* m = graphModel(); m && m->layoutInfo().willAutolayout() && !m->hasHadFirstLayoutPass())
+    if (ZDModel* m = view_.graphModel(); m && m->layoutInfo().willAutolayout() && !m->hasHadFirstLayoutPass())
         modelUndoSnapshot_ = std::make_shared<const FirstLayoutSnapshot>(
             FirstLayoutSnapshot{m, std::make_shared<const fnd::Value>(snapshotForUndoIncludeLayoutInfo(*m, true)),
                                 LayoutManager::layoutManagerForModel(*m)->layoutsApplied()});
-    ZDSelection* sel = selection();
+    ZDSelection* sel = view_.selection();
     // Text editing keeps its own undo and gets no selection restore.
     if (!sel || textEditingHasFirstResponder()) return;
     groupRestorer_ = std::make_shared<ZDSelectionRestorer>(*sel);
 }
 
-void GraphicView::undoGroupClosing(const void* sender) {
-    fnd::UndoManager* undo = undoManager();
+void GraphicViewDirectEditing::undoGroupClosing(const void* sender) {
+    fnd::UndoManager* undo = view_.undoManager();
     if (!undo || sender != undo || undo->groupingLevel() != 1) return;
     std::shared_ptr<ZDSelectionRestorer> initial = std::move(groupRestorer_);
     groupRestorer_.reset();
     struct ClearSnapshot {
-        GraphicView* view;
-        ~ClearSnapshot() { view->modelUndoSnapshot_.reset(); }
+        GraphicViewDirectEditing* editing;
+        ~ClearSnapshot() { editing->modelUndoSnapshot_.reset(); }
     } clear{this};
-    ZDSelection* sel = selection();
+    ZDSelection* sel = view_.selection();
     // Text editing keeps its own undo; a group that recorded nothing stays
     // empty, so it leaves no step.
     if (textEditingHasFirstResponder() || !undo->openGroupHasContent()) return;
@@ -110,9 +112,12 @@ void GraphicView::undoGroupClosing(const void* sender) {
         // First in the group, so undoing ends with it; the final one last, so
         // redoing ends with it. Both are view settings: a group of view
         // settings alone still changes no document.
-        undo->registerUndoFirstInGroup(initial.get(), [this, life = std::weak_ptr<char>(undoLife_), undo, initial] {
-            if (life.lock()) restoreInitialSelectionWithRestorer(undo, initial);
-        }, true);
+        undo->registerUndoFirstInGroup(
+            initial.get(),
+            [this, life = std::weak_ptr<char>(view_.undoLife_), undo, initial] {
+                if (life.lock()) restoreInitialSelectionWithRestorer(undo, initial);
+            },
+            true);
         registerFinalSelection(undo, std::make_shared<ZDSelectionRestorer>(*sel));
     }
     registerFirstAutoLayoutUndoIfNeeded();
@@ -173,8 +178,8 @@ void registerFirstLayoutUndo(const std::shared_ptr<ZDModel>& model, std::shared_
 
 }  // namespace
 
-void GraphicView::registerFirstAutoLayoutUndoIfNeeded() {
-    ZDModel* m = graphModel();
+void GraphicViewDirectEditing::registerFirstAutoLayoutUndoIfNeeded() {
+    ZDModel* m = view_.graphModel();
     if (!m || m->layoutInfo().autoLayout() != LayoutInfo::AutoLayoutOn || m->hasHadFirstLayoutPass()) return;
     // Only the group that ran the pass, with the canvas as that group found
     // it: a group that only turned automatic layout on (its snapshot taken
@@ -186,66 +191,69 @@ void GraphicView::registerFirstAutoLayoutUndoIfNeeded() {
     m->setHasHadFirstLayoutPass(true);
 }
 
-void GraphicView::actuallyRegisterFirstAutoLayoutUndoForCurrentModel() {
-    ZDModel* m = graphModel();
+void GraphicViewDirectEditing::actuallyRegisterFirstAutoLayoutUndoForCurrentModel() {
+    ZDModel* m = view_.graphModel();
     if (!m || !modelUndoSnapshot_ || modelUndoSnapshot_->model != m) return;
     registerFirstLayoutUndo(m->shared_from_this(), modelUndoSnapshot_->plist);
 }
 
-void GraphicView::restoreInitialSelectionWithRestorer(fnd::UndoManager* undo, std::shared_ptr<ZDSelectionRestorer> r) {
+void GraphicViewDirectEditing::restoreInitialSelectionWithRestorer(fnd::UndoManager* undo,
+                                                                   std::shared_ptr<ZDSelectionRestorer> r) {
     // It stays on the stacks in both directions and acts on undo only.
-    undo->registerViewStateUndo(r.get(), [this, life = std::weak_ptr<char>(undoLife_), undo, r] {
+    undo->registerViewStateUndo(r.get(), [this, life = std::weak_ptr<char>(view_.undoLife_), undo, r] {
         if (life.lock()) restoreInitialSelectionWithRestorer(undo, r);
     });
-    ZDSelection* sel = selection();
-    if (undo->isUndoing() && !presentationMode() && sel && r->model() == graphModel()) r->restoreSelection(*sel);
+    ZDSelection* sel = view_.selection();
+    if (undo->isUndoing() && !view_.presentationMode() && sel && r->model() == view_.graphModel())
+        r->restoreSelection(*sel);
 }
 
-void GraphicView::registerFinalSelection(fnd::UndoManager* undo, std::shared_ptr<ZDSelectionRestorer> r) {
-    undo->registerViewStateUndo(r.get(), [this, life = std::weak_ptr<char>(undoLife_), undo, r] {
+void GraphicViewDirectEditing::registerFinalSelection(fnd::UndoManager* undo, std::shared_ptr<ZDSelectionRestorer> r) {
+    undo->registerViewStateUndo(r.get(), [this, life = std::weak_ptr<char>(view_.undoLife_), undo, r] {
         if (!life.lock()) return;
         registerFinalSelection(undo, r);
-        ZDSelection* sel = selection();
-        if (undo->isRedoing() && !presentationMode() && sel && r->model() == graphModel()) r->restoreSelection(*sel);
+        ZDSelection* sel = view_.selection();
+        if (undo->isRedoing() && !view_.presentationMode() && sel && r->model() == view_.graphModel())
+            r->restoreSelection(*sel);
     });
 }
 
 // ---- what a selection change ends or changes
 
-void GraphicView::selectionDidChangeEditingState() {
-    ZDSelection* sel = selection();
+void GraphicViewDirectEditing::selectionDidChangeEditingState() {
+    ZDSelection* sel = view_.selection();
     if (!sel) return;
     // Crop editing lasts while its graphic alone is selected (the canvas
     // background's while nothing is).
-    directEditing_->endCropEditingUnlessSelectionFits();
+    endCropEditingUnlessSelectionFits();
     // Typing goes to the edited graphic only while it alone is selected.
     // An undo or redo in the editor can change the selection from inside the
     // editor's own calls, which go on after the selection notice: the editor
     // is closed on the next turn then, if the selection still leaves it out.
     auto leftOut = [this] {
-        Graphic* edited = editingGraphic();
-        ZDSelection* now = selection();
-        return edited && !endingEditing_ && now &&
+        Graphic* edited = view_.editingGraphic();
+        ZDSelection* now = view_.selection();
+        return edited && !view_.endingEditing_ && now &&
                (now->count() != 1 || now->selectedGraphics().back().get() != edited);
     };
     if (leftOut()) {
-        fnd::UndoManager* um = undoManager();
+        fnd::UndoManager* um = view_.undoManager();
         if (um && (um->isUndoing() || um->isRedoing())) {
-            fnd::RunLoop::main().performOnNextTurn([this, leftOut, alive = std::weak_ptr<bool>(alive_)] {
-                if (alive.lock() && leftOut()) endEditing();
+            fnd::RunLoop::main().performOnNextTurn([this, leftOut, alive = std::weak_ptr<bool>(view_.alive_)] {
+                if (alive.lock() && leftOut()) view_.endEditing();
             });
         } else {
-            endEditing();
+            view_.endEditing();
         }
     }
     if (sel->count() != 1) return;
     Graphic* g = sel->selectedGraphics().back().get();
-    if (!g || g == directEditing_->creatingGraphic_) return;
-    if (!changesActiveLayerOnSelection()) return;
-    ZDModel* m = graphModel();
+    if (!g || g == creatingGraphic_) return;
+    if (!view_.changesActiveLayerOnSelection()) return;
+    ZDModel* m = view_.graphModel();
     ZDLayer* layer = g->layer();
     if (!m || !layer || m->indexOfLayer(layer) < 0 || m->activeLayer() == layer) return;
-    if (layer->model() != m) setNeedsDisplay(true);  // a shared layer of another canvas
+    if (layer->model() != m) view_.setNeedsDisplay(true);  // a shared layer of another canvas
     m->setActiveLayer(layer);
 }
 

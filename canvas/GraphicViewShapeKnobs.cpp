@@ -77,19 +77,19 @@ void stopFittingText(ShapedGraphic& g, fnd::UndoManager* undo) {
 
 }  // namespace
 
-bool GraphicView::trackShapeKnob(ShapedGraphic& graphic, const ZDKnob& knob, const kit::Event& e) {
+bool GraphicViewDirectEditing::trackShapeKnob(ShapedGraphic& graphic, const ZDKnob& knob, const kit::Event& e) {
     if (knob.knobType == ZDKnob::ResizeKnob || knob.knobType == ZDKnob::FixedResizeKnob || knob.knobType == ZDKnob::MoveKnob)
         return false;
     auto keep = graphic.shared_from_this();
     if (knob.knobType == ZDKnob::AdjustKnob) {
         if (!std::dynamic_pointer_cast<const ZDAdjustableShape>(graphic.shape())) return false;
         // The pressed handle is the selected one, and the crosshair shows while it moves.
-        kit::ScrollView* scroll = enclosingScrollView();
+        kit::ScrollView* scroll = view_.enclosingScrollView();
         const std::optional<kit::Cursor> cursorBefore = scroll ? scroll->documentCursor() : std::nullopt;
         if (scroll) scroll->setDocumentCursor(kit::Cursor::crosshair());
         kit::Cursor::crosshair().push();
-        if (ZDSelection* sel = selection()) sel->setSelectedKnob({knob.knobNumber, knob.knobType});
-        directEditing_->trackAdjustableKnob(graphic, knob, e);
+        if (ZDSelection* sel = view_.selection()) sel->setSelectedKnob({knob.knobNumber, knob.knobType});
+        trackAdjustableKnob(graphic, knob, e);
         kit::Cursor::pop();
         if (scroll) scroll->setDocumentCursor(cursorBefore);
         return true;
@@ -104,7 +104,7 @@ bool GraphicView::trackShapeKnob(ShapedGraphic& graphic, const ZDKnob& knob, con
     graphic.convertToBezierShapeWithUndoManager(nullptr);
     auto bez = std::dynamic_pointer_cast<const BezierShape>(graphic.shape());
     if (!bez) return false;
-    ZDSelection* sel = selection();
+    ZDSelection* sel = view_.selection();
     const ZDKnobRef pressed{knob.knobNumber, knob.knobType};
     const long element = shapeediting::elementForKnob(*bez, pressed);
     const bool extend = e.has(kit::EventModifierFlags::Shift) || e.has(kit::EventModifierFlags::Command);
@@ -120,15 +120,15 @@ bool GraphicView::trackShapeKnob(ShapedGraphic& graphic, const ZDKnob& knob, con
         }
     }
     // The crosshair while the point moves.
-    kit::ScrollView* scroll = enclosingScrollView();
+    kit::ScrollView* scroll = view_.enclosingScrollView();
     const std::optional<kit::Cursor> cursorBefore = scroll ? scroll->documentCursor() : std::nullopt;
     if (scroll) scroll->setDocumentCursor(kit::Cursor::crosshair());
-    fnd::UndoManager* undo = undoManager();
+    fnd::UndoManager* undo = view_.undoManager();
     if (undo) undo->beginUndoGrouping();
     bool moved = false;
     if (element >= 0) {
         if (knob.knobType == ZDKnob::PointKnob) moved = trackBezierPointKnob(graphic, element, e);
-        else moved = directEditing_->trackBezierControlKnob(graphic, element, e);
+        else moved = trackBezierControlKnob(graphic, element, e);
     }
     // A graphic a script removed meanwhile records nothing.
     if (moved && graphic.layer()) {
@@ -138,7 +138,7 @@ bool GraphicView::trackShapeKnob(ShapedGraphic& graphic, const ZDKnob& knob, con
             graphic.setTextFlow(before.textFlow, nullptr);
             graphic.setTextFlow(now, undo);
         }
-        directEditing_->finishShapeDrag(graphic, before.shape, before.bounds, undo);
+        finishShapeDrag(graphic, before.shape, before.bounds, undo);
     }
     else if (!moved && graphic.shape() != before.shape) graphic.setShape(before.shape, before.bounds, nullptr);
     if (undo) undo->endUndoGrouping();
@@ -146,17 +146,17 @@ bool GraphicView::trackShapeKnob(ShapedGraphic& graphic, const ZDKnob& knob, con
     if (!moved && sel && press.action == shapeediting::KnobPress::DeselectIfUnmoved && sel->isKnobSelected(press.knob))
         sel->setSelectedKnob(press.knob, true);
     if (scroll) scroll->setDocumentCursor(cursorBefore);
-    invalidateSelectedDrawingBounds();
+    view_.invalidateSelectedDrawingBounds();
     return true;
 }
 
-bool GraphicView::trackBezierPointKnob(ShapedGraphic& graphic, long element, const kit::Event& e) {
-    ZDModel* m = graphModel();
-    if (!m || !window()) return false;
+bool GraphicViewDirectEditing::trackBezierPointKnob(ShapedGraphic& graphic, long element, const kit::Event& e) {
+    ZDModel* m = view_.graphModel();
+    if (!m || !view_.window()) return false;
     kit::Application& app = kit::Application::shared();
-    draw::Point p = convertPointFromView(integralWindowPoint(e), nullptr);
+    draw::Point p = view_.convertPointFromView(integralWindowPoint(e), nullptr);
     if (!shapeDragBegins()) return false;
-    ZDSelection* sel = selection();
+    ZDSelection* sel = view_.selection();
     const std::vector<ZDKnobRef> selectedKnobs = sel ? sel->selectedKnobs() : std::vector<ZDKnobRef>{};
     auto startShape = std::dynamic_pointer_cast<const BezierShape>(graphic.shape());
     const std::vector<int> knobs = shapeediting::movedElementKnobs(*startShape, selectedKnobs, element);
@@ -164,67 +164,68 @@ bool GraphicView::trackBezierPointKnob(ShapedGraphic& graphic, long element, con
     bool referenceSelected = false;
     if (reference >= 0)
         for (int k : knobs) referenceSelected = referenceSelected || k == reference + 11;
-    const bool echo = enclosingScrollView() && enclosingScrollView()->rulersVisible();
-    if (echo) beginEchoingMoveToRulers(graphic.frame());
+    const bool echo = view_.enclosingScrollView() && view_.enclosingScrollView()->rulersVisible();
+    if (echo) view_.beginEchoingMoveToRulers(graphic.frame());
     bool moved = false;
     // Many selected points dirty many small places: the view keeps them apart.
-    const std::size_t dirtyLimit = dirtyRectLimit();
-    setDirtyRectLimit(std::max<std::size_t>(dirtyLimit, 64));
-    OutlinePoints outline;
+    const std::size_t dirtyLimit = view_.dirtyRectLimit();
+    view_.setDirtyRectLimit(std::max<std::size_t>(dirtyLimit, 64));
+    GraphicView::OutlinePoints outline;
     std::shared_ptr<const Shape> outlineShape;
     // What does not change is drawn from kept pictures until the release.
-    if (auto self = graphic.weak_from_this().lock()) beginDrawingMovingGraphics({self});
+    if (auto self = graphic.weak_from_this().lock()) view_.beginDrawingMovingGraphics({self});
     struct EndPictures {
         GraphicView* view;
         ~EndPictures() { view->endDrawingMovingGraphics(); }
-    } endPictures{this};
+    } endPictures{&view_};
     auto redisplay = [this](const std::vector<draw::Rect>& rects) {
-        if (shouldDisplayLater()) return;
-        if (defersDisplay_) {
-            deferredDisplay_ = true;
+        if (view_.shouldDisplayLater()) return;
+        if (view_.defersDisplay_) {
+            view_.deferredDisplay_ = true;
             return;
         }
-        for (const draw::Rect& r : rects) kit::View::setNeedsDisplayInRect(r);
+        for (const draw::Rect& r : rects) view_.kit::View::setNeedsDisplayInRect(r);
     };
     for (;;) {
         auto next = app.nextEventMatchingMask(kPointDragMask, std::nullopt, fnd::EventTrackingRunLoopMode, true);
         // A graphic a script removed or whose shape was replaced ends the drag.
-        if (!next || !window() || !graphic.layer()) break;
+        if (!next || !view_.window() || !graphic.layer()) break;
         auto bez = std::dynamic_pointer_cast<const BezierShape>(graphic.shape());
         if (!bez || static_cast<std::size_t>(element) >= bez->elementCount()) break;
-        if (next->type != kit::EventType::FlagsChanged) p = convertPointFromView(next->locationInWindow, nullptr);
+        if (next->type != kit::EventType::FlagsChanged) p = view_.convertPointFromView(next->locationInWindow, nullptr);
         if (next->type == kit::EventType::LeftMouseUp) break;
-        draw::Point to = nearestInterestingPoint(p);
+        draw::Point to = view_.nearestInterestingPoint(p);
         if (next->has(kit::EventModifierFlags::Shift) && reference >= 0 && !referenceSelected)
             to = LineGraphic::constrainPoint(to, bez->pointAtIndex(static_cast<std::size_t>(reference), graphic));
         const draw::Point at = bez->pointAtIndex(static_cast<std::size_t>(element), graphic);
         if (to == at || !std::isfinite(to.x) || !std::isfinite(to.y)) continue;
-        redrawWhereStillGraphicsChanged();
+        view_.redrawWhereStillGraphicsChanged();
         if (!moved) stopFittingText(graphic, nullptr);  // recorded with the drag
-        const std::vector<draw::Rect> wholeBefore = selectedDrawingBounds();
+        const std::vector<draw::Rect> wholeBefore = view_.selectedDrawingBounds();
         // The points after the last step serve as long as the shape is the one it made.
-        if (graphic.shape() != outlineShape || !(graphic.bounds() == outline.bounds)) outline = outlinePoints(graphic);
-        const OutlinePoints was = std::move(outline);
+        if (graphic.shape() != outlineShape || !(graphic.bounds() == outline.bounds))
+            outline = view_.outlinePoints(graphic);
+        const GraphicView::OutlinePoints was = std::move(outline);
         graphic.moveBezierKnobs(knobs, {to.x - at.x, to.y - at.y}, nullptr);
-        outline = outlinePoints(graphic);
+        outline = view_.outlinePoints(graphic);
         outlineShape = graphic.shape();
         // What moved is redrawn where it was and where it is; when the
         // graphic draws something that may move with it elsewhere, the whole
         // selection before and after.
-        if (auto pieces = piecewiseReshapeRects(graphic, was, outline)) {
-            piecewiseReshape_ = &graphic;
+        if (auto pieces = view_.piecewiseReshapeRects(graphic, was, outline)) {
+            view_.piecewiseReshape_ = &graphic;
             redisplay(*pieces);
         } else {
-            piecewiseReshape_ = nullptr;
+            view_.piecewiseReshape_ = nullptr;
             redisplay(wholeBefore);
-            invalidateSelectedDrawingBounds();
+            view_.invalidateSelectedDrawingBounds();
         }
-        if (echo) continueEchoingMoveToRulers(graphic.frame(), to, {0, 0}, {0, 0});
+        if (echo) view_.continueEchoingMoveToRulers(graphic.frame(), to, {0, 0}, {0, 0});
         moved = true;
     }
-    piecewiseReshape_ = nullptr;
-    setDirtyRectLimit(dirtyLimit);
-    if (echo) stopEchoingMoveToRulers();
+    view_.piecewiseReshape_ = nullptr;
+    view_.setDirtyRectLimit(dirtyLimit);
+    if (echo) view_.stopEchoingMoveToRulers();
     return moved;
 }
 
@@ -294,7 +295,8 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
     const bool stroked = stroke && stroke->draws() && stroke->lineWidth() > 0;
     if (stroked && (stroke->strokeKind() != StrokeStyleElement::KindSingle || stroke->linePattern() != 0)) return std::nullopt;
     const ZDDrawingViewProperties props = drawingProperties();
-    if (props.showsMagnets || areLinksVisible() || areNotesVisible() || cropEditingGraphic() || editingGraphic())
+    if (props.showsMagnets || areLinksVisible() || areNotesVisible() || directEditing_->cropEditingGraphic() ||
+        editingGraphic())
         return std::nullopt;
     const double ppp = std::max(pixelsPerPoint(), 1e-9);
     // Beside a segment the stroke reaches half its width (a rounded corner
@@ -505,7 +507,7 @@ void GraphicViewDirectEditing::finishShapeDrag(ShapedGraphic& graphic, const std
         graphic.beginTrackingKnob(ZDKnob{});
     }
     if (ZDSelection* sel = view_.selection())
-        view_.registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);
+        registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);
     undo->setActionName(fnd::localizedString("Reshape", "UndoStrings", nullptr, "Reshape"));
 }
 
@@ -546,41 +548,43 @@ void GraphicViewDirectEditing::trackAdjustableKnob(ShapedGraphic& graphic, const
     if (undo) undo->endUndoGrouping();
 }
 
-std::optional<bool> GraphicView::insertShapePointWithDoubleClick(ShapedGraphic& graphic, const kit::Event& e) {
-    if (!std::dynamic_pointer_cast<const BezierShape>(graphic.shape()) || graphic.isLocked() || isReadOnly()) return std::nullopt;
-    ZDDocumentWindow* wc = documentWindow();
+std::optional<bool> GraphicViewDirectEditing::insertShapePointWithDoubleClick(ShapedGraphic& graphic,
+                                                                              const kit::Event& e) {
+    if (!std::dynamic_pointer_cast<const BezierShape>(graphic.shape()) || graphic.isLocked() || view_.isReadOnly())
+        return std::nullopt;
+    ZDDocumentWindow* wc = view_.documentWindow();
     ZDToolModes* mc = wc ? wc->modeController() : nullptr;
     if (!mc || !mc->currentToolIs(ZDToolModes::ToolKind::BezierPoints)) return std::nullopt;
-    ZDModel* m = graphModel();
-    const draw::Point at = convertPointFromView(integralWindowPoint(e), nullptr);
-    if (!m || !graphic.solidPath().isStrokeHitByPoint(at, hitPadding())) return std::nullopt;
+    ZDModel* m = view_.graphModel();
+    const draw::Point at = view_.convertPointFromView(integralWindowPoint(e), nullptr);
+    if (!m || !graphic.solidPath().isStrokeHitByPoint(at, view_.hitPadding())) return std::nullopt;
     if (graphic.group()) return false;  // inside a group nothing is inserted, and nothing else happens
-    fnd::UndoManager* undo = undoManager();
+    fnd::UndoManager* undo = view_.undoManager();
     const std::vector<std::shared_ptr<Graphic>> before =
-        selection() ? selection()->selectedGraphics() : std::vector<std::shared_ptr<Graphic>>{};
+        view_.selection() ? view_.selection()->selectedGraphics() : std::vector<std::shared_ptr<Graphic>>{};
     if (undo) undo->beginUndoGrouping();
     // On the grid, or on the smallest step the zoom shows; a snapped point
     // that leaves the outline inserts nothing.
-    const int knob = graphic.insertKnobAtPoint(nearestInterestingPoint(at), undo);
+    const int knob = graphic.insertKnobAtPoint(view_.nearestInterestingPoint(at), undo);
     if (knob > 0) {
-        if (ZDSelection* sel = selection()) {
+        if (ZDSelection* sel = view_.selection()) {
             if (!sel->graphicIsSelected(&graphic)) sel->clearAndSelectGraphic(graphic.shared_from_this());
             sel->setSelectedKnob(ZDKnobRef{knob, ZDKnob::PointKnob});
         }
         registerSelectionRestorer(undo, before);
         if (undo) undo->setActionName(fnd::localizedString("Point", "UndoStrings", nullptr, "Point"));
-        invalidateSelectedDrawingBounds();
+        view_.invalidateSelectedDrawingBounds();
     }
     if (undo) undo->endUndoGrouping();
     if (knob > 0) return true;
     return std::nullopt;  // off the outline after all: an ordinary double click
 }
 
-bool GraphicView::createGraphicWithEvent(Graphic& graphic, const kit::Event& e) {
+bool GraphicViewDirectEditing::createGraphicWithEvent(Graphic& graphic, const kit::Event& e) {
     if (auto* connected = dynamic_cast<ConnectedGraphic*>(&graphic)) return createConnectedShapeWithEvent(*connected, e);
     auto* shaped = dynamic_cast<ShapedGraphic*>(&graphic);
     const double width = graphic.geometricBounds().width();
-    const bool result = directEditing_->sizeGraphicByDragging(graphic, e);
+    const bool result = sizeGraphicByDragging(graphic, e);
     // The new graphic is not in the document yet: its creation is its undo.
     if (result && shaped && shaped->sizesToFitText()) {
         shaped->setAutoWrap(graphic.geometricBounds().width() > width, nullptr);

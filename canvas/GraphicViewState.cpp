@@ -14,6 +14,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/ZDSelectionRestorer.h"
 #include "control.subproj/core/DravelViewModel.h"
 #include "control.subproj/core/ZDDocumentWindow.h"
@@ -96,12 +97,12 @@ void GraphicView::resetOpenGroups(Graphic* graphic) {
     openGroups_.clear();
     for (Group* g = group; g; g = g->group()) openGroups_.push_back(g->weak_from_this());
     setNeedsDisplay(true);
-    noteOpenGroupChange(before);
+    directEditing_->noteOpenGroupChange(before);
 }
 
-void GraphicView::noteOpenGroupChange(const Group* before) {
-    if (openGroup() != before)
-        fnd::NotificationCenter::defaultCenter().post(GraphicViewOpenGroupDidChangeNotification, this);
+void GraphicViewDirectEditing::noteOpenGroupChange(const Group* before) {
+    if (view_.openGroup() != before)
+        fnd::NotificationCenter::defaultCenter().post(GraphicViewOpenGroupDidChangeNotification, &view_);
 }
 
 // ---- scrolling
@@ -160,13 +161,14 @@ void registerRestorer(fnd::UndoManager* undo, std::weak_ptr<ZDSelection> selecti
 
 }  // namespace
 
-void GraphicView::registerSelectionRestorer(fnd::UndoManager* undo, const std::vector<std::shared_ptr<Graphic>>& before) {
-    if (!undo || !viewModel_ || !undo->isUndoRegistrationEnabled()) return;
+void GraphicViewDirectEditing::registerSelectionRestorer(fnd::UndoManager* undo,
+                                                         const std::vector<std::shared_ptr<Graphic>>& before) {
+    if (!undo || !view_.viewModel_ || !undo->isUndoRegistrationEnabled()) return;
     // The open group's own restorer takes the gesture's selection of before.
-    if (groupRestorer_ && undo == undoManager()) {
+    if (groupRestorer_ && undo == view_.undoManager()) {
         groupRestorer_->setInitialGraphics(before);
         return;
     }
     std::vector<std::weak_ptr<Graphic>> graphics(before.begin(), before.end());
-    registerRestorer(undo, viewModel_->currentSelection(), std::move(graphics));
+    registerRestorer(undo, view_.viewModel_->currentSelection(), std::move(graphics));
 }

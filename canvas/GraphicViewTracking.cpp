@@ -51,30 +51,30 @@ bool isOnCanvas(const Graphic* g) { return g && g->layer(); }
 
 }  // namespace
 
-void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
-    ZDModel* m = graphModel();
-    ZDSelection* sel = selection();
-    if (!m || !sel || !window()) return;
+void GraphicViewDirectEditing::selectAndTrackMouseWithEvent(const kit::Event& e) {
+    ZDModel* m = view_.graphModel();
+    ZDSelection* sel = view_.selection();
+    if (!m || !sel || !view_.window()) return;
     kit::Application& app = kit::Application::shared();
-    const draw::Point P = convertPointFromView(integralLocation(e), nullptr);
+    const draw::Point P = view_.convertPointFromView(integralLocation(e), nullptr);
     const std::vector<std::shared_ptr<Graphic>> S = sel->selectedGraphics();
-    directEditing_->pressSelection_ = S;
+    pressSelection_ = S;
     struct Forget {
         std::vector<std::shared_ptr<Graphic>>& s;
         ~Forget() { s.clear(); }
-    } forget{directEditing_->pressSelection_};
-    const double knobScale = 1 / std::max(pixelsPerPoint(), 1e-9);
+    } forget{pressSelection_};
+    const double knobScale = 1 / std::max(view_.pixelsPerPoint(), 1e-9);
     const unsigned F = e.modifierFlags;
     const bool extend = (F & kExtend) != 0;
-    ZDToolModes* mc = documentWindow() ? documentWindow()->modeController() : nullptr;
+    ZDToolModes* mc = view_.documentWindow() ? view_.documentWindow()->modeController() : nullptr;
 
     // 1. A crop being edited takes presses on its image first.
-    directEditing_->endCropEditingUnlessSelectionFits();
+    endCropEditingUnlessSelectionFits();
     if (SolidGraphic* C = cropEditingGraphic()) {
         if (C == m->canvasBackgroundGraphic().get()) {
-            if (!graphicUnderPoint(P, kHitDeep) && directEditing_->trackCropEditingPress(e, P)) return;
+            if (!view_.graphicUnderPoint(P, kHitDeep) && trackCropEditingPress(e, P)) return;
             setCropEditingGraphic(nullptr);
-        } else if (directEditing_->trackCropEditingPress(e, P)) {
+        } else if (trackCropEditingPress(e, P)) {
             return;
         }
     }
@@ -82,15 +82,15 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
     std::optional<ZDKnob> K;
     if (S.size() == 1) {
         Graphic& G = *S.front();
-        if (!G.isLocked() && rotationKnobHit(G, P)) {
+        if (!G.isLocked() && view_.rotationKnobHit(G, P)) {
             // The rotation knob turns the graphic (one "Rotation").
-            directEditing_->rotateKnob(G, 0, e);
+            rotateKnob(G, 0, e);
             return;
         }
         // The handles of a Bézier line's selected point come before its knobs.
-        if (auto* L = dynamic_cast<LineGraphic*>(&G); L && !G.isLocked() && !isReadOnly()) {
+        if (auto* L = dynamic_cast<LineGraphic*>(&G); L && !G.isLocked() && !view_.isReadOnly()) {
             if (auto h = canvasinteraction::selectedPointHandleAtPoint(*L, *sel, P, knobScale)) {
-                canvasinteraction::trackLinePointHandle(*this, *L, *h);
+                canvasinteraction::trackLinePointHandle(view_, *L, *h);
                 return;
             }
         }
@@ -104,7 +104,7 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
                 sel->setPressedKnob(&pressed);
                 G.beginTrackingKnob(*K);
                 trackKnob(G, *K, e);
-                if (dynamic_cast<TableGroup*>(&G)) G.endTrackingKnobWithUndoManager(undoManager());
+                if (dynamic_cast<TableGroup*>(&G)) G.endTrackingKnobWithUndoManager(view_.undoManager());
                 else G.endTrackingKnob();
                 if (K->knobType == ZDKnob::AdjustKnob) sel->clearKnobSelection();
                 else sel->setPressedKnob(nullptr);
@@ -117,7 +117,7 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
     }
 
     // Two or more: the knobs of the selection's frame resize all of it.
-    if (S.size() >= 2 && !isReadOnly()) {
+    if (S.size() >= 2 && !view_.isReadOnly()) {
         std::vector<std::shared_ptr<Graphic>> groupable;
         for (const auto& g : S)
             if (!g->isLocked()) groupable.push_back(g);
@@ -125,7 +125,7 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
             const canvasinteraction::SelectionFrame frame = canvasinteraction::selectionFrame(groupable);
             const int knob = canvasinteraction::knobOfSelectionFrame(frame, P, knobScale);
             if (knob > 0) {
-                directEditing_->trackSelectionKnob(groupable, frame.frame, knob, e);
+                trackSelectionKnob(groupable, frame.frame, knob, e);
                 return;
             }
             // The movement handle in the middle of them all.
@@ -140,15 +140,16 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
     // 3. Guides before graphics.
     ZDPortfolio* portfolio = m->portfolio();
     if (portfolio && portfolio->showGuides() && !portfolio->lockGuides()) {
-        const draw::Size tol = superview() ? convertSizeFromView({2, 2}, superview()) : draw::Size{2, 2};
+        const draw::Size tol =
+            view_.superview() ? view_.convertSizeFromView({2, 2}, view_.superview()) : draw::Size{2, 2};
         if (auto h = ZDPositionGuide::nearestGuideInArray(m->horizontalGuides(), P.y);
             h && std::fabs(h->position() - P.y) <= std::fabs(tol.height)) {
-            directEditing_->dragGuide(h, e, false);
+            dragGuide(h, e, false);
             return;
         }
         if (auto v = ZDPositionGuide::nearestGuideInArray(m->verticalGuides(), P.x);
             v && std::fabs(v->position() - P.x) <= std::fabs(tol.width)) {
-            directEditing_->dragGuide(v, e, false);
+            dragGuide(v, e, false);
             return;
         }
     }
@@ -156,54 +157,55 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
     if (portfolio && portfolio->originVisible() && !portfolio->lockGuides()) {
         const draw::Point o = m->rulerOrigin();
         if (std::fabs(o.x - P.x) <= 2 && std::fabs(o.y - P.y) <= 2) {
-            directEditing_->dragOriginWithEvent(e);
+            dragOriginWithEvent(e);
             return;
         }
     }
     // 5. A link badge: followed when the button goes up on it.
-    if (areLinksVisible()) {
-        std::shared_ptr<Graphic> L = graphicUnderPoint(P, kHitPlain);
+    if (view_.areLinksVisible()) {
+        std::shared_ptr<Graphic> L = view_.graphicUnderPoint(P, kHitPlain);
         while (L && !L->link()) L = L->group() ? L->group()->shared_from_this() : nullptr;
-        if (L && draw::pointInRect(P, linkDrawingBoundsInView(*L))) {
-            const draw::Rect R = linkDrawingBoundsInView(*L);
+        if (L && draw::pointInRect(P, view_.linkDrawingBoundsInView(*L))) {
+            const draw::Rect R = view_.linkDrawingBoundsInView(*L);
             draw::Point last = P;
             // The badge shows pressed while the pointer is over it.
             auto showPressed = [&](bool on) {
                 if (on == (linkPressedGraphic() == L.get())) return;
-                directEditing_->linkPressed_ = on ? L : std::weak_ptr<Graphic>();
-                setNeedsDisplayInRect(R);
+                linkPressed_ = on ? L : std::weak_ptr<Graphic>();
+                view_.setNeedsDisplayInRect(R);
             };
             showPressed(true);
             for (;;) {
                 auto next = app.nextEventMatchingMask(kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged,
                                                       std::nullopt, fnd::EventTrackingRunLoopMode, true);
-                if (!next || !window()) break;
+                if (!next || !view_.window()) break;
                 if (next->type == kit::EventType::LeftMouseDragged) {
-                    last = convertPointFromView(next->locationInWindow, nullptr);
+                    last = view_.convertPointFromView(next->locationInWindow, nullptr);
                     showPressed(draw::pointInRect(last, R));
                 }
                 if (next->type == kit::EventType::LeftMouseUp) break;
             }
             showPressed(false);
             if (draw::pointInRect(last, R) && isOnCanvas(L.get()))
-                if (ZDDocumentWindow* wc = documentWindow()) wc->performLinkOfGraphic(L.get());
-            setNeedsDisplayInRect(R);
+                if (ZDDocumentWindow* wc = view_.documentWindow()) wc->performLinkOfGraphic(L.get());
+            view_.setNeedsDisplayInRect(R);
             return;
         }
     }
     // 6. The hit graphic.
-    std::shared_ptr<Graphic> H = (K && K->knobType == ZDKnob::MoveKnob && !S.empty()) ? S.front() : graphicUnderPoint(P, kHitPlain);
+    std::shared_ptr<Graphic> H =
+        (K && K->knobType == ZDKnob::MoveKnob && !S.empty()) ? S.front() : view_.graphicUnderPoint(P, kHitPlain);
     // 7. Double click: the graphic's own handling, text first.
     if (e.clickCount == 2) {
-        if (!H) H = graphicUnderPoint(P, kHitText);
+        if (!H) H = view_.graphicUnderPoint(P, kHitText);
         // A double click on a shape's outline with the point editor (current,
         // or current before a tool that gave way) makes the shape editable
         // point by point.
         const bool pointEditor = mc && (mc->currentToolIs(ZDToolModes::ToolKind::BezierPoints) ||
                                         mc->lastToolIs(ZDToolModes::ToolKind::BezierPoints));
-        if (H && pointEditor && H->isShapedGraphic() && !H->isLocked() && !isReadOnly() &&
-            H->solidPath().isStrokeHitByPoint(P, hitPadding())) {
-            static_cast<ShapedGraphic&>(*H).convertToBezierShapeWithUndoManager(undoManager());
+        if (H && pointEditor && H->isShapedGraphic() && !H->isLocked() && !view_.isReadOnly() &&
+            H->solidPath().isStrokeHitByPoint(P, view_.hitPadding())) {
+            static_cast<ShapedGraphic&>(*H).convertToBezierShapeWithUndoManager(view_.undoManager());
             return;
         }
         if (H && doubleClickGraphic(*H, e)) return;
@@ -211,15 +213,15 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
     // 8. Empty space.
     if (!H) {
         if (!extend) sel->clearSelection();
-        directEditing_->rubberbandSelectWithEvent(e);
+        rubberbandSelectWithEvent(e);
         return;
     }
     // 9. Option drags out of the view: the selection when the graphic is
     // selected, else the graphic alone.
     const bool mayDragOut = !(K && K->knobType != ZDKnob::MoveKnob) && !H->isLocked();
     if ((F & kit::EventModifierFlags::Option) && mayDragOut) {
-        if (sel->graphicIsSelected(H.get())) dragging_->dragGraphicsOut(sel->orderedSelectedGraphics(), e);
-        else dragging_->dragGraphicsOut({H}, e);
+        if (sel->graphicIsSelected(H.get())) view_.dragging_->dragGraphicsOut(sel->orderedSelectedGraphics(), e);
+        else view_.dragging_->dragGraphicsOut({H}, e);
         return;
     }
     // 10. Prepare the wait for a drag.
@@ -227,13 +229,13 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
     if (!extend) periodic.start(0.5, 0.5);
     draw::Rect deadZone{e.locationInWindow.x - 1, e.locationInWindow.y - 2, 3, 3};
     while (openGroupContains(H.get()) && H->isGroup()) {
-        Graphic* member = static_cast<Group&>(*H).firstLevelHitGraphic(P, hitPadding());
+        Graphic* member = static_cast<Group&>(*H).firstLevelHitGraphic(P, view_.hitPadding());
         if (!member) break;
         H = member->shared_from_this();
     }
     const bool wasSelected = sel->graphicIsSelected(H.get());
     Group* Pg = H->group();
-    Group* O = openGroup();
+    Group* O = view_.openGroup();
     auto* table = dynamic_cast<TableGroup*>(O);
     bool clicked = false;
     if (extend && O && Pg == O) {
@@ -243,7 +245,7 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
         if (!extend && !H->isLocked() && !wasSelected) {
             if (table) sel->clearAndSelectGraphic(table->shared_from_this());
             else sel->clearAndSelectGraphic(H);
-            setNeedsDisplayInRect(H->drawingBounds());
+            view_.setNeedsDisplayInRect(H->drawingBounds());
         }
         for (;;) {
             auto next = app.nextEventMatchingMask(kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged |
@@ -252,7 +254,7 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
                                                       kit::EventMasks::BeginGesture | kit::EventMasks::EndGesture |
                                                       kit::EventMasks::Magnify | kit::EventMasks::Swipe,
                                                   std::nullopt, fnd::EventTrackingRunLoopMode, true);
-            if (!next || !window() || !isOnCanvas(H.get())) {
+            if (!next || !view_.window() || !isOnCanvas(H.get())) {
                 removeActiveGuides();
                 return;  // the press ended without an answer or its graphic went away
             }
@@ -263,7 +265,7 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
                     if (g != H) applicable.push_back(g);
                 auto cache = ZDGuideCache::withApplicableGraphics(applicable, m, portfolio ? portfolio->smartGuidesEnabled() : true);
                 const draw::Rect frame = sel->count() >= 2 ? Group::computeBoundsWithGraphics(sel->selectedGraphics()) : H->frame();
-                directEditing_->displayExistingGuides(frame, *cache, sel->count() >= 2 ? virtualGroup() : H.get());
+                displayExistingGuides(frame, *cache, sel->count() >= 2 ? view_.virtualGroup() : H.get());
                 periodic.stop();
                 continue;
             }
@@ -278,8 +280,8 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
                 if (!(next->modifierFlags & kit::EventModifierFlags::Option) || !mayDragOut) continue;
                 periodic.stop();
                 removeActiveGuides();
-                if (wasSelected) dragging_->dragGraphicsOut(sel->orderedSelectedGraphics(), e);
-                else dragging_->dragGraphicsOut({H}, e);
+                if (wasSelected) view_.dragging_->dragGraphicsOut(sel->orderedSelectedGraphics(), e);
+                else view_.dragging_->dragGraphicsOut({H}, e);
                 return;
             }
             if (next->type != kit::EventType::LeftMouseDragged) continue;
@@ -287,10 +289,10 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
             periodic.stop();
             removeActiveGuides();
             if (extend) {
-                directEditing_->rubberbandSelectWithEvent(e);
+                rubberbandSelectWithEvent(e);
             } else if (H->isLocked()) {
                 sel->clearSelection();
-                directEditing_->rubberbandSelectWithEvent(e);
+                rubberbandSelectWithEvent(e);
             } else {
                 moveSelectedGraphicsWithCurrentEvent(*next, e, H.get());
             }
@@ -312,15 +314,15 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
                 // The last selected member: its group closes and is selected.
                 closeOpenGroup(Pg);
                 sel->selectGraphic(Pg->shared_from_this());
-                setNeedsDisplay(true);
+                view_.setNeedsDisplay(true);
             }
             sel->endSelectionChange();
             return;
         }
         if (!extend && H->isGroup()) {
-            if (Graphic* member = static_cast<Group&>(*H).firstLevelHitGraphic(P, hitPadding())) {
+            if (Graphic* member = static_cast<Group&>(*H).firstLevelHitGraphic(P, view_.hitPadding())) {
                 sel->clearAndSelectGraphic(member->shared_from_this());
-                resetOpenGroups(member);
+                view_.resetOpenGroups(member);
                 return;
             }
         }
@@ -360,15 +362,15 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
             }
         }
     }
-    resetOpenGroups(H.get());
+    view_.resetOpenGroups(H.get());
     selectOpenGroupsForPreviousSelection(hasPrevious ? &previous : nullptr);
     sel->endSelectionChange();
 }
 
-bool GraphicView::doubleClickGraphic(Graphic& graphic, const kit::Event& e) {
+bool GraphicViewDirectEditing::doubleClickGraphic(Graphic& graphic, const kit::Event& e) {
     // The text of the graphic (or of the member hit inside it) opens in place.
-    const draw::Point P = convertPointFromView(e.locationInWindow, nullptr);
-    if (isReadOnly() || presentationMode()) return false;
+    const draw::Point P = view_.convertPointFromView(e.locationInWindow, nullptr);
+    if (view_.isReadOnly() || view_.presentationMode()) return false;
     // A closed group hands the double click to the member under the point,
     // which answers it as it would on its own (a live-linked image opens in
     // its source, a text opens for editing, a nested group hands it on).
@@ -378,35 +380,36 @@ bool GraphicView::doubleClickGraphic(Graphic& graphic, const kit::Event& e) {
         Graphic* member = static_cast<Group&>(graphic).hitGraphic(P, 1.0, clickThrough);
         return member && doubleClickGraphic(*member, e);
     }
-    if (std::optional<bool> edited = doubleClickLinkBack(graphic)) return *edited;
+    if (std::optional<bool> edited = view_.doubleClickLinkBack(graphic)) return *edited;
     if (e.modifierFlags & kExtend) return false;  // Shift or Command: no text editing
-    if (auto* line = dynamic_cast<LineGraphic*>(&graphic)) return directEditing_->doubleClickLine(*line, e);
+    if (auto* line = dynamic_cast<LineGraphic*>(&graphic)) return doubleClickLine(*line, e);
     TextArea* text = graphic.textAreaAtPoint(P);
     if (!text) text = graphic.textArea();
     if (!text || graphic.isLocked()) return false;
-    if (ZDSelection* sel = selection()) sel->clearAndSelectGraphic(graphic.shared_from_this());
-    return startEditingText(text) != nullptr;
+    if (ZDSelection* sel = view_.selection()) sel->clearAndSelectGraphic(graphic.shared_from_this());
+    return view_.startEditingText(text) != nullptr;
 }
 
-bool GraphicView::openGroupContains(const Graphic* g) const {
-    for (const auto& w : openGroups_)
+bool GraphicViewDirectEditing::openGroupContains(const Graphic* g) const {
+    for (const auto& w : view_.openGroups_)
         if (w.lock().get() == g) return true;
     return false;
 }
 
-void GraphicView::closeOpenGroup(Group* group) {
-    const Group* before = openGroup();
-    openGroups_.erase(std::remove_if(openGroups_.begin(), openGroups_.end(),
-                                     [&](const std::weak_ptr<Graphic>& w) {
-                                         auto g = w.lock();
-                                         return !g || g.get() == group;
-                                     }),
-                      openGroups_.end());
+void GraphicViewDirectEditing::closeOpenGroup(Group* group) {
+    const Group* before = view_.openGroup();
+    view_.openGroups_.erase(std::remove_if(view_.openGroups_.begin(), view_.openGroups_.end(),
+                                           [&](const std::weak_ptr<Graphic>& w) {
+                                               auto g = w.lock();
+                                               return !g || g.get() == group;
+                                           }),
+                            view_.openGroups_.end());
     noteOpenGroupChange(before);
 }
 
-void GraphicView::selectOpenGroupsForPreviousSelection(const std::vector<std::shared_ptr<Graphic>>* previous) {
-    ZDSelection* sel = selection();
+void GraphicViewDirectEditing::selectOpenGroupsForPreviousSelection(
+    const std::vector<std::shared_ptr<Graphic>>* previous) {
+    ZDSelection* sel = view_.selection();
     if (!sel || !previous) return;
     // Each graphic selected before counts by the outermost graphic that is
     // not inside an open group.
@@ -505,10 +508,10 @@ void GraphicViewDirectEditing::autostyleLabel(Graphic& label) {
         OutlineStyler::updateWithGraphic(label, *prototype, nullptr, view_.undoManager());
 }
 
-Graphic* GraphicView::addLabelToLine(LineGraphic& line, std::optional<draw::Point> at) {
-    fnd::UndoManager* undo = undoManager();
-    const std::vector<std::shared_ptr<Graphic>> before = selection() ? selection()->selectedGraphics()
-                                                                     : std::vector<std::shared_ptr<Graphic>>{};
+Graphic* GraphicViewDirectEditing::addLabelToLine(LineGraphic& line, std::optional<draw::Point> at) {
+    fnd::UndoManager* undo = view_.undoManager();
+    const std::vector<std::shared_ptr<Graphic>> before =
+        view_.selection() ? view_.selection()->selectedGraphics() : std::vector<std::shared_ptr<Graphic>>{};
     std::shared_ptr<ShapedGraphic> label = line.createLabel(undo);
     if (!label) return nullptr;
     // Where the click met the line, in the text tool's font.
@@ -520,11 +523,11 @@ Graphic* GraphicView::addLabelToLine(LineGraphic& line, std::optional<draw::Poin
     const ZDModel* canvas = line.model();
     const draw::Color fill = canvas && canvas->backgroundColor() ? *canvas->backgroundColor() : draw::Color::whiteColor();
     label->setFillStyle(FillStyleElement::fillWithColor(fill)->styleWithDraws(true), nullptr);
-    directEditing_->setDefaultLabelFont(*label);
-    directEditing_->autostyleLabel(*label);
-    if (ZDSelection* sel = selection()) sel->clearAndSelectGraphic(label);
+    setDefaultLabelFont(*label);
+    autostyleLabel(*label);
+    if (ZDSelection* sel = view_.selection()) sel->clearAndSelectGraphic(label);
     registerSelectionRestorer(undo, before);
     if (undo) undo->setActionName(fnd::localizedString("Label", "UndoStrings", nullptr, "Label"));
-    if (label->textArea()) startEditingText(label->textArea());
+    if (label->textArea()) view_.startEditingText(label->textArea());
     return label.get();
 }

@@ -162,7 +162,8 @@ void OverlayView::drawRect(const draw::Rect&, draw::Context& context) {
     GraphicView* gv = graphicView();
     if (!gv) return;
     ZDSelection* sel = gv->selection();
-    const bool handles = sel && (!sel->isEmpty() || gv->creatingGraphic() || gv->lineTarget());
+    const bool handles =
+        sel && (!sel->isEmpty() || gv->directEditing().creatingGraphic() || gv->directEditing().lineTarget());
     if (!handles) drawnHandles_ = {};
     if (guides_.empty() && !handles && !dropRect_) return;
     const Mapping m = canvasToOverlayMapping();
@@ -182,7 +183,8 @@ void OverlayView::drawRect(const draw::Rect&, draw::Context& context) {
         if (auto toCanvas = m.transform.inverted())
             for (const draw::Rect& r : rectsBeingDrawn()) canvasRects.push_back(toCanvas->transformRect(r));
         drawnCanvasRects_ = canvasRects.empty() ? nullptr : &canvasRects;
-        drawHandlesForSelectedGraphics(context, sel->selectedGraphics(), gv->lineTarget(), gv->creatingGraphic(), sel,
+        drawHandlesForSelectedGraphics(context, sel->selectedGraphics(), gv->directEditing().lineTarget(),
+                                       gv->directEditing().creatingGraphic(), sel,
                                        1 / std::max(gv->pixelsPerPoint(), 1e-9));
         drawnCanvasRects_ = nullptr;
         drawnHandles_ = handlesExtent();
@@ -360,8 +362,8 @@ draw::Rect OverlayView::handlesExtent() const {
     };
     if (ZDSelection* sel = gv->selection())
         for (const auto& g : sel->selectedGraphics()) add(g.get());
-    add(gv->creatingGraphic());
-    add(gv->lineTarget());
+    add(gv->directEditing().creatingGraphic());
+    add(gv->directEditing().lineTarget());
     if (u.isEmpty()) return {};
     // Knobs, control points and the rotation knob reach beyond the bounds
     // by a distance fixed on screen.
@@ -721,7 +723,7 @@ void OverlayView::invalidateWithGraphics(const std::vector<const Graphic*>& grap
     for (const Graphic* g : graphics) {
         if (!g) continue;
         // Several graphics acted on as one (a rotation): their handles move all over.
-        if (g == gv->temporaryActionGroup()) {
+        if (g == gv->directEditing().temporaryActionGroup()) {
             setNeedsDisplay(true);
             return;
         }
@@ -731,19 +733,19 @@ void OverlayView::invalidateWithGraphics(const std::vector<const Graphic*>& grap
 
 // ---- the canvas view's feedback, shown by its overlay
 
-void GraphicView::showGuidesInOverlay() {
-    OverlayView* overlay = overlayView();
+void GraphicViewDirectEditing::showGuidesInOverlay() {
+    OverlayView* overlay = view_.overlayView();
     if (!overlay) return;
     overlay->showGuides(activeGuides());
 }
 
-void GraphicView::showTargetInOverlay() {
-    OverlayView* overlay = overlayView();
+void GraphicViewDirectEditing::showTargetInOverlay() {
+    OverlayView* overlay = view_.overlayView();
     if (!overlay) return;
     // A targeted magnet pulses large, with magnets shown or hidden.
     // Both are built when the overlay draws next.
     if (Graphic* target = lineTarget(); target && lineTargetInfo() > 0 && target->isMagneticGraphic()) {
-        directEditing_->animatedMagnet_ = {target, static_cast<long>(lineTargetInfo() - 1)};
+        animatedMagnet_ = {target, static_cast<long>(lineTargetInfo() - 1)};
         overlay->requestTargetWithMagnet(static_cast<std::size_t>(lineTargetInfo() - 1), *target);
     } else {
         overlay->requestTargetGraphic(lineTarget());

@@ -10,6 +10,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "control.subproj/core/ZDDocumentWindow.h"
 #include "foundation/UndoManager.h"
 #include "gadgets.subproj/ZDModeController.h"
@@ -83,14 +84,14 @@ bool ZDArtboardTool::mouseDown(const kit::Event& e, GraphicView& view) {
         // A resize knob resizes the artboard in the same press that selected it.
         if (knob && knob->knobType == ZDKnob::ResizeKnob) {
             hit->beginTrackingKnob(*knob);
-            view.trackKnob(*hit, *knob, e);
+            view.directEditing().trackKnob(*hit, *knob, e);
             hit->endTrackingKnob();
             return true;
         }
         // The movement handle, or the artboard's outline, moves it.
         if ((knob && knob->knobType == ZDKnob::MoveKnob && movementHandlesShown(view)) ||
             strokeHit(*hit, p, view.hitPadding())) {
-            view.moveSelectedGraphicsWithCurrentEvent(e, e, hit.get());
+            view.directEditing().moveSelectedGraphicsWithCurrentEvent(e, e, hit.get());
             return true;
         }
     }

@@ -6,6 +6,7 @@
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "control.subproj/core/ZDDocumentWindow.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
@@ -91,28 +92,28 @@ bool ZDBezierPointsTool::mouseDown(const kit::Event& e, GraphicView& view) {
         target = sel && sel->count() > 0 ? sel->selectedGraphics().front() : nullptr;
     auto* shaped = dynamic_cast<ShapedGraphic*>(target.get());
     if (!shaped || shaped->isLocked() || view.isReadOnly()) {
-        view.selectAndTrackMouseWithEvent(e);
+        view.directEditing().selectAndTrackMouseWithEvent(e);
         return true;
     }
     fnd::UndoManager* undo = view.undoManager();
     if (e.clickCount >= 2) {
         if (!shaped->solidPath().isStrokeHitByPoint(p, view.hitPadding())) {
-            view.selectAndTrackMouseWithEvent(e);
+            view.directEditing().selectAndTrackMouseWithEvent(e);
             return true;
         }
         // Converted and a point added there, one step.
         if (undo) undo->beginUndoGrouping();
         const bool converted = !isBezier(*shaped);
         shaped->convertToBezierShapeWithUndoManager(undo);
-        std::optional<bool> inserted = view.insertShapePointWithDoubleClick(*shaped, e);
-        if (!inserted) inserted = view.doubleClickGraphic(*shaped, e);
+        std::optional<bool> inserted = view.directEditing().insertShapePointWithDoubleClick(*shaped, e);
+        if (!inserted) inserted = view.directEditing().doubleClickGraphic(*shaped, e);
         if (undo && converted && !(inserted && *inserted))
             undo->setActionName(fnd::localizedString("Make Editable", "UndoStrings", nullptr, "Make Editable"));
         if (undo) undo->endUndoGrouping();
         return true;
     }
     if (!knob) {
-        if (!extend) view.selectAndTrackMouseWithEvent(e);
+        if (!extend) view.directEditing().selectAndTrackMouseWithEvent(e);
         return true;
     }
     // A knob press: the outline is dragged as a Bézier shape (the shape
@@ -121,10 +122,10 @@ bool ZDBezierPointsTool::mouseDown(const kit::Event& e, GraphicView& view) {
     const ZDKnobRef pressed{knob->knobNumber, knob->knobType};
     if (sel) sel->setPressedKnob(&pressed);
     shaped->beginTrackingKnob(*knob);
-    const bool tracked = view.trackShapeKnob(*shaped, *knob, e);
+    const bool tracked = view.directEditing().trackShapeKnob(*shaped, *knob, e);
     shaped->endTrackingKnobWithUndoManager(shaped->layer() ? undo : nullptr);
     if (sel) sel->setPressedKnob(nullptr);
-    if (!tracked) view.selectAndTrackMouseWithEvent(e);
+    if (!tracked) view.directEditing().selectAndTrackMouseWithEvent(e);
     view.invalidateSelectedDrawingBounds();
     return true;
 }

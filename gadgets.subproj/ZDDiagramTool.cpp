@@ -10,6 +10,7 @@
 #include "DravelShapes/layout/ZDOutlineEditing.h"
 #include "DravelShapes/layout/ZDOutlineNode.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "control.subproj/core/ZDCanvasSidebar.h"
 #include "control.subproj/core/ZDDocumentWindow.h"
 #include "foundation/Strings.h"
@@ -154,6 +155,7 @@ bool ZDDiagramTool::mouseDown(const kit::Event& e, GraphicView& view) {
         return true;
     }
     // The new graphic follows the pointer until the button is released.
-    if (auto made = growAtPoint(p, e.modifierFlags, view)) view.moveSelectedGraphicsWithCurrentEvent(e, e, made.get());
+    if (auto made = growAtPoint(p, e.modifierFlags, view))
+        view.directEditing().moveSelectedGraphicsWithCurrentEvent(e, e, made.get());
     return true;
 }

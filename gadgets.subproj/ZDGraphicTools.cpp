@@ -28,6 +28,7 @@
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ZDGraphicDescriptions.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "kit/ImageRegistry.h"
 #include "kit/Application.h"
 #include "control.subproj/core/ZDDocumentWindow.h"
@@ -60,7 +61,7 @@ std::string ZDSelectionTool::toolTip() const {
 
 bool ZDSelectionTool::mouseDown(const kit::Event& e, GraphicView& view) {
     mouseIsDown_ = true;
-    view.selectAndTrackMouseWithEvent(e);
+    view.directEditing().selectAndTrackMouseWithEvent(e);
     mouseIsDown_ = false;
     return true;
 }
@@ -202,13 +203,13 @@ kit::Cursor ZDSelectionTool::cursorForGraphicView(GraphicView& view) const {
         if (auto g = view.graphicUnderPoint(p, GraphicView::HitMasterCanvasLayers | GraphicView::HitLockedGraphics)) {
             std::vector<ZDGuideGraphic> sources;
             for (const auto& s : view.groupableSelectedGraphics()) sources.push_back({s.get(), s->frame()});
-            view.removeActiveGuides();
-            view.showActiveGuides({std::make_shared<ZDMeasurementGuide>(std::move(sources),
-                                                                        ZDGuideGraphic{g.get(), g->frame()})});
+            view.directEditing().removeActiveGuides();
+            view.directEditing().showActiveGuides(
+                {std::make_shared<ZDMeasurementGuide>(std::move(sources), ZDGuideGraphic{g.get(), g->frame()})});
             return kit::Cursor::crosshair();
         }
     }
-    view.removeActiveGuides();
+    view.directEditing().removeActiveGuides();
     if (view.mouseInRect(p, view.visibleRect())) {
         if (auto hit = handleUnderPoint(view, p)) {
             bool command = (flags & kit::EventModifierFlags::Command) != 0;
@@ -357,12 +358,12 @@ bool ZDGraphicTool::mouseDown(const kit::Event& e, GraphicView& view) {
     kit::Window* window = view.window();
     const DravelViewModel* viewModel = view.viewModel();
     holder->addGraphic(copy, nullptr);
-    view.beginCreatingGraphic(copy.get());
+    view.directEditing().beginCreatingGraphic(copy.get());
     const bool keep = createGraphic(*copy, e, view);
-    lastCancelled_ = !keep && view.creationCancelled();
+    lastCancelled_ = !keep && view.directEditing().creationCancelled();
     holder->takeOutGraphic(*copy, nullptr);
     if (view.window() != window || view.viewModel() != viewModel || view.graphModel() != canvas) {
-        view.endCreatingGraphic();
+        view.directEditing().endCreatingGraphic();
         return true;
     }
     if (keep && copy->isSolidGraphic() && copy->textArea() && !keepsText()) copy->textArea()->setTextContents("", nullptr);
@@ -371,20 +372,21 @@ bool ZDGraphicTool::mouseDown(const kit::Event& e, GraphicView& view) {
         fnd::UndoManager* undo = view.undoManager();
         // The window's mode controller selects it, or keeps it for the
         // selection tool's return while a sticky tool shows its style.
-        view.insertCreatedGraphicToLayer(layer, undo);
-        if (auto* connected = dynamic_cast<ConnectedGraphic*>(copy.get())) view.connectedShapeWasInserted(*connected);
-        view.registerSelectionRestorer(undo, before);
+        view.directEditing().insertCreatedGraphicToLayer(layer, undo);
+        if (auto* connected = dynamic_cast<ConnectedGraphic*>(copy.get()))
+            view.directEditing().connectedShapeWasInserted(*connected);
+        view.directEditing().registerSelectionRestorer(undo, before);
         last_ = copy;
         editCreatedGraphic(*copy, view);
     }
-    view.endCreatingGraphic();
+    view.directEditing().endCreatingGraphic();
     return true;
 }
 
 ZDLayer* ZDGraphicTool::layerToAddGraphics(GraphicView& view) { return view.layerToAddGraphics(); }
 
 bool ZDGraphicTool::createGraphic(Graphic& graphic, const kit::Event& e, GraphicView& view) {
-    return view.createGraphicWithEvent(graphic, e);
+    return view.directEditing().createGraphicWithEvent(graphic, e);
 }
 
 namespace {
@@ -973,7 +975,7 @@ bool ZDTextTool::mouseDown(const kit::Event& e, GraphicView& view) {
             if (ZDSelection* sel = view.selection()) sel->clearAndSelectGraphic(target.selected);
             view.startEditingText(target.text);
         } else if (auto* line = dynamic_cast<LineGraphic*>(target.graphic.get())) {
-            view.addLabelToLine(*line, p);
+            view.directEditing().addLabelToLine(*line, p);
         }
         swallowHeldHotKey(view);
         return true;
@@ -1067,12 +1069,12 @@ void ZDLineTool::mouseMoved(const kit::Event& e, GraphicView& view) {
         target = Graphic::connectionUnderPoint(p, near, &info, 1 / std::max(view.pixelsPerPoint(), 1e-9), option);
     }
     // A new place to connect to is felt: another magnet, or a magnet of another target.
-    if (hapticFeedback_ && target && info >= 0 && view.lineTargetInfo() != info)
+    if (hapticFeedback_ && target && info >= 0 && view.directEditing().lineTargetInfo() != info)
         kit::HapticFeedbackManager::defaultPerformer().performFeedbackPattern(
             kit::HapticFeedbackPattern::Alignment, kit::HapticFeedbackPerformanceTime::DrawCompleted);
     hover_ = target;
     // The place on the target too: a magnet's index + 1 animates that magnet.
-    view.setTargetGraphicForLine(target, target ? info : 0);
+    view.directEditing().setTargetGraphicForLine(target, target ? info : 0);
 }
 
 void ZDLineTool::becomeActiveToolInView(GraphicView&) {
@@ -1089,7 +1091,7 @@ void ZDLineTool::flagsChanged(const kit::Event& e, GraphicView& view) {
 
 void ZDLineTool::resignActiveToolInView(GraphicView& view) {
     hover_ = nullptr;
-    view.setTargetGraphicForLine(nullptr);
+    view.directEditing().setTargetGraphicForLine(nullptr);
 }
 
 void ZDTextTool::editCreatedGraphic(Graphic& graphic, GraphicView& view) {

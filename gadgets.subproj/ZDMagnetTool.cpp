@@ -12,6 +12,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSpatialIndex.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/OverlayView.h"
 #include "canvas/ZDAbstractDrawingView.h"
 #include "foundation/NotificationCenter.h"
@@ -141,8 +142,8 @@ draw::Point ZDMagnetTool::guidePointForMagnets(const std::vector<draw::Point>& m
         guides.push_back(std::make_shared<ZDGenericGuide>(*candidateY, draw::Point{p.x, p.y}));
     }
     if (view) {
-        view->removeActiveGuides();
-        if (!guides.empty()) view->showActiveGuides(std::move(guides));
+        view->directEditing().removeActiveGuides();
+        if (!guides.empty()) view->directEditing().showActiveGuides(std::move(guides));
     }
     return p;
 }
@@ -154,7 +155,7 @@ namespace {
 void showTarget(GraphicView& view, Graphic* g, int info) {
     // A drop target's highlight mode is left alone.
     if (!view.dropTargetGraphic()) view.setTargetHighlightMode(g ? std::uint64_t{ZDTargetHighlightConnection} : 0);
-    view.setTargetGraphicForLine(g, g ? info : 0);
+    view.directEditing().setTargetGraphicForLine(g, g ? info : 0);
 }
 
 }  // namespace
@@ -180,7 +181,7 @@ void ZDMagnetTool::mouseMoved(const kit::Event& e, GraphicView& view) {
                                       : e.has(kit::EventModifierFlags::Option) ? kit::Cursor::operationNotAllowed()
                                                                                 : kit::Cursor::crosshair());
     }
-    if (hit || view.lineTarget()) showTarget(view, hit, info);
+    if (hit || view.directEditing().lineTarget()) showTarget(view, hit, info);
 }
 
 int ZDMagnetTool::magnetUnderPoint(Graphic& graphic, draw::Point p, double knobScale) {
@@ -201,7 +202,7 @@ bool ZDMagnetTool::deleteMagnet(ZDMagneticGraphic& g, std::size_t index, Graphic
     if (undo) undo->setActionName(undoName("Delete Magnet"));
     // A highlight made with the magnet still there is made again without
     // it, so its mark goes at once.
-    if (view.lineTarget() == &g) {
+    if (view.directEditing().lineTarget() == &g) {
         showTarget(view, nullptr, 0);
         showTarget(view, &g, 0);
     }
@@ -213,7 +214,7 @@ bool ZDMagnetTool::deleteMagnet(ZDMagneticGraphic& g, std::size_t index, Graphic
 void ZDMagnetTool::resignActiveToolInView(GraphicView& view) {
     hover_.reset();
     hoverTarget_ = 0;
-    if (view.lineTarget()) showTarget(view, nullptr, 0);
+    if (view.directEditing().lineTarget()) showTarget(view, nullptr, 0);
 }
 
 bool ZDMagnetTool::mouseDown(const kit::Event& e, GraphicView& view) {
@@ -290,14 +291,14 @@ bool ZDMagnetTool::mouseDown(const kit::Event& e, GraphicView& view) {
         draw::Point q = g->constrainedMagnetLocation(view.convertPointFromView(next->locationInWindow, nullptr));
         const bool command = next->has(kit::EventModifierFlags::Command);
         if (smartGuides != command) q = guidePointForMagnets(snapshot, t - 1, q, g->frame(), &view);
-        else view.removeActiveGuides();
+        else view.directEditing().removeActiveGuides();
         std::vector<draw::Point> magnets = g->magnetPositions();
         if (t - 1 < static_cast<int>(magnets.size())) {
             magnets[static_cast<std::size_t>(t - 1)] = g->relativePositionOfLocation(q);
             g->setMagnetPositions(std::move(magnets), &trial);
             // The highlight's marks were made where the magnets stood: made
             // again, so the dragged one shows under the pointer.
-            view.showTargetInOverlay();
+            view.directEditing().showTargetInOverlay();
         }
         view.setNeedsDisplay(true);
     }
@@ -316,14 +317,14 @@ bool ZDMagnetTool::mouseDown(const kit::Event& e, GraphicView& view) {
         g->setMagnetPositions(outcome, undo);
         if (undo) undo->setActionName(undoName(adding ? "Add Magnet" : "Move Magnet"));
     }
-    view.removeActiveGuides();
+    view.directEditing().removeActiveGuides();
     // Escape may have taken the new magnet away again: then the body.
     if (t > static_cast<int>(g->magnetPositions().size())) t = 0;
     hoverTarget_ = t;
     showTarget(view, g, t);
     // The marks were last made for the dragged magnet where the drag left
     // it: made again for the magnets as they now are.
-    view.showTargetInOverlay();
+    view.directEditing().showTargetInOverlay();
     view.setNeedsDisplay(true);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "gadgets.subproj/ZDRulerView.h"
 
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "draw/Context.h"
 #include "kit/Event.h"
 
@@ -40,7 +41,8 @@ void ZDRulerView::mouseDown(const kit::Event& e) {
         kit::RulerView::mouseDown(e);
         return;
     }
-    if (!gv->dragNewGuideFromRuler(orientation() == kit::RulerOrientation::Vertical, e)) kit::RulerView::mouseDown(e);
+    if (!gv->directEditing().dragNewGuideFromRuler(orientation() == kit::RulerOrientation::Vertical, e))
+        kit::RulerView::mouseDown(e);
 }
 
 kit::Menu* ZDRulerView::menuForEvent(const kit::Event&) {

@@ -36,6 +36,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/GraphicViewDragging.h"
 #include "control.subproj/core/ZDDocumentWindow.h"
 #include "foundation/FileTypes.h"
@@ -526,7 +527,7 @@ private:
             }
             if (source != &view && !before.empty()) connect(view, graphics, before, modifiers);
         }
-        view.removeActiveGuides();
+        view.directEditing().removeActiveGuides();
         name(view, "Dropped Graphic");
     }
 

@@ -16,6 +16,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/GraphicViewDragging.h"
 #include "canvas/OverlayView.h"
 #include "helpers.subproj/PasteboardHelper.h"
@@ -99,8 +100,8 @@ draw::Point offsetWithBounds(GraphicView& view, const std::vector<std::shared_pt
         offset.y += snapped.y - at.y;
     }
     if (G.size() == 1 && cache)
-        offset = view.useGuidesToAdjustDelta(offset, draw::offsetRect(Gb, offset.x, offset.y), *cache,
-                                             kGuideTripPixels);
+        offset = view.directEditing().useGuidesToAdjustDelta(offset, draw::offsetRect(Gb, offset.x, offset.y), *cache,
+                                                             kGuideTripPixels);
     return offset;
 }
 
@@ -205,7 +206,7 @@ void endDropFeedback(GraphicView& view) {
     const bool shown = fb.shown;
     fb = GraphicViewDragging::DropFeedback{};
     if (OverlayView* overlay = view.overlayView(); overlay && shown) overlay->setDropFeedback(std::nullopt, nullptr);
-    view.removeActiveGuides();
+    view.directEditing().removeActiveGuides();
 }
 
 }  // namespace GraphicViewPasteboard

@@ -13,6 +13,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "gadgets.subproj/ZDMagnetTool.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
@@ -77,7 +78,7 @@ void addLabelEntries(GraphicView& view, Graphic& graphic, kit::Menu& menu, draw:
 bool magnetsShown(GraphicView& view, const Graphic& graphic) {
     const ZDModel* m = view.graphModel();
     if (const ZDPortfolio* portfolio = m ? m->portfolio() : nullptr; portfolio && portfolio->magnetsVisible()) return true;
-    return view.lineTarget() == &graphic;
+    return view.directEditing().lineTarget() == &graphic;
 }
 
 void addMagnetEntries(GraphicView& view, Graphic& graphic, kit::Menu& menu, draw::Point point) {
@@ -110,7 +111,7 @@ void installGraphicContextEntries() {
     // A line's arrows and a new point, from the canvas view.
     registerGraphicContextEntries([](const Graphic& g) { return dynamic_cast<const LineGraphic*>(&g) != nullptr; },
                                   [](GraphicView& v, Graphic& g, kit::Menu& menu, draw::Point p) {
-                                      v.addContextualItemsToMenu(g, menu, p);
+                                      v.directEditing().addContextualItemsToMenu(g, menu, p);
                                   });
     registerGraphicContextEntries([](const Graphic& g) { return g.isMagneticGraphic(); }, addMagnetEntries);
     GraphicView::registerCommand("contextDeleteMagnet:", [](GraphicView& v, kit::Object* sender) {

@@ -13,6 +13,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "ZorvBase/ZBAssertions.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
@@ -532,10 +533,10 @@ void GraphicViewTouchBar::_touchBarChangeShape(kit::Object* sender) {
 void GraphicViewTouchBar::_touchBarRotationSliderChanged(kit::Object* sender) {
     auto* slider = dynamic_cast<kit::SliderTouchBarItem*>(sender);
     if (!slider) return;
-    if (!view_.isRotating()) view_.startRotating();
+    if (!view_.directEditing().isRotating()) view_.directEditing().startRotating();
     double angle = slider->doubleValue();
     if (angle < 0) angle += 360;
-    view_.updateRotationWithAbsoluteAngleInDegrees(angle);
+    view_.directEditing().updateRotationWithAbsoluteAngleInDegrees(angle);
     if (rotationSliderTimer_) {
         rotationSliderTimer_->invalidate();
         rotationSliderTimer_.reset();
@@ -549,7 +550,7 @@ void GraphicViewTouchBar::_touchBarRotationSliderChanged(kit::Object* sender) {
 }
 
 void GraphicViewTouchBar::_endRotation() {
-    if (view_.isRotating()) view_.endRotationWithGraphics();
+    if (view_.directEditing().isRotating()) view_.directEditing().endRotationWithGraphics();
 }
 
 void GraphicViewTouchBar::_touchBarResizeSliderChanged(kit::Object* sender) {
@@ -641,7 +642,7 @@ void GraphicViewTouchBar::_updateCurrentTouchBarWithNewInitialState(bool newInit
     // 5, 6: rotation.
     enableView(RotateTouchBarItemIdentifier, unlocked);
     if (auto* slider = dynamic_cast<kit::SliderTouchBarItem*>(cachedItem(RotateSliderTouchBarItemIdentifier))) {
-        const double r = view_.startingRotationWithGraphics(view_.unlockedSelectedGraphics());
+        const double r = view_.directEditing().startingRotationWithGraphics(view_.unlockedSelectedGraphics());
         if (r == 180) slider->setDoubleValue(slider->doubleValue() == 180 ? 180 : -180);
         else if (r > 180) slider->setDoubleValue(r - 360);
         else slider->setDoubleValue(r);

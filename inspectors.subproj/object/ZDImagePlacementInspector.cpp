@@ -11,6 +11,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "control.subproj/core/ZDDocumentWindow.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Strings.h"
@@ -302,10 +303,10 @@ void ZDIImagePlacement::update() {
     showScale(heightScaleField, mixedY, scale1.height);
     if (croppingButton) {
         GraphicView* view = canvasViewOf(containingInspector());
-        const bool cropping = view && view->cropEditingGraphic();
+        const bool cropping = view && view->directEditing().cropEditingGraphic();
         croppingButton->setAction(cropping ? "endCropEditing:" : "editCropping:");
         croppingButton->setState(cropping ? kit::ControlState::On : kit::ControlState::Off);
-        croppingButton->setEnabled(cropping || (view && view->canEditCrop()));
+        croppingButton->setEnabled(cropping || (view && view->directEditing().canEditCrop()));
     }
     for (kit::TextField* l : labels)
         if (l) l->setEnabled(true), l->setStringValue("");
@@ -325,7 +326,8 @@ void ZDIImagePlacement::imageSizingMatrixAction(kit::Object* sender) {
     if (!m || m->selectedSegment() < 0) return;
     const int segment = m->selectedSegment();
     if (segment == StretchSegment)
-        if (GraphicView* v = canvasViewOf(containingInspector()); v && v->cropEditingGraphic()) v->endCropEditing(nullptr);
+        if (GraphicView* v = canvasViewOf(containingInspector()); v && v->directEditing().cropEditingGraphic())
+            v->endCropEditing(nullptr);
     ZDStylePanes::write(*this, {{ZDPropertyKey::ImageSizing, fnd::Value(sizingForSegment(segment))}},
                         undoString("Image Drawing Change"), m);
 }

@@ -12,6 +12,7 @@
 #include "canvas/GraphicViewInteraction.h"
 #include "draw/Targets.h"
 #include "foundation/NotificationCenter.h"
+#include "canvas/GraphicViewDirectEditing.h"
 
 
 namespace {
@@ -56,20 +57,20 @@ TEST_F(Crop, EditCropTogglesForTheOnlySelectedImageAndPostsOncePerChange) {
     int posted = 0;
     auto token = fnd::NotificationCenter::defaultCenter().addObserver(CropEditingStateChangedNotification, nullptr,
                                                                       [&](const fnd::Notification&) { ++posted; });
-    EXPECT_TRUE(gv->canEditCrop());
+    EXPECT_TRUE(gv->directEditing().canEditCrop());
     gv->editCropping(nullptr);
-    EXPECT_EQ(gv->cropEditingGraphic(), solid);
-    gv->setCropEditingGraphic(solid);  // the same again: nothing
+    EXPECT_EQ(gv->directEditing().cropEditingGraphic(), solid);
+    gv->directEditing().setCropEditingGraphic(solid);  // the same again: nothing
     EXPECT_EQ(posted, 1);
     gv->editCropping(nullptr);
-    EXPECT_EQ(gv->cropEditingGraphic(), nullptr);
+    EXPECT_EQ(gv->directEditing().cropEditingGraphic(), nullptr);
     EXPECT_EQ(posted, 2);
     // Two selected: no crop editing.
     auto other = canvashost::addBox(canvas, 300, 300);
     sel->selectGraphic(other);
-    EXPECT_FALSE(gv->canEditCrop());
+    EXPECT_FALSE(gv->directEditing().canEditCrop());
     gv->editCropping(nullptr);
-    EXPECT_EQ(gv->cropEditingGraphic(), nullptr);
+    EXPECT_EQ(gv->directEditing().cropEditingGraphic(), nullptr);
 }
 
 TEST_F(Crop, APressOnTheImageSlidesItInsideTheShapeAsOneStepAndReturnEndsIt) {
@@ -86,7 +87,7 @@ TEST_F(Crop, APressOnTheImageSlidesItInsideTheShapeAsOneStepAndReturnEndsIt) {
     undo->undo();
     EXPECT_EQ(solid->imageFill()->imageOffset(), (draw::Point{0, 0}));
     key(13);
-    EXPECT_EQ(gv->cropEditingGraphic(), nullptr);
+    EXPECT_EQ(gv->directEditing().cropEditingGraphic(), nullptr);
 }
 
 TEST_F(Crop, ACornerOfTheImageScalesItAboutTheOppositeCorner) {
@@ -108,7 +109,7 @@ TEST_F(Crop, WithoutCropEditingThePressMovesTheShapeAndAnotherSelectionEndsIt) {
     auto other = canvashost::addBox(canvas, 400, 400);
     sel->clearAndSelectGraphic(other);
     click(other->frame().center());
-    EXPECT_EQ(gv->cropEditingGraphic(), nullptr);
+    EXPECT_EQ(gv->directEditing().cropEditingGraphic(), nullptr);
 }
 
 }  // namespace

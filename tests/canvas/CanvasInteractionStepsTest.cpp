@@ -14,6 +14,7 @@
 #include "DravelShapes/ZDGuideCache.h"
 #include "DravelShapes/ZDKnob.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/GraphicViewInteraction.h"
 
 namespace canvasinteraction {
@@ -35,7 +36,7 @@ TEST(CanvasMoveSlop, TheStartMovesAtMostOnePointTowardsThePointer) {
         {{10, 10}, {10, 10}, {10, 10}},
     };
     for (const Case& c : cases) {
-        const draw::Point s = GraphicView::slopAdjustedStartPoint(c.down, c.current);
+        const draw::Point s = GraphicViewDirectEditing::slopAdjustedStartPoint(c.down, c.current);
         EXPECT_DOUBLE_EQ(s.x, c.start.x);
         EXPECT_DOUBLE_EQ(s.y, c.start.y);
     }

@@ -128,7 +128,7 @@ TEST_F(Rotation, ACommandClickThatTurnsNothingNamesNoStep) {
     dragPath(k, {k}, kit::EventModifierFlags::Command);
     EXPECT_DOUBLE_EQ(g->rotation(), 20);
     EXPECT_FALSE(undo->canUndo());
-    EXPECT_TRUE(gv->activeGuides().empty());
+    EXPECT_TRUE(gv->directEditing().activeGuides().empty());
 }
 
 TEST_F(Rotation, SnappingToAnotherGraphicShowsTheGuideAndPlaysHapticsOncePerSnap) {
@@ -157,7 +157,7 @@ TEST_F(Rotation, SnappingToAnotherGraphicShowsTheGuideAndPlaysHapticsOncePerSnap
     app->processEvents();
     EXPECT_DOUBLE_EQ(g->rotation(), 100);
     EXPECT_EQ(performer->calls, 1);  // the snap to 100 once, not on each event
-    EXPECT_TRUE(gv->activeGuides().empty());  // the guide goes with the release
+    EXPECT_TRUE(gv->directEditing().activeGuides().empty());  // the guide goes with the release
     EXPECT_EQ(undo->undoActionName(), "Rotation");
     defaults.removeObjectForKey("EnableHapticFeedback");
     defaults.removeObjectForKey("EnableHapticFeedbackForRotationGuides");
@@ -182,9 +182,10 @@ TEST_F(Rotation, TheRotationGuideNamesTheMatchedGraphicsWhileTheDragRuns) {
     int idle = 0;
     app->setIdleHandler([&] {
         if (idle++ > 0) return false;
-        if (!gv->activeGuides().empty() && gv->activeGuides().front()->kind() == ZDGuide::Kind::Rotation) {
-            shown = gv->activeGuides().size();
-            named = gv->activeGuides().front()->graphics().size();
+        if (!gv->directEditing().activeGuides().empty() &&
+            gv->directEditing().activeGuides().front()->kind() == ZDGuide::Kind::Rotation) {
+            shown = gv->directEditing().activeGuides().size();
+            named = gv->directEditing().activeGuides().front()->graphics().size();
         }
         post(kit::EventType::LeftMouseUp, k, kit::EventModifierFlags::Command);
         return true;
@@ -249,7 +250,7 @@ TEST_F(Rotation, AGraphicThatLeavesTheSelectionEndsTheRotation) {
     });
     app->processEvents();
     app->setIdleHandler(nullptr);
-    EXPECT_FALSE(gv->isMouseDown());
+    EXPECT_FALSE(gv->directEditing().isMouseDown());
     EXPECT_DOUBLE_EQ(g->rotation(), 0);
     EXPECT_NE(undo->undoActionName(), "Rotation");
 }
@@ -257,6 +258,7 @@ TEST_F(Rotation, AGraphicThatLeavesTheSelectionEndsTheRotation) {
 }  // namespace
 
 #include "kit/DraggingSession.h"
+#include "canvas/GraphicViewDirectEditing.h"
 
 namespace {
 

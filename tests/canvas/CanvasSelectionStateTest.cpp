@@ -28,6 +28,7 @@
 #include "kit/TextField.h"
 #include "kit/Window.h"
 #include "kit/Workspace.h"
+#include "canvas/GraphicViewDirectEditing.h"
 
 using namespace canvashost;
 
@@ -159,10 +160,10 @@ TEST_F(SelectionState, SelectingAGraphicMakesItsLayerActiveWhenTheDefaultIsOn) {
     EXPECT_EQ(canvas->activeLayer(), first);
     sel->clearSelection();
     defaults.setBool(ZDChangeActiveLayerOnSelectionKey, true);
-    gv->beginCreatingGraphic(a.get());  // the graphic a tool is making does not
+    gv->directEditing().beginCreatingGraphic(a.get());  // the graphic a tool is making does not
     sel->clearAndSelectGraphic(a);
     EXPECT_EQ(canvas->activeLayer(), first);
-    gv->endCreatingGraphic();
+    gv->directEditing().endCreatingGraphic();
     sel->clearSelection();
     sel->clearAndSelectGraphic(a);
     EXPECT_EQ(canvas->activeLayer(), other.get());
@@ -189,16 +190,16 @@ TEST_F(SelectionState, CropEditingEndsOnAnySelectionChangeButToItsGraphicAlone) 
                         nullptr);
     sel->clearAndSelectGraphic(box);
     gv->editCropping(nullptr);
-    ASSERT_EQ(gv->cropEditingGraphic(), solid);
+    ASSERT_EQ(gv->directEditing().cropEditingGraphic(), solid);
     sel->clearAndSelectGraphic(box);  // the same alone: kept
-    EXPECT_EQ(gv->cropEditingGraphic(), solid);
+    EXPECT_EQ(gv->directEditing().cropEditingGraphic(), solid);
     sel->selectGraphics({other});  // both: ends
-    EXPECT_EQ(gv->cropEditingGraphic(), nullptr);
+    EXPECT_EQ(gv->directEditing().cropEditingGraphic(), nullptr);
     sel->clearAndSelectGraphic(box);
     gv->editCropping(nullptr);
-    ASSERT_EQ(gv->cropEditingGraphic(), solid);
+    ASSERT_EQ(gv->directEditing().cropEditingGraphic(), solid);
     sel->clearSelection();  // nothing: ends (it is no canvas background)
-    EXPECT_EQ(gv->cropEditingGraphic(), nullptr);
+    EXPECT_EQ(gv->directEditing().cropEditingGraphic(), nullptr);
 }
 
 TEST_F(SelectionState, SelectingAnotherGraphicWhileTextIsEditedEndsEditingAndTheEditedOneKeepsIt) {
@@ -409,7 +410,7 @@ TEST_F(Gestures, GraphicsTurnedAlikeStartARotationFromTheirTurn) {
         sel->clearAndSelectGraphic(a);
         sel->selectGraphics({b});
         endTurn();
-        EXPECT_EQ(gv->startingRotationWithGraphics(gv->unlockedSelectedGraphics()), c.starting);
+        EXPECT_EQ(gv->directEditing().startingRotationWithGraphics(gv->unlockedSelectedGraphics()), c.starting);
     }
     b->setRotation(30, nullptr);
     endTurn();
@@ -480,12 +481,12 @@ TEST_F(Gestures, ARotationGestureTurnsSeveralGraphicsTogetherAsOneGroup) {
     const draw::Point middle{(aCentre.x + bCentre.x) / 2, (aCentre.y + bCentre.y) / 2};
     turnBy(gv, 45, kit::EventPhase::Began);
     turnBy(gv, 45);
-    EXPECT_TRUE(gv->isRotating());
-    ASSERT_NE(gv->temporaryActionGroup(), nullptr);
-    EXPECT_EQ(gv->temporaryActionGroup()->graphics().size(), 2u);
+    EXPECT_TRUE(gv->directEditing().isRotating());
+    ASSERT_NE(gv->directEditing().temporaryActionGroup(), nullptr);
+    EXPECT_EQ(gv->directEditing().temporaryActionGroup()->graphics().size(), 2u);
     turnBy(gv, 0, kit::EventPhase::Ended);
-    EXPECT_FALSE(gv->isRotating());
-    EXPECT_EQ(gv->temporaryActionGroup(), nullptr);
+    EXPECT_FALSE(gv->directEditing().isRotating());
+    EXPECT_EQ(gv->directEditing().temporaryActionGroup(), nullptr);
     EXPECT_NEAR(a->rotation(), 90, 1e-9);
     EXPECT_NEAR(b->rotation(), 90, 1e-9);
     // A quarter turn about the common centre: side by side becomes one above the other.
@@ -503,7 +504,7 @@ TEST_F(Gestures, ARotationGestureTurnsSeveralGraphicsTogetherAsOneGroup) {
 TEST_F(Gestures, ARotatedLabelEndsWithRotationTypeFour) {
     auto line = LineGraphic::lineWithPoints({{100, 300}, {400, 300}});
     canvas->addGraphic(line, nullptr);
-    Graphic* label = gv->addLabelToLine(*line);
+    Graphic* label = gv->directEditing().addLabelToLine(*line);
     ASSERT_TRUE(label && label->labelConnection());
     gv->endEditing();
     sel->clearAndSelectGraphic(label->shared_from_this());
@@ -533,7 +534,7 @@ TEST_F(Gestures, ARotationGestureDoesNothingWhilePresentingOrBegunWhileEditing) 
     sel->clearAndSelectGraphic(a);
     turnBy(gv, 30);
     EXPECT_NEAR(a->rotation(), 0, 1e-9);
-    EXPECT_FALSE(gv->isRotating());
+    EXPECT_FALSE(gv->directEditing().isRotating());
     turnBy(gv, 0, kit::EventPhase::Ended);
     turnBy(gv, 30, kit::EventPhase::Began);
     EXPECT_NEAR(a->rotation(), 30, 1e-9) << "the next gesture turns";
@@ -596,12 +597,16 @@ TEST_F(Badges, TheActionBadgeShowsPressedExactlyWhileThePointerIsOverIt) {
     std::vector<bool> pressed;
     int step = 0;
     app->setIdleHandler([&] {
-        pressed.push_back(gv->linkPressedGraphic() == a.get());
+        pressed.push_back(gv->directEditing().linkPressedGraphic() == a.get());
         switch (step++) {
-        case 0: post(kit::EventType::LeftMouseDragged, {badge.x + 60, badge.y + 60}); return true;
-        case 1: post(kit::EventType::LeftMouseDragged, {badge.x + 1, badge.y}); return true;
-        case 2: post(kit::EventType::LeftMouseUp, {badge.x + 1, badge.y}); return true;
-        default: return false;
+            case 0: post(kit::EventType::LeftMouseDragged, {badge.x + 60, badge.y + 60});
+                return true;
+            case 1: post(kit::EventType::LeftMouseDragged, {badge.x + 1, badge.y});
+                return true;
+            case 2: post(kit::EventType::LeftMouseUp, {badge.x + 1, badge.y});
+                return true;
+            default:
+                return false;
         }
     });
     post(kit::EventType::LeftMouseDown, badge);
@@ -609,7 +614,7 @@ TEST_F(Badges, TheActionBadgeShowsPressedExactlyWhileThePointerIsOverIt) {
     app->setIdleHandler(nullptr);
     kit::testing::setWorkspaceRecorder(nullptr);
     EXPECT_EQ(pressed, (std::vector<bool>{true, false, true}));
-    EXPECT_EQ(gv->linkPressedGraphic(), nullptr);  // not after the release
+    EXPECT_EQ(gv->directEditing().linkPressedGraphic(), nullptr);  // not after the release
 }
 
 using MoveTip = WindowAreaCanvasHostTest;

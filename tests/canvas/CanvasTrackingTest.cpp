@@ -33,6 +33,7 @@
 #include "canvas/GraphicViewInteraction.h"
 #include "foundation/UserDefaults.h"
 #include "kit/HapticFeedback.h"
+#include "canvas/GraphicViewDirectEditing.h"
 
 using namespace canvashost;
 
@@ -487,7 +488,7 @@ TEST_F(Tracking, AGuidePulledFromARulerJoinsTheCanvasWhereItIsDropped) {
     const draw::Point start = win({100, 0});
     postAtWindow(kit::EventType::LeftMouseDragged, win({100, 50}));
     postAtWindow(kit::EventType::LeftMouseUp, win({100, 80}));
-    gv->dragNewGuideFromRuler(false, kit::Event::mouse(kit::EventType::LeftMouseDown, start, window()));
+    gv->directEditing().dragNewGuideFromRuler(false, kit::Event::mouse(kit::EventType::LeftMouseDown, start, window()));
     ASSERT_EQ(canvas->horizontalGuides().size(), 1u);
     EXPECT_DOUBLE_EQ(canvas->horizontalGuides().front()->position(), 79.875);  // snapped to 1/64 inch
     undo->undo();
@@ -583,7 +584,7 @@ TEST_F(Tracking, ASmartGuideFoundInADragGivesHapticFeedbackOnlyWhenPreferred) {
         dragPath(from, {{from.x + 10, from.y}, {from.x + 3, from.y}});
         EXPECT_DOUBLE_EQ(moving->frame().x(), 20) << on;
         EXPECT_EQ(performer->calls > 0, on);
-        EXPECT_TRUE(gv->activeGuides().empty());  // the guides go with the drag
+        EXPECT_TRUE(gv->directEditing().activeGuides().empty());  // the guides go with the drag
     }
     defaults.removeObjectForKey("EnableHapticFeedback");
     defaults.removeObjectForKey("EnableHapticFeedbackForGuides");
@@ -603,15 +604,15 @@ TEST_F(Tracking, GuidesFoundWhileHoldingStillShowOnceAndGoAtTheRelease) {
     app->setIdleHandler([&] {
         // Nothing queued: the clock runs on to the periodic event half a
         // second after the press; once the guides show, release.
-        if (shown || gv->activeGuides().empty()) return false;
-        shown = gv->activeGuides().size();
+        if (shown || gv->directEditing().activeGuides().empty()) return false;
+        shown = gv->directEditing().activeGuides().size();
         post(kit::EventType::LeftMouseUp, centerOf(*held));
         return true;
     });
     app->processEvents();
     app->setIdleHandler(nullptr);
     EXPECT_GT(shown, 0u);
-    EXPECT_TRUE(gv->activeGuides().empty());
+    EXPECT_TRUE(gv->directEditing().activeGuides().empty());
     EXPECT_DOUBLE_EQ(held->frame().x(), 20);
     (void)anchor;
 }

@@ -16,6 +16,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "tests/canvas/ViewBitmapSupport.h"
 #include "canvas/OverlayView.h"
 #include "draw/Context.h"
@@ -78,12 +79,12 @@ TEST(GraphicViewAdornments, TheGraphicBeingCreatedIsDrawnAboveTheOthersOfItsLaye
     view.setZoom(1);
     auto before = drawView(view, {0, 0, 80, 80});
     EXPECT_GT(before->pixelAt(40, 40).r, 200) << "red in front";
-    view.beginCreatingGraphic(created.get());
+    view.directEditing().beginCreatingGraphic(created.get());
     auto during = drawView(view, {0, 0, 80, 80});
     EXPECT_GT(during->pixelAt(40, 40).b, 200) << "the one being created in front";
     EXPECT_LT(during->pixelAt(40, 40).r, 50);
     EXPECT_EQ(view.graphicsDrawnInLastPass(), 2u) << "drawn once";
-    view.endCreatingGraphic();
+    view.directEditing().endCreatingGraphic();
     EXPECT_GT(drawView(view, {0, 0, 80, 80})->pixelAt(40, 40).r, 200);
 }
 
@@ -139,8 +140,8 @@ TEST_F(Adornments, ACropBeingEditedShowsItsWholeImageAndItsCornerKnobs) {
     auto plain = drawView(*gv, r);
     EXPECT_EQ(inked(*plain, cx - 5, cy - 5, cx + 5, cy + 5), 0);
     EXPECT_EQ(inked(*plain, cx + 10, cy, cx + 30, cy), 0);
-    gv->setCropEditingGraphic(solid);
-    EXPECT_EQ(gv->cropImageBounds(), imageRect);
+    gv->directEditing().setCropEditingGraphic(solid);
+    EXPECT_EQ(gv->directEditing().cropImageBounds(), imageRect);
     auto editing = drawView(*gv, r);
     EXPECT_GT(inked(*editing, cx - 5, cy - 5, cx + 5, cy + 5), 12) << "the corner knob";
     const int dashes = inked(*editing, cx + 10, cy - 1, cx + 30, cy);
@@ -152,8 +153,8 @@ TEST_F(Adornments, ACropBeingEditedShowsItsWholeImageAndItsCornerKnobs) {
     EXPECT_TRUE(gv->needsDisplay());
     EXPECT_EQ(gv->dirtyRects().size(), 1u);
     EXPECT_TRUE(draw::containsRect(gv->dirtyRects().front(), gv->visibleRect()));
-    gv->setCropEditingGraphic(nullptr);
-    EXPECT_TRUE(gv->cropImageBounds().isEmpty());
+    gv->directEditing().setCropEditingGraphic(nullptr);
+    EXPECT_TRUE(gv->directEditing().cropImageBounds().isEmpty());
 }
 
 TEST_F(Adornments, ACroppedImageAtNaturalSizeOrTiledShowsTheEightKnobsOfItsBox) {
@@ -170,7 +171,7 @@ TEST_F(Adornments, ACroppedImageAtNaturalSizeOrTiledShowsTheEightKnobsOfItsBox) 
     for (int sizing : {ImageFill::Natural, ImageFill::Tile}) {
         solid->setImageFill(std::make_shared<ImageFill>(image, sizing), nullptr);
         solid->setComputedScale(1.5, 1.25, nullptr);
-        gv->setCropEditingGraphic(solid);
+        gv->directEditing().setCropEditingGraphic(solid);
         const draw::Rect i = solid->imageFill()->imageRectInBounds(box->geometricBounds());
         auto out = drawView(*gv, r);
         // The side knobs' middles lie on the dashed outline: a filled knob inks most of its square.
@@ -178,7 +179,7 @@ TEST_F(Adornments, ACroppedImageAtNaturalSizeOrTiledShowsTheEightKnobsOfItsBox) 
                               draw::Point{i.minX(), i.midY()}, draw::Point{i.maxX(), i.maxY()}}) {
             EXPECT_GT(inked(*out, k), 12) << sizing << " at " << k.x << "," << k.y;
         }
-        gv->setCropEditingGraphic(nullptr);
+        gv->directEditing().setCropEditingGraphic(nullptr);
     }
 }
 

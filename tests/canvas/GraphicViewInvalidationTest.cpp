@@ -10,6 +10,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "canvas/OverlayView.h"
 #include "foundation/NotificationCenter.h"
@@ -81,11 +82,11 @@ TEST_F(GraphicViewInvalidationTest, ANoticeWithoutRectanglesRedrawsEverything) {
 // A turning graphic redraws a square of its diagonal centred on it, plus
 // 48 on each side: for 30 x 40 that is 50 + 96 across.
 TEST_F(GraphicViewInvalidationTest, ARotatingGraphicRedrawsTheSquareItTurnsInWithAMargin) {
-    EXPECT_EQ(GraphicView::rotatingInvalidationRect({100, 100, 30, 40}), (draw::Rect{42, 47, 146, 146}));
+    EXPECT_EQ(GraphicViewDirectEditing::rotatingInvalidationRect({100, 100, 30, 40}), (draw::Rect{42, 47, 146, 146}));
     auto box = canvashost::addBox(canvas, 200, 200);
     gv->setNeedsDisplay(false);
-    gv->invalidateRotatingGraphic(*box);
-    EXPECT_TRUE(dirtyHolds(GraphicView::rotatingInvalidationRect(gv->invalidationRectForGraphic(*box))));
+    gv->directEditing().invalidateRotatingGraphic(*box);
+    EXPECT_TRUE(dirtyHolds(GraphicViewDirectEditing::rotatingInvalidationRect(gv->invalidationRectForGraphic(*box))));
 }
 
 // The points of the only selected shape get squares of 12 window points:
@@ -266,9 +267,9 @@ TEST_F(GraphicViewInvalidationTest, TheConnectionTargetRedrawsRoomForItsGiantMag
     for (double zoom : {1.0, 2.0, 0.5}) {
         SCOPED_TRACE(zoom);
         gv->setZoom(zoom);
-        gv->setTargetGraphicForLine(nullptr);
+        gv->directEditing().setTargetGraphicForLine(nullptr);
         const draw::Rect plain = gv->rawInvalidationRectForGraphic(*box);
-        gv->setTargetGraphicForLine(box.get(), 1);
+        gv->directEditing().setTargetGraphicForLine(box.get(), 1);
         const draw::Rect target = gv->rawInvalidationRectForGraphic(*box);
         const double half = OverlayView::GiantMagnetRadius * zoom;
         EXPECT_NEAR(target.minX(), plain.minX() - half, 1e-9);
@@ -277,7 +278,7 @@ TEST_F(GraphicViewInvalidationTest, TheConnectionTargetRedrawsRoomForItsGiantMag
         EXPECT_NEAR(target.height(), plain.height() + 2 * half, 1e-9);
         EXPECT_EQ(gv->rawInvalidationRectForGraphic(*other), other->invalidationBounds()) << "only the target grows";
     }
-    gv->setTargetGraphicForLine(nullptr);
+    gv->directEditing().setTargetGraphicForLine(nullptr);
 }
 
 // Several graphics turned by the rotation gesture turn as the temporary
@@ -293,7 +294,7 @@ TEST_F(GraphicViewInvalidationTest, AGroupTurnedByTheGestureRedrawsTheWholeOverl
     kit::Event turn = kit::Event::other(kit::EventType::Rotate);
     turn.rotation = -10;
     gv->rotate(turn);
-    ASSERT_NE(gv->temporaryActionGroup(), nullptr) << "two graphics turn as the temporary group";
+    ASSERT_NE(gv->directEditing().temporaryActionGroup(), nullptr) << "two graphics turn as the temporary group";
     for (int step = 0; step < 2; ++step) {
         SCOPED_TRACE(step);
         gv->setNeedsDisplay(false);
@@ -301,11 +302,11 @@ TEST_F(GraphicViewInvalidationTest, AGroupTurnedByTheGestureRedrawsTheWholeOverl
         gv->rotate(turn);
         EXPECT_TRUE(viewDirtyHolds(*overlay, overlay->bounds())) << "the overlay is redrawn whole";
         const draw::Rect square =
-            GraphicView::rotatingInvalidationRect(gv->invalidationRectForGraphic(*gv->temporaryActionGroup()));
+            GraphicViewDirectEditing::rotatingInvalidationRect(gv->invalidationRectForGraphic(*gv->directEditing().temporaryActionGroup()));
         EXPECT_TRUE(dirtyHolds(draw::insetRect(draw::intersectionRect(square, gv->bounds()), 1, 1)));
     }
     gv->endGesture(kit::Event::other(kit::EventType::EndGesture));
-    EXPECT_EQ(gv->temporaryActionGroup(), nullptr);
+    EXPECT_EQ(gv->directEditing().temporaryActionGroup(), nullptr);
     // Told of the temporary group, the overlay redraws whole; of another graphic, its area only.
     overlay->setNeedsDisplay(false);
     overlay->invalidateWithGraphics({a.get()});

@@ -18,6 +18,7 @@
 #include "DravelShapes/ZDGuide.h"
 #include "draw/Image.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/OverlayView.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Layer.h"
@@ -443,12 +444,12 @@ TEST_F(OverlayRequestedFeedbackTest, TheCanvasHoverTargetsAreBuiltWhenTheOverlay
     gv->setHoverTargetGraphic(nullptr, 0);
 
     gv->setTargetHighlightMode(ZDTargetHighlightConnection);
-    gv->setTargetGraphicForLine(box.get(), 2);
+    gv->directEditing().setTargetGraphicForLine(box.get(), 2);
     EXPECT_TRUE(overlay->hasRequestedFeedback());
     window()->displayIfNeeded();
     EXPECT_FALSE(overlay->hasRequestedFeedback());
     EXPECT_GE(overlay->layer()->sublayers().size(), 1u) << "the target's outline";
-    gv->setTargetGraphicForLine(nullptr);
+    gv->directEditing().setTargetGraphicForLine(nullptr);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "foundation/PropertyList.h"
 #include "foundation/UndoManager.h"
 #include "gadgets.subproj/ZDGraphicTools.h"
+#include "canvas/GraphicViewDirectEditing.h"
 
 
 namespace {
@@ -65,9 +66,9 @@ protected:
             return true;
         });
         canvas->layers().front()->addGraphic(shape, nullptr);
-        gv->beginCreatingGraphic(shape.get());
-        const bool made = gv->createConnectedShapeWithEvent(*shape, press);
-        gv->endCreatingGraphic();
+        gv->directEditing().beginCreatingGraphic(shape.get());
+        const bool made = gv->directEditing().createConnectedShapeWithEvent(*shape, press);
+        gv->directEditing().endCreatingGraphic();
         app->setIdleHandler(nullptr);
         stepsRun = i;
         return made;
@@ -91,7 +92,7 @@ TEST_F(ConnectedShapeCreation, PressDragAndReleaseBetweenTwoShapesConnectsBothEn
     EXPECT_EQ(shape->tailGraphic(), a.get());
     EXPECT_EQ(shape->headGraphic(), b.get());
     EXPECT_EQ(stepsRun, 3u);  // the release ended it
-    EXPECT_EQ(gv->lineTarget(), nullptr);
+    EXPECT_EQ(gv->directEditing().lineTarget(), nullptr);
     EXPECT_EQ(shape->flags() & (1u << 8), 0u);  // no longer being created
 }
 
@@ -134,12 +135,16 @@ TEST_F(ConnectedShapeCreation, FreeEndsSnapToAManualGuideBeforeTheGrid) {
 TEST_F(ConnectedShapeCreation, TheTailsOwnGraphicIsTheTargetButNeverTakesTheHead) {
     Graphic* shown = nullptr;
     const bool made = create(pressAt({120, 120}), {
-                                                      [&] { periodicAt({170, 180}); },
                                                       [&] {
-                                                          shown = gv->lineTarget();
+                                                          periodicAt({170, 180});
+                                                      },
+                                                      [&] {
+                                                          shown = gv->directEditing().lineTarget();
                                                           post(kit::EventType::LeftMouseUp, {170, 180});
                                                       },
-                                                      [&] { post(kit::EventType::LeftMouseDown, {170, 180}); },
+                                                      [&] {
+                                                          post(kit::EventType::LeftMouseDown, {170, 180});
+                                                      },
                                                   });
     EXPECT_TRUE(made);
     EXPECT_EQ(shown, a.get());

@@ -411,7 +411,7 @@ TEST_F(Keys, CreatingAShapeRedrawsItsAreaAndARestingPointerGetsItsTipBack) {
             post(kit::EventType::LeftMouseDragged, {160, 130});
         } else if (step == 1) {
             farDirty = shapeDirty = false;
-            Graphic* made = gv->creatingGraphic();
+            Graphic* made = gv->directEditing().creatingGraphic();
             const draw::Point far{gv->bounds().maxX() - 2, gv->bounds().maxY() - 2};
             for (const draw::Rect& d : gv->dirtyRects()) {
                 if (draw::pointInRect(far, d)) farDirty = true;
@@ -649,7 +649,7 @@ TEST_F(Keys, SwitchedOffMultiTouchGesturesAreIgnored) {
         gv->rotate(r);
         gv->endGesture(kit::Event::other(kit::EventType::EndGesture));
         EXPECT_NEAR(a->rotation(), c.turns ? 20 : 0, 1e-9) << c.name;
-        EXPECT_FALSE(gv->isRotating()) << c.name;
+        EXPECT_FALSE(gv->directEditing().isRotating()) << c.name;
     }
 }
 
@@ -662,7 +662,7 @@ TEST_F(Keys, ATwoFingerRotationTurnsTheSelectionAsOneRotationStep) {
     r.rotation = -10;
     gv->rotate(r);
     gv->rotate(r);
-    EXPECT_TRUE(gv->isRotating());
+    EXPECT_TRUE(gv->directEditing().isRotating());
     gv->endGesture(kit::Event::other(kit::EventType::EndGesture));
     EXPECT_NEAR(a->rotation(), 20, 1e-9);
     EXPECT_EQ(undo->undoActionName(), "Rotation");
@@ -721,9 +721,9 @@ TEST_F(Keys, ASmartZoomDoublesTheStartingZoomOrZoomsToTheSelection) {
     pinch.phase = kit::EventPhase::Began;
     pinch.magnification = 0.1;
     gv->magnify(pinch);  // starts at 50 %, now 60 %
-    gv->smartZoomWithGesture(kit::Event::other(kit::EventType::Magnify));
+    gv->directEditing().smartZoomWithGesture(kit::Event::other(kit::EventType::Magnify));
     EXPECT_DOUBLE_EQ(gv->zoom(), 1.0) << "twice the starting zoom";
-    gv->smartZoomWithGesture(kit::Event::other(kit::EventType::Magnify));
+    gv->directEditing().smartZoomWithGesture(kit::Event::other(kit::EventType::Magnify));
     EXPECT_DOUBLE_EQ(gv->zoom(), 2.0) << "the starting zoom followed";
     pinch.phase = kit::EventPhase::Ended;
     pinch.magnification = 0;
@@ -732,7 +732,7 @@ TEST_F(Keys, ASmartZoomDoublesTheStartingZoomOrZoomsToTheSelection) {
     auto a = addBox(canvas, 200, 200);
     sel->clearAndSelectGraphic(a);
     gv->setZoom(1.0);
-    gv->smartZoomWithGesture(kit::Event::other(kit::EventType::Magnify));
+    gv->directEditing().smartZoomWithGesture(kit::Event::other(kit::EventType::Magnify));
     EXPECT_GT(gv->zoom(), 2.0) << "a 50-point box fills the view";
     const draw::Rect visible = gv->visibleRect();
     EXPECT_TRUE(draw::containsRect(visible, a->frame())) << "the selection is in sight";
@@ -797,7 +797,7 @@ TEST_F(Keys, WhilePresentingUpClearsTheSelectionAndNoMenuShows) {
     int shown = 0;
     GraphicView::setContextMenuPresenter([&](GraphicView&, const kit::Event&) { ++shown; });
     gv->rightMouseDown(kit::Event::mouse(kit::EventType::RightMouseDown, win({30, 30}), window()));
-    gv->popupContextMenu(kit::Event::mouse(kit::EventType::LeftMouseDown, win({30, 30}), window(),
+    gv->directEditing().popupContextMenu(kit::Event::mouse(kit::EventType::LeftMouseDown, win({30, 30}), window(),
                                            kit::EventModifierFlags::Control));
     GraphicView::setContextMenuPresenter(nullptr);
     EXPECT_EQ(shown, 0);

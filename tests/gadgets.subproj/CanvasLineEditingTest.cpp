@@ -15,6 +15,7 @@
 #include "canvas/GraphicViewInteraction.h"
 #include "kit/Menu.h"
 #include "kit/Application.h"
+#include "canvas/GraphicViewDirectEditing.h"
 
 using namespace canvashost;
 using namespace canvasinteraction;
@@ -135,7 +136,7 @@ TEST_F(LineEditing, TheContextMenuOfALineOffersTheArrowOfTheNearEndAddPointAndAd
     const Case cases[] = {{{110, 300}, "tail arrow"}, {{390, 300}, "head arrow"}, {{250, 300}, nullptr}};
     for (const Case& c : cases) {
         kit::Menu menu("");
-        gv->addContextualItemsToMenu(*line, menu, c.at);
+        gv->directEditing().addContextualItemsToMenu(*line, menu, c.at);
         const std::size_t arrows = c.arrowTitle ? 1 : 0;
         ASSERT_EQ(menu.numberOfItems(), arrows + 2) << c.at.x;  // and Add Point, Add Label
         if (c.arrowTitle) {
@@ -148,7 +149,7 @@ TEST_F(LineEditing, TheContextMenuOfALineOffersTheArrowOfTheNearEndAddPointAndAd
     // The tail submenu's second entry puts that end on the tail, one undo step;
     // the first (none) takes it off again.
     kit::Menu menu("");
-    gv->addContextualItemsToMenu(*line, menu, {110, 300});
+    gv->directEditing().addContextualItemsToMenu(*line, menu, {110, 300});
     kit::Menu* sub = menu.itemAt(0)->submenu();
     undo->removeAllActions();
     gv->contextualSetTail(sub->itemAt(1));
@@ -157,13 +158,13 @@ TEST_F(LineEditing, TheContextMenuOfALineOffersTheArrowOfTheNearEndAddPointAndAd
     EXPECT_FALSE(line->lineStyle()->headArrow());
     EXPECT_EQ(undo->undoActionName(), "Tail Arrow");
     kit::Menu again("");
-    gv->addContextualItemsToMenu(*line, again, {110, 300});
+    gv->directEditing().addContextualItemsToMenu(*line, again, {110, 300});
     EXPECT_EQ(again.itemAt(0)->submenu()->itemAt(1)->state(), kit::ControlState::On);
     gv->contextualSetTail(again.itemAt(0)->submenu()->itemAt(0));
     EXPECT_FALSE(line->lineStyle()->tailArrow());
     // Add Point inserts a point at the click, one "Point" step.
     kit::Menu middle("");
-    gv->addContextualItemsToMenu(*line, middle, {250, 300});
+    gv->directEditing().addContextualItemsToMenu(*line, middle, {250, 300});
     gv->contextualAddPoint(middle.itemAt(0));
     EXPECT_EQ(line->points().size(), 3u);
     EXPECT_EQ(undo->undoActionName(), "Point");
@@ -188,7 +189,7 @@ TEST_F(LineEditing, TheContextMenuOfALineOffersTheArrowOfTheNearEndAddPointAndAd
     // A locked line adds nothing.
     line->setIsLocked(true, nullptr);
     kit::Menu none("");
-    gv->addContextualItemsToMenu(*line, none, {110, 300});
+    gv->directEditing().addContextualItemsToMenu(*line, none, {110, 300});
     EXPECT_EQ(none.numberOfItems(), 0u);
 }
 

@@ -19,6 +19,7 @@
 #include "foundation/UndoManager.h"
 #include "gadgets.subproj/ZDGraphicTools.h"
 #include "foundation/UserDefaults.h"
+#include "canvas/GraphicViewDirectEditing.h"
 
 using namespace canvashost;
 
@@ -333,20 +334,20 @@ TEST_F(LabelNudges, GuidesComeFromTheGraphicsThatStayWhileTheSelectionMoves) {
     const std::shared_ptr<Graphic> lineG = line, labelG = label;
     sel->clearAndSelectGraphic(a);
     endTurn();
-    auto applicable = gv->applicableGraphicsForGuides();
+    auto applicable = gv->directEditing().applicableGraphicsForGuides();
     EXPECT_FALSE(has(applicable, a));
     EXPECT_FALSE(has(applicable, lineG));
     EXPECT_FALSE(has(applicable, labelG));
     EXPECT_TRUE(has(applicable, b));
     // With the selection: the shape and the label, never the line.
-    applicable = gv->applicableGraphicsForGuides(true, false);
+    applicable = gv->directEditing().applicableGraphicsForGuides(true, false);
     EXPECT_TRUE(has(applicable, a));
     EXPECT_TRUE(has(applicable, labelG));
     EXPECT_FALSE(has(applicable, lineG));
     // A selected line leaves out its own labels; both shapes stay.
     sel->clearAndSelectGraphic(line);
     endTurn();
-    applicable = gv->applicableGraphicsForGuides();
+    applicable = gv->directEditing().applicableGraphicsForGuides();
     EXPECT_TRUE(has(applicable, a));
     EXPECT_TRUE(has(applicable, b));
     EXPECT_FALSE(has(applicable, labelG));

@@ -25,6 +25,7 @@
 #include "kit/DirtyRects.h"
 #include "kit/Window.h"
 #include "kit/WindowPixelsTesting.h"
+#include "canvas/GraphicViewDirectEditing.h"
 
 using namespace canvashost;
 
@@ -133,7 +134,7 @@ protected:
         at = {std::nearbyint(at.x), std::nearbyint(at.y)};
         return run(at, steps, dx, dy, [&](const kit::Event& down) {
             app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, {at.x + 1, at.y}, window()));
-            gv->trackBezierPointKnob(*shape, 0, down);
+            gv->directEditing().trackBezierPointKnob(*shape, 0, down);
         });
     }
 
@@ -219,7 +220,7 @@ TEST_F(PointDragRedraw, AMoveDragLeavesNothingOfTheKnobsWhereTheShapeWas) {
         const draw::Point before = moved->frame().origin;
         const Drag d = run(start, 8, c.dx, c.dy, [&](const kit::Event& down) {
             const kit::Event first = kit::Event::mouse(kit::EventType::LeftMouseDragged, {start.x + 3, start.y}, window());
-            gv->moveSelectedGraphicsWithCurrentEvent(first, down, moved.get());
+            gv->directEditing().moveSelectedGraphicsWithCurrentEvent(first, down, moved.get());
         });
         EXPECT_EQ(d.steps, 8);
         EXPECT_EQ(d.worst, 0);
@@ -293,7 +294,7 @@ TEST_F(PointDragRedraw, AResizeKnobDragLeavesNothingOfTheKnobsWhereTheFrameWas) 
         const Drag d = run(start, 10, c.dx, c.dy, [&](const kit::Event& down) {
             app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, {start.x + c.dx / 2, start.y - c.dy / 2},
                                              window()));
-            gv->trackKnob(*resized, ZDKnob::knobWithNumber(knob, ZDKnob::ResizeKnob), down);
+            gv->directEditing().trackKnob(*resized, ZDKnob::knobWithNumber(knob, ZDKnob::ResizeKnob), down);
         }, c.turnBack);
         EXPECT_EQ(d.steps, 10);
         EXPECT_EQ(d.worst, 0);
@@ -325,7 +326,7 @@ TEST_F(PointDragRedraw, AShapeMovedWithALineToAnotherShapeShowsEveryStep) {
     const draw::Point start = win(moved->center());
     const Drag d = run(start, 10, 6, 4, [&](const kit::Event& down) {
         const kit::Event first = kit::Event::mouse(kit::EventType::LeftMouseDragged, {start.x + 3, start.y - 2}, window());
-        gv->moveSelectedGraphicsWithCurrentEvent(first, down, moved.get());
+        gv->directEditing().moveSelectedGraphicsWithCurrentEvent(first, down, moved.get());
     });
     EXPECT_EQ(d.steps, 10);
     EXPECT_EQ(d.worst, 0);

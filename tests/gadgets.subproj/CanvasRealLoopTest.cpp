@@ -17,6 +17,7 @@
 #include "gadgets.subproj/StickyMatrix.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "support/RealLoopSteps.h"
+#include "canvas/GraphicViewDirectEditing.h"
 
 using namespace canvashost;
 
@@ -66,7 +67,7 @@ TEST_F(RealLoop, AHeldDragKeepsItsPeriodicEventsUntilTheReleaseAndStopsThem) {
          },
          // Held still for half a second once the drag is under way (periodic
          // events pass), then released.
-         Steps::until([&] { return gv->isMouseDown() && loop.now() - pressedAt >= 0.5; },
+         Steps::until([&] { return gv->directEditing().isMouseDown() && loop.now() - pressedAt >= 0.5; },
                       "the drag under way and held for half a second",
                       [&] {
                           post(kit::EventType::LeftMouseUp, {from.x + 40, from.y + 10});
@@ -207,7 +208,7 @@ TEST_F(RealLoopEditing, TheRotationKnobTurnsTheGraphicWhileTheProgramRuns) {
          // Read while the drag lasts, once it has taken the press and the drag.
          Steps::until([&] { return g->rotation() != 0; }, "the drag turned the graphic",
                       [&] {
-                          guideShown = !gv->activeGuides().empty();
+                          guideShown = !gv->directEditing().activeGuides().empty();
                           post(kit::EventType::LeftMouseUp, {170, 120});
                       }),
          Steps::until([&] { return undo->undoActionName() == "Rotation"; }, "the release ended the rotation")},
@@ -216,7 +217,7 @@ TEST_F(RealLoopEditing, TheRotationKnobTurnsTheGraphicWhileTheProgramRuns) {
     ASSERT_TRUE(app->hasTerminated());
     EXPECT_NEAR(g->rotation(), 90, 1e-9);
     EXPECT_TRUE(guideShown);
-    EXPECT_TRUE(gv->activeGuides().empty());
+    EXPECT_TRUE(gv->directEditing().activeGuides().empty());
     EXPECT_EQ(undo->undoActionName(), "Rotation");
 }
 
@@ -259,7 +260,7 @@ TEST_F(RealLoopEditing, PinchAndRotationGesturesPostedIntoTheQueueZoomAndTurn) {
     EXPECT_NEAR(a->rotation(), 90, 1e-9);
     EXPECT_NEAR(b->rotation(), 90, 1e-9);
     EXPECT_NEAR(a->center().x, b->center().x, 1e-6) << "turned together about their common centre";
-    EXPECT_FALSE(gv->isRotating());
+    EXPECT_FALSE(gv->directEditing().isRotating());
     EXPECT_EQ(undo->undoActionName(), "Rotation");
 }
 
@@ -283,7 +284,7 @@ TEST_F(RealLoopEditing, EscapeDuringAShapeDragCreatesNothing) {
             post(kit::EventType::LeftMouseDragged, {160, 340});
             post(kit::EventType::LeftMouseDragged, {200, 380});
         });
-        steps.push_back(Steps::until([&] { return gv->creatingGraphic() && gv->creatingGraphic()->geometricBounds().width() > 50; },
+        steps.push_back(Steps::until([&] { return gv->directEditing().creatingGraphic() && gv->directEditing().creatingGraphic()->geometricBounds().width() > 50; },
                                      "the drag sizing the shape", [&] {
                                          // Posted only: the drag's own loop takes it.
                                          if (!c.escape) return;
@@ -294,7 +295,7 @@ TEST_F(RealLoopEditing, EscapeDuringAShapeDragCreatesNothing) {
             post(kit::EventType::LeftMouseDragged, {220, 400});
             post(kit::EventType::LeftMouseUp, {220, 400});
         });
-        steps.push_back(Steps::until([&] { return gv->creatingGraphic() == nullptr; }, "the drag ended", [&] {
+        steps.push_back(Steps::until([&] { return gv->directEditing().creatingGraphic() == nullptr; }, "the drag ended", [&] {
             c.made = canvas->allGraphics().size() - before;
             c.steps = undo->undoStackDepth();
             c.undoName = undo->canUndo() ? undo->undoActionName() : "";
@@ -349,7 +350,7 @@ TEST_F(RealLoopEditing, EscapeDuringATextOrLineDragCreatesNothing) {
             post(kit::EventType::LeftMouseDragged, {c.at.x + 60, c.at.y + 40});
             post(kit::EventType::LeftMouseDragged, {c.at.x + 100, c.at.y + 80});
         });
-        steps.push_back(Steps::until([&] { return gv->creatingGraphic() && gv->creatingGraphic()->geometricBounds().width() > 50; },
+        steps.push_back(Steps::until([&] { return gv->directEditing().creatingGraphic() && gv->directEditing().creatingGraphic()->geometricBounds().width() > 50; },
                                      "the drag sizing the graphic", [&] {
                                          // Posted only: the drag's own loop takes it.
                                          if (!c.escape) return;
@@ -362,7 +363,7 @@ TEST_F(RealLoopEditing, EscapeDuringATextOrLineDragCreatesNothing) {
             if (c.tool == 'c' && !c.escape)
                 app->postEvent(kit::Event::key(kit::EventType::KeyDown, "\r", "\r", 0, 0, false, window()));
         });
-        steps.push_back(Steps::until([&] { return gv->creatingGraphic() == nullptr; }, "the drag ended", [&] {
+        steps.push_back(Steps::until([&] { return gv->directEditing().creatingGraphic() == nullptr; }, "the drag ended", [&] {
             c.made = canvas->allGraphics().size() - before;
             c.steps = undo->undoStackDepth();
             c.undoName = undo->canUndo() ? undo->undoActionName() : "";
@@ -407,12 +408,12 @@ TEST_F(RealLoopEditing, ABezierLineDragPullsOutAHandleWhileTheProgramRuns) {
              post(kit::EventType::LeftMouseDragged, {140, 260});
          },
          [&] { post(kit::EventType::LeftMouseUp, {140, 260}); },
-         Steps::until([&] { return gv->creatingGraphic() != nullptr; }, "the line waiting for its end",
+         Steps::until([&] { return gv->directEditing().creatingGraphic() != nullptr; }, "the line waiting for its end",
                       [&] {
                           post(kit::EventType::LeftMouseDown, {300, 300});
                           post(kit::EventType::LeftMouseUp, {300, 300});
                       }),
-         Steps::until([&] { return gv->creatingGraphic() == nullptr; }, "the click ended the line")},
+         Steps::until([&] { return gv->directEditing().creatingGraphic() == nullptr; }, "the click ended the line")},
         0.05, commonModes);
     ASSERT_TRUE(ran);
     ASSERT_TRUE(app->hasTerminated());
@@ -462,7 +463,7 @@ TEST_F(RealLoopEditing, ALineReleasedOverEmptyCanvasEndsAtTheNextClick) {
         });
         // Periodic events pass while the line waits for its click.
         steps.push_back([&] {
-            if (auto* line = dynamic_cast<LineGraphic*>(gv->creatingGraphic())) c.whileWaiting = line->points();
+            if (auto* line = dynamic_cast<LineGraphic*>(gv->directEditing().creatingGraphic())) c.whileWaiting = line->points();
             if (!c.movesToClick) return;
             post(kit::EventType::MouseMoved, {200, 280});
             post(kit::EventType::MouseMoved, elsewhere);
@@ -517,18 +518,18 @@ TEST_F(RealLoopEditing, TabWhileALineIsDrawnBendsItWhereItsFreeEndIs) {
             post(kit::EventType::LeftMouseDown, press);
             post(kit::EventType::LeftMouseUp, press);
         },
-        Steps::until([&] { return gv->creatingGraphic() != nullptr; }, "the line waiting for its end", [&] {
+        Steps::until([&] { return gv->directEditing().creatingGraphic() != nullptr; }, "the line waiting for its end", [&] {
             post(kit::EventType::MouseMoved, bend);
             tab(kit::EventType::KeyDown);
             tab(kit::EventType::KeyUp);
         }),
         [&] {
-            if (auto* line = dynamic_cast<LineGraphic*>(gv->creatingGraphic())) afterTab = line->points();
+            if (auto* line = dynamic_cast<LineGraphic*>(gv->directEditing().creatingGraphic())) afterTab = line->points();
             post(kit::EventType::MouseMoved, click);
             post(kit::EventType::LeftMouseDown, click);
             post(kit::EventType::LeftMouseUp, click);
         },
-        Steps::until([&] { return gv->creatingGraphic() == nullptr; }, "the click ended the line",
+        Steps::until([&] { return gv->directEditing().creatingGraphic() == nullptr; }, "the click ended the line",
                      [&] {
                          if (canvas->graphics().size() == 1)
                              if (auto* line = dynamic_cast<LineGraphic*>(canvas->graphics().front().get()))
@@ -565,7 +566,7 @@ void LineInterruption::expectInterruptionEndsLine(const std::function<void()>& i
              t.post(kit::EventType::LeftMouseDown, {100, 300});
              t.post(kit::EventType::LeftMouseUp, {100, 300});
          },
-         Steps::until([&] { return t.gv->creatingGraphic() != nullptr; }, "the line waiting for its next click",
+         Steps::until([&] { return t.gv->directEditing().creatingGraphic() != nullptr; }, "the line waiting for its next click",
                       [&] { loop.scheduleTimer(0, false, [&](fnd::Timer&) { defaultTurn = true; }); }),
          [&] {
              defaultTurnBeforeInterruption = defaultTurn;
@@ -650,7 +651,7 @@ TEST_P(LineInterruptionByDrag, KeepsTheLineWhereItIsAndTheNextLineIsItsOwn) {
     // ahead of it, so that its click beside the canvas is what the line
     // meets next.
     auto waitsAtTheRelease = [&] {
-        auto* line = dynamic_cast<LineGraphic*>(gv->creatingGraphic());
+        auto* line = dynamic_cast<LineGraphic*>(gv->directEditing().creatingGraphic());
         return line && line->points() == std::vector<draw::Point>{a, b} && app->queuedEventCount() == 0;
     };
     const bool ran = runSteps({
@@ -662,7 +663,7 @@ TEST_P(LineInterruptionByDrag, KeepsTheLineWhereItIsAndTheNextLineIsItsOwn) {
         },
         Steps::until(waitsAtTheRelease, "the first line waiting for its end at the release, nothing queued",
                      [&] { interrupt(c.cut); }),
-        Steps::until([&] { return gv->creatingGraphic() == nullptr; }, "the cut ended the first line", [&] {
+        Steps::until([&] { return gv->directEditing().creatingGraphic() == nullptr; }, "the cut ended the first line", [&] {
             toolAfter = toolLabel();
             if (!c.choosesTheLineTool) postKey("c", 0, true);
         }),
@@ -671,11 +672,11 @@ TEST_P(LineInterruptionByDrag, KeepsTheLineWhereItIsAndTheNextLineIsItsOwn) {
             post(kit::EventType::LeftMouseDragged, d);
             post(kit::EventType::LeftMouseUp, d);
         },
-        Steps::until([&] { return gv->creatingGraphic() != nullptr; }, "the second line waiting for its end", [&] {
+        Steps::until([&] { return gv->directEditing().creatingGraphic() != nullptr; }, "the second line waiting for its end", [&] {
             post(kit::EventType::LeftMouseDown, d);
             post(kit::EventType::LeftMouseUp, d);
         }),
-        Steps::until([&] { return gv->creatingGraphic() == nullptr; }, "the click ended the second line"),
+        Steps::until([&] { return gv->directEditing().creatingGraphic() == nullptr; }, "the click ended the second line"),
     });
     ASSERT_TRUE(ran);
     ASSERT_TRUE(app->hasTerminated());

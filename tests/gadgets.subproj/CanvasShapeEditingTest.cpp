@@ -25,6 +25,7 @@
 #include "kit/ScrollView.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDTemporaryDisplay.h"
+#include "canvas/GraphicViewDirectEditing.h"
 
 using namespace canvashost;
 using namespace shapeediting;
@@ -312,7 +313,7 @@ TEST_F(ShapeEditing, AControlHandleTurnsItsOppositeOptionMovesItAloneAndNearItsP
     post(kit::EventType::LeftMouseDragged, {230, 120});
     post(kit::EventType::LeftMouseUp, {230, 120});
     const ZDKnob outKnob = ZDKnob::knobWithNumber(pointKnob->knobNumber, ZDKnob::FirstControlKnob);
-    EXPECT_TRUE(gv->trackShapeKnob(*g, outKnob, kit::Event::mouse(kit::EventType::LeftMouseDown, win({200, 100}), window(), 0, 1)));
+    EXPECT_TRUE(gv->directEditing().trackShapeKnob(*g, outKnob, kit::Event::mouse(kit::EventType::LeftMouseDown, win({200, 100}), window(), 0, 1)));
     EXPECT_TRUE(sel->isKnobSelected({outKnob.knobNumber, outKnob.knobType}));
     auto after = bez(*g);
     const draw::Point c = after->pointAtIndex(point, *g);
@@ -326,7 +327,7 @@ TEST_F(ShapeEditing, AControlHandleTurnsItsOppositeOptionMovesItAloneAndNearItsP
     const draw::Point oAt = bez(*g)->pointAtIndex(static_cast<std::size_t>(out), *g);
     post(kit::EventType::LeftMouseDragged, {oAt.x + 10, oAt.y - 30}, kit::EventModifierFlags::Option);
     post(kit::EventType::LeftMouseUp, {oAt.x + 10, oAt.y - 30}, kit::EventModifierFlags::Option);
-    gv->trackShapeKnob(*g, outKnob, kit::Event::mouse(kit::EventType::LeftMouseDown, win(oAt), window(),
+    gv->directEditing().trackShapeKnob(*g, outKnob, kit::Event::mouse(kit::EventType::LeftMouseDown, win(oAt), window(),
                                                       kit::EventModifierFlags::Option, 1));
     const draw::Point iAfter = bez(*g)->pointAtIndex(static_cast<std::size_t>(in), *g);
     EXPECT_NEAR(iAfter.x - iBefore.x, 0, 1e-6);
@@ -336,7 +337,7 @@ TEST_F(ShapeEditing, AControlHandleTurnsItsOppositeOptionMovesItAloneAndNearItsP
     const draw::Point c2 = bez(*g)->pointAtIndex(point, *g);
     post(kit::EventType::LeftMouseDragged, {c2.x + 1, c2.y + 1});
     post(kit::EventType::LeftMouseUp, {c2.x + 1, c2.y + 1});
-    gv->trackShapeKnob(*g, outKnob, kit::Event::mouse(kit::EventType::LeftMouseDown, win(o2), window(), 0, 1));
+    gv->directEditing().trackShapeKnob(*g, outKnob, kit::Event::mouse(kit::EventType::LeftMouseDown, win(o2), window(), 0, 1));
     auto last = bez(*g);
     const draw::Point c3 = last->pointAtIndex(point, *g);
     EXPECT_NEAR(last->pointAtIndex(static_cast<std::size_t>(out), *g).x, c3.x, 1e-6);

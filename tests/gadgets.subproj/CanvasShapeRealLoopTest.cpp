@@ -16,6 +16,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "foundation/UndoManager.h"
 #include "support/RealLoopSteps.h"
+#include "canvas/GraphicViewDirectEditing.h"
 
 using namespace canvashost;
 
@@ -45,7 +46,8 @@ protected:
     // Steps that run while the drag's loop waits too; the last waits for the
     // drag to be over.
     bool run(std::vector<testsupport::RealLoopSteps::Step> steps) {
-        steps.push_back(testsupport::RealLoopSteps::until([&] { return !gv->isMouseDown(); }, "the drag over"));
+        steps.push_back(
+            testsupport::RealLoopSteps::until([&] { return !gv->directEditing().isMouseDown(); }, "the drag over"));
         return testsupport::runRealLoopSteps(app, std::move(steps), 0.05, {std::string(fnd::CommonModes)});
     }
     std::shared_ptr<ShapedGraphic> shape;

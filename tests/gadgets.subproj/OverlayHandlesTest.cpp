@@ -11,6 +11,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "DravelShapes/layout/LayoutManager.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/OverlayView.h"
 #include "control.subproj/core/DravelViewModel.h"
 #include "draw/Targets.h"
@@ -203,13 +204,13 @@ TEST_F(OverlayHandles, TheRotationKnobHitTest) {
 
 TEST_F(OverlayHandles, SmartGuidesAreShownByTheOverlay) {
     ZDGuideArray guides{std::make_shared<ZDRotationGuide>(box.get(), box->bounds())};
-    gv->showActiveGuides(guides);
+    gv->directEditing().showActiveGuides(guides);
     ASSERT_EQ(overlay->guides().size(), 1u);
     EXPECT_EQ(overlay->guides().front(), guides.front());
     const std::size_t passes = gv->drawingPasses();
     window()->displayIfNeeded();
     EXPECT_EQ(gv->drawingPasses(), passes) << "guides never redraw the canvas";
-    gv->removeActiveGuides();
+    gv->directEditing().removeActiveGuides();
     EXPECT_TRUE(overlay->guides().empty());
 }
 

@@ -45,6 +45,7 @@
 #include "kit/ScrollView.h"
 #include "kit/NativeWidgetTesting.h"
 #include "foundation/UserDefaults.h"
+#include "canvas/GraphicViewDirectEditing.h"
 
 using namespace canvashost;
 
@@ -259,11 +260,11 @@ TEST_F(ToolsRealLoop, TheDraggedMagnetsMarkFollowsThePointer) {
             post(kit::EventType::LeftMouseDown, {100.5, press.y}, free);  // a magnet on the left edge
             post(kit::EventType::LeftMouseUp, {100.5, press.y}, free);
         },
-        Steps::until([&] { return !gv->isMouseDown(); }, "the click over",
+        Steps::until([&] { return !gv->directEditing().isMouseDown(); }, "the click over",
                      [&] { post(kit::EventType::LeftMouseDown, press, free); }),
     };
     for (const draw::Point& at : steps) {
-        chain.push_back(Steps::until([&] { return gv->isMouseDown(); }, "the magnet's drag under way",
+        chain.push_back(Steps::until([&] { return gv->directEditing().isMouseDown(); }, "the magnet's drag under way",
                                      [&, at] { post(kit::EventType::LeftMouseDragged, at, free); }));
         chain.push_back(Steps::until([&, at] { return std::abs(a->magnetLocations().back().y - at.y) <= 0.5; },
                                      "the magnet under the pointer", [&, at] {
@@ -271,7 +272,7 @@ TEST_F(ToolsRealLoop, TheDraggedMagnetsMarkFollowsThePointer) {
                                      }));
     }
     chain.push_back([&] { post(kit::EventType::LeftMouseUp, steps.back(), free); });
-    chain.push_back(Steps::until([&] { return !gv->isMouseDown(); }, "the drag over"));
+    chain.push_back(Steps::until([&] { return !gv->directEditing().isMouseDown(); }, "the drag over"));
     EXPECT_TRUE(testsupport::runRealLoopSteps(app, chain, 0.05, {std::string(fnd::CommonModes)}));
     ASSERT_TRUE(app->hasTerminated());
     EXPECT_NEAR(a->magnetLocations().back().y, steps.back().y, 0.5);

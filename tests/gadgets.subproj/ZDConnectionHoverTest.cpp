@@ -23,6 +23,7 @@
 #include "gadgets.subproj/ZDMagnetTool.h"
 #include "tests/gadgets.subproj/PulseTime.h"
 #include "support/RealLoopSteps.h"
+#include "canvas/GraphicViewDirectEditing.h"
 
 using namespace canvashost;
 
@@ -79,8 +80,8 @@ TEST_F(ConnectionHover, TheLineToolHighlightsTheMagnetALineWouldTake) {
     };
     for (const Case& c : cases) {
         move(c.at, c.flags);
-        EXPECT_EQ(gv->lineTarget(), c.target) << c.name;
-        EXPECT_EQ(gv->lineTargetInfo(), c.info) << c.name;
+        EXPECT_EQ(gv->directEditing().lineTarget(), c.target) << c.name;
+        EXPECT_EQ(gv->directEditing().lineTargetInfo(), c.info) << c.name;
         EXPECT_EQ(tool->hoverTarget(), c.target) << c.name;
     }
 
@@ -91,13 +92,13 @@ TEST_F(ConnectionHover, TheLineToolHighlightsTheMagnetALineWouldTake) {
     proto->setAllowConnectionsToBeMade(false, nullptr);
     tool->setPrototype(proto);
     move({125, 120});
-    EXPECT_EQ(gv->lineTarget(), nullptr);
+    EXPECT_EQ(gv->directEditing().lineTarget(), nullptr);
     move({125, 120}, F::Option);
-    EXPECT_EQ(gv->lineTarget(), box.get());
+    EXPECT_EQ(gv->directEditing().lineTarget(), box.get());
 
     // No highlight outlives the tool.
     modes()->switchToTool(modes()->toolWithLabel("Selection"), true);
-    EXPECT_EQ(gv->lineTarget(), nullptr);
+    EXPECT_EQ(gv->directEditing().lineTarget(), nullptr);
 }
 
 struct RecordingPerformer : kit::HapticFeedbackPerformer {
@@ -193,7 +194,7 @@ TEST_F(ConnectionHover, TheLineToolHighlightsOnlyWhatALineWouldAttachTo) {
     };
     for (const Case& c : cases) {
         move(c.at);
-        EXPECT_EQ(gv->lineTarget(), c.target) << c.name;
+        EXPECT_EQ(gv->directEditing().lineTarget(), c.target) << c.name;
         EXPECT_EQ(tool->hoverTarget(), c.target) << c.name;
     }
 }
@@ -224,8 +225,8 @@ TEST_F(ConnectionHover, TheMagnetToolHighlightsTheGraphicOrMagnetAClickWouldTake
     };
     for (const Case& c : cases) {
         move(c.at);
-        EXPECT_EQ(gv->lineTarget(), c.target) << c.name;
-        EXPECT_EQ(gv->lineTargetInfo(), c.info) << c.name;
+        EXPECT_EQ(gv->directEditing().lineTarget(), c.target) << c.name;
+        EXPECT_EQ(gv->directEditing().lineTargetInfo(), c.info) << c.name;
         EXPECT_EQ(tool->hoverGraphic(), c.target) << c.name;
         if (c.target) {
             EXPECT_EQ(gv->targetHighlightMode(), ZDTargetHighlightConnection) << c.name;
@@ -242,13 +243,13 @@ TEST_F(ConnectionHover, TheMagnetToolHighlightsTheGraphicOrMagnetAClickWouldTake
     pulsetime::passDuringNextEvents(*clock);  // the highlight pulses on the clock
     click(magnet, F::Option);
     EXPECT_EQ(box->magnetLocations().size(), static_cast<std::size_t>(magnetInfo - 1));
-    EXPECT_EQ(gv->lineTarget(), box.get());
-    EXPECT_EQ(gv->lineTargetInfo(), 0);
+    EXPECT_EQ(gv->directEditing().lineTarget(), box.get());
+    EXPECT_EQ(gv->directEditing().lineTargetInfo(), 0);
 
     move({125, 120});
-    ASSERT_EQ(gv->lineTarget(), box.get());
+    ASSERT_EQ(gv->directEditing().lineTarget(), box.get());
     modes()->switchToTool(modes()->toolWithLabel("Selection"), true);
-    EXPECT_EQ(gv->lineTarget(), nullptr);
+    EXPECT_EQ(gv->directEditing().lineTarget(), nullptr);
 }
 
 // An Option-click deletes the magnet under the pointer: its mark leaves the
@@ -276,11 +277,11 @@ TEST_F(ConnectionHover, OptionDeletingAMagnetDropsItsMarkAtOnceAndPuffs) {
         return n - static_cast<int>(overlay->puffCount());
     };
     move(magnet);
-    ASSERT_EQ(gv->lineTargetInfo(), static_cast<int>(box->magnetLocations().size()));
+    ASSERT_EQ(gv->directEditing().lineTargetInfo(), static_cast<int>(box->magnetLocations().size()));
     ASSERT_GE(onMarkAt(magnet), 1) << "the hovered magnet is marked";
     tool->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, win(magnet), window(), F::Option), *gv);
-    EXPECT_EQ(gv->lineTarget(), box.get());
-    EXPECT_EQ(gv->lineTargetInfo(), 0);
+    EXPECT_EQ(gv->directEditing().lineTarget(), box.get());
+    EXPECT_EQ(gv->directEditing().lineTargetInfo(), 0);
     EXPECT_EQ(marks(), box->magnetLocations().size());
     EXPECT_EQ(onMarkAt(magnet), 0) << "no mark where the deleted magnet was";
     move({magnet.x + 1, magnet.y + 1});  // still on the same graphic

@@ -24,6 +24,7 @@
 #include "kit/ImageRegistry.h"
 #include "kit/ScrollView.h"
 #include "kit/Window.h"
+#include "canvas/GraphicViewDirectEditing.h"
 
 using namespace canvashost;
 
@@ -128,8 +129,8 @@ TEST_F(SelectionCursor, AltOverAGraphicShowsTheCrosshairAndTheDistancesUntilAltI
     const draw::Point overB = b->frame().center();
     moveTo(overB, F::Option);
     EXPECT_EQ(cursorName(), "crosshair");
-    ASSERT_EQ(gv->activeGuides().size(), 1u);
-    auto* guide = dynamic_cast<ZDMeasurementGuide*>(gv->activeGuides().front().get());
+    ASSERT_EQ(gv->directEditing().activeGuides().size(), 1u);
+    auto* guide = dynamic_cast<ZDMeasurementGuide*>(gv->directEditing().activeGuides().front().get());
     ASSERT_NE(guide, nullptr);
     EXPECT_EQ(guide->target().id, b.get());
     const auto m = guide->measurements();
@@ -138,11 +139,11 @@ TEST_F(SelectionCursor, AltOverAGraphicShowsTheCrosshairAndTheDistancesUntilAltI
     // Releasing Alt with the pointer still takes them away.
     flags(0, overB);
     EXPECT_EQ(cursorName(), "arrow");
-    EXPECT_TRUE(gv->activeGuides().empty());
+    EXPECT_TRUE(gv->directEditing().activeGuides().empty());
     // Alt over empty canvas: no guide, no crosshair.
     moveTo({500, 400}, F::Option);
     EXPECT_EQ(cursorName(), "arrow");
-    EXPECT_TRUE(gv->activeGuides().empty());
+    EXPECT_TRUE(gv->directEditing().activeGuides().empty());
 }
 
 TEST_F(SelectionCursor, AGuideGivesItsCursorWithinTwoScreenPointsWhileShownAndUnlocked) {

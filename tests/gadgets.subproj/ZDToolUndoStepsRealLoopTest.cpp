@@ -16,6 +16,7 @@
 #include "kit/Application.h"
 #include "support/RealLoopSteps.h"
 #include "canvas/OverlayView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 
 using namespace canvashost;
 
@@ -130,27 +131,36 @@ TEST_F(ToolStepsRealLoop, EscapeOnANewMagnetTakesItsMarkAwayAtOnce) {
     std::size_t cancelled = 0, fresh = 0, left = 0, dragged = 0;
     using Steps = testsupport::RealLoopSteps;
     // The steps run inside the drag's own loop too.
-    const bool ran = testsupport::runRealLoopSteps(app, {
-        [&] {
-            // A new magnet on the right edge, dragged; once the window has
-            // drawn its mark there, cancelled with no move after it.
-            post(kit::EventType::LeftMouseDown, {149.5, 110});
-            post(kit::EventType::LeftMouseDragged, {150, 115});
+    const bool ran = testsupport::runRealLoopSteps(
+        app,
+        {
+            [&] {
+                // A new magnet on the right edge, dragged; once the window has
+                // drawn its mark there, cancelled with no move after it.
+                post(kit::EventType::LeftMouseDown, {149.5, 110});
+                post(kit::EventType::LeftMouseDragged, {150, 115});
+            },
+            Steps::until(
+                [&] {
+                    return gv->directEditing().isMouseDown() && a->magnetPositions().size() > magnets &&
+                           overlayLayers(*gv) > 0;
+                },
+                "the new magnet dragged with its mark",
+                [&] {
+                    dragged = a->magnetPositions().size();
+                    escape();
+                    post(kit::EventType::LeftMouseUp, {150, 115});
+                }),
+            Steps::until([&] { return !gv->directEditing().isMouseDown(); }, "the drag over",
+                         [&] {
+                             left = a->magnetPositions().size();
+                             cancelled = overlayLayers(*gv);
+                             // The marks a fresh highlight of the shape makes.
+                             gv->directEditing().showTargetInOverlay();
+                             fresh = overlayLayers(*gv);
+                         }),
         },
-        Steps::until([&] { return gv->isMouseDown() && a->magnetPositions().size() > magnets && overlayLayers(*gv) > 0; },
-                     "the new magnet dragged with its mark", [&] {
-            dragged = a->magnetPositions().size();
-            escape();
-            post(kit::EventType::LeftMouseUp, {150, 115});
-        }),
-        Steps::until([&] { return !gv->isMouseDown(); }, "the drag over", [&] {
-            left = a->magnetPositions().size();
-            cancelled = overlayLayers(*gv);
-            // The marks a fresh highlight of the shape makes.
-            gv->showTargetInOverlay();
-            fresh = overlayLayers(*gv);
-        }),
-    }, 0.05, {std::string(fnd::CommonModes)});
+        0.05, {std::string(fnd::CommonModes)});
     ASSERT_TRUE(ran);
     ASSERT_TRUE(app->hasTerminated());
     EXPECT_EQ(dragged, magnets + 1);

@@ -22,6 +22,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "DravelShapes/ZDKnob.h"
 #include "DravelShapes/layout/OutlineStyler.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/GraphicViewDragging.h"
 #include "draw/TextLayout.h"
 #include "helpers.subproj/GraphicViewCommandSupport.h"
@@ -485,7 +486,7 @@ TEST_F(EditingCommandsTest, ANewLabelIsFilledWithTheCanvasColourSoTheLineStopsAt
     };
     for (const auto& [background, expected] : cases) {
         canvas->setBackgroundColor(background, nullptr);
-        Graphic* label = gv->addLabelToLine(*l);
+        Graphic* label = gv->directEditing().addLabelToLine(*l);
         ASSERT_TRUE(label);
         ASSERT_TRUE(label->fillStyle());
         EXPECT_TRUE(label->fillStyle()->draws());
@@ -498,7 +499,7 @@ TEST_F(EditingCommandsTest, ALabelKeepsItsLookOnACanvasThatDoesNotStyleItself) {
     openCanvas();
     auto l = line({{0, 0}, {200, 0}});
     ASSERT_FALSE(canvas->layoutInfo().autoStyle);
-    Graphic* label = gv->addLabelToLine(*l);
+    Graphic* label = gv->directEditing().addLabelToLine(*l);
     ASSERT_TRUE(label);
     EXPECT_EQ(OutlineStyler::prototypeOf(*label), nullptr);
     EXPECT_EQ(um->undoActionName(), "Label");

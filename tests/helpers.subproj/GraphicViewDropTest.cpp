@@ -22,6 +22,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "ZorvAppKit/ZAFlagsChangedNotification.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/GraphicViewDragging.h"
 #include "canvas/OverlayView.h"
 #include "draw/ImageEncoders.h"
@@ -712,7 +713,7 @@ TEST_F(DropFeedbackTest, TheOverlayShowsTheDropRectangleUntilTheDragLeaves) {
     EXPECT_EQ(*overlay->dropFeedbackRect(), view->dragging().dropFeedback().rect);
     view->draggingExited(&info);
     EXPECT_FALSE(overlay->dropFeedbackRect().has_value());
-    EXPECT_TRUE(view->activeGuides().empty());
+    EXPECT_TRUE(view->directEditing().activeGuides().empty());
 }
 
 // The overlay redraws where the drop rectangle was and where it is now (as
@@ -755,9 +756,9 @@ TEST_F(DropFeedbackTest, OneGraphicMeetsTheSmartGuidesOfTheCanvas) {
     view->draggingEntered(info);
     ASSERT_TRUE(view->isPreparedToDropGraphics());
     EXPECT_NEAR(view->dragging().dropFeedback().rect.x() + outset, 100, 1e-6);
-    EXPECT_FALSE(view->activeGuides().empty());
+    EXPECT_FALSE(view->directEditing().activeGuides().empty());
     view->draggingExited(&info);
-    EXPECT_TRUE(view->activeGuides().empty());
+    EXPECT_TRUE(view->directEditing().activeGuides().empty());
 }
 
 TEST_F(DropFeedbackTest, ALockedGraphicOrOneInALockedGroupIsNeverTheTarget) {

@@ -12,6 +12,7 @@
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "foundation/UndoManager.h"
 #include "helpers.subproj/CanvasCommands.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
@@ -300,11 +301,11 @@ TEST_F(TouchBarTest, TheRotationSliderIsOneRotationStepOnceStillForPointThreeSec
         bar->_touchBarRotationSliderChanged(rotation);
         clock->advance(0.2);
         fnd::RunLoop::main().processPending(fnd::DefaultRunLoopMode);
-        EXPECT_TRUE(view->isRotating()) << v;
+        EXPECT_TRUE(view->directEditing().isRotating()) << v;
     }
     clock->advance(0.2);
     fnd::RunLoop::main().processPending(fnd::DefaultRunLoopMode);
-    EXPECT_FALSE(view->isRotating());
+    EXPECT_FALSE(view->directEditing().isRotating());
     EXPECT_EQ(bar->rotationSliderTimer(), nullptr);
     EXPECT_NEAR(shape->rotation(), 330, 1e-9);
     EXPECT_EQ(um->undoActionName(), "Rotation");

@@ -19,6 +19,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UndoManager.h"
 #include "kit/Application.h"
@@ -68,7 +69,7 @@ protected:
         host.canvasView = gv;
         host.window()->makeKeyAndOrderFront(nullptr);
         host.window()->makeFirstResponder(gv);
-        gv->clearResponderFlag();
+        gv->directEditing().clearResponderFlag();
         canvas = portfolio.models()[0].get();
         sel = gv->selection();
         undo = &undoManager;
@@ -189,7 +190,7 @@ public:
         if (shown) {
             host.window()->makeKeyAndOrderFront(nullptr);
             host.window()->makeFirstResponder(view);
-            view->clearResponderFlag();
+            view->directEditing().clearResponderFlag();
         }
         for (GraphicView* v : {first, view}) {
             GraphicView::WindowServices services = v->windowServices();

@@ -8,6 +8,7 @@
 #include "tests/control.subproj/ControlTestSupport.h"
 
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "gadgets.subproj/ZDTool.h"
 #include "kit/Application.h"
@@ -30,7 +31,7 @@ protected:
         gv = wc->graphicView();
         ASSERT_NE(gv, nullptr);
         wc->window()->makeFirstResponder(gv);
-        gv->clearResponderFlag();
+        gv->directEditing().clearResponderFlag();
         canvas = doc->canvas(0);
         sel = gv->selection();
         undo = doc->undoManager();

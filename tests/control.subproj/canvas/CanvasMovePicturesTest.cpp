@@ -107,7 +107,7 @@ protected:
             [&](const kit::Event& down) {
                 const kit::Event first =
                     kit::Event::mouse(kit::EventType::LeftMouseDragged, {start.x + 3, start.y}, wc->window());
-                gv->moveSelectedGraphicsWithCurrentEvent(first, down, pressed.get());
+                gv->directEditing().moveSelectedGraphicsWithCurrentEvent(first, down, pressed.get());
             },
             duringStep, tolerance);
     }
@@ -265,7 +265,7 @@ TEST_F(MovePictures, AStillShadowThatADragPassesIsDrawnWhole) {
             start = {std::nearbyint(start.x), std::nearbyint(start.y)};
             const Drag d = run(start, 12, 12, 0, [&](const kit::Event& down) {
                 app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, {start.x + 6, start.y}, wc->window()));
-                gv->trackKnob(*moving, ZDKnob::knobWithNumber(knob, ZDKnob::ResizeKnob), down);
+                gv->directEditing().trackKnob(*moving, ZDKnob::knobWithNumber(knob, ZDKnob::ResizeKnob), down);
             }, {}, 2);
             EXPECT_EQ(d.steps, 12);
             EXPECT_EQ(d.worst, 0);
@@ -319,7 +319,7 @@ TEST_F(MovePictures, EveryStepOfAPointDragShowsWhatAFullRedrawShows) {
         from = {std::nearbyint(from.x), std::nearbyint(from.y)};
         const Drag d = run(from, 10, 4, 3, [&](const kit::Event& down) {
             app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, {from.x + 1, from.y}, wc->window()));
-            gv->trackBezierPointKnob(*shape, 0, down);
+            gv->directEditing().trackBezierPointKnob(*shape, 0, down);
         }, {}, 24);
         EXPECT_EQ(d.steps, 10);
         EXPECT_EQ(d.worst, 0);

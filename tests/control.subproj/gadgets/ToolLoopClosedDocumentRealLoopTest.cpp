@@ -13,6 +13,7 @@
 #include "kit/Application.h"
 #include "kit/Window.h"
 #include "support/RealLoopSteps.h"
+#include "canvas/GraphicViewDirectEditing.h"
 
 using namespace controltest;
 using namespace interactiontest;
@@ -63,7 +64,7 @@ TEST_F(PenDrawingRealLoop, ADocumentClosedWhileThePenDrawsEndsTheDrawingAndKeeps
              post(T::LeftMouseDown, {100, 300});
              post(T::LeftMouseUp, {100, 300});
          },
-         testsupport::RealLoopSteps::until([&] { return view->isMouseDown(); },
+         testsupport::RealLoopSteps::until([&] { return view->directEditing().isMouseDown(); },
                                            "the pen's shape under way",
                                            [&] {
                                                doc->close();
@@ -104,7 +105,7 @@ TEST_F(ToolsRealLoop, ADocumentClosedWhileAMagnetIsDraggedEndsTheDrag) {
              post(kit::EventType::LeftMouseDown, {100.5, 120});  // the left edge: a magnet is added and dragged
          },
          testsupport::RealLoopSteps::until(
-             [&] { return view->isMouseDown() && a->magnetPositions().size() > magnets; }, "the new magnet dragged",
+             [&] { return view->directEditing().isMouseDown() && a->magnetPositions().size() > magnets; }, "the new magnet dragged",
              [&] {
                  atClose = a->magnetPositions();
                  doc->close();

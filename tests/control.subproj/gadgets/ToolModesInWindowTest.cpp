@@ -36,6 +36,7 @@
 #include "support/RealLoopSteps.h"
 
 #include <unistd.h>
+#include "canvas/GraphicViewDirectEditing.h"
 
 using namespace controltest;
 using namespace interactiontest;
@@ -194,28 +195,28 @@ TEST_F(Modes, ThePaletteAndTheToolFollowShortcutsPicturesAndTheApplicationsActiv
     auto other = ShapedGraphic::graphicWithShapeName("Circle", {200, 100, 40, 40});
     canvas->addGraphic(other, nullptr);
     gv->setHoverTargetGraphic(shape.get());
-    gv->setTargetGraphicForLine(other.get(), 1);
+    gv->directEditing().setTargetGraphicForLine(other.get(), 1);
     gv->setHoverTargetGraphic(other, ZDTargetHighlightOutline);
     ASSERT_EQ(gv->targetGraphic(), shape.get());
-    ASSERT_EQ(gv->lineTarget(), other.get());
+    ASSERT_EQ(gv->directEditing().lineTarget(), other.get());
     ASSERT_EQ(gv->hoverTargetGraphic(), other);
     center.post(kit::ApplicationDidResignActiveNotification, app);
     EXPECT_EQ(gv->targetGraphic(), nullptr);
-    EXPECT_EQ(gv->lineTarget(), nullptr);
+    EXPECT_EQ(gv->directEditing().lineTarget(), nullptr);
     EXPECT_EQ(gv->hoverTargetGraphic(), nullptr);
 
     // So does choosing another tool: the new tool starts with no target.
     gv->setHoverTargetGraphic(shape.get());
-    gv->setTargetGraphicForLine(other.get(), 1);
+    gv->directEditing().setTargetGraphicForLine(other.get(), 1);
     gv->setHoverTargetGraphic(other, ZDTargetHighlightOutline);
     modes()->switchToTool(tool("Shape"), true);
     EXPECT_EQ(gv->targetGraphic(), nullptr);
-    EXPECT_EQ(gv->lineTarget(), nullptr);
+    EXPECT_EQ(gv->directEditing().lineTarget(), nullptr);
     EXPECT_EQ(gv->hoverTargetGraphic(), nullptr);
     // The view's one target, outlined whole, and cleared in every form.
-    gv->setTargetGraphicForLine(other.get(), 1);
+    gv->directEditing().setTargetGraphicForLine(other.get(), 1);
     gv->setTargetGraphic(shape.get());
-    EXPECT_EQ(gv->lineTarget(), nullptr);
+    EXPECT_EQ(gv->directEditing().lineTarget(), nullptr);
     EXPECT_EQ(gv->hoverTargetGraphic(), shape);
     EXPECT_EQ(gv->targetHighlightMode(), ZDTargetHighlightOutline);
     gv->setTargetGraphic(nullptr);
