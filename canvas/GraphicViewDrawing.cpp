@@ -405,7 +405,10 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
         drawModel(*m, dirty, context, props);
     } else if (rest) {
         // What the picture does not give (what comes into view, the edges of
-        // the sheet) is drawn, strip by strip: each meets few graphics.
+        // the sheet) is drawn, strip by strip: each meets few graphics, and
+        // shows a sliver of each, drawn rather than kept whole as a picture.
+        graphicpictures::Pictures* const pictures = picturesInPass_;
+        picturesInPass_ = nullptr;
         cairo_t* cr = target->cr;
         const int n = cairo_region_num_rectangles(rest);
         for (int i = 0; i < n; ++i) {
@@ -429,6 +432,7 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
             cairo_restore(cr);
         }
         cairo_region_destroy(rest);
+        picturesInPass_ = pictures;
     }
     if (picture) picture->endPass(*target, slid);
     drawFrontDecorations(dirty, context);

@@ -141,6 +141,49 @@ TEST_F(NudgePicture, EveryKeyShowsWhatAFullRedrawShows) {
     gv->setZoom(1);
 }
 
+TEST_F(NudgePicture, WithGraphicsLaidDownFromPicturesTheStripsDrawTheirGraphicsAndKeepNone) {
+    // A strip of the slid canvas shows a sliver of each graphic it meets:
+    // those are drawn there, not made into pictures of the whole graphic.
+    // The window laid down from pictures is within 2 levels of a fresh
+    // drawing, and the strips within what they are anyway.
+    graphicpictures::Pictures::setEnabled(true);
+    struct Case {
+        const char* what;
+        draw::Point scroll;
+        double left, top;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"scrolled: graphics come into view at the edge", {200, 120}, 40, 40, 2},
+        {"the sheet's corner and its surround in view", {0, 0}, 0, 0, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear();
+        makeScene(c.left, c.top);
+        gv->scrollPoint(c.scroll);
+        endTurn();
+        selectAll();
+        gv->setNeedsDisplay(true);
+        display();
+        ASSERT_GT(graphicpictures::Pictures::picturesUsed(), 0u);
+        const std::size_t made = graphicpictures::Pictures::picturesMade();
+        for (char32_t arrow : {kit::FunctionKey::RightArrow, kit::FunctionKey::DownArrow, kit::FunctionKey::LeftArrow,
+                               kit::FunctionKey::LeftArrow}) {
+            const Key k = nudge(arrow, c.tolerance);
+            EXPECT_EQ(k.differing, 0);
+            EXPECT_TRUE(k.slid);
+        }
+        const std::size_t slides = nudgepicture::Picture::slidesMade();
+        undo->undo();
+        endTurn();
+        display();
+        EXPECT_GT(nudgepicture::Picture::slidesMade(), slides);
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*wc->window(), false, c.tolerance), 0);
+        EXPECT_EQ(graphicpictures::Pictures::picturesMade(), made);
+    }
+}
+
 TEST_F(NudgePicture, WhatTheKeptCanvasCannotStandForIsDrawnWhole) {
     // Between two keys something beneath the front changes besides the
     // move, or something does not move: the key draws the canvas whole.
