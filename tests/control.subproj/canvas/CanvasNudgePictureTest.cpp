@@ -10,6 +10,8 @@
 #include "CanvasInteractionSupport.h"
 
 #include "DravelShapes/Group.h"
+#include "DravelShapes/ZDGuide.h"
+#include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
@@ -110,6 +112,9 @@ TEST_F(NudgePicture, EveryKeyShowsWhatAFullRedrawShows) {
         // edges crossing it (and blurs the sheet's shadow) a level or a few
         // apart from a pass over everything, as any small redraw does.
         int tolerance = 0;
+        // Something in front that stays put: the kept canvas holds what is
+        // beneath the front, else the whole pass (highlights on top too).
+        const char* still = nullptr;
     };
     const Case cases[] = {
         {"everything selected, in view"},
@@ -119,12 +124,20 @@ TEST_F(NudgePicture, EveryKeyShowsWhatAFullRedrawShows) {
         {"zoomed out", 0.5, {0, 0}, 40, 40, false},
         {"scrolled: graphics come into view at the edge", 1, {200, 120}, 40, 40, true, 2},
         {"the sheet's corner and its surround in view", 1, {0, 0}, 0, 0, true, 8},
+        {"a guide across the graphics", 1, {0, 0}, 40, 40, true, 0, "guide"},
+        {"the ruler's origin shown among the graphics", 1, {0, 0}, 40, 40, true, 0, "origin"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         clear();
         gv->setZoom(c.zoom);
         makeScene(c.left, c.top);
+        const std::string still = c.still ? c.still : "";
+        if (still == "guide") canvas->addHorizontalGuide(std::make_shared<ZDManualGuide>(100.5, false), nullptr);
+        if (still == "origin") {
+            canvas->setRulerOrigin({120, 90}, nullptr);
+            canvas->portfolio()->setOriginVisible(true, nullptr);
+        }
         gv->scrollPoint(c.scroll);
         endTurn();
         selectAll();
@@ -135,8 +148,13 @@ TEST_F(NudgePicture, EveryKeyShowsWhatAFullRedrawShows) {
             const Key k = nudge(arrow, c.tolerance);
             EXPECT_EQ(k.differing, 0);
             EXPECT_EQ(k.slid, c.slides);
+            if (c.slides) {
+                EXPECT_EQ(nudgepicture::Picture::existing(*gv)->holdsFront(), !c.still);
+            }
         }
         EXPECT_NE(shapes.front()->frame().origin, before);
+        if (still == "guide") canvas->removeHorizontalGuide(canvas->horizontalGuides().front(), nullptr);
+        if (still == "origin") canvas->portfolio()->setOriginVisible(false, nullptr);
     }
     gv->setZoom(1);
 }
