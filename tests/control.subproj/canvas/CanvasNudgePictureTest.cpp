@@ -252,14 +252,21 @@ TEST_F(NudgePicture, AnUndoAfterTheKeysShowsWhatAFullRedrawShows) {
     selectAll();
     const draw::Point home = shapes.front()->frame().origin;
     for (int i = 0; i < 3; ++i) EXPECT_EQ(nudge().differing, 0);
-    // The undo takes everything back by one vector: it slides too.
-    const std::size_t before = nudgepicture::Picture::slidesMade();
-    undo->undo();
-    endTurn();
-    display();
-    EXPECT_EQ(shapes.front()->frame().origin, home);
-    EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*wc->window(), false, 0), 0);
-    EXPECT_GT(nudgepicture::Picture::slidesMade(), before);
+    const draw::Point moved = shapes.front()->frame().origin;
+    // The undo takes everything back by one vector, the redo forth again,
+    // each as one step: they slide too.
+    for (bool back : {true, false, true, false, true}) {
+        SCOPED_TRACE(back ? "undo" : "redo");
+        const std::size_t before = nudgepicture::Picture::slidesMade();
+        if (back) undo->undo();
+        else undo->redo();
+        endTurn();
+        display();
+        EXPECT_EQ(shapes.front()->frame().origin, back ? home : moved);
+        EXPECT_EQ(shapes.back()->frame().origin.x - shapes.front()->frame().origin.x, 38.0 * 8);
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*wc->window(), false, 0), 0);
+        EXPECT_GT(nudgepicture::Picture::slidesMade(), before);
+    }
     EXPECT_EQ(nudge().differing, 0);
     // With one graphic left out of the selection the undo draws whole.
     sel->deselectGraphic(shapes[5].get());
