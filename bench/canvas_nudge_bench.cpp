@@ -17,6 +17,8 @@
 //   BM_OnePressWhole        the same with the kept canvas off: every pass
 //                           draws whole (the same work before the canvas
 //                           kept its pixels)
+//   BM_UndoOfAPress         the undo of one press, served and displayed: it
+//                           slides the canvas back
 //
 // The press that begins the hold (it makes the run's guide cache) is served
 // and drawn outside the timing, so each side times repeats of a run under
@@ -54,6 +56,7 @@
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/Window.h"
+#include "kit/WindowPixelsTesting.h"
 
 namespace {
 
@@ -203,10 +206,58 @@ void onePress(benchmark::State& state, bool keep) {
 void BM_OnePress(benchmark::State& state) { onePress(state, true); }
 void BM_OnePressWhole(benchmark::State& state) { onePress(state, false); }
 
+// The undo of one press, served and displayed (the press outside the
+// timing): the run's one vector back, which slides the canvas too. Before
+// timing, the window after the press and after its undo is checked against
+// a fresh drawing of it: within 16 levels (graphics are laid down from
+// their kept pictures, and the strips drawn at the sheet's edge antialias
+// and blur its shadow apart from a pass over everything; the code before
+// this benchmark was written differs as far); the run fails otherwise, or
+// when no undo slid.
+void BM_UndoOfAPress(benchmark::State& state) {
+    Scene& s = scene();
+    s.view->setNeedsDisplay(true);
+    s.window->displayIfNeeded();
+    const double home = s.x();
+    s.press();
+    s.post(false, false);
+    s.serveAndDisplay();
+    const int afterPress = kit::testing::planePixelsDifferingFromFreshDrawing(*s.window, false, 16);
+    s.undo.undo();
+    s.serveAndDisplay();
+    const int afterUndo = kit::testing::planePixelsDifferingFromFreshDrawing(*s.window, false, 16);
+    s.view->endNudgeRun();
+    s.undo.removeAllActions();
+    if (afterPress != 0 || afterUndo != 0) {
+        std::fprintf(stderr, "window differs from a fresh drawing by more than 16 levels in %d pixels after the press, %d after its undo\n",
+                     afterPress, afterUndo);
+        state.SkipWithError("the window is not what a fresh drawing draws");
+    }
+    const std::size_t slidesBefore = nudgepicture::Picture::slidesMade();
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.press();
+        s.post(false, false);
+        s.serveAndDisplay();
+        const std::size_t pressed = nudgepicture::Picture::slidesMade();
+        state.ResumeTiming();
+        s.undo.undo();
+        s.serveAndDisplay();
+        state.PauseTiming();
+        if (s.x() != home) state.SkipWithError("the undo did not take the selection home");
+        if (nudgepicture::Picture::slidesMade() == pressed) state.SkipWithError("the undo did not slide the kept canvas");
+        s.view->endNudgeRun();
+        s.undo.removeAllActions();
+        state.ResumeTiming();
+    }
+    if (nudgepicture::Picture::slidesMade() == slidesBefore) state.SkipWithError("nothing slid");
+}
+
 BENCHMARK(BM_HeldKeyQueued)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 BENCHMARK(BM_HeldKeyOneByOne)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 BENCHMARK(BM_OnePress)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 BENCHMARK(BM_OnePressWhole)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_UndoOfAPress)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
 }  // namespace
 
@@ -232,6 +283,8 @@ int main(int argc, char** argv) {
     const double press = median("BM_OnePress/"), pressWhole = median("BM_OnePressWhole/");
     if (press > 0 && pressWhole > 0)
         std::printf("median: one press %.1f ms slid, %.1f ms drawn whole; ratio %.2f\n", press, pressWhole, press / pressWhole);
+    if (const double undoOfPress = median("BM_UndoOfAPress/"); undoOfPress > 0)
+        std::printf("median: the undo of one press %.1f ms\n", undoOfPress);
     std::fflush(stdout);
     return 0;
 }

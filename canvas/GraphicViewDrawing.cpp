@@ -365,7 +365,12 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     if (nudgepicture::Picture::enabled() && sel && !sel->isEmpty()) target = nudgepicture::targetOf(context, window());
     if (!sel || sel->isEmpty() || !nudgepicture::Picture::enabled()) nudgepicture::Picture::drop(*this);
     if (target) picture = &nudgepicture::Picture::of(*this);
-    const nudgepicture::HighlightState highlights{shouldDrawSelectionHighlights(), isPointEditorCurrent(), props.selectionColor};
+    // The kept canvas holds the whole pass where nothing the front draws
+    // stays behind while the graphics move but a few known marks.
+    const std::optional<std::vector<draw::Rect>> stillMarks =
+        picture ? nudgepicture::Picture::stillFrontMarks(*this) : std::nullopt;
+    const nudgepicture::HighlightState highlights{shouldDrawSelectionHighlights(), isPointEditorCurrent(), props.selectionColor,
+                                                  stillMarks.has_value()};
     // Graphics drawn from their kept pictures, while nothing but the canvas
     // itself decides what they draw.
     if (!graphicpictures::Pictures::enabled()) graphicpictures::Pictures::drop(*this);
@@ -398,7 +403,8 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
             for (const auto& c : found) meeting.push_back(c.graphic);
             if (picture->canSlide(meeting, highlights)) {
                 // Inside the sheet only its colour lies beneath the graphics.
-                rest = picture->slide(*target, m->canvasSizingMode() == 2 ? visibleRect() : shownSheetRect());
+                rest = picture->slide(*target, m->canvasSizingMode() == 2 ? visibleRect() : shownSheetRect(),
+                                      stillMarks ? *stillMarks : std::vector<draw::Rect>{});
                 slid = true;
             }
         }
@@ -409,34 +415,36 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
         drawModel(*m, dirty, context, props);
     } else if (rest) {
         // What the picture does not give (what comes into view, the edges of
-        // the sheet) is drawn, strip by strip: each meets few graphics.
-        cairo_t* cr = target->cr;
-        const int n = cairo_region_num_rectangles(rest);
-        for (int i = 0; i < n; ++i) {
-            cairo_rectangle_int_t b;
-            cairo_region_get_rectangle(rest, i, &b);
-            cairo_region_t* strip = cairo_region_create_rectangle(&b);
-            const draw::Rect area = draw::intersectionRect(picture->viewRect(strip), dirty);
-            cairo_region_destroy(strip);
-            if (area.isEmpty()) continue;
-            cairo_save(cr);
-            cairo_identity_matrix(cr);
-            cairo_rectangle(cr, b.x / target->scaleX, b.y / target->scaleY, b.width / target->scaleX, b.height / target->scaleY);
-            cairo_clip(cr);
-            cairo_set_matrix(cr, &target->matrix);
-            {
-                draw::Context stripContext(cr);
-                drawBackgroundInRect(area, stripContext);
-                drawGrid(false, area, stripContext);
-                drawModel(*m, area, stripContext, props);
+        // the sheet) is drawn, strip by strip: each meets few graphics, and
+        // shows a sliver of each, drawn rather than kept whole as a picture.
+        graphicpictures::Pictures* const pictures = picturesInPass_;
+        picturesInPass_ = nullptr;
+        picture->drawRectByRect(*target, rest, dirty, [&](const draw::Rect& area, draw::Context& strip) {
+            drawBackgroundInRect(area, strip);
+            drawGrid(false, area, strip);
+            drawModel(*m, area, strip, props);
+            if (picture->holdsFront()) {
+                drawFrontDecorations(area, strip);
+                drawSelectionHighlights(area, strip, props);
             }
-            cairo_restore(cr);
-        }
+        });
         cairo_region_destroy(rest);
+        picturesInPass_ = pictures;
     }
-    if (picture) picture->endPass(*target, slid);
-    drawFrontDecorations(dirty, context);
-    drawSelectionHighlights(dirty, context, props);
+    // A slide of the whole pass gave the front and the highlights on top.
+    const bool wholeFront = picture && picture->holdsFront();
+    if (picture && !wholeFront) picture->endPass(*target, slid);
+    if (wholeFront && !slid && cairo_region_num_rectangles(target->needed) > 1) {
+        // Kept to be slid: drawn as a pass over each rectangle alone would.
+        picture->drawRectByRect(*target, target->needed, dirty, [&](const draw::Rect& area, draw::Context& part) {
+            drawFrontDecorations(area, part);
+            drawSelectionHighlights(area, part, props);
+        });
+    } else if (!slid || !wholeFront) {
+        drawFrontDecorations(dirty, context);
+        drawSelectionHighlights(dirty, context, props);
+    }
+    if (wholeFront) picture->endPass(*target, slid);
     if (picturesInPass_) picturesInPass_->endPass(draw::containsRect(dirty, visibleRect()));
     picturesInPass_ = nullptr;
 }

@@ -141,6 +141,34 @@ int takeQueuedRepeats(const kit::Event& key) {
     }
 }
 
+// Registers with undo the move of the run's graphics by sign times all the
+// run moved, as one vector, as the keys moved them (so the canvas may slide
+// as it does for a key); the move registers the one back, so an undo and its
+// redo are each one move.
+void registerRunMove(GraphicView& view, std::weak_ptr<bool> alive, fnd::UndoManager* undo,
+                     const std::shared_ptr<NudgeRun>& run, double sign) {
+    undo->registerUndo(&view, [&view, alive, undo, run, sign]() {
+        std::vector<Graphic*> gs;
+        std::vector<std::shared_ptr<Graphic>> held;
+        for (auto& w : run->graphics)
+            if (auto g = w.lock()) {
+                gs.push_back(g.get());
+                held.push_back(std::move(g));
+            }
+        const draw::Point d{sign * run->total.x, sign * run->total.y};
+        nudgepicture::Picture* picture = alive.lock() ? nudgepicture::Picture::existing(view) : nullptr;
+        ZDSelection* now = picture ? view.selection() : nullptr;
+        const bool slides = now && picture->prepareSlide(held, *now);
+        performMultiGraphicManipulationOnBaseGraphics(gs, [d](Graphic& g, fnd::UndoManager*) { g.moveBy(d.x, d.y, nullptr); },
+                                                      nullptr);
+        std::vector<Graphic*> labels;
+        for (Graphic* g : gs) g->addLabelGraphics(labels);
+        for (Graphic* l : labels) l->computeLabelLocation();
+        if (slides) picture->setSlide(d);
+        registerRunMove(view, alive, undo, run, -sign);
+    });
+}
+
 bool hapticsForGuides() {
     auto& d = fnd::UserDefaults::standardUserDefaults();
     return d.boolForKey("EnableHapticFeedback") && d.boolForKey("EnableHapticFeedbackForGuides");
@@ -293,24 +321,7 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
     // The run's one undo step: registered at its first nudge, it moves the
     // graphics back by everything the run moved (and that move records the redo).
     if (fresh && undo) {
-        undo->registerUndo(this, [this, alive = std::weak_ptr<bool>(alive_), undo, run]() {
-            std::vector<Graphic*> gs;
-            std::vector<std::shared_ptr<Graphic>> held;
-            for (auto& w : run->graphics)
-                if (auto g = w.lock()) {
-                    gs.push_back(g.get());
-                    held.push_back(std::move(g));
-                }
-            const draw::Point back{-run->total.x, -run->total.y};
-            // Taken back by one vector, as the keys moved them: the canvas
-            // may slide as it does for a key.
-            nudgepicture::Picture* picture = alive.lock() ? nudgepicture::Picture::existing(*this) : nullptr;
-            ZDSelection* now = picture ? selection() : nullptr;
-            const bool slides = now && picture->prepareSlide(held, *now);
-            performMultiGraphicManipulationOnBaseGraphics(
-                gs, [back](Graphic& g, fnd::UndoManager* u) { g.moveBy(back.x, back.y, u); }, undo);
-            if (slides) picture->setSlide(back);
-        });
+        registerRunMove(*this, std::weak_ptr<bool>(alive_), undo, run, -1);
         directEditing_->registerSelectionRestorer(undo, sel->selectedGraphics());
         undo->setActionName(name);
     }

@@ -13,8 +13,11 @@
 #include "DravelShapes/Graphic.h"
 #include "canvas/DevicePixels.h"
 #include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "draw/Context.h"
 #include "kit/Window.h"
 
@@ -61,7 +64,28 @@ std::unique_ptr<Target> targetOf(draw::Context& context, const kit::Window* wind
 }
 
 bool HighlightState::operator==(const HighlightState& o) const {
-    return drawn == o.drawn && pointEditor == o.pointEditor && (!drawn || color == o.color);
+    return drawn == o.drawn && pointEditor == o.pointEditor && (!drawn || color == o.color) && front == o.front;
+}
+
+std::optional<std::vector<draw::Rect>> Picture::stillFrontMarks(const GraphicView& view) {
+    // What drawFrontDecorations draws that does not follow a graphic.
+    ZDModel* m = view.graphModel();
+    if (!m || view.presentationMode() || view.openGroup() || view.directEditing().cropEditingGraphic()) return std::nullopt;
+    if (m->gridInfo().showsGrid && m->gridInfo().gridAbove) return std::nullopt;
+    ZDPortfolio* portfolio = m->portfolio();
+    if (portfolio && portfolio->showGuides() && (!m->horizontalGuides().empty() || !m->verticalGuides().empty()))
+        return std::nullopt;
+    if (view.drawTemporaryOrigin_ || (portfolio && portfolio->originVisible())) return std::nullopt;
+    if (!view.rubberbandRect().isEmpty() || !view.secondaryRubberbandRect().isEmpty()) return std::nullopt;
+    std::vector<draw::Rect> marks;
+    if (view.isRectOutsideCanvas(view.visibleRect())) {
+        // The sheet's outline: round a background graphic, else the mark
+        // round the canvas's origin, a device pixel or two.
+        if (m->canvasBackgroundGraphic()) return std::nullopt;
+        const double u = 2 / std::max(view.pixelsPerPoint(), 1e-9);
+        marks.push_back({{-u, -u}, {2 * u, 2 * u}});
+    }
+    return marks;
 }
 
 Picture::~Picture() {
@@ -158,7 +182,7 @@ bool Picture::canSlide(const std::vector<Graphic*>& meetingVisible, const Highli
     return true;
 }
 
-cairo_region_t* Picture::slide(const Target& t, const draw::Rect& plainInView) {
+cairo_region_t* Picture::slide(const Target& t, const draw::Rect& plainInView, const std::vector<draw::Rect>& stillInView) {
     // The device pixels wholly inside the plain area, where nothing but the
     // graphics differs from one pixel to the next.
     double xs[4] = {plainInView.minX(), plainInView.maxX(), plainInView.minX(), plainInView.maxX()};
@@ -176,14 +200,25 @@ cairo_region_t* Picture::slide(const Target& t, const draw::Rect& plainInView) {
         const cairo_rectangle_int_t box{x0, y0, x1 - x0, y1 - y0};
         cairo_region_union_rectangle(plain, &box);
     }
+    // The front's marks that stay put, in the picture where it holds them:
+    // neither taken along nor covered.
+    cairo_region_t* still = cairo_region_create();
+    if (highlights_.front)
+        for (const draw::Rect& r : stillInView) {
+            const cairo_rectangle_int_t box = deviceBox(r);
+            if (box.width > 0 && box.height > 0) cairo_region_union_rectangle(still, &box);
+        }
     // The picture's pixels, moved, where they land in this pass: from the
     // plain area into the plain area.
     cairo_region_t* from = cairo_region_copy(valid_);
     cairo_region_intersect(from, plain);
+    cairo_region_subtract(from, still);
     cairo_region_translate(from, offsetX_, offsetY_);
     cairo_region_intersect(from, plain);
+    cairo_region_subtract(from, still);
     cairo_region_intersect(from, t.needed);
     cairo_region_destroy(plain);
+    cairo_region_destroy(still);
     cairo_t* cr = t.cr;
     cairo_save(cr);
     cairo_identity_matrix(cr);
@@ -225,6 +260,44 @@ void Picture::endPass(const Target& t, bool slid) {
         valid_ = cairo_region_copy(t.needed);
     } else {
         cairo_region_union(valid_, t.needed);
+    }
+}
+
+cairo_rectangle_int_t Picture::deviceBox(const draw::Rect& r) const {
+    double xs[4] = {r.minX(), r.maxX(), r.minX(), r.maxX()};
+    double ys[4] = {r.minY(), r.minY(), r.maxY(), r.maxY()};
+    for (int i = 0; i < 4; ++i) {
+        cairo_matrix_transform_point(&matrix_, &xs[i], &ys[i]);
+        xs[i] *= scaleX_;
+        ys[i] *= scaleY_;
+    }
+    auto clampInt = [](double v) { return static_cast<int>(std::clamp(v, -1e8, 1e8)); };
+    const int x0 = clampInt(std::floor(*std::min_element(xs, xs + 4))), x1 = clampInt(std::ceil(*std::max_element(xs, xs + 4)));
+    const int y0 = clampInt(std::floor(*std::min_element(ys, ys + 4))), y1 = clampInt(std::ceil(*std::max_element(ys, ys + 4)));
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void Picture::drawRectByRect(const Target& t, const cairo_region_t* region, const draw::Rect& dirty,
+                             const std::function<void(const draw::Rect&, draw::Context&)>& draw) const {
+    cairo_t* cr = t.cr;
+    const int n = cairo_region_num_rectangles(region);
+    for (int i = 0; i < n; ++i) {
+        cairo_rectangle_int_t b;
+        cairo_region_get_rectangle(region, i, &b);
+        cairo_region_t* one = cairo_region_create_rectangle(&b);
+        const draw::Rect area = draw::intersectionRect(viewRect(one), dirty);
+        cairo_region_destroy(one);
+        if (area.isEmpty()) continue;
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_rectangle(cr, b.x / t.scaleX, b.y / t.scaleY, b.width / t.scaleX, b.height / t.scaleY);
+        cairo_clip(cr);
+        cairo_set_matrix(cr, &t.matrix);
+        {
+            draw::Context part(cr);
+            draw(area, part);
+        }
+        cairo_restore(cr);
     }
 }
 

@@ -1,13 +1,15 @@
 #pragma once
-// The canvas as its last passes drew it into the window, before what is
-// drawn in front of the graphics (badges, guides, the selection's
-// highlights on top). When a nudge moves every graphic that shows by a whole
-// number of device pixels, and nothing else drawn beneath the front has
-// changed, the next pass slides this picture instead of drawing every
-// graphic again: only the pixels that come into view are drawn.
+// The canvas as its last passes drew it into the window: the whole pass
+// when everything the front draws moves with the graphics (badges, the
+// selection's highlights on top), else the pass before the front. When a
+// nudge moves every graphic that shows by a whole number of device pixels,
+// and nothing else the picture holds has changed, the next pass slides this
+// picture instead of drawing every graphic again: only the pixels that come
+// into view are drawn.
 //
 // For GraphicView's drawing pass and its nudges only.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -46,11 +48,13 @@ struct Target : canvasdraw::WindowPass {
 // target (a snapshot, a print, a test's fresh drawing) or a pass with no pixels.
 std::unique_ptr<Target> targetOf(draw::Context& context, const kit::Window* window);
 
-// What the highlights beneath the graphics are drawn with.
+// What the highlights beneath the graphics are drawn with, and whether the
+// picture holds the whole pass: the front and the highlights on top too.
 struct HighlightState {
     bool drawn = false;
     bool pointEditor = false;
     draw::Color color;
+    bool front = false;
     bool operator==(const HighlightState& o) const;
 };
 
@@ -65,6 +69,13 @@ public:
     // view lets its picture go at its next pass.
     static void setEnabled(bool on);
     static bool enabled();
+    // The marks the view's front draws that stay where they are while the
+    // graphics move, as boxes in view coordinates (the sheet's corner mark);
+    // none when such marks may lie anywhere (guides, the grid in front, the
+    // origin's cross hairs, a rubber band, an open group's dimming). With
+    // them known, the picture may hold the front and the highlights on top,
+    // which move with the graphics.
+    static std::optional<std::vector<draw::Rect>> stillFrontMarks(const GraphicView& view);
 
     // ---- a pass
     // Starts a pass into t: a picture of another size or transform is
@@ -78,13 +89,22 @@ public:
     bool canSlide(const std::vector<Graphic*>& meetingVisible, const HighlightState& highlights);
     // Paints the slid picture where it holds pixels of this pass, from and
     // to the plain area (view coordinates: where only the sheet lies beneath
-    // the graphics); the rest (returned, device pixels, owned by the caller;
-    // null when none) is to be drawn.
-    cairo_region_t* slide(const Target& t, const draw::Rect& plainInView);
+    // the graphics) and away from the still marks of the front (when the
+    // picture holds the front); the rest (returned, device pixels, owned by
+    // the caller; null when none) is to be drawn.
+    cairo_region_t* slide(const Target& t, const draw::Rect& plainInView, const std::vector<draw::Rect>& stillInView = {});
+    // Whether the picture holds the front and the highlights on top (kept
+    // at the end of the pass, and a slide gives them too).
+    bool holdsFront() const { return highlights_.front; }
     // After the graphics: keeps the pass's pixels.
     void endPass(const Target& t, bool slid);
     // Device pixels to view coordinates (the box round them).
     draw::Rect viewRect(const cairo_region_t* region) const;
+    // Draws into t one rectangle of region at a time, clipped to it, with
+    // the part of dirty it covers: a stroke through a clip of one rectangle
+    // antialiases as it does unclipped, through several it may not.
+    void drawRectByRect(const Target& t, const cairo_region_t* region, const draw::Rect& dirty,
+                        const std::function<void(const draw::Rect&, draw::Context&)>& draw) const;
 
     // ---- a nudge
     // Before the move: whether every graphic in the picture moves with it,
@@ -110,6 +130,8 @@ private:
         bool selected = false;
     };
     void forgetPixels();
+    // The device pixels a rectangle of the view touches.
+    cairo_rectangle_int_t deviceBox(const draw::Rect& r) const;
     cairo_surface_t* pixels_ = nullptr;
     cairo_region_t* valid_ = nullptr;   // device pixels the picture holds
     cairo_region_t* shown_ = nullptr;   // the view's visible area in the last pass

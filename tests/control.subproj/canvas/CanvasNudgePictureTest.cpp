@@ -10,6 +10,8 @@
 #include "CanvasInteractionSupport.h"
 
 #include "DravelShapes/Group.h"
+#include "DravelShapes/ZDGuide.h"
+#include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
@@ -110,6 +112,9 @@ TEST_F(NudgePicture, EveryKeyShowsWhatAFullRedrawShows) {
         // edges crossing it (and blurs the sheet's shadow) a level or a few
         // apart from a pass over everything, as any small redraw does.
         int tolerance = 0;
+        // Something in front that stays put: the kept canvas holds what is
+        // beneath the front, else the whole pass (highlights on top too).
+        const char* still = nullptr;
     };
     const Case cases[] = {
         {"everything selected, in view"},
@@ -119,12 +124,20 @@ TEST_F(NudgePicture, EveryKeyShowsWhatAFullRedrawShows) {
         {"zoomed out", 0.5, {0, 0}, 40, 40, false},
         {"scrolled: graphics come into view at the edge", 1, {200, 120}, 40, 40, true, 2},
         {"the sheet's corner and its surround in view", 1, {0, 0}, 0, 0, true, 8},
+        {"a guide across the graphics", 1, {0, 0}, 40, 40, true, 0, "guide"},
+        {"the ruler's origin shown among the graphics", 1, {0, 0}, 40, 40, true, 0, "origin"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         clear();
         gv->setZoom(c.zoom);
         makeScene(c.left, c.top);
+        const std::string still = c.still ? c.still : "";
+        if (still == "guide") canvas->addHorizontalGuide(std::make_shared<ZDManualGuide>(100.5, false), nullptr);
+        if (still == "origin") {
+            canvas->setRulerOrigin({120, 90}, nullptr);
+            canvas->portfolio()->setOriginVisible(true, nullptr);
+        }
         gv->scrollPoint(c.scroll);
         endTurn();
         selectAll();
@@ -135,10 +148,58 @@ TEST_F(NudgePicture, EveryKeyShowsWhatAFullRedrawShows) {
             const Key k = nudge(arrow, c.tolerance);
             EXPECT_EQ(k.differing, 0);
             EXPECT_EQ(k.slid, c.slides);
+            if (c.slides) {
+                EXPECT_EQ(nudgepicture::Picture::existing(*gv)->holdsFront(), !c.still);
+            }
         }
         EXPECT_NE(shapes.front()->frame().origin, before);
+        if (still == "guide") canvas->removeHorizontalGuide(canvas->horizontalGuides().front(), nullptr);
+        if (still == "origin") canvas->portfolio()->setOriginVisible(false, nullptr);
     }
     gv->setZoom(1);
+}
+
+TEST_F(NudgePicture, WithGraphicsLaidDownFromPicturesTheStripsDrawTheirGraphicsAndKeepNone) {
+    // A strip of the slid canvas shows a sliver of each graphic it meets:
+    // those are drawn there, not made into pictures of the whole graphic.
+    // The window laid down from pictures is within 2 levels of a fresh
+    // drawing, and the strips within what they are anyway.
+    graphicpictures::Pictures::setEnabled(true);
+    struct Case {
+        const char* what;
+        draw::Point scroll;
+        double left, top;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"scrolled: graphics come into view at the edge", {200, 120}, 40, 40, 2},
+        {"the sheet's corner and its surround in view", {0, 0}, 0, 0, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear();
+        makeScene(c.left, c.top);
+        gv->scrollPoint(c.scroll);
+        endTurn();
+        selectAll();
+        gv->setNeedsDisplay(true);
+        display();
+        ASSERT_GT(graphicpictures::Pictures::picturesUsed(), 0u);
+        const std::size_t made = graphicpictures::Pictures::picturesMade();
+        for (char32_t arrow : {kit::FunctionKey::RightArrow, kit::FunctionKey::DownArrow, kit::FunctionKey::LeftArrow,
+                               kit::FunctionKey::LeftArrow}) {
+            const Key k = nudge(arrow, c.tolerance);
+            EXPECT_EQ(k.differing, 0);
+            EXPECT_TRUE(k.slid);
+        }
+        const std::size_t slides = nudgepicture::Picture::slidesMade();
+        undo->undo();
+        endTurn();
+        display();
+        EXPECT_GT(nudgepicture::Picture::slidesMade(), slides);
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*wc->window(), false, c.tolerance), 0);
+        EXPECT_EQ(graphicpictures::Pictures::picturesMade(), made);
+    }
 }
 
 TEST_F(NudgePicture, WhatTheKeptCanvasCannotStandForIsDrawnWhole) {
@@ -191,14 +252,21 @@ TEST_F(NudgePicture, AnUndoAfterTheKeysShowsWhatAFullRedrawShows) {
     selectAll();
     const draw::Point home = shapes.front()->frame().origin;
     for (int i = 0; i < 3; ++i) EXPECT_EQ(nudge().differing, 0);
-    // The undo takes everything back by one vector: it slides too.
-    const std::size_t before = nudgepicture::Picture::slidesMade();
-    undo->undo();
-    endTurn();
-    display();
-    EXPECT_EQ(shapes.front()->frame().origin, home);
-    EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*wc->window(), false, 0), 0);
-    EXPECT_GT(nudgepicture::Picture::slidesMade(), before);
+    const draw::Point moved = shapes.front()->frame().origin;
+    // The undo takes everything back by one vector, the redo forth again,
+    // each as one step: they slide too.
+    for (bool back : {true, false, true, false, true}) {
+        SCOPED_TRACE(back ? "undo" : "redo");
+        const std::size_t before = nudgepicture::Picture::slidesMade();
+        if (back) undo->undo();
+        else undo->redo();
+        endTurn();
+        display();
+        EXPECT_EQ(shapes.front()->frame().origin, back ? home : moved);
+        EXPECT_EQ(shapes.back()->frame().origin.x - shapes.front()->frame().origin.x, 38.0 * 8);
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*wc->window(), false, 0), 0);
+        EXPECT_GT(nudgepicture::Picture::slidesMade(), before);
+    }
     EXPECT_EQ(nudge().differing, 0);
     // With one graphic left out of the selection the undo draws whole.
     sel->deselectGraphic(shapes[5].get());
