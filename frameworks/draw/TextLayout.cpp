@@ -24,13 +24,16 @@ bool isTerminator(char16_t c) { return c == u'\n' || c == u'\r' || c == 0x2029; 
 
 guint16 channel(double v) { return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535.0)); }
 
-void insertAttr(PangoAttrList* list, PangoAttribute* attr, std::size_t start, std::size_t end) {
+// The list is made with its first attribute: a layout given no list at all
+// is laid out faster than one given an empty list.
+void insertAttr(PangoAttrList*& list, PangoAttribute* attr, std::size_t start, std::size_t end) {
     attr->start_index = static_cast<guint>(start);
     attr->end_index = static_cast<guint>(end);
+    if (!list) list = pango_attr_list_new();
     pango_attr_list_insert(list, attr);
 }
 
-void insertColor(PangoAttrList* list, const Color& color, std::size_t start, std::size_t end,
+void insertColor(PangoAttrList*& list, const Color& color, std::size_t start, std::size_t end,
                  PangoAttribute* (*make)(guint16, guint16, guint16), PangoAttribute* (*makeAlpha)(guint16)) {
     double r = 0, g = 0, b = 0, a = 1;
     if (!color.isPattern()) color.getRGBA(r, g, b, a);
@@ -182,8 +185,9 @@ struct TextLayout::Impl {
         return fg;
     }
 
+    // The attributes pango needs for the paragraph's runs; null when none.
     PangoAttrList* attributesFor(Paragraph& p, const Font& base) {
-        PangoAttrList* list = pango_attr_list_new();
+        PangoAttrList* list = nullptr;
         // One colour over the paragraph needs no attributes: it is set as
         // the source when drawing (pango's runs then carry fewer attributes).
         bool uniform = true;
@@ -322,8 +326,8 @@ struct TextLayout::Impl {
             // paragraph is laid out again with it.
             const bool withoutHyphens = lineWraps && !(st.hyphenationFactor > 0);
             const bool hyphensLikely = withoutHyphens && mayBreakInsideWord(p, avail);
-            if (hyphensLikely) pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
-            pango_layout_set_attributes(layout, attrs);
+            if (hyphensLikely) insertAttr(attrs, pango_attr_insert_hyphens_new(FALSE), 0, PANGO_ATTR_INDEX_TO_TEXT_END);
+            if (attrs) pango_layout_set_attributes(layout, attrs);
             pango_layout_set_auto_dir(layout, TRUE);
             pango_layout_set_indent(layout, static_cast<int>(std::lround((st.firstLineHeadIndent - st.headIndent) * kScale)));
 
@@ -343,7 +347,8 @@ struct TextLayout::Impl {
                 pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
             }
 
-            if (!st.tabStops.empty()) {
+            // Tab stops place tab characters only.
+            if (!st.tabStops.empty() && p.map.utf8().find('\t') != std::string::npos) {
                 std::vector<const TabStop*> stops;
                 for (const TabStop& t : st.tabStops)
                     if (t.location - st.headIndent > 0) stops.push_back(&t);
@@ -360,12 +365,12 @@ struct TextLayout::Impl {
 
             if (withoutHyphens && !hyphensLikely && breaksInsideWord(layout)) {
                 // A new list: the layout keeps (and compares with) the one it has.
-                PangoAttrList* without = pango_attr_list_copy(attrs);
-                pango_attr_list_insert(without, pango_attr_insert_hyphens_new(FALSE));
+                PangoAttrList* without = attrs ? pango_attr_list_copy(attrs) : nullptr;
+                insertAttr(without, pango_attr_insert_hyphens_new(FALSE), 0, PANGO_ATTR_INDEX_TO_TEXT_END);
                 pango_layout_set_attributes(layout, without);
                 pango_attr_list_unref(without);
             }
-            pango_attr_list_unref(attrs);
+            if (attrs) pango_attr_list_unref(attrs);
 
             if (pi > 0) y += st.paragraphSpacingBefore;
 
