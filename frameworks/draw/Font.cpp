@@ -4,6 +4,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -676,6 +677,8 @@ double Font::estimatedWidthOfCharacters(std::u16string_view utf16) const {
         int weight, width;
         bool italic;
         std::unordered_map<char32_t, double> advances;
+        // The first characters, looked up most, by index (negative: not yet measured).
+        std::array<double, 0x180> latin;
     };
     thread_local std::vector<Face> faces;
     thread_local std::size_t last = 0;
@@ -688,11 +691,17 @@ double Font::estimatedWidthOfCharacters(std::u16string_view utf16) const {
             if (same(faces[i])) last = i;
         if (last == faces.size()) {
             if (faces.size() >= 64) faces.clear(), last = 0;
-            faces.push_back({resolvedFamily_, weight_, width_, italic_, {}});
+            faces.push_back({resolvedFamily_, weight_, width_, italic_, {}, {}});
+            faces.back().latin.fill(-1);
         }
     }
-    auto& advances = faces[last].advances;
-    const Font reference = withSize(kReferenceSize);
+    Face& face = faces[last];
+    auto& advances = face.advances;
+    auto measure = [&](char32_t c) {
+        char buf[8];
+        int n = g_unichar_to_utf8(static_cast<gunichar>(c), buf);
+        return withSize(kReferenceSize).widthOfString(std::string_view(buf, static_cast<std::size_t>(n))) / kReferenceSize;
+    };
     double total = 0;
     for (std::size_t i = 0; i < utf16.size(); ++i) {
         char32_t c = utf16[i];
@@ -700,12 +709,16 @@ double Font::estimatedWidthOfCharacters(std::u16string_view utf16) const {
             c = 0x10000 + ((char32_t(utf16[i]) - 0xD800) << 10) + (char32_t(utf16[i + 1]) - 0xDC00);
             ++i;
         }
+        if (c < face.latin.size()) {
+            double& a = face.latin[c];
+            if (a < 0) a = measure(c);
+            total += a;
+            continue;
+        }
         auto it = advances.find(c);
         if (it == advances.end()) {
             if (advances.size() >= 4096) advances.clear();
-            char buf[8];
-            int n = g_unichar_to_utf8(static_cast<gunichar>(c), buf);
-            it = advances.emplace(c, reference.widthOfString(std::string_view(buf, static_cast<std::size_t>(n))) / kReferenceSize).first;
+            it = advances.emplace(c, measure(c)).first;
         }
         total += it->second;
     }

@@ -24,13 +24,16 @@ bool isTerminator(char16_t c) { return c == u'\n' || c == u'\r' || c == 0x2029; 
 
 guint16 channel(double v) { return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535.0)); }
 
-void insertAttr(PangoAttrList* list, PangoAttribute* attr, std::size_t start, std::size_t end) {
+// The list is made with its first attribute: a layout given no list at all
+// is laid out faster than one given an empty list.
+void insertAttr(PangoAttrList*& list, PangoAttribute* attr, std::size_t start, std::size_t end) {
     attr->start_index = static_cast<guint>(start);
     attr->end_index = static_cast<guint>(end);
+    if (!list) list = pango_attr_list_new();
     pango_attr_list_insert(list, attr);
 }
 
-void insertColor(PangoAttrList* list, const Color& color, std::size_t start, std::size_t end,
+void insertColor(PangoAttrList*& list, const Color& color, std::size_t start, std::size_t end,
                  PangoAttribute* (*make)(guint16, guint16, guint16), PangoAttribute* (*makeAlpha)(guint16)) {
     double r = 0, g = 0, b = 0, a = 1;
     if (!color.isPattern()) color.getRGBA(r, g, b, a);
@@ -56,6 +59,14 @@ PangoTabAlign pangoTabAlign(TabStopType t) {
     }
 }
 
+// The direction pango gives a paragraph of the text from its first strong
+// character (neutral when it has none), as its automatic direction does.
+PangoDirection baseDirection(const std::string& utf8) {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    return pango_find_base_dir(utf8.data(), static_cast<int>(utf8.size()));
+    G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
 }  // namespace
 
 struct TextLayout::Impl {
@@ -64,7 +75,12 @@ struct TextLayout::Impl {
         std::size_t length = 0;  // without the terminator
         std::size_t terminatorLength = 0;
         utf16::ByteMap map{std::u16string_view{}};
+        // The pango layout it is laid out in (owned by the text layout's
+        // list), with the paragraphs before and after it of the same style.
         PangoLayout* layout = nullptr;
+        std::size_t byteOffset = 0;  // where its text starts in the layout's text
+        std::size_t charOffset = 0;  // the same in characters (log attributes)
+        std::size_t firstLayoutLine = 0;  // the layout's first line in lines
         // Its style, in the (kept, unchanging) text's attributes or the default.
         const ParagraphStyle* style = nullptr;
         double leftInset = 0;  // where the pango layout's left edge is
@@ -94,6 +110,7 @@ struct TextLayout::Impl {
     const PangoContext* context = nullptr;
     bool crossingRecorded = false;
     std::vector<Paragraph> paragraphs;
+    std::vector<PangoLayout*> layouts;
     std::vector<LineInfo> info;
     std::vector<LineFragment> lines;
     Rect used;
@@ -121,15 +138,15 @@ struct TextLayout::Impl {
         double x = line.drawX;
         for (GSList* r = line.line->runs; r; r = r->next) {
             auto* run = static_cast<PangoGlyphItem*>(r->data);
-            const std::size_t idx = p.start + p.map.utf16Index(static_cast<std::size_t>(run->item->offset));
+            const std::size_t idx = p.start + p.map.utf16Index(static_cast<std::size_t>(run->item->offset) - p.byteOffset);
             fn(run, x, text().attributesAtIndex(idx));
             x += toPoints(pango_glyph_string_get_width(run->glyphs));
         }
     }
 
     void clear() {
-        for (auto& p : paragraphs)
-            if (p.layout) g_object_unref(p.layout);
+        for (PangoLayout* l : layouts) g_object_unref(l);
+        layouts.clear();
         paragraphs.clear();
         info.clear();
         lines.clear();
@@ -182,8 +199,9 @@ struct TextLayout::Impl {
         return fg;
     }
 
-    PangoAttrList* attributesFor(Paragraph& p, const Font& base) {
-        PangoAttrList* list = pango_attr_list_new();
+    // Adds the attributes pango needs for the paragraph's runs to list
+    // (made with the first one), at the paragraph's place in its layout.
+    void attributesFor(Paragraph& p, const Font& base, PangoAttrList*& list) {
         // One colour over the paragraph needs no attributes: it is set as
         // the source when drawing (pango's runs then carry fewer attributes).
         bool uniform = true;
@@ -200,8 +218,8 @@ struct TextLayout::Impl {
             p.color = std::array<double, 4>{r, g, b, al};
         }
         text().enumerateRuns({p.start, p.length}, [&](const TextAttributes& a, Range r) {
-            std::size_t b0 = p.map.byteOffset(r.location - p.start);
-            std::size_t b1 = p.map.byteOffset(r.end() - p.start);
+            std::size_t b0 = p.byteOffset + p.map.byteOffset(r.location - p.start);
+            std::size_t b1 = p.byteOffset + p.map.byteOffset(r.end() - p.start);
             const Font font = a.fontOrDefault();
             // The layout's own font needs no attribute.
             if (!(font == base)) insertAttr(list, pango_attr_font_desc_new(FontAccess::sharedDescription(font)), b0, b1);
@@ -232,7 +250,6 @@ struct TextLayout::Impl {
             }
             if (a.shadow) hasShadow = true;
         });
-        return list;
     }
 
     // The attributes that govern a paragraph: those of its first character,
@@ -268,18 +285,19 @@ struct TextLayout::Impl {
         return false;
     }
 
-    // Whether a line of the layout (laid out already) starts where the
-    // text offers no line break (inside a word), or where breaking shows a
-    // hyphen.
-    static bool breaksInsideWord(PangoLayout* layout) {
+    // Whether a line of paragraph p (laid out already in its layout) other
+    // than its first starts where the text offers no line break (inside a
+    // word), or where breaking shows a hyphen.
+    static bool breaksInsideWord(PangoLayout* layout, const Paragraph& p) {
         if (pango_layout_get_line_count(layout) < 2) return false;
         int count = 0;
         const PangoLogAttr* log = pango_layout_get_log_attrs_readonly(layout, &count);
         const char* text = pango_layout_get_text(layout);
+        const int from = static_cast<int>(p.byteOffset), to = static_cast<int>(p.byteOffset + p.map.utf8().size());
         bool inside = false;
-        GSList* lines = pango_layout_get_lines_readonly(layout);
-        for (GSList* l = lines ? lines->next : nullptr; l && !inside; l = l->next) {
+        for (GSList* l = pango_layout_get_lines_readonly(layout); l && !inside; l = l->next) {
             auto* line = static_cast<PangoLayoutLine*>(l->data);
+            if (line->start_index <= from || line->start_index >= to) continue;
             long at = g_utf8_pointer_to_offset(text, text + line->start_index);
             // A break the text offers may still show a hyphen (after a soft hyphen).
             inside = at < count && (!log[at].is_line_break || log[at].break_inserts_hyphen);
@@ -287,92 +305,187 @@ struct TextLayout::Impl {
         return inside;
     }
 
+    // Whether paragraph next can share one pango layout with the paragraphs
+    // [first, next): laid out together they break, measure and draw as each
+    // would alone. Pango gives a paragraph without a strong direction the
+    // direction of the one before it, where alone it would be left to right.
+    bool joins(std::size_t first, std::size_t next, const std::vector<Font>& fonts, PangoDirection& direction) const {
+        const Paragraph& a = paragraphs[first];
+        const Paragraph& b = paragraphs[next];
+        if (a.length == 0 || b.length == 0) return false;
+        if (!(fonts[first] == fonts[next])) return false;
+        if (a.style != b.style && !(*a.style == *b.style)) return false;
+        switch (a.style->lineBreakMode) {
+            case LineBreakMode::TruncatingHead:
+            case LineBreakMode::TruncatingTail:
+            case LineBreakMode::TruncatingMiddle: return false;
+            default: break;
+        }
+        PangoDirection d = baseDirection(b.map.utf8());
+        if (d == PANGO_DIRECTION_NEUTRAL) return direction != PANGO_DIRECTION_RTL;
+        direction = d;
+        return true;
+    }
+
+    // A pango layout of paragraphs [first, end), which share their style
+    // and font, set up as they are laid out; their byte and character
+    // offsets in its text are set.
+    PangoLayout* newLayout(std::size_t first, std::size_t end, const Font& baseFont) {
+        const ParagraphStyle& st = *paragraphs[first].style;
+        const bool wrap = bounded();
+        const double trailingInset = st.tailIndent <= 0 ? -st.tailIndent : 0;
+        PangoLayout* layout = pango_layout_new(measuringPangoContext());
+        pango_layout_set_font_description(layout, FontAccess::sharedDescription(baseFont));
+        std::string joined;
+        const std::string* utf8 = &paragraphs[first].map.utf8();
+        paragraphs[first].byteOffset = 0;
+        paragraphs[first].charOffset = 0;
+        if (end - first > 1) {
+            const std::u16string& s = text().utf16();
+            std::size_t chars = 0;
+            for (std::size_t k = first; k < end; ++k) {
+                Paragraph& p = paragraphs[k];
+                p.byteOffset = joined.size();
+                p.charOffset = chars;
+                joined += p.map.utf8();
+                chars += static_cast<std::size_t>(g_utf8_strlen(p.map.utf8().data(), static_cast<gssize>(p.map.utf8().size())));
+                if (k + 1 < end) {
+                    joined += utf16::toUtf8(std::u16string_view(s).substr(p.start + p.length, p.terminatorLength));
+                    chars += p.terminatorLength;  // characters of the BMP
+                }
+            }
+            utf8 = &joined;
+        }
+        pango_layout_set_text(layout, utf8->data(), static_cast<int>(utf8->size()));
+        PangoAttrList* attrs = nullptr;
+        for (std::size_t k = first; k < end; ++k) attributesFor(paragraphs[k], baseFont, attrs);
+        const bool lineWraps = wrap && st.lineBreakMode != LineBreakMode::Clipping;
+        const double right = st.tailIndent > 0 ? st.tailIndent : width - trailingInset;
+        const double avail = std::max(1.0 / kScale, right - st.headIndent);
+        // Hyphens at the breaks inside words only where the paragraph
+        // hyphenates. Pango hyphenates unless told not to, and the
+        // attribute that tells it costs every layout: it is set where a
+        // word may not fit the line (or the text has soft hyphens), and
+        // where a line still breaks inside a word without it the
+        // paragraph is laid out again with it.
+        const bool withoutHyphens = lineWraps && !(st.hyphenationFactor > 0);
+        // Each paragraph's bytes, its terminator with them; the last to the end.
+        auto hyphenRange = [&](std::size_t k, std::size_t& from, std::size_t& to) {
+            from = k == first ? 0 : paragraphs[k].byteOffset;
+            to = k + 1 < end ? paragraphs[k + 1].byteOffset : PANGO_ATTR_INDEX_TO_TEXT_END;
+        };
+        std::vector<bool> likely(end - first, false);
+        for (std::size_t k = first; k < end; ++k) {
+            likely[k - first] = withoutHyphens && mayBreakInsideWord(paragraphs[k], avail);
+            if (!likely[k - first]) continue;
+            std::size_t from = 0, to = 0;
+            hyphenRange(k, from, to);
+            insertAttr(attrs, pango_attr_insert_hyphens_new(FALSE), from, to);
+        }
+        if (attrs) pango_layout_set_attributes(layout, attrs);
+        pango_layout_set_auto_dir(layout, TRUE);
+        pango_layout_set_indent(layout, static_cast<int>(std::lround((st.firstLineHeadIndent - st.headIndent) * kScale)));
+
+        if (lineWraps) {
+            pango_layout_set_width(layout, static_cast<int>(std::ceil(avail * kScale - 1e-6)));
+            pango_layout_set_alignment(layout, pangoAlignment(st.alignment));
+            pango_layout_set_justify(layout, st.alignment == TextAlignment::Justified);
+            switch (st.lineBreakMode) {
+                case LineBreakMode::CharWrapping: pango_layout_set_wrap(layout, PANGO_WRAP_CHAR); break;
+                case LineBreakMode::TruncatingHead: pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_START); break;
+                case LineBreakMode::TruncatingTail: pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END); break;
+                case LineBreakMode::TruncatingMiddle: pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_MIDDLE); break;
+                default: pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR); break;
+            }
+        } else {
+            pango_layout_set_width(layout, -1);
+            pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+        }
+
+        // Tab stops place tab characters only.
+        if (!st.tabStops.empty() && utf8->find('\t') != std::string::npos) {
+            std::vector<const TabStop*> stops;
+            for (const TabStop& t : st.tabStops)
+                if (t.location - st.headIndent > 0) stops.push_back(&t);
+            std::sort(stops.begin(), stops.end(), [](auto* a, auto* b) { return a->location < b->location; });
+            if (!stops.empty()) {
+                PangoTabArray* tabs = pango_tab_array_new(static_cast<int>(stops.size()), FALSE);
+                for (std::size_t i = 0; i < stops.size(); ++i)
+                    pango_tab_array_set_tab(tabs, static_cast<int>(i), pangoTabAlign(stops[i]->type),
+                                            static_cast<int>(std::lround((stops[i]->location - st.headIndent) * kScale)));
+                pango_layout_set_tabs(layout, tabs);
+                pango_tab_array_free(tabs);
+            }
+        }
+
+        if (withoutHyphens) {
+            // A new list: the layout keeps (and compares with) the one it has.
+            PangoAttrList* without = nullptr;
+            for (std::size_t k = first; k < end; ++k) {
+                if (likely[k - first] || !breaksInsideWord(layout, paragraphs[k])) continue;
+                if (!without) without = attrs ? pango_attr_list_copy(attrs) : nullptr;
+                std::size_t from = 0, to = 0;
+                hyphenRange(k, from, to);
+                insertAttr(without, pango_attr_insert_hyphens_new(FALSE), from, to);
+            }
+            if (without) {
+                pango_layout_set_attributes(layout, without);
+                pango_attr_list_unref(without);
+            }
+        }
+        if (attrs) pango_attr_list_unref(attrs);
+        return layout;
+    }
+
     void build() {
         clear();
         hasShadow = false;
         splitParagraphs();
-        PangoContext* ctx = measuringPangoContext();
-        context = ctx;
+        context = measuringPangoContext();
         const bool wrap = bounded();
         double y = 0;
         double maxNeeded = 0;
 
-        for (std::size_t pi = 0; pi < paragraphs.size(); ++pi) {
-            Paragraph& p = paragraphs[pi];
+        std::vector<Font> fonts;
+        fonts.reserve(paragraphs.size());
+        for (Paragraph& p : paragraphs) {
             const TextAttributes& pa = paragraphAttributes(p);
             p.style = &pa.paragraphStyleOrDefault();
-            const ParagraphStyle& st = *p.style;
-            p.leftInset = st.headIndent;
-            double trailingInset = st.tailIndent <= 0 ? -st.tailIndent : 0;
+            p.leftInset = p.style->headIndent;
+            fonts.push_back(pa.fontOrDefault());
+        }
+        info.reserve(paragraphs.size());
+        lines.reserve(paragraphs.size());
 
-            PangoLayout* layout = pango_layout_new(ctx);
-            p.layout = layout;
-            const Font baseFont = pa.fontOrDefault();
-            pango_layout_set_font_description(layout, FontAccess::sharedDescription(baseFont));
-            pango_layout_set_text(layout, p.map.utf8().data(), static_cast<int>(p.map.utf8().size()));
-            PangoAttrList* attrs = attributesFor(p, baseFont);
-            const bool lineWraps = wrap && st.lineBreakMode != LineBreakMode::Clipping;
-            const double right = st.tailIndent > 0 ? st.tailIndent : width - trailingInset;
-            const double avail = std::max(1.0 / kScale, right - st.headIndent);
-            // Hyphens at the breaks inside words only where the paragraph
-            // hyphenates. Pango hyphenates unless told not to, and the
-            // attribute that tells it costs every layout: it is set where a
-            // word may not fit the line (or the text has soft hyphens), and
-            // where a line still breaks inside a word without it the
-            // paragraph is laid out again with it.
-            const bool withoutHyphens = lineWraps && !(st.hyphenationFactor > 0);
-            const bool hyphensLikely = withoutHyphens && mayBreakInsideWord(p, avail);
-            if (hyphensLikely) pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
-            pango_layout_set_attributes(layout, attrs);
-            pango_layout_set_auto_dir(layout, TRUE);
-            pango_layout_set_indent(layout, static_cast<int>(std::lround((st.firstLineHeadIndent - st.headIndent) * kScale)));
-
-            if (lineWraps) {
-                pango_layout_set_width(layout, static_cast<int>(std::ceil(avail * kScale - 1e-6)));
-                pango_layout_set_alignment(layout, pangoAlignment(st.alignment));
-                pango_layout_set_justify(layout, st.alignment == TextAlignment::Justified);
-                switch (st.lineBreakMode) {
-                    case LineBreakMode::CharWrapping: pango_layout_set_wrap(layout, PANGO_WRAP_CHAR); break;
-                    case LineBreakMode::TruncatingHead: pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_START); break;
-                    case LineBreakMode::TruncatingTail: pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END); break;
-                    case LineBreakMode::TruncatingMiddle: pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_MIDDLE); break;
-                    default: pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR); break;
-                }
-            } else {
-                pango_layout_set_width(layout, -1);
-                pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+        std::size_t current = SIZE_MAX;  // the paragraph of the last line
+        for (std::size_t first = 0; first < paragraphs.size();) {
+            // Consecutive paragraphs of one style and font share a layout.
+            std::size_t end = first + 1;
+            PangoDirection direction = baseDirection(paragraphs[first].map.utf8());
+            while (end < paragraphs.size() && joins(first, end, fonts, direction)) ++end;
+            PangoLayout* layout = newLayout(first, end, fonts[first]);
+            layouts.push_back(layout);
+            const ParagraphStyle& st = *paragraphs[first].style;
+            const double trailingInset = st.tailIndent <= 0 ? -st.tailIndent : 0;
+            const std::size_t blockLine = lines.size();
+            for (std::size_t k = first; k < end; ++k) {
+                paragraphs[k].layout = layout;
+                paragraphs[k].firstLayoutLine = blockLine;
             }
-
-            if (!st.tabStops.empty()) {
-                std::vector<const TabStop*> stops;
-                for (const TabStop& t : st.tabStops)
-                    if (t.location - st.headIndent > 0) stops.push_back(&t);
-                std::sort(stops.begin(), stops.end(), [](auto* a, auto* b) { return a->location < b->location; });
-                if (!stops.empty()) {
-                    PangoTabArray* tabs = pango_tab_array_new(static_cast<int>(stops.size()), FALSE);
-                    for (std::size_t i = 0; i < stops.size(); ++i)
-                        pango_tab_array_set_tab(tabs, static_cast<int>(i), pangoTabAlign(stops[i]->type),
-                                                static_cast<int>(std::lround((stops[i]->location - st.headIndent) * kScale)));
-                    pango_layout_set_tabs(layout, tabs);
-                    pango_tab_array_free(tabs);
-                }
-            }
-
-            if (withoutHyphens && !hyphensLikely && breaksInsideWord(layout)) {
-                // A new list: the layout keeps (and compares with) the one it has.
-                PangoAttrList* without = pango_attr_list_copy(attrs);
-                pango_attr_list_insert(without, pango_attr_insert_hyphens_new(FALSE));
-                pango_layout_set_attributes(layout, without);
-                pango_attr_list_unref(without);
-            }
-            pango_attr_list_unref(attrs);
-
-            if (pi > 0) y += st.paragraphSpacingBefore;
 
             PangoLayoutIter* iter = pango_layout_get_iter(layout);
+            std::size_t pi = first;
             int lineNo = 0;
             do {
                 PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+                while (pi + 1 < end && static_cast<std::size_t>(line->start_index) >= paragraphs[pi + 1].byteOffset) ++pi;
+                if (pi != current) {
+                    if (current != SIZE_MAX) y += paragraphs[current].style->paragraphSpacing;
+                    if (pi > 0) y += st.paragraphSpacingBefore;
+                    current = pi;
+                    lineNo = 0;
+                }
+                const Paragraph& p = paragraphs[pi];
                 PangoRectangle logical, lineLogical;
                 pango_layout_iter_get_line_extents(iter, nullptr, &logical);
                 pango_layout_line_get_extents(line, nullptr, &lineLogical);
@@ -399,7 +512,7 @@ struct TextLayout::Impl {
                 li.alignment = st.alignment;
 
                 LineFragment frag;
-                std::size_t startByte = static_cast<std::size_t>(line->start_index);
+                std::size_t startByte = static_cast<std::size_t>(line->start_index) - p.byteOffset;
                 std::size_t startIdx = p.start + p.map.utf16Index(startByte);
                 frag.range = {startIdx, 0};
                 frag.baseline = y + extra + ascent;
@@ -417,9 +530,9 @@ struct TextLayout::Impl {
                 ++lineNo;
             } while (pango_layout_iter_next_line(iter));
             pango_layout_iter_free(iter);
-
-            y += st.paragraphSpacing;
+            first = end;
         }
+        if (current != SIZE_MAX) y += paragraphs[current].style->paragraphSpacing;
         // The last line carries no spacing after it.
         if (!paragraphs.empty()) y -= paragraphs.back().style->lineSpacing + paragraphs.back().style->paragraphSpacing;
 
@@ -485,10 +598,8 @@ struct TextLayout::Impl {
         std::size_t byte = p.map.byteOffset(local);
         if (byteOut) *byteOut = byte;
         int lineNo = 0, x = 0;
-        pango_layout_index_to_line_x(p.layout, static_cast<int>(byte), FALSE, &lineNo, &x);
-        for (std::size_t i = 0; i < info.size(); ++i)
-            if (info[i].paragraph == pi) return i + static_cast<std::size_t>(std::max(lineNo, 0));
-        return 0;
+        pango_layout_index_to_line_x(p.layout, static_cast<int>(p.byteOffset + byte), FALSE, &lineNo, &x);
+        return std::min(p.firstLayoutLine + static_cast<std::size_t>(std::max(lineNo, 0)), info.empty() ? 0 : info.size() - 1);
     }
 
     // Word starts and ends of paragraph pi as global UTF-16 indexes.
@@ -502,7 +613,7 @@ struct TextLayout::Impl {
         const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(p.layout, &n);
         const std::string& s = p.map.utf8();
         std::size_t byte = 0;
-        for (int k = 0; k < n; ++k) {
+        for (int k = static_cast<int>(p.charOffset); k < n; ++k) {
             std::size_t idx = p.start + p.map.utf16Index(byte);
             if (attrs[k].is_word_start) m.starts.push_back(idx);
             if (attrs[k].is_word_end) m.ends.push_back(idx);
@@ -515,16 +626,19 @@ struct TextLayout::Impl {
     double caretX(std::size_t lineIdx, std::size_t byte) const {
         int x = 0;
         const PangoLayoutLine* line = info[lineIdx].line;
-        const std::string& s = paragraphs[info[lineIdx].paragraph].map.utf8();
+        const Paragraph& p = paragraphs[info[lineIdx].paragraph];
+        const std::string& s = p.map.utf8();
+        const int shift = static_cast<int>(p.byteOffset);
         int b = static_cast<int>(byte);
         gboolean trailing = FALSE;
         // The end of a line is the trailing edge of its last character, which
         // pango places correctly in right-to-left text too.
-        if (b > line->start_index && b >= line->start_index + line->length && static_cast<std::size_t>(b) <= s.size()) {
+        if (b + shift > line->start_index && b + shift >= line->start_index + line->length &&
+            static_cast<std::size_t>(b) <= s.size()) {
             b = static_cast<int>(g_utf8_prev_char(s.data() + b) - s.data());
             trailing = TRUE;
         }
-        pango_layout_line_index_to_x(const_cast<PangoLayoutLine*>(line), b, trailing, &x);
+        pango_layout_line_index_to_x(const_cast<PangoLayoutLine*>(line), b + shift, trailing, &x);
         return info[lineIdx].drawX + toPoints(x);
     }
 
@@ -614,6 +728,7 @@ std::size_t TextLayout::characterIndexForPoint(Point point, double* fraction) co
     int byte = 0, trailing = 0;
     int x = static_cast<int>(std::lround((point.x - info.drawX) * kScale));
     pango_layout_line_x_to_index(info.line, x, &byte, &trailing);
+    byte = std::max(0, byte - static_cast<int>(p.byteOffset));
     const char* text = p.map.utf8().data();
     const char* at = text + byte;
     const char* next = at;
@@ -670,7 +785,8 @@ std::vector<Rect> TextLayout::selectionRects(Range range) const {
         if (be > bs) {
             int* ranges = nullptr;
             int count = 0;
-            pango_layout_line_get_x_ranges(info.line, static_cast<int>(bs), static_cast<int>(be), &ranges, &count);
+            pango_layout_line_get_x_ranges(info.line, static_cast<int>(p.byteOffset + bs), static_cast<int>(p.byteOffset + be),
+                                           &ranges, &count);
             for (int k = 0; k < count; ++k) {
                 // Ranges are relative to the pango layout; make them relative to the line.
                 double x0 = info.drawX + toPoints(ranges[2 * k] - info.layoutOffset + info.lineOffset);
@@ -724,11 +840,23 @@ std::size_t TextLayout::visualCaretIndex(std::size_t index, int direction) const
     index = std::min(index, n);
     if (direction == 0) return index;
     const std::size_t pi = im.paragraphFor(index);
-    const Impl::Paragraph& p = im.paragraphs[pi];
+    Impl::Paragraph& p = im.paragraphs[pi];
     const std::size_t local = std::min(index - std::min(index, p.start), p.length);
     int newByte = 0, trailing = 0;
-    pango_layout_move_cursor_visually(p.layout, TRUE, static_cast<int>(p.map.byteOffset(local)), 0,
+    // Moving off a paragraph's line goes to the next paragraph's start (or
+    // the previous one's end), which a layout of the paragraph alone tells.
+    PangoLayout* layout = p.layout;
+    const bool shared = (pi > 0 && im.paragraphs[pi - 1].layout == p.layout) ||
+                        (pi + 1 < im.paragraphs.size() && im.paragraphs[pi + 1].layout == p.layout);
+    if (shared) {
+        const Impl::Paragraph kept = p;
+        layout = im.newLayout(pi, pi + 1, im.paragraphAttributes(p).fontOrDefault());
+        p.byteOffset = kept.byteOffset;
+        p.charOffset = kept.charOffset;
+    }
+    pango_layout_move_cursor_visually(layout, TRUE, static_cast<int>(p.map.byteOffset(local)), 0,
                                       direction > 0 ? 1 : -1, &newByte, &trailing);
+    if (shared) g_object_unref(layout);
     if (newByte == G_MAXINT) return std::min(n, p.start + p.length + p.terminatorLength);
     if (newByte < 0) {
         if (pi == 0) return 0;
