@@ -984,7 +984,9 @@ BezierPath TextLayout::glyphOutlines(Point origin) const {
     Impl& im = *impl_;
     BezierPath out;
     if (im.lines.empty()) return out;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    // Outlines only, on a surface without bounds: cairo leaves out of a path
+    // the glyphs that fall well outside a bounded surface.
+    cairo_surface_t* surface = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
     cairo_t* cr = cairo_create(surface);
     for (std::size_t li = 0; li < im.lines.size(); ++li) {
         cairo_move_to(cr, im.info[li].drawX, im.lines[li].baseline);

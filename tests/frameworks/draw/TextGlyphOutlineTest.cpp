@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "draw/BezierPath.h"
 #include "draw/PathBoolean.h"
 #include "draw/TextLayout.h"
@@ -44,6 +46,25 @@ TEST(TextGlyphOutline, OutlinesCoverTheGlyphsWhereTheyAreDrawn) {
         EXPECT_LE(b.maxX(), used.maxX() + 2);
         EXPECT_LE(b.maxY(), used.maxY() + 2);
         EXPECT_GT(pathArea(outline), 20.0);
+    }
+    // A long line keeps every glyph, wherever the text stands: its ink
+    // reaches both ends of the line and is the sum of its words' ink.
+    const char* words[] = {"Wide", "lines", "keep", "their", "farthest", "glyphs", "outlined", "too"};
+    std::string sentence;
+    double wordsInk = 0;
+    for (const char* w : words) {
+        sentence += sentence.empty() ? "" : " ";
+        sentence += w;
+        wordsInk += pathArea(TextLayout(text(w)).glyphOutlines({0, 0}));
+    }
+    for (Point origin : {Point{0, 0}, Point{900, 700}, Point{-400, -300}}) {
+        TextLayout line(text(sentence.c_str()));
+        const BezierPath ink = line.glyphOutlines(origin);
+        const Rect used = line.usedRect();
+        EXPECT_GT(used.width(), 400) << "one line, far wider than a glyph";
+        EXPECT_NEAR(ink.bounds().minX(), used.minX() + origin.x, 4);
+        EXPECT_NEAR(ink.bounds().maxX(), used.maxX() + origin.x, 4);
+        EXPECT_NEAR(pathArea(ink), wordsInk, wordsInk * 0.02);
     }
     // Two lines: the second line's ink lies below the first's.
     TextLayout two(text("Hi\nthere"));
