@@ -20,6 +20,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicViewGraphicPictures.h"
+#include "canvas/GraphicViewNudgePicture.h"
 #include "kit/Event.h"
 #include "kit/Window.h"
 #include "kit/WindowPixelsTesting.h"
@@ -248,6 +249,27 @@ TEST_F(GraphicPictures, APassOverAFewPlacesLaysPicturesWithinThemOnly) {
         EXPECT_GT(p.used, 0u);
         EXPECT_EQ(p.made, 0u);
     }
+}
+
+TEST_F(GraphicPictures, NudgesOfEverythingSelectedShowWhatAFullRedrawShows) {
+    // With the pictures on a nudge slides the canvas as it was drawn, its
+    // highlights on top laid from their pictures, and draws what comes into
+    // view.
+    makeScene(false);
+    gv->scrollPoint({20, 20});
+    endTurn();
+    gv->setNeedsDisplay(true);
+    display();
+    ASSERT_EQ(after([this] { selectAll(); }).differing, 0);
+    ASSERT_EQ(after([this] { escape(); }).differing, 0);
+    ASSERT_EQ(after([this] { selectAll(); }).differing, 0);
+    const std::size_t slides = nudgepicture::Picture::slidesMade();
+    for (char32_t arrow : {kit::FunctionKey::RightArrow, kit::FunctionKey::RightArrow, kit::FunctionKey::DownArrow,
+                           kit::FunctionKey::LeftArrow, kit::FunctionKey::UpArrow}) {
+        SCOPED_TRACE(static_cast<int>(arrow));
+        EXPECT_EQ(after([&] { key(arrow); }).differing, 0);
+    }
+    EXPECT_GT(nudgepicture::Picture::slidesMade(), slides);
 }
 
 TEST_F(GraphicPictures, OffEveryGraphicIsDrawnAndTheWindowIsTheSame) {
