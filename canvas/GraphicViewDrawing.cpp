@@ -443,16 +443,15 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     const bool wholeFront = picture && picture->holdsFront();
     if (picture && !wholeFront) picture->endPass(*target, slid);
     if (wholeFront && !slid && cairo_region_num_rectangles(target->needed) > 1) {
-        // Kept to be slid: drawn as a pass over each rectangle alone would,
-        // the highlights stroked there rather than laid down from pictures
-        // (a rectangle's clip is not the pass's).
-        graphicpictures::Pictures* const pictures = picturesInPass_;
-        picturesInPass_ = nullptr;
+        // Kept to be slid: drawn as a pass over each rectangle alone would.
+        // A highlight's picture holds it as stroked unclipped, and is laid
+        // within each rectangle's clip in turn.
         picture->drawRectByRect(*target, target->needed, dirty, [&](const draw::Rect& area, draw::Context& part) {
+            if (picturesInPass_) picturesInPass_->clipChanged(part.cairo());
             drawFrontDecorations(area, part);
             drawSelectionHighlights(area, part, props);
         });
-        picturesInPass_ = pictures;
+        if (picturesInPass_) picturesInPass_->clipChanged(context.cairo());
     } else if (!slid || !wholeFront) {
         drawFrontDecorations(dirty, context);
         drawSelectionHighlights(dirty, context, props);
