@@ -360,7 +360,23 @@ void GraphicView::invalidateSelectedDrawingBounds() {
         deferredDisplay_ = true;
         return;
     }
-    for (const draw::Rect& r : selectedDrawingBounds()) kit::View::setNeedsDisplayInRect(r);
+    const std::vector<draw::Rect> rects = selectedDrawingBounds();
+    // Many rectangles that together cover most of their union (Select All on
+    // a dense canvas) are that union: merged one by one into the view's few
+    // they cost more than the pass they ask for.
+    if (rects.size() > dirtyRectLimit()) {
+        draw::Rect all = rects.front();
+        double covered = 0;
+        for (const draw::Rect& r : rects) {
+            all = draw::unionRect(all, r);
+            covered += r.width() * r.height();
+        }
+        if (covered * 2 >= all.width() * all.height()) {
+            kit::View::setNeedsDisplayInRect(all);
+            return;
+        }
+    }
+    for (const draw::Rect& r : rects) kit::View::setNeedsDisplayInRect(r);
 }
 
 ZDModel* GraphicView::graphModel() const { return viewModel_ ? viewModel_->currentModel().get() : model_; }

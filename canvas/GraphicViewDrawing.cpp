@@ -128,21 +128,26 @@ void GraphicView::drawBackgroundInRect(const draw::Rect& r, draw::Context& conte
     const std::optional<draw::Color> fill = m->backgroundColor();
     const double alpha = fill ? fill->alpha() : 1.0;
     if (isRectOutsideCanvas(r) && alpha == 1) {
-        const double u = 1 / pixelsPerPoint();
-        context.fillRect(r, documentBackgroundColor());
-        context.saveGState();
-        // The sheet's shadow falls downward on screen; the shadow offset is
-        // in the unflipped default space. A dark surround takes none.
-        if (!kit::appearanceIsDark()) {
-            draw::Shadow shadow;
-            shadow.blurRadius = 4 * u * pixelsPerPoint();
-            shadow.offset = {0, -2};
-            shadow.color = draw::Color::calibratedGray(static_cast<double>(0.5555f), 1);
-            context.setShadow(shadow);
-        }
-        context.clipToRect(r);
-        context.fillRect(sheet, draw::Color::whiteColor());
-        context.restoreGState();
+        const draw::Color surround = documentBackgroundColor();
+        auto paint = [&](draw::Context& c, const draw::Rect& area) {
+            const double u = 1 / pixelsPerPoint();
+            c.fillRect(area, surround);
+            c.saveGState();
+            // The sheet's shadow falls downward on screen; the shadow offset is
+            // in the unflipped default space. A dark surround takes none.
+            if (!kit::appearanceIsDark()) {
+                draw::Shadow shadow;
+                shadow.blurRadius = 4 * u * pixelsPerPoint();
+                shadow.offset = {0, -2};
+                shadow.color = draw::Color::calibratedGray(static_cast<double>(0.5555f), 1);
+                c.setShadow(shadow);
+            }
+            c.clipToRect(area);
+            c.fillRect(sheet, draw::Color::whiteColor());
+            c.restoreGState();
+        };
+        // The blurred shadow is kept from pass to pass while the sheet stays.
+        if (!picturesInPass_ || !picturesInPass_->drawSurround(sheet, surround, r, context, paint)) paint(context, r);
     }
     // The sheet itself is the document's white paper wherever the canvas
     // gives it no colour of its own (an unbounded canvas is sheet everywhere).
@@ -302,8 +307,8 @@ void GraphicView::drawSelectionHighlightIfNeeded(const Graphic& graphic, draw::C
     if (picturesInPass_) {
         ZDSelection* sel = selection();
         if (!sel || !shouldDrawSelectionHighlights() || !sel->graphicIsSelected(&graphic)) return;
-        const double width = selectionHighlightThickness() / std::max(properties.pixelsPerPoint, 0.01);
-        if (picturesInPass_->drawHighlight(graphic, graphicpictures::Pictures::Highlight::Beneath, width,
+        if (picturesInPass_->drawHighlight(graphic, graphicpictures::Pictures::Highlight::Beneath,
+                                           picturesInPass_->beneathHighlightWidth(),
                                            properties.selectionColor, context))
             return;
     }
@@ -378,7 +383,10 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     if (graphicpictures::Pictures::enabled() && !directEditing_->cropEditingGraphic() && !editor_ &&
         !presentationMode() && animatingGraphics_.empty()) {
         graphicpictures::Pictures& pictures = graphicpictures::Pictures::of(*this);
-        if (pictures.beginPass(context, window(), props, visibleRect())) picturesInPass_ = &pictures;
+        if (pictures.beginPass(context, window(), props, visibleRect())) {
+            picturesInPass_ = &pictures;
+            pictures.setBeneathHighlightWidth(selectionHighlightThickness() / std::max(props.pixelsPerPoint, 0.01));
+        }
     }
     // Only the sheet's one colour lies beneath the graphics on the sheet,
     // and nothing beneath the front follows anything but the graphics.
@@ -436,10 +444,14 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     if (picture && !wholeFront) picture->endPass(*target, slid);
     if (wholeFront && !slid && cairo_region_num_rectangles(target->needed) > 1) {
         // Kept to be slid: drawn as a pass over each rectangle alone would.
+        // A highlight's picture holds it as stroked unclipped, and is laid
+        // within each rectangle's clip in turn.
         picture->drawRectByRect(*target, target->needed, dirty, [&](const draw::Rect& area, draw::Context& part) {
+            if (picturesInPass_) picturesInPass_->clipChanged(part.cairo());
             drawFrontDecorations(area, part);
             drawSelectionHighlights(area, part, props);
         });
+        if (picturesInPass_) picturesInPass_->clipChanged(context.cairo());
     } else if (!slid || !wholeFront) {
         drawFrontDecorations(dirty, context);
         drawSelectionHighlights(dirty, context, props);

@@ -4,7 +4,8 @@
 // surface whose device origin is offset by a whole number of pixels, so the
 // graphic covers the same pixels with the same coverage as when drawn into
 // the window; laid down with the same whole offset it lands where it would
-// have been drawn.
+// have been drawn. Laid straight into the window's pixels, it is composited
+// as cairo composites a picture over them.
 
 #include "canvas/GraphicViewGraphicPictures.h"
 #include "canvas/WindowPass.h"
@@ -36,6 +37,8 @@ namespace {
 bool keepsPictures = true;
 std::size_t madeSoFar = 0;
 std::size_t usedSoFar = 0;
+std::size_t surroundsMadeSoFar = 0;
+std::size_t surroundsUsedSoFar = 0;
 
 // A picture larger than this many device pixels is not kept: the graphic
 // is drawn each time (a picture that large saves little against its copy).
@@ -90,6 +93,84 @@ bool drawsAlone(const Graphic& g) {
     return true;
 }
 
+// Runs: a gap of this many clear pixels ends a run; a stretch of this many
+// opaque pixels is a run of its own, copied rather than blended.
+constexpr int kGap = 4;
+constexpr int kOpaqueStretch = 16;
+
+// Premultiplied s OVER d, rounded as cairo's compositing (pixman) rounds:
+// each channel s + d * (255 - alpha of s) / 255, rounded, then a
+// saturating add.
+inline std::uint32_t over(std::uint32_t s, std::uint32_t d) {
+    const std::uint32_t ia = 255 - (s >> 24);
+    std::uint32_t rb = (d & 0xff00ff) * ia + 0x800080;
+    rb = ((rb + ((rb >> 8) & 0xff00ff)) >> 8) & 0xff00ff;
+    std::uint32_t ag = ((d >> 8) & 0xff00ff) * ia + 0x800080;
+    ag = ((ag + ((ag >> 8) & 0xff00ff)) >> 8) & 0xff00ff;
+    rb += s & 0xff00ff;
+    rb |= 0x10000100 - ((rb >> 8) & 0xff00ff);
+    ag += (s >> 8) & 0xff00ff;
+    ag |= 0x10000100 - ((ag >> 8) & 0xff00ff);
+    return (rb & 0xff00ff) | ((ag & 0xff00ff) << 8);
+}
+
+void blendRow(std::uint32_t* d, const std::uint32_t* s, int n) {
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t p = s[i];
+        if (!p) continue;
+        d[i] = (p >> 24) == 255 ? p : over(p, d[i]);
+    }
+}
+
+// Appends the runs of one row of painted pixels (row[from, to)), placed at
+// (x - origin, y) in the picture's box.
+void appendRuns(std::vector<std::uint32_t>& out, const std::uint32_t* row, int from, int to, int origin, int y) {
+    auto emit = [&](int a, int b, bool opaque) {
+        if (!opaque) {
+            while (a < b && !row[a]) ++a;
+            while (b > a && !row[b - 1]) --b;
+        }
+        if (a >= b) return;
+        out.push_back(static_cast<std::uint32_t>(y) | static_cast<std::uint32_t>(a - origin) << 16);
+        out.push_back(static_cast<std::uint32_t>(b - a) | (opaque ? 0x80000000u : 0u));
+        out.insert(out.end(), row + a, row + b);
+    };
+    auto split = [&](int a, int b) {
+        int piece = a;
+        for (int k = a; k < b;) {
+            if ((row[k] >> 24) != 255) {
+                ++k;
+                continue;
+            }
+            int m = k;
+            while (m < b && (row[m] >> 24) == 255) ++m;
+            if (m - k >= kOpaqueStretch) {
+                emit(piece, k, false);
+                emit(k, m, true);
+                piece = m;
+            }
+            k = m;
+        }
+        emit(piece, b, false);
+    };
+    int i = from;
+    while (i < to && !row[i]) ++i;
+    while (i < to) {
+        int end = i + 1, zeros = 0;
+        for (int j = i + 1; j < to; ++j) {
+            if (row[j]) {
+                end = j + 1;
+                zeros = 0;
+            } else if (++zeros >= kGap) {
+                break;
+            }
+        }
+        split(i, end);
+        i = end;
+        while (i < to && !row[i]) ++i;
+    }
+}
+
 }  // namespace
 
 Pictures::~Pictures() {
@@ -112,23 +193,112 @@ std::size_t Pictures::picturesMade() { return madeSoFar; }
 
 std::size_t Pictures::picturesUsed() { return usedSoFar; }
 
-void Pictures::release(Entry& e) {
-    if (e.pixels) cairo_surface_destroy(e.pixels);
-    e.pixels = nullptr;
+std::size_t Pictures::surroundsMade() { return surroundsMadeSoFar; }
+
+std::size_t Pictures::surroundsUsed() { return surroundsUsedSoFar; }
+
+void Pictures::release(Picture& p) {
+    pixelsHeld_ -= static_cast<long long>(p.runs.size());
+    std::vector<std::uint32_t>().swap(p.runs);
+    p = Picture{};
+}
+
+void Pictures::releaseSurround() {
+    if (surround_) cairo_surface_destroy(surround_);
+    surround_ = nullptr;
 }
 
 void Pictures::forgetAll() {
-    for (auto& [key, e] : entries_) release(e);
-    entries_.clear();
+    index_.clear();
+    indexed_ = 0;
+    store_.clear();
+    free_.clear();
+    lastKey_ = nullptr;
+    lastSlot_ = nullptr;
     pixelsHeld_ = 0;
     made_ = false;
+    releaseSurround();
+}
+
+namespace {
+std::size_t hashOf(const Graphic* graphic) {
+    auto v = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(graphic));
+    v ^= v >> 33;
+    v *= 0xff51afd7ed558ccdULL;
+    v ^= v >> 33;
+    return static_cast<std::size_t>(v);
+}
+}  // namespace
+
+Pictures::Slot* Pictures::find(const Graphic* graphic) const {
+    if (index_.empty()) return nullptr;
+    const std::size_t mask = index_.size() - 1;
+    for (std::size_t i = hashOf(graphic) & mask; index_[i].graphic; i = (i + 1) & mask)
+        if (index_[i].graphic == graphic) return index_[i].slot;
+    return nullptr;
+}
+
+Pictures::Slot* Pictures::insert(const Graphic* graphic) {
+    // At most half full.
+    if ((indexed_ + 1) * 2 > index_.size()) {
+        std::vector<Index> old = std::move(index_);
+        index_.assign(std::max<std::size_t>(64, old.size() * 2), Index{});
+        const std::size_t mask = index_.size() - 1;
+        for (const Index& e : old)
+            if (e.graphic) {
+                std::size_t i = hashOf(e.graphic) & mask;
+                while (index_[i].graphic) i = (i + 1) & mask;
+                index_[i] = e;
+            }
+    }
+    Slot* slot = nullptr;
+    if (free_.empty()) {
+        slot = &store_.emplace_back();
+    } else {
+        slot = free_.back();
+        free_.pop_back();
+    }
+    const std::size_t mask = index_.size() - 1;
+    std::size_t i = hashOf(graphic) & mask;
+    while (index_[i].graphic) i = (i + 1) & mask;
+    index_[i] = {graphic, slot};
+    ++indexed_;
+    return slot;
+}
+
+void Pictures::erase(const Graphic* graphic) {
+    if (index_.empty()) return;
+    const std::size_t mask = index_.size() - 1;
+    std::size_t i = hashOf(graphic) & mask;
+    while (index_[i].graphic && index_[i].graphic != graphic) i = (i + 1) & mask;
+    if (!index_[i].graphic) return;
+    Slot* slot = index_[i].slot;
+    for (Picture& p : slot->kinds) release(p);
+    slot->graphic.reset();
+    free_.push_back(slot);
+    // The entries after it that it displaced move back.
+    for (std::size_t j = (i + 1) & mask; index_[j].graphic; j = (j + 1) & mask) {
+        const std::size_t home = hashOf(index_[j].graphic) & mask;
+        const bool between = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+        if (between) continue;
+        index_[i] = index_[j];
+        i = j;
+    }
+    index_[i] = Index{};
+    --indexed_;
+    if (lastKey_ == graphic) {
+        lastKey_ = nullptr;
+        lastSlot_ = nullptr;
+    }
 }
 
 bool Pictures::beginPass(draw::Context& context, const kit::Window* window, const ZDDrawingViewProperties& properties,
                          const draw::Rect& visibleInView) {
     inPass_ = false;
+    lastKey_ = nullptr;
+    lastSlot_ = nullptr;
     const std::optional<canvasdraw::WindowPass> pass = canvasdraw::windowPassOf(context.cairo(), window);
-    if (!pass) return false;
+    if (!pass || pass->format != CAIRO_FORMAT_ARGB32) return false;
     cairo_surface_t* surface = pass->surface;
     const double scaleX = pass->scaleX, scaleY = pass->scaleY;
     const cairo_matrix_t& m = pass->matrix;
@@ -162,7 +332,7 @@ bool Pictures::beginPass(draw::Context& context, const kit::Window* window, cons
     wholeX_ = wholeX;
     wholeY_ = wholeY;
     target_ = surface;
-    // The device pixels wholly inside the view's visible area.
+    // The device pixels wholly inside the view's visible area, and those it meets.
     {
         double xs[4] = {visibleInView.minX(), visibleInView.maxX(), visibleInView.minX(), visibleInView.maxX()};
         double ys[4] = {visibleInView.minY(), visibleInView.minY(), visibleInView.maxY(), visibleInView.maxY()};
@@ -172,74 +342,146 @@ bool Pictures::beginPass(draw::Context& context, const kit::Window* window, cons
             ys[i] *= scaleY;
         }
         auto clampInt = [](double v) { return static_cast<int>(std::clamp(v, -1e8, 1e8)); };
-        shownX0_ = clampInt(std::ceil(*std::min_element(xs, xs + 4) - 1e-6));
-        shownY0_ = clampInt(std::ceil(*std::min_element(ys, ys + 4) - 1e-6));
-        shownX1_ = clampInt(std::floor(*std::max_element(xs, xs + 4) + 1e-6));
-        shownY1_ = clampInt(std::floor(*std::max_element(ys, ys + 4) + 1e-6));
+        const double minX = *std::min_element(xs, xs + 4), maxX = *std::max_element(xs, xs + 4);
+        const double minY = *std::min_element(ys, ys + 4), maxY = *std::max_element(ys, ys + 4);
+        shownX0_ = clampInt(std::ceil(minX - 1e-6));
+        shownY0_ = clampInt(std::ceil(minY - 1e-6));
+        shownX1_ = clampInt(std::floor(maxX + 1e-6));
+        shownY1_ = clampInt(std::floor(maxY + 1e-6));
+        visible_ = {std::max(0, clampInt(std::floor(minX + 1e-6))), std::max(0, clampInt(std::floor(minY + 1e-6))),
+                    std::min(pass->width, clampInt(std::ceil(maxX - 1e-6))),
+                    std::min(pass->height, clampInt(std::ceil(maxY - 1e-6)))};
     }
     // The pictures may hold ten windows' worth of pixels (graphics overlap,
     // each picture reaches past its graphic's frame by what its stroke and
     // antialiasing may paint, and a selected graphic has two highlights),
     // and at least a few million.
     budget_ = std::max<long long>(10LL * pass->width * pass->height, 4LL << 20);
+    // The pictures are laid into the target's pixels, within the clip.
+    cairo_surface_flush(surface);
+    pixels_ = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface));
+    stride_ = cairo_image_surface_get_stride(surface) / 4;
+    wrote_ = false;
+    clipChanged(context.cairo());
+    if (!pixels_ || !clipKnown_) {
+        target_ = nullptr;
+        return false;
+    }
     ++pass_;
     inPass_ = true;
     return true;
 }
 
+void Pictures::clipChanged(cairo_t* cr) {
+    clip_.clear();
+    clipKnown_ = false;
+    if (!cr || cairo_get_target(cr) != target_) return;
+    cairo_save(cr);
+    cairo_set_matrix(cr, &matrix_);
+    cairo_clip_extents(cr, &clipX0_, &clipY0_, &clipX1_, &clipY1_);
+    cairo_identity_matrix(cr);
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+    cairo_restore(cr);
+    const int width = cairo_image_surface_get_width(target_), height = cairo_image_surface_get_height(target_);
+    bool whole = list->status == CAIRO_STATUS_SUCCESS;
+    for (int i = 0; whole && i < list->num_rectangles; ++i) {
+        const cairo_rectangle_t& r = list->rectangles[i];
+        const double x0 = r.x * scaleX_, y0 = r.y * scaleY_, x1 = (r.x + r.width) * scaleX_, y1 = (r.y + r.height) * scaleY_;
+        // Laid pixel by pixel: a clip through pixels would cover them in part.
+        auto near = [](double v) { return std::fabs(v - std::round(v)) < 1e-6 && std::fabs(v) < 1e8; };
+        if (!near(x0) || !near(y0) || !near(x1) || !near(y1)) {
+            whole = false;
+            break;
+        }
+        Box b{std::max(0, static_cast<int>(std::round(x0))), std::max(0, static_cast<int>(std::round(y0))),
+              std::min(width, static_cast<int>(std::round(x1))), std::min(height, static_cast<int>(std::round(y1)))};
+        if (b.x0 < b.x1 && b.y0 < b.y1) clip_.push_back(b);
+    }
+    cairo_rectangle_list_destroy(list);
+    if (!whole) clip_.clear();
+    clipKnown_ = whole;
+}
+
 void Pictures::endPass(bool wholeView) {
+    if (wrote_ && target_) cairo_surface_mark_dirty(target_);
+    wrote_ = false;
     inPass_ = false;
     target_ = nullptr;
+    pixels_ = nullptr;
+    lastKey_ = nullptr;
+    lastSlot_ = nullptr;
     // Graphics gone are let go; over the budget after a pass over all that
     // shows, those it did not draw (scrolled or zoomed out of view).
     const bool over = wholeView && pixelsHeld_ > budget_;
     // Looked through now and then: a pass over a few places lets go of nothing.
     if (!over && (!wholeView || pass_ % 8 != 0)) return;
-    for (auto it = entries_.begin(); it != entries_.end();) {
-        Entry& e = it->second;
-        const bool gone = e.graphic.expired();
-        bool unused = over && e.lastPass != pass_;
+    std::vector<const Graphic*> emptied;
+    for (const Index& e : index_) {
+        if (!e.graphic) continue;
+        Slot& slot = *e.slot;
+        const bool gone = slot.graphic.expired();
         // The highlights of a graphic the pass drew are kept for the next
         // selection of it.
-        if (unused && it->first.kind != 0) {
-            const auto body = entries_.find(Key{it->first.graphic, 0});
-            unused = body == entries_.end() || body->second.lastPass != pass_;
+        const bool bodyDrawn = slot.kinds[0].present && slot.kinds[0].lastPass == pass_;
+        bool any = false;
+        for (int k = 0; k < 3; ++k) {
+            Picture& p = slot.kinds[k];
+            if (!p.present) continue;
+            const bool unused = over && (k == 0 ? p.lastPass != pass_ : !bodyDrawn);
+            if (gone || unused) release(p);
+            else any = true;
         }
-        if (gone || unused) {
-            pixelsHeld_ -= static_cast<long long>(e.width) * e.height;
-            release(e);
-            it = entries_.erase(it);
-        } else {
-            ++it;
-        }
+        if (!any) emptied.push_back(e.graphic);
     }
+    for (const Graphic* g : emptied) erase(g);
 }
 
 bool Pictures::drawsHere(cairo_t* cr) const {
-    if (!inPass_ || !keepsPictures || !cr || cairo_get_target(cr) != target_) return false;
+    if (!inPass_ || !keepsPictures || !clipKnown_ || !cr || cairo_get_target(cr) != target_) return false;
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
-    return canvasdraw::sameMatrix(m, matrix_);
+    if (!canvasdraw::sameMatrix(m, matrix_)) return false;
+    // A clip set since the pass began (or last said) is not the one the
+    // pictures are laid within.
+    double x0, y0, x1, y1;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    return x0 == clipX0_ && y0 == clipY0_ && x1 == clipX1_ && y1 == clipY1_;
 }
 
-Pictures::Entry* Pictures::current(const Key& key, const Graphic& graphic, double strokeWidth, const draw::Color& color) {
-    auto found = entries_.find(key);
-    if (found == entries_.end()) return nullptr;
-    Entry& e = found->second;
-    auto alive = e.graphic.lock();
-    if (alive.get() == &graphic && e.count == graphic.drawingChangeCount() && e.strokeWidth == strokeWidth &&
-        e.color == color)
-        return &e;
-    pixelsHeld_ -= static_cast<long long>(e.width) * e.height;
-    release(e);
-    entries_.erase(found);
+Pictures::Slot* Pictures::slotOf(const Graphic& graphic, bool make) {
+    if (&graphic == lastKey_) return lastSlot_;
+    Slot* slot = find(&graphic);
+    if (!slot) {
+        // Only graphics the canvas holds by reference are kept (the key is their address).
+        if (!make || graphic.weak_from_this().expired()) return nullptr;
+        slot = insert(&graphic);
+        slot->graphic = graphic.weak_from_this();
+    } else if (slot->graphic.expired()) {
+        // Another graphic at the address of one gone.
+        for (Picture& p : slot->kinds) release(p);
+        slot->graphic = graphic.weak_from_this();
+        if (slot->graphic.expired()) {
+            erase(&graphic);
+            return nullptr;
+        }
+    }
+    lastKey_ = &graphic;
+    lastSlot_ = slot;
+    return slot;
+}
+
+Pictures::Picture* Pictures::current(Slot& slot, int kind, const Graphic& graphic, double strokeWidth,
+                                     const draw::Color& color) {
+    Picture& p = slot.kinds[kind];
+    if (!p.present) return nullptr;
+    if (p.count == graphic.drawingChangeCount() && p.strokeWidth == strokeWidth && p.color == color) return &p;
+    release(p);
     return nullptr;
 }
 
-Pictures::Entry* Pictures::make(const Key& key, const Graphic& graphic, const draw::Rect& paints, draw::Context& context,
-                                const std::function<void(draw::Context&)>& paint) {
-    // Only graphics the canvas holds by reference are kept (the key is their address).
-    if (!(paints.width() > 0) || !(paints.height() > 0) || graphic.weak_from_this().expired()) return nullptr;
+bool Pictures::make(Picture& out, const Graphic& graphic, const draw::Rect& paints, draw::Context& context,
+                    const std::function<void(draw::Context&)>& paint) {
+    if (!(paints.width() > 0) || !(paints.height() > 0)) return false;
     double xs[4] = {paints.minX(), paints.maxX(), paints.minX(), paints.maxX()};
     double ys[4] = {paints.minY(), paints.minY(), paints.maxY(), paints.maxY()};
     for (int i = 0; i < 4; ++i) {
@@ -249,13 +491,13 @@ Pictures::Entry* Pictures::make(const Key& key, const Graphic& graphic, const dr
     }
     const double x0 = std::floor(*std::min_element(xs, xs + 4)) - 1, x1 = std::ceil(*std::max_element(xs, xs + 4)) + 1;
     const double y0 = std::floor(*std::min_element(ys, ys + 4)) - 1, y1 = std::ceil(*std::max_element(ys, ys + 4)) + 1;
-    if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1)) return nullptr;
+    if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1)) return false;
     const double w = x1 - x0, h = y1 - y0;
-    if (w * h > static_cast<double>(kLargestPicture) || w > 8192 || h > 8192) return nullptr;
-    if (pixelsHeld_ + static_cast<long long>(w * h) > budget_ * 2) return nullptr;
+    if (w * h > static_cast<double>(kLargestPicture) || w > 8192 || h > 8192) return false;
+    if (pixelsHeld_ + static_cast<long long>(w * h) > budget_ * 2) return false;
     const int ix = static_cast<int>(x0), iy = static_cast<int>(y0), iw = static_cast<int>(w), ih = static_cast<int>(h);
     // Drawn into the scratch picture (cleared), then the pixels it painted
-    // kept: the box round them, often far smaller than what it may paint.
+    // kept, run by run.
     if (!scratch_ || iw > scratchWidth_ || ih > scratchHeight_) {
         if (scratch_) cairo_surface_destroy(scratch_);
         scratchWidth_ = std::max({iw, scratchWidth_, 256});
@@ -265,7 +507,7 @@ Pictures::Entry* Pictures::make(const Key& key, const Graphic& graphic, const dr
             cairo_surface_destroy(scratch_);
             scratch_ = nullptr;
             scratchWidth_ = scratchHeight_ = 0;
-            return nullptr;
+            return false;
         }
     }
     cairo_surface_flush(scratch_);
@@ -300,7 +542,7 @@ Pictures::Entry* Pictures::make(const Key& key, const Graphic& graphic, const dr
     cairo_surface_set_device_offset(scratch_, 0, 0);
     unsigned char* data = cairo_image_surface_get_data(scratch_);
     const int stride = cairo_image_surface_get_stride(scratch_);
-    // The painted box (pixels with any alpha), then the scratch cleared.
+    // The painted box (pixels with any alpha), then its runs, then the scratch cleared.
     int bx0 = iw, by0 = ih, bx1 = -1, by1 = -1;
     for (int y = 0; y < ih; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
@@ -321,114 +563,132 @@ Pictures::Entry* Pictures::make(const Key& key, const Graphic& graphic, const dr
         by0 = std::min(by0, y);
         by1 = y;
     }
-    cairo_surface_t* pixels = nullptr;
-    int kw = 0, kh = 0;
+    std::vector<std::uint32_t> runs;
     if (!failed && bx1 >= 0) {
-        kw = bx1 - bx0 + 1;
-        kh = by1 - by0 + 1;
-        pixels = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kw, kh);
-        if (cairo_surface_status(pixels) == CAIRO_STATUS_SUCCESS) {
-            cairo_surface_flush(pixels);
-            unsigned char* to = cairo_image_surface_get_data(pixels);
-            const int toStride = cairo_image_surface_get_stride(pixels);
-            for (int y = 0; y < kh; ++y)
-                std::memcpy(to + y * toStride, data + (by0 + y) * stride + bx0 * 4, static_cast<std::size_t>(kw) * 4);
-            cairo_surface_mark_dirty(pixels);
-            cairo_surface_set_device_scale(pixels, scaleX_, scaleY_);
-        } else {
-            cairo_surface_destroy(pixels);
-            pixels = nullptr;
-        }
+        for (int y = by0; y <= by1; ++y)
+            appendRuns(runs, reinterpret_cast<const std::uint32_t*>(data + y * stride), bx0, bx1 + 1, bx0, y - by0);
+        runs.shrink_to_fit();
     }
     for (int y = 0; y < ih; ++y) std::memset(data + y * stride, 0, static_cast<std::size_t>(iw) * 4);
     cairo_surface_mark_dirty(scratch_);
-    if (failed || (bx1 >= 0 && !pixels)) return nullptr;
+    if (failed) return false;
     ++madeSoFar;
-    Entry e;
-    e.graphic = graphic.weak_from_this();
-    e.count = graphic.drawingChangeCount();
-    e.madePass = pass_;
-    e.pixels = pixels;  // none when the graphic paints nothing here
-    e.empty = pixels == nullptr;
-    e.x = ix + (pixels ? bx0 : 0) - wholeX_;
-    e.y = iy + (pixels ? by0 : 0) - wholeY_;
-    e.width = kw;
-    e.height = kh;
-    pixelsHeld_ += static_cast<long long>(kw) * kh;
-    return &entries_.insert_or_assign(key, std::move(e)).first->second;
+    release(out);
+    out.present = true;
+    out.count = graphic.drawingChangeCount();
+    out.madePass = pass_;
+    out.empty = runs.empty();  // the graphic paints nothing here
+    out.x = ix + (out.empty ? 0 : bx0) - wholeX_;
+    out.y = iy + (out.empty ? 0 : by0) - wholeY_;
+    out.width = out.empty ? 0 : bx1 - bx0 + 1;
+    out.height = out.empty ? 0 : by1 - by0 + 1;
+    out.runs = std::move(runs);
+    pixelsHeld_ += static_cast<long long>(out.runs.size());
+    return true;
 }
 
 bool Pictures::shows(int x, int y, int width, int height) const {
     return x >= shownX0_ && y >= shownY0_ && x + width <= shownX1_ && y + height <= shownY1_;
 }
 
-bool Pictures::lay(Entry& entry, cairo_t* cr) {
+bool Pictures::lay(Picture& picture) {
     // Laid over what is drawn, at the pass's whole device offset.
-    const int x = entry.x + wholeX_, y = entry.y + wholeY_;
-    if (!shows(x, y, entry.width, entry.height)) return false;
-    entry.lastPass = pass_;
+    const int x = picture.x + wholeX_, y = picture.y + wholeY_;
+    if (!shows(x, y, picture.width, picture.height)) return false;
+    picture.lastPass = pass_;
     ++usedSoFar;
-    if (entry.empty) return true;
-    cairo_save(cr);
-    cairo_identity_matrix(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    cairo_set_source_surface(cr, entry.pixels, x / scaleX_, y / scaleY_);
-    cairo_rectangle(cr, x / scaleX_, y / scaleY_, entry.width / scaleX_, entry.height / scaleY_);
-    cairo_fill(cr);
-    cairo_restore(cr);
+    if (picture.empty) return true;
+    const std::uint32_t* const begin = picture.runs.data();
+    const std::uint32_t* const end = begin + picture.runs.size();
+    for (const Box& c : clip_) {
+        if (x >= c.x1 || y >= c.y1 || x + picture.width <= c.x0 || y + picture.height <= c.y0) continue;
+        const bool inside = x >= c.x0 && y >= c.y0 && x + picture.width <= c.x1 && y + picture.height <= c.y1;
+        // The window's rows the picture meets are asked for first, all at
+        // once: one after the other, each waits on memory.
+        if (inside)
+            for (const std::uint32_t* p = begin; p < end; p += 2 + (p[1] & 0x7fffffffu)) {
+                const std::uint32_t* to = pixels_ + static_cast<std::ptrdiff_t>(y + static_cast<int>(p[0] & 0xffffu)) * stride_ +
+                                          x + static_cast<int>(p[0] >> 16);
+                __builtin_prefetch(to, 1);
+                __builtin_prefetch(to + (p[1] & 0x7fffffffu) - 1, 1);
+            }
+        for (const std::uint32_t* p = begin; p < end;) {
+            const std::uint32_t place = p[0], length = p[1];
+            const std::uint32_t* from = p + 2;
+            int n = static_cast<int>(length & 0x7fffffffu);
+            p = from + n;
+            const int dy = y + static_cast<int>(place & 0xffffu);
+            int dx = x + static_cast<int>(place >> 16);
+            if (!inside) {
+                if (dy < c.y0 || dy >= c.y1) continue;
+                const int a = std::max(dx, c.x0), b = std::min(dx + n, c.x1);
+                if (a >= b) continue;
+                from += a - dx;
+                n = b - a;
+                dx = a;
+            }
+            std::uint32_t* to = pixels_ + static_cast<std::ptrdiff_t>(dy) * stride_ + dx;
+            if (length & 0x80000000u) std::memcpy(to, from, static_cast<std::size_t>(n) * 4);
+            else blendRow(to, from, n);
+        }
+        wrote_ = true;
+    }
     return true;
 }
 
 bool Pictures::draw(const Graphic& graphic, draw::Context& context, const ZDDrawingViewProperties& properties) {
-    cairo_t* cr = context.cairo();
-    if (!drawsHere(cr) || !drawsAsKept(graphic, properties)) return false;
-    const Key key{&graphic, 0};
-    Entry* entry = current(key, graphic, 0, {});
-    if (entry && entry->refused) {
-        entry->lastPass = pass_;
+    if (!drawsHere(context.cairo()) || !drawsAsKept(graphic, properties)) return false;
+    Slot* slot = slotOf(graphic, true);
+    if (!slot) return false;
+    Picture* picture = current(*slot, 0, graphic, 0, {});
+    if (picture && picture->refused) {
+        picture->lastPass = pass_;
         return false;  // refused as it stands
     }
-    if (!entry) {
+    if (!picture) {
         // The first pass of a view (a window opening) draws as before: it is
         // the one the user waits for, and nothing is known yet of what the
         // next passes redraw.
         if (pass_ == 1) return false;
+        Picture& body = slot->kinds[0];
         if (!drawsAlone(graphic)) {
-            Entry refused;
-            refused.refused = true;
-            refused.graphic = graphic.weak_from_this();
-            refused.count = graphic.drawingChangeCount();
-            refused.madePass = pass_;
-            entries_.insert_or_assign(key, std::move(refused));
+            release(body);
+            body.present = true;
+            body.refused = true;
+            body.count = graphic.drawingChangeCount();
+            body.madePass = pass_;
+            body.lastPass = pass_;
             return false;
         }
         // Every pixel the graphic may paint, with two pixels of antialiasing.
         const double reach = strokeReach(graphic) + 2 / std::max(properties.pixelsPerPoint, 1e-9);
         const draw::Rect paints =
             draw::insetRect(draw::unionRect(graphic.drawingBounds(), graphic.invalidationBounds()), -reach, -reach);
-        entry = make(key, graphic, paints, context, [&](draw::Context& pictureContext) {
-            pictureContext.saveGState();
-            graphic.drawWithViewSettingsAndNoShadow(pictureContext, properties);
-            pictureContext.restoreGState();
-        });
-        if (!entry) return false;
+        if (!make(body, graphic, paints, context, [&](draw::Context& pictureContext) {
+                pictureContext.saveGState();
+                graphic.drawWithViewSettingsAndNoShadow(pictureContext, properties);
+                pictureContext.restoreGState();
+            }))
+            return false;
+        picture = &body;
     }
-    return lay(*entry, cr);
+    return lay(*picture);
 }
 
 bool Pictures::drawHighlight(const Graphic& graphic, Highlight which, double width, const draw::Color& color,
                              draw::Context& context) {
-    cairo_t* cr = context.cairo();
-    if (!drawsHere(cr) || !(width > 0)) return false;
-    const Key key{&graphic, static_cast<int>(which)};
-    Entry* entry = current(key, graphic, width, color);
-    if (!entry) {
+    if (!drawsHere(context.cairo()) || !(width > 0)) return false;
+    // Only for a graphic with a picture (or a refusal) of its own.
+    Slot* slot = slotOf(graphic, false);
+    if (!slot) return false;
+    const int kind = static_cast<int>(which);
+    Picture* picture = current(*slot, kind, graphic, width, color);
+    if (!picture) {
         // Made only for a graphic whose own picture (or refusal) stood for
         // it before this pass: one that has just moved or changed is likely
         // to change again (a nudge, a held key), and its highlight is drawn.
-        const auto body = entries_.find(Key{&graphic, 0});
-        if (body == entries_.end() || body->second.count != graphic.drawingChangeCount() || body->second.madePass == pass_)
-            return false;
+        const Picture& body = slot->kinds[0];
+        if (!body.present || body.count != graphic.drawingChangeCount() || body.madePass == pass_) return false;
         draw::BezierPath path = graphic.selectionHighlightPath();
         path.setLineWidth(width);
         // What the stroke covers, measured by cairo with the pass's transform.
@@ -442,12 +702,111 @@ bool Pictures::drawHighlight(const Graphic& graphic, Highlight which, double wid
         cairo_destroy(measure);
         const double pad = 2 / std::max(std::fabs(matrix_.xx * scaleX_) + std::fabs(matrix_.xy * scaleX_), 1e-9);
         const draw::Rect paints = draw::insetRect({ex0, ey0, ex1 - ex0, ey1 - ey0}, -pad, -pad);
-        entry = make(key, graphic, paints, context, [&](draw::Context& pictureContext) { pictureContext.stroke(path, color); });
-        if (!entry) return false;
-        entry->strokeWidth = width;
-        entry->color = color;
+        Picture& made = slot->kinds[kind];
+        if (!make(made, graphic, paints, context, [&](draw::Context& pictureContext) { pictureContext.stroke(path, color); }))
+            return false;
+        made.strokeWidth = width;
+        made.color = color;
+        picture = &made;
     }
-    return lay(*entry, cr);
+    return lay(*picture);
+}
+
+bool Pictures::drawSurround(const draw::Rect& sheet, const draw::Color& surround, const draw::Rect& rect,
+                            draw::Context& context, const std::function<void(draw::Context&, const draw::Rect&)>& paint) {
+    cairo_t* cr = context.cairo();
+    if (!drawsHere(cr)) return false;
+    // The device pixels rect meets, within the target.
+    double xs[4] = {rect.minX(), rect.maxX(), rect.minX(), rect.maxX()};
+    double ys[4] = {rect.minY(), rect.minY(), rect.maxY(), rect.maxY()};
+    for (int i = 0; i < 4; ++i) {
+        cairo_matrix_transform_point(&matrix_, &xs[i], &ys[i]);
+        xs[i] *= scaleX_;
+        ys[i] *= scaleY_;
+    }
+    auto clampInt = [](double v) { return static_cast<int>(std::clamp(v, -1e8, 1e8)); };
+    const int width = cairo_image_surface_get_width(target_), height = cairo_image_surface_get_height(target_);
+    const Box need{std::max(0, clampInt(std::floor(*std::min_element(xs, xs + 4) + 1e-6))),
+                   std::max(0, clampInt(std::floor(*std::min_element(ys, ys + 4) + 1e-6))),
+                   std::min(width, clampInt(std::ceil(*std::max_element(xs, xs + 4) - 1e-6))),
+                   std::min(height, clampInt(std::ceil(*std::max_element(ys, ys + 4) - 1e-6)))};
+    if (need.x0 >= need.x1 || need.y0 >= need.y1) return false;
+    const bool stands = surround_ && surroundSheet_ == sheet && surroundColor_ == surround &&
+                        need.x0 >= surroundX_ + wholeX_ && need.y0 >= surroundY_ + wholeY_ &&
+                        need.x1 <= surroundX_ + wholeX_ + surroundWidth_ && need.y1 <= surroundY_ + wholeY_ + surroundHeight_;
+    if (!stands) {
+        // Made for a pass over most of the view: a few strips (a scroll)
+        // draw it as before, each as little as it needs.
+        const long long needed = static_cast<long long>(need.x1 - need.x0) * (need.y1 - need.y0);
+        const long long shown = static_cast<long long>(std::max(0, visible_.x1 - visible_.x0)) * std::max(0, visible_.y1 - visible_.y0);
+        if (needed * 2 < shown) return false;
+        releaseSurround();
+        const Box box{std::min(need.x0, visible_.x0), std::min(need.y0, visible_.y0), std::max(need.x1, visible_.x1),
+                      std::max(need.y1, visible_.y1)};
+        const int w = box.x1 - box.x0, h = box.y1 - box.y0;
+        cairo_surface_t* pixels = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        if (cairo_surface_status(pixels) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(pixels);
+            return false;
+        }
+        cairo_surface_set_device_scale(pixels, scaleX_, scaleY_);
+        cairo_surface_set_device_offset(pixels, -box.x0, -box.y0);
+        cairo_t* pc = cairo_create(pixels);
+        cairo_set_antialias(pc, cairo_get_antialias(cr));
+        cairo_set_tolerance(pc, cairo_get_tolerance(cr));
+        // The view rectangle the box covers, a device pixel wider all round
+        // (the picture's edges cut it).
+        draw::Rect area;
+        {
+            cairo_matrix_t back = matrix_;
+            if (cairo_matrix_invert(&back) != CAIRO_STATUS_SUCCESS) {
+                cairo_destroy(pc);
+                cairo_surface_destroy(pixels);
+                return false;
+            }
+            double bx[4] = {(box.x0 - 1) / scaleX_, (box.x1 + 1) / scaleX_, (box.x0 - 1) / scaleX_, (box.x1 + 1) / scaleX_};
+            double by[4] = {(box.y0 - 1) / scaleY_, (box.y0 - 1) / scaleY_, (box.y1 + 1) / scaleY_, (box.y1 + 1) / scaleY_};
+            for (int i = 0; i < 4; ++i) cairo_matrix_transform_point(&back, &bx[i], &by[i]);
+            const double ax0 = *std::min_element(bx, bx + 4), ay0 = *std::min_element(by, by + 4);
+            area = {ax0, ay0, *std::max_element(bx, bx + 4) - ax0, *std::max_element(by, by + 4) - ay0};
+        }
+        {
+            const draw::AffineTransform toBase = context.getTransform();
+            cairo_matrix_t t{toBase.a, toBase.b, toBase.c, toBase.d, toBase.tx, toBase.ty};
+            cairo_matrix_t base = matrix_;
+            if (cairo_matrix_invert(&t) == CAIRO_STATUS_SUCCESS) cairo_matrix_multiply(&base, &t, &matrix_);
+            cairo_set_matrix(pc, &base);
+            draw::Context pictureContext(pc, context.info());
+            cairo_set_matrix(pc, &matrix_);
+            paint(pictureContext, area);
+        }
+        const bool failed = cairo_status(pc) != CAIRO_STATUS_SUCCESS;
+        cairo_destroy(pc);
+        cairo_surface_flush(pixels);
+        cairo_surface_set_device_offset(pixels, 0, 0);
+        if (failed) {
+            cairo_surface_destroy(pixels);
+            return false;
+        }
+        surround_ = pixels;
+        surroundX_ = box.x0 - wholeX_;
+        surroundY_ = box.y0 - wholeY_;
+        surroundWidth_ = w;
+        surroundHeight_ = h;
+        surroundSheet_ = sheet;
+        surroundColor_ = surround;
+        ++surroundsMadeSoFar;
+    }
+    // Copied within rect and the pass's clip.
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, surround_, (surroundX_ + wholeX_) / scaleX_, (surroundY_ + wholeY_) / scaleY_);
+    cairo_rectangle(cr, need.x0 / scaleX_, need.y0 / scaleY_, (need.x1 - need.x0) / scaleX_, (need.y1 - need.y0) / scaleY_);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    ++surroundsUsedSoFar;
+    return true;
 }
 
 }  // namespace graphicpictures

@@ -15,16 +15,24 @@
 // into itself, shows an image or a tag's changing value, or belongs to a
 // table is drawn as before.
 //
-// Laying a transparent picture over the pixels beneath gives the pixels the
-// graphic's own drawing gives up to the rounding of eight-bit channels (a
-// level or two where its edges or translucent parts meet what lies beneath).
+// A picture keeps only the pixels its graphic paints, row by row in runs,
+// and is laid straight into the window's pixels with the arithmetic of
+// cairo's OVER: laying it gives the pixels the graphic's own drawing gives up
+// to the rounding of eight-bit channels (a level or two where its edges or
+// translucent parts meet what lies beneath).
+//
+// The surround outside the sheet, with the sheet's blurred shadow, is kept
+// likewise: one picture of it over the visible area, made again when the
+// sheet, its colours or the transform change.
 //
 // For GraphicView's drawing pass only.
 
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
-#include <unordered_map>
+#include <vector>
 
 #include <cairo.h>
 
@@ -53,19 +61,25 @@ public:
     // view lets its pictures go at its next pass.
     static void setEnabled(bool on);
     static bool enabled();
-    // Pictures made and pictures laid down by every view so far (for tests
-    // and benchmarks).
+    // Pictures made and pictures laid down by every view so far, and the
+    // surround's pictures made and laid down (for tests and benchmarks).
     static std::size_t picturesMade();
     static std::size_t picturesUsed();
+    static std::size_t surroundsMade();
+    static std::size_t surroundsUsed();
 
     // Starts a pass drawing into context: true when the pass can draw its
-    // graphics from pictures (its target is the window's backing store).
+    // graphics from pictures (its target is the window's backing store,
+    // clipped to whole device pixels).
     // Pictures made with another transform (beyond whole device pixels) or
     // other settings are forgotten.
     // visibleInView: the view's visible area (only graphics wholly inside
     // it are laid down from pictures).
     bool beginPass(draw::Context& context, const kit::Window* window, const ZDDrawingViewProperties& properties,
                    const draw::Rect& visibleInView);
+    // The pass's clip changed (narrowed for a part of the pass, or back):
+    // pictures are laid within the clip cr has now.
+    void clipChanged(cairo_t* cr);
     // Ends the pass: pictures of graphics gone are let go, and after a pass
     // over all that shows (wholeView), while the pictures hold more than
     // their share, those of graphics it did not draw.
@@ -80,48 +94,81 @@ public:
     enum class Highlight { Beneath = 1, OnTop = 2 };
     bool drawHighlight(const Graphic& graphic, Highlight which, double width, const draw::Color& color,
                        draw::Context& context);
+    // The surround and the sheet within rect (view coordinates) from the
+    // kept picture of them, made now by paint (which draws them within the
+    // rectangle it is given) when none stands for this sheet and these
+    // colours and rect is most of the view. False: to be drawn as before.
+    bool drawSurround(const draw::Rect& sheet, const draw::Color& surround, const draw::Rect& rect, draw::Context& context,
+                      const std::function<void(draw::Context&, const draw::Rect&)>& paint);
 
-    std::size_t count() const { return entries_.size(); }
+    // The width of the highlight beneath a selected graphic, asked once a
+    // pass (the screen's answer does not change within one).
+    double beneathHighlightWidth() const { return beneathWidth_; }
+    void setBeneathHighlightWidth(double width) { beneathWidth_ = width; }
+
+    std::size_t count() const { return indexed_; }
 
 private:
-    struct Entry {
-        std::weak_ptr<const Graphic> graphic;
+    // One picture: the pixels it paints as runs along rows, each two words
+    // (its place in the box, its length and whether every pixel is opaque)
+    // and its pixels, premultiplied ARGB.
+    struct Picture {
+        bool present = false;
+        bool empty = false;    // the graphic paints nothing: nothing to lay down
+        bool refused = false;  // the graphic is drawn, as it stands
         unsigned long count = 0;
         double strokeWidth = 0;  // a highlight's
         draw::Color color;
-        cairo_surface_t* pixels = nullptr;
-        bool empty = false;    // the graphic paints nothing: nothing to lay down
-        bool refused = false;  // the graphic is drawn, as it stands
         int x = 0, y = 0, width = 0, height = 0;  // device pixels, from the whole part of the translation
         std::size_t lastPass = 0;  // laid down (or refused) last
         std::size_t madePass = 0;
+        std::vector<std::uint32_t> runs;
     };
-    struct Key {
-        const Graphic* graphic;
-        int kind;  // 0 the graphic, else a Highlight
-        bool operator==(const Key& o) const { return graphic == o.graphic && kind == o.kind; }
+    // A graphic's pictures: itself, the highlight beneath it, the one on top.
+    struct Slot {
+        std::weak_ptr<const Graphic> graphic;
+        Picture kinds[3];
     };
-    struct KeyHash {
-        std::size_t operator()(const Key& k) const { return std::hash<const void*>()(k.graphic) * 3 + static_cast<std::size_t>(k.kind); }
+    // A device rectangle [x0, x1) x [y0, y1).
+    struct Box {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     };
-    // The pass's context may draw from pictures: its target and transform.
+    // The pass's context may draw from pictures: its target, transform and clip.
     bool drawsHere(cairo_t* cr) const;
-    // The entry that stands for the key, or none (a stale one let go).
-    Entry* current(const Key& key, const Graphic& graphic, double strokeWidth, const draw::Color& color);
+    // The graphic's slot, made when asked; none for a graphic not held by reference.
+    Slot* slotOf(const Graphic& graphic, bool make);
+    // The picture that stands for the kind, or none (a stale one let go).
+    Picture* current(Slot& slot, int kind, const Graphic& graphic, double strokeWidth, const draw::Color& color);
     // A picture of the device pixels round paints (view coordinates), drawn
-    // by paint into a context like the pass's own; null when too large.
-    Entry* make(const Key& key, const Graphic& graphic, const draw::Rect& paints, draw::Context& context,
-                const std::function<void(draw::Context&)>& paint);
+    // by paint into a context like the pass's own; false when too large.
+    bool make(Picture& picture, const Graphic& graphic, const draw::Rect& paints, draw::Context& context,
+              const std::function<void(draw::Context&)>& paint);
     // Lays the picture down; false when its pixels reach past the view's
     // visible area: cut by the view's edge, a graphic's antialiasing follows
     // the clip there (cairo approximates what lies outside), so the graphic
     // is drawn.
-    bool lay(Entry& entry, cairo_t* cr);
+    bool lay(Picture& picture);
     bool shows(int x, int y, int width, int height) const;
+    void release(Picture& p);
+    void releaseSurround();
     void forgetAll();
-    static void release(Entry& e);
 
-    std::unordered_map<Key, Entry, KeyHash> entries_;
+    // The slots by graphic: an open-addressed table of addresses (small, so
+    // a look-up seldom waits on memory) naming slots kept in the order made.
+    struct Index {
+        const Graphic* graphic = nullptr;
+        Slot* slot = nullptr;
+    };
+    Slot* find(const Graphic* graphic) const;
+    Slot* insert(const Graphic* graphic);
+    void erase(const Graphic* graphic);
+    std::vector<Index> index_;
+    std::size_t indexed_ = 0;
+    std::deque<Slot> store_;
+    std::vector<Slot*> free_;
+    // The slot asked for last (a graphic's highlight is drawn just before it).
+    const Graphic* lastKey_ = nullptr;
+    Slot* lastSlot_ = nullptr;
     bool inPass_ = false;
     std::size_t pass_ = 0;
     long long pixelsHeld_ = 0;
@@ -132,14 +179,30 @@ private:
     double scaleX_ = 1, scaleY_ = 1;
     double fractionX_ = 0, fractionY_ = 0;  // of the device translation
     int wholeX_ = 0, wholeY_ = 0;           // of this pass's device translation
-    int shownX0_ = 0, shownY0_ = 0, shownX1_ = 0, shownY1_ = 0;  // device pixels of the visible area
+    int shownX0_ = 0, shownY0_ = 0, shownX1_ = 0, shownY1_ = 0;  // device pixels wholly inside the visible area
+    Box visible_;                                                 // device pixels the visible area meets
     double pixelsPerPoint_ = 1, backingScale_ = 1, knobSize_ = 0;
     double thinnest_ = 0;
+    double beneathWidth_ = 0;
     bool defuzz_ = true, dark_ = false, screen_ = true, printing_ = false;
     cairo_surface_t* target_ = nullptr;
+    // The target's pixels and the pass's clip as device rectangles; the
+    // clip's extents in user space, to notice a clip set since.
+    std::uint32_t* pixels_ = nullptr;
+    int stride_ = 0;  // in pixels
+    std::vector<Box> clip_;
+    double clipX0_ = 0, clipY0_ = 0, clipX1_ = 0, clipY1_ = 0;
+    bool clipKnown_ = false;
+    bool wrote_ = false;
     // Where pictures are drawn before their painted pixels are kept (clear).
     cairo_surface_t* scratch_ = nullptr;
     int scratchWidth_ = 0, scratchHeight_ = 0;
+    // The surround: its picture, where it lies (device pixels from the
+    // whole translation) and what it was drawn for.
+    cairo_surface_t* surround_ = nullptr;
+    int surroundX_ = 0, surroundY_ = 0, surroundWidth_ = 0, surroundHeight_ = 0;
+    draw::Rect surroundSheet_;
+    draw::Color surroundColor_;
 };
 
 }  // namespace graphicpictures

@@ -92,7 +92,33 @@ std::optional<double> typedWidthInRange(ZDDisclosableInspector& pane, double typ
 }
 
 ZDPropertyValue read(const std::vector<std::shared_ptr<Graphic>>& graphics, std::string_view key) {
-    return valueForKey(graphics, key);
+    // What the property layer answers over the graphics, with the key's
+    // descriptor looked up once for each class of graphic rather than for
+    // each graphic (a large selection is mostly of one or two classes).
+    ZDPropertyValue out;
+    const char* lastClass = nullptr;
+    const ZDGraphicPropertyDescriptor* lastDescriptor = nullptr;
+    for (const auto& g : graphics) {
+        const char* name = g->className();
+        if (name != lastClass) {
+            lastClass = name;
+            lastDescriptor = ZDGraphicPropertyTable::tableForGraphic(*g).descriptorForKey(key);
+        }
+        const ZDGraphicPropertyDescriptor* d = lastDescriptor;
+        const bool own = d && (!d->applies || d->applies(*g));
+        // A graphic without the key (a group answering for its members) as the layer reads it.
+        const ZDPropertyValue v = own ? ZDPropertyValue{ZDPropertyValue::State::Value, d->get(*g), {}} : valueForKey(*g, key);
+        if (!v.isApplicable()) continue;
+        if (!out.isApplicable()) {
+            out = v;
+            if (own) out.first = out.value;
+        } else if (v.isMixed() || out.value != v.value) {
+            out.state = ZDPropertyValue::State::Mixed;
+            out.value = fnd::Value();
+        }
+        if (out.isMixed()) break;
+    }
+    return out;
 }
 
 double firstReal(const ZDPropertyValue& v, double fallback) {

@@ -6,6 +6,8 @@
 // channel), with texts, translucent fills, lines, groups and shadows, a
 // scroll, a zoom and the grid behind or in front; the graphics are drawn from
 // their pictures, and a graphic changed between two passes is drawn afresh.
+// The surround outside the sheet, with the sheet's blurred shadow, is laid
+// down from its kept picture likewise.
 
 #include <functional>
 
@@ -18,6 +20,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicViewGraphicPictures.h"
+#include "canvas/GraphicViewNudgePicture.h"
 #include "kit/Event.h"
 #include "kit/Window.h"
 #include "kit/WindowPixelsTesting.h"
@@ -93,6 +96,7 @@ TEST_F(GraphicPictures, EverySelectionChangeShowsWhatAFullRedrawShows) {
         draw::Point scroll{0, 0};
         bool shadows = false;
         int grid = 0;  // 0 none, 1 behind the graphics, 2 in front
+        bool surround = false;  // the surround and the sheet's shadow show
     };
     const Case cases[] = {
         {"texts, lines and a group"},
@@ -102,6 +106,8 @@ TEST_F(GraphicPictures, EverySelectionChangeShowsWhatAFullRedrawShows) {
         {"shadows: the shadowed graphics are drawn", 1, {0, 0}, true},
         {"the grid behind", 1, {0, 0}, false, 1},
         {"the grid in front", 1, {0, 0}, false, 2},
+        {"the sheet's shadow in the surround", 0.25, {0, 0}, true, 1, true},
+        {"the sheet's shadow, scrolled", 0.25, {-40, -30}, false, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -150,9 +156,15 @@ TEST_F(GraphicPictures, EverySelectionChangeShowsWhatAFullRedrawShows) {
             },
         };
         int step = 0;
+        const std::size_t surroundsMade = Pictures::surroundsMade(), surroundsUsed = Pictures::surroundsUsed();
         for (const auto& s : steps) {
             SCOPED_TRACE(step++);
             const Pass p = after(s);
+            // The surround's picture is made once and stands for it at every pass.
+            if (c.surround) {
+                EXPECT_LE(Pictures::surroundsMade() - surroundsMade, 1u);
+                EXPECT_GE(Pictures::surroundsUsed() - surroundsUsed, static_cast<std::size_t>(step));
+            }
             EXPECT_EQ(p.differing, 0);
             // Nothing changed but the selection: every graphic that shows
             // comes from the picture its first pass made, and after the
@@ -210,6 +222,54 @@ TEST_F(GraphicPictures, AGraphicChangedWithTheSelectionIsDrawnAfresh) {
         EXPECT_EQ(again.differing, 0);
         EXPECT_EQ(again.made, c.madeNext);
     }
+}
+
+TEST_F(GraphicPictures, APassOverAFewPlacesLaysPicturesWithinThemOnly) {
+    // Pictures laid again outside the places drawn would darken what is
+    // there (their translucent pixels over themselves).
+    struct Case {
+        const char* what;
+        std::vector<draw::Rect> places;
+    };
+    const Case cases[] = {
+        {"one place across graphics", {{95, 85, 90, 70}}},
+        {"two places apart", {{50, 50, 40, 40}, {230, 160, 70, 50}}},
+        {"a sliver of a pixel row", {{60, 100, 200, 1}}},
+    };
+    makeScene(false);
+    ASSERT_EQ(after([this] { selectAll(); }).differing, 0);
+    ASSERT_EQ(after([this] { escape(); }).differing, 0);
+    ASSERT_EQ(after([this] { selectAll(); }).differing, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Pass p = after([&] {
+            for (const draw::Rect& r : c.places) gv->setNeedsDisplayInRect(r);
+        });
+        EXPECT_EQ(p.differing, 0);
+        EXPECT_GT(p.used, 0u);
+        EXPECT_EQ(p.made, 0u);
+    }
+}
+
+TEST_F(GraphicPictures, NudgesOfEverythingSelectedShowWhatAFullRedrawShows) {
+    // With the pictures on a nudge slides the canvas as it was drawn, its
+    // highlights on top laid from their pictures, and draws what comes into
+    // view.
+    makeScene(false);
+    gv->scrollPoint({20, 20});
+    endTurn();
+    gv->setNeedsDisplay(true);
+    display();
+    ASSERT_EQ(after([this] { selectAll(); }).differing, 0);
+    ASSERT_EQ(after([this] { escape(); }).differing, 0);
+    ASSERT_EQ(after([this] { selectAll(); }).differing, 0);
+    const std::size_t slides = nudgepicture::Picture::slidesMade();
+    for (char32_t arrow : {kit::FunctionKey::RightArrow, kit::FunctionKey::RightArrow, kit::FunctionKey::DownArrow,
+                           kit::FunctionKey::LeftArrow, kit::FunctionKey::UpArrow}) {
+        SCOPED_TRACE(static_cast<int>(arrow));
+        EXPECT_EQ(after([&] { key(arrow); }).differing, 0);
+    }
+    EXPECT_GT(nudgepicture::Picture::slidesMade(), slides);
 }
 
 TEST_F(GraphicPictures, OffEveryGraphicIsDrawnAndTheWindowIsTheSame) {
