@@ -11,7 +11,7 @@
 
 #include <functional>
 
-#include "CanvasInteractionSupport.h"
+#include "support/CanvasHost.h"
 
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
@@ -25,7 +25,7 @@
 #include "kit/Window.h"
 #include "kit/WindowPixelsTesting.h"
 
-using namespace interactiontest;
+using namespace canvashost;
 
 namespace {
 
@@ -37,11 +37,11 @@ using kit::testing::planePixelsDifferingFromFreshDrawing;
 // laid over the window is rounded once more than the same paint drawn there.
 constexpr int kTolerance = 2;
 
-class GraphicPictures : public InteractionTest {
+class GraphicPictures : public WindowAreaCanvasHostTest {
 protected:
     void TearDown() override {
         Pictures::setEnabled(true);
-        InteractionTest::TearDown();
+        WindowAreaCanvasHostTest::TearDown();
     }
     // Overlapping shapes with texts that reach past them, tinted and
     // translucent, lines across them and a group; shadowed when asked.
@@ -79,7 +79,7 @@ protected:
         change();
         endTurn();
         display();
-        return {planePixelsDifferingFromFreshDrawing(*wc->window(), false, kTolerance), Pictures::picturesMade() - made,
+        return {planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), Pictures::picturesMade() - made,
                 Pictures::picturesUsed() - used};
     }
     void selectAll() { gv->selectAll(nullptr); }
@@ -124,7 +124,7 @@ TEST_F(GraphicPictures, EverySelectionChangeShowsWhatAFullRedrawShows) {
         // One pass over everything that shows (a scroll copies what it can).
         gv->setNeedsDisplay(true);
         display();
-        ASSERT_EQ(planePixelsDifferingFromFreshDrawing(*wc->window(), false, kTolerance), 0);
+        ASSERT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
         // A click redraws the places it changes only, and a pass over a few
         // places antialiases edges (and blurs shadows) a few levels apart from
         // a pass over everything, with or without pictures: after a click the
@@ -279,7 +279,7 @@ TEST_F(GraphicPictures, OffEveryGraphicIsDrawnAndTheWindowIsTheSame) {
     display();
     const Pass off = after([this] { selectAll(); });
     EXPECT_EQ(off.used, 0u);
-    EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*wc->window(), false, 0), 0);
+    EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 0), 0);
     Pictures::setEnabled(true);
     // The view's first pass with pictures draws as before (a window's first
     // pass is the one its user waits for); the next makes them.

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "CanvasInteractionSupport.h"
+#include "support/CanvasHost.h"
 
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ZDGuide.h"
@@ -23,23 +23,23 @@
 #include "kit/Window.h"
 #include "kit/WindowPixelsTesting.h"
 
-using namespace interactiontest;
+using namespace canvashost;
 
 namespace {
 
 using kit::testing::planePixelsDifferingFromFreshDrawing;
 
-class NudgePicture : public InteractionTest {
+class NudgePicture : public WindowAreaCanvasHostTest {
 protected:
     // The graphics drawn, not laid down from their kept pictures (whose
     // rounding differs from a fresh drawing by a level here and there): the
     // kept canvas is compared with a full redraw level for level.
     void SetUp() override {
         graphicpictures::Pictures::setEnabled(false);
-        InteractionTest::SetUp();
+        WindowAreaCanvasHostTest::SetUp();
     }
     void TearDown() override {
-        InteractionTest::TearDown();
+        WindowAreaCanvasHostTest::TearDown();
         graphicpictures::Pictures::setEnabled(true);
     }
     // Shapes with texts, tinted by their place, some overlapping, one in
@@ -83,6 +83,7 @@ protected:
         display();
         gv->setNeedsDisplay(true);
         display();
+        window()->displayIfNeeded();
     }
     // One arrow key, and the window as it draws it: the pixels differing
     // from a full redraw, and whether the pass slid the kept canvas.
@@ -94,7 +95,7 @@ protected:
         const std::size_t before = nudgepicture::Picture::slidesMade();
         key(arrow);
         display();
-        return {planePixelsDifferingFromFreshDrawing(*wc->window(), false, tolerance), nudgepicture::Picture::slidesMade() > before};
+        return {planePixelsDifferingFromFreshDrawing(*window(), false, tolerance), nudgepicture::Picture::slidesMade() > before};
     }
 
     std::vector<std::shared_ptr<ShapedGraphic>> shapes;
@@ -141,7 +142,7 @@ TEST_F(NudgePicture, EveryKeyShowsWhatAFullRedrawShows) {
         gv->scrollPoint(c.scroll);
         endTurn();
         selectAll();
-        ASSERT_EQ(planePixelsDifferingFromFreshDrawing(*wc->window(), false, 0), 0);
+        ASSERT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 0), 0);
         const draw::Point before = shapes.front()->frame().origin;
         for (char32_t arrow : {kit::FunctionKey::RightArrow, kit::FunctionKey::RightArrow, kit::FunctionKey::DownArrow,
                                kit::FunctionKey::LeftArrow, kit::FunctionKey::UpArrow, kit::FunctionKey::UpArrow}) {
@@ -197,7 +198,7 @@ TEST_F(NudgePicture, WithGraphicsLaidDownFromPicturesTheStripsDrawTheirGraphicsA
         endTurn();
         display();
         EXPECT_GT(nudgepicture::Picture::slidesMade(), slides);
-        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*wc->window(), false, c.tolerance), 0);
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, c.tolerance), 0);
         EXPECT_EQ(graphicpictures::Pictures::picturesMade(), made);
     }
 }
@@ -264,7 +265,7 @@ TEST_F(NudgePicture, AnUndoAfterTheKeysShowsWhatAFullRedrawShows) {
         display();
         EXPECT_EQ(shapes.front()->frame().origin, back ? home : moved);
         EXPECT_EQ(shapes.back()->frame().origin.x - shapes.front()->frame().origin.x, 38.0 * 8);
-        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*wc->window(), false, 0), 0);
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 0), 0);
         EXPECT_GT(nudgepicture::Picture::slidesMade(), before);
     }
     EXPECT_EQ(nudge().differing, 0);
@@ -278,7 +279,7 @@ TEST_F(NudgePicture, AnUndoAfterTheKeysShowsWhatAFullRedrawShows) {
     endTurn();
     display();
     EXPECT_EQ(nudgepicture::Picture::slidesMade(), partial);
-    EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*wc->window(), false, 0), 0);
+    EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 0), 0);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "CanvasInteractionSupport.h"
+#include "support/CanvasHost.h"
 
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/Shape.h"
@@ -22,17 +22,17 @@
 #include "kit/Window.h"
 #include "kit/WindowPixelsTesting.h"
 
-using namespace interactiontest;
+using namespace canvashost;
 
 namespace {
 
 using kit::testing::planePixelsDifferingFromFreshDrawing;
 
-class MovePictures : public InteractionTest {
+class MovePictures : public WindowAreaCanvasHostTest {
 protected:
     void TearDown() override {
         app->setIdleHandler(nullptr);
-        InteractionTest::TearDown();
+        WindowAreaCanvasHostTest::TearDown();
     }
 
     // Rows of overlapping filled shapes, each tinted by its place, so that a
@@ -67,7 +67,7 @@ protected:
     Drag run(draw::Point from, int steps, double dx, double dy, const std::function<void(const kit::Event&)>& track,
              const std::function<void(int)>& duringStep = {}, int tolerance = 0) {
         Drag out;
-        kit::Window& w = *wc->window();
+        kit::Window& w = *window();
         const std::size_t passesBefore = gv->movePassesFromPictures(), droppedBefore = gv->movePicturesDropped();
         int step = 0;
         draw::Point p = from;
@@ -106,7 +106,7 @@ protected:
             start, steps, dx, dy,
             [&](const kit::Event& down) {
                 const kit::Event first =
-                    kit::Event::mouse(kit::EventType::LeftMouseDragged, {start.x + 3, start.y}, wc->window());
+                    kit::Event::mouse(kit::EventType::LeftMouseDragged, {start.x + 3, start.y}, window());
                 gv->directEditing().moveSelectedGraphicsWithCurrentEvent(first, down, pressed.get());
             },
             duringStep, tolerance);
@@ -175,7 +175,7 @@ TEST_F(MovePictures, EveryStepOfAMoveShowsWhatAFullRedrawShows) {
         // After the release the canvas draws whole again.
         EXPECT_FALSE(gv->isDrawingMovingGraphics());
         display();
-        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*wc->window(), false, c.tolerance), 0);
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, c.tolerance), 0);
     }
     gv->setZoom(1);
 }
@@ -264,7 +264,7 @@ TEST_F(MovePictures, AStillShadowThatADragPassesIsDrawnWhole) {
             draw::Point start = win(moving->pointForKnob(knob));
             start = {std::nearbyint(start.x), std::nearbyint(start.y)};
             const Drag d = run(start, 12, 12, 0, [&](const kit::Event& down) {
-                app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, {start.x + 6, start.y}, wc->window()));
+                app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, {start.x + 6, start.y}, window()));
                 gv->directEditing().trackKnob(*moving, ZDKnob::knobWithNumber(knob, ZDKnob::ResizeKnob), down);
             }, {}, 2);
             EXPECT_EQ(d.steps, 12);
@@ -318,7 +318,7 @@ TEST_F(MovePictures, EveryStepOfAPointDragShowsWhatAFullRedrawShows) {
         draw::Point from = win(bez->pointAtIndex(0, *shape));
         from = {std::nearbyint(from.x), std::nearbyint(from.y)};
         const Drag d = run(from, 10, 4, 3, [&](const kit::Event& down) {
-            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, {from.x + 1, from.y}, wc->window()));
+            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, {from.x + 1, from.y}, window()));
             gv->directEditing().trackBezierPointKnob(*shape, 0, down);
         }, {}, 24);
         EXPECT_EQ(d.steps, 10);
