@@ -658,8 +658,9 @@ TEST(Graphic2ImageExport, InterlaceAndDitherFollowTheUserDefaults) {
     defaults.setBool("DitherGIFS", true);
     const fnd::Bytes interlaced = exportAs(ExportTypePNG), dithered = exportAs(ExportTypeGIF);
     EXPECT_EQ(interlaceMethod(interlaced), 1);
-    if (zdtest::haveProgram("file"))
+    if (zdtest::haveProgram("file")) {
         EXPECT_NE(zdtest::runCommand("file -b '" + save(interlaced, "interlaced.png") + "'").find("interlaced"), std::string::npos);
+    }
     auto a = decode(plainPNG), b = decode(interlaced);
     ASSERT_TRUE(a && b);
     for (int y = 0; y < 60; y += 7)

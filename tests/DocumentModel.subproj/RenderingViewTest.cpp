@@ -167,8 +167,12 @@ TEST(RenderingView, TheBackgroundIsLaidOverWhiteOnlyWhenItIsDrawn) {
         ASSERT_TRUE(bitmap);
         const draw::Rgba8 p = pixel(*bitmap, 10, 10);
         EXPECT_NEAR(p.a, c.alpha, 2);
-        if (c.red >= 0) EXPECT_NEAR(p.r, c.red, 2);
-        if (c.blue >= 0) EXPECT_NEAR(p.b, c.blue, 2);
+        if (c.red >= 0) {
+            EXPECT_NEAR(p.r, c.red, 2);
+        }
+        if (c.blue >= 0) {
+            EXPECT_NEAR(p.b, c.blue, 2);
+        }
     }
 }
 

@@ -240,7 +240,9 @@ TEST_F(AppCommandsTest, MagnetCommandsLeaveAReadOnlyDocumentAlone) {
     };
     // Writable, each one changes the second graphic (so the cases are real).
     for (const auto& c : cases) {
-        if (c.validated) EXPECT_TRUE(enabled(c.action)) << c.action;
+        if (c.validated) {
+            EXPECT_TRUE(enabled(c.action)) << c.action;
+        }
         undo.removeAllActions();
         EXPECT_TRUE(controller.tryToPerform(kit::Selector(c.action), c.sender)) << c.action;
         undo.endAutomaticGroupIfOpen();
@@ -251,7 +253,9 @@ TEST_F(AppCommandsTest, MagnetCommandsLeaveAReadOnlyDocumentAlone) {
     const fnd::Value before = g(1).propertyListRepresentation(nullptr);
     undo.removeAllActions();
     for (const auto& c : cases) {
-        if (c.validated) EXPECT_FALSE(enabled(c.action)) << c.action;
+        if (c.validated) {
+            EXPECT_FALSE(enabled(c.action)) << c.action;
+        }
         controller.tryToPerform(kit::Selector(c.action), c.sender);
         EXPECT_EQ(g(1).propertyListRepresentation(nullptr), before) << c.action;
     }

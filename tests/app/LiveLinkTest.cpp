@@ -239,9 +239,10 @@ TEST_F(LiveLinkClientTest, GraphicsShowingAnEditedImageTakeTheNewPicturesSize) {
         SCOPED_TRACE(cases[i].what);
         EXPECT_EQ(graphics[i]->bounds(), cases[i].after);
         // The whole new picture lies inside the graphic, or tiles it.
-        if (cases[i].sizing != ImageFill::Tile)
+        if (cases[i].sizing != ImageFill::Tile) {
             EXPECT_TRUE(draw::containsRect(graphics[i]->bounds(),
                                            graphics[i]->imageFill()->imageRectInBounds(graphics[i]->bounds())));
+        }
     }
     doc->undoManager()->undo();
     for (std::size_t i = 0; i < graphics.size(); ++i) EXPECT_EQ(graphics[i]->bounds(), cases[i].before) << cases[i].what;

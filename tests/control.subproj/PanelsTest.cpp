@@ -468,7 +468,9 @@ TEST_F(PanelsTest, TheStripsStencilTabButtonFollowsThePreference) {
         EXPECT_EQ(tabbed->isShowingStencilBrowser(), c.browserShown);
         EXPECT_EQ(strip->stencilBrowserView() != nullptr, c.browserShown);
         EXPECT_EQ(button->state() == kit::ControlState::On, c.browserShown);
-        if (c.browserShown) EXPECT_TRUE(visibleGroups(*ivc).empty());
+        if (c.browserShown) {
+            EXPECT_TRUE(visibleGroups(*ivc).empty());
+        }
         if (c.firstTabSelected) {
             EXPECT_EQ(tabbed->selectedTabIdentifiers(), std::vector<std::string>{tabbed->tabIdentifiers().front()});
             EXPECT_EQ(ivc->stencilBrowser(), nullptr) << "released";

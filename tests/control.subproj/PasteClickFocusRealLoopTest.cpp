@@ -79,7 +79,9 @@ TEST_F(PasteClickFocusRealLoopTest, TheClickPlacesAPasteOnlyWhileTheCanvasKeepsT
             }
         });
         steps.push_back([&] {
-            if (c.focusElsewhere) EXPECT_NE(window->firstResponder(), gv) << "the search field has the keys";
+            if (c.focusElsewhere) {
+                EXPECT_NE(window->firstResponder(), gv) << "the search field has the keys";
+            }
             // Back on the canvas with a click on the copied graphic.
             kit::testing::sendWindowSystemClick(*window, inWindow({box->geometricBounds().midX(),
                                                                    box->geometricBounds().midY()}));

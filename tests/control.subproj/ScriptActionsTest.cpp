@@ -337,7 +337,9 @@ TEST_F(ScriptActionsTest, ScriptsDriveTheDocumentsWindow) {
                   "-15279 Zoom value is out of range (0.05 ... 64)")
             << c.value;
         // A refused zoom leaves the window's; a huge one is kept, shown at the largest.
-        if (c.zoomAfter > 0) EXPECT_DOUBLE_EQ(wc->viewModel()->zoomLevel(), c.zoomAfter) << c.value;
+        if (c.zoomAfter > 0) {
+            EXPECT_DOUBLE_EQ(wc->viewModel()->zoomLevel(), c.zoomAfter) << c.value;
+        }
     }
     EXPECT_DOUBLE_EQ(wc->graphicView()->zoom(), 64.0) << "the canvas view shows a huge zoom at its largest";
     run("w.zoom = 0.5");

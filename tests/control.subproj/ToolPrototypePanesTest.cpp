@@ -99,7 +99,9 @@ TEST_F(ToolPrototypePanesTest, TheShapeToolsShapeIsPickedInThePaneButNotThePens)
         ZDTool* tool = choose(c.tool);
         ASSERT_TRUE(tool->isInspecting());
         EXPECT_EQ(shape->shapeButton->isEnabled(), c.enabled);
-        if (c.enabled) EXPECT_EQ(shape->shapeButton->representedShape(), c.represented);
+        if (c.enabled) {
+            EXPECT_EQ(shape->shapeButton->representedShape(), c.represented);
+        }
     }
     EXPECT_TRUE(dynamic_cast<ZDPenTool*>(wc->modeController()->currentTool()));
 

@@ -429,7 +429,9 @@ TEST_F(WindowAccessibility, TheOutlineUnderTheSidebarsStencilsAndSelectionIsNotI
         EXPECT_FALSE(reaches(top, ax::viewObject(*outline))) << "the outline is offered under " << c.what;
         EXPECT_FALSE(hasShown(top, "TreeItem", canvasRow) || hasShown(top, "Cell", canvasRow))
             << "the canvas row '" << canvasRow << "' is offered under " << c.what;
-        if (c.shown) EXPECT_TRUE(hasShown(top, "List", c.shown)) << c.shown;
+        if (c.shown) {
+            EXPECT_TRUE(hasShown(top, "List", c.shown)) << c.shown;
+        }
         cc->setViewType(0);
         settle();
         EXPECT_FALSE(outline->isHiddenOrHasHiddenAncestor());

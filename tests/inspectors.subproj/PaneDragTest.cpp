@@ -404,7 +404,9 @@ TEST_F(PaneDragTest, TheHeadersAreasAndTheDragDistance) {
         app->discardEventsMatchingMask(kit::EventMasks::Any);
         EXPECT_EQ(!paneNamed(object(), 'A').isExpanded(), c.toggled);
         // A drag puts the strip in drag mode and back: two layouts at least.
-        if (!c.toggled) EXPECT_EQ(strip->layoutCount() > layouts, c.dragged);
+        if (!c.toggled) {
+            EXPECT_EQ(strip->layoutCount() > layouts, c.dragged);
+        }
         EXPECT_EQ(order(object()), "ABC");
         EXPECT_FALSE(header->activeHit());
         EXPECT_FALSE(paneNamed(object(), 'A').view()->isHidden());

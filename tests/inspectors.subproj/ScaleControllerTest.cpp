@@ -174,7 +174,7 @@ TEST_F(ScaleControllerTest, ACustomScaleThatIsNoScaleGivesWayToTheScaleAtOnce) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed + " " + (c.command ? c.command : "focus elsewhere"));
-        scaleOf(0).setScaleString(first.scaleString(), nullptr);
+        ASSERT_TRUE(scaleOf(0).setScaleString(first.scaleString(), nullptr).ok());
         scaleOf(0).setScaleEnabled(true, nullptr);
         controller.setModel(canvases[0]);
         window->makeKeyAndOrderFront();

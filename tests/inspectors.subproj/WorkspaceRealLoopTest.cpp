@@ -123,7 +123,9 @@ TEST_F(WorkspaceRealLoopTest, SaveWorkspaceStoresTheNameTypedInItsSheet) {
             // it (where the test run finds the icon; never the warning sign).
             const std::string symbol = kit::testing::shownAlertBoxSymbol("Save Workspace");
             EXPECT_NE(symbol, "warning");
-            if (kit::Workspace::applicationIcon(64)) EXPECT_EQ(symbol, "image");
+            if (kit::Workspace::applicationIcon(64)) {
+                EXPECT_EQ(symbol, "image");
+            }
             EXPECT_TRUE(kit::qtinput::testing::typeIntoFocusedWidget(c.typed));
         });
         wait();

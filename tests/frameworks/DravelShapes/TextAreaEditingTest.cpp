@@ -189,7 +189,9 @@ TEST_F(TextAreaEditing, AnAutosizingTextFitsItsBoxToTheTextAsItChanges) {
         endEvent();
         if (autosizing != 0) {
             EXPECT_GT(g->bounds().height(), typed.height() * 2);
-            if (autosizing == 1) EXPECT_GT(g->bounds().width(), typed.width() * 2);
+            if (autosizing == 1) {
+                EXPECT_GT(g->bounds().width(), typed.width() * 2);
+            }
         } else {
             EXPECT_EQ(g->bounds(), start);
         }

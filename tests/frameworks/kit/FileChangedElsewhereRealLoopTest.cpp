@@ -270,7 +270,9 @@ TEST_F(FileChangedElsewhereRealLoop, PackageAsksWhenAFileInsideWasWrittenInPlace
             *folderTime = fs::last_write_time(file);
             c.elsewhere();
             *theirs = slurp(data);
-            if (!c.theirs.empty()) EXPECT_EQ(*theirs, c.theirs);
+            if (!c.theirs.empty()) {
+                EXPECT_EQ(*theirs, c.theirs);
+            }
             EXPECT_EQ(fs::last_write_time(file), *folderTime) << "the package folder's own time moved";
             doc->edit(std::string("ours after: ") + c.what);
         });

@@ -107,7 +107,7 @@ protected:
 
 TEST_P(SubviewHooks, EveryChildStillThereIsReachedOnceAndNothingFreedIsTouched) {
     const Case& c = GetParam();
-    Walk walk{c.hook, c.change};
+    Walk walk{c.hook, c.change, nullptr, false, false, {}, {}};
     auto parentOwned = std::make_unique<View>(Rect(0, 0, 300, 100));
     parentOwned->setAutoresizesSubviews(true);
     for (int i = 0; i < 4; ++i) parentOwned->addSubview(std::make_unique<Child>(&walk, i));

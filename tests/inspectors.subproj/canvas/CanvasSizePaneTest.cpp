@@ -196,7 +196,9 @@ TEST_F(CanvasSizePaneTest, UnboundedLeavesNoGapAndShowsTheEmptySpaceInPercent) {
     EXPECT_DOUBLE_EQ(pane->view()->frame().size.height, paneHeight - controls.size.height);
     // Every shown row still lies inside the pane.
     for (const auto& sub : body->subviews()) {
-        if (!sub->isHidden()) EXPECT_LE(sub->frame().origin.y + sub->frame().size.height, body->frame().size.height);
+        if (!sub->isHidden()) {
+            EXPECT_LE(sub->frame().origin.y + sub->frame().size.height, body->frame().size.height);
+        }
     }
     EXPECT_EQ(pane->voidPercentageTextField->stringValue(), "50%");
     inspect({canvases[0]});

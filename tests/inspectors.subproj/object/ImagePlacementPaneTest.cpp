@@ -129,7 +129,9 @@ TEST_F(ImagePaneTest, TheColourSpaceLabelNamesTheBitmapsSpaceOnly) {
         {"no image", nullptr, ""},
     };
     for (const Case& c : cases) {
-        if (std::string(c.name) != "no image") ASSERT_NE(c.image, nullptr) << c.name;
+        if (std::string(c.name) != "no image") {
+            ASSERT_NE(c.image, nullptr) << c.name;
+        }
         EXPECT_EQ(ZDIImagePlacement::colorSpaceText(c.image.get()), c.text) << c.name;
     }
     auto a = textShape("", helvetica(12));

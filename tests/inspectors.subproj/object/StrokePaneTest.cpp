@@ -68,7 +68,9 @@ TEST_F(StrokePaneTest, APaneShownBeforeAnyInspectionShowsTheEmptySelection) {
     // The plastic row shares its place with the pattern, join and cap row.
     for (kit::View* v : std::initializer_list<kit::View*>{p->plasticCurveButton, p->plasticCurveSlider,
                                                           p->plasticAngleSlider, p->plasticAngleTextField})
-        if (v) EXPECT_TRUE(v->isHidden());
+        if (v) {
+            EXPECT_TRUE(v->isHidden());
+        }
     for (kit::Control* c : std::initializer_list<kit::Control*>{p->lineCapSegmentedControl, p->lineJointSegmentedControl,
                                                                 p->linePatternPopUpButton}) {
         EXPECT_FALSE(c->isHidden());

@@ -379,7 +379,9 @@ TEST_F(VisioBinaryTest, HelperTextKeepsItsBackground) {
         EXPECT_EQ(textOf(*text), "Turned");
         ASSERT_TRUE(text->fillStyle());
         EXPECT_EQ(text->fillStyle()->draws(), c.fill.has_value()) << xml;
-        if (c.fill) EXPECT_EQ(text->fillStyle()->color(), *c.fill);
+        if (c.fill) {
+            EXPECT_EQ(text->fillStyle()->color(), *c.fill);
+        }
     }
     // The shared drawing's lavender text background, as LibreOffice draws it.
     const fs::path plan = fs::path(ZD_SHARED_FIXTURES) / "visio" / "Visio11PlanWithDimensions.vsd";
