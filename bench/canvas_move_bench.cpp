@@ -55,6 +55,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "control.subproj/core/DravelViewModel.h"
 #include "foundation/RunLoop.h"
 #include "kit/Application.h"
@@ -169,7 +170,7 @@ struct CanvasDrag {
         const kit::Event down = kit::Event::mouse(kit::EventType::LeftMouseDown, start, window.get());
         bench::setZigZagDragHandler(state, *window, at, kSteps, display);
         const kit::Event first = kit::Event::mouse(kit::EventType::LeftMouseDragged, {start.x + 3, start.y - 2}, window.get());
-        view->moveSelectedGraphicsWithCurrentEvent(first, down, scene.selection.front().get());
+        view->directEditing().moveSelectedGraphicsWithCurrentEvent(first, down, scene.selection.front().get());
         app.setIdleHandler(nullptr);
         app.stopPeriodicEvents();
         app.discardEventsMatchingMask(kit::EventMasks::Any);

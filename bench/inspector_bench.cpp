@@ -38,6 +38,7 @@
 #include "inspectors.subproj/framework/ZDDisclosableInspector.h"
 #include "inspectors.subproj/framework/ZDTabbedInspector.h"
 #include "kit/Application.h"
+#include "kit/Document.h"
 #include "kit/View.h"
 
 namespace {
@@ -86,7 +87,8 @@ struct Canvas {
     std::shared_ptr<ZDModel> model;
     std::vector<std::shared_ptr<Graphic>> graphics;
     std::unique_ptr<ZDTabbedInspector> strip;
-    int document = 0;  // stands for the document's identity
+    // The document the graphics are inspected in.
+    std::shared_ptr<kit::Document> document = std::make_shared<kit::Document>();
 
     Canvas() {
         model = portfolio->addModelWithUndoManager(nullptr);
@@ -140,7 +142,7 @@ void BM_InspectorUpdate(benchmark::State& state) {
         else
             for (auto it = c.graphics.rbegin(); it != c.graphics.rend(); ++it) set->addGraphic(*it);
         flip = !flip;
-        set->addDocument(&c.document);
+        set->addDocument(c.document.get());
         if (!c.strip->inspectSet(std::move(set))) state.SkipWithError("inspection skipped");
     }
 }

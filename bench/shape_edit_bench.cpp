@@ -44,6 +44,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
 #include "control.subproj/core/DravelViewModel.h"
 #include "foundation/RunLoop.h"
 #include "kit/Application.h"
@@ -144,7 +145,7 @@ struct PointDrag {
         const kit::Event down = kit::Event::mouse(kit::EventType::LeftMouseDown, at, window.get());
         bench::setZigZagDragHandler(state, *window, at, kSteps, display);
         app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, {at.x + 1, at.y}, window.get()));
-        view->trackBezierPointKnob(*scene.shape, element, down);
+        view->directEditing().trackBezierPointKnob(*scene.shape, element, down);
         app.setIdleHandler(nullptr);
         app.discardEventsMatchingMask(kit::EventMasks::Any);
         window->displayIfNeeded();
