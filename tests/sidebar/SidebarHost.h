@@ -40,20 +40,7 @@ struct Canvases {
 };
 
 // Counts the notifications of one name (optionally from one sender).
-class NotificationCounter {
-public:
-    NotificationCounter(const char* name, const void* object = nullptr) {
-        token_ = fnd::NotificationCenter::defaultCenter().addObserver(name, object, [this](const fnd::Notification& n) {
-            ++count;
-            objects.push_back(n.object);
-        });
-    }
-    int count = 0;
-    std::vector<const void*> objects;
-
-private:
-    fnd::ObserverToken token_;
-};
+using NotificationCounter = ::NoticeCounter;
 
 class SidebarHostTest : public canvashost::CanvasHostTest {
 public:
