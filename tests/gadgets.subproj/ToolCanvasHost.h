@@ -4,12 +4,15 @@
 // document window and handed to its view model, so presses, drags and keys
 // go through the current tool as in a document window.
 
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 
 #include "gadgets.subproj/ZDGraphicTools.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "gadgets.subproj/ZDTool.h"
+#include "foundation/RunLoop.h"
 #include "kit/Responder.h"
 #include "support/CanvasHost.h"
 
@@ -76,5 +79,20 @@ protected:
 
 // The same with the canvas area of a document window (see WithDocumentCanvasArea).
 using WindowAreaToolCanvasHostTest = WithDocumentCanvasArea<ToolCanvasHostTest>;
+
+// The tool host on the real event loop and clock, stopped by an alarm
+// should a test hang.
+class ToolCanvasRealLoopTest : public ToolCanvasHostTest {
+protected:
+    void SetUp() override {
+        ToolCanvasHostTest::SetUp();
+        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+        ::alarm(20);
+    }
+    void TearDown() override {
+        ::alarm(0);
+        ToolCanvasHostTest::TearDown();
+    }
+};
 
 }  // namespace canvashost
