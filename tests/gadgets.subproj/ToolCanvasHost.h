@@ -4,17 +4,15 @@
 // document window and handed to its view model, so presses, drags and keys
 // go through the current tool as in a document window.
 
-#include <unistd.h>
-
 #include <memory>
 #include <string>
 
 #include "gadgets.subproj/ZDGraphicTools.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "gadgets.subproj/ZDTool.h"
-#include "foundation/RunLoop.h"
 #include "kit/Responder.h"
 #include "support/CanvasHost.h"
+#include "support/OnRealLoop.h"
 
 namespace canvashost {
 
@@ -82,17 +80,6 @@ using WindowAreaToolCanvasHostTest = WithDocumentCanvasArea<ToolCanvasHostTest>;
 
 // The tool host on the real event loop and clock, stopped by an alarm
 // should a test hang.
-class ToolCanvasRealLoopTest : public ToolCanvasHostTest {
-protected:
-    void SetUp() override {
-        ToolCanvasHostTest::SetUp();
-        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
-        ::alarm(20);
-    }
-    void TearDown() override {
-        ::alarm(0);
-        ToolCanvasHostTest::TearDown();
-    }
-};
+using ToolCanvasRealLoopTest = testsupport::OnRealLoop<ToolCanvasHostTest>;
 
 }  // namespace canvashost
