@@ -20,6 +20,7 @@
 #include "control.subproj/DravelWindowController.h"
 #include "control.subproj/core/ZDWindowDocument.h"
 #include "foundation/NotificationCenter.h"
+#include "tests/support/NoticeCounter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
@@ -128,19 +129,6 @@ protected:
 };
 
 // Counts the notifications of one name (optionally from one sender).
-class NotificationCounter {
-public:
-    NotificationCounter(const char* name, const void* object = nullptr) {
-        token_ = fnd::NotificationCenter::defaultCenter().addObserver(name, object, [this](const fnd::Notification& n) {
-            ++count;
-            objects.push_back(n.object);
-        });
-    }
-    int count = 0;
-    std::vector<const void*> objects;
-
-private:
-    fnd::ObserverToken token_;
-};
+using NotificationCounter = ::NoticeCounter;
 
 }  // namespace controltest

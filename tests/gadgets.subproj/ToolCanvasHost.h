@@ -12,6 +12,7 @@
 #include "gadgets.subproj/ZDTool.h"
 #include "kit/Responder.h"
 #include "support/CanvasHost.h"
+#include "support/OnRealLoop.h"
 
 namespace canvashost {
 
@@ -76,5 +77,9 @@ protected:
 
 // The same with the canvas area of a document window (see WithDocumentCanvasArea).
 using WindowAreaToolCanvasHostTest = WithDocumentCanvasArea<ToolCanvasHostTest>;
+
+// The tool host on the real event loop and clock, stopped by an alarm
+// should a test hang.
+using ToolCanvasRealLoopTest = testsupport::OnRealLoop<ToolCanvasHostTest>;
 
 }  // namespace canvashost

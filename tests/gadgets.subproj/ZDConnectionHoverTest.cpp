@@ -3,8 +3,6 @@
 // view's line target and its target info: a magnet's index + 1, or 0 for the
 // body); Option, Command and the visible canvas decide for the line tool.
 
-#include <unistd.h>
-
 #include <cmath>
 
 #include "tests/gadgets.subproj/ToolCanvasHost.h"
@@ -319,18 +317,7 @@ TEST_F(ConnectionHover, OptionDeletingAMagnetDropsItsMarkAtOnceAndPuffs) {
 namespace {
 
 // The puff fades and goes on the real event loop and clock too.
-class MagnetPuffRealLoop : public ToolCanvasHostTest {
-protected:
-    void SetUp() override {
-        ToolCanvasHostTest::SetUp();
-        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
-        ::alarm(20);
-    }
-    void TearDown() override {
-        ::alarm(0);
-        ToolCanvasHostTest::TearDown();
-    }
-};
+class MagnetPuffRealLoop : public ToolCanvasRealLoopTest {};
 
 TEST_F(MagnetPuffRealLoop, APuffFadesOutAndGoes) {
     OverlayView* overlay = gv->overlayView();

@@ -3,8 +3,6 @@
 // release and a press with the same server time, which Qt marks as a repeat
 // only some of the time. The held key stays held, and its last release gives
 // the tool chosen before back. An alarm bounds a run that stalls.
-#include <unistd.h>
-
 #include "tests/gadgets.subproj/ToolCanvasHost.h"
 
 #include "kit/Application.h"
@@ -15,17 +13,8 @@ using namespace canvashost;
 
 namespace {
 
-class HeldToolKeyRealLoop : public ToolCanvasHostTest {
+class HeldToolKeyRealLoop : public ToolCanvasRealLoopTest {
 protected:
-    void SetUp() override {
-        ToolCanvasHostTest::SetUp();
-        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
-        ::alarm(20);
-    }
-    void TearDown() override {
-        ::alarm(0);
-        ToolCanvasHostTest::TearDown();
-    }
     static constexpr unsigned SpaceScanCode = 65;
     void space(bool press, unsigned long long time, bool markedRepeat = false) {
         kit::qtinput::testing::sendKeyAt(*window(), kit::qtinput::testing::QtKey::Character, press, " ", ' ', SpaceScanCode, time, markedRepeat);

@@ -30,6 +30,7 @@
 #include "gadgets.subproj/ZDToolManager.h"
 #include "gadgets.subproj/ZDToolsMenu.h"
 #include "gadgets.subproj/ZDToolPaletteView.h"
+#include "tests/gadgets.subproj/ToolPaletteSupport.h"
 #include "kit/Application.h"
 #include "kit/Menu.h"
 
@@ -56,19 +57,9 @@ protected:
     }
     ZDTool* tool(const char* label) { return modes()->toolWithLabel(label); }
     StickyMatrix& palette() { return modes()->matrixView(); }
-    void clickButton(const char* label) {
-        StickyButton* b = palette().buttonForTool(tool(label));
-        ASSERT_NE(b, nullptr) << label;
-        palette().mouseDownOnButton(*b, {14, 14});
-    }
-    void hold(const std::string& k) {
-        app->postEvent(kit::Event::key(kit::EventType::KeyDown, k, k, 0, 0, false, window()));
-        app->processEvents();
-    }
-    void release(const std::string& k) {
-        app->postEvent(kit::Event::key(kit::EventType::KeyUp, k, k, 0, 0, false, window()));
-        app->processEvents();
-    }
+    void clickButton(const char* label) { toolpalette::clickButton(*modes(), label); }
+    void hold(const std::string& k) { toolpalette::postKey(kit::EventType::KeyDown, k, window()); }
+    void release(const std::string& k) { toolpalette::postKey(kit::EventType::KeyUp, k, window()); }
     void drawBox(double x = 100) { dragPath({x, 100}, {{x + 40, 130}}); }
 };
 

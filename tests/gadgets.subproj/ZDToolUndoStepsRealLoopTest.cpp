@@ -3,8 +3,6 @@
 // gesture that changes nothing leaves no step and renames none, and Escape
 // during a magnet drag puts the magnets back without a step. An alarm bounds
 // a run that stalls.
-#include <unistd.h>
-
 #include "tests/gadgets.subproj/ToolCanvasHost.h"
 
 #include "DravelShapes/SolidGraphic.h"
@@ -24,17 +22,8 @@ namespace {
 
 namespace F = kit::EventModifierFlags;
 
-class ToolStepsRealLoop : public ToolCanvasHostTest {
+class ToolStepsRealLoop : public ToolCanvasRealLoopTest {
 protected:
-    void SetUp() override {
-        ToolCanvasHostTest::SetUp();
-        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
-        ::alarm(20);
-    }
-    void TearDown() override {
-        ::alarm(0);
-        ToolCanvasHostTest::TearDown();
-    }
     void escape() { app->postEvent(kit::Event::key(kit::EventType::KeyDown, "\x1b", "\x1b", 0, 53, false, window())); }
 
     // What the Edit menu would show, read between steps.

@@ -2,28 +2,16 @@
 // and clock: the command reaches the canvas view through the key window's
 // responder chain and becomes one undo step when the event ends. An alarm
 // bounds a run that stalls.
-#include <unistd.h>
-
 #include "CanvasCommandsTestSupport.h"
 #include "kit/Window.h"
+#include "support/OnRealLoop.h"
 #include "support/RealLoopSteps.h"
 
 using namespace helperstest;
 
 namespace {
 
-class CanvasCommandsRealLoopTest : public CanvasCommandsTest {
-protected:
-    void SetUp() override {
-        CanvasCommandsTest::SetUp();
-        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
-        ::alarm(20);
-    }
-    void TearDown() override {
-        ::alarm(0);
-        CanvasCommandsTest::TearDown();
-    }
-};
+class CanvasCommandsRealLoopTest : public testsupport::OnRealLoop<CanvasCommandsTest> {};
 
 TEST_F(CanvasCommandsRealLoopTest, AlignLeftEdgesFromAMenuIsOneNamedStep) {
     // The real loop runs once a process: its end is the program's end.

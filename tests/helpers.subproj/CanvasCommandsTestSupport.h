@@ -16,6 +16,7 @@
 #include "gadgets.subproj/ToolCanvasHost.h"
 #include "helpers.subproj/AlignHelper.h"
 #include "helpers.subproj/CanvasCommands.h"
+#include "tests/helpers.subproj/CanvasCommandSender.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"
 #include "kit/WindowController.h"
@@ -44,7 +45,7 @@ public:
     }
 };
 
-class CanvasCommandsTest : public canvashost::ToolCanvasHostTest {
+class CanvasCommandsTest : public canvashost::ToolCanvasHostTest, public helperstest::CanvasCommandSender {
 protected:
     void SetUp() override {
         ToolCanvasHostTest::SetUp();
@@ -83,38 +84,13 @@ protected:
         host.model.setReadOnly(readOnly);
         return gv;
     }
-    std::shared_ptr<Graphic> box(double x, double y, double w = 50, double h = 40) {
-        auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {x, y, w, h});
-        canvas->addGraphic(g, nullptr);
-        return g;
-    }
-    std::shared_ptr<Graphic> oval(double x, double y, double w, double h) {
-        auto g = ShapedGraphic::graphicWithShapeName("Circle", {x, y, w, h});
-        canvas->addGraphic(g, nullptr);
-        return g;
-    }
     void select(const std::vector<std::shared_ptr<Graphic>>& graphics) {
         host.model.currentSelection()->clearAndSelectGraphics(graphics);
     }
     ZDSelection* selection() { return host.model.currentSelection().get(); }
-    // Sends the action to the canvas view as its menu item would; closes the event's undo group.
-    void perform(const char* action, long tag = 0) {
-        kit::MenuItem item(action, action);
-        item.setTag(tag);
-        gv->perform(action, &item);
-        um->endAutomaticGroupIfOpen();
-    }
-    bool enabled(const char* action) {
-        kit::MenuItem item(action, action);
-        return gv->validateMenuItem(item);
-    }
-    unsigned validate(const char* action) { return gv->validateSelector(action); }
-    // Forget the steps of setting up.
-    void settle() {
-        um->endAutomaticGroupIfOpen();
-        um->removeAllActions();
-    }
-    static draw::Point origin(const std::shared_ptr<Graphic>& g) { return g->geometricBounds().origin; }
+    GraphicView* commandView() override { return gv; }
+    ZDModel* commandCanvas() override { return canvas; }
+    fnd::UndoManager* commandUndoManager() override { return um; }
 
     fnd::UndoManager* um = nullptr;
     CommandsWindowController windowController;

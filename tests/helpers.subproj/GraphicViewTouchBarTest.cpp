@@ -17,6 +17,7 @@
 #include "helpers.subproj/CanvasCommands.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
 #include "helpers.subproj/GraphicViewTouchBar.h"
+#include "tests/helpers.subproj/TouchBarTestSupport.h"
 #include "inspectors.subproj/controls/HFillView.h"
 #include "kit/ColorWell.h"
 #include "kit/Event.h"
@@ -31,55 +32,19 @@ using canvashost::ToolCanvasHostTest;
 using Ids = std::vector<std::string>;
 const std::string Flex = kit::TouchBarItemIdentifierFlexibleSpace;
 
-class TouchBarTest : public ToolCanvasHostTest {
+class TouchBarTest : public ToolCanvasHostTest, public touchbartest::TouchBarDriver {
 protected:
     void SetUp() override {
         ToolCanvasHostTest::SetUp();
         GraphicViewPasteboard::registerCommands();
         installCanvasCommands();
-        view = gv;
-        um = view->undoManager();
-        um->setGroupsByEvent(false);
-        bar = std::make_unique<GraphicViewTouchBar>(*view);
+        makeBar(gv);
     }
     void TearDown() override {
-        bar.reset();
-        view->setPresentationMode(false);
+        dropBar();
         ToolCanvasHostTest::TearDown();
     }
-    void select(const std::vector<std::shared_ptr<Graphic>>& graphics) {
-        ZDSelection* s = view->selection();
-        s->beginSelectionChange();
-        s->clearSelection();
-        s->selectGraphics(graphics);
-        s->endSelectionChange();
-        bar->updateTouchBarForSelectionChange();
-    }
-    std::shared_ptr<Graphic> addLine() {
-        auto line = LineGraphic::lineWithPoints({{10, 300}, {120, 340}});
-        canvas->addGraphic(line, nullptr);
-        return line;
-    }
-    // The item of an identifier as the shown bar makes it.
-    template <class T = kit::TouchBarItem>
-    T* item(const std::string& id) {
-        auto made = bar->touchBarMakeItemForIdentifier(*bar->currentTouchBar(), id);
-        return dynamic_cast<T*>(made.get());
-    }
-    kit::TouchBarButton* button(const std::string& id) { return dynamic_cast<kit::TouchBarButton*>(item(id)->view()); }
-    kit::SliderTouchBarItem* slider(const std::string& popover, const std::string& inner) {
-        item(popover);  // the popover makes its slider
-        return dynamic_cast<kit::SliderTouchBarItem*>(bar->cachedItem(inner));
-    }
-    void flags(unsigned modifiers) {
-        kit::Event e = kit::Event::other(kit::EventType::FlagsChanged);
-        e.modifierFlags = modifiers;
-        bar->updateTouchBarForFlagsChange(e);
-    }
-
-    GraphicView* view = nullptr;
-    fnd::UndoManager* um = nullptr;
-    std::unique_ptr<GraphicViewTouchBar> bar;
+    std::shared_ptr<Graphic> addLine() { return addLineTo(canvas); }
 };
 
 TEST_F(TouchBarTest, FourBarsWithTheirIdentifiersDefaultsAndAllowedItems) {

@@ -12,6 +12,7 @@
 #include "foundation/UndoManager.h"
 #include "kit/ScrollView.h"
 #include "kit/Window.h"
+#include "support/CanvasHost.h"
 #include "support/FakeDocumentWindow.h"
 #include "support/FakeWindowCommands.h"
 
@@ -23,20 +24,8 @@ public:
         portfolio.setUndoManager(&undoManager);
         portfolio.addModelAtIndex(0, nullptr)->setSheetTitle("Canvas 1", nullptr);
         undoManager.removeAllActions();
-        host.undo = &undoManager;
-        host.model.setPortfolio(&portfolio);
-        host.model.setCurrentModel(portfolio.models()[0]);
-        auto* scroll = host.window()->contentView()->addSubview(std::make_unique<ZoomScrollView>(draw::Rect{0, 0, 600, 400}));
-        auto owned = std::make_unique<GraphicView>();
-        view = owned.get();
-        scroll->setDocumentView(std::move(owned));
-        view->setDocumentWindow(&host, &commands);
-        view->setViewModel(&host.model);
-        view->setZoom(1);
+        view = canvashost::showCanvasView(host, portfolio, &undoManager, commands, {0, 0, 600, 400}).view;
         view->registerForDragTypes();
-        host.canvasView = view;
-        host.window()->makeKeyAndOrderFront(nullptr);
-        host.window()->makeFirstResponder(view);
     }
     ~OtherCanvasDocument() { host.window()->orderOut(); }
     OtherCanvasDocument(const OtherCanvasDocument&) = delete;

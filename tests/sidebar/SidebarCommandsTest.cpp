@@ -29,25 +29,12 @@ protected:
         o->expandItem(box->layer());
         window()->display();
     }
-    void turn() {
-        for (int i = 0; i < 3; ++i) fnd::RunLoop::main().processPending();
-    }
-    void select(const std::vector<kit::OutlineItem>& items) {
-        kit::IndexSet rows;
-        for (kit::OutlineItem item : items) rows.insert(o->rowForItem(item));
-        o->selectRowIndexes(rows, false);
-        o->forceFirstResponder();
-    }
+    void select(const std::vector<kit::OutlineItem>& items) { sidebarhost::selectItems(*o, items); }
     void pressDelete() {
-        const std::string s = "\x7f";
-        window()->sendEvent(kit::Event::key(kit::EventType::KeyDown, s, s, 0, 0, false, window()));
+        sidebarhost::pressDelete(*window());
         turn();
     }
-    std::vector<ZDModel*> canvases() const {
-        std::vector<ZDModel*> out;
-        for (auto& m : portfolio.models()) out.push_back(m.get());
-        return out;
-    }
+    std::vector<ZDModel*> canvases() const { return sidebarhost::canvasesOf(portfolio); }
     ZDModel *a = nullptr, *b = nullptr, *c = nullptr;
     std::shared_ptr<Graphic> box;
 };

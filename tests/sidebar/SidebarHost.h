@@ -16,6 +16,8 @@
 #include "foundation/ObserverToken.h"
 #include "foundation/UndoManager.h"
 
+#include "kit/Event.h"
+#include "kit/Menu.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
 #include "support/CanvasHost.h"
@@ -40,20 +42,37 @@ struct Canvases {
 };
 
 // Counts the notifications of one name (optionally from one sender).
-class NotificationCounter {
-public:
-    NotificationCounter(const char* name, const void* object = nullptr) {
-        token_ = fnd::NotificationCenter::defaultCenter().addObserver(name, object, [this](const fnd::Notification& n) {
-            ++count;
-            objects.push_back(n.object);
-        });
-    }
-    int count = 0;
-    std::vector<const void*> objects;
+using NotificationCounter = ::NoticeCounter;
 
-private:
-    fnd::ObserverToken token_;
-};
+// The titles of a menu's items, separators left out.
+inline std::vector<std::string> menuTitles(const std::shared_ptr<kit::Menu>& menu) {
+    std::vector<std::string> out;
+    if (menu)
+        for (auto& item : menu->items())
+            if (!item->isSeparatorItem()) out.push_back(item->title());
+    return out;
+}
+
+// Selects the items' rows of an outline view and makes it the first responder.
+inline void selectItems(ZDCanvasOutlineView& o, const std::vector<kit::OutlineItem>& items) {
+    kit::IndexSet rows;
+    for (kit::OutlineItem item : items) rows.insert(o.rowForItem(item));
+    o.selectRowIndexes(rows, false);
+    o.forceFirstResponder();
+}
+
+// Sends the window the Delete key.
+inline void pressDelete(kit::Window& window) {
+    const std::string s = "\x7f";
+    window.sendEvent(kit::Event::key(kit::EventType::KeyDown, s, s, 0, 0, false, &window));
+}
+
+// The portfolio's canvases in their order.
+inline std::vector<ZDModel*> canvasesOf(const ZDPortfolio& portfolio) {
+    std::vector<ZDModel*> out;
+    for (auto& m : portfolio.models()) out.push_back(m.get());
+    return out;
+}
 
 class SidebarHostTest : public canvashost::CanvasHostTest {
 public:

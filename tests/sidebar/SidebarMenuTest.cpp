@@ -25,13 +25,7 @@ namespace {
 
 class SidebarMenuTest : public sidebarhost::SidebarHostTest {
 protected:
-    std::vector<std::string> titles(const std::shared_ptr<kit::Menu>& menu) {
-        std::vector<std::string> out;
-        if (menu)
-            for (auto& item : menu->items())
-                if (!item->isSeparatorItem()) out.push_back(item->title());
-        return out;
-    }
+    std::vector<std::string> titles(const std::shared_ptr<kit::Menu>& menu) { return sidebarhost::menuTitles(menu); }
 };
 
 // A right-click on the row of one of several selected graphics offers the

@@ -39,6 +39,34 @@ inline std::shared_ptr<Graphic> addBox(ZDModel* canvas, double x, double y, cons
     return g;
 }
 
+// A canvas view in a zooming scroll view of the frame in the fake's window,
+// the fake's view model showing the portfolio (from its first canvas) with
+// the undo manager; shown and focused when asked.
+struct ShownCanvasView {
+    ZoomScrollView* scroll = nullptr;
+    GraphicView* view = nullptr;
+};
+inline ShownCanvasView showCanvasView(FakeDocumentWindow& host, ZDPortfolio& portfolio, fnd::UndoManager* undo,
+                                      ZDWindowCommands& commands, draw::Rect scrollFrame, bool shown = true) {
+    host.undo = undo;
+    host.model.setPortfolio(&portfolio);
+    host.model.setCurrentModel(portfolio.models()[0]);
+    ShownCanvasView made;
+    made.scroll = host.window()->contentView()->addSubview(std::make_unique<ZoomScrollView>(scrollFrame));
+    auto owned = std::make_unique<GraphicView>();
+    made.view = owned.get();
+    made.scroll->setDocumentView(std::move(owned));
+    made.view->setDocumentWindow(&host, &commands);
+    made.view->setViewModel(&host.model);
+    made.view->setZoom(1);
+    host.canvasView = made.view;
+    if (shown) {
+        host.window()->makeKeyAndOrderFront(nullptr);
+        host.window()->makeFirstResponder(made.view);
+    }
+    return made;
+}
+
 class CanvasHostTest : public ::testing::Test {
 protected:
     // The view's size in the window: the canvas area of a document window
@@ -56,19 +84,9 @@ protected:
             m->setSheetTitle("Canvas " + std::to_string(i + 1), nullptr);
         }
         undoManager.removeAllActions();
-        host.undo = &undoManager;
-        host.model.setPortfolio(&portfolio);
-        host.model.setCurrentModel(portfolio.models()[0]);
-        scroll = host.window()->contentView()->addSubview(std::make_unique<ZoomScrollView>(kScrollFrame));
-        auto owned = std::make_unique<GraphicView>();
-        gv = owned.get();
-        scroll->setDocumentView(std::move(owned));
-        gv->setDocumentWindow(&host, &commands);
-        gv->setViewModel(&host.model);
-        gv->setZoom(1);
-        host.canvasView = gv;
-        host.window()->makeKeyAndOrderFront(nullptr);
-        host.window()->makeFirstResponder(gv);
+        const ShownCanvasView shown = showCanvasView(host, portfolio, &undoManager, commands, kScrollFrame);
+        scroll = shown.scroll;
+        gv = shown.view;
         gv->directEditing().clearResponderFlag();
         canvas = portfolio.models()[0].get();
         sel = gv->selection();
@@ -176,22 +194,8 @@ public:
     SecondCanvasWindow(ZDPortfolio& portfolio, fnd::UndoManager* undo, ZDWindowCommands& commands, GraphicView* first,
                        draw::Rect scrollFrame, bool shown)
         : first_(first) {
-        host.undo = undo;
-        host.model.setPortfolio(&portfolio);
-        host.model.setCurrentModel(portfolio.models()[0]);
-        auto* scroll = host.window()->contentView()->addSubview(std::make_unique<ZoomScrollView>(scrollFrame));
-        auto owned = std::make_unique<GraphicView>();
-        view = owned.get();
-        scroll->setDocumentView(std::move(owned));
-        view->setDocumentWindow(&host, &commands);
-        view->setViewModel(&host.model);
-        view->setZoom(1);
-        host.canvasView = view;
-        if (shown) {
-            host.window()->makeKeyAndOrderFront(nullptr);
-            host.window()->makeFirstResponder(view);
-            view->directEditing().clearResponderFlag();
-        }
+        view = showCanvasView(host, portfolio, undo, commands, scrollFrame, shown).view;
+        if (shown) view->directEditing().clearResponderFlag();
         for (GraphicView* v : {first, view}) {
             GraphicView::WindowServices services = v->windowServices();
             services.documentCanvasViews = [first = first, second = view] {

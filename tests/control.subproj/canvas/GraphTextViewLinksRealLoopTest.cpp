@@ -19,6 +19,7 @@
 #include "kit/TestHooks.h"
 #include "kit/Workspace.h"
 #include "support/RealLoopSteps.h"
+#include "tests/canvas/LinkedTextSupport.h"
 
 namespace fs = std::filesystem;
 using namespace controltest;
@@ -65,10 +66,7 @@ protected:
         return s.str();
     }
     // The canvas point in the middle of the character at index.
-    draw::Point middleOf(TextArea* text, std::size_t index) const {
-        const draw::Rect a = text->layout().caretRect(index), b = text->layout().caretRect(index + 1);
-        return text->textTransform().transformPoint({(a.x() + b.x()) / 2, a.midY()});
-    }
+    draw::Point middleOf(TextArea* text, std::size_t index) const { return linkedtext::middleOfCharacter(text, index); }
     static void wait(std::vector<testsupport::RealLoopSteps::Step>& steps) {
         for (int i = 0; i < 8; ++i) steps.push_back([] {});
     }

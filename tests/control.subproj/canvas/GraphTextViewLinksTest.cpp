@@ -3,6 +3,7 @@
 // user agreed, an address without a scheme from the document's folder.
 
 #include "tests/control.subproj/ControlTestSupport.h"
+#include "tests/canvas/LinkedTextSupport.h"
 
 #include "DravelShapes/TextArea.h"
 #include "canvas/GraphTextView.h"
@@ -41,25 +42,12 @@ protected:
         if (wc && wc->window()) wc->window()->orderOut();
         ControlTest::TearDown();
     }
-    // "Go" then "here" linked to the address, then " plain".
-    void linkText(const std::string& address) {
-        draw::AttributedString s("Gohere plain", draw::AttributedString::defaultAttributes());
-        draw::TextAttributes linked = s.attributesAtIndex(2);
-        linked.link = address;
-        s.setAttributes(linked, {2, 4});
-        box->textArea()->setContents(s, nullptr);
-    }
+    void linkText(const std::string& address) { linkedtext::setLinkedText(*box, address); }
     // The window point in the middle of the character at index.
     draw::Point middleOf(std::size_t index) const {
-        TextArea* text = box->textArea();
-        const draw::Rect a = text->layout().caretRect(index), b = text->layout().caretRect(index + 1);
-        return gv->convertPointToView(text->textTransform().transformPoint({(a.x() + b.x()) / 2, a.midY()}), nullptr);
+        return gv->convertPointToView(linkedtext::middleOfCharacter(box->textArea(), index), nullptr);
     }
-    void click(GraphTextView* editor, draw::Point at, unsigned flags) {
-        editor->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, at, wc->window(), flags));
-        editor->mouseUp(kit::Event::mouse(kit::EventType::LeftMouseUp, at, wc->window(), flags));
-        app->runFor(0.01);
-    }
+    void click(GraphTextView* editor, draw::Point at, unsigned flags) { linkedtext::clickEditor(editor, at, wc->window(), flags); }
 
     DravelWindowController* wc = nullptr;
     GraphicView* gv = nullptr;

@@ -34,6 +34,7 @@
 #include "kit/Menu.h"
 #include "kit/Toolbar.h"
 #include "support/RealLoopSteps.h"
+#include "tests/gadgets.subproj/ToolPaletteSupport.h"
 
 #include <unistd.h>
 #include "canvas/GraphicViewDirectEditing.h"
@@ -55,19 +56,9 @@ protected:
     }
     ZDTool* tool(const char* label) { return modes()->toolWithLabel(label); }
     StickyMatrix& palette() { return modes()->matrixView(); }
-    void clickButton(const char* label) {
-        StickyButton* b = palette().buttonForTool(tool(label));
-        ASSERT_NE(b, nullptr) << label;
-        palette().mouseDownOnButton(*b, {14, 14});
-    }
-    void hold(const std::string& k) {
-        app->postEvent(kit::Event::key(kit::EventType::KeyDown, k, k, 0, 0, false, wc->window()));
-        app->processEvents();
-    }
-    void release(const std::string& k) {
-        app->postEvent(kit::Event::key(kit::EventType::KeyUp, k, k, 0, 0, false, wc->window()));
-        app->processEvents();
-    }
+    void clickButton(const char* label) { toolpalette::clickButton(*modes(), label); }
+    void hold(const std::string& k) { toolpalette::postKey(kit::EventType::KeyDown, k, wc->window()); }
+    void release(const std::string& k) { toolpalette::postKey(kit::EventType::KeyUp, k, wc->window()); }
     void drawBox(double x = 100) { dragPath({x, 100}, {{x + 40, 130}}); }
 };
 

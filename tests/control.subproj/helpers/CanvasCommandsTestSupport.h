@@ -12,11 +12,12 @@
 #include "foundation/UndoManager.h"
 #include "helpers.subproj/AlignHelper.h"
 #include "helpers.subproj/CanvasCommands.h"
+#include "tests/helpers.subproj/CanvasCommandSender.h"
 #include "kit/Menu.h"
 
 namespace canvastest {
 
-class CanvasCommandsTest : public controltest::ControlTest {
+class CanvasCommandsTest : public controltest::ControlTest, public helperstest::CanvasCommandSender {
 protected:
     void SetUp() override {
         ControlTest::SetUp();
@@ -34,38 +35,13 @@ protected:
         um = doc->undoManager();
         return gv;
     }
-    std::shared_ptr<Graphic> box(double x, double y, double w = 50, double h = 40) {
-        auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {x, y, w, h});
-        canvas->addGraphic(g, nullptr);
-        return g;
-    }
-    std::shared_ptr<Graphic> oval(double x, double y, double w, double h) {
-        auto g = ShapedGraphic::graphicWithShapeName("Circle", {x, y, w, h});
-        canvas->addGraphic(g, nullptr);
-        return g;
-    }
     void select(const std::vector<std::shared_ptr<Graphic>>& graphics) {
         wc->viewModel()->currentSelection()->clearAndSelectGraphics(graphics);
     }
     ZDSelection* selection() { return wc->viewModel()->currentSelection().get(); }
-    // Sends the action to the canvas view as its menu item would; closes the event's undo group.
-    void perform(const char* action, long tag = 0) {
-        kit::MenuItem item(action, action);
-        item.setTag(tag);
-        gv->perform(action, &item);
-        um->endAutomaticGroupIfOpen();
-    }
-    bool enabled(const char* action) {
-        kit::MenuItem item(action, action);
-        return gv->validateMenuItem(item);
-    }
-    unsigned validate(const char* action) { return gv->validateSelector(action); }
-    // Forget the steps of setting up.
-    void settle() {
-        um->endAutomaticGroupIfOpen();
-        um->removeAllActions();
-    }
-    static draw::Point origin(const std::shared_ptr<Graphic>& g) { return g->geometricBounds().origin; }
+    GraphicView* commandView() override { return gv; }
+    ZDModel* commandCanvas() override { return canvas; }
+    fnd::UndoManager* commandUndoManager() override { return um; }
 
     DravelWindowController* wc = nullptr;
     GraphicView* gv = nullptr;

@@ -2,31 +2,24 @@
 // event loop and clock: after a click in the canvas list, a right-click on a
 // shape, Escape closing its menu and Delete remove the shape, not the canvas.
 // An alarm bounds a run that stalls.
-#include <unistd.h>
-
 #include "CanvasCommandsTestSupport.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
 #include "kit/Event.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
+#include "support/OnRealLoop.h"
 #include "support/RealLoopSteps.h"
 
 using namespace canvastest;
 
 namespace {
 
-class ContextMenuFocusRealLoop : public CanvasCommandsTest {
+class ContextMenuFocusRealLoop : public testsupport::OnRealLoop<CanvasCommandsTest> {
 protected:
-    void SetUp() override {
-        CanvasCommandsTest::SetUp();
-        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
-        ::alarm(20);
-    }
     void TearDown() override {
-        ::alarm(0);
         kit::Menu::setPopUpHandler(nullptr);
-        CanvasCommandsTest::TearDown();
+        OnRealLoop::TearDown();
     }
     void postMouse(kit::EventType type, draw::Point inWindow) {
         app->postEvent(kit::Event::mouse(type, inWindow, wc->window()));

@@ -34,14 +34,10 @@ using namespace controltest;
 namespace {
 
 using outlinetest::firstDifference;
-
-std::string textOf(const Graphic* g) {
-    auto* s = dynamic_cast<const ShapedGraphic*>(g);
-    return s && s->textArea() ? s->textArea()->string() : std::string();
-}
+using outlinetest::textOf;
 
 // Canvas 1: R1 -> A; A -> B, A -> C; R2 alone. Canvas 2: X alone.
-class OutlineCommandsTest : public ControlTest {
+class OutlineCommandsTest : public ControlTest, public outlinetest::OutlineDriver {
 public:
     void SetUp() override {
         ControlTest::SetUp();
@@ -65,107 +61,14 @@ public:
         expandAll();
         wc->window()->display();
     }
+    ZDCanvasOutlineView* outlineView() override { return o; }
+    ZDCanvasController* outlineSidebar() override { return cc; }
+    ZDPortfolio& outlinePortfolio() override { return doc->portfolio; }
+    fnd::UndoManager* outlineUndoManager() override { return doc->undoManager(); }
+    kit::Window* outlineWindow() override { return wc->window(); }
     void join(const std::shared_ptr<Graphic>& tail, const std::shared_ptr<Graphic>& head) {
         outlinetest::join(m, tail.get(), head.get());
     }
-    // Loads the outliner import plug-in of this build.
-    static bool loadOutlinerPlugin() {
-        const auto plugin = std::filesystem::path(ZD_BINARY_DIR) / "app" / "plug-ins" / "TessaryImport.zdplugin";
-        return fnd::Bundle::bundleWithPath(plugin.lexically_normal().string()) != nullptr;
-    }
-    void turn() {
-        for (int i = 0; i < 3; ++i) fnd::RunLoop::main().processPending();
-    }
-    void expandAll() {
-        for (ZDModel* canvas : o->canvases()) ::expandItemAndChildren(*o, canvas);
-    }
-    // The outline the rows show: "Canvas 1(R1(A(B C)) R2)".
-    std::string rows(kit::OutlineItem item = nullptr) {
-        std::string out;
-        for (kit::OutlineItem child : o->childrenOfItem(item)) {
-            if (!out.empty()) out += " ";
-            switch (o->kindOfItem(child)) {
-            case ZDSidebarItemKind::Canvas: out += kit::itemAs<ZDModel>(child)->sheetTitle(); break;
-            case ZDSidebarItemKind::Topic: out += textOf(o->graphicOfItem(child)); break;
-            case ZDSidebarItemKind::Placeholder: out += "-"; break;
-            default: out += "?"; break;
-            }
-            if (o->kindOfItem(child) != ZDSidebarItemKind::Placeholder && !o->childrenOfItem(child).empty()) {
-                out += '(';
-                out += rows(child);
-                out += ')';
-            }
-        }
-        return out;
-    }
-    ZDOutlineNode* topic(const std::shared_ptr<Graphic>& g) {
-        auto nodes = cc->outliningLogicProvider().nodesFor({g.get()});
-        return nodes.empty() ? nullptr : nodes.front();
-    }
-    void selectRows(const std::vector<std::shared_ptr<Graphic>>& graphics) {
-        std::vector<kit::OutlineItem> items;
-        expandAll();
-        for (auto& g : graphics) {
-            const long n = o->numberOfRows();
-            for (long row = 0; row < n; ++row)
-                if (o->kindOfItem(o->itemAtRow(row)) == ZDSidebarItemKind::Topic && o->graphicOfItem(o->itemAtRow(row)) == g.get())
-                    items.push_back(o->itemAtRow(row));
-        }
-        ASSERT_EQ(items.size(), graphics.size());
-        ::setSelectedItems(*o, items);
-    }
-    // The document's property list; which canvas is current is left out (a
-    // drop makes its target's canvas current, as navigation, not recorded).
-    fnd::Value plist() {
-        fnd::Value v = doc->portfolio.propertyListRepresentation();
-        if (v.isDictionary()) v.remove("ActiveSheet");
-        return v;
-    }
-    // Runs the command, then checks that one undo gives the document back and one redo the result.
-    void doUndoRedo(const std::function<void()>& command, const char* undoName = nullptr) {
-        const fnd::Value before = plist();
-        command();
-        turn();
-        const fnd::Value after = plist();
-        EXPECT_FALSE(after == before);
-        fnd::UndoManager* um = doc->undoManager();
-        if (undoName) {
-            EXPECT_EQ(um->undoActionName(), undoName);
-        }
-        um->undo();
-        turn();
-        EXPECT_EQ(firstDifference(plist(), before), "");
-        EXPECT_FALSE(um->canUndo());
-        um->redo();
-        turn();
-        EXPECT_EQ(firstDifference(plist(), after), "");
-        turn();
-    }
-    kit::OutlineItem rowOf(const std::shared_ptr<Graphic>& g) {
-        expandAll();
-        for (long row = 0; row < o->numberOfRows(); ++row)
-            if (o->kindOfItem(o->itemAtRow(row)) == ZDSidebarItemKind::Topic && o->graphicOfItem(o->itemAtRow(row)) == g.get())
-                return o->itemAtRow(row);
-        return nullptr;
-    }
-    // Drags the topics' rows onto the item's row (its middle: onto it).
-    kit::DragOperation drop(const std::vector<std::shared_ptr<Graphic>>& topics, kit::OutlineItem onto,
-                            kit::DragOperation mask = kit::DragOperationEvery) {
-        wc->window()->display();
-        std::vector<kit::OutlineItem> items;
-        for (auto& g : topics) items.push_back(rowOf(g));
-        kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
-        EXPECT_TRUE(cc->writeItems(items, pb));
-        const draw::Rect r = o->rectOfRow(o->rowForItem(onto));
-        const draw::Point at = o->convertPointToView({r.midX(), r.origin.y + r.size.height * 0.5}, nullptr);
-        const auto op = kit::testing::simulateDrop(*wc->window(), at, pb, mask);
-        turn();
-        return op;
-    }
-    kit::Event key(const std::string& characters, unsigned modifiers = 0) {
-        return kit::Event::key(kit::EventType::KeyDown, characters, characters, modifiers);
-    }
-
     DravelWindowController* wc = nullptr;
     ZDCanvasController* cc = nullptr;
     ZDCanvasOutlineView* o = nullptr;

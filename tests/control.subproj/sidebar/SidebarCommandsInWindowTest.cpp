@@ -5,6 +5,7 @@
 #include "DravelScale/ZDScale.h"
 #include "DravelShapes/ZDGuide.h"
 #include "control.subproj/ControlTestSupport.h"
+#include "tests/sidebar/SidebarHost.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"
@@ -35,22 +36,12 @@ protected:
     void turn() {
         for (int i = 0; i < 3; ++i) fnd::RunLoop::main().processPending();
     }
-    void select(const std::vector<kit::OutlineItem>& items) {
-        kit::IndexSet rows;
-        for (kit::OutlineItem item : items) rows.insert(o->rowForItem(item));
-        o->selectRowIndexes(rows, false);
-        o->forceFirstResponder();
-    }
+    void select(const std::vector<kit::OutlineItem>& items) { sidebarhost::selectItems(*o, items); }
     void pressDelete() {
-        const std::string s = "\x7f";
-        wc->window()->sendEvent(kit::Event::key(kit::EventType::KeyDown, s, s, 0, 0, false, wc->window()));
+        sidebarhost::pressDelete(*wc->window());
         turn();
     }
-    std::vector<ZDModel*> canvases() const {
-        std::vector<ZDModel*> out;
-        for (auto& m : doc->portfolio.models()) out.push_back(m.get());
-        return out;
-    }
+    std::vector<ZDModel*> canvases() const { return sidebarhost::canvasesOf(doc->portfolio); }
     DravelWindowController* wc = nullptr;
     ZDCanvasController* cc = nullptr;
     ZDCanvasOutlineView* o = nullptr;

@@ -6,6 +6,7 @@
 
 #include "DravelShapes/ZDLayer.h"
 #include "control.subproj/ControlTestSupport.h"
+#include "tests/sidebar/SidebarHost.h"
 #include "foundation/UserDefaults.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
@@ -26,13 +27,7 @@ namespace {
 
 class SidebarMenuTest : public ControlTest {
 protected:
-    std::vector<std::string> titles(const std::shared_ptr<kit::Menu>& menu) {
-        std::vector<std::string> out;
-        if (menu)
-            for (auto& item : menu->items())
-                if (!item->isSeparatorItem()) out.push_back(item->title());
-        return out;
-    }
+    std::vector<std::string> titles(const std::shared_ptr<kit::Menu>& menu) { return sidebarhost::menuTitles(menu); }
 };
 
 TEST_F(SidebarMenuTest, MenusPerRowKindAndReadOnly) {

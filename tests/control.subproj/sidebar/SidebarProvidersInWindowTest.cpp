@@ -12,27 +12,13 @@
 #include "sidebar/SidebarLogicProvider.h"
 #include "sidebar/ZDCanvasController.h"
 #include "sidebar/ZDSidebarDragAndDrop.h"
+#include "tests/sidebar/SidebarDropSupport.h"
 
 using namespace controltest;
 
-
 namespace {
 
-class FakeDrag : public kit::DraggingInfo {
-public:
-    FakeDrag(kit::Pasteboard& pb, kit::DragOperation mask, kit::View* source) : pb_(pb), mask_(mask), source_(source) {}
-    draw::Point draggingLocation() const override { return {}; }
-    kit::Pasteboard* draggingPasteboard() const override { return &pb_; }
-    kit::DragOperation draggingSourceOperationMask() const override { return mask_; }
-    kit::View* draggingSource() const override { return source_; }
-
-private:
-    kit::Pasteboard& pb_;
-    kit::DragOperation mask_;
-    kit::View* source_;
-};
-
-class SidebarProvidersTest : public ControlTest {
+class SidebarProvidersTest : public ControlTest, public sidebardrop::SidebarDrops {
 protected:
     void SetUp() override {
         ControlTest::SetUp();
@@ -47,9 +33,6 @@ protected:
         doc2.reset();
         ControlTest::TearDown();
     }
-    void turn() {
-        for (int i = 0; i < 3; ++i) fnd::RunLoop::main().processPending();
-    }
     // A second document with its own window.
     void openSecond(int canvases) {
         doc2 = std::make_shared<TestDocument>(canvases);
@@ -61,77 +44,6 @@ protected:
         o2 = cc2->canvasOutlineView();
         wc2->window()->display();
         turn();
-    }
-    void showRows(ZDCanvasOutlineView* outline) {
-        for (ZDModel* m : outline->canvases()) outline->expandItem(m);
-        for (long row = 0; row < outline->numberOfRows(); ++row) outline->expandItem(outline->itemAtRow(row));
-        outline->window()->display();
-    }
-    // Writes the rows from the source sidebar, validates the proposed drop
-    // on target and, when it is taken, accepts it where it was retargeted.
-    struct Result {
-        kit::DragOperation op = kit::DragOperationNone;
-        bool accepted = false;
-        kit::OutlineItem item = nullptr;
-        long index = -2;
-    };
-    Result drag(ZDCanvasController* from, const std::vector<kit::OutlineItem>& rows, ZDCanvasController* to,
-                kit::OutlineItem item, long childIndex, kit::DragOperation mask = kit::DragOperationEvery,
-                bool accept = true) {
-        kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
-        EXPECT_TRUE(from->writeItems(rows, pb));
-        return dropPasteboard(pb, from, to, item, childIndex, mask, accept);
-    }
-    Result dropPasteboard(kit::Pasteboard& pb, ZDCanvasController* from, ZDCanvasController* to,
-                          kit::OutlineItem item, long childIndex, kit::DragOperation mask = kit::DragOperationEvery,
-                          bool accept = true) {
-        FakeDrag info(pb, mask, from ? from->canvasOutlineView() : nullptr);
-        ZDCanvasOutlineView* target = to->canvasOutlineView();
-        target->setDropItem(item, childIndex);
-        Result r;
-        r.op = to->validateDrop(info, item, childIndex);
-        r.item = target->dropItem();
-        r.index = target->dropChildIndex();
-        if (r.op != kit::DragOperationNone && accept) r.accepted = to->acceptDrop(info, r.item, r.index);
-        turn();
-        return r;
-    }
-    std::vector<ZDModel*> canvasesOf(const TestDocument& d) const {
-        std::vector<ZDModel*> out;
-        for (auto& m : d.portfolio.models()) out.push_back(m.get());
-        return out;
-    }
-    std::vector<Graphic*> graphicsOf(const ZDLayer* l) const {
-        std::vector<Graphic*> out;
-        for (auto& g : l->graphics()) out.push_back(g.get());
-        return out;
-    }
-    // The document's contents (which canvas is current is the window's, not undone).
-    fnd::Value plist(const TestDocument& d) const {
-        fnd::Value v = d.portfolio.propertyListRepresentation();
-        v.remove("ActiveSheet");
-        return v;
-    }
-    // Undo gives back before, redo after; the drop was one step.
-    void expectOneUndoStep(TestDocument& d, const fnd::Value& before, const char* actionName = nullptr) {
-        const fnd::Value after = plist(d);
-        EXPECT_NE(after, before);
-        if (actionName) {
-            EXPECT_EQ(d.undoManager()->undoActionName(), actionName);
-        }
-        d.undoManager()->undo();
-        turn();
-        EXPECT_EQ(plist(d), before);
-        EXPECT_FALSE(d.undoManager()->canUndo());
-        d.undoManager()->redo();
-        turn();
-        EXPECT_EQ(plist(d), after);
-    }
-    static std::shared_ptr<Graphic> box(ZDModel* m, ZDLayer* layer = nullptr) {
-        auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
-        if (layer) layer->addGraphic(g, nullptr);
-        else m->addGraphic(g, nullptr);
-        return g;
     }
 
     DravelWindowController* wc = nullptr;
@@ -192,13 +104,6 @@ TEST_F(SidebarProvidersTest, CanvasesCopiedIntoAnotherDocumentBringTheirMastersO
     expectOneUndoStep(*doc, before, "Copy Canvases");
     EXPECT_FALSE(doc2->undoManager()->canUndo());
 }
-
-class DefaultProvider : public SidebarLogicProvider {
-public:
-    using SidebarLogicProvider::SidebarLogicProvider;
-    long numberOfChildrenOfItem(ZDCanvasOutlineView&, kit::OutlineItem) override { return 0; }
-    std::string description() const override { return "DefaultProvider"; }
-};
 
 TEST_F(SidebarProvidersTest, AReadOnlyDocumentAndASidebarOfAnotherViewTypeRefuseEveryDrop) {
     ZDModel* A = doc->canvas(0);
@@ -289,19 +194,12 @@ protected:
         B = doc->canvas(1);
         C = doc->canvas(2);
         D = doc->canvas(3);
-        A->addVerticalGuide(std::make_shared<ZDManualGuide>(100, true), nullptr);
-        A->addHorizontalGuide(std::make_shared<ZDManualGuide>(50, false), nullptr);
-        A->addHorizontalGuide(std::make_shared<ZDManualGuide>(80, false), nullptr);
-        B->addVerticalGuide(std::make_shared<ZDManualGuide>(10, true), nullptr);
+        addGuides(A, B);
         doc->undoManager()->removeAllActions();
         turn();
         showRows(o);
     }
-    std::vector<kit::OutlineItem> guidesOfA() {
-        std::vector<kit::OutlineItem> out;
-        for (ZDManualGuide* g : GuidesSidebarLogicProvider::allGuidesForModel(*A)) out.push_back(g);
-        return out;
-    }
+    std::vector<kit::OutlineItem> guidesOfA() { return guidesOf(*A); }
     ZDModel *A = nullptr, *B = nullptr, *C = nullptr, *D = nullptr;
 };
 
