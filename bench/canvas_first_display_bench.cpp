@@ -32,6 +32,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewGraphicPictures.h"
 #include "control.subproj/core/DravelViewModel.h"
 #include "foundation/RunLoop.h"
 #include "kit/Application.h"
@@ -53,8 +54,10 @@ struct Scene {
     }
     ZDModel& model() const { return *document->models()[0]; }
 
-    // As a canvas just read: no index, no text laid out.
+    // As a canvas just read: no index, no text laid out, no picture kept of
+    // any graphic.
     void forget() {
+        graphicpictures::Pictures::drop(*view);
         std::function<void(Graphic&)> each = [&](Graphic& g) {
             if (TextArea* t = g.textArea()) t->invalidateLayout();
             if (g.isGroup())
