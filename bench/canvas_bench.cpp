@@ -56,6 +56,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSpatialIndex.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewGraphicPictures.h"
 #include "control.subproj/core/DravelViewModel.h"
 #include "draw/Context.h"
 #include "draw/Targets.h"
@@ -404,12 +405,18 @@ struct BareSurface {
     }
 };
 
+// Every graphic drawn, as the bare side draws them: the pictures the view
+// keeps of unchanged graphics are off here (they would lay the graphics
+// down instead of drawing them).
 void BM_CanvasRedraw(benchmark::State& state) {
     RedrawScene& s = redrawScene();
+    const bool pictures = graphicpictures::Pictures::enabled();
+    graphicpictures::Pictures::setEnabled(false);
     for (auto _ : state) {
         s.canvas.view->setNeedsDisplayInRect(s.visible);
         s.canvas.window->displayIfNeeded();
     }
+    graphicpictures::Pictures::setEnabled(pictures);
     state.counters["graphics"] = double(s.canvas.view->graphicsDrawnInLastPass());
 }
 
