@@ -334,16 +334,9 @@ bool Pictures::beginPass(draw::Context& context, const kit::Window* window, cons
     target_ = surface;
     // The device pixels wholly inside the view's visible area, and those it meets.
     {
-        double xs[4] = {visibleInView.minX(), visibleInView.maxX(), visibleInView.minX(), visibleInView.maxX()};
-        double ys[4] = {visibleInView.minY(), visibleInView.minY(), visibleInView.maxY(), visibleInView.maxY()};
-        for (int i = 0; i < 4; ++i) {
-            cairo_matrix_transform_point(&m, &xs[i], &ys[i]);
-            xs[i] *= scaleX;
-            ys[i] *= scaleY;
-        }
-        auto clampInt = [](double v) { return static_cast<int>(std::clamp(v, -1e8, 1e8)); };
-        const double minX = *std::min_element(xs, xs + 4), maxX = *std::max_element(xs, xs + 4);
-        const double minY = *std::min_element(ys, ys + 4), maxY = *std::max_element(ys, ys + 4);
+        const canvasdraw::DeviceExtents e = canvasdraw::deviceExtents(m, scaleX, scaleY, visibleInView);
+        const auto clampInt = canvasdraw::clampedPixel;
+        const double minX = e.minX, maxX = e.maxX, minY = e.minY, maxY = e.maxY;
         shownX0_ = clampInt(std::ceil(minX - 1e-6));
         shownY0_ = clampInt(std::ceil(minY - 1e-6));
         shownX1_ = clampInt(std::floor(maxX + 1e-6));
@@ -482,15 +475,9 @@ Pictures::Picture* Pictures::current(Slot& slot, int kind, const Graphic& graphi
 bool Pictures::make(Picture& out, const Graphic& graphic, const draw::Rect& paints, draw::Context& context,
                     const std::function<void(draw::Context&)>& paint) {
     if (!(paints.width() > 0) || !(paints.height() > 0)) return false;
-    double xs[4] = {paints.minX(), paints.maxX(), paints.minX(), paints.maxX()};
-    double ys[4] = {paints.minY(), paints.minY(), paints.maxY(), paints.maxY()};
-    for (int i = 0; i < 4; ++i) {
-        cairo_matrix_transform_point(&matrix_, &xs[i], &ys[i]);
-        xs[i] *= scaleX_;
-        ys[i] *= scaleY_;
-    }
-    const double x0 = std::floor(*std::min_element(xs, xs + 4)) - 1, x1 = std::ceil(*std::max_element(xs, xs + 4)) + 1;
-    const double y0 = std::floor(*std::min_element(ys, ys + 4)) - 1, y1 = std::ceil(*std::max_element(ys, ys + 4)) + 1;
+    const canvasdraw::DeviceExtents e = canvasdraw::deviceExtents(matrix_, scaleX_, scaleY_, paints);
+    const double x0 = std::floor(e.minX) - 1, x1 = std::ceil(e.maxX) + 1;
+    const double y0 = std::floor(e.minY) - 1, y1 = std::ceil(e.maxY) + 1;
     if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1)) return false;
     const double w = x1 - x0, h = y1 - y0;
     if (w * h > static_cast<double>(kLargestPicture) || w > 8192 || h > 8192) return false;
@@ -717,19 +704,12 @@ bool Pictures::drawSurround(const draw::Rect& sheet, const draw::Color& surround
     cairo_t* cr = context.cairo();
     if (!drawsHere(cr)) return false;
     // The device pixels rect meets, within the target.
-    double xs[4] = {rect.minX(), rect.maxX(), rect.minX(), rect.maxX()};
-    double ys[4] = {rect.minY(), rect.minY(), rect.maxY(), rect.maxY()};
-    for (int i = 0; i < 4; ++i) {
-        cairo_matrix_transform_point(&matrix_, &xs[i], &ys[i]);
-        xs[i] *= scaleX_;
-        ys[i] *= scaleY_;
-    }
-    auto clampInt = [](double v) { return static_cast<int>(std::clamp(v, -1e8, 1e8)); };
+    const canvasdraw::DeviceExtents e = canvasdraw::deviceExtents(matrix_, scaleX_, scaleY_, rect);
+    const auto clampInt = canvasdraw::clampedPixel;
     const int width = cairo_image_surface_get_width(target_), height = cairo_image_surface_get_height(target_);
-    const Box need{std::max(0, clampInt(std::floor(*std::min_element(xs, xs + 4) + 1e-6))),
-                   std::max(0, clampInt(std::floor(*std::min_element(ys, ys + 4) + 1e-6))),
-                   std::min(width, clampInt(std::ceil(*std::max_element(xs, xs + 4) - 1e-6))),
-                   std::min(height, clampInt(std::ceil(*std::max_element(ys, ys + 4) - 1e-6)))};
+    const Box need{std::max(0, clampInt(std::floor(e.minX + 1e-6))), std::max(0, clampInt(std::floor(e.minY + 1e-6))),
+                   std::min(width, clampInt(std::ceil(e.maxX - 1e-6))),
+                   std::min(height, clampInt(std::ceil(e.maxY - 1e-6)))};
     if (need.x0 >= need.x1 || need.y0 >= need.y1) return false;
     const bool stands = surround_ && surroundSheet_ == sheet && surroundColor_ == surround &&
                         need.x0 >= surroundX_ + wholeX_ && need.y0 >= surroundY_ + wholeY_ &&

@@ -185,16 +185,10 @@ bool Picture::canSlide(const std::vector<Graphic*>& meetingVisible, const Highli
 cairo_region_t* Picture::slide(const Target& t, const draw::Rect& plainInView, const std::vector<draw::Rect>& stillInView) {
     // The device pixels wholly inside the plain area, where nothing but the
     // graphics differs from one pixel to the next.
-    double xs[4] = {plainInView.minX(), plainInView.maxX(), plainInView.minX(), plainInView.maxX()};
-    double ys[4] = {plainInView.minY(), plainInView.minY(), plainInView.maxY(), plainInView.maxY()};
-    for (int i = 0; i < 4; ++i) {
-        cairo_matrix_transform_point(&matrix_, &xs[i], &ys[i]);
-        xs[i] *= scaleX_;
-        ys[i] *= scaleY_;
-    }
-    auto clampInt = [](double v) { return static_cast<int>(std::clamp(v, -1e8, 1e8)); };
-    const int x0 = clampInt(std::ceil(*std::min_element(xs, xs + 4) - 1e-6)), x1 = clampInt(std::floor(*std::max_element(xs, xs + 4) + 1e-6));
-    const int y0 = clampInt(std::ceil(*std::min_element(ys, ys + 4) - 1e-6)), y1 = clampInt(std::floor(*std::max_element(ys, ys + 4) + 1e-6));
+    const canvasdraw::DeviceExtents e = canvasdraw::deviceExtents(matrix_, scaleX_, scaleY_, plainInView);
+    const auto clampInt = canvasdraw::clampedPixel;
+    const int x0 = clampInt(std::ceil(e.minX - 1e-6)), x1 = clampInt(std::floor(e.maxX + 1e-6));
+    const int y0 = clampInt(std::ceil(e.minY - 1e-6)), y1 = clampInt(std::floor(e.maxY + 1e-6));
     cairo_region_t* plain = cairo_region_create();
     if (x1 > x0 && y1 > y0) {
         const cairo_rectangle_int_t box{x0, y0, x1 - x0, y1 - y0};
@@ -264,16 +258,10 @@ void Picture::endPass(const Target& t, bool slid) {
 }
 
 cairo_rectangle_int_t Picture::deviceBox(const draw::Rect& r) const {
-    double xs[4] = {r.minX(), r.maxX(), r.minX(), r.maxX()};
-    double ys[4] = {r.minY(), r.minY(), r.maxY(), r.maxY()};
-    for (int i = 0; i < 4; ++i) {
-        cairo_matrix_transform_point(&matrix_, &xs[i], &ys[i]);
-        xs[i] *= scaleX_;
-        ys[i] *= scaleY_;
-    }
-    auto clampInt = [](double v) { return static_cast<int>(std::clamp(v, -1e8, 1e8)); };
-    const int x0 = clampInt(std::floor(*std::min_element(xs, xs + 4))), x1 = clampInt(std::ceil(*std::max_element(xs, xs + 4)));
-    const int y0 = clampInt(std::floor(*std::min_element(ys, ys + 4))), y1 = clampInt(std::ceil(*std::max_element(ys, ys + 4)));
+    const canvasdraw::DeviceExtents e = canvasdraw::deviceExtents(matrix_, scaleX_, scaleY_, r);
+    const auto clampInt = canvasdraw::clampedPixel;
+    const int x0 = clampInt(std::floor(e.minX)), x1 = clampInt(std::ceil(e.maxX));
+    const int y0 = clampInt(std::floor(e.minY)), y1 = clampInt(std::ceil(e.maxY));
     return {x0, y0, x1 - x0, y1 - y0};
 }
 

@@ -1,5 +1,6 @@
 #include "canvas/WindowPass.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kit/BackingStore.h"
@@ -53,5 +54,19 @@ cairo_region_t* passDeviceRegion(cairo_t* cr, const WindowPass& pass) {
     }
     return region;
 }
+
+DeviceExtents deviceExtents(const cairo_matrix_t& matrix, double scaleX, double scaleY, const draw::Rect& r) {
+    double xs[4] = {r.minX(), r.maxX(), r.minX(), r.maxX()};
+    double ys[4] = {r.minY(), r.minY(), r.maxY(), r.maxY()};
+    for (int i = 0; i < 4; ++i) {
+        cairo_matrix_transform_point(&matrix, &xs[i], &ys[i]);
+        xs[i] *= scaleX;
+        ys[i] *= scaleY;
+    }
+    return {*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4), *std::max_element(xs, xs + 4),
+            *std::max_element(ys, ys + 4)};
+}
+
+int clampedPixel(double v) { return static_cast<int>(std::clamp(v, -1e8, 1e8)); }
 
 }  // namespace canvasdraw

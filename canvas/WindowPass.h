@@ -7,6 +7,8 @@
 
 #include <optional>
 
+#include "draw/Geometry.h"
+
 namespace kit {
 class Window;
 }
@@ -30,6 +32,16 @@ std::optional<WindowPass> windowPassOf(cairo_t* cr, const kit::Window* window);
 // The device pixels the pass draws (the clip the window set, within the
 // surface), owned by the caller; null when there are none.
 cairo_region_t* passDeviceRegion(cairo_t* cr, const WindowPass& pass);
+
+// Where a rectangle of the pass's user space lands in device pixels: the
+// extents of its four corners through matrix and the device scale.
+struct DeviceExtents {
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+};
+DeviceExtents deviceExtents(const cairo_matrix_t& matrix, double scaleX, double scaleY, const draw::Rect& r);
+
+// A device coordinate as a pixel index, kept far from int's limits.
+int clampedPixel(double v);
 
 inline bool sameLinear(const cairo_matrix_t& a, const cairo_matrix_t& b) {
     return a.xx == b.xx && a.yx == b.yx && a.xy == b.xy && a.yy == b.yy;
