@@ -37,6 +37,7 @@
 #include "draw/TextLayout.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UndoManager.h"
+#include "foundation/UndoManagerReplay.h"
 #include "foundation/UserDefaults.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "helpers.subproj/FontHelper.h"
@@ -200,6 +201,7 @@ DravelWindowController::DravelWindowController()
       toolbar_(std::make_unique<ZDWindowToolbar>(*this)) {}
 
 DravelWindowController::~DravelWindowController() {
+    endReplaySelectionChange();
     *d_->alive = false;
     // The canvas view outlives this part of the controller while the window goes.
     if (GraphicView* gv = graphicView()) {
@@ -760,6 +762,21 @@ void DravelWindowController::modelRemovedGraphic(const fnd::Notification& n) {
     std::unordered_set<long long> ids;
     if (n.info(GraphicKey).isInteger()) ids.insert(n.info(GraphicKey).integerValue());
     for (auto& v : n.info(GraphicsKey).arrayValue()) ids.insert(v.integerValue());
+    // Within a replay that takes graphics out one at a time, a selection
+    // none of whose graphics lies in a group holds a removed graphic only
+    // as itself: found by its identity, without going over the selection.
+    if (d_->replaySelection.get() == sel) {
+        if (sel->changeCount() != d_->replaySelectionCount) {
+            const auto& all = sel->selectedGraphics();
+            d_->replaySelectionNested =
+                std::any_of(all.begin(), all.end(), [](const auto& g) { return g->group() != nullptr; });
+        }
+        if (!d_->replaySelectionNested) {
+            for (long long id : ids) sel->deselectGraphic(reinterpret_cast<const Graphic*>(static_cast<std::intptr_t>(id)));
+            d_->replaySelectionCount = sel->changeCount();
+            return;
+        }
+    }
     // A graphic inside a removed group left the canvas with it.
     auto removed = [&](const Graphic* g) {
         for (; g; g = static_cast<const Graphic*>(g->group()))
@@ -769,7 +786,27 @@ void DravelWindowController::modelRemovedGraphic(const fnd::Notification& n) {
     std::vector<std::shared_ptr<Graphic>> drop;
     for (auto& g : sel->selectedGraphics())
         if (removed(g.get())) drop.push_back(g);
-    if (!drop.empty()) sel->deselectGraphics(drop);
+    if (drop.empty()) return;
+    // An undo or redo may take graphics out one at a time (the copies of a
+    // Duplicate, each put in front of its original): the selection then
+    // announces its change once, as the replay ends, rather than once for
+    // each graphic to views that go over the whole selection every time.
+    fnd::UndoManager* um = undoManager();
+    if (um && (um->isUndoing() || um->isRedoing()) && !d_->replaySelection && viewModel_) {
+        if (auto shared = viewModel_->currentSelection(); shared.get() == sel) {
+            d_->replaySelection = std::move(shared);
+            d_->replaySelection->beginSelectionChange();
+            d_->replaySelectionCount = sel->changeCount() - 1;  // not known yet
+            d_->replayEndObserver = um->notificationCenter().addObserver(
+                fnd::UndoManagerWillEndReplayNotification, um, [this](const fnd::Notification&) { endReplaySelectionChange(); });
+        }
+    }
+    sel->deselectGraphics(drop);
+}
+
+void DravelWindowController::endReplaySelectionChange() {
+    d_->replayEndObserver.reset();
+    if (auto sel = std::move(d_->replaySelection)) sel->endSelectionChange();
 }
 
 void DravelWindowController::selectionChanged(const fnd::Notification& n) {

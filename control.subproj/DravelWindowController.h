@@ -637,6 +637,7 @@ private:
     void documentReverted(const fnd::Notification& n);
     void portfolioReplaced();
     void modelRemovedGraphic(const fnd::Notification& n);
+    void endReplaySelectionChange();
     void applyStoredSidebarState();
     void placeWindowFromStoredInfo();
     void applyStoredInspectorState();

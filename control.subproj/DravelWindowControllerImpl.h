@@ -25,6 +25,14 @@ struct DravelWindowController::Impl {
     std::unique_ptr<ZDContainingInspector> rulerInspector;
     // Layers whose last-copy question is being asked (sheet open).
     bool removingLayers = false;
+    // The selection held in one change while an undo or redo takes
+    // selected graphics out (see modelRemovedGraphic), and the notice that
+    // ends it.
+    std::shared_ptr<ZDSelection> replaySelection;
+    fnd::ObserverToken replayEndObserver;
+    // Whether a graphic of that selection lies in a group, as of its change count.
+    unsigned long replaySelectionCount = 0;
+    bool replaySelectionNested = true;
 };
 
 namespace kit {
