@@ -10,9 +10,10 @@
 //                    connection under the point among the graphics near it
 //                    (line, magnet: both ask which graphic and magnet a
 //                    connection would take, a later exact hit winning over
-//                    an earlier near one), the graphic whose text lies under
-//                    the point when some graphic near it has text there
-//                    (text), the first graphic hit (style brush)
+//                    an earlier near one), the graphic a click would edit
+//                    the text of (text: the click's hit test, text first,
+//                    then the text it takes), the first graphic hit (style
+//                    brush)
 //
 // The pointer walks over 64 points of the visible area, on and between the
 // shapes. Target: every tool within 1.3x of its bare query. The
@@ -32,6 +33,7 @@
 
 #include "BenchCanvas.h"
 #include "BenchSupport.h"
+#include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/TextArea.h"
@@ -113,23 +115,70 @@ void BM_Tool(benchmark::State& state) {
     for (auto _ : state) s.modes.mouseMoved(events[i++ % events.size()], *s.view);
 }
 
-// The text hover's question with the model's own calls: is there text under
-// the point among the graphics of the shown layers near it, and if so the
-// frontmost graphic a click would take there, text first (a graphic in front
-// with no text under the point hides the text behind it).
-Graphic* textUnderPoint(const ZDModel& model, draw::Point p, double padding) {
-    auto shown = [](const ZDLayer& layer) { return layer.isVisible(); };
-    const auto layers = ZDSpatialIndex::candidatesInRect(model, ZDSpatialIndex::rectAroundPoint(p, padding), shown);
-    const bool any = std::any_of(layers.begin(), layers.end(), [&](const auto& layer) {
-        return std::any_of(layer.graphics.begin(), layer.graphics.end(), [&](const Graphic* g) { return g->textAreaAtPoint(p); });
-    });
-    if (!any) return nullptr;
-    for (const auto& layer : layers)
-        for (Graphic* g : layer.graphics) {
-            if (g->textAreaAtPoint(p)) return g;
-            if (g->isHitByPoint(p, padding, false)) return nullptr;
+// The text hover's question with the model's own calls: the graphic a click
+// takes at the point (the graphics of the shown, unlocked layers the
+// canvas's index finds near it, front first; text under the point first, a
+// group's deepest member, an exact hit before one within the padding), then
+// what the click would edit there: the graphic its text belongs to, or a
+// line that would take a label. The tool outlines that graphic.
+const Graphic* textClickTarget(const ZDModel& model, draw::Point p, double padding) {
+    auto hitLayer = [](const ZDLayer& layer) { return layer.isVisible() && !layer.isLocked(); };
+    const auto layers = ZDSpatialIndex::candidatesInRect(model, ZDSpatialIndex::rectAroundPoint(p, padding), hitLayer);
+    Graphic* hit = nullptr;
+    Graphic* fallback = nullptr;
+    for (const auto& candidates : layers) {
+        for (Graphic* g : candidates.graphics) {
+            if (g->textAreaAtPoint(p)) {
+                hit = g;
+                break;
+            }
+            if (!g->isHitByPoint(p, padding, false)) continue;
+            Graphic* h = g;
+            if (g->isGroup())
+                if (Graphic* deepest = static_cast<Group*>(g)->deepestHitGraphic(p, padding)) h = deepest;
+            if (h->isLocked()) continue;
+            const draw::Rect f = h->frame();  // the window's scale is 1
+            if (h->isLineGraphic() || h->isHitByPoint(p, 0, false) || (2 * padding > f.width() && 2 * padding > f.height())) {
+                hit = h;
+                break;
+            }
+            fallback = h;
         }
-    return nullptr;
+        if (hit) break;
+    }
+    if (!hit) hit = fallback;
+    if (!hit || hit->isLocked()) return nullptr;
+    if (auto* line = dynamic_cast<LineGraphic*>(hit)) {
+        std::vector<Graphic*> labels;
+        line->addLabelGraphics(labels);
+        for (Graphic* label : labels)
+            if (label->textAreaAtPoint(p) && !label->isLocked()) return label;
+        return line->bezierPath().isStrokeHitByPoint(p, padding) ? line : nullptr;
+    }
+    for (const Graphic* up = hit->group(); up; up = up->group())
+        if (up->isLocked()) return nullptr;
+    TextArea* text = hit->textAreaAtPoint(p) ? hit->textAreaAtPoint(p) : hit->textArea();
+    if (!text) return nullptr;
+    return text->graphic() ? text->graphic() : hit;
+}
+
+// Before timing: the text tool outlines, at every point, what the bare
+// question answers (else the two sides answer different questions).
+bool textToolAgreesWithItsQuestion(Scene& s) {
+    s.modes.setCurrentTool(s.modes.toolWithLabel(kTools[1]), true);
+    const double padding = s.view->hitPadding();
+    int differ = 0, targets = 0;
+    for (draw::Point p : s.points) {
+        s.modes.mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, s.view->convertPointToView(p, nullptr), s.window.get()),
+                           *s.view);
+        const Graphic* shown = s.view->hoverTargetGraphic().get();
+        const Graphic* asked = textClickTarget(*s.model, p, padding);
+        if (shown != asked) ++differ;
+        if (asked) ++targets;
+    }
+    std::printf("text tool: %d of %zu points with a target, %d answered apart from the bare question\n", targets,
+                s.points.size(), differ);
+    return differ == 0;
 }
 
 void BM_Bare(benchmark::State& state) {
@@ -144,7 +193,7 @@ void BM_Bare(benchmark::State& state) {
             int info = 0;
             benchmark::DoNotOptimize(Graphic::connectionUnderPoint(p, near, &info, 1.0, false));
         } else if (which == 1) {
-            benchmark::DoNotOptimize(textUnderPoint(*s.model, p, padding));
+            benchmark::DoNotOptimize(textClickTarget(*s.model, p, padding));
         } else {
             benchmark::DoNotOptimize(s.model->graphicAtPoint(p, padding, false, false, false));
         }
@@ -163,6 +212,10 @@ int main(int argc, char** argv) {
     // Repetitions interleaved at random: a change of the shared machine's
     // load falls on tools and baselines alike.
     std::vector<char*> args = bench::argumentsWithInterleaving(argc, argv);
+    if (!textToolAgreesWithItsQuestion(scene())) {
+        std::fprintf(stderr, "tool_hover_bench: the text tool and its bare question disagree\n");
+        return 1;
+    }
     auto medians = bench::runBenchmarks(static_cast<int>(args.size()), args.data(), 7, [] {
         std::printf("canvas: %zu graphics, window %.0f x %.0f at 100 %%, 64 pointer positions in the visible area\n", scene().model->allGraphics().size(), Width, Height);
     }, bench::MedianNames::Full);

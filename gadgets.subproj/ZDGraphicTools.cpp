@@ -1029,16 +1029,8 @@ void ZDTextTool::followTextAt(const kit::Event& e, GraphicView& view) {
     if (!canvas) return;
     const draw::Point p = view.convertPointFromView(e.locationInWindow, nullptr);
     if (!draw::pointInRect(p, view.visibleRect())) return;
-    // The click's hit test runs only when some graphic of a shown layer is
-    // near the pointer.
-    auto shown = [](const ZDLayer& layer) { return layer.isVisible(); };
-    bool near = false;
-    for (const auto& layer : ZDSpatialIndex::candidatesInRect(*canvas, ZDSpatialIndex::rectAroundPoint(p, view.hitPadding()), shown))
-        if (!layer.graphics.empty()) {
-            near = true;
-            break;
-        }
-    if (!near) return;
+    // The click's own hit test asks the canvas's index for the graphics near
+    // the pointer, and answers at once where there are none.
     const TextClickTarget target = textClickTargetAt(p, view);
     hover_ = target.graphic;
     hoverWouldCreate_ = target.graphic && target.wouldCreate;
