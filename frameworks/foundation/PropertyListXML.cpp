@@ -154,16 +154,16 @@ public:
 private:
     template <class Same, class Make>
     const Value* lookUp(std::uint64_t hash, Same same, Make make) {
-        if (slots_.empty()) slots_.resize(kSlots);
-        std::size_t i = static_cast<std::size_t>(hash) & (kSlots - 1);
-        for (;; i = (i + 1) & (kSlots - 1)) {
+        if (slots_.empty()) slots_.resize(kFirstSlots);
+        std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = static_cast<std::size_t>(hash) & mask;; i = (i + 1) & mask) {
             Slot& s = slots_[i];
             if (!s.used) {
                 if (count_ < kSlots / 2) {
                     s.used = true;
                     s.hash = hash;
                     s.value = make();
-                    ++count_;
+                    if (++count_ * 2 >= slots_.size() && slots_.size() < kSlots) grow();
                 }
                 return nullptr;
             }
@@ -171,6 +171,20 @@ private:
         }
     }
 
+    // Twice the slots, the values kept: a small read needs only a small table.
+    void grow() {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        std::size_t mask = slots_.size() - 1;
+        for (Slot& s : old) {
+            if (!s.used) continue;
+            std::size_t i = static_cast<std::size_t>(s.hash) & mask;
+            while (slots_[i].used) i = (i + 1) & mask;
+            slots_[i] = std::move(s);
+        }
+    }
+
+    static constexpr std::size_t kFirstSlots = std::size_t(1) << 8;
     static constexpr std::size_t kSlots = std::size_t(1) << 15;
     struct Slot {
         std::uint64_t hash = 0;
@@ -647,12 +661,14 @@ struct Cursor {
     const Byte* p;
     const Byte* e;
 
-    bool at(std::string_view s) const {
-        return static_cast<std::size_t>(e - p) >= s.size() && std::memcmp(p, s.data(), s.size()) == 0;
+    template <std::size_t N>
+    bool at(const char (&s)[N]) const {
+        return static_cast<std::size_t>(e - p) >= N - 1 && std::memcmp(p, s, N - 1) == 0;
     }
-    bool take(std::string_view s) {
+    template <std::size_t N>
+    bool take(const char (&s)[N]) {
         if (!at(s)) return false;
-        p += s.size();
+        p += N - 1;
         return true;
     }
     std::size_t skipSpace() {
@@ -753,16 +769,15 @@ struct Cursor {
             plist::appendUTF8(out, v);
             return true;
         }
-        static constexpr struct {
-            std::string_view name;
-            char c;
-        } kPredefined[] = {{"lt;", '<'}, {"gt;", '>'}, {"amp;", '&'}, {"apos;", '\''}, {"quot;", '"'}};
-        for (const auto& ent : kPredefined)
-            if (take(ent.name)) {
-                out += ent.c;
-                return true;
-            }
-        return false;
+        char ch = 0;
+        if (take("lt;")) ch = '<';
+        else if (take("gt;")) ch = '>';
+        else if (take("amp;")) ch = '&';
+        else if (take("apos;")) ch = '\'';
+        else if (take("quot;")) ch = '"';
+        else return false;
+        out += ch;
+        return true;
     }
 };
 
@@ -772,23 +787,23 @@ inline Tag elementName(Cursor& c) {
     const Byte* from = c.p;
     while (c.p < c.e && ((*c.p >= 'a' && *c.p <= 'z') || (*c.p >= 'A' && *c.p <= 'Z'))) ++c.p;
     if (c.p >= c.e || !(isSpace(*c.p) || *c.p == '>' || *c.p == '/')) return Tag::Unknown;
-    std::string_view n(reinterpret_cast<const char*>(from), static_cast<std::size_t>(c.p - from));
-    switch (n.size()) {
-    case 3: return n == "key" ? Tag::Key : Tag::Unknown;
+    auto is = [from](const char(&name)[5]) { return std::memcmp(from, name, 4) == 0; };
+    switch (c.p - from) {
+    case 3: return std::memcmp(from, "key", 3) == 0 ? Tag::Key : Tag::Unknown;
     case 4:
-        if (n == "dict") return Tag::Dict;
-        if (n == "real") return Tag::Real;
-        if (n == "true") return Tag::True;
-        if (n == "date") return Tag::Date;
-        if (n == "data") return Tag::Data;
+        if (is("dict")) return Tag::Dict;
+        if (is("real")) return Tag::Real;
+        if (is("true")) return Tag::True;
+        if (is("date")) return Tag::Date;
+        if (is("data")) return Tag::Data;
         return Tag::Unknown;
     case 5:
-        if (n == "array") return Tag::Array;
-        if (n == "plist") return Tag::Plist;
-        if (n == "false") return Tag::False;
+        if (std::memcmp(from, "array", 5) == 0) return Tag::Array;
+        if (std::memcmp(from, "plist", 5) == 0) return Tag::Plist;
+        if (std::memcmp(from, "false", 5) == 0) return Tag::False;
         return Tag::Unknown;
-    case 6: return n == "string" ? Tag::String : Tag::Unknown;
-    case 7: return n == "integer" ? Tag::Integer : Tag::Unknown;
+    case 6: return std::memcmp(from, "string", 6) == 0 ? Tag::String : Tag::Unknown;
+    case 7: return std::memcmp(from, "integer", 7) == 0 ? Tag::Integer : Tag::Unknown;
     default: return Tag::Unknown;
     }
 }
@@ -813,8 +828,11 @@ inline std::string_view tagName(Tag t) {
 
 // "</name" S? ">", name being t's; c is at "</".
 inline bool endTag(Cursor& c, Tag t) {
+    std::string_view name = tagName(t);
+    if (static_cast<std::size_t>(c.e - c.p) < name.size() + 3) return false;
     c.p += 2;
-    if (!c.take(tagName(t))) return false;
+    for (char ch : name)
+        if (*c.p++ != static_cast<Byte>(ch)) return false;
     c.skipSpace();
     return c.take(">");
 }
