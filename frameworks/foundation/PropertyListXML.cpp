@@ -869,7 +869,7 @@ inline bool doctype(Cursor& c) {
     auto systemChar = [](Byte b) { return b >= 0x20 && b < 0x7F; };
     auto pubidChar = [](Byte b) {
         return b == ' ' || b == '\n' || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
-               std::strchr("-'()+,./:=?;!*#@$_%", b) != nullptr;
+               (b != 0 && std::strchr("-'()+,./:=?;!*#@$_%", b) != nullptr);
     };
     if (!c.skipSpace()) return false;
     const Byte* from = c.p;

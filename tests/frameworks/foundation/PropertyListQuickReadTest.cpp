@@ -152,6 +152,7 @@ TEST(PropertyListXMLQuick, LeavesOtherDocumentsAndEveryErrorToLibxml2) {
         "  <?xml version=\"1.0\"?><plist><true/></plist>",
         "<?xml version=\"1.0\" encoding=\"UTF-8\"><plist><true/></plist>",
         "<!DOCTYPE plist PUBLIC \"bad{id\" \"x\"><plist><true/></plist>",
+        std::string("<!DOCTYPE plist PUBLIC \"a\0b\" \"x\"><plist><true/></plist>", 55),
         "<plist><string>x</string ",
     };
     for (const std::string& doc : cases) {
