@@ -20,10 +20,12 @@ inline void saxCharacters(void*, const xmlChar*, int) {}
 // glibc keeps small freed blocks aside and sorts them out at the next large
 // allocation, whoever makes it: a read run after one that freed a large
 // value pays for that freeing. Each side of a comparison calls this at the
-// end of its timed work (one large block handed out and back), so each pays
-// for what it freed itself.
+// end of its timed work, so each pays for what it freed itself. The block
+// is larger than glibc ever serves from its heap (it is mapped, never
+// touched, and unmapped again), so asking for it sorts the freed blocks out
+// and changes nothing else: the heap is neither grown nor trimmed.
 inline void settleHeap() {
-    void* volatile block = std::malloc(std::size_t(1) << 20);
+    void* volatile block = std::malloc(std::size_t(64) << 20);
     std::free(block);
 }
 
