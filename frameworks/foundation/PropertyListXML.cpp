@@ -1,6 +1,7 @@
-// XML property lists. Reading streams through libxml2's SAX2 parser and
-// builds the Value as the elements arrive, so no document tree is ever made;
-// writing appends to one string.
+// XML property lists. Reading builds the Value as the elements arrive, so no
+// document tree is ever made: the usual documents are parsed in place by the
+// quick reader below, every other one (and every broken one) streams through
+// libxml2's SAX2 parser; writing appends to one string.
 //
 // Equal small values read once: short strings and small containers whose
 // content repeats (styles, colours, attribute runs) are built once per read
