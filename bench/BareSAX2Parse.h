@@ -6,6 +6,7 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -15,6 +16,18 @@ inline void saxStart(void*, const xmlChar*, const xmlChar*, const xmlChar*, int,
                      const xmlChar**) {}
 inline void saxEnd(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
 inline void saxCharacters(void*, const xmlChar*, int) {}
+
+// glibc keeps small freed blocks aside and sorts them out at the next large
+// allocation, whoever makes it: a read run after one that freed a large
+// value pays for that freeing. Each side of a comparison calls this at the
+// end of its timed work, so each pays for what it freed itself. The block
+// is larger than glibc ever serves from its heap (it is mapped, never
+// touched, and unmapped again), so asking for it sorts the freed blocks out
+// and changes nothing else: the heap is neither grown nor trimmed.
+inline void settleHeap() {
+    void* volatile block = std::malloc(std::size_t(64) << 20);
+    std::free(block);
+}
 
 // True when the bytes parse as well-formed XML.
 inline bool bareSAX2Parse(std::string_view bytes) {

@@ -52,17 +52,22 @@ std::string readFile(const std::string& path) {
 void BM_BareXMLParse(benchmark::State& state) {
     const std::string& path = fixture().path;
     for (auto _ : state) {
-        auto v = fnd::readXMLPropertyList(readFile(path));
-        if (!v) state.SkipWithError("parse failed");
-        benchmark::DoNotOptimize(v);
+        {
+            auto v = fnd::readXMLPropertyList(readFile(path));
+            if (!v) state.SkipWithError("parse failed");
+            benchmark::DoNotOptimize(v);
+        }
+        bench::settleHeap();
     }
 }
 
 // libxml2's SAX2 parse of the same bytes with callbacks that do nothing.
 void BM_SAX2EmptyParse(benchmark::State& state) {
     const std::string& path = fixture().path;
-    for (auto _ : state)
+    for (auto _ : state) {
         if (!bench::bareSAX2Parse(readFile(path))) state.SkipWithError("parse failed");
+        bench::settleHeap();
+    }
 }
 
 void BM_OpenDocument(benchmark::State& state) {
@@ -117,7 +122,7 @@ int main(int argc, char** argv) {
     auto sax = medians.find("BM_SAX2EmptyParse");
     auto read = medians.find("BM_BareXMLParse");
     if (sax != medians.end() && read != medians.end() && sax->second > 0)
-        std::printf("\nmedian property-list read %.2f ms, libxml2 SAX2 with empty callbacks %.2f ms, ratio %.3f (target: within 2)\n",
+        std::printf("\nmedian property-list read %.2f ms, libxml2 SAX2 with empty callbacks %.2f ms, ratio %.3f (target: within 1.5)\n",
                     read->second, sax->second, read->second / sax->second);
     auto open = medians.find("BM_OpenDocument");
     auto bare = medians.find("BM_BareXMLParse");

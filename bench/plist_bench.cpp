@@ -134,12 +134,14 @@ std::string readWholeFile(const std::string& path) {
     return bytes;
 }
 
-// Times fn's CPU use for each iteration.
+// Times fn's CPU use for each iteration, the allocator's work on what fn
+// freed included (bench::settleHeap).
 template <class F>
 void timed(benchmark::State& state, F fn) {
     for (auto _ : state) {
         double t0 = cpuNow();
         if (!fn(state)) break;
+        bench::settleHeap();
         state.SetIterationTime(cpuNow() - t0);
     }
 }

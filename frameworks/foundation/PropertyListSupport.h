@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/Error.h"
+#include "foundation/Result.h"
 #include "foundation/Value.h"
 
 namespace fnd::plist {
@@ -86,6 +87,14 @@ void appendInteger(std::string& out, std::int64_t v);
 // An integer value as written in XML and text: exact, also above INT64_MAX.
 void appendInteger(std::string& out, const Value& v);
 void appendReal(std::string& out, double d);
+
+// The XML reader's two ways. The quick one reads the usual property lists
+// (UTF-8, no internal DTD subset, no processing instructions, no attributes
+// but <plist version>): true with the value, false when it leaves the
+// document to libxml2, which reads every document and reports what is wrong.
+// readXMLPropertyList tries the first, then the second.
+bool readXMLQuickly(std::string_view bytes, Value& out);
+Result<Value> readXMLWithLibxml2(std::string_view bytes);
 
 // Trims ASCII white space.
 std::string_view trim(std::string_view s);

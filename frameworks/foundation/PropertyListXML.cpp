@@ -1,6 +1,7 @@
-// XML property lists. Reading streams through libxml2's SAX2 parser and
-// builds the Value as the elements arrive, so no document tree is ever made;
-// writing appends to one string.
+// XML property lists. Reading builds the Value as the elements arrive, so no
+// document tree is ever made: the usual documents are parsed in place by the
+// quick reader below, every other one (and every broken one) streams through
+// libxml2's SAX2 parser; writing appends to one string.
 //
 // Equal small values read once: short strings and small containers whose
 // content repeats (styles, colours, attribute runs) are built once per read
@@ -22,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -153,16 +155,16 @@ public:
 private:
     template <class Same, class Make>
     const Value* lookUp(std::uint64_t hash, Same same, Make make) {
-        if (slots_.empty()) slots_.resize(kSlots);
-        std::size_t i = static_cast<std::size_t>(hash) & (kSlots - 1);
-        for (;; i = (i + 1) & (kSlots - 1)) {
+        if (slots_.empty()) slots_.resize(kFirstSlots);
+        std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = static_cast<std::size_t>(hash) & mask;; i = (i + 1) & mask) {
             Slot& s = slots_[i];
             if (!s.used) {
                 if (count_ < kSlots / 2) {
                     s.used = true;
                     s.hash = hash;
                     s.value = make();
-                    ++count_;
+                    if (++count_ * 2 >= slots_.size() && slots_.size() < kSlots) grow();
                 }
                 return nullptr;
             }
@@ -170,6 +172,20 @@ private:
         }
     }
 
+    // Twice the slots, the values kept: a small read needs only a small table.
+    void grow() {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        std::size_t mask = slots_.size() - 1;
+        for (Slot& s : old) {
+            if (!s.used) continue;
+            std::size_t i = static_cast<std::size_t>(s.hash) & mask;
+            while (slots_[i].used) i = (i + 1) & mask;
+            slots_[i] = std::move(s);
+        }
+    }
+
+    static constexpr std::size_t kFirstSlots = std::size_t(1) << 8;
     static constexpr std::size_t kSlots = std::size_t(1) << 15;
     struct Slot {
         std::uint64_t hash = 0;
@@ -183,6 +199,10 @@ private:
 class XMLReader {
 public:
     Result<Value> run(std::string_view bytes);
+    // The quick reader (see "The quick reader" below): true with the value
+    // read, false when it leaves the document to libxml2. A reader that
+    // declined is spent; the document is read again by a new one.
+    bool runQuick(std::string_view bytes, Value& out);
     // The same, reading the open file in chunks; the hook sees array elements.
     Result<Value> runFile(int fd, std::size_t size, const XMLArrayElementHook& hook);
 
@@ -203,8 +223,15 @@ private:
     static void onStart(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*, int, const xmlChar**,
                         int nbAttributes, int, const xmlChar** attributes) {
         XMLReader* me = self(ctx);
-        me->start(reinterpret_cast<const char*>(localname), prefix ? Tag::Unknown : me->tagOf(localname), nbAttributes,
-                  attributes);
+        Tag tag = prefix ? Tag::Unknown : me->tagOf(localname);
+        me->start(reinterpret_cast<const char*>(localname), tag);
+        if (tag != Tag::Plist || me->failed_) return;
+        // Attributes come as (localname, prefix, URI, value, end) quintuples.
+        for (int i = 0; i < nbAttributes; ++i) {
+            const xmlChar** a = attributes + 5 * i;
+            if (std::strcmp(reinterpret_cast<const char*>(a[0]), "version") != 0) continue;
+            me->version(std::string_view(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3])));
+        }
     }
     // The parser hands out each element name as one string of its
     // dictionary, so the names met so far are known by address.
@@ -251,17 +278,20 @@ private:
         if (failed_) return;
         failed_ = true;
         error_ = plist::corruptAtLine(kFormat, line(), what);
-        xmlStopParser(ctxt_);
+        if (ctxt_) xmlStopParser(ctxt_);
     }
 
-    void start(const char* name, Tag tag, int nbAttributes, const xmlChar** attributes);
+    void start(const char* name, Tag tag);
+    // The version attribute of <plist>.
+    void version(std::string_view v);
     void end();
     void characters(const char* s, std::size_t n);
+    // The end of the leaf element being read, whose text is text.
+    void endLeaf(std::string_view text);
     // v is the value just read; hash says what it holds when shareable.
     void deliver(Value v, std::uint64_t hash, bool shareable);
     // v itself, or the equal value read before.
     void share(Value& v, std::uint64_t hash);
-    void finishLeaf();
     xmlSAXHandler saxHandler() const;
     Result<Value> finish();
 
@@ -330,22 +360,12 @@ void XMLReader::deliver(Value v, std::uint64_t hash, bool shareable) {
     }
 }
 
-void XMLReader::start(const char* name, Tag tag, int nbAttributes, const xmlChar** attributes) {
+void XMLReader::start(const char* name, Tag tag) {
     if (failed_) return;
     if (leaf_ != Tag::Unknown) return fail(std::string("unexpected element <") + name + "> inside a value");
     if (tag == Tag::Plist) {
         if (seenPlist_ || haveRoot_ || depth_ > 0) return fail("unexpected <plist>");
         seenPlist_ = plistOpen_ = true;
-        // Attributes come as (localname, prefix, URI, value, end) quintuples.
-        for (int i = 0; i < nbAttributes; ++i) {
-            const xmlChar** a = attributes + 5 * i;
-            if (std::strcmp(reinterpret_cast<const char*>(a[0]), "version") != 0) continue;
-            std::string v(reinterpret_cast<const char*>(a[3]), reinterpret_cast<const char*>(a[4]));
-            if (v.rfind("1.", 0) != 0 && v != "0.9") {
-                fail("unknown version “" + v + "”");
-                error_.code = PropertyListReadUnknownVersionError;
-            }
-        }
         return;
     }
     if (tag == Tag::Unknown) return fail(std::string("unknown element <") + name + ">");
@@ -355,7 +375,7 @@ void XMLReader::start(const char* name, Tag tag, int nbAttributes, const xmlChar
         if (!top || !top->isDict || top->haveKey)
             return fail(top && top->isDict ? "two <key>s in a row" : "<key> outside a dictionary");
         leaf_ = Tag::Key;
-        top->key.clear();
+        text_.clear();
         return;
     }
     if (top && top->isDict && !top->haveKey) return fail(std::string("<") + name + "> in a dictionary without a <key>");
@@ -373,68 +393,80 @@ void XMLReader::start(const char* name, Tag tag, int nbAttributes, const xmlChar
     text_.clear();
 }
 
+void XMLReader::version(std::string_view v) {
+    if (failed_) return;
+    if (v.rfind("1.", 0) != 0 && v != "0.9") {
+        fail("unknown version “" + std::string(v) + "”");
+        error_.code = PropertyListReadUnknownVersionError;
+    }
+}
+
 void XMLReader::characters(const char* s, std::size_t n) {
     if (failed_) return;
     if (n > textLeft_) return fail("too much text: entities expand the document far beyond its size");
     textLeft_ -= n;
-    if (leaf_ == Tag::Key) {
-        stack_[depth_ - 1].key.append(s, n);
-    } else if (leaf_ != Tag::Unknown) {
+    if (leaf_ != Tag::Unknown) {
         text_.append(s, n);
     } else if (!allSpace(s, n)) {
         fail("text outside of a value");
     }
 }
 
-void XMLReader::finishLeaf() {
+void XMLReader::endLeaf(std::string_view text) {
+    if (failed_) return;
     Tag tag = leaf_;
     leaf_ = Tag::Unknown;
     switch (tag) {
-    case Tag::Key: stack_[depth_ - 1].haveKey = true; return;
+    case Tag::Key: {
+        Frame& f = stack_[depth_ - 1];
+        f.key.assign(text);
+        f.haveKey = true;
+        return;
+    }
     case Tag::String: {
-        if (!sharing_ || text_.size() > kShareTextBytes) return deliver(Value(std::string(text_)), 0, false);
-        std::uint64_t hash = mix(1, hashText(text_));
+        if (!sharing_ || text.size() > kShareTextBytes) return deliver(Value(text), 0, false);
+        std::uint64_t hash = mix(1, hashText(text));
         Value made;
-        const Value* same = shared_.findString(hash, text_, made);
+        const Value* same = shared_.findString(hash, text, made);
         if (same) return deliver(*same, hash, true);
-        if (made.isNull()) made = Value(std::string(text_));  // the table is full
+        if (made.isNull()) made = Value(text);  // the table is full
         deliver(std::move(made), hash, true);
         return;
     }
     case Tag::True:
     case Tag::False:
-        if (!allSpace(text_.data(), text_.size()))
+        if (!allSpace(text.data(), text.size()))
             return fail(std::string(tag == Tag::True ? "<true>" : "<false>") + " holds text");
         deliver(Value(tag == Tag::True), tag == Tag::True ? 2 : 3, true);
         return;
     case Tag::Integer: {
         std::int64_t i;
-        if (!plist::parseInteger(text_, i)) {
+        if (!plist::parseInteger(text, i)) {
             std::uint64_t beyond;
-            if (plist::parseUnsignedBeyondSigned(text_, beyond)) {
+            if (plist::parseUnsignedBeyondSigned(text, beyond)) {
                 deliver(Value::unsignedInteger(beyond), mix(5, beyond), true);
                 return;
             }
-            return fail("bad <integer> “" + std::string(plist::trim(text_)) + "”");
+            return fail("bad <integer> “" + std::string(plist::trim(text)) + "”");
         }
         deliver(Value(static_cast<long long>(i)), mix(4, static_cast<std::uint64_t>(i)), true);
         return;
     }
     case Tag::Real: {
         double d;
-        if (!plist::parseReal(text_, d)) return fail("bad <real> “" + std::string(plist::trim(text_)) + "”");
+        if (!plist::parseReal(text, d)) return fail("bad <real> “" + std::string(plist::trim(text)) + "”");
         deliver(Value(d), mix(6, std::bit_cast<std::uint64_t>(d)), true);
         return;
     }
     case Tag::Date: {
         Date d;
-        if (!dateFromXMLString(text_, d)) return fail("bad <date> “" + std::string(plist::trim(text_)) + "”");
+        if (!dateFromXMLString(text, d)) return fail("bad <date> “" + std::string(plist::trim(text)) + "”");
         deliver(Value(d), mix(7, std::bit_cast<std::uint64_t>(d.secondsSinceReferenceDate)), true);
         return;
     }
     case Tag::Data: {
         Bytes b;
-        if (!plist::decodeBase64(text_, b)) return fail("bad base64 in <data>");
+        if (!plist::decodeBase64(text, b)) return fail("bad base64 in <data>");
         bool small = b.size() <= kShareTextBytes;
         std::uint64_t hash =
             small ? mix(8, hashText(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()))) : 0;
@@ -447,7 +479,7 @@ void XMLReader::finishLeaf() {
 
 void XMLReader::end() {
     if (failed_) return;
-    if (leaf_ != Tag::Unknown) return finishLeaf();
+    if (leaf_ != Tag::Unknown) return endLeaf(text_);
     if (depth_ == 0) {
         plistOpen_ = false;  // </plist>
         return;
@@ -555,6 +587,445 @@ Result<Value> XMLReader::runFile(int fd, std::size_t size, const XMLArrayElement
         return plist::corrupt(kFormat, {}, "the document is empty");
     }
     return finish();
+}
+
+// ---------------------------------------------------------------------------
+// The quick reader
+//
+// Property lists as this program and most others write them use a small
+// part of XML: UTF-8, an XML declaration, a DOCTYPE naming the DTD, elements
+// without attributes but for <plist version="...">, the five predefined
+// entities, character references, comments and CDATA sections. The quick
+// reader parses that part itself, in place, and builds the value with the
+// same steps as the libxml2 reader (start, endLeaf, end). Anything else (an
+// encoding other than UTF-8, an internal DTD subset, processing
+// instructions, other attributes, namespaces, carriage returns, nesting
+// deeper than kQuickDepth, long comments or CDATA sections) and any error
+// make it decline, and the document is read again by libxml2, which reads
+// every document the reader accepts and says what is wrong with the others.
+// So it accepts only well-formed documents, and reads them as libxml2 does.
+
+namespace quick {
+
+using Byte = unsigned char;
+
+// Elements open at once (libxml2 refuses more than 256).
+constexpr int kQuickDepth = 200;
+// Comments and CDATA sections longer than this are left to libxml2, which
+// has limits of its own for them.
+constexpr std::size_t kQuickSectionBytes = std::size_t(1) << 20;
+
+constexpr bool isSpace(Byte c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// Bytes a run of character data cannot simply pass over: markup, the end of
+// a CDATA section ("]]>" may not appear in text), control characters
+// (carriage returns included: libxml2 changes line ends, the quick reader
+// leaves such documents to it) and the start of a multi-byte character.
+struct TextTable {
+    bool special[256] = {};
+    constexpr TextTable() {
+        for (int c = 0; c < 0x20; ++c) special[c] = c != '\t' && c != '\n';
+        for (int c = 0x80; c < 256; ++c) special[c] = true;
+        special[static_cast<int>('<')] = special[static_cast<int>('&')] = special[static_cast<int>(']')] = true;
+    }
+};
+constexpr TextTable kText;
+
+// The length of the well-formed UTF-8 sequence at p of a character XML 1.0
+// allows (no surrogates, U+FFFE or U+FFFF), or 0.
+inline std::size_t charLength(const Byte* p, const Byte* e) {
+    Byte c = p[0];
+    auto cont = [&](std::ptrdiff_t i) { return p + i < e && (p[i] & 0xC0) == 0x80; };
+    if (c < 0xC2) return 0;
+    if (c < 0xE0) return cont(1) ? 2 : 0;
+    if (c < 0xF0) {
+        if (!cont(1) || !cont(2)) return 0;
+        char32_t cp = (char32_t(c & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | char32_t(p[2] & 0x3F);
+        if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) return 0;
+        return 3;
+    }
+    if (c < 0xF5) {
+        if (!cont(1) || !cont(2) || !cont(3)) return 0;
+        char32_t cp = (char32_t(c & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) | (char32_t(p[2] & 0x3F) << 6) |
+                      char32_t(p[3] & 0x3F);
+        return cp >= 0x10000 && cp <= 0x10FFFF ? 4 : 0;
+    }
+    return 0;
+}
+
+inline bool isXMLChar(char32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+struct Cursor {
+    const Byte* p;
+    const Byte* e;
+
+    template <std::size_t N>
+    bool at(const char (&s)[N]) const {
+        return static_cast<std::size_t>(e - p) >= N - 1 && std::memcmp(p, s, N - 1) == 0;
+    }
+    template <std::size_t N>
+    bool take(const char (&s)[N]) {
+        if (!at(s)) return false;
+        p += N - 1;
+        return true;
+    }
+    std::size_t skipSpace() {
+        const Byte* from = p;
+        while (p < e && isSpace(*p)) ++p;
+        return static_cast<std::size_t>(p - from);
+    }
+    // S? '=' S? and the opening quote; the quote, or 0.
+    Byte equalsQuote() {
+        skipSpace();
+        if (!take("=")) return 0;
+        skipSpace();
+        if (p >= e || (*p != '"' && *p != '\'')) return 0;
+        return *p++;
+    }
+    // A quoted value of the bytes ok allows, after its opening quote.
+    template <class Ok>
+    bool quoted(Byte quote, Ok ok, std::string_view& value) {
+        const Byte* from = p;
+        while (p < e && *p != quote) {
+            if (!ok(*p)) return false;
+            ++p;
+        }
+        if (p >= e) return false;
+        value = std::string_view(reinterpret_cast<const char*>(from), static_cast<std::size_t>(p - from));
+        ++p;
+        return true;
+    }
+
+    // A comment, from just after "<!--" to just after "-->".
+    bool comment() {
+        const Byte* from = p;
+        while (p < e) {
+            Byte c = *p;
+            if (c == '-') {
+                if (p + 1 < e && p[1] == '-') {
+                    if (p + 2 < e && p[2] == '>') {
+                        p += 3;
+                        return static_cast<std::size_t>(p - from) <= kQuickSectionBytes;
+                    }
+                    return false;  // "--" inside a comment
+                }
+                ++p;
+            } else if (c < 0x80) {
+                if (c < 0x20 && c != '\t' && c != '\n') return false;
+                ++p;
+            } else {
+                std::size_t n = charLength(p, e);
+                if (!n) return false;
+                p += n;
+            }
+        }
+        return false;
+    }
+
+    // A CDATA section's content, from just after "<![CDATA[" to just after "]]>".
+    bool cdata(std::string& out) {
+        const Byte* from = p;
+        while (p < e) {
+            Byte c = *p;
+            if (c == ']' && p + 2 < e && p[1] == ']' && p[2] == '>') {
+                out.append(reinterpret_cast<const char*>(from), static_cast<std::size_t>(p - from));
+                p += 3;
+                return static_cast<std::size_t>(p - from) <= kQuickSectionBytes;
+            }
+            if (c < 0x80) {
+                if (c < 0x20 && c != '\t' && c != '\n') return false;
+                ++p;
+            } else {
+                std::size_t n = charLength(p, e);
+                if (!n) return false;
+                p += n;
+            }
+        }
+        return false;
+    }
+
+    // An entity or character reference, from its '&', appended as text.
+    bool reference(std::string& out) {
+        ++p;
+        if (p < e && *p == '#') {
+            ++p;
+            bool hex = p < e && *p == 'x';
+            if (hex) ++p;
+            char32_t v = 0;
+            int digits = 0;
+            for (; p < e && *p != ';'; ++p, ++digits) {
+                int d;
+                if (*p >= '0' && *p <= '9') d = *p - '0';
+                else if (hex && *p >= 'a' && *p <= 'f') d = *p - 'a' + 10;
+                else if (hex && *p >= 'A' && *p <= 'F') d = *p - 'A' + 10;
+                else return false;
+                v = v * (hex ? 16 : 10) + static_cast<char32_t>(d);
+                if (v > 0x10FFFF) return false;
+            }
+            if (p >= e || digits == 0 || !isXMLChar(v)) return false;
+            ++p;
+            plist::appendUTF8(out, v);
+            return true;
+        }
+        char ch = 0;
+        if (take("lt;")) ch = '<';
+        else if (take("gt;")) ch = '>';
+        else if (take("amp;")) ch = '&';
+        else if (take("apos;")) ch = '\'';
+        else if (take("quot;")) ch = '"';
+        else return false;
+        out += ch;
+        return true;
+    }
+};
+
+// The element names of property lists, by their bytes (ASCII letters, then
+// white space, '>' or '/'); Unknown for any other name.
+inline Tag elementName(Cursor& c) {
+    const Byte* from = c.p;
+    while (c.p < c.e && ((*c.p >= 'a' && *c.p <= 'z') || (*c.p >= 'A' && *c.p <= 'Z'))) ++c.p;
+    if (c.p >= c.e || !(isSpace(*c.p) || *c.p == '>' || *c.p == '/')) return Tag::Unknown;
+    auto is = [from](const char(&name)[5]) { return std::memcmp(from, name, 4) == 0; };
+    switch (c.p - from) {
+    case 3: return std::memcmp(from, "key", 3) == 0 ? Tag::Key : Tag::Unknown;
+    case 4:
+        if (is("dict")) return Tag::Dict;
+        if (is("real")) return Tag::Real;
+        if (is("true")) return Tag::True;
+        if (is("date")) return Tag::Date;
+        if (is("data")) return Tag::Data;
+        return Tag::Unknown;
+    case 5:
+        if (std::memcmp(from, "array", 5) == 0) return Tag::Array;
+        if (std::memcmp(from, "plist", 5) == 0) return Tag::Plist;
+        if (std::memcmp(from, "false", 5) == 0) return Tag::False;
+        return Tag::Unknown;
+    case 6: return std::memcmp(from, "string", 6) == 0 ? Tag::String : Tag::Unknown;
+    case 7: return std::memcmp(from, "integer", 7) == 0 ? Tag::Integer : Tag::Unknown;
+    default: return Tag::Unknown;
+    }
+}
+
+inline std::string_view tagName(Tag t) {
+    switch (t) {
+    case Tag::Plist: return "plist";
+    case Tag::Dict: return "dict";
+    case Tag::Array: return "array";
+    case Tag::Key: return "key";
+    case Tag::String: return "string";
+    case Tag::Integer: return "integer";
+    case Tag::Real: return "real";
+    case Tag::True: return "true";
+    case Tag::False: return "false";
+    case Tag::Date: return "date";
+    case Tag::Data: return "data";
+    case Tag::Unknown: break;
+    }
+    return {};
+}
+
+// "</name" S? ">", name being t's; c is at "</".
+inline bool endTag(Cursor& c, Tag t) {
+    std::string_view name = tagName(t);
+    if (static_cast<std::size_t>(c.e - c.p) < name.size() + 3) return false;
+    c.p += 2;
+    for (char ch : name)
+        if (*c.p++ != static_cast<Byte>(ch)) return false;
+    c.skipSpace();
+    return c.take(">");
+}
+
+// The XML declaration, from just after "<?xml": version 1.0, UTF-8 if an
+// encoding is named.
+inline bool declaration(Cursor& c) {
+    auto digitsAndDot = [](Byte b) { return (b >= '0' && b <= '9') || b == '.'; };
+    auto encodingChar = [](Byte b) {
+        return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '.' || b == '_' ||
+               b == '-';
+    };
+    auto lettersOnly = [](Byte b) { return b >= 'a' && b <= 'z'; };
+    if (!c.skipSpace() || !c.take("version")) return false;
+    Byte q = c.equalsQuote();
+    std::string_view v;
+    if (!q || !c.quoted(q, digitsAndDot, v) || v != "1.0") return false;
+    std::size_t space = c.skipSpace();
+    if (space && c.take("encoding")) {
+        if (!(q = c.equalsQuote()) || !c.quoted(q, encodingChar, v) || v.size() != 5) return false;
+        for (std::size_t i = 0; i < 5; ++i)
+            if (std::tolower(static_cast<Byte>(v[i])) != "utf-8"[i]) return false;
+        space = c.skipSpace();
+    }
+    if (space && c.take("standalone")) {
+        if (!(q = c.equalsQuote()) || !c.quoted(q, lettersOnly, v) || (v != "yes" && v != "no")) return false;
+        c.skipSpace();
+    }
+    return c.take("?>");
+}
+
+// A DOCTYPE without an internal subset, from just after "<!DOCTYPE".
+inline bool doctype(Cursor& c) {
+    auto systemChar = [](Byte b) { return b >= 0x20 && b < 0x7F; };
+    auto pubidChar = [](Byte b) {
+        return b == ' ' || b == '\n' || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
+               (b != 0 && std::strchr("-'()+,./:=?;!*#@$_%", b) != nullptr);
+    };
+    if (!c.skipSpace()) return false;
+    const Byte* from = c.p;
+    while (c.p < c.e && ((*c.p >= 'a' && *c.p <= 'z') || (*c.p >= 'A' && *c.p <= 'Z') || *c.p == '_' ||
+                         (c.p > from && ((*c.p >= '0' && *c.p <= '9') || *c.p == '.' || *c.p == '-'))))
+        ++c.p;
+    if (c.p == from) return false;
+    std::size_t space = c.skipSpace();
+    std::string_view literal;
+    auto systemLiteral = [&] {
+        if (c.p >= c.e || (*c.p != '"' && *c.p != '\'')) return false;
+        Byte q = *c.p++;
+        return c.quoted(q, [&](Byte b) { return systemChar(b) && b != q; }, literal);
+    };
+    if (space && c.take("PUBLIC")) {
+        if (!c.skipSpace() || c.p >= c.e || (*c.p != '"' && *c.p != '\'')) return false;
+        Byte q = *c.p++;
+        if (!c.quoted(q, [&](Byte b) { return pubidChar(b) && b != q; }, literal)) return false;
+        if (!c.skipSpace() || !systemLiteral()) return false;
+        c.skipSpace();
+    } else if (space && c.take("SYSTEM")) {
+        if (!c.skipSpace() || !systemLiteral()) return false;
+        c.skipSpace();
+    }
+    return c.take(">");
+}
+
+}  // namespace quick
+
+bool XMLReader::runQuick(std::string_view bytes, Value& out) {
+    using quick::Byte;
+    quick::Cursor c{reinterpret_cast<const Byte*>(bytes.data()), reinterpret_cast<const Byte*>(bytes.data()) + bytes.size()};
+    c.take("\xEF\xBB\xBF");
+    if (c.take("<?xml") && !quick::declaration(c)) return false;
+
+    // What comes before the top-level element: white space, comments, one DOCTYPE.
+    for (bool doctype = false;;) {
+        c.skipSpace();
+        if (c.take("<!--")) {
+            if (!c.comment()) return false;
+        } else if (!doctype && c.take("<!DOCTYPE")) {
+            if (!quick::doctype(c)) return false;
+            doctype = true;
+        } else if (c.p + 1 < c.e && c.p[0] == '<' && std::isalpha(c.p[1])) {
+            break;
+        } else {
+            return false;
+        }
+    }
+
+    Tag open[quick::kQuickDepth];
+    int depth = 0;
+    do {
+        // c is at '<' of markup inside an element or of the top-level element.
+        if (c.at("</")) {
+            if (depth == 0 || !quick::endTag(c, open[depth - 1])) return false;
+            --depth;
+            end();
+        } else if (c.take("<!--")) {
+            if (!c.comment()) return false;
+        } else {
+            ++c.p;
+            Tag tag = quick::elementName(c);
+            if (tag == Tag::Unknown || depth == quick::kQuickDepth) return false;
+            start(quick::tagName(tag).data(), tag);
+            std::string_view v;
+            bool versioned = false;
+            if (c.skipSpace() && tag == Tag::Plist && c.take("version")) {
+                Byte q = c.equalsQuote();
+                auto versionChar = [](Byte b) {
+                    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '.' ||
+                           b == '_' || b == '-';
+                };
+                if (!q || !c.quoted(q, versionChar, v)) return false;
+                versioned = true;
+                c.skipSpace();
+            }
+            bool empty = c.take("/>");
+            if (!empty && !c.take(">")) return false;
+            if (versioned) version(v);
+            if (failed_) return false;
+            if (leaf_ != Tag::Unknown) {
+                if (empty) {
+                    endLeaf({});
+                } else {
+                    // The text up to the end tag: in place when it is one run
+                    // of plain characters, else gathered in text_.
+                    const Byte* from = c.p;
+                    bool gathered = false;
+                    auto gather = [&] {
+                        if (!gathered) text_.clear();
+                        gathered = true;
+                        text_.append(reinterpret_cast<const char*>(from), static_cast<std::size_t>(c.p - from));
+                    };
+                    for (;;) {
+                        while (c.p < c.e && !quick::kText.special[*c.p]) ++c.p;
+                        if (c.p >= c.e) return false;
+                        Byte b = *c.p;
+                        if (b == '<') {
+                            if (c.p + 1 < c.e && c.p[1] == '/') break;
+                            gather();
+                            if (c.take("<!--")) {
+                                if (!c.comment()) return false;
+                            } else if (c.take("<![CDATA[")) {
+                                if (!c.cdata(text_)) return false;
+                            } else {
+                                return false;
+                            }
+                            from = c.p;
+                        } else if (b == '&') {
+                            gather();
+                            if (!c.reference(text_)) return false;
+                            from = c.p;
+                        } else if (b == ']') {
+                            if (c.at("]]>")) return false;
+                            ++c.p;
+                        } else if (b >= 0x80) {
+                            std::size_t n = quick::charLength(c.p, c.e);
+                            if (!n) return false;
+                            c.p += n;
+                        } else {
+                            return false;
+                        }
+                    }
+                    std::string_view text;
+                    if (gathered) {
+                        gather();
+                        text = text_;
+                    } else {
+                        text = std::string_view(reinterpret_cast<const char*>(from), static_cast<std::size_t>(c.p - from));
+                    }
+                    if (!quick::endTag(c, tag)) return false;
+                    endLeaf(text);
+                }
+            } else if (empty) {
+                end();
+            } else {
+                open[depth++] = tag;
+            }
+        }
+        if (failed_) return false;
+        // White space up to the next markup.
+        c.skipSpace();
+        if (depth > 0 && (c.p >= c.e || *c.p != '<')) return false;
+    } while (depth > 0);
+
+    // After the top-level element: white space and comments.
+    for (;;) {
+        c.skipSpace();
+        if (c.p >= c.e) break;
+        if (!c.take("<!--") || !c.comment()) return false;
+    }
+    if (depth_ > 0 || plistOpen_ || leaf_ != Tag::Unknown || !haveRoot_) return false;
+    out = std::move(root_);
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -791,9 +1262,21 @@ bool XMLWriter::produceArray(int depth, bool& handled) {
 }  // namespace
 
 Result<Value> readXMLPropertyList(std::string_view bytes) {
+    Value v;
+    if (XMLReader().runQuick(bytes, v)) return v;
+    return plist::readXMLWithLibxml2(bytes);
+}
+
+namespace plist {
+
+bool readXMLQuickly(std::string_view bytes, Value& out) { return XMLReader().runQuick(bytes, out); }
+
+Result<Value> readXMLWithLibxml2(std::string_view bytes) {
     XMLReader reader;
     return reader.run(bytes);
 }
+
+}  // namespace plist
 
 Result<Value> readXMLPropertyListFile(const std::string& path, const XMLArrayElementHook& hook) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

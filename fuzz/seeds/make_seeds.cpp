@@ -60,6 +60,14 @@ void propertyLists() {
                                                   fnd::Value(INT64_MAX), fnd::Value(INT64_MIN), fnd::Value(-1)});
     if (auto x = fnd::writeXMLPropertyList(ends); x.ok()) put("plist_xml", "integers.xml", x.value()); else ++failures;
     if (auto b = fnd::writeBinaryPropertyList(ends); b.ok()) put("plist_binary", "integers.bplist", b.value()); else ++failures;
+    // References, comments, CDATA and the forms of the XML declaration and DOCTYPE the quick reader reads.
+    put("plist_xml", "markup.xml",
+        "\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8' standalone=\"yes\"?>\n<!-- before -->\n"
+        "<!DOCTYPE plist SYSTEM 'PropertyList-1.0.dtd'>\n<plist version=\"1.0\" >\n<dict >\n"
+        "\t<key>a&amp;b&#x1F600;&#233;</key><string>x<!-- in -->y<![CDATA[<z>]]>&lt;&gt;&apos;&quot;</string>\n"
+        "\t<key>e</key><string/><key>t</key><true></true><key>d</key><data>AQ ID\nBA==</data>\n"
+        "\t<key>n</key><array><integer> 0x1F </integer><real>-0</real><date>2001-01-01T00:00:00Z</date></array>\n"
+        "</dict>\n</plist>\n<!-- after -->\n");
     put("xml_document", "outline.xml",
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<outline version=\"3\">\n  <root>\n    <item id=\"1\">"
         "<values><text><p><run><lit>  Caf\xc3\xa9 &amp; tea</lit></run></p></text></values></item>\n  </root>\n</outline>\n");
