@@ -489,6 +489,29 @@ void BM_ViewPassesMoveRects(benchmark::State& state) {
     }
 }
 
+// The view's own drawing pass over the union of the move's rectangles, clipped
+// to it, into a window-sized bitmap where the window shows it: the move's
+// redraw without the move and the window's pass, as the bare side draws it.
+void BM_ViewPassMoveUnion(benchmark::State& state) {
+    MoveScene& s = moveScene();
+    const bool pictures = graphicpictures::Pictures::enabled();
+    graphicpictures::Pictures::setEnabled(false);
+    draw::BitmapOptions o;
+    o.flipped = true;
+    auto target = std::move(draw::BitmapTarget::create({double(Width), double(Height)}, o)).value();
+    draw::Context& c = target->context();
+    const draw::Rect u = BareScene::unionOf(s.rects);
+    for (auto _ : state) {
+        c.saveGState();
+        c.clipToRect(u);
+        s.canvas.view->drawRect(u, c);
+        c.restoreGState();
+        cairo_surface_flush(target->cairoSurface());
+    }
+    graphicpictures::Pictures::setEnabled(pictures);
+    state.counters["drawn"] = double(s.canvas.view->graphicsDrawnInLastPass());
+}
+
 void BM_BareCairoMoveRects(benchmark::State& state) {
     MoveScene& s = moveScene();
     BareSurface out;
@@ -565,6 +588,7 @@ BENCHMARK(BM_CanvasMoveOne)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CanvasMoveOneDrawn)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ModelMoveOne)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ViewPassesMoveRects)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ViewPassMoveUnion)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareCairoMoveRects)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CanvasPan10px)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CanvasPan10pxDrawn)->Unit(benchmark::kMillisecond)->UseRealTime();
