@@ -20,6 +20,9 @@
 //                     the model's move with its notices (nothing drawn), and
 //                     the view's drawing passes over the move's rectangles
 //                     into a bitmap (no window pass).
+//   ViewPassMoveUnion the view's one pass over the union of those rectangles
+//                     into a bitmap, every graphic drawn: what the bare side
+//                     draws, without the move and the window's pass.
 //   CanvasPan10px     the large canvas scrolled by 10 points, right and back
 //                     in turn: the window moves the pixels it has and redraws
 //                     the exposed strip.
