@@ -20,10 +20,16 @@
 //                     the model's move with its notices (nothing drawn), and
 //                     the view's drawing passes over the move's rectangles
 //                     into a bitmap (no window pass).
+//   ViewPassMoveUnion the view's one pass over the union of those rectangles
+//                     into a bitmap, every graphic drawn: what the bare side
+//                     draws, without the move and the window's pass.
 //   CanvasPan10px     the large canvas scrolled by 10 points, right and back
 //                     in turn: the window moves the pixels it has and redraws
 //                     the exposed strip.
 //   BareCairoPanStrip cairo alone drawing that strip's graphics.
+//   CanvasMoveOneDrawn, CanvasPan10pxDrawn  the move and the pan with the
+//                     view's kept pictures of its graphics off: every graphic
+//                     drawn, as the bare side draws them.
 //
 // Before timing the run compares the view's picture of each area with the
 // bare one and prints the share of pixels that differ; with
@@ -443,6 +449,20 @@ void BM_CanvasMoveOne(benchmark::State& state) {
     state.counters["passes"] = double(s.canvas.view->drawingPasses() - passes) / double(state.iterations());
 }
 
+// The same move with every graphic drawn, as the bare side draws them: the
+// pictures the view keeps of unchanged graphics are off.
+void BM_CanvasMoveOneDrawn(benchmark::State& state) {
+    MoveScene& s = moveScene();
+    const bool pictures = graphicpictures::Pictures::enabled();
+    graphicpictures::Pictures::setEnabled(false);
+    for (auto _ : state) {
+        s.moveOnce();
+        s.canvas.window->displayIfNeeded();
+    }
+    graphicpictures::Pictures::setEnabled(pictures);
+    state.counters["graphics"] = double(s.canvas.view->graphicsDrawnInLastPass());
+}
+
 // The model's part of a move alone: the move and its notices, the view
 // marking the two places dirty; nothing is drawn.
 void BM_ModelMoveOne(benchmark::State& state) {
@@ -472,6 +492,29 @@ void BM_ViewPassesMoveRects(benchmark::State& state) {
     }
 }
 
+// The view's own drawing pass over the union of the move's rectangles, clipped
+// to it, into a window-sized bitmap where the window shows it: the move's
+// redraw without the move and the window's pass, as the bare side draws it.
+void BM_ViewPassMoveUnion(benchmark::State& state) {
+    MoveScene& s = moveScene();
+    const bool pictures = graphicpictures::Pictures::enabled();
+    graphicpictures::Pictures::setEnabled(false);
+    draw::BitmapOptions o;
+    o.flipped = true;
+    auto target = std::move(draw::BitmapTarget::create({double(Width), double(Height)}, o)).value();
+    draw::Context& c = target->context();
+    const draw::Rect u = BareScene::unionOf(s.rects);
+    for (auto _ : state) {
+        c.saveGState();
+        c.clipToRect(u);
+        s.canvas.view->drawRect(u, c);
+        c.restoreGState();
+        cairo_surface_flush(target->cairoSurface());
+    }
+    graphicpictures::Pictures::setEnabled(pictures);
+    state.counters["drawn"] = double(s.canvas.view->graphicsDrawnInLastPass());
+}
+
 void BM_BareCairoMoveRects(benchmark::State& state) {
     MoveScene& s = moveScene();
     BareSurface out;
@@ -487,6 +530,16 @@ void BM_CanvasPan10px(benchmark::State& state) {
     PanScene& s = panScene();
     for (auto _ : state) s.panOnce();
     state.counters["area"] = kit::totalArea(s.canvas.window->lastDisplayedRects());
+    state.counters["drawn"] = double(s.canvas.view->graphicsDrawnInLastPass());
+}
+
+// The same pan with every graphic of the strips drawn: no kept pictures.
+void BM_CanvasPan10pxDrawn(benchmark::State& state) {
+    PanScene& s = panScene();
+    const bool pictures = graphicpictures::Pictures::enabled();
+    graphicpictures::Pictures::setEnabled(false);
+    for (auto _ : state) s.panOnce();
+    graphicpictures::Pictures::setEnabled(pictures);
     state.counters["drawn"] = double(s.canvas.view->graphicsDrawnInLastPass());
 }
 
@@ -535,10 +588,13 @@ void BM_BareCairoPanStrip(benchmark::State& state) {
 BENCHMARK(BM_CanvasRedraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareCairoVisible)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CanvasMoveOne)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CanvasMoveOneDrawn)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ModelMoveOne)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ViewPassesMoveRects)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ViewPassMoveUnion)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareCairoMoveRects)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CanvasPan10px)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CanvasPan10pxDrawn)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ViewPassesPanStrip)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareCairoPanStrip)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -606,7 +662,9 @@ int main(int argc, char** argv) {
     std::printf("\n");
     printRatio(medians, "BM_CanvasRedraw", "BM_BareCairoVisible");
     printRatio(medians, "BM_CanvasMoveOne", "BM_BareCairoMoveRects");
+    printRatio(medians, "BM_CanvasMoveOneDrawn", "BM_BareCairoMoveRects");
     printRatio(medians, "BM_CanvasPan10px", "BM_BareCairoPanStrip");
+    printRatio(medians, "BM_CanvasPan10pxDrawn", "BM_BareCairoPanStrip");
     std::fflush(stdout);
     panInstance.reset();
     moveInstance.reset();

@@ -287,6 +287,8 @@ struct SolidGraphic::Outline {
     draw::AffineTransform device;
     draw::BezierPath path;
     std::optional<draw::BezierPath> unrotated;
+    // Whether the unrotated outline encloses an area (the text's clip), once asked.
+    std::optional<bool> unrotatedEncloses;
 };
 
 void SolidGraphic::forgetOutlines() const {
@@ -339,6 +341,7 @@ const draw::BezierPath& SolidGraphic::cachedPathOfType(int type, double lineWidt
         o->snapped = defuzz && !hasCurves(o->path);
         if (o->snapped) o->device = context.userToDeviceTransform();
         o->unrotated.reset();
+        o->unrotatedEncloses.reset();
     }
     if (!unrotated) return o->path;
     if (!o->unrotated) o->unrotated = o->path.transformed(inverseTransform());
@@ -741,7 +744,14 @@ void SolidGraphic::drawGraphic(draw::Context& cx, const ZDDrawingViewProperties&
             cx.saveGState();
             cx.concat(transform());
             int flow = textPosition_->textFlow();
-            if ((flow == TextPositionStyle::FlowClip || flow == TextPositionStyle::FlowWrapToShape) && enclosesArea(fillP))
+            // Whether the kept fill outline encloses an area is kept with it.
+            auto encloses = [&] {
+                Outline* o = outlines_[0].get();
+                if (!o || !o->unrotated || &*o->unrotated != &fillP) return enclosesArea(fillP);
+                if (!o->unrotatedEncloses) o->unrotatedEncloses = enclosesArea(fillP);
+                return *o->unrotatedEncloses;
+            };
+            if ((flow == TextPositionStyle::FlowClip || flow == TextPositionStyle::FlowWrapToShape) && encloses())
                 cx.clip(fillP);
             // Clipped to the outline as drawn, laid out as if unflipped.
             if (flippedHorizontally() || flippedVertically()) cx.concat(flipTransformOfGraphic(*this));

@@ -1304,6 +1304,19 @@ std::vector<Rect> alignedRects(const std::vector<Rect>& in, double W, double H, 
     for (const Rect& r : in)
         addDirtyRect(out, pixelAlignedRect(draw::intersectionRect(r, Rect(0, 0, W, H)), H, scale), limit);
     // A merge rounds nothing off: unions of aligned rectangles stay aligned.
+    // Two rectangles whose union covers nothing else (a graphic's old and new
+    // places a step apart, side by side in one band) are one: the same
+    // pixels, drawn under one rectangular clip instead of a region.
+    for (bool merged = true; merged && out.size() > 1;) {
+        merged = false;
+        for (std::size_t i = 0; i < out.size() && !merged; ++i)
+            for (std::size_t j = i + 1; j < out.size() && !merged; ++j)
+                if (dirtyUnionGrowth(out[i], out[j]) <= 0) {
+                    out[i] = draw::unionRect(out[i], out[j]);
+                    out.erase(out.begin() + std::ptrdiff_t(j));
+                    merged = true;
+                }
+    }
     return out;
 }
 

@@ -256,6 +256,39 @@ TEST(Drawing, TheTextOfAShapeOfStrokesOnlyShowsAndAClosedShapeStillClipsIt) {
     }
 }
 
+// Whether the outline encloses an area is kept with the outline: one shape
+// drawn again and again after its outline changes between strokes only and a
+// closed box clips its text as a fresh shape of that outline does.
+TEST(Drawing, TheTextClipFollowsTheShapeAsItsOutlineChanges) {
+    auto shape = ShapedGraphic::graphicWithShapeName("Rectangle", {40, 40, 30, 20});
+    shape->setFillStyleDraws(false, nullptr);
+    shape->setStrokeStyleDraws(false, nullptr);
+    shape->setFontStyle(std::make_shared<FontStyleElement>(draw::Font::withFamily("Helvetica", 14), draw::Color::blackColor()),
+                        nullptr);
+    shape->setTextPositionStyle(shape->textPositionStyle()->styleWithTextFlow(TextPositionStyle::FlowClip), nullptr);
+    shape->setAutoWrap(false, nullptr);
+    shape->setTextContents("MMMMMMMM", nullptr);
+    struct Step {
+        const char* shape;
+        bool clips;
+    };
+    for (const Step& step : {Step{"Rectangle", true}, Step{"ParallelLines", false}, Step{"ParallelLines", false},
+                             Step{"Rectangle", true}, Step{"Rectangle", true}, Step{"ParallelLines", false}}) {
+        SCOPED_TRACE(step.shape);
+        shape->setShape(Shape::shapeWithShapeName(step.shape), nullptr);
+        for (int pass = 0; pass < 2; ++pass) {
+            auto t = canvas(1);
+            ZDDrawingViewProperties props;
+            props.isScreen = false;
+            shape->drawWithViewSettings(t->context(), props);
+            int outside = 0;
+            for (double y = 40; y < 60; y += 0.5)
+                for (double x = 0; x < 37; x += 0.5) outside += isDark(t->colorAtPoint({x, y}));
+            EXPECT_EQ(outside == 0, step.clips) << "pass " << pass << ": dark points left of the shape: " << outside;
+        }
+    }
+}
+
 // A flip mirrors a shape's outline, never its text: the text of a flipped
 // shape reads and lies exactly as in the same shape unflipped, turned with
 // the shape's rotation; the editor's caret and clicks follow it.

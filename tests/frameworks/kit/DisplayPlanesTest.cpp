@@ -225,6 +225,34 @@ TEST_F(DisplayPlanes, SeparateRectanglesAreDrawnInOneCallWithTheirListAndNoMore)
     EXPECT_EQ(pixelsDifferingFromFreshRender(*window), 0);
 }
 
+// Two rectangles whose union covers nothing more (one band, overlapping or
+// touching: a graphic's old and new places a step apart) are drawn as that
+// union, under one rectangular clip; any other pair stays two.
+TEST_F(DisplayPlanes, TwoRectanglesWhoseUnionAddsNothingAreDrawnAsOne) {
+    struct Case {
+        Rect a, b;
+        std::vector<Rect> drawn;
+    };
+    const std::vector<Case> cases = {
+        {Rect(10, 10, 37, 37), Rect(11, 10, 37, 37), {Rect(10, 10, 38, 37)}},       // a step to the right
+        {Rect(40, 60, 30, 20), Rect(40, 58, 30, 20), {Rect(40, 58, 30, 22)}},       // a step down
+        {Rect(10, 10, 20, 20), Rect(30, 10, 20, 20), {Rect(10, 10, 40, 20)}},       // side by side
+        {Rect(10, 10, 20, 20), Rect(10, 35, 20, 20), {Rect(10, 10, 20, 20), Rect(10, 35, 20, 20)}},  // a gap between
+        {Rect(10, 10, 20, 20), Rect(15, 15, 20, 20), {Rect(10, 10, 20, 20), Rect(15, 15, 20, 20)}},  // corners added
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.b.origin.x << "," << c.b.origin.y);
+        view->setNeedsDisplayInRect(c.a);
+        view->setNeedsDisplayInRect(c.b);
+        window->displayIfNeeded();
+        const auto& drawn = window->lastDisplayedRects();
+        ASSERT_EQ(drawn.size(), c.drawn.size());
+        for (const Rect& r : c.drawn) EXPECT_NE(std::find(drawn.begin(), drawn.end(), r), drawn.end());
+        EXPECT_EQ(view->beingDrawn.size(), c.drawn.size());
+        EXPECT_EQ(pixelsDifferingFromFreshRender(*window), 0);
+    }
+}
+
 TEST_F(DisplayPlanes, AWindowKeepsFourRectanglesMergingTheClosestPair) {
     // Two views, three scattered squares each: six become four, the far ones untouched.
     auto* other = window->contentView()->addSubview(std::make_unique<Painted>(Rect(200, 0, 200, 300)));
