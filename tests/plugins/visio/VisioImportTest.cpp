@@ -606,3 +606,57 @@ TEST(VisioShapeImportTest, AnInstanceShowsItsMasterShapesPicture) {
     EXPECT_EQ(gs[0]->fillStyle()->color().hexString(), draw::Color::fromRGB255(128, 128, 128).hexString());
     EXPECT_TRUE(o.imageReadError);
 }
+
+// A page whose sheet comes before its shapes has them imported one by one as
+// they end; one whose sheet comes after them (or is missing) is read whole.
+// Both give the same canvas, whatever the order of the page's sections.
+TEST(VisioPageTest, APageReadsAlikeWhateverTheOrderOfItsSections) {
+    const std::string sheet = "<PageSheet><PageProps><PageWidth>17</PageWidth><PageHeight>11</PageHeight>"
+                              "<DrawingScale>2</DrawingScale><PageScale>1</PageScale></PageProps>"
+                              "<RulerGrid><XGridSpacing>0.5</XGridSpacing></RulerGrid>"
+                              "<Layer IX='0'><Visible>0</Visible></Layer><Layer IX='1'><Visible>1</Visible></Layer></PageSheet>";
+    const std::string connector =
+        "<Shape ID='4' Type='Shape'>" + xform(0, 0, 1, 1) +
+        "<XForm1D><BeginX>1.5</BeginX><BeginY>1</BeginY><EndX>4</EndX><EndY>1</EndY></XForm1D>"
+        "<Geom><NoFill>1</NoFill><MoveTo><X>1.5</X><Y>1</Y></MoveTo><LineTo><X>4</X><Y>1</Y></LineTo></Geom></Shape>";
+    const std::string shapes =
+        "<Shapes>" + square("1", 1, 1, "<Text>one</Text>") + square("2", 5, 1, "<LayerMem><LayerMember>1</LayerMember></LayerMem>") +
+        square("3", 3, 3, "<LayerMem><LayerMember>0</LayerMember></LayerMem>") + connector +
+        "<Shape ID='5' Type='Shape'>" + xform(3, 5, 2, 1) +
+        polygonGeom({{0, 0}, {2, 0}, {1.5, 1}, {0.2, 0.8}}) + "<Text>custom</Text></Shape></Shapes>";
+    const std::string connects = "<Connects><Connect FromSheet='4' FromCell='BeginX' ToSheet='1' ToPart='3'/>"
+                                 "<Connect FromSheet='4' FromCell='EndX' ToSheet='2' ToPart='3'/></Connects>";
+    const std::string other = "<Shapes>" + square("9", 7, 7) + "</Shapes>";
+    auto read = [](const std::string& sections) {
+        Shape::LibraryScope library;
+        auto o = importXML("<VisioDocument><Pages><Page ID='0' Name='P'>" + sections +
+                           "</Page><Page ID='1' Name='Q'>" + sections + "</Page></Pages></VisioDocument>");
+        EXPECT_FALSE(o.parseError);
+        return o.portfolio ? o.portfolio->propertyListRepresentation() : fnd::Value();
+    };
+    const fnd::Value whole = read(shapes + sheet + connects);
+    struct Case {
+        const char* order;
+        std::string sections;
+    } cases[] = {
+        {"sheet, shapes, connections", sheet + shapes + connects},
+        {"sheet, connections, shapes", sheet + connects + shapes},
+        {"sheet, shapes, connections, a second list of shapes", sheet + shapes + connects + other},
+        {"shapes, connections, sheet", shapes + connects + sheet},
+    };
+    for (const Case& c : cases) EXPECT_EQ(read(c.sections), whole) << c.order;
+    // Without a sheet the page takes the defaults, read whole as before.
+    auto bare = importXML(pageWith(square("1", 1, 1) + square("2", 3, 1)));
+    EXPECT_EQ(graphicsOf(bare, 0).size(), 2u);
+}
+
+// A fault inside a page leaves that page out, the shapes read before it too.
+TEST(VisioPageTest, APageCutShortByAFaultIsLeftOut) {
+    const std::string page1 = "<Page ID='0' Name='P'><PageSheet/><Shapes>" + square("1", 1, 1) + "</Shapes></Page>";
+    const std::string cut = "<Page ID='1' Name='Q'><PageSheet/><Shapes>" + square("1", 1, 1) + square("2", 3, 1) + "<Shape";
+    auto o = importXML("<VisioDocument><Pages>" + page1 + cut);
+    ASSERT_TRUE(o.parseError);
+    ASSERT_TRUE(o.portfolio);
+    ASSERT_EQ(o.portfolio->models().size(), 1u);
+    EXPECT_EQ(o.portfolio->models()[0]->sheetTitle(), "P");
+}

@@ -119,7 +119,12 @@ private:
     void importPrintProps(const ZFXMLElement& element);
     void importStyleSheet(const ZFXMLElement& element);
     void importMaster(const ZFXMLElement& element);
-    void importPage(const ZFXMLElement& element);
+    // A page: its canvas set up (beginPage), its shapes, its connections and
+    // the clean-up. canvas is the page's when its shapes were imported as
+    // they came (they are then no longer in its tree).
+    void importPage(const ZFXMLElement& element, std::shared_ptr<ZDModel> canvas);
+    std::shared_ptr<ZDModel> beginPage(const ZFXMLElement& page);
+    void importPageShape(const ZFXMLElement& shape, ZDModel& canvas);
 
     // ---- style resolution -----------------------------------------------------------------------
     enum class Section { Fill, Line, TextXForm, TextBlock };
@@ -184,6 +189,10 @@ private:
     std::optional<PrintSettings> printSettings_;
     std::string documentVersion_;
     std::vector<std::shared_ptr<ZFXMLElement>> elementStack_;
+    // The open page's Shapes element when its shapes are imported one by one
+    // as they end, and the page's canvas once the first has.
+    const ZFXMLElement* streamedShapes_ = nullptr;
+    std::shared_ptr<ZDModel> streamedCanvas_;
     std::vector<std::pair<draw::BezierPath, std::shared_ptr<const Shape>>> newLoadableShapes_;
     std::vector<std::pair<draw::BezierPath, std::shared_ptr<const ZDEncodedSegmentSet>>> segmentSets_;
     int customShapeCounter_ = 0;

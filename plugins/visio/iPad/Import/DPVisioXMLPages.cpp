@@ -59,7 +59,27 @@ void DPVisioXMLImporter::importMaster(const ZFXMLElement& element) {
     }
 }
 
-void DPVisioXMLImporter::importPage(const ZFXMLElement& page) {
+void DPVisioXMLImporter::importPage(const ZFXMLElement& page, std::shared_ptr<ZDModel> canvas) {
+    if (!canvas) canvas = beginPage(page);
+    if (const ZFXMLElement* shapes = page.firstChildNamed("Shapes"))
+        for (const ZFXMLElement* s : shapes->childElements()) importPageShape(*s, *canvas);
+    if (const ZFXMLElement* connects = page.firstChildNamed("Connects"))
+        for (const ZFXMLElement* c : connects->childElements()) importConnect(*c);
+
+    const auto graphics = canvas->graphics();
+    std::vector<Graphic*> invisible;
+    for (const auto& g : graphics)
+        if (!graphicWillDrawAnything(*g)) invisible.push_back(g.get());
+    if (!invisible.empty()) canvas->removeGraphics(invisible, nullptr);
+    if (isStencil_ && canvas->graphics().empty()) portfolio_->deleteModels({canvas.get()}, {}, nullptr);
+}
+
+void DPVisioXMLImporter::importPageShape(const ZFXMLElement& element, ZDModel& canvas) {
+    DPVisioXMLShape record(element, shapeContext_, std::nullopt);
+    for (auto& g : importShape(record, nullptr, canvas)) canvas.addGraphic(g, 0, nullptr);
+}
+
+std::shared_ptr<ZDModel> DPVisioXMLImporter::beginPage(const ZFXMLElement& page) {
     graphicsTable_.clear();
     std::shared_ptr<ZDModel> canvas = portfolio_->addModelWithUndoManager(nullptr);
     const std::string* pageID = page.attributeNamed("ID");
@@ -129,20 +149,5 @@ void DPVisioXMLImporter::importPage(const ZFXMLElement& page) {
         canvas->setCanvasSize({w, h}, nullptr);
     }
     currentPageShadowVector_ = {lengthCell(props, "ShdwOffsetX", 1, 9), -lengthCell(props, "ShdwOffsetY", 1, 9)};
-
-    if (const ZFXMLElement* shapes = page.firstChildNamed("Shapes")) {
-        for (const ZFXMLElement* s : shapes->childElements()) {
-            DPVisioXMLShape record(*s, shapeContext_, std::nullopt);
-            for (auto& g : importShape(record, nullptr, *canvas)) canvas->addGraphic(g, 0, nullptr);
-        }
-    }
-    if (const ZFXMLElement* connects = page.firstChildNamed("Connects"))
-        for (const ZFXMLElement* c : connects->childElements()) importConnect(*c);
-
-    const auto graphics = canvas->graphics();
-    std::vector<Graphic*> invisible;
-    for (const auto& g : graphics)
-        if (!graphicWillDrawAnything(*g)) invisible.push_back(g.get());
-    if (!invisible.empty()) canvas->removeGraphics(invisible, nullptr);
-    if (isStencil_ && canvas->graphics().empty()) portfolio_->deleteModels({canvas.get()}, {}, nullptr);
+    return canvas;
 }
