@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "DPVisioXMLMaster.h"
@@ -171,6 +172,8 @@ private:
     std::map<std::string, draw::Color> colorTable_;
     std::map<std::string, std::string> fontTable_;
     std::map<std::string, int> fontWeights_;  // face-name ID -> weight (100..900)
+    // Fonts of the texts by family, size, weight and italic.
+    mutable std::map<std::tuple<std::string, double, int, bool>, draw::Font> fonts_;
     std::map<std::string, draw::Color> patternColors_;  // fill patterns made so far  // face-name ID -> family
     std::map<std::string, std::shared_ptr<const DPVisioXMLStyleSheet>> styleSheets_;
     std::map<std::string, std::unique_ptr<DPVisioXMLMaster>> masters_;

@@ -357,8 +357,14 @@ draw::TextAttributes DPVisioXMLImporter::characterAttributes(const DPVisioXMLCha
         size = static_cast<float>(size / 1.5);
         a.superscript = ch.pos == 1 ? 1 : -1;
     }
-    a.font = draw::Font::withFamily(family, size, (ch.style & 1) ? std::max(weight, draw::FontWeightBold) : weight,
-                                    (ch.style & 2) != 0);
+    // A drawing's texts use a few fonts: each is looked up once.
+    const int w = (ch.style & 1) ? std::max(weight, draw::FontWeightBold) : weight;
+    const bool italic = (ch.style & 2) != 0;
+    auto key = std::make_tuple(std::move(family), size, w, italic);
+    auto font = fonts_.find(key);
+    if (font == fonts_.end())
+        font = fonts_.emplace(key, draw::Font::withFamily(std::get<0>(key), size, w, italic)).first;
+    a.font = font->second;
     if (auto c = colorForCell(ch.color, ch.colorTrans)) a.foregroundColor = *c;
     else a.foregroundColor = draw::Color::blackColor();
     if (ch.style & 4) a.underlineStyle = draw::UnderlineStyle::Single;
@@ -1132,7 +1138,10 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::importShapeText(const DPVisioXMLSha
         applyCase(run, charStyle(cp, shape).charCase);
         if (a.font && isSymbolFont(a.font->familyName())) mapSymbolFont(run);
         if (const char32_t b = bulletCharacter(bullet)) addBullets(run, b);
-        text.append(draw::AttributedString(utf8Of(run), a));
+        draw::AttributedString piece(utf8Of(run), std::move(a));
+        // The first run is the whole text so far: taken as it stands.
+        if (text.length() == 0) text = std::move(piece);
+        else text.append(piece);
     };
     if (ZDVisioLogLevel >= 3)
         for (const ZFXMLNode& c : source->textElement->children())
@@ -1170,10 +1179,11 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::importShapeText(const DPVisioXMLSha
     // (a CR LF or LF CR pair together). A document without a version is current.
     const double version = documentVersion_.empty() ? 11 : leadingDouble(documentVersion_);
     if (version >= 11 && text.length() > 0) {
-        const std::string plain = text.string();
+        // Line breaks are single units in UTF-16 as in UTF-8.
+        const std::u16string& plain = text.utf16();
         const std::size_t n = plain.size();
-        auto isBreak = [](char c) { return c == '\n' || c == '\r'; };
-        if (n >= 2 && ((plain[n - 2] == '\n' && plain[n - 1] == '\r') || (plain[n - 2] == '\r' && plain[n - 1] == '\n')))
+        auto isBreak = [](char16_t c) { return c == u'\n' || c == u'\r'; };
+        if (n >= 2 && ((plain[n - 2] == u'\n' && plain[n - 1] == u'\r') || (plain[n - 2] == u'\r' && plain[n - 1] == u'\n')))
             text.deleteCharacters({text.length() - 2, 2});
         else if (isBreak(plain[n - 1]))
             text.deleteCharacters({text.length() - 1, 1});
