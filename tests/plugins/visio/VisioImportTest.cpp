@@ -660,3 +660,30 @@ TEST(VisioPageTest, APageCutShortByAFaultIsLeftOut) {
     ASSERT_EQ(o.portfolio->models().size(), 1u);
     EXPECT_EQ(o.portfolio->models()[0]->sheetTitle(), "P");
 }
+
+// A page's graphics lie as if each shape's were put on the canvas in turn:
+// the last shape's frontmost, a line's label in front of its line, and the
+// document's identifiers given in the order the shapes come.
+TEST(VisioPageTest, AShapesGraphicsLieInFrontOfTheEarlierShapes) {
+    Shape::LibraryScope library;
+    std::string shapes;
+    for (int i = 1; i <= 4; ++i)
+        shapes += "<Shape ID='" + std::to_string(i) + "' NameU='s" + std::to_string(i) + "' Type='Shape'>" +
+                  xform(i * 2, 1, 1, 1) + polygonGeom({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) + "</Shape>";
+    shapes += "<Shape ID='5' NameU='line' Type='Shape'>" + xform(0, 0, 1, 1) +
+              "<XForm1D><BeginX>1</BeginX><BeginY>3</BeginY><EndX>6</EndX><EndY>3</EndY></XForm1D>"
+              "<Geom><NoFill>1</NoFill><MoveTo><X>1</X><Y>3</Y></MoveTo><LineTo><X>6</X><Y>3</Y></LineTo></Geom>"
+              "<Text>label</Text></Shape>";
+    shapes += "<Shape ID='6' NameU='s6' Type='Shape'>" + xform(3, 5, 1, 1) + polygonGeom({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) +
+              "</Shape>";
+    for (const std::string& sheet : {std::string("<PageSheet/>"), std::string()}) {
+        auto o = importXML("<VisioDocument><Pages><Page ID='0' Name='P'>" + sheet + "<Shapes>" + shapes +
+                           "</Shapes></Page></Pages></VisioDocument>");
+        const auto& gs = graphicsOf(o, 0);
+        std::vector<std::string> names;
+        for (const auto& g : gs) names.push_back(g->isLineGraphic() ? "line" : textOf(*g) == "label" ? "label" : g->graphicName());
+        EXPECT_EQ(names, (std::vector<std::string>{"s6", "label", "line", "s4", "s3", "s2", "s1"})) << sheet;
+        for (std::size_t i = 1; i < gs.size(); ++i)
+            EXPECT_GT(gs[i - 1]->uniqueID(), gs[i]->uniqueID()) << sheet << " " << names[i - 1] << " over " << names[i];
+    }
+}

@@ -126,6 +126,7 @@ private:
     void importPage(const ZFXMLElement& element, std::shared_ptr<ZDModel> canvas);
     std::shared_ptr<ZDModel> beginPage(const ZFXMLElement& page);
     void importPageShape(const ZFXMLElement& shape, ZDModel& canvas);
+    void addPageGraphics(ZDModel& canvas);
 
     // ---- style resolution -----------------------------------------------------------------------
     enum class Section { Fill, Line, TextXForm, TextBlock };
@@ -196,6 +197,8 @@ private:
     // as they end, and the page's canvas once the first has.
     const ZFXMLElement* streamedShapes_ = nullptr;
     std::shared_ptr<ZDModel> streamedCanvas_;
+    // The open page's graphics, in the order its shapes came.
+    std::vector<std::shared_ptr<Graphic>> pageGraphics_;
     std::vector<std::pair<draw::BezierPath, std::shared_ptr<const Shape>>> newLoadableShapes_;
     std::vector<std::pair<draw::BezierPath, std::shared_ptr<const ZDEncodedSegmentSet>>> segmentSets_;
     int customShapeCounter_ = 0;

@@ -1,5 +1,6 @@
 // Pages, background pages and masters of a Visio document as canvases.
 
+#include <algorithm>
 #include <cmath>
 
 #include "DPVisioXMLImporter.h"
@@ -7,6 +8,7 @@
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "VisioCells.h"
@@ -63,6 +65,7 @@ void DPVisioXMLImporter::importPage(const ZFXMLElement& page, std::shared_ptr<ZD
     if (!canvas) canvas = beginPage(page);
     if (const ZFXMLElement* shapes = page.firstChildNamed("Shapes"))
         for (const ZFXMLElement* s : shapes->childElements()) importPageShape(*s, *canvas);
+    addPageGraphics(*canvas);
     if (const ZFXMLElement* connects = page.firstChildNamed("Connects"))
         for (const ZFXMLElement* c : connects->childElements()) importConnect(*c);
 
@@ -76,7 +79,27 @@ void DPVisioXMLImporter::importPage(const ZFXMLElement& page, std::shared_ptr<ZD
 
 void DPVisioXMLImporter::importPageShape(const ZFXMLElement& element, ZDModel& canvas) {
     DPVisioXMLShape record(element, shapeContext_, std::nullopt);
-    for (auto& g : importShape(record, nullptr, canvas)) canvas.addGraphic(g, 0, nullptr);
+    // Each graphic takes its identifiers now, in the order the shapes come,
+    // and goes onto the canvas with the page's others (addPageGraphics).
+    for (auto& g : importShape(record, nullptr, canvas)) {
+        canvas.assignUniqueIDsToGraphic(*g);
+        pageGraphics_.push_back(std::move(g));
+    }
+}
+
+void DPVisioXMLImporter::addPageGraphics(ZDModel& canvas) {
+    // In front of each other in the order they came (the last frontmost), as
+    // if added one by one; one insertion for all, however many there are.
+    if (pageGraphics_.empty()) return;
+    std::vector<std::shared_ptr<Graphic>> graphics = std::move(pageGraphics_);
+    pageGraphics_.clear();
+    canvas.addGraphic(graphics.front(), 0, nullptr);
+    ZDLayer* layer = graphics.front()->layer();
+    std::reverse(graphics.begin(), graphics.end());
+    graphics.pop_back();
+    if (layer) layer->addGraphics(graphics, nullptr);
+    else
+        for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) canvas.addGraphic(*it, 0, nullptr);
 }
 
 std::shared_ptr<ZDModel> DPVisioXMLImporter::beginPage(const ZFXMLElement& page) {
