@@ -1131,10 +1131,10 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::importShapeText(const DPVisioXMLSha
                 if (c == 0xE00A || c == 0xE00E) c = U'\n';
                 else if (c == 0xE009) c = U'\t';
             }
-        draw::ParagraphStyle ps = paragraph;
-        ps.tabStops = tabs ? *tabs : std::vector<draw::TabStop>();
         draw::TextAttributes a = attributes;
-        a.paragraphStyle = ps;
+        a.paragraphStyle = paragraph;
+        if (tabs) a.paragraphStyle->tabStops = *tabs;
+        else a.paragraphStyle->tabStops.clear();
         applyCase(run, charStyle(cp, shape).charCase);
         if (a.font && isSymbolFont(a.font->familyName())) mapSymbolFont(run);
         if (const char32_t b = bulletCharacter(bullet)) addBullets(run, b);
