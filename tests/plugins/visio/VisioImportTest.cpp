@@ -630,7 +630,8 @@ TEST(VisioPageTest, APageReadsAlikeWhateverTheOrderOfItsSections) {
     auto read = [](const std::string& sections) {
         Shape::LibraryScope library;
         auto o = importXML("<VisioDocument><Pages><Page ID='0' Name='P'>" + sections +
-                           "</Page><Page ID='1' Name='Q'>" + sections + "</Page></Pages></VisioDocument>");
+                           "</Page><Page ID='1' Name='Q' BackPage='0'>" + sections + "</Page></Pages></VisioDocument>");
+        EXPECT_EQ(o.portfolio->masterModels().size(), 1u);
         EXPECT_FALSE(o.parseError);
         return o.portfolio ? o.portfolio->propertyListRepresentation() : fnd::Value();
     };
@@ -653,12 +654,15 @@ TEST(VisioPageTest, APageReadsAlikeWhateverTheOrderOfItsSections) {
 // A fault inside a page leaves that page out, the shapes read before it too.
 TEST(VisioPageTest, APageCutShortByAFaultIsLeftOut) {
     const std::string page1 = "<Page ID='0' Name='P'><PageSheet/><Shapes>" + square("1", 1, 1) + "</Shapes></Page>";
-    const std::string cut = "<Page ID='1' Name='Q'><PageSheet/><Shapes>" + square("1", 1, 1) + square("2", 3, 1) + "<Shape";
+    // The cut page would have taken the first as its background.
+    const std::string cut =
+        "<Page ID='1' Name='Q' BackPage='0'><PageSheet/><Shapes>" + square("1", 1, 1) + square("2", 3, 1) + "<Shape";
     auto o = importXML("<VisioDocument><Pages>" + page1 + cut);
     ASSERT_TRUE(o.parseError);
     ASSERT_TRUE(o.portfolio);
     ASSERT_EQ(o.portfolio->models().size(), 1u);
     EXPECT_EQ(o.portfolio->models()[0]->sheetTitle(), "P");
+    EXPECT_TRUE(o.portfolio->masterModels().empty());
 }
 
 // A page's graphics lie as if each shape's were put on the canvas in turn:

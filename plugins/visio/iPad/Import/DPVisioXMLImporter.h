@@ -127,6 +127,7 @@ private:
     std::shared_ptr<ZDModel> beginPage(const ZFXMLElement& page);
     void importPageShape(const ZFXMLElement& shape, ZDModel& canvas);
     void addPageGraphics(ZDModel& canvas);
+    void attachBackgroundPage(const ZFXMLElement& page, const std::shared_ptr<ZDModel>& canvas);
 
     // ---- style resolution -----------------------------------------------------------------------
     enum class Section { Fill, Line, TextXForm, TextBlock };

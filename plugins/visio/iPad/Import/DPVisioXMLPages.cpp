@@ -65,6 +65,9 @@ void DPVisioXMLImporter::importPage(const ZFXMLElement& page, std::shared_ptr<ZD
     if (!canvas) canvas = beginPage(page);
     if (const ZFXMLElement* shapes = page.firstChildNamed("Shapes"))
         for (const ZFXMLElement* s : shapes->childElements()) importPageShape(*s, *canvas);
+    // The background page comes in when the page is whole (a page cut short
+    // by a fault leaves it where it was).
+    attachBackgroundPage(page, canvas);
     addPageGraphics(*canvas);
     if (const ZFXMLElement* connects = page.firstChildNamed("Connects"))
         for (const ZFXMLElement* c : connects->childElements()) importConnect(*c);
@@ -75,6 +78,22 @@ void DPVisioXMLImporter::importPage(const ZFXMLElement& page, std::shared_ptr<ZD
         if (!graphicWillDrawAnything(*g)) invisible.push_back(g.get());
     if (!invisible.empty()) canvas->removeGraphics(invisible, nullptr);
     if (isStencil_ && canvas->graphics().empty()) portfolio_->deleteModels({canvas.get()}, {}, nullptr);
+}
+
+void DPVisioXMLImporter::attachBackgroundPage(const ZFXMLElement& page, const std::shared_ptr<ZDModel>& canvas) {
+    const std::string* back = page.attributeNamed("BackPage");
+    if (!back) return;
+    auto it = pageIDsToModels_.find(*back);
+    if (it == pageIDsToModels_.end() || it->second == canvas) return;
+    std::shared_ptr<ZDModel> background = it->second;
+    if (!backgroundPageModels_.count(*back)) {
+        backgroundPageModels_[*back] = background;
+        if (!background->isMasterModel()) {
+            portfolio_->deleteModels({background.get()}, {}, nullptr);
+            portfolio_->insertMasterModel(background, portfolio_->masterModels().size(), nullptr);
+        }
+    }
+    canvas->addMasterModel(background, 0, nullptr);
 }
 
 void DPVisioXMLImporter::importPageShape(const ZFXMLElement& element, ZDModel& canvas) {
@@ -107,21 +126,6 @@ std::shared_ptr<ZDModel> DPVisioXMLImporter::beginPage(const ZFXMLElement& page)
     std::shared_ptr<ZDModel> canvas = portfolio_->addModelWithUndoManager(nullptr);
     const std::string* pageID = page.attributeNamed("ID");
     if (pageID) pageIDsToModels_[*pageID] = canvas;
-
-    if (const std::string* back = page.attributeNamed("BackPage")) {
-        auto it = pageIDsToModels_.find(*back);
-        if (it != pageIDsToModels_.end() && it->second != canvas) {
-            std::shared_ptr<ZDModel> background = it->second;
-            if (!backgroundPageModels_.count(*back)) {
-                backgroundPageModels_[*back] = background;
-                if (!background->isMasterModel()) {
-                    portfolio_->deleteModels({background.get()}, {}, nullptr);
-                    portfolio_->insertMasterModel(background, portfolio_->masterModels().size(), nullptr);
-                }
-            }
-            canvas->addMasterModel(background, 0, nullptr);
-        }
-    }
 
     if (const std::string* title = page.attributeNamed("Name")) canvas->setSheetTitle(*title, nullptr);
     else if (const std::string* titleU = page.attributeNamed("NameU")) canvas->setSheetTitle(*titleU, nullptr);
