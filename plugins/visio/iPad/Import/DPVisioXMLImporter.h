@@ -3,7 +3,9 @@
 // template) into new document contents. It streams the file through
 // ZFXMLParser, builds a small element tree for each print set-up, style
 // sheet, master and page, and imports each tree when it closes, so style
-// sheets, masters and background pages take effect in document order.
+// sheets, masters and background pages take effect in document order. A
+// page whose sheet comes before its shapes has each shape imported when it
+// ends instead, its elements never held in the page's tree.
 // Everything one import needs (tables, the spline being read, the custom
 // shape counter, the picture cache) lives in the importer.
 
