@@ -691,3 +691,43 @@ TEST(VisioPageTest, AShapesGraphicsLieInFrontOfTheEarlierShapes) {
             EXPECT_GT(gs[i - 1]->uniqueID(), gs[i]->uniqueID()) << sheet << " " << names[i - 1] << " over " << names[i];
     }
 }
+
+// A shape's stroke and fill are made from its own cells alone: the same after
+// any other shape (shapes in a row with the same line or fill share the
+// style made for the first) as imported by itself.
+TEST(VisioShapeImportTest, AShapesStrokeAndFillDoNotDependOnTheShapeBefore) {
+    Shape::LibraryScope library;
+    const char* const cells[] = {
+        "<Fill><FillForegnd>#ff0000</FillForegnd></Fill><Line><LineWeight>0.02</LineWeight></Line>",
+        "<Fill><FillForegnd>#ff0000</FillForegnd></Fill><Line><LineWeight>0.02</LineWeight></Line>",
+        "<Fill><FillForegnd>#ff0000</FillForegnd></Fill><Line><LineWeight>0.03</LineWeight></Line>",
+        "<Fill><FillForegnd>#ff0001</FillForegnd></Fill><Line><LineWeight>0.03</LineWeight></Line>",
+        "<Fill><FillForegnd>#ff0001</FillForegnd><FillPattern>0</FillPattern></Fill><Line><LinePattern>2</LinePattern></Line>",
+        "<Fill><FillForegnd>#00ff00</FillForegnd><FillBkgnd>#0000ff</FillBkgnd><FillPattern>2</FillPattern></Fill>",
+        "<Fill><FillForegnd>#00ff00</FillForegnd><FillBkgnd>#0000ff</FillBkgnd><FillPattern>26</FillPattern></Fill>",
+        "<Fill><FillForegnd>#00ff00</FillForegnd><FillBkgnd>#0000ff</FillBkgnd><FillPattern>26</FillPattern></Fill>"
+        "<Line><LineCap>1</LineCap><Rounding>0.1</Rounding></Line>",
+        "<Line><LineColor>#336699</LineColor><LineColorTrans>0.5</LineColorTrans></Line>",
+        "<Line><LineColor>#336699</LineColor><LineColorTrans>0.5</LineColorTrans></Line><Fill><ShdwPattern>1</ShdwPattern></Fill>",
+        "",
+    };
+    auto shape = [](int id, const std::string& extra) { return square(std::to_string(id), id * 1.5, 1, extra); };
+    auto styles = [](const Graphic& g) {
+        return std::make_pair(g.strokeStyle() ? g.strokeStyle()->propertyListRepresentation() : fnd::Value(),
+                              g.fillStyle() ? g.fillStyle()->propertyListRepresentation() : fnd::Value());
+    };
+    std::string all;
+    int id = 0;
+    for (const char* c : cells) all += shape(++id, c);
+    for (const std::string& sheet : {std::string("<PageSheet/>"), std::string()}) {
+        auto together = importXML(pageWith(all, sheet));
+        const auto& gs = graphicsOf(together, 0);
+        ASSERT_EQ(gs.size(), std::size(cells)) << sheet;
+        for (std::size_t i = 0; i < std::size(cells); ++i) {
+            auto alone = importXML(pageWith(shape(static_cast<int>(i) + 1, cells[i]), sheet));
+            ASSERT_EQ(graphicsOf(alone, 0).size(), 1u) << cells[i];
+            // The last shape lies frontmost.
+            EXPECT_EQ(styles(*gs[std::size(cells) - 1 - i]), styles(*graphicsOf(alone, 0)[0])) << cells[i];
+        }
+    }
+}

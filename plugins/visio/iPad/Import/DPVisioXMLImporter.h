@@ -30,6 +30,8 @@
 
 class Graphic;
 class ConnectedGraphic;
+class FillStyleElement;
+class StrokeStyleElement;
 class Group;
 class LineGraphic;
 class Shape;
@@ -148,7 +150,35 @@ private:
     std::shared_ptr<Graphic> makeLine(const DPVisioXMLShape& shape, const draw::BezierPath& strokeS,
                                       const draw::AffineTransform& transform);
     void importShapeLine(const DPVisioXMLShape& shape, Graphic& graphic);
+    // What a graphic's stroke is made from: its stroke before and the line
+    // section's values (arrows and the connector's routing for lines only).
+    struct LineStyleInputs {
+        std::shared_ptr<const StrokeStyleElement> current;
+        std::optional<draw::Color> color;
+        double weight = 0;
+        std::int64_t linePattern = 0, lineCap = 0;
+        double radius = 0;
+        bool rounds = false, isLine = false;
+        std::int64_t beginArrow = 0;
+        double beginArrowSize = 0;
+        std::int64_t endArrow = 0;
+        double endArrowSize = 0;
+        int lineType = 0, hopType = -1;
+        bool operator==(const LineStyleInputs&) const = default;
+    };
+    std::shared_ptr<const StrokeStyleElement> lineStyleFor(const LineStyleInputs& inputs) const;
+    // What a graphic's fill is made from: its fill before, the colours, the
+    // pattern and whether its outline has an inside.
+    struct FillStyleInputs {
+        std::shared_ptr<const FillStyleElement> current;
+        std::optional<draw::Color> foreground, background;
+        std::int64_t pattern = 0;
+        bool fillPathIsEmpty = false;
+        bool operator==(const FillStyleInputs&) const = default;
+    };
+    std::shared_ptr<const FillStyleElement> fillStyleFor(const FillStyleInputs& inputs);
     void importShapeFill(const DPVisioXMLShape& shape, Graphic& graphic, bool fillPathIsEmpty);
+    void importShapeShadow(const DPVisioXMLStyleSheet& sheet, Graphic& graphic);
     void importShapeImage(const DPVisioXMLShape& shape, Graphic& graphic);
     void importShapeNotesAndCustomData(const DPVisioXMLShape& shape, Graphic& graphic);
     void importShapeConnections(const DPVisioXMLShape& shape, Graphic& graphic, const draw::Rect& localBounds);
@@ -176,6 +206,9 @@ private:
     std::map<std::string, draw::Color> colorTable_;
     std::map<std::string, std::string> fontTable_;
     std::map<std::string, int> fontWeights_;  // face-name ID -> weight (100..900)
+    // The stroke and the fill made last, with what they were made from.
+    std::optional<std::pair<LineStyleInputs, std::shared_ptr<const StrokeStyleElement>>> lastLine_;
+    std::optional<std::pair<FillStyleInputs, std::shared_ptr<const FillStyleElement>>> lastFill_;
     // Fonts of the texts by family, size, weight and italic.
     mutable std::map<std::tuple<std::string, double, int, bool>, draw::Font> fonts_;
     std::map<std::string, draw::Color> patternColors_;  // fill patterns made so far  // face-name ID -> family
