@@ -630,10 +630,21 @@ fnd::Value defaultFontInfo() {
     return fontInfoStorage();
 }
 
+namespace {
+// The default font style made from the current default font info, shared by
+// every new graphic until the info changes (the style is immutable, and the
+// font a name and size give stays the same for the process).
+std::shared_ptr<const FontStyleElement>& defaultFontStyleStorage() {
+    static auto& style = *new std::shared_ptr<const FontStyleElement>;
+    return style;
+}
+}  // namespace
+
 void setDefaultFontInfo(const fnd::Value& info) {
     if (!info.isDictionary()) return;
     std::lock_guard<std::mutex> lock(fontInfoMutex());
     fontInfoStorage() = info;
+    defaultFontStyleStorage().reset();
 }
 
 draw::Font fontFromFontInfo(const fnd::Value& info) {
@@ -652,7 +663,13 @@ FontStyleElement::FontStyleElement() : font_(fontFromFontInfo(defaultFontInfo())
 FontStyleElement::FontStyleElement(draw::Font font, draw::Color color) : font_(std::move(font)), color_(color) {}
 
 std::shared_ptr<const FontStyleElement> FontStyleElement::defaultFontStyle() {
-    return std::make_shared<const FontStyleElement>();
+    std::lock_guard<std::mutex> lock(fontInfoMutex());
+    auto& style = defaultFontStyleStorage();
+    if (!style) {
+        const fnd::Value& info = fontInfoStorage();
+        style = std::make_shared<const FontStyleElement>(fontFromFontInfo(info), colorFromFontInfo(info));
+    }
+    return style;
 }
 
 const char* FontStyleElement::elementName() const { return FontElementName; }
@@ -776,6 +793,16 @@ std::shared_ptr<const TextPositionStyle> TextPositionStyle::fromPropertyList(con
 }
 
 bool TextPositionStyle::isEqualToStyle(const StyleElement& other) const {
+    // Value by value, as their property lists compare (reals equal when ==
+    // or both not a number; equal paddings are equal either way they are written).
     auto* o = dynamic_cast<const TextPositionStyle*>(&other);
-    return o && propertyListRepresentation() == o->propertyListRepresentation();
+    if (!o) return false;
+    auto same = [](double a, double b) { return a == b || (a != a && b != b); };
+    const TextPaddings &p = paddings_, &q = o->paddings_;
+    return placement_ == o->placement_ && alignment_ == o->alignment_ && flow_ == o->flow_ &&
+           useDefaultScale_ == o->useDefaultScale_ && relativeRotation_ == o->relativeRotation_ &&
+           autoWrap_ == o->autoWrap_ && same(scale_, o->scale_) && same(rotation_, o->rotation_) &&
+           same(offset_.x, o->offset_.x) && same(offset_.y, o->offset_.y) &&
+           same(scaleFactor_.width, o->scaleFactor_.width) && same(scaleFactor_.height, o->scaleFactor_.height) &&
+           same(p.left, q.left) && same(p.top, q.top) && same(p.right, q.right) && same(p.bottom, q.bottom);
 }

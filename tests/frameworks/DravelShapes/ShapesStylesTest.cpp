@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <limits>
 
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/TextTag.h"
@@ -139,6 +140,73 @@ TEST(Styles, TheOnePointMinimumIsSavedWithTheStroke) {
     ASSERT_TRUE(old);
     EXPECT_FALSE(old->neverThinnerThanOnePoint());
     EXPECT_FALSE(thin->propertyListRepresentation().contains("NeverThinnerThanOnePoint"));
+}
+
+// Two text positions are equal exactly when their property lists are: every
+// value apart, reals that are not a number, signed zeros, paddings written
+// as one or as four.
+TEST(Styles, TextPositionsCompareAsTheirPropertyLists) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    auto base = TextPositionStyle::defaultTextPosition();
+    std::vector<std::shared_ptr<const TextPositionStyle>> styles = {
+        base,
+        std::make_shared<const TextPositionStyle>(),
+        base->styleWithTextPlacement(0),
+        base->styleWithPadding(2),
+        base->styleWithPadding(-0.0)->styleWithPadding(0),
+        base->styleWithPadding(0),
+        base->styleWithPadding(-0.0),
+        base->styleWithPaddings({5, 5, 5, 6}),
+        base->styleWithPaddings({5, 5, 6, 5}),
+        base->styleWithPaddings({0, -0.0, 0, 0}),
+        base->styleWithPaddings({nan, nan, nan, nan}),
+        base->styleWithPaddings({nan, nan, nan, nan}),
+        base->styleWithHorizontalAlignment(2),
+        base->styleWithUseDefaultScale(false),
+        base->styleWithOffsetFromCenter({0.25, 0}),
+        base->styleWithOffsetFromCenter({0, 0.25}),
+        base->styleWithOffsetFromCenter({-0.0, 0}),
+        base->styleWithScaleFactor({0.5, 1}),
+        base->styleWithScaleFactor({1, 0.5}),
+        base->styleWithRelativeRotation(false),
+        base->styleWithTextScale(2),
+        base->styleWithTextScale(nan),
+        base->styleWithTextScale(nan),
+        base->styleWithAutoWrap(false),
+        base->styleWithTextFlow(TextPositionStyle::FlowOverflow),
+        base->styleWithTextRotation(30),
+        base->styleWithTextFlow(TextPositionStyle::FlowOverflow)->styleWithPadding(2)->styleWithUseDefaultScale(false),
+        base->styleWithPadding(2)->styleWithUseDefaultScale(false)->styleWithTextFlow(TextPositionStyle::FlowOverflow),
+    };
+    int equalPairs = 0;
+    for (std::size_t i = 0; i < styles.size(); ++i)
+        for (std::size_t j = 0; j < styles.size(); ++j) {
+            const bool lists = styles[i]->propertyListRepresentation() == styles[j]->propertyListRepresentation();
+            EXPECT_EQ(styles[i]->isEqualToStyle(*styles[j]), lists) << i << " and " << j;
+            if (lists && i != j) ++equalPairs;
+        }
+    // Pairs that are equal though made apart: the two defaults, the zeros,
+    // the NaN paddings and scales, the two orders of the same changes.
+    EXPECT_GE(equalPairs, 10);
+    EXPECT_FALSE(base->isEqualToStyle(*StrokeStyleElement::defaultStroke()));
+}
+
+// The default font style follows the default font info.
+TEST(Styles, TheDefaultFontStyleFollowsTheDefaultFontInfo) {
+    const fnd::Value saved = defaultFontInfo();
+    const auto before = FontStyleElement::defaultFontStyle();
+    setDefaultFontInfo(fnd::dict({{DravelFontNameKey, "Courier"},
+                                  {DravelFontSizeKey, 17.0},
+                                  {DravelFontColorKey, colorPropertyList(draw::Color::redColor())}}));
+    const auto changed = FontStyleElement::defaultFontStyle();
+    setDefaultFontInfo(saved);
+    const auto after = FontStyleElement::defaultFontStyle();
+    EXPECT_EQ(changed->font().pointSize(), 17.0);
+    EXPECT_EQ(changed->font().familyName(), draw::Font::withNameOrFallback("Courier", 17).familyName());
+    EXPECT_EQ(changed->textColor(), draw::Color::redColor());
+    EXPECT_TRUE(after->isEqualToStyle(*before));
+    EXPECT_FALSE(after->isEqualToStyle(*changed));
+    EXPECT_TRUE(ShapedGraphic().fontStyle()->isEqualToStyle(*after));
 }
 
 TEST(Styles, DictionariesCopyTheLookOfOneGraphicToAnother) {

@@ -606,3 +606,128 @@ TEST(VisioShapeImportTest, AnInstanceShowsItsMasterShapesPicture) {
     EXPECT_EQ(gs[0]->fillStyle()->color().hexString(), draw::Color::fromRGB255(128, 128, 128).hexString());
     EXPECT_TRUE(o.imageReadError);
 }
+
+// A page whose sheet comes before its shapes has them imported one by one as
+// they end; one whose sheet comes after them (or is missing) is read whole.
+// Both give the same canvas, whatever the order of the page's sections.
+TEST(VisioPageTest, APageReadsAlikeWhateverTheOrderOfItsSections) {
+    const std::string sheet = "<PageSheet><PageProps><PageWidth>17</PageWidth><PageHeight>11</PageHeight>"
+                              "<DrawingScale>2</DrawingScale><PageScale>1</PageScale></PageProps>"
+                              "<RulerGrid><XGridSpacing>0.5</XGridSpacing></RulerGrid>"
+                              "<Layer IX='0'><Visible>0</Visible></Layer><Layer IX='1'><Visible>1</Visible></Layer></PageSheet>";
+    const std::string connector =
+        "<Shape ID='4' Type='Shape'>" + xform(0, 0, 1, 1) +
+        "<XForm1D><BeginX>1.5</BeginX><BeginY>1</BeginY><EndX>4</EndX><EndY>1</EndY></XForm1D>"
+        "<Geom><NoFill>1</NoFill><MoveTo><X>1.5</X><Y>1</Y></MoveTo><LineTo><X>4</X><Y>1</Y></LineTo></Geom></Shape>";
+    const std::string shapes =
+        "<Shapes>" + square("1", 1, 1, "<Text>one</Text>") + square("2", 5, 1, "<LayerMem><LayerMember>1</LayerMember></LayerMem>") +
+        square("3", 3, 3, "<LayerMem><LayerMember>0</LayerMember></LayerMem>") + connector +
+        "<Shape ID='5' Type='Shape'>" + xform(3, 5, 2, 1) +
+        polygonGeom({{0, 0}, {2, 0}, {1.5, 1}, {0.2, 0.8}}) + "<Text>custom</Text></Shape></Shapes>";
+    const std::string connects = "<Connects><Connect FromSheet='4' FromCell='BeginX' ToSheet='1' ToPart='3'/>"
+                                 "<Connect FromSheet='4' FromCell='EndX' ToSheet='2' ToPart='3'/></Connects>";
+    const std::string other = "<Shapes>" + square("9", 7, 7) + "</Shapes>";
+    auto read = [](const std::string& sections) {
+        Shape::LibraryScope library;
+        auto o = importXML("<VisioDocument><Pages><Page ID='0' Name='P'>" + sections +
+                           "</Page><Page ID='1' Name='Q' BackPage='0'>" + sections + "</Page></Pages></VisioDocument>");
+        EXPECT_EQ(o.portfolio->masterModels().size(), 1u);
+        EXPECT_FALSE(o.parseError);
+        return o.portfolio ? o.portfolio->propertyListRepresentation() : fnd::Value();
+    };
+    const fnd::Value whole = read(shapes + sheet + connects);
+    struct Case {
+        const char* order;
+        std::string sections;
+    } cases[] = {
+        {"sheet, shapes, connections", sheet + shapes + connects},
+        {"sheet, connections, shapes", sheet + connects + shapes},
+        {"sheet, shapes, connections, a second list of shapes", sheet + shapes + connects + other},
+        {"shapes, connections, sheet", shapes + connects + sheet},
+    };
+    for (const Case& c : cases) EXPECT_EQ(read(c.sections), whole) << c.order;
+    // Without a sheet the page takes the defaults, read whole as before.
+    auto bare = importXML(pageWith(square("1", 1, 1) + square("2", 3, 1)));
+    EXPECT_EQ(graphicsOf(bare, 0).size(), 2u);
+}
+
+// A fault inside a page leaves that page out, the shapes read before it too.
+TEST(VisioPageTest, APageCutShortByAFaultIsLeftOut) {
+    const std::string page1 = "<Page ID='0' Name='P'><PageSheet/><Shapes>" + square("1", 1, 1) + "</Shapes></Page>";
+    // The cut page would have taken the first as its background.
+    const std::string cut =
+        "<Page ID='1' Name='Q' BackPage='0'><PageSheet/><Shapes>" + square("1", 1, 1) + square("2", 3, 1) + "<Shape";
+    auto o = importXML("<VisioDocument><Pages>" + page1 + cut);
+    ASSERT_TRUE(o.parseError);
+    ASSERT_TRUE(o.portfolio);
+    ASSERT_EQ(o.portfolio->models().size(), 1u);
+    EXPECT_EQ(o.portfolio->models()[0]->sheetTitle(), "P");
+    EXPECT_TRUE(o.portfolio->masterModels().empty());
+}
+
+// A page's graphics lie as if each shape's were put on the canvas in turn:
+// the last shape's frontmost, a line's label in front of its line, and the
+// document's identifiers given in the order the shapes come.
+TEST(VisioPageTest, AShapesGraphicsLieInFrontOfTheEarlierShapes) {
+    Shape::LibraryScope library;
+    std::string shapes;
+    for (int i = 1; i <= 4; ++i)
+        shapes += "<Shape ID='" + std::to_string(i) + "' NameU='s" + std::to_string(i) + "' Type='Shape'>" +
+                  xform(i * 2, 1, 1, 1) + polygonGeom({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) + "</Shape>";
+    shapes += "<Shape ID='5' NameU='line' Type='Shape'>" + xform(0, 0, 1, 1) +
+              "<XForm1D><BeginX>1</BeginX><BeginY>3</BeginY><EndX>6</EndX><EndY>3</EndY></XForm1D>"
+              "<Geom><NoFill>1</NoFill><MoveTo><X>1</X><Y>3</Y></MoveTo><LineTo><X>6</X><Y>3</Y></LineTo></Geom>"
+              "<Text>label</Text></Shape>";
+    shapes += "<Shape ID='6' NameU='s6' Type='Shape'>" + xform(3, 5, 1, 1) + polygonGeom({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) +
+              "</Shape>";
+    for (const std::string& sheet : {std::string("<PageSheet/>"), std::string()}) {
+        auto o = importXML("<VisioDocument><Pages><Page ID='0' Name='P'>" + sheet + "<Shapes>" + shapes +
+                           "</Shapes></Page></Pages></VisioDocument>");
+        const auto& gs = graphicsOf(o, 0);
+        std::vector<std::string> names;
+        for (const auto& g : gs) names.push_back(g->isLineGraphic() ? "line" : textOf(*g) == "label" ? "label" : g->graphicName());
+        EXPECT_EQ(names, (std::vector<std::string>{"s6", "label", "line", "s4", "s3", "s2", "s1"})) << sheet;
+        for (std::size_t i = 1; i < gs.size(); ++i)
+            EXPECT_GT(gs[i - 1]->uniqueID(), gs[i]->uniqueID()) << sheet << " " << names[i - 1] << " over " << names[i];
+    }
+}
+
+// A shape's stroke and fill are made from its own cells alone: the same after
+// any other shape (shapes in a row with the same line or fill share the
+// style made for the first) as imported by itself.
+TEST(VisioShapeImportTest, AShapesStrokeAndFillDoNotDependOnTheShapeBefore) {
+    Shape::LibraryScope library;
+    const char* const cells[] = {
+        "<Fill><FillForegnd>#ff0000</FillForegnd></Fill><Line><LineWeight>0.02</LineWeight></Line>",
+        "<Fill><FillForegnd>#ff0000</FillForegnd></Fill><Line><LineWeight>0.02</LineWeight></Line>",
+        "<Fill><FillForegnd>#ff0000</FillForegnd></Fill><Line><LineWeight>0.03</LineWeight></Line>",
+        "<Fill><FillForegnd>#ff0001</FillForegnd></Fill><Line><LineWeight>0.03</LineWeight></Line>",
+        "<Fill><FillForegnd>#ff0001</FillForegnd><FillPattern>0</FillPattern></Fill><Line><LinePattern>2</LinePattern></Line>",
+        "<Fill><FillForegnd>#00ff00</FillForegnd><FillBkgnd>#0000ff</FillBkgnd><FillPattern>2</FillPattern></Fill>",
+        "<Fill><FillForegnd>#00ff00</FillForegnd><FillBkgnd>#0000ff</FillBkgnd><FillPattern>26</FillPattern></Fill>",
+        "<Fill><FillForegnd>#00ff00</FillForegnd><FillBkgnd>#0000ff</FillBkgnd><FillPattern>26</FillPattern></Fill>"
+        "<Line><LineCap>1</LineCap><Rounding>0.1</Rounding></Line>",
+        "<Line><LineColor>#336699</LineColor><LineColorTrans>0.5</LineColorTrans></Line>",
+        "<Line><LineColor>#336699</LineColor><LineColorTrans>0.5</LineColorTrans></Line><Fill><ShdwPattern>1</ShdwPattern></Fill>",
+        "",
+    };
+    auto shape = [](int id, const std::string& extra) { return square(std::to_string(id), id * 1.5, 1, extra); };
+    auto styles = [](const Graphic& g) {
+        return std::make_pair(g.strokeStyle() ? g.strokeStyle()->propertyListRepresentation() : fnd::Value(),
+                              g.fillStyle() ? g.fillStyle()->propertyListRepresentation() : fnd::Value());
+    };
+    std::string all;
+    int id = 0;
+    for (const char* c : cells) all += shape(++id, c);
+    for (const std::string& sheet : {std::string("<PageSheet/>"), std::string()}) {
+        auto together = importXML(pageWith(all, sheet));
+        const auto& gs = graphicsOf(together, 0);
+        ASSERT_EQ(gs.size(), std::size(cells)) << sheet;
+        for (std::size_t i = 0; i < std::size(cells); ++i) {
+            auto alone = importXML(pageWith(shape(static_cast<int>(i) + 1, cells[i]), sheet));
+            ASSERT_EQ(graphicsOf(alone, 0).size(), 1u) << cells[i];
+            // The last shape lies frontmost.
+            EXPECT_EQ(styles(*gs[std::size(cells) - 1 - i]), styles(*graphicsOf(alone, 0)[0])) << cells[i];
+        }
+    }
+}

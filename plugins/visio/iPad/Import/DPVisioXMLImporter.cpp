@@ -39,9 +39,22 @@ std::string readFile(const std::string& path, bool& ok) {
     std::ifstream in(path, std::ios::binary);
     ok = static_cast<bool>(in);
     if (!ok) return {};
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    // Read straight into the text (no second copy of the file): at once when
+    // the size is known, else in blocks.
+    std::string text;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size > 0 && in) {
+        text.resize(static_cast<std::size_t>(size));
+        in.read(text.data(), size);
+        text.resize(static_cast<std::size_t>(in.gcount()));
+        if (in.gcount() < size) return text;
+    }
+    in.clear();
+    char block[1 << 16];
+    while (in.read(block, sizeof block) || in.gcount() > 0) text.append(block, static_cast<std::size_t>(in.gcount()));
+    return text;
 }
 
 // "#RRGGBB" (or "#RGB") as a colour; none for other text.
@@ -139,6 +152,8 @@ DPVisioXMLImporter::Outcome DPVisioXMLImporter::portfolioFromVisioXMLData(std::s
     ZFXMLParser parser(whitespace, importer);
     fnd::Status parsed = parser.parseData(data);
     if (!parsed) outcome.parseError = parsed.error();
+    // A page cut short by a fault is left out, its shapes read so far too.
+    if (importer.streamedCanvas_) portfolio->deleteModels({importer.streamedCanvas_.get()}, {}, nullptr);
     if (portfolio->models().size() >= 2 && starting) portfolio->deleteModels({starting.get()}, {}, nullptr);
     for (const std::string& line : importer.log_) fnd::logf("%s", line.c_str());
     for (const std::string& line : importer.shapeContext_.log) fnd::logf("%s", line.c_str());
@@ -177,6 +192,15 @@ void DPVisioXMLImporter::startElement(const std::string& name, const ZFXMLAttrib
     if (!elementStack_.empty()) {
         auto element = std::make_shared<ZFXMLElement>(name, attributes);
         ZFXMLElement* parent = elementStack_.back().get();
+        if (elementStack_.size() == 2 && parent == streamedShapes_) {
+            // A page's shape, imported when it ends and not kept in the page's tree.
+            elementStack_.push_back(std::move(element));
+            return;
+        }
+        if (elementStack_.size() == 1 && n == "Shapes"sv && parent->name() == "Page" &&
+            !parent->firstChildNamed("Shapes") && parent->firstChildNamed("PageSheet"))
+            // The page's set-up is known before its shapes: they can be imported one by one.
+            streamedShapes_ = element.get();
         elementStack_.push_back(element);
         parent->appendChild(std::move(element));
         return;
@@ -186,6 +210,12 @@ void DPVisioXMLImporter::startElement(const std::string& name, const ZFXMLAttrib
 }
 
 void DPVisioXMLImporter::endElement(const std::string&) {
+    if (elementStack_.size() == 3 && elementStack_[1].get() == streamedShapes_) {
+        if (!streamedCanvas_) streamedCanvas_ = beginPage(*elementStack_.front());
+        importPageShape(*elementStack_.back(), *streamedCanvas_);
+        elementStack_.pop_back();
+        return;
+    }
     if (elementStack_.size() >= 2) {
         elementStack_.pop_back();
         return;
@@ -197,7 +227,11 @@ void DPVisioXMLImporter::endElement(const std::string&) {
     else if (n == "PrintProps") importPrintProps(*root);
     else if (n == "StyleSheet") importStyleSheet(*root);
     else if (n == "Master") importMaster(*root);
-    else if (n == "Page") importPage(*root);
+    else if (n == "Page") {
+        importPage(*root, std::move(streamedCanvas_));
+        streamedShapes_ = nullptr;
+        streamedCanvas_ = nullptr;
+    }
     elementStack_.pop_back();
 }
 

@@ -3,7 +3,9 @@
 // template) into new document contents. It streams the file through
 // ZFXMLParser, builds a small element tree for each print set-up, style
 // sheet, master and page, and imports each tree when it closes, so style
-// sheets, masters and background pages take effect in document order.
+// sheets, masters and background pages take effect in document order. A
+// page whose sheet comes before its shapes has each shape imported when it
+// ends instead, its elements never held in the page's tree.
 // Everything one import needs (tables, the spline being read, the custom
 // shape counter, the picture cache) lives in the importer.
 
@@ -13,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "DPVisioXMLMaster.h"
@@ -27,6 +30,8 @@
 
 class Graphic;
 class ConnectedGraphic;
+class FillStyleElement;
+class StrokeStyleElement;
 class Group;
 class LineGraphic;
 class Shape;
@@ -119,7 +124,14 @@ private:
     void importPrintProps(const ZFXMLElement& element);
     void importStyleSheet(const ZFXMLElement& element);
     void importMaster(const ZFXMLElement& element);
-    void importPage(const ZFXMLElement& element);
+    // A page: its canvas set up (beginPage), its shapes, its connections and
+    // the clean-up. canvas is the page's when its shapes were imported as
+    // they came (they are then no longer in its tree).
+    void importPage(const ZFXMLElement& element, std::shared_ptr<ZDModel> canvas);
+    std::shared_ptr<ZDModel> beginPage(const ZFXMLElement& page);
+    void importPageShape(const ZFXMLElement& shape, ZDModel& canvas);
+    void addPageGraphics(ZDModel& canvas);
+    void attachBackgroundPage(const ZFXMLElement& page, const std::shared_ptr<ZDModel>& canvas);
 
     // ---- style resolution -----------------------------------------------------------------------
     enum class Section { Fill, Line, TextXForm, TextBlock };
@@ -138,7 +150,35 @@ private:
     std::shared_ptr<Graphic> makeLine(const DPVisioXMLShape& shape, const draw::BezierPath& strokeS,
                                       const draw::AffineTransform& transform);
     void importShapeLine(const DPVisioXMLShape& shape, Graphic& graphic);
+    // What a graphic's stroke is made from: its stroke before and the line
+    // section's values (arrows and the connector's routing for lines only).
+    struct LineStyleInputs {
+        std::shared_ptr<const StrokeStyleElement> current;
+        std::optional<draw::Color> color;
+        double weight = 0;
+        std::int64_t linePattern = 0, lineCap = 0;
+        double radius = 0;
+        bool rounds = false, isLine = false;
+        std::int64_t beginArrow = 0;
+        double beginArrowSize = 0;
+        std::int64_t endArrow = 0;
+        double endArrowSize = 0;
+        int lineType = 0, hopType = -1;
+        bool operator==(const LineStyleInputs&) const = default;
+    };
+    std::shared_ptr<const StrokeStyleElement> lineStyleFor(const LineStyleInputs& inputs) const;
+    // What a graphic's fill is made from: its fill before, the colours, the
+    // pattern and whether its outline has an inside.
+    struct FillStyleInputs {
+        std::shared_ptr<const FillStyleElement> current;
+        std::optional<draw::Color> foreground, background;
+        std::int64_t pattern = 0;
+        bool fillPathIsEmpty = false;
+        bool operator==(const FillStyleInputs&) const = default;
+    };
+    std::shared_ptr<const FillStyleElement> fillStyleFor(const FillStyleInputs& inputs);
     void importShapeFill(const DPVisioXMLShape& shape, Graphic& graphic, bool fillPathIsEmpty);
+    void importShapeShadow(const DPVisioXMLStyleSheet& sheet, Graphic& graphic);
     void importShapeImage(const DPVisioXMLShape& shape, Graphic& graphic);
     void importShapeNotesAndCustomData(const DPVisioXMLShape& shape, Graphic& graphic);
     void importShapeConnections(const DPVisioXMLShape& shape, Graphic& graphic, const draw::Rect& localBounds);
@@ -166,6 +206,11 @@ private:
     std::map<std::string, draw::Color> colorTable_;
     std::map<std::string, std::string> fontTable_;
     std::map<std::string, int> fontWeights_;  // face-name ID -> weight (100..900)
+    // The stroke and the fill made last, with what they were made from.
+    std::optional<std::pair<LineStyleInputs, std::shared_ptr<const StrokeStyleElement>>> lastLine_;
+    std::optional<std::pair<FillStyleInputs, std::shared_ptr<const FillStyleElement>>> lastFill_;
+    // Fonts of the texts by family, size, weight and italic.
+    mutable std::map<std::tuple<std::string, double, int, bool>, draw::Font> fonts_;
     std::map<std::string, draw::Color> patternColors_;  // fill patterns made so far  // face-name ID -> family
     std::map<std::string, std::shared_ptr<const DPVisioXMLStyleSheet>> styleSheets_;
     std::map<std::string, std::unique_ptr<DPVisioXMLMaster>> masters_;
@@ -184,6 +229,12 @@ private:
     std::optional<PrintSettings> printSettings_;
     std::string documentVersion_;
     std::vector<std::shared_ptr<ZFXMLElement>> elementStack_;
+    // The open page's Shapes element when its shapes are imported one by one
+    // as they end, and the page's canvas once the first has.
+    const ZFXMLElement* streamedShapes_ = nullptr;
+    std::shared_ptr<ZDModel> streamedCanvas_;
+    // The open page's graphics, in the order its shapes came.
+    std::vector<std::shared_ptr<Graphic>> pageGraphics_;
     std::vector<std::pair<draw::BezierPath, std::shared_ptr<const Shape>>> newLoadableShapes_;
     std::vector<std::pair<draw::BezierPath, std::shared_ptr<const ZDEncodedSegmentSet>>> segmentSets_;
     int customShapeCounter_ = 0;

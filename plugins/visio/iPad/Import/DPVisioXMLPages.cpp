@@ -1,5 +1,6 @@
 // Pages, background pages and masters of a Visio document as canvases.
 
+#include <algorithm>
 #include <cmath>
 
 #include "DPVisioXMLImporter.h"
@@ -7,6 +8,7 @@
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "VisioCells.h"
@@ -59,26 +61,71 @@ void DPVisioXMLImporter::importMaster(const ZFXMLElement& element) {
     }
 }
 
-void DPVisioXMLImporter::importPage(const ZFXMLElement& page) {
+void DPVisioXMLImporter::importPage(const ZFXMLElement& page, std::shared_ptr<ZDModel> canvas) {
+    if (!canvas) canvas = beginPage(page);
+    if (const ZFXMLElement* shapes = page.firstChildNamed("Shapes"))
+        for (const ZFXMLElement* s : shapes->childElements()) importPageShape(*s, *canvas);
+    // The background page comes in when the page is whole (a page cut short
+    // by a fault leaves it where it was).
+    attachBackgroundPage(page, canvas);
+    addPageGraphics(*canvas);
+    if (const ZFXMLElement* connects = page.firstChildNamed("Connects"))
+        for (const ZFXMLElement* c : connects->childElements()) importConnect(*c);
+
+    const auto graphics = canvas->graphics();
+    std::vector<Graphic*> invisible;
+    for (const auto& g : graphics)
+        if (!graphicWillDrawAnything(*g)) invisible.push_back(g.get());
+    if (!invisible.empty()) canvas->removeGraphics(invisible, nullptr);
+    if (isStencil_ && canvas->graphics().empty()) portfolio_->deleteModels({canvas.get()}, {}, nullptr);
+}
+
+void DPVisioXMLImporter::attachBackgroundPage(const ZFXMLElement& page, const std::shared_ptr<ZDModel>& canvas) {
+    const std::string* back = page.attributeNamed("BackPage");
+    if (!back) return;
+    auto it = pageIDsToModels_.find(*back);
+    if (it == pageIDsToModels_.end() || it->second == canvas) return;
+    std::shared_ptr<ZDModel> background = it->second;
+    if (!backgroundPageModels_.count(*back)) {
+        backgroundPageModels_[*back] = background;
+        if (!background->isMasterModel()) {
+            portfolio_->deleteModels({background.get()}, {}, nullptr);
+            portfolio_->insertMasterModel(background, portfolio_->masterModels().size(), nullptr);
+        }
+    }
+    canvas->addMasterModel(background, 0, nullptr);
+}
+
+void DPVisioXMLImporter::importPageShape(const ZFXMLElement& element, ZDModel& canvas) {
+    DPVisioXMLShape record(element, shapeContext_, std::nullopt);
+    // Each graphic takes its identifiers now, in the order the shapes come,
+    // and goes onto the canvas with the page's others (addPageGraphics).
+    for (auto& g : importShape(record, nullptr, canvas)) {
+        canvas.assignUniqueIDsToGraphic(*g);
+        pageGraphics_.push_back(std::move(g));
+    }
+}
+
+void DPVisioXMLImporter::addPageGraphics(ZDModel& canvas) {
+    // In front of each other in the order they came (the last frontmost), as
+    // if added one by one; one insertion for all, however many there are.
+    if (pageGraphics_.empty()) return;
+    std::vector<std::shared_ptr<Graphic>> graphics = std::move(pageGraphics_);
+    pageGraphics_.clear();
+    canvas.addGraphic(graphics.front(), 0, nullptr);
+    ZDLayer* layer = graphics.front()->layer();
+    std::reverse(graphics.begin(), graphics.end());
+    graphics.pop_back();
+    if (layer) layer->addGraphics(graphics, nullptr);
+    else
+        for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) canvas.addGraphic(*it, 0, nullptr);
+}
+
+std::shared_ptr<ZDModel> DPVisioXMLImporter::beginPage(const ZFXMLElement& page) {
     graphicsTable_.clear();
     std::shared_ptr<ZDModel> canvas = portfolio_->addModelWithUndoManager(nullptr);
     const std::string* pageID = page.attributeNamed("ID");
     if (pageID) pageIDsToModels_[*pageID] = canvas;
-
-    if (const std::string* back = page.attributeNamed("BackPage")) {
-        auto it = pageIDsToModels_.find(*back);
-        if (it != pageIDsToModels_.end() && it->second != canvas) {
-            std::shared_ptr<ZDModel> background = it->second;
-            if (!backgroundPageModels_.count(*back)) {
-                backgroundPageModels_[*back] = background;
-                if (!background->isMasterModel()) {
-                    portfolio_->deleteModels({background.get()}, {}, nullptr);
-                    portfolio_->insertMasterModel(background, portfolio_->masterModels().size(), nullptr);
-                }
-            }
-            canvas->addMasterModel(background, 0, nullptr);
-        }
-    }
 
     if (const std::string* title = page.attributeNamed("Name")) canvas->setSheetTitle(*title, nullptr);
     else if (const std::string* titleU = page.attributeNamed("NameU")) canvas->setSheetTitle(*titleU, nullptr);
@@ -129,20 +176,5 @@ void DPVisioXMLImporter::importPage(const ZFXMLElement& page) {
         canvas->setCanvasSize({w, h}, nullptr);
     }
     currentPageShadowVector_ = {lengthCell(props, "ShdwOffsetX", 1, 9), -lengthCell(props, "ShdwOffsetY", 1, 9)};
-
-    if (const ZFXMLElement* shapes = page.firstChildNamed("Shapes")) {
-        for (const ZFXMLElement* s : shapes->childElements()) {
-            DPVisioXMLShape record(*s, shapeContext_, std::nullopt);
-            for (auto& g : importShape(record, nullptr, *canvas)) canvas->addGraphic(g, 0, nullptr);
-        }
-    }
-    if (const ZFXMLElement* connects = page.firstChildNamed("Connects"))
-        for (const ZFXMLElement* c : connects->childElements()) importConnect(*c);
-
-    const auto graphics = canvas->graphics();
-    std::vector<Graphic*> invisible;
-    for (const auto& g : graphics)
-        if (!graphicWillDrawAnything(*g)) invisible.push_back(g.get());
-    if (!invisible.empty()) canvas->removeGraphics(invisible, nullptr);
-    if (isStencil_ && canvas->graphics().empty()) portfolio_->deleteModels({canvas.get()}, {}, nullptr);
+    return canvas;
 }

@@ -81,7 +81,12 @@ DPVisioXMLShape::DPVisioXMLShape(const ZFXMLElement& element, DPVisioXMLShapeCon
     }
     if (const ZFXMLElement* layers = element.firstChildNamed("LayerMem"))
         layerMember = cellText(layers, "LayerMember");
-    if (const ZFXMLElement* text = element.firstChildNamed("Text")) textElement = text->deepCopy();
+    // The text's tree is shared with the shape's (nothing changes either).
+    for (const ZFXMLNode& node : element.children())
+        if (node.isElement() && node.element->name() == "Text") {
+            textElement = node.element;
+            break;
+        }
     if (const ZFXMLElement* block = element.firstChildNamed("TextBlock")) {
         leftMargin = lengthCell(block, "LeftMargin");
         rightMargin = lengthCell(block, "RightMargin");

@@ -357,8 +357,14 @@ draw::TextAttributes DPVisioXMLImporter::characterAttributes(const DPVisioXMLCha
         size = static_cast<float>(size / 1.5);
         a.superscript = ch.pos == 1 ? 1 : -1;
     }
-    a.font = draw::Font::withFamily(family, size, (ch.style & 1) ? std::max(weight, draw::FontWeightBold) : weight,
-                                    (ch.style & 2) != 0);
+    // A drawing's texts use a few fonts: each is looked up once.
+    const int w = (ch.style & 1) ? std::max(weight, draw::FontWeightBold) : weight;
+    const bool italic = (ch.style & 2) != 0;
+    auto key = std::make_tuple(std::move(family), size, w, italic);
+    auto font = fonts_.find(key);
+    if (font == fonts_.end())
+        font = fonts_.emplace(key, draw::Font::withFamily(std::get<0>(key), size, w, italic)).first;
+    a.font = font->second;
     if (auto c = colorForCell(ch.color, ch.colorTrans)) a.foregroundColor = *c;
     else a.foregroundColor = draw::Color::blackColor();
     if (ch.style & 4) a.underlineStyle = draw::UnderlineStyle::Single;
@@ -745,66 +751,92 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::makeLine(const DPVisioXMLShape& sha
 void DPVisioXMLImporter::importShapeLine(const DPVisioXMLShape& shape, Graphic& graphic) {
     const DPVisioXMLStyleSheet& sheet = sectionStyleSheet(shape, Section::Line);
     const auto current = graphic.strokeStyle() ? graphic.strokeStyle() : StrokeStyleElement::defaultStroke();
-    // Each value is changed only where it differs, and the style set only when
-    // one did: setting a style compares it with the old one, which is costly.
-    auto st = current;
-    // Visio's thinnest weights draw as hairlines there: never thinner than a point here.
-    if (!st->neverThinnerThanOnePoint()) st = st->styleWithNeverThinnerThanOnePoint(true);
-    if (auto c = colorForCell(sheet.lineColor, sheet.lineColorTrans); c && !(*c == st->color())) st = st->styleWithColor(*c);
+    const auto color = colorForCell(sheet.lineColor, sheet.lineColorTrans);
     double weight = sheet.lineWeight;
     if (!std::isfinite(weight) || weight < 0) weight = 0;
     weight = std::min(weight, 1000.0);
-    if (weight != st->lineWidth()) st = st->styleWithLineWidth(weight);
-    if (const int pattern = linePatternCode(sheet.linePattern); pattern != st->linePattern())
+    // The rounding is a length on the drawing: at the page's scale, like the outline.
+    const double s = currentDrawingScale_ != 0 && std::isfinite(currentDrawingScale_) ? currentDrawingScale_ : 1;
+    const double radius = std::min(static_cast<double>(static_cast<float>(sheet.rounding / s)), 1000.0);
+    const bool isLine = graphic.isLineGraphic();
+    const bool rounds = isLine || dynamic_cast<ShapedGraphic*>(&graphic);
+    if (isLine)
+        for (const std::int64_t index : {sheet.beginArrow, sheet.endArrow})
+            if (index > 45) log_.push_back("Bogus number: " + std::to_string(index));
+    // Shapes in a row mostly draw the same line: the style made for the last
+    // one is taken again when everything it was made from is the same.
+    LineStyleInputs inputs{current, color, weight, sheet.linePattern, sheet.lineCap, radius, rounds, isLine,
+                           isLine ? sheet.beginArrow : 0, isLine ? sheet.beginArrowSize : 0,
+                           isLine ? sheet.endArrow : 0, isLine ? sheet.endArrowSize : 0,
+                           isLine ? pendingLineType_ : 0, isLine ? pendingHopType_ : -1};
+    if (isLine) {
+        pendingLineType_ = 0;
+        pendingHopType_ = -1;
+    }
+    if (!lastLine_ || !(lastLine_->first == inputs)) lastLine_.emplace(inputs, lineStyleFor(inputs));
+    if (lastLine_->second != current) replaceStyle(graphic, lastLine_->second);
+}
+
+std::shared_ptr<const StrokeStyleElement> DPVisioXMLImporter::lineStyleFor(const LineStyleInputs& in) const {
+    // Each value is changed only where it differs, and the style set only when
+    // one did: setting a style compares it with the old one, which is costly.
+    auto st = in.current;
+    // Visio's thinnest weights draw as hairlines there: never thinner than a point here.
+    if (!st->neverThinnerThanOnePoint()) st = st->styleWithNeverThinnerThanOnePoint(true);
+    if (in.color && !(*in.color == st->color())) st = st->styleWithColor(*in.color);
+    if (in.weight != st->lineWidth()) st = st->styleWithLineWidth(in.weight);
+    if (const int pattern = linePatternCode(in.linePattern); pattern != st->linePattern())
         st = st->styleWithLinePattern(pattern);
-    if (const bool draws = sheet.linePattern != 0; draws != st->draws()) st = st->styleWithDraws(draws);
+    if (const bool draws = in.linePattern != 0; draws != st->draws()) st = st->styleWithDraws(draws);
     // Visio's round cap (0) rounds the joins too; every other cap is butt with mitred joins.
-    const bool round = sheet.lineCap == 0;
+    const bool round = in.lineCap == 0;
     const auto cap = round ? draw::LineCapStyle::Round : draw::LineCapStyle::Butt;
     const auto join = round ? draw::LineJoinStyle::Round : draw::LineJoinStyle::Miter;
     if (cap != st->lineCap()) st = st->styleWithLineCap(cap);
     if (join != st->lineJoin()) st = st->styleWithLineJoin(join);
-    // The rounding is a length on the drawing: at the page's scale, like the outline.
-    const double s = currentDrawingScale_ != 0 && std::isfinite(currentDrawingScale_) ? currentDrawingScale_ : 1;
-    const double radius = std::min(static_cast<double>(static_cast<float>(sheet.rounding / s)), 1000.0);
-    if (radius > 0 && std::isfinite(radius) && (graphic.isLineGraphic() || dynamic_cast<ShapedGraphic*>(&graphic)) &&
-        radius != st->cornerRadius())
-        st = st->styleWithCornerRadius(radius);
-    if (graphic.isLineGraphic()) {
+    if (in.radius > 0 && std::isfinite(in.radius) && in.rounds && in.radius != st->cornerRadius())
+        st = st->styleWithCornerRadius(in.radius);
+    if (in.isLine) {
         // Visio's begin is the line's tail, its end the head; an end that
         // shows no arrowhead keeps the stroke's scale too.
-        for (const std::int64_t index : {sheet.beginArrow, sheet.endArrow})
-            if (index > 45) log_.push_back("Bogus number: " + std::to_string(index));
-        if (const char* n = arrowName(sheet.beginArrow)) {
+        if (const char* n = arrowName(in.beginArrow)) {
             if (auto end = LineEnd::lineEndWithName(n)) {
                 if (end != st->tailArrow()) st = st->styleWithTailArrow(end);
-                if (const double scale = arrowScaleFor(sheet.beginArrowSize, weight); scale != st->tailScale())
+                if (const double scale = arrowScaleFor(in.beginArrowSize, in.weight); scale != st->tailScale())
                     st = st->styleWithTailScale(scale);
             }
         }
-        if (const char* n = arrowName(sheet.endArrow)) {
+        if (const char* n = arrowName(in.endArrow)) {
             if (auto end = LineEnd::lineEndWithName(n)) {
                 if (end != st->headArrow()) st = st->styleWithHeadArrow(end);
-                if (const double scale = arrowScaleFor(sheet.endArrowSize, weight); scale != st->headScale())
+                if (const double scale = arrowScaleFor(in.endArrowSize, in.weight); scale != st->headScale())
                     st = st->styleWithHeadScale(scale);
             }
         }
-        if (pendingLineType_ && pendingLineType_ != st->lineType()) st = st->styleWithLineType(pendingLineType_);
-        if (pendingHopType_ >= 0 && pendingHopType_ != st->hopType()) st = st->styleWithHopType(pendingHopType_);
-        pendingLineType_ = 0;
-        pendingHopType_ = -1;
+        if (in.lineType && in.lineType != st->lineType()) st = st->styleWithLineType(in.lineType);
+        if (in.hopType >= 0 && in.hopType != st->hopType()) st = st->styleWithHopType(in.hopType);
     }
-    if (st != current) replaceStyle(graphic, st);
+    return st;
 }
 
 void DPVisioXMLImporter::importShapeFill(const DPVisioXMLShape& shape, Graphic& graphic, bool fillPathIsEmpty) {
     if (graphic.isLineGraphic()) return;
     const DPVisioXMLStyleSheet& sheet = sectionStyleSheet(shape, Section::Fill);
     const auto current = graphic.fillStyle() ? graphic.fillStyle() : FillStyleElement::defaultFill();
-    auto fill = current;
-    const auto fg = colorForCell(sheet.fillForegnd, sheet.fillForegndTrans);
-    const auto bg = colorForCell(sheet.fillBkgnd, sheet.fillBkgndTrans);
-    const std::int64_t p = sheet.fillPattern;
+    // As with lines, the fill made last is taken again when it was made from the same.
+    FillStyleInputs inputs{current, colorForCell(sheet.fillForegnd, sheet.fillForegndTrans),
+                           colorForCell(sheet.fillBkgnd, sheet.fillBkgndTrans), sheet.fillPattern, fillPathIsEmpty};
+    if (!lastFill_ || !(lastFill_->first == inputs)) lastFill_.emplace(inputs, fillStyleFor(inputs));
+    if (lastFill_->second != current) replaceStyle(graphic, lastFill_->second);
+    importShapeShadow(sheet, graphic);
+}
+
+std::shared_ptr<const FillStyleElement> DPVisioXMLImporter::fillStyleFor(const FillStyleInputs& in) {
+    auto fill = in.current;
+    const auto& fg = in.foreground;
+    const auto& bg = in.background;
+    const std::int64_t p = in.pattern;
+    const bool fillPathIsEmpty = in.fillPathIsEmpty;
     if (auto pattern = patternColor(p, fg, bg)) fill = fill->styleWithColor(*pattern);
     else if (fg && !(*fg == fill->color())) fill = fill->styleWithColor(*fg);
     bool draws = p != 0 && !fillPathIsEmpty;
@@ -821,8 +853,10 @@ void DPVisioXMLImporter::importShapeFill(const DPVisioXMLShape& shape, Graphic& 
         fill = fill->styleWithFillType(FillStyleElement::RadialGradient)->styleWithGradientCenter(centres[(p - 31) % 5]);
     }
     if (draws != fill->draws()) fill = fill->styleWithDraws(draws);
-    if (fill != current) replaceStyle(graphic, fill);
+    return fill;
+}
 
+void DPVisioXMLImporter::importShapeShadow(const DPVisioXMLStyleSheet& sheet, Graphic& graphic) {
     // A graphic without a shadow style has none drawn: a shadow pattern
     // gives it the model's default shadow to change.
     const auto shadowNow = graphic.shadowStyle();
@@ -1125,14 +1159,17 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::importShapeText(const DPVisioXMLSha
                 if (c == 0xE00A || c == 0xE00E) c = U'\n';
                 else if (c == 0xE009) c = U'\t';
             }
-        draw::ParagraphStyle ps = paragraph;
-        ps.tabStops = tabs ? *tabs : std::vector<draw::TabStop>();
         draw::TextAttributes a = attributes;
-        a.paragraphStyle = ps;
+        a.paragraphStyle = paragraph;
+        if (tabs) a.paragraphStyle->tabStops = *tabs;
+        else a.paragraphStyle->tabStops.clear();
         applyCase(run, charStyle(cp, shape).charCase);
         if (a.font && isSymbolFont(a.font->familyName())) mapSymbolFont(run);
         if (const char32_t b = bulletCharacter(bullet)) addBullets(run, b);
-        text.append(draw::AttributedString(utf8Of(run), a));
+        draw::AttributedString piece(utf8Of(run), std::move(a));
+        // The first run is the whole text so far: taken as it stands.
+        if (text.length() == 0) text = std::move(piece);
+        else text.append(piece);
     };
     if (ZDVisioLogLevel >= 3)
         for (const ZFXMLNode& c : source->textElement->children())
@@ -1170,10 +1207,11 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::importShapeText(const DPVisioXMLSha
     // (a CR LF or LF CR pair together). A document without a version is current.
     const double version = documentVersion_.empty() ? 11 : leadingDouble(documentVersion_);
     if (version >= 11 && text.length() > 0) {
-        const std::string plain = text.string();
+        // Line breaks are single units in UTF-16 as in UTF-8.
+        const std::u16string& plain = text.utf16();
         const std::size_t n = plain.size();
-        auto isBreak = [](char c) { return c == '\n' || c == '\r'; };
-        if (n >= 2 && ((plain[n - 2] == '\n' && plain[n - 1] == '\r') || (plain[n - 2] == '\r' && plain[n - 1] == '\n')))
+        auto isBreak = [](char16_t c) { return c == u'\n' || c == u'\r'; };
+        if (n >= 2 && ((plain[n - 2] == u'\n' && plain[n - 1] == u'\r') || (plain[n - 2] == u'\r' && plain[n - 1] == u'\n')))
             text.deleteCharacters({text.length() - 2, 2});
         else if (isBreak(plain[n - 1]))
             text.deleteCharacters({text.length() - 1, 1});
