@@ -45,6 +45,11 @@ bool wholePixels(double v, int& out) {
     return true;
 }
 
+// The whole number nearest v, a half going to zero: a graphic that stays
+// within half a pixel of where it shows is not slid (nor shaken to and fro
+// by steps that come back).
+int nearestPixels(double v) { return static_cast<int>(v > 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)); }
+
 bool sameRect(const draw::Rect& a, const draw::Rect& b) {
     auto near = [](double x, double y) { return std::fabs(x - y) <= 1e-9 * std::max({1.0, std::fabs(x), std::fabs(y)}); };
     return near(a.x(), b.x()) && near(a.y(), b.y()) && near(a.width(), b.width()) && near(a.height(), b.height());
@@ -236,8 +241,8 @@ bool Picture::canSlide(const std::vector<Graphic*>& meetingVisible, const Highli
         if (!held_ || !approximatesHeld || !std::isfinite(dx) || !std::isfinite(dy) ||
             std::fabs(dx - error_.x) > 1e6 || std::fabs(dy - error_.y) > 1e6)
             return false;
-        offsetX_ = static_cast<int>(std::round(dx - error_.x));
-        offsetY_ = static_cast<int>(std::round(dy - error_.y));
+        offsetX_ = nearestPixels(dx - error_.x);
+        offsetY_ = nearestPixels(dy - error_.y);
         nextError_ = {error_.x + offsetX_ - dx, error_.y + offsetY_ - dy};
         approximateSlide_ = true;
     }

@@ -386,11 +386,17 @@ TEST_F(NudgePicture, AHeldKeySlidesAtEveryBatchAndSettlesToWhatAFullRedrawShows)
         for (int n : {1, 2, 3, 5, 8, 1}) {
             SCOPED_TRACE(n);
             const draw::Point before = shapes.front()->frame().origin;
+            const draw::Point errorBefore = picture->shownError();
             const Batch b = held(n);
             // (zoomed out, a repeat may snap back to where the graphics stand)
             const bool moved = shapes.front()->frame().origin != before;
             EXPECT_EQ(b.slid, moved);
             EXPECT_EQ(b.approximately, moved);
+            // Along an axis the graphics did not move the canvas stays put
+            // (a half pixel off is not made up one way and then the other).
+            if (shapes.front()->frame().y() == before.y) {
+                EXPECT_EQ(picture->shownError().y, errorBefore.y);
+            }
             EXPECT_TRUE(picture->approximate());
             EXPECT_LE(std::fabs(picture->shownError().x), 0.5);
             EXPECT_LE(std::fabs(picture->shownError().y), 0.5);
