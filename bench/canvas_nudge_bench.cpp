@@ -19,6 +19,14 @@
 //                           kept its pixels)
 //   BM_UndoOfAPress         the undo of one press, served and displayed: it
 //                           slides the canvas back
+//   BM_HeldKeyBatch/1       one batch of 3 repeats of a held key (3 x 1.125
+//                           pixels, the snapping step: a fraction of a pixel)
+//                           queued, served and displayed, in a hold of 6
+//                           such batches: the pass slides the canvas by the
+//                           nearest whole pixels; /0 with that off, every
+//                           batch drawn whole (what a held key drew before)
+//   BM_HeldKeySettle        the release after such a hold, served and
+//                           displayed: the one exact pass over everything
 //
 // The press that begins the hold (it makes the run's guide cache) is served
 // and drawn outside the timing, so each side times repeats of a run under
@@ -86,6 +94,11 @@ struct Scene {
             all.push_back(LineGraphic::lineWithPoints({a->center(), b->center()}));
         }
         m->layers()[0]->addGraphics(all, nullptr);
+        // The sheet holds the graphics, as a drawing's does (else they lie
+        // on the surround beyond a sheet of one page, where a slide draws
+        // them as strips).
+        m->setCanvasSizeIsMeasuredInPages(false, nullptr);
+        m->setCanvasSize({2 * 40 + kColumns * kPitch, 2 * 40 + kRows * kPitch}, nullptr);
         portfolio->allowNotifications();
         window = std::make_unique<kit::Window>(draw::Rect(0, 0, Width, Height));
         view = bench::showCanvas(*window, {Width, Height}, *viewModel, portfolio->models()[0]);
@@ -253,11 +266,97 @@ void BM_UndoOfAPress(benchmark::State& state) {
     if (nudgepicture::Picture::slidesMade() == slidesBefore) state.SkipWithError("nothing slid");
 }
 
+// A hold of kBatches batches of kBatchRepeats repeats each, the press before
+// it and the release after it; before timing, one hold is checked: every
+// batch slid when approximate is on, the selection landed where the repeats
+// one by one leave it, and after the release the window is a fresh drawing
+// within 16 levels (as BM_UndoOfAPress).
+constexpr int kBatches = 6, kBatchRepeats = 3;
+
+void heldBatch(Scene& s) {
+    for (int i = 0; i < kBatchRepeats; ++i) s.post(true, true);
+    s.serveAndDisplay();
+}
+
+std::string checkHold(Scene& s, bool approximate) {
+    const double expected = s.reference(kBatches * kBatchRepeats);
+    s.press();
+    for (int b = 0; b < kBatches; ++b) {
+        const std::size_t slides = nudgepicture::Picture::approximateSlidesMade();
+        heldBatch(s);
+        if ((nudgepicture::Picture::approximateSlidesMade() > slides) != approximate)
+            return approximate ? "a batch did not slide" : "a batch slid with approximate slides off";
+    }
+    s.post(false, false);
+    s.serveAndDisplay();
+    if (s.x() != expected) return "the held key did not land where its repeats one by one do";
+    const int off = kit::testing::planePixelsDifferingFromFreshDrawing(*s.window, false, 16);
+    s.backHome();
+    if (off != 0) {
+        std::fprintf(stderr, "after the release the window differs from a fresh drawing by more than 16 levels in %d pixels\n", off);
+        return "the window after the release is not what a fresh drawing draws";
+    }
+    return {};
+}
+
+void BM_HeldKeyBatch(benchmark::State& state) {
+    Scene& s = scene();
+    const bool approximate = state.range(0) != 0;
+    nudgepicture::Picture::setApproximatesHeldKeys(approximate);
+    s.view->setNeedsDisplay(true);
+    s.window->displayIfNeeded();
+    if (const std::string error = checkHold(s, approximate); !error.empty()) state.SkipWithError(error.c_str());
+    int batch = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (batch == 0) s.press();
+        state.ResumeTiming();
+        heldBatch(s);
+        state.PauseTiming();
+        if (++batch == kBatches) {
+            s.post(false, false);
+            s.serveAndDisplay();
+            s.backHome();
+            batch = 0;
+        }
+        state.ResumeTiming();
+    }
+    if (batch != 0) {
+        s.post(false, false);
+        s.serveAndDisplay();
+        s.backHome();
+    }
+    nudgepicture::Picture::setApproximatesHeldKeys(true);
+}
+
+void BM_HeldKeySettle(benchmark::State& state) {
+    Scene& s = scene();
+    s.view->setNeedsDisplay(true);
+    s.window->displayIfNeeded();
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.press();
+        for (int b = 0; b < kBatches; ++b) heldBatch(s);
+        if (!nudgepicture::Picture::existing(*s.view) || !nudgepicture::Picture::existing(*s.view)->approximate())
+            state.SkipWithError("the hold did not show the canvas approximately");
+        state.ResumeTiming();
+        s.post(false, false);
+        s.serveAndDisplay();
+        state.PauseTiming();
+        if (nudgepicture::Picture::existing(*s.view) && nudgepicture::Picture::existing(*s.view)->approximate())
+            state.SkipWithError("the release did not settle the canvas");
+        s.backHome();
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK(BM_HeldKeyQueued)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 BENCHMARK(BM_HeldKeyOneByOne)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 BENCHMARK(BM_OnePress)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 BENCHMARK(BM_OnePressWhole)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 BENCHMARK(BM_UndoOfAPress)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_HeldKeyBatch)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
+BENCHMARK(BM_HeldKeySettle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
 }  // namespace
 
@@ -285,6 +384,12 @@ int main(int argc, char** argv) {
         std::printf("median: one press %.1f ms slid, %.1f ms drawn whole; ratio %.2f\n", press, pressWhole, press / pressWhole);
     if (const double undoOfPress = median("BM_UndoOfAPress/"); undoOfPress > 0)
         std::printf("median: the undo of one press %.1f ms\n", undoOfPress);
+    const double batch = median("BM_HeldKeyBatch/1/"), batchWhole = median("BM_HeldKeyBatch/0/");
+    if (batch > 0 && batchWhole > 0)
+        std::printf("median: a held key's batch of %d repeats %.1f ms slid to the nearest pixels, %.1f ms drawn whole; ratio %.2f\n",
+                    kBatchRepeats, batch, batchWhole, batch / batchWhole);
+    if (const double settle = median("BM_HeldKeySettle/"); settle > 0)
+        std::printf("median: the release after a hold, its exact pass %.1f ms\n", settle);
     std::fflush(stdout);
     return 0;
 }

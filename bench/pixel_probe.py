@@ -159,8 +159,14 @@ def cmd_hold(d, args):
     if late:
         frames += 1
     longest = max(gaps) * 1000 if gaps else args.seconds * 1000
+    # The first two changes are the press and the first auto-repeat, which
+    # the X server sends only after its repeat delay; after them the gaps
+    # are the program's frames while the key repeats.
+    repeating = gaps[2:]
+    frames_note = (f"; once repeating: {len(repeating)} gaps, median {statistics.median(repeating) * 1000:.0f} ms, "
+                   f"longest {max(repeating) * 1000:.0f} ms") if repeating else ""
     print(f"hold {args.key} {args.seconds:.1f} s: {frames} canvas changes in all; longest gap while held {longest:.0f} ms; "
-          f"last change {settled * 1000:.0f} ms after release")
+          f"last change {settled * 1000:.0f} ms after release{frames_note}")
 
 
 def main():

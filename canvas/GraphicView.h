@@ -926,6 +926,10 @@ private:
     // The decorations drawn over the graphics, and the selection highlights.
     void drawFrontDecorations(const draw::Rect& dirty, draw::Context& context);
     void drawSelectionHighlights(const draw::Rect& dirty, draw::Context& context, const ZDDrawingViewProperties& props);
+    // Calls draw with the context moved to where a held key's slide shows
+    // the graphics (by less than a pixel), dirty moved alike; as it is else.
+    void shownAsSlid(const nudgepicture::Picture* picture, const draw::Rect& dirty, draw::Context& context,
+                     const std::function<void(const draw::Rect&)>& draw);
     draw::Rect lastDrawnRect_;
     const Graphic* piecewiseReshape_ = nullptr;  // during a point drag's piecewise steps
     std::shared_ptr<fnd::Timer> delayedDisplayTimer_;

@@ -425,15 +425,17 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
         // What the picture does not give (what comes into view, the edges of
         // the sheet) is drawn, strip by strip: each meets few graphics, and
         // shows a sliver of each, drawn rather than kept whole as a picture.
+        // A held key's slide shows the graphics off their places by less
+        // than a pixel: the strips draw them (and their highlights) there too.
         graphicpictures::Pictures* const pictures = picturesInPass_;
         picturesInPass_ = nullptr;
         picture->drawRectByRect(*target, rest, dirty, [&](const draw::Rect& area, draw::Context& strip) {
             drawBackgroundInRect(area, strip);
             drawGrid(false, area, strip);
-            drawModel(*m, area, strip, props);
+            shownAsSlid(picture, area, strip, [&](const draw::Rect& r) { drawModel(*m, r, strip, props); });
             if (picture->holdsFront()) {
                 drawFrontDecorations(area, strip);
-                drawSelectionHighlights(area, strip, props);
+                shownAsSlid(picture, area, strip, [&](const draw::Rect& r) { drawSelectionHighlights(r, strip, props); });
             }
         });
         cairo_region_destroy(rest);
@@ -454,13 +456,32 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
         if (picturesInPass_) picturesInPass_->clipChanged(context.cairo());
     } else if (!slid || !wholeFront) {
         drawFrontDecorations(dirty, context);
-        drawSelectionHighlights(dirty, context, props);
+        if (slid) shownAsSlid(picture, dirty, context, [&](const draw::Rect& r) { drawSelectionHighlights(r, context, props); });
+        else drawSelectionHighlights(dirty, context, props);
     }
     if (wholeFront) picture->endPass(*target, slid);
     if (picturesInPass_) picturesInPass_->endPass(draw::containsRect(dirty, visibleRect()));
     picturesInPass_ = nullptr;
 }
 
+
+void GraphicView::shownAsSlid(const nudgepicture::Picture* picture, const draw::Rect& dirty, draw::Context& context,
+                              const std::function<void(const draw::Rect&)>& draw) {
+    const draw::Point e = picture ? picture->shownOffsetInView() : draw::Point{0, 0};
+    if (e == draw::Point{0, 0}) {
+        draw(dirty);
+        return;
+    }
+    // Drawn where the slid canvas shows the graphics, each drawn afresh
+    // (never laid down from a picture kept of it at its place).
+    graphicpictures::Pictures* const pictures = picturesInPass_;
+    picturesInPass_ = nullptr;
+    context.saveGState();
+    context.translate(e.x, e.y);
+    draw(draw::insetRect(draw::offsetRect(dirty, -e.x, -e.y), -std::fabs(e.x), -std::fabs(e.y)));
+    context.restoreGState();
+    picturesInPass_ = pictures;
+}
 
 void GraphicView::drawFrontDecorations(const draw::Rect& dirty, draw::Context& context) {
     ZDModel* m = graphModel();

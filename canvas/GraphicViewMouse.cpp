@@ -14,6 +14,7 @@
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/GraphicViewDragging.h"
+#include "canvas/GraphicViewNudgePicture.h"
 #include "control.subproj/core/ZDDocumentWindow.h"
 #include "control.subproj/core/ZDToolModes.h"
 #include "control.subproj/core/ZDWindowCommands.h"
@@ -79,6 +80,8 @@ bool GraphicView::resignFirstResponder() {
 
 void GraphicView::mouseDown(const kit::Event& e) {
     if (directEditing_->isMouseDown_) return;  // a press re-dispatched while one is tracked
+    // A canvas shown approximately by a held key is drawn as it is first.
+    nudgepicture::Picture::settle(*this);
     directEditing_->isMouseDown_ = true;
     struct Reset {
         bool& flag;
@@ -161,6 +164,8 @@ void GraphicViewDirectEditing::popupContextMenu(const kit::Event& e) {
 // ---- keys
 
 void GraphicView::keyDown(const kit::Event& e) {
+    // Only a held key's repeats go on showing the canvas approximately.
+    if (!e.isARepeat) nudgepicture::Picture::settle(*this);
     // 1. Tool hot keys first.
     if (ZDToolModes* mc = toolModesOf(*this); mc && mc->handleKeyDown(e)) return;
     const char32_t c = e.firstCharacterIgnoringModifiers();
@@ -230,6 +235,8 @@ void GraphicView::keyDown(const kit::Event& e) {
 }
 
 void GraphicView::keyUp(const kit::Event& e) {
+    // The held key released (a release between repeats is marked as one).
+    if (!e.isARepeat) nudgepicture::Picture::settle(*this);
     if (ZDToolModes* mc = toolModesOf(*this)) mc->handleKeyUp(e);
 }
 

@@ -178,8 +178,10 @@ bool hapticsForGuides() {
 
 void GraphicViewDirectEditing::interruptNudgeRun() {
     // Called from notifications: the observers stay until the next run replaces them.
-    // A selection change or an undo redraws beneath the front: no slide.
+    // A selection change or an undo redraws beneath the front: no slide,
+    // and a canvas shown approximately is drawn as it is.
     if (auto* picture = nudgepicture::Picture::existing(view_)) picture->clearSlide();
+    nudgepicture::Picture::settle(view_);
     if (!nudgeGroupOpen_) return;
     if (nudgeTimer_) nudgeTimer_->invalidate();
     nudgeTimer_.reset();
@@ -330,7 +332,10 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
     std::vector<Graphic*> raw;
     for (auto& g : movables) raw.push_back(g.get());
     // When everything the canvas shows moves, the next pass may slide the
-    // canvas as it was drawn instead of drawing every graphic again.
+    // canvas as it was drawn instead of drawing every graphic again; a held
+    // key's repeats by the nearest whole pixels, a press only exactly (so a
+    // canvas shown approximately is drawn as it is first).
+    if (!repeat) nudgepicture::Picture::settle(*this);
     nudgepicture::Picture* picture = nudgepicture::Picture::existing(*this);
     const bool slides = picture && picture->prepareSlide(movables, *sel);
     performMultiGraphicManipulationOnBaseGraphics(raw, [D](Graphic& g, fnd::UndoManager*) { g.moveBy(D.x, D.y, nullptr); }, nullptr);
@@ -338,7 +343,7 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
     std::vector<Graphic*> labels;
     for (auto& g : movables) g->addLabelGraphics(labels);
     for (Graphic* l : labels) l->computeLabelLocation();
-    if (slides) picture->setSlide(D);
+    if (slides) picture->setSlide(D, repeat);
     if (portfolio) portfolio->setIsAccumulatingGraphicChanges(false);
     // Pastes and duplicates cascade on from where the graphics went.
     GraphicViewDragging::PasteState& ps = dragging_->pasteState();

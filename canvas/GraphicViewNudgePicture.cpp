@@ -4,6 +4,9 @@
 // A slide is exact: the graphics are drawn in device space, so a graphic
 // moved by a whole number of device pixels covers the same pixels, shifted,
 // as long as what lies beneath it is the same everywhere (the plain sheet).
+// A held key's slide by the nearest whole pixels is not: it shows each graphic
+// up to half a pixel from its place until the key settles and a pass over
+// everything draws the canvas as it is.
 
 #include "canvas/GraphicViewNudgePicture.h"
 
@@ -26,7 +29,9 @@ namespace nudgepicture {
 namespace {
 
 bool keepsPictures = true;
+bool approximatesHeld = true;
 std::size_t slidesSoFar = 0;
+std::size_t approximateSlidesSoFar = 0;
 
 bool sameMatrix(const cairo_matrix_t& a, const cairo_matrix_t& b) {
     return a.xx == b.xx && a.yx == b.yx && a.xy == b.xy && a.yy == b.yy && a.x0 == b.x0 && a.y0 == b.y0;
@@ -39,6 +44,11 @@ bool wholePixels(double v, int& out) {
     out = static_cast<int>(r);
     return true;
 }
+
+// The whole number nearest v, a half going to zero: a graphic that stays
+// within half a pixel of where it shows is not slid (nor shaken to and fro
+// by steps that come back).
+int nearestPixels(double v) { return static_cast<int>(v > 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)); }
 
 bool sameRect(const draw::Rect& a, const draw::Rect& b) {
     auto near = [](double x, double y) { return std::fabs(x - y) <= 1e-9 * std::max({1.0, std::fabs(x), std::fabs(y)}); };
@@ -89,18 +99,68 @@ std::optional<std::vector<draw::Rect>> Picture::stillFrontMarks(const GraphicVie
 }
 
 Picture::~Picture() {
+    if (settleTimer_) settleTimer_->invalidate();
     forgetPixels();
     if (shown_) cairo_region_destroy(shown_);
 }
 
 Picture& Picture::of(GraphicView& view) {
     if (!view.nudgePicture_) view.nudgePicture_.reset(new Picture);
+    view.nudgePicture_->view_ = &view;
     return *view.nudgePicture_;
 }
 
 Picture* Picture::existing(const GraphicView& view) { return keepsPictures ? view.nudgePicture_.get() : nullptr; }
 
-void Picture::drop(GraphicView& view) { view.nudgePicture_.reset(); }
+void Picture::drop(GraphicView& view) {
+    Picture* p = view.nudgePicture_.get();
+    if (!p || !p->approximate_) {
+        view.nudgePicture_.reset();
+        return;
+    }
+    // Called while the view draws: it stays, without its pixels, to draw the
+    // window as it is in the next turn.
+    p->forgetPixels();
+    p->settleAfter(0);
+}
+
+void Picture::setApproximatesHeldKeys(bool on) { approximatesHeld = on; }
+
+bool Picture::approximatesHeldKeys() { return approximatesHeld; }
+
+std::size_t Picture::approximateSlidesMade() { return approximateSlidesSoFar; }
+
+draw::Point Picture::shownOffsetInView() const {
+    if (error_ == draw::Point{0, 0}) return {0, 0};
+    cairo_matrix_t inverse = matrix_;
+    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return {0, 0};
+    double dx = error_.x / scaleX_, dy = error_.y / scaleY_;
+    cairo_matrix_transform_distance(&inverse, &dx, &dy);
+    return {dx, dy};
+}
+
+void Picture::settleAfter(double seconds) {
+    if (settleTimer_) settleTimer_->invalidate();
+    GraphicView* view = view_;
+    settleTimer_ = fnd::RunLoop::main().scheduleTimer(
+        seconds, false,
+        [this, view](fnd::Timer&) {
+            settleTimer_.reset();
+            if (view) settle(*view);
+        },
+        fnd::CommonModes);
+}
+
+void Picture::settle(GraphicView& view) {
+    Picture* p = view.nudgePicture_.get();
+    if (!p || !p->approximate_) return;
+    p->approximate_ = false;
+    if (p->settleTimer_) p->settleTimer_->invalidate();
+    p->settleTimer_.reset();
+    // What the picture holds is off by the error: none of it is slid again.
+    p->forgetPixels();
+    view.setNeedsDisplay(true);
+}
 
 void Picture::setEnabled(bool on) { keepsPictures = on; }
 
@@ -114,6 +174,7 @@ void Picture::forgetPixels() {
     pixels_ = nullptr;
     valid_ = nullptr;
     drawn_.clear();
+    error_ = {0, 0};
     clearSlide();
 }
 
@@ -150,7 +211,8 @@ void Picture::beginPass(const Target& t, const draw::Rect& visibleInView, const 
     cairo_region_intersect(valid_, shown_);
     cairo_region_t* rest = cairo_region_copy(shown_);
     cairo_region_subtract(rest, t.needed);
-    if (cairo_region_is_empty(rest)) drawn_.clear();
+    wholePass_ = cairo_region_is_empty(rest);
+    if (wholePass_) drawn_.clear();
     cairo_region_destroy(rest);
     recording_ = true;
 }
@@ -162,15 +224,28 @@ void Picture::noteDrawn(const std::shared_ptr<Graphic>& graphic, bool selected) 
 
 bool Picture::canSlide(const std::vector<Graphic*>& meetingVisible, const HighlightState& highlights) {
     if (!pending_ || !pixels_ || cairo_region_is_empty(valid_) || !(highlights == highlights_)) return false;
-    // One device pixel a unit, unturned: a zoomed canvas places its texts
-    // and snapped edges to the pixel each time afresh, a few levels apart
-    // from a moved copy.
-    if (matrix_.xy != 0 || matrix_.yx != 0 || std::fabs(std::fabs(matrix_.xx * scaleX_) - 1) > 1e-9 ||
-        std::fabs(std::fabs(matrix_.yy * scaleY_) - 1) > 1e-9)
-        return false;
+    if (matrix_.xy != 0 || matrix_.yx != 0) return false;
+    // One device pixel a unit: a zoomed canvas places its texts and snapped
+    // edges to the pixel each time afresh, a few levels apart from a moved copy.
+    const bool unit = std::fabs(std::fabs(matrix_.xx * scaleX_) - 1) <= 1e-9 && std::fabs(std::fabs(matrix_.yy * scaleY_) - 1) <= 1e-9;
     double dx = move_.x, dy = move_.y;
     cairo_matrix_transform_distance(&matrix_, &dx, &dy);
-    if (!wholePixels(dx * scaleX_, offsetX_) || !wholePixels(dy * scaleY_, offsetY_)) return false;
+    dx *= scaleX_;
+    dy *= scaleY_;
+    approximateSlide_ = false;
+    nextError_ = {0, 0};
+    const bool exact = unit && !approximate_ && error_ == draw::Point{0, 0} && wholePixels(dx, offsetX_) && wholePixels(dy, offsetY_);
+    if (!exact) {
+        // A held key's repeats: the whole pixels nearest where the graphics
+        // go from where the picture shows them.
+        if (!held_ || !approximatesHeld || !std::isfinite(dx) || !std::isfinite(dy) ||
+            std::fabs(dx - error_.x) > 1e6 || std::fabs(dy - error_.y) > 1e6)
+            return false;
+        offsetX_ = nearestPixels(dx - error_.x);
+        offsetY_ = nearestPixels(dy - error_.y);
+        nextError_ = {error_.x + offsetX_ - dx, error_.y + offsetY_ - dy};
+        approximateSlide_ = true;
+    }
     for (const Moved& m : prepared_) {
         auto g = m.graphic.lock();
         if (!g || !g->layer() || !g->layer()->isVisible() || g->drawingChangeCount() != m.count) return false;
@@ -229,6 +304,11 @@ cairo_region_t* Picture::slide(const Target& t, const draw::Rect& plainInView, c
     for (const Moved& m : prepared_)
         if (auto g = m.graphic.lock()) drawn_[g.get()] = Drawn{g, g->drawingChangeCount(), m.selected};
     ++slidesSoFar;
+    if (approximateSlide_) {
+        error_ = nextError_;
+        approximate_ = true;
+        ++approximateSlidesSoFar;
+    }
     if (cairo_region_is_empty(rest)) {
         cairo_region_destroy(rest);
         return nullptr;
@@ -238,7 +318,19 @@ cairo_region_t* Picture::slide(const Target& t, const draw::Rect& plainInView, c
 
 void Picture::endPass(const Target& t, bool slid) {
     recording_ = false;
+    const bool approximately = slid && approximateSlide_;
     clearSlide();
+    // The window shown approximately settles a moment after the last such
+    // slide; anything else drawn into it ends that in the next turn.
+    if (approximate_ && !slid && wholePass_) {
+        // Drawn whole, as it is: exact again.
+        approximate_ = false;
+        if (settleTimer_) settleTimer_->invalidate();
+        settleTimer_.reset();
+    } else if (approximate_) {
+        settleAfter(approximately ? kSettleInterval : 0);
+    }
+    if (!slid && wholePass_) error_ = {0, 0};
     if (!pixels_) return;
     cairo_surface_flush(t.surface);
     cairo_t* pc = cairo_create(pixels_);
@@ -323,8 +415,9 @@ bool Picture::prepareSlide(const std::vector<std::shared_ptr<Graphic>>& moving, 
     return true;
 }
 
-void Picture::setSlide(draw::Point d) {
+void Picture::setSlide(draw::Point d, bool held) {
     pending_ = false;
+    held_ = held;
     if (prepared_.empty()) return;
     for (Moved& m : prepared_) {
         auto g = m.graphic.lock();
@@ -342,6 +435,8 @@ void Picture::clearSlide() {
     prepared_.clear();
     moving_.clear();
     pending_ = false;
+    held_ = false;
+    approximateSlide_ = false;
     offsetX_ = offsetY_ = 0;
 }
 

@@ -7,6 +7,14 @@
 // picture instead of drawing every graphic again: only the pixels that come
 // into view are drawn.
 //
+// While an arrow key is held its repeats move by fractions of a device pixel
+// (the snapping step); such a move slides the picture by the whole pixels
+// nearest the graphics' true offset since they were drawn, and the window
+// shows the canvas approximately (every graphic within half a device pixel
+// of its place, the error carried to the next slide, never growing) until
+// the key settles: released, no repeat for a moment, or anything else drawn
+// or done to the canvas; then one pass draws all of it as it is.
+//
 // For GraphicView's drawing pass and its nudges only.
 
 #include <functional>
@@ -17,6 +25,8 @@
 #include <vector>
 
 #include <cairo.h>
+
+#include "foundation/RunLoop.h"
 
 #include "canvas/WindowPass.h"
 #include "draw/Color.h"
@@ -77,6 +87,27 @@ public:
     // which move with the graphics.
     static std::optional<std::vector<draw::Rect>> stillFrontMarks(const GraphicView& view);
 
+    // ---- a held key
+    // Off, held keys slide only by whole pixels, as a single press does, and
+    // draw whole otherwise (to compare); on by default.
+    static void setApproximatesHeldKeys(bool on);
+    static bool approximatesHeldKeys();
+    // How long the window shows the canvas approximately after its last
+    // slide before one pass draws it as it is, in seconds.
+    static constexpr double kSettleInterval = 0.15;
+    // Whether the window shows the canvas approximately: an exact pass is to come.
+    bool approximate() const { return approximate_; }
+    // Where the picture shows the graphics against where they are, in
+    // device pixels (each within half a pixel; none when exact).
+    draw::Point shownError() const { return error_; }
+    // The same in view units.
+    draw::Point shownOffsetInView() const;
+    // Ends the approximate showing at once: the kept pixels are forgotten and
+    // the view asked for a pass over all it shows. Nothing when exact.
+    static void settle(GraphicView& view);
+    // The passes of every view that slid approximately so far.
+    static std::size_t approximateSlidesMade();
+
     // ---- a pass
     // Starts a pass into t: a picture of another size or transform is
     // forgotten; a pass over all of visible (device pixels) begins the list
@@ -110,8 +141,10 @@ public:
     // Before the move: whether every graphic in the picture moves with it,
     // unchanged since drawn and selected as it was drawn.
     bool prepareSlide(const std::vector<std::shared_ptr<Graphic>>& moving, const ZDSelection& selection);
-    // After the move by d (canvas units): each prepared graphic where the move left it.
-    void setSlide(draw::Point d);
+    // After the move by d (canvas units): each prepared graphic where the
+    // move left it. held: the move of a held key's repeats, which may slide
+    // by the nearest whole pixels.
+    void setSlide(draw::Point d, bool held = false);
     void clearSlide();
 
     // The passes of every view that slid a picture so far (for tests and benchmarks).
@@ -130,6 +163,8 @@ private:
         bool selected = false;
     };
     void forgetPixels();
+    // The approximate showing ends after seconds (0: in the next turn).
+    void settleAfter(double seconds);
     // The device pixels a rectangle of the view touches.
     cairo_rectangle_int_t deviceBox(const draw::Rect& r) const;
     cairo_surface_t* pixels_ = nullptr;
@@ -142,12 +177,21 @@ private:
     HighlightState highlights_;
     std::unordered_map<const Graphic*, Drawn> drawn_;
     bool recording_ = false;
+    bool wholePass_ = false;  // the pass draws all that shows
     // The nudge's graphics and its move.
     std::vector<Moved> prepared_;           // those the picture holds
     std::unordered_set<const Graphic*> moving_;  // all it moves (identities only)
     bool pending_ = false;
     draw::Point move_{0, 0};
     int offsetX_ = 0, offsetY_ = 0;
+    // A held key's slides.
+    GraphicView* view_ = nullptr;
+    bool held_ = false;            // the pending move may slide approximately
+    bool approximateSlide_ = false;  // this pass's slide is approximate
+    draw::Point nextError_{0, 0};
+    draw::Point error_{0, 0};      // of the picture's pixels
+    bool approximate_ = false;     // of the window
+    std::shared_ptr<fnd::Timer> settleTimer_;
 };
 
 }  // namespace nudgepicture

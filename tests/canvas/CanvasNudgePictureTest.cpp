@@ -3,8 +3,12 @@
 // window shows exactly what a full redraw shows (not one differing level in
 // any pixel), with texts, shadows, lines and groups, graphics coming into
 // view, the sheet's edge in view, a zoom, a selection changed between keys
-// and a still graphic left behind; and the keys that can slide do.
+// and a still graphic left behind; and the keys that can slide do. A held
+// key's repeats, which move by fractions of a pixel, slide too, showing the
+// canvas within half a pixel of its place until the key settles, and then
+// the window is what a full redraw shows.
 
+#include <cmath>
 #include <functional>
 
 #include "support/CanvasHost.h"
@@ -96,6 +100,44 @@ protected:
         key(arrow);
         display();
         return {planePixelsDifferingFromFreshDrawing(*window(), false, tolerance), nudgepicture::Picture::slidesMade() > before};
+    }
+
+    // n repeats of a held key waiting in the queue, served in one turn, and
+    // the window drawn; whether the pass slid, and approximately.
+    struct Batch {
+        bool slid = false;
+        bool approximately = false;
+    };
+    Batch held(int n, char32_t arrow = kit::FunctionKey::RightArrow) {
+        const std::size_t slides = nudgepicture::Picture::slidesMade();
+        const std::size_t approximate = nudgepicture::Picture::approximateSlidesMade();
+        const std::string s = kit::utf8FromCodePoint(arrow);
+        for (int i = 0; i < n; ++i)
+            app->postEvent(kit::Event::key(kit::EventType::KeyDown, s, s, kit::EventModifierFlags::Function, 0, true, window()));
+        endTurn();
+        display();
+        return {nudgepicture::Picture::slidesMade() > slides,
+                nudgepicture::Picture::approximateSlidesMade() > approximate};
+    }
+    void release(char32_t arrow = kit::FunctionKey::RightArrow) {
+        const std::string s = kit::utf8FromCodePoint(arrow);
+        app->postEvent(kit::Event::key(kit::EventType::KeyUp, s, s, kit::EventModifierFlags::Function, 0, false, window()));
+        endTurn();
+    }
+    // The pixels where the window differs from a fresh drawing with every
+    // graphic where the kept canvas shows it (moved by the shown error for
+    // the drawing, and back, no notice sent).
+    int differingFromWhereShown(int tolerance) {
+        const draw::Point e = nudgepicture::Picture::existing(*gv)->shownOffsetInView();
+        std::vector<Graphic*> top;
+        for (Graphic* g : canvas->allGraphics())
+            if (!g->group()) top.push_back(g);
+        canvas->portfolio()->disallowNotifications();
+        for (Graphic* g : top) g->moveBy(e.x, e.y, nullptr);
+        const int differing = planePixelsDifferingFromFreshDrawing(*window(), false, tolerance);
+        for (Graphic* g : top) g->moveBy(-e.x, -e.y, nullptr);
+        canvas->portfolio()->allowNotifications();
+        return differing;
     }
 
     std::vector<std::shared_ptr<ShapedGraphic>> shapes;
@@ -280,6 +322,109 @@ TEST_F(NudgePicture, AnUndoAfterTheKeysShowsWhatAFullRedrawShows) {
     display();
     EXPECT_EQ(nudgepicture::Picture::slidesMade(), partial);
     EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 0), 0);
+}
+
+TEST_F(NudgePicture, AHeldKeySlidesAtEveryBatchAndSettlesToWhatAFullRedrawShows) {
+    // Batches of repeats move by n x 1.125 pixels (the snapping step, 1/64
+    // inch): each slides by the nearest whole pixels, the graphics shown
+    // within half a pixel of their places and the window what a drawing of
+    // them there shows; whatever ends the hold, the window is then what a
+    // full redraw shows.
+    struct Case {
+        const char* what;
+        std::function<void()> end;  // ends the hold
+        bool endsAtOnce = true;     // else after the pass it leads to
+        draw::Point scroll{0, 0};
+        const char* still = nullptr;  // a guide in front: the canvas kept beneath it
+        // Levels a pixel may differ by from a drawing of the graphics where shown.
+        int tolerance = 0;
+        double zoom = 1;
+        bool pictures = false;  // graphics laid down from their kept pictures
+    };
+    const Case cases[] = {
+        {"released", [this] { release(); }},
+        {"no repeat for a moment", [this] {
+             clock->advance(nudgepicture::Picture::kSettleInterval + 0.01);
+             endTurn();
+         }},
+        {"released, scrolled so graphics come into view", [this] { release(); }, true, {200, 120}, nullptr, 2},
+        {"released, a guide in front", [this] { release(); }, true, {0, 0}, "guide"},
+        // Zoomed, every slide is by the nearest pixels (texts and snapped
+        // edges are placed on the pixels afresh at each place: a few levels
+        // apart from a drawing of them where shown).
+        {"released, zoomed in", [this] { release(); }, true, {0, 0}, nullptr, 16, 2},
+        {"released, zoomed out", [this] { release(); }, true, {0, 0}, nullptr, 0, 0.5},
+        {"released, graphics laid down from pictures", [this] { release(); }, true, {200, 120}, nullptr, 2, 1, true},
+        {"undone", [this] { undo->undo(); endTurn(); }},
+        {"a click on a selected graphic", [this] { click(shapes[10]->frame().center()); }},
+        {"another key pressed", [this] { key(kit::FunctionKey::DownArrow); }},
+        {"scrolled", [this] {
+             gv->scrollPoint({30, 20});
+             endTurn();
+         }, false},
+        {"a graphic changed by a script", [this] {
+             shapes[4]->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr);
+             endTurn();
+         }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        graphicpictures::Pictures::setEnabled(c.pictures);
+        clear();
+        gv->setZoom(c.zoom);
+        makeScene(40, 40);
+        const std::string still = c.still ? c.still : "";
+        if (still == "guide") canvas->addHorizontalGuide(std::make_shared<ZDManualGuide>(100.5, false), nullptr);
+        gv->scrollPoint(c.scroll);
+        endTurn();
+        selectAll();
+        // The press that begins the hold slides exactly (zoomed, draws whole).
+        EXPECT_EQ(nudge(kit::FunctionKey::RightArrow, c.tolerance).differing, 0);
+        nudgepicture::Picture* picture = nudgepicture::Picture::existing(*gv);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_FALSE(picture->approximate());
+        for (int n : {1, 2, 3, 5, 8, 1}) {
+            SCOPED_TRACE(n);
+            const draw::Point before = shapes.front()->frame().origin;
+            const draw::Point errorBefore = picture->shownError();
+            const Batch b = held(n);
+            // (zoomed out, a repeat may snap back to where the graphics stand)
+            const bool moved = shapes.front()->frame().origin != before;
+            EXPECT_EQ(b.slid, moved);
+            EXPECT_EQ(b.approximately, moved);
+            // Along an axis the graphics did not move the canvas stays put
+            // (a half pixel off is not made up one way and then the other).
+            if (shapes.front()->frame().y() == before.y) {
+                EXPECT_EQ(picture->shownError().y, errorBefore.y);
+            }
+            EXPECT_TRUE(picture->approximate());
+            EXPECT_LE(std::fabs(picture->shownError().x), 0.5);
+            EXPECT_LE(std::fabs(picture->shownError().y), 0.5);
+            EXPECT_EQ(picture->holdsFront(), !c.still);
+        }
+        EXPECT_NE(picture->shownError(), (draw::Point{0, 0}));
+        EXPECT_EQ(differingFromWhereShown(c.tolerance), 0);
+        c.end();
+        if (c.endsAtOnce) {
+            EXPECT_FALSE(picture->approximate());
+        } else {
+            display();
+            endTurn();
+        }
+        display();
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, c.pictures ? 2 : 0), 0);
+        if (auto* now = nudgepicture::Picture::existing(*gv)) {
+            EXPECT_FALSE(now->approximate());
+        }
+        // Nothing is left to draw once idle.
+        clock->advance(1);
+        endTurn();
+        display();
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, c.pictures ? 2 : 0), 0);
+        if (still == "guide") canvas->removeHorizontalGuide(canvas->horizontalGuides().front(), nullptr);
+    }
+    graphicpictures::Pictures::setEnabled(false);
+    gv->setZoom(1);
 }
 
 }  // namespace
