@@ -42,6 +42,29 @@ void insertColor(PangoAttrList*& list, const Color& color, std::size_t start, st
     if (a < 1 && makeAlpha) insertAttr(list, makeAlpha(std::max<guint16>(1, channel(a))), start, end);
 }
 
+// The attributes' font, or the default one, without copying it.
+const Font& fontOf(const TextAttributes& a) {
+    static const Font defaultFont;
+    return a.font ? *a.font : defaultFont;
+}
+
+// Calls fn(attributes, range) for each run of the text that meets the
+// range, clipped to it, as AttributedString::enumerateRuns does.
+template <class Fn>
+void forEachRunIn(const AttributedString& text, Range range, Fn&& fn) {
+    const auto& runs = text.runs();
+    const std::size_t n = text.length();
+    const std::size_t from = std::min(range.location, n), to = from + std::min(range.length, n - from);
+    if (to == from || runs.empty()) return;
+    auto it = std::upper_bound(runs.begin(), runs.end(), from,
+                               [](std::size_t i, const AttributedString::Run& r) { return i < r.range.location; });
+    if (it != runs.begin()) --it;
+    for (; it != runs.end() && it->range.location < to; ++it) {
+        const std::size_t start = std::max(it->range.location, from), end = std::min(it->range.end(), to);
+        if (end > start) fn(it->attributes, Range{start, end - start});
+    }
+}
+
 PangoAlignment pangoAlignment(TextAlignment a) {
     switch (a) {
         case TextAlignment::Right: return PANGO_ALIGN_RIGHT;
@@ -116,6 +139,7 @@ struct TextLayout::Impl {
     Rect used;
     Size usedSize;
     bool hasShadow = false;
+    bool hasStroke = false;  // a run of the text is outlined
 
     Impl() = default;
     Impl(std::shared_ptr<const AttributedString> t, double w) : shared(t ? std::move(t) : emptyText()), width(w) {}
@@ -206,9 +230,10 @@ struct TextLayout::Impl {
         // the source when drawing (pango's runs then carry fewer attributes).
         bool uniform = true;
         std::optional<Color> first;
-        text().enumerateRuns({p.start, p.length}, [&](const TextAttributes& a, Range) {
+        forEachRunIn(text(), {p.start, p.length}, [&](const TextAttributes& a, Range) {
+            if (!uniform) return;
             Color fg = textColorOf(a);
-            if (!first) first = fg;
+            if (!first) first = std::move(fg);
             else if (!(fg == *first)) uniform = false;
         });
         p.color.reset();
@@ -217,10 +242,10 @@ struct TextLayout::Impl {
             if (first && !first->isPattern()) first->getRGBA(r, g, b, al);
             p.color = std::array<double, 4>{r, g, b, al};
         }
-        text().enumerateRuns({p.start, p.length}, [&](const TextAttributes& a, Range r) {
+        forEachRunIn(text(), {p.start, p.length}, [&](const TextAttributes& a, Range r) {
             std::size_t b0 = p.byteOffset + p.map.byteOffset(r.location - p.start);
             std::size_t b1 = p.byteOffset + p.map.byteOffset(r.end() - p.start);
-            const Font font = a.fontOrDefault();
+            const Font& font = fontOf(a);
             // The layout's own font needs no attribute.
             if (!(font == base)) insertAttr(list, pango_attr_font_desc_new(FontAccess::sharedDescription(font)), b0, b1);
             if (!p.color) insertColor(list, textColorOf(a), b0, b1, pango_attr_foreground_new, pango_attr_foreground_alpha_new);
@@ -249,6 +274,7 @@ struct TextLayout::Impl {
                                b0, b1);
             }
             if (a.shadow) hasShadow = true;
+            if (a.strokeWidth && *a.strokeWidth != 0) hasStroke = true;
         });
     }
 
@@ -278,7 +304,7 @@ struct TextLayout::Impl {
             }
             if (i == start) continue;
             const TextAttributes& a = text().attributesAtIndex(start);
-            double estimate = a.fontOrDefault().estimatedWidthOfCharacters(std::u16string_view(s).substr(start, i - start));
+            double estimate = fontOf(a).estimatedWidthOfCharacters(std::u16string_view(s).substr(start, i - start));
             if (a.kerning && *a.kerning > 0) estimate += *a.kerning * double(i - start);
             if (estimate > width) return true;
         }
@@ -309,11 +335,11 @@ struct TextLayout::Impl {
     // [first, next): laid out together they break, measure and draw as each
     // would alone. Pango gives a paragraph without a strong direction the
     // direction of the one before it, where alone it would be left to right.
-    bool joins(std::size_t first, std::size_t next, const std::vector<Font>& fonts, PangoDirection& direction) const {
+    bool joins(std::size_t first, std::size_t next, const std::vector<const Font*>& fonts, PangoDirection& direction) const {
         const Paragraph& a = paragraphs[first];
         const Paragraph& b = paragraphs[next];
         if (a.length == 0 || b.length == 0) return false;
-        if (!(fonts[first] == fonts[next])) return false;
+        if (fonts[first] != fonts[next] && !(*fonts[first] == *fonts[next])) return false;
         if (a.style != b.style && !(*a.style == *b.style)) return false;
         switch (a.style->lineBreakMode) {
             case LineBreakMode::TruncatingHead:
@@ -440,19 +466,20 @@ struct TextLayout::Impl {
     void build() {
         clear();
         hasShadow = false;
+        hasStroke = false;
         splitParagraphs();
         context = measuringPangoContext();
         const bool wrap = bounded();
         double y = 0;
         double maxNeeded = 0;
 
-        std::vector<Font> fonts;
+        std::vector<const Font*> fonts;
         fonts.reserve(paragraphs.size());
         for (Paragraph& p : paragraphs) {
             const TextAttributes& pa = paragraphAttributes(p);
             p.style = &pa.paragraphStyleOrDefault();
             p.leftInset = p.style->headIndent;
-            fonts.push_back(pa.fontOrDefault());
+            fonts.push_back(&fontOf(pa));
         }
         info.reserve(paragraphs.size());
         lines.reserve(paragraphs.size());
@@ -463,7 +490,7 @@ struct TextLayout::Impl {
             std::size_t end = first + 1;
             PangoDirection direction = baseDirection(paragraphs[first].map.utf8());
             while (end < paragraphs.size() && joins(first, end, fonts, direction)) ++end;
-            PangoLayout* layout = newLayout(first, end, fonts[first]);
+            PangoLayout* layout = newLayout(first, end, *fonts[first]);
             layouts.push_back(layout);
             const ParagraphStyle& st = *paragraphs[first].style;
             const double trailingInset = st.tailIndent <= 0 ? -st.tailIndent : 0;
@@ -572,8 +599,9 @@ struct TextLayout::Impl {
         used = Rect(minX, 0, maxX - minX, y);
         usedSize = Size(maxNeeded, y);
 
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            text().enumerateRuns(lines[i].range, [&](const TextAttributes& a, Range) {
+        // Which lines hold outlined runs (none in most texts).
+        for (std::size_t i = 0; hasStroke && i < lines.size(); ++i) {
+            forEachRunIn(text(), lines[i].range, [&](const TextAttributes& a, Range) {
                 if (a.strokeWidth && *a.strokeWidth != 0) info[i].hasStroke = true;
             });
         }
