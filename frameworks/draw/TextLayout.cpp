@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 #include <cmath>
 
@@ -104,8 +105,9 @@ struct TextLayout::Impl {
         std::size_t byteOffset = 0;  // where its text starts in the layout's text
         std::size_t charOffset = 0;  // the same in characters (log attributes)
         std::size_t firstLayoutLine = 0;  // the layout's first line in lines
-        // Its style, in the (kept, unchanging) text's attributes or the default.
+        // Its style and font, in the (kept, unchanging) text's attributes or the defaults.
         const ParagraphStyle* style = nullptr;
+        const Font* font = nullptr;
         double leftInset = 0;  // where the pango layout's left edge is
         // The one text colour of the paragraph (r, g, b, a), drawn as the
         // source instead of as an attribute of every run; none when runs differ.
@@ -133,7 +135,6 @@ struct TextLayout::Impl {
     const PangoContext* context = nullptr;
     bool crossingRecorded = false;
     std::vector<Paragraph> paragraphs;
-    std::vector<PangoLayout*> layouts;
     std::vector<LineInfo> info;
     std::vector<LineFragment> lines;
     Rect used;
@@ -169,8 +170,10 @@ struct TextLayout::Impl {
     }
 
     void clear() {
-        for (PangoLayout* l : layouts) g_object_unref(l);
-        layouts.clear();
+        // Each pango layout once, with the first of its paragraphs.
+        for (std::size_t k = 0; k < paragraphs.size(); ++k)
+            if (paragraphs[k].layout && (k == 0 || paragraphs[k - 1].layout != paragraphs[k].layout))
+                g_object_unref(paragraphs[k].layout);
         paragraphs.clear();
         info.clear();
         lines.clear();
@@ -335,11 +338,11 @@ struct TextLayout::Impl {
     // [first, next): laid out together they break, measure and draw as each
     // would alone. Pango gives a paragraph without a strong direction the
     // direction of the one before it, where alone it would be left to right.
-    bool joins(std::size_t first, std::size_t next, const std::vector<const Font*>& fonts, PangoDirection& direction) const {
+    bool joins(std::size_t first, std::size_t next, PangoDirection& direction) const {
         const Paragraph& a = paragraphs[first];
         const Paragraph& b = paragraphs[next];
         if (a.length == 0 || b.length == 0) return false;
-        if (fonts[first] != fonts[next] && !(*fonts[first] == *fonts[next])) return false;
+        if (a.font != b.font && !(*a.font == *b.font)) return false;
         if (a.style != b.style && !(*a.style == *b.style)) return false;
         switch (a.style->lineBreakMode) {
             case LineBreakMode::TruncatingHead:
@@ -400,10 +403,13 @@ struct TextLayout::Impl {
             from = k == first ? 0 : paragraphs[k].byteOffset;
             to = k + 1 < end ? paragraphs[k + 1].byteOffset : PANGO_ATTR_INDEX_TO_TEXT_END;
         };
-        std::vector<bool> likely(end - first, false);
+        // Whether each paragraph is given the attribute from the start.
+        bool few[8] = {};
+        std::unique_ptr<bool[]> many(end - first > 8 ? new bool[end - first]() : nullptr);
+        auto likely = [&](std::size_t i) -> bool& { return many ? many[i] : few[i]; };
         for (std::size_t k = first; k < end; ++k) {
-            likely[k - first] = withoutHyphens && mayBreakInsideWord(paragraphs[k], avail);
-            if (!likely[k - first]) continue;
+            likely(k - first) = withoutHyphens && mayBreakInsideWord(paragraphs[k], avail);
+            if (!likely(k - first)) continue;
             std::size_t from = 0, to = 0;
             hyphenRange(k, from, to);
             insertAttr(attrs, pango_attr_insert_hyphens_new(FALSE), from, to);
@@ -448,7 +454,7 @@ struct TextLayout::Impl {
             // A new list: the layout keeps (and compares with) the one it has.
             PangoAttrList* without = nullptr;
             for (std::size_t k = first; k < end; ++k) {
-                if (likely[k - first] || !breaksInsideWord(layout, paragraphs[k])) continue;
+                if (likely(k - first) || !breaksInsideWord(layout, paragraphs[k])) continue;
                 if (!without) without = attrs ? pango_attr_list_copy(attrs) : nullptr;
                 std::size_t from = 0, to = 0;
                 hyphenRange(k, from, to);
@@ -473,13 +479,11 @@ struct TextLayout::Impl {
         double y = 0;
         double maxNeeded = 0;
 
-        std::vector<const Font*> fonts;
-        fonts.reserve(paragraphs.size());
         for (Paragraph& p : paragraphs) {
             const TextAttributes& pa = paragraphAttributes(p);
             p.style = &pa.paragraphStyleOrDefault();
+            p.font = &fontOf(pa);
             p.leftInset = p.style->headIndent;
-            fonts.push_back(&fontOf(pa));
         }
         info.reserve(paragraphs.size());
         lines.reserve(paragraphs.size());
@@ -489,9 +493,8 @@ struct TextLayout::Impl {
             // Consecutive paragraphs of one style and font share a layout.
             std::size_t end = first + 1;
             PangoDirection direction = baseDirection(paragraphs[first].map.utf8());
-            while (end < paragraphs.size() && joins(first, end, fonts, direction)) ++end;
-            PangoLayout* layout = newLayout(first, end, *fonts[first]);
-            layouts.push_back(layout);
+            while (end < paragraphs.size() && joins(first, end, direction)) ++end;
+            PangoLayout* layout = newLayout(first, end, *paragraphs[first].font);
             const ParagraphStyle& st = *paragraphs[first].style;
             const double trailingInset = st.tailIndent <= 0 ? -st.tailIndent : 0;
             const std::size_t blockLine = lines.size();
@@ -708,9 +711,13 @@ void TextLayout::setAttributedString(AttributedString text) {
 void TextLayout::rebindEqualText(const AttributedString& text) {
     if (&text == &impl_->text()) return;
     impl_->shared = std::shared_ptr<const AttributedString>(std::shared_ptr<const void>(), &text);
-    // The paragraphs' styles pointed into the text given up.
+    // The paragraphs' styles and fonts pointed into the text given up.
     if (impl_->valid)
-        for (auto& p : impl_->paragraphs) p.style = &impl_->paragraphAttributes(p).paragraphStyleOrDefault();
+        for (auto& p : impl_->paragraphs) {
+            const TextAttributes& a = impl_->paragraphAttributes(p);
+            p.style = &a.paragraphStyleOrDefault();
+            p.font = &fontOf(a);
+        }
 }
 double TextLayout::width() const { return impl_->width; }
 void TextLayout::setWidth(double width) {
