@@ -546,27 +546,58 @@ bool cannotBeWiderThan(std::u16string_view word, double estimate, double width) 
 }
 
 // The widest of the words of text that may be wider than width, from the
-// widths remembered on this thread; false when one of those was not met yet.
-bool rememberedWidestWord(const draw::AttributedString& text, double width, double& widest) {
+// widths remembered on this thread; false when some of those were not met
+// yet: widest is then the widest of those met, and unmet spans the ones not
+// met (from the first one's start to the last one's end).
+bool rememberedWidestWord(const draw::AttributedString& text, double width, double& widest, draw::Range& unmet) {
     MeasuredWords& words = MeasuredWords::forThisThread();
     const std::u16string& s = text.utf16();
     std::u16string key;
     bool known = true;
     widest = 0;
     forEachWord(s, [&](std::size_t start, std::size_t end) {
-        if (!known) return;
         std::u16string_view word = std::u16string_view(s).substr(start, end - start);
         const draw::TextAttributes& a = text.attributesAtIndex(start);
         if (!a.kerning && cannotBeWiderThan(word, fontOf(a).estimatedWidthOfCharacters(word), width)) return;
         auto* table = words.tableFor(text, start, end, key);
         auto found = table ? table->find(key) : decltype(table->end()){};
         if (!table || found == table->end()) {
+            unmet = known ? draw::Range{start, end - start} : draw::Range{unmet.location, end - unmet.location};
             known = false;
             return;
         }
         widest = std::max(widest, found->second);
     });
     return known;
+}
+
+bool isTerminator(char16_t c) { return c == u'\n' || c == u'\r' || c == 0x2029; }
+
+// The whole paragraphs of text that range touches, without the last one's
+// terminator.
+draw::Range paragraphsOf(const draw::AttributedString& text, draw::Range range) {
+    draw::Range r = text.paragraphRange(range);
+    const std::u16string& s = text.utf16();
+    std::size_t end = r.end();
+    if (end > r.location && isTerminator(s[end - 1])) {
+        --end;
+        if (s[end] == u'\n' && end > r.location && s[end - 1] == u'\r') --end;
+    }
+    return {r.location, end - r.location};
+}
+
+// The widest word of probe, a layout without wrapping of the paragraphs of
+// text that start at offset; their widths are remembered as words of text.
+double widestWordOfParagraphs(const draw::TextLayout& probe, const draw::AttributedString& text, std::size_t offset) {
+    MeasuredWords& words = MeasuredWords::forThisThread();
+    std::u16string key;
+    double widest = 0;
+    forEachWord(probe.attributedString().utf16(), [&](std::size_t start, std::size_t end) {
+        const double w = probe.widthOfRange({start, end - start});
+        widest = std::max(widest, w);
+        if (auto* table = words.tableFor(text, offset + start, offset + end, key)) words.remember(*table, std::move(key), w);
+    });
+    return widest;
 }
 
 }  // namespace
@@ -788,11 +819,18 @@ const draw::TextLayout& TextArea::layout() const {
         // break costs about twice as much as laying it out where they fit.
         // Words met before need no measuring again.
         double word = 0;
-        if (!rememberedWidestWord(text, base, word)) {
+        draw::Range unmet;
+        if (rememberedWidestWord(text, base, word, unmet)) {
+            if (word > base) longestWord_ = word;  // the widest: no word left out is wider than base
+        } else if (const draw::Range part = paragraphsOf(text, unmet); part.length < text.length()) {
+            // Only the paragraphs with words not met are measured: a
+            // paragraph is laid out as it would be alone.
+            const draw::AttributedString paragraphs = text.substring(part);
+            word = std::max(word, widestWordOfParagraphs(draw::TextLayout::borrowing(paragraphs), text, part.location));
+            if (word > base) longestWord_ = word;
+        } else {
             draw::TextLayout probe = draw::TextLayout::borrowing(text);
             word = longestWordWidth(probe, true);
-        } else if (word > base) {
-            longestWord_ = word;  // the widest: no word left out is wider than base
         }
         double width = base;
         if (word > base) {

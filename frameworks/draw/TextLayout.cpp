@@ -485,8 +485,6 @@ struct TextLayout::Impl {
             p.font = &fontOf(pa);
             p.leftInset = p.style->headIndent;
         }
-        info.reserve(paragraphs.size());
-        lines.reserve(paragraphs.size());
 
         std::size_t current = SIZE_MAX;  // the paragraph of the last line
         for (std::size_t first = 0; first < paragraphs.size();) {
@@ -504,6 +502,12 @@ struct TextLayout::Impl {
             }
 
             PangoLayoutIter* iter = pango_layout_get_iter(layout);
+            const std::size_t lineCount = static_cast<std::size_t>(pango_layout_get_line_count(layout));
+            if (lines.capacity() < lines.size() + lineCount) {
+                const std::size_t room = std::max(lines.size() + lineCount, 2 * lines.capacity());
+                info.reserve(room);
+                lines.reserve(room);
+            }
             std::size_t pi = first;
             int lineNo = 0;
             do {

@@ -170,10 +170,13 @@ TEST(TextAreaWrap, ALayoutIsTakenOverOnlyForTheSameTextAtTheSameWidth) {
 
 namespace {
 
-// What a text area's layout decided: the width it wraps at and its lines.
+// What a text area's layout decided: the width it wraps at, its lines, and
+// where they and their characters lie (each line's range, used rectangle
+// and baseline, the caret before every character).
 struct Decided {
     double width;
     std::vector<std::string> lines;
+    std::vector<double> places;
     bool operator==(const Decided&) const = default;
 };
 
@@ -183,7 +186,16 @@ Decided layOut(const draw::AttributedString& text, bool narrow) {
                     : ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 300, 80});
     g->textArea()->setContents(text, nullptr);
     const draw::TextLayout& l = g->textArea()->layout();
-    return {l.width(), lineTexts(*g->textArea())};
+    std::vector<double> places;
+    for (const draw::LineFragment& f : l.lines()) {
+        places.insert(places.end(), {double(f.range.location), double(f.range.length), f.usedRect.x(), f.usedRect.y(),
+                                     f.usedRect.width(), f.usedRect.height(), f.baseline});
+    }
+    for (std::size_t i = 0; i <= text.length(); ++i) {
+        const draw::Point caret = l.caretPosition(i);
+        places.insert(places.end(), {caret.x, caret.y});
+    }
+    return {l.width(), lineTexts(*g->textArea()), std::move(places)};
 }
 
 draw::AttributedString inFont(const char* s, const draw::Font& font, std::optional<double> kerning = {}) {
@@ -219,6 +231,19 @@ TEST(TextAreaWrap, RememberedWordWidthsDecideAsMeasuringAgainWould) {
         {"a word ending in a hyphen", inFont("Self-configuration", helvetica), inFont("Self-configuration", large)},
         {"a word of a script without spaces", inFont("\xe8\xa8\xad\xe5\xae\x9a", helvetica),
          inFont("\xe8\xa8\xad\xe5\xae\x9a\xe8\xa8\xad\xe5\xae\x9a", large)},
+        // Paragraphs whose words were all met, beside paragraphs with words not met.
+        {"the first paragraph met, the second not", inFont("Configuration\nOther", helvetica),
+         inFont("Configuration\nReconfigured", helvetica)},
+        {"the middle paragraph not met", inFont("Configuration\nx\nConfiguration", helvetica),
+         inFont("Configuration\nStep 12345678\nConfiguration", helvetica)},
+        {"paragraphs ending in a return and a newline", inFont("Configuration\r\nA", helvetica),
+         inFont("Configuration\r\nStep 12345678\r\n", helvetica)},
+        {"a paragraph separator", inFont("Configuration\xe2\x80\xa9" "A", helvetica),
+         inFont("Configuration\xe2\x80\xa9Reconfigured", helvetica)},
+        {"a right-to-left paragraph not met", inFont("Configuration\nA", helvetica),
+         inFont("Configuration\n\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d", large)},
+        {"the wider word in the paragraph met", inFont("Configurations\nA", helvetica),
+         inFont("Configurations\nStep 1234", helvetica)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
