@@ -16,7 +16,9 @@
 // Both sides lay out at the width the shape's text uses (taken once from
 // the shapes before timing). After the run: the medians and their ratio;
 // the same comparison with the sides alternating every 100 texts (the
-// steadier figure on a loaded machine); how many texts were widened for a
+// steadier figure on a loaded machine), the sides taking turns at going
+// first and, as measured before, the shapes always first, with what going
+// second is worth (bare pango against itself); how many texts were widened for a
 // long word; and the memory each side holds per laid-out text (heap growth
 // over the 10,000 texts, measured with mallinfo2).
 //
@@ -186,19 +188,26 @@ double threadCpuMs() {
 
 // The two sides alternating every 100 texts, so that the machine's load
 // falls on both alike: CPU time per 10,000 texts of each side, per round.
-void measureInterleaved(Scene& s, int rounds) {
+// The side that runs second in a block of 100 finds pango's code and data
+// warm from the first: the same side run twice takes about 5 % less the
+// second time. So the sides take turns at going first (balanced); the
+// order used before, the shapes always first, is reported beside it.
+void measureInterleaved(Scene& s, int rounds, bool balanced) {
     std::vector<double> model, bare, ratio;
     for (int r = 0; r < rounds; ++r) {
         double m = 0, b = 0;
         TextArea::forgetMeasuredWords();
         for (std::size_t from = 0; from < s.texts.size(); from += 100) {
+            const bool bareFirst = balanced && (from / 100) % 2 == 1;
             double t0 = threadCpuMs();
-            s.layOutModel(from, from + 100);
+            if (bareFirst) s.layOutBare(from, from + 100);
+            else s.layOutModel(from, from + 100);
             double t1 = threadCpuMs();
-            s.layOutBare(from, from + 100);
+            if (bareFirst) s.layOutModel(from, from + 100);
+            else s.layOutBare(from, from + 100);
             double t2 = threadCpuMs();
-            m += t1 - t0;
-            b += t2 - t1;
+            m += bareFirst ? t2 - t1 : t1 - t0;
+            b += bareFirst ? t1 - t0 : t2 - t1;
         }
         model.push_back(m);
         bare.push_back(b);
@@ -208,10 +217,33 @@ void measureInterleaved(Scene& s, int rounds) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
-    std::printf("interleaved every 100 texts, %d rounds: shape text %.1f ms, bare pango %.1f ms, median ratio %.2f "
+    std::printf("interleaved every 100 texts, %s, %d rounds: shape text %.1f ms, bare pango %.1f ms, median ratio %.2f "
                 "(lowest %.2f, highest %.2f)\n",
-                rounds, median(model), median(bare), median(ratio), *std::min_element(ratio.begin(), ratio.end()),
+                balanced ? "the sides taking turns at going first" : "the shapes always first", rounds, median(model),
+                median(bare), median(ratio), *std::min_element(ratio.begin(), ratio.end()),
                 *std::max_element(ratio.begin(), ratio.end()));
+}
+
+// What going second is worth: bare pango alternating with itself every 100
+// texts, the second run's time against the first's.
+void measureOrder(Scene& s, int rounds) {
+    std::vector<double> ratio;
+    for (int r = 0; r < rounds; ++r) {
+        double first = 0, second = 0;
+        for (std::size_t from = 0; from < s.texts.size(); from += 100) {
+            double t0 = threadCpuMs();
+            s.layOutBare(from, from + 100);
+            double t1 = threadCpuMs();
+            s.layOutBare(from, from + 100);
+            double t2 = threadCpuMs();
+            first += t1 - t0;
+            second += t2 - t1;
+        }
+        ratio.push_back(second / first);
+    }
+    std::sort(ratio.begin(), ratio.end());
+    std::printf("bare pango against itself, every 100 texts, %d rounds: the second run takes %.2f of the first\n", rounds,
+                ratio[ratio.size() / 2]);
 }
 
 std::size_t heapInUse() {
@@ -271,7 +303,9 @@ int main(int argc, char** argv) {
     }
     if (double alone = reporter.medians["BM_TextLayoutAlone"]; alone > 0 && bare > 0)
         std::printf("draw::TextLayout alone at the same widths: %.1f ms, ratio to bare pango %.2f\n", alone, alone / bare);
-    measureInterleaved(scene(), 9);
+    measureInterleaved(scene(), 9, true);
+    measureInterleaved(scene(), 9, false);
+    measureOrder(scene(), 9);
     std::printf("texts widened for a word longer than their container: %d of %zu\n", scene().widened, scene().texts.size());
     reportMemory(scene());
     return 0;

@@ -424,6 +424,12 @@ bool isSpace(char16_t c) {
            (c >= 0x2000 && c <= 0x200B);
 }
 
+// The attributes' font, or the default one, without copying it.
+const draw::Font& fontOf(const draw::TextAttributes& a) {
+    static const draw::Font defaultFont;
+    return a.font ? *a.font : defaultFont;
+}
+
 // Scripts written without spaces break between any two characters: each
 // character is a word of its own.
 bool breaksAnywhere(char16_t c) {
@@ -464,7 +470,7 @@ bool mayHoldWordWiderThan(const draw::AttributedString& text, double width) {
     forEachWord(s, [&](std::size_t start, std::size_t end) {
         if (wide) return;
         const draw::TextAttributes& a = text.attributesAtIndex(start);
-        double estimate = a.fontOrDefault().estimatedWidthOfCharacters(std::u16string_view(s).substr(start, end - start));
+        double estimate = fontOf(a).estimatedWidthOfCharacters(std::u16string_view(s).substr(start, end - start));
         if (a.kerning && *a.kerning > 0) estimate += *a.kerning * double(end - start);
         wide = estimate > width * 0.97;
     });
@@ -496,7 +502,7 @@ public:
         key += start > 0 ? s[start - 1] : u'\0';
         key.append(s, start, end - start);
         key += end < s.size() ? s[end] : u'\0';
-        const draw::Font font = a.fontOrDefault();
+        const draw::Font& font = fontOf(a);
         if (last_ < tables_.size() && tables_[last_].font == font) return &tables_[last_].widths;
         for (std::size_t i = 0; i < tables_.size(); ++i)
             if (tables_[i].font == font) return &tables_[last_ = i].widths;
@@ -540,27 +546,58 @@ bool cannotBeWiderThan(std::u16string_view word, double estimate, double width) 
 }
 
 // The widest of the words of text that may be wider than width, from the
-// widths remembered on this thread; false when one of those was not met yet.
-bool rememberedWidestWord(const draw::AttributedString& text, double width, double& widest) {
+// widths remembered on this thread; false when some of those were not met
+// yet: widest is then the widest of those met, and unmet spans the ones not
+// met (from the first one's start to the last one's end).
+bool rememberedWidestWord(const draw::AttributedString& text, double width, double& widest, draw::Range& unmet) {
     MeasuredWords& words = MeasuredWords::forThisThread();
     const std::u16string& s = text.utf16();
     std::u16string key;
     bool known = true;
     widest = 0;
     forEachWord(s, [&](std::size_t start, std::size_t end) {
-        if (!known) return;
         std::u16string_view word = std::u16string_view(s).substr(start, end - start);
         const draw::TextAttributes& a = text.attributesAtIndex(start);
-        if (!a.kerning && cannotBeWiderThan(word, a.fontOrDefault().estimatedWidthOfCharacters(word), width)) return;
+        if (!a.kerning && cannotBeWiderThan(word, fontOf(a).estimatedWidthOfCharacters(word), width)) return;
         auto* table = words.tableFor(text, start, end, key);
         auto found = table ? table->find(key) : decltype(table->end()){};
         if (!table || found == table->end()) {
+            unmet = known ? draw::Range{start, end - start} : draw::Range{unmet.location, end - unmet.location};
             known = false;
             return;
         }
         widest = std::max(widest, found->second);
     });
     return known;
+}
+
+bool isTerminator(char16_t c) { return c == u'\n' || c == u'\r' || c == 0x2029; }
+
+// The whole paragraphs of text that range touches, without the last one's
+// terminator.
+draw::Range paragraphsOf(const draw::AttributedString& text, draw::Range range) {
+    draw::Range r = text.paragraphRange(range);
+    const std::u16string& s = text.utf16();
+    std::size_t end = r.end();
+    if (end > r.location && isTerminator(s[end - 1])) {
+        --end;
+        if (s[end] == u'\n' && end > r.location && s[end - 1] == u'\r') --end;
+    }
+    return {r.location, end - r.location};
+}
+
+// The widest word of probe, a layout without wrapping of the paragraphs of
+// text that start at offset; their widths are remembered as words of text.
+double widestWordOfParagraphs(const draw::TextLayout& probe, const draw::AttributedString& text, std::size_t offset) {
+    MeasuredWords& words = MeasuredWords::forThisThread();
+    std::u16string key;
+    double widest = 0;
+    forEachWord(probe.attributedString().utf16(), [&](std::size_t start, std::size_t end) {
+        const double w = probe.widthOfRange({start, end - start});
+        widest = std::max(widest, w);
+        if (auto* table = words.tableFor(text, offset + start, offset + end, key)) words.remember(*table, std::move(key), w);
+    });
+    return widest;
 }
 
 }  // namespace
@@ -614,33 +651,74 @@ double TextArea::wrapWidth() const {
 namespace {
 
 // Where the outline crosses the horizontal line at y: the crossing x's with
-// the direction of each crossing edge, sorted by x.
-std::vector<std::pair<double, int>> crossingsAt(const draw::BezierPath& flat, double y) {
+// the direction of each crossing edge, sorted by x. The crossings are those
+// of the outline flattened within its flatness (BezierPath::flattened), but
+// only the curves that reach across the line are flattened: a curve whose
+// control points, and the point before it, all lie on one side of the line
+// flattens to points on that side (each is a mean of its control points),
+// which cross nothing.
+std::vector<std::pair<double, int>> crossingsAt(const draw::BezierPath& path, double y) {
     std::vector<std::pair<double, int>> out;
-    draw::Point start, last;
-    bool open = false;
     auto edge = [&](draw::Point a, draw::Point b) {
         if ((a.y <= y && b.y > y) || (b.y <= y && a.y > y))
             out.push_back({a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y), b.y > a.y ? 1 : -1});
     };
-    for (const draw::PathElement& e : flat.elements()) {
+    // The flattened outline's elements as BezierPath makes them (a line
+    // after a closed subpath starts a new one at that subpath's start), and
+    // the edges between them.
+    bool any = false, openPath = false;  // the flattened outline's state
+    draw::Point subpathStart;
+    draw::Point start, last;  // the edges' subpath start and last point
+    bool open = false;
+    auto moveTo = [&](draw::Point p) {
+        subpathStart = p;
+        any = openPath = true;
+        if (open) edge(last, start);
+        start = last = p;
+        open = true;
+    };
+    auto ensureCurrentPoint = [&](draw::Point p) {
+        if (!any) moveTo(p);
+        else if (!openPath) moveTo(subpathStart);
+    };
+    auto lineTo = [&](draw::Point p) {
+        ensureCurrentPoint(p);
+        edge(last, p);
+        last = p;
+    };
+    auto above = [&](const draw::Point& p) { return p.y > y; };
+    draw::Point cur;
+    for (const draw::PathElement& e : path.elements()) {
         switch (e.type) {
-            case draw::PathElementType::MoveTo:
-                if (open) edge(last, start);
-                start = last = e.points[0];
-                open = true;
+            case draw::PathElementType::MoveTo: moveTo(e.points[0]); break;
+            case draw::PathElementType::LineTo: lineTo(e.points[0]); break;
+            case draw::PathElementType::CurveTo: {
+                if (any) {
+                    ensureCurrentPoint(cur);
+                    const bool side = above(last);
+                    if (above(cur) == side && above(e.points[0]) == side && above(e.points[1]) == side &&
+                        above(e.points[2]) == side) {
+                        lineTo(e.points[2]);
+                        break;
+                    }
+                }
+                draw::BezierPath curve;
+                curve.moveTo(cur);
+                curve.curveTo(e.points[2], e.points[0], e.points[1]);
+                const draw::BezierPath flat = curve.flattened(path.flatness());
+                for (const draw::PathElement& f : flat.elements())
+                    if (f.type == draw::PathElementType::LineTo) lineTo(f.points[0]);
                 break;
-            case draw::PathElementType::LineTo:
-            case draw::PathElementType::CurveTo:  // none after flattening; its end point otherwise
-                edge(last, e.endPoint());
-                last = e.endPoint();
-                break;
+            }
             case draw::PathElementType::ClosePath:
+                if (!any || !openPath) break;
+                openPath = false;
                 edge(last, start);
                 last = start;
                 open = false;
                 break;
         }
+        cur = e.endPoint();
     }
     if (open) edge(last, start);
     std::sort(out.begin(), out.end());
@@ -686,7 +764,7 @@ double TextArea::roomAcross(const draw::Rect& c) const {
     if (!style || style->textFlow() == TextPositionStyle::FlowClip) {
         // Drawn clipped to the shape: the shape's extent along the text's
         // middle line, the inside stretch of that line around the centre.
-        draw::BezierPath path = graphic_->untransformedPath().flattened();
+        draw::BezierPath path = graphic_->untransformedPath();
         double y = std::clamp(c.y() + c.height() / 2, b.y(), b.maxY());
         left = right = center;
         const bool evenOdd = path.windingRule() == draw::WindingRule::EvenOdd;
@@ -741,11 +819,18 @@ const draw::TextLayout& TextArea::layout() const {
         // break costs about twice as much as laying it out where they fit.
         // Words met before need no measuring again.
         double word = 0;
-        if (!rememberedWidestWord(text, base, word)) {
+        draw::Range unmet;
+        if (rememberedWidestWord(text, base, word, unmet)) {
+            if (word > base) longestWord_ = word;  // the widest: no word left out is wider than base
+        } else if (const draw::Range part = paragraphsOf(text, unmet); part.length < text.length()) {
+            // Only the paragraphs with words not met are measured: a
+            // paragraph is laid out as it would be alone.
+            const draw::AttributedString paragraphs = text.substring(part);
+            word = std::max(word, widestWordOfParagraphs(draw::TextLayout::borrowing(paragraphs), text, part.location));
+            if (word > base) longestWord_ = word;
+        } else {
             draw::TextLayout probe = draw::TextLayout::borrowing(text);
             word = longestWordWidth(probe, true);
-        } else if (word > base) {
-            longestWord_ = word;  // the widest: no word left out is wider than base
         }
         double width = base;
         if (word > base) {

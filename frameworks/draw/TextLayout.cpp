@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 #include <cmath>
 
@@ -40,6 +41,29 @@ void insertColor(PangoAttrList*& list, const Color& color, std::size_t start, st
     insertAttr(list, make(channel(r), channel(g), channel(b)), start, end);
     // Pango reads alpha 0 as "unset"; the smallest value is invisible in practice.
     if (a < 1 && makeAlpha) insertAttr(list, makeAlpha(std::max<guint16>(1, channel(a))), start, end);
+}
+
+// The attributes' font, or the default one, without copying it.
+const Font& fontOf(const TextAttributes& a) {
+    static const Font defaultFont;
+    return a.font ? *a.font : defaultFont;
+}
+
+// Calls fn(attributes, range) for each run of the text that meets the
+// range, clipped to it, as AttributedString::enumerateRuns does.
+template <class Fn>
+void forEachRunIn(const AttributedString& text, Range range, Fn&& fn) {
+    const auto& runs = text.runs();
+    const std::size_t n = text.length();
+    const std::size_t from = std::min(range.location, n), to = from + std::min(range.length, n - from);
+    if (to == from || runs.empty()) return;
+    auto it = std::upper_bound(runs.begin(), runs.end(), from,
+                               [](std::size_t i, const AttributedString::Run& r) { return i < r.range.location; });
+    if (it != runs.begin()) --it;
+    for (; it != runs.end() && it->range.location < to; ++it) {
+        const std::size_t start = std::max(it->range.location, from), end = std::min(it->range.end(), to);
+        if (end > start) fn(it->attributes, Range{start, end - start});
+    }
 }
 
 PangoAlignment pangoAlignment(TextAlignment a) {
@@ -81,8 +105,9 @@ struct TextLayout::Impl {
         std::size_t byteOffset = 0;  // where its text starts in the layout's text
         std::size_t charOffset = 0;  // the same in characters (log attributes)
         std::size_t firstLayoutLine = 0;  // the layout's first line in lines
-        // Its style, in the (kept, unchanging) text's attributes or the default.
+        // Its style and font, in the (kept, unchanging) text's attributes or the defaults.
         const ParagraphStyle* style = nullptr;
+        const Font* font = nullptr;
         double leftInset = 0;  // where the pango layout's left edge is
         // The one text colour of the paragraph (r, g, b, a), drawn as the
         // source instead of as an attribute of every run; none when runs differ.
@@ -110,12 +135,12 @@ struct TextLayout::Impl {
     const PangoContext* context = nullptr;
     bool crossingRecorded = false;
     std::vector<Paragraph> paragraphs;
-    std::vector<PangoLayout*> layouts;
     std::vector<LineInfo> info;
     std::vector<LineFragment> lines;
     Rect used;
     Size usedSize;
     bool hasShadow = false;
+    bool hasStroke = false;  // a run of the text is outlined
 
     Impl() = default;
     Impl(std::shared_ptr<const AttributedString> t, double w) : shared(t ? std::move(t) : emptyText()), width(w) {}
@@ -145,8 +170,10 @@ struct TextLayout::Impl {
     }
 
     void clear() {
-        for (PangoLayout* l : layouts) g_object_unref(l);
-        layouts.clear();
+        // Each pango layout once, with the first of its paragraphs.
+        for (std::size_t k = 0; k < paragraphs.size(); ++k)
+            if (paragraphs[k].layout && (k == 0 || paragraphs[k - 1].layout != paragraphs[k].layout))
+                g_object_unref(paragraphs[k].layout);
         paragraphs.clear();
         info.clear();
         lines.clear();
@@ -206,9 +233,10 @@ struct TextLayout::Impl {
         // the source when drawing (pango's runs then carry fewer attributes).
         bool uniform = true;
         std::optional<Color> first;
-        text().enumerateRuns({p.start, p.length}, [&](const TextAttributes& a, Range) {
+        forEachRunIn(text(), {p.start, p.length}, [&](const TextAttributes& a, Range) {
+            if (!uniform) return;
             Color fg = textColorOf(a);
-            if (!first) first = fg;
+            if (!first) first = std::move(fg);
             else if (!(fg == *first)) uniform = false;
         });
         p.color.reset();
@@ -217,10 +245,10 @@ struct TextLayout::Impl {
             if (first && !first->isPattern()) first->getRGBA(r, g, b, al);
             p.color = std::array<double, 4>{r, g, b, al};
         }
-        text().enumerateRuns({p.start, p.length}, [&](const TextAttributes& a, Range r) {
+        forEachRunIn(text(), {p.start, p.length}, [&](const TextAttributes& a, Range r) {
             std::size_t b0 = p.byteOffset + p.map.byteOffset(r.location - p.start);
             std::size_t b1 = p.byteOffset + p.map.byteOffset(r.end() - p.start);
-            const Font font = a.fontOrDefault();
+            const Font& font = fontOf(a);
             // The layout's own font needs no attribute.
             if (!(font == base)) insertAttr(list, pango_attr_font_desc_new(FontAccess::sharedDescription(font)), b0, b1);
             if (!p.color) insertColor(list, textColorOf(a), b0, b1, pango_attr_foreground_new, pango_attr_foreground_alpha_new);
@@ -249,6 +277,7 @@ struct TextLayout::Impl {
                                b0, b1);
             }
             if (a.shadow) hasShadow = true;
+            if (a.strokeWidth && *a.strokeWidth != 0) hasStroke = true;
         });
     }
 
@@ -278,7 +307,7 @@ struct TextLayout::Impl {
             }
             if (i == start) continue;
             const TextAttributes& a = text().attributesAtIndex(start);
-            double estimate = a.fontOrDefault().estimatedWidthOfCharacters(std::u16string_view(s).substr(start, i - start));
+            double estimate = fontOf(a).estimatedWidthOfCharacters(std::u16string_view(s).substr(start, i - start));
             if (a.kerning && *a.kerning > 0) estimate += *a.kerning * double(i - start);
             if (estimate > width) return true;
         }
@@ -309,11 +338,11 @@ struct TextLayout::Impl {
     // [first, next): laid out together they break, measure and draw as each
     // would alone. Pango gives a paragraph without a strong direction the
     // direction of the one before it, where alone it would be left to right.
-    bool joins(std::size_t first, std::size_t next, const std::vector<Font>& fonts, PangoDirection& direction) const {
+    bool joins(std::size_t first, std::size_t next, PangoDirection& direction) const {
         const Paragraph& a = paragraphs[first];
         const Paragraph& b = paragraphs[next];
         if (a.length == 0 || b.length == 0) return false;
-        if (!(fonts[first] == fonts[next])) return false;
+        if (a.font != b.font && !(*a.font == *b.font)) return false;
         if (a.style != b.style && !(*a.style == *b.style)) return false;
         switch (a.style->lineBreakMode) {
             case LineBreakMode::TruncatingHead:
@@ -374,10 +403,13 @@ struct TextLayout::Impl {
             from = k == first ? 0 : paragraphs[k].byteOffset;
             to = k + 1 < end ? paragraphs[k + 1].byteOffset : PANGO_ATTR_INDEX_TO_TEXT_END;
         };
-        std::vector<bool> likely(end - first, false);
+        // Whether each paragraph is given the attribute from the start.
+        bool few[8] = {};
+        std::unique_ptr<bool[]> many(end - first > 8 ? new bool[end - first]() : nullptr);
+        auto likely = [&](std::size_t i) -> bool& { return many ? many[i] : few[i]; };
         for (std::size_t k = first; k < end; ++k) {
-            likely[k - first] = withoutHyphens && mayBreakInsideWord(paragraphs[k], avail);
-            if (!likely[k - first]) continue;
+            likely(k - first) = withoutHyphens && mayBreakInsideWord(paragraphs[k], avail);
+            if (!likely(k - first)) continue;
             std::size_t from = 0, to = 0;
             hyphenRange(k, from, to);
             insertAttr(attrs, pango_attr_insert_hyphens_new(FALSE), from, to);
@@ -422,7 +454,7 @@ struct TextLayout::Impl {
             // A new list: the layout keeps (and compares with) the one it has.
             PangoAttrList* without = nullptr;
             for (std::size_t k = first; k < end; ++k) {
-                if (likely[k - first] || !breaksInsideWord(layout, paragraphs[k])) continue;
+                if (likely(k - first) || !breaksInsideWord(layout, paragraphs[k])) continue;
                 if (!without) without = attrs ? pango_attr_list_copy(attrs) : nullptr;
                 std::size_t from = 0, to = 0;
                 hyphenRange(k, from, to);
@@ -440,31 +472,27 @@ struct TextLayout::Impl {
     void build() {
         clear();
         hasShadow = false;
+        hasStroke = false;
         splitParagraphs();
         context = measuringPangoContext();
         const bool wrap = bounded();
         double y = 0;
         double maxNeeded = 0;
 
-        std::vector<Font> fonts;
-        fonts.reserve(paragraphs.size());
         for (Paragraph& p : paragraphs) {
             const TextAttributes& pa = paragraphAttributes(p);
             p.style = &pa.paragraphStyleOrDefault();
+            p.font = &fontOf(pa);
             p.leftInset = p.style->headIndent;
-            fonts.push_back(pa.fontOrDefault());
         }
-        info.reserve(paragraphs.size());
-        lines.reserve(paragraphs.size());
 
         std::size_t current = SIZE_MAX;  // the paragraph of the last line
         for (std::size_t first = 0; first < paragraphs.size();) {
             // Consecutive paragraphs of one style and font share a layout.
             std::size_t end = first + 1;
             PangoDirection direction = baseDirection(paragraphs[first].map.utf8());
-            while (end < paragraphs.size() && joins(first, end, fonts, direction)) ++end;
-            PangoLayout* layout = newLayout(first, end, fonts[first]);
-            layouts.push_back(layout);
+            while (end < paragraphs.size() && joins(first, end, direction)) ++end;
+            PangoLayout* layout = newLayout(first, end, *paragraphs[first].font);
             const ParagraphStyle& st = *paragraphs[first].style;
             const double trailingInset = st.tailIndent <= 0 ? -st.tailIndent : 0;
             const std::size_t blockLine = lines.size();
@@ -474,6 +502,12 @@ struct TextLayout::Impl {
             }
 
             PangoLayoutIter* iter = pango_layout_get_iter(layout);
+            const std::size_t lineCount = static_cast<std::size_t>(pango_layout_get_line_count(layout));
+            if (lines.capacity() < lines.size() + lineCount) {
+                const std::size_t room = std::max(lines.size() + lineCount, 2 * lines.capacity());
+                info.reserve(room);
+                lines.reserve(room);
+            }
             std::size_t pi = first;
             int lineNo = 0;
             do {
@@ -572,8 +606,9 @@ struct TextLayout::Impl {
         used = Rect(minX, 0, maxX - minX, y);
         usedSize = Size(maxNeeded, y);
 
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            text().enumerateRuns(lines[i].range, [&](const TextAttributes& a, Range) {
+        // Which lines hold outlined runs (none in most texts).
+        for (std::size_t i = 0; hasStroke && i < lines.size(); ++i) {
+            forEachRunIn(text(), lines[i].range, [&](const TextAttributes& a, Range) {
                 if (a.strokeWidth && *a.strokeWidth != 0) info[i].hasStroke = true;
             });
         }
@@ -680,9 +715,13 @@ void TextLayout::setAttributedString(AttributedString text) {
 void TextLayout::rebindEqualText(const AttributedString& text) {
     if (&text == &impl_->text()) return;
     impl_->shared = std::shared_ptr<const AttributedString>(std::shared_ptr<const void>(), &text);
-    // The paragraphs' styles pointed into the text given up.
+    // The paragraphs' styles and fonts pointed into the text given up.
     if (impl_->valid)
-        for (auto& p : impl_->paragraphs) p.style = &impl_->paragraphAttributes(p).paragraphStyleOrDefault();
+        for (auto& p : impl_->paragraphs) {
+            const TextAttributes& a = impl_->paragraphAttributes(p);
+            p.style = &a.paragraphStyleOrDefault();
+            p.font = &fontOf(a);
+        }
 }
 double TextLayout::width() const { return impl_->width; }
 void TextLayout::setWidth(double width) {

@@ -74,6 +74,11 @@ std::string toUtf8(std::u16string_view utf16) {
 }
 
 ByteMap::ByteMap(std::u16string_view text) {
+    // ASCII (most texts): one byte a unit, no table.
+    if (std::all_of(text.begin(), text.end(), [](char16_t u) { return u < 0x80; })) {
+        utf8_.assign(text.begin(), text.end());
+        return;
+    }
     utf8_.reserve(text.size());
     byteAt_.reserve(text.size() + 1);
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -94,11 +99,13 @@ ByteMap::ByteMap(std::u16string_view text) {
 }
 
 std::size_t ByteMap::byteOffset(std::size_t index) const {
+    if (byteAt_.empty()) return std::min(index, utf8_.size());
     return byteAt_[std::min(index, utf16Length())];
 }
 
 std::size_t ByteMap::utf16Index(std::size_t byteOffset) const {
     if (byteOffset >= utf8_.size()) return utf16Length();
+    if (byteAt_.empty()) return byteOffset;
     // The last index whose character starts at or before the offset; for a
     // surrogate pair (two indexes sharing a start) the first of the two.
     auto it = std::upper_bound(byteAt_.begin(), byteAt_.end(), static_cast<std::uint32_t>(byteOffset));

@@ -25,7 +25,7 @@ public:
     explicit ByteMap(std::u16string_view text);
 
     const std::string& utf8() const { return utf8_; }
-    std::size_t utf16Length() const { return byteAt_.size() - 1; }
+    std::size_t utf16Length() const { return byteAt_.empty() ? utf8_.size() : byteAt_.size() - 1; }
 
     // Byte offset of the UTF-16 index (clamped to the end). An index between
     // the two halves of a surrogate pair maps to the start of the pair.
@@ -36,7 +36,8 @@ public:
 
 private:
     std::string utf8_;
-    std::vector<std::uint32_t> byteAt_;  // utf16Length() + 1 entries
+    // utf16Length() + 1 entries; none for ASCII text, where both are the same.
+    std::vector<std::uint32_t> byteAt_;
 };
 
 }  // namespace draw::utf16

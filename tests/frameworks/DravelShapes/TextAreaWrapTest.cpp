@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+#include <utility>
+#include <vector>
+
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextArea.h"
+#include "draw/BezierPath.h"
 #include "draw/TextLayout.h"
 
 namespace {
@@ -164,10 +170,13 @@ TEST(TextAreaWrap, ALayoutIsTakenOverOnlyForTheSameTextAtTheSameWidth) {
 
 namespace {
 
-// What a text area's layout decided: the width it wraps at and its lines.
+// What a text area's layout decided: the width it wraps at, its lines, and
+// where they and their characters lie (each line's range, used rectangle
+// and baseline, the caret before every character).
 struct Decided {
     double width;
     std::vector<std::string> lines;
+    std::vector<double> places;
     bool operator==(const Decided&) const = default;
 };
 
@@ -177,7 +186,16 @@ Decided layOut(const draw::AttributedString& text, bool narrow) {
                     : ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 300, 80});
     g->textArea()->setContents(text, nullptr);
     const draw::TextLayout& l = g->textArea()->layout();
-    return {l.width(), lineTexts(*g->textArea())};
+    std::vector<double> places;
+    for (const draw::LineFragment& f : l.lines()) {
+        places.insert(places.end(), {double(f.range.location), double(f.range.length), f.usedRect.x(), f.usedRect.y(),
+                                     f.usedRect.width(), f.usedRect.height(), f.baseline});
+    }
+    for (std::size_t i = 0; i <= text.length(); ++i) {
+        const draw::Point caret = l.caretPosition(i);
+        places.insert(places.end(), {caret.x, caret.y});
+    }
+    return {l.width(), lineTexts(*g->textArea()), std::move(places)};
 }
 
 draw::AttributedString inFont(const char* s, const draw::Font& font, std::optional<double> kerning = {}) {
@@ -213,6 +231,19 @@ TEST(TextAreaWrap, RememberedWordWidthsDecideAsMeasuringAgainWould) {
         {"a word ending in a hyphen", inFont("Self-configuration", helvetica), inFont("Self-configuration", large)},
         {"a word of a script without spaces", inFont("\xe8\xa8\xad\xe5\xae\x9a", helvetica),
          inFont("\xe8\xa8\xad\xe5\xae\x9a\xe8\xa8\xad\xe5\xae\x9a", large)},
+        // Paragraphs whose words were all met, beside paragraphs with words not met.
+        {"the first paragraph met, the second not", inFont("Configuration\nOther", helvetica),
+         inFont("Configuration\nReconfigured", helvetica)},
+        {"the middle paragraph not met", inFont("Configuration\nx\nConfiguration", helvetica),
+         inFont("Configuration\nStep 12345678\nConfiguration", helvetica)},
+        {"paragraphs ending in a return and a newline", inFont("Configuration\r\nA", helvetica),
+         inFont("Configuration\r\nStep 12345678\r\n", helvetica)},
+        {"a paragraph separator", inFont("Configuration\xe2\x80\xa9" "A", helvetica),
+         inFont("Configuration\xe2\x80\xa9Reconfigured", helvetica)},
+        {"a right-to-left paragraph not met", inFont("Configuration\nA", helvetica),
+         inFont("Configuration\n\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d", large)},
+        {"the wider word in the paragraph met", inFont("Configurations\nA", helvetica),
+         inFont("Configurations\nStep 1234", helvetica)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,4 +261,86 @@ TEST(TextAreaWrap, RememberedWordWidthsDecideAsMeasuringAgainWould) {
     const Decided first = layOut(inFont("Configuration", helvetica), narrow);
     EXPECT_GT(first.width, layOut(inFont("Config", helvetica), narrow).width);
     EXPECT_EQ(layOut(inFont("Configuration", helvetica), narrow), first);
+}
+
+namespace {
+
+// The room across a clipped shape as found from its whole outline
+// flattened: the stretch of the text's middle line inside the outline
+// around the container's centre, less padding on each side.
+double roomAcrossFlattenedOutline(const SolidGraphic& g, const draw::Rect& c) {
+    const draw::BezierPath flat = g.untransformedPath().flattened();
+    const draw::Rect b = g.bounds();
+    const double y = std::clamp(c.y() + c.height() / 2, b.y(), b.maxY());
+    const double center = c.x() + c.width() / 2;
+    std::vector<std::pair<double, int>> crossings;
+    draw::Point start, last;
+    bool open = false;
+    auto edge = [&](draw::Point a, draw::Point e) {
+        if ((a.y <= y && e.y > y) || (e.y <= y && a.y > y))
+            crossings.push_back({a.x + (y - a.y) * (e.x - a.x) / (e.y - a.y), e.y > a.y ? 1 : -1});
+    };
+    for (const draw::PathElement& e : flat.elements()) {
+        if (e.type == draw::PathElementType::MoveTo) {
+            if (open) edge(last, start);
+            start = last = e.points[0];
+            open = true;
+        } else if (e.type == draw::PathElementType::ClosePath) {
+            edge(last, start);
+            last = start;
+            open = false;
+        } else {
+            edge(last, e.endPoint());
+            last = e.endPoint();
+        }
+    }
+    if (open) edge(last, start);
+    std::sort(crossings.begin(), crossings.end());
+    const bool evenOdd = flat.windingRule() == draw::WindingRule::EvenOdd;
+    double left = center, right = center, from = -std::numeric_limits<double>::infinity();
+    int winding = 0;
+    for (const auto& [x, direction] : crossings) {
+        const bool wasInside = evenOdd ? (winding & 1) != 0 : winding != 0;
+        winding += direction;
+        const bool inside = evenOdd ? (winding & 1) != 0 : winding != 0;
+        if (!wasInside && inside) from = x;
+        if (wasInside && !inside && from <= center && center <= x) {
+            left = std::max(from, b.x());
+            right = std::min(x, b.maxX());
+            break;
+        }
+    }
+    return std::max(0.0, 2 * (std::min(center - left, right - center) - g.textPositionStyle()->padding()));
+}
+
+}  // namespace
+
+// A word wider than the shape widens its text as far as the shape reaches
+// across at the text's middle; that reach is the one the whole outline,
+// flattened, gives (the text area flattens only the curves that cross the
+// line), for round, pointed and curly outlines, near their top and bottom.
+TEST(TextAreaWrap, TheRoomAcrossAClippedShapeIsThatOfItsWholeFlattenedOutline) {
+    struct Case {
+        const char* shape;
+        draw::Rect bounds;
+    };
+    const Case cases[] = {
+        {"Circle", {0, 0, 120, 80}},        {"Circle", {-310.25, 47.5, 61, 200}},
+        {"Cloud", {20, 30, 150, 60}},       {"Cloud", {0, 0, 47, 133}},
+        {"Diamond", {5, 5, 95, 95}},        {"Hexagon", {1000.5, -20, 140, 37}},
+        {"RoundedRectangle", {0, 0, 90, 30}}, {"VerticalTriangle", {0, 0, 95, 95}},
+        {"Cross", {10, 20, 95, 95}},        {"Rectangle", {0, 0, 40, 60}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape);
+        auto g = ShapedGraphic::graphicWithShapeName(c.shape, c.bounds);
+        ASSERT_TRUE(g);
+        ASSERT_EQ(g->textPositionStyle()->textFlow(), TextPositionStyle::FlowClip);
+        g->setTextContents("Incomprehensibilitiesincomprehensibilities", nullptr);
+        const draw::Rect container = g->textArea()->textContainerRect();
+        const double room = roomAcrossFlattenedOutline(*g, container);
+        // The word is wider than any of these shapes: the text takes all the room there is.
+        EXPECT_EQ(g->textArea()->wrapWidth(), std::max(container.width(), room));
+        EXPECT_GT(g->textArea()->layout().lineCount(), 1u);
+    }
 }

@@ -57,6 +57,28 @@ TEST(Utf16ByteMap, UnpairedSurrogatesBecomeReplacementCharacters) {
     EXPECT_EQ(utf16::toUtf8(utf16::fromUtf8("\xF0\x9F\x98\x80")), "\xF0\x9F\x98\x80");
 }
 
+// Byte offsets are the UTF-8 length of the text before the index, for
+// ASCII text (mapped without a table) as for any other.
+TEST(Utf16ByteMap, ByteOffsetsAreTheUtf8LengthOfWhatComesBefore) {
+    const std::u16string texts[] = {u"", u"a", u"Item 1234", u"Step 3\tOwner: finance~", u"caf\u00e9 au lait",
+                                    u"\u00e9", u"x\U0001F600y", u"\u05e9\u05dc\u05d5\u05dd ab"};
+    for (const std::u16string& text : texts) {
+        SCOPED_TRACE(utf16::toUtf8(text));
+        utf16::ByteMap map(text);
+        EXPECT_EQ(map.utf8(), utf16::toUtf8(text));
+        EXPECT_EQ(map.utf16Length(), text.size());
+        for (std::size_t i = 0; i <= text.size(); ++i) {
+            // An index inside a surrogate pair maps to the pair's start.
+            std::size_t start = i;
+            if (i > 0 && i < text.size() && utf16::isLowSurrogate(text[i]) && utf16::isHighSurrogate(text[i - 1])) --start;
+            EXPECT_EQ(map.byteOffset(i), utf16::toUtf8(text.substr(0, start)).size()) << "index " << i;
+            EXPECT_EQ(map.utf16Index(map.byteOffset(i)), start) << "index " << i;
+        }
+        EXPECT_EQ(map.byteOffset(text.size() + 5), map.utf8().size());
+        EXPECT_EQ(map.utf16Index(map.utf8().size() + 5), text.size());
+    }
+}
+
 TEST(AttributedString, LengthsCountUtf16Units) {
     AttributedString s("a\xF0\x9F\x98\x80" "e\xCC\x81");  // a, grinning face, e + combining acute
     EXPECT_EQ(s.length(), 5u);
