@@ -1,16 +1,20 @@
 // A PNG of the model benchmark's canvas of 10,000 graphics made by a whole
 // process, ours against rsvg-convert on the SVG we export of the same canvas,
 // side by side in one run:
-//   ours  this program run again: opens the saved document (readPortfolio),
-//         makes the export's PNG of its canvas (ZDGraphic2Image, the
-//         renderer every export of a picture goes through) and writes it
+//   ours  this program run again: opens the saved document (readPortfolio)
+//         and exports its canvas as PNG as a headless export does
+//         (ExportHelper::headlessExportToURL: the export operation, its
+//         renderer, the encoder, the file written)
 //   rsvg  rsvg-convert -w W -h H of our SVG export of the canvas, written
 //         once before timing, to a PNG of the same pixel size
 // Both are timed from fork to exit (wall time, and the child's CPU time);
 // the runs are interleaved, medians and the ratio ours / rsvg at the end.
 // Before timing, both PNGs are checked to be of the same size.
 //
-//   export_process_bench [--runs=N] [--scale=S]   (S pixels per point, 1 unless given)
+//   export_process_bench [--runs=N] [--scale=S] [--keep]
+// S pixels per point, 1 unless given; --keep keeps the folder of the document,
+// the SVG and the two PNGs (its path printed) for a profile of one process:
+//   perf record --call-graph dwarf export_process_bench --child <folder>/Canvas.dravel out.png 1
 
 #include <sys/resource.h>
 #include <sys/time.h>
@@ -34,6 +38,9 @@
 #include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "DravelDocument/GraphDocument.h"
+#include "DravelShapes/ZDExportTypes.h"
+#include "export/ExportHelper.h"
 
 namespace {
 
@@ -54,14 +61,27 @@ bool writeBytes(const std::string& path, const fnd::Bytes& bytes) {
     return static_cast<bool>(out.flush());
 }
 
+// The export a script or File > Save As of a PNG makes, headless: the
+// document read, the export settings' current canvas at S pixels per point,
+// written by the export helper (snapshot or not as it decides, drawing,
+// encoder, the file).
 int child(const std::string& in, const std::string& out, double scale) {
-    ZDPortfolio portfolio;
-    if (auto st = readPortfolio(portfolio, in); !st) {
+    auto portfolio = std::make_shared<ZDPortfolio>();
+    if (auto st = readPortfolio(*portfolio, in); !st) {
         std::fprintf(stderr, "open failed: %s\n", st.error().message().c_str());
         return 2;
     }
-    auto png = exportOf(portfolio.models()[0], ExportTypePNG, scale);
-    if (!png || !writeBytes(out, *png)) return 3;
+    GraphDocument document;
+    document.setPortfolio(portfolio);
+    document.setCurrentModel(portfolio->models()[0].get());
+    ZDExportSettings& settings = *document.exportSettings();
+    settings.setExportAreaType(ZDExportAreaCurrentCanvas);
+    settings.setPixelsPerPoint(scale, ExportTypePNG);
+    ExportHelper helper(document);
+    if (auto st = helper.headlessExportToURL(out, ExportTypeTypeIdentifier(ExportTypePNG)); !st) {
+        std::fprintf(stderr, "export failed: %s\n", st.error().localizedDescription.c_str());
+        return 3;
+    }
     return 0;
 }
 
@@ -113,7 +133,9 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "--child") == 0) return child(argv[2], argv[3], std::atof(argv[4]));
     int runs = 7;
     double scale = 1;
+    bool keep = false;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--keep") == 0) keep = true;
         if (std::strncmp(argv[i], "--runs=", 7) == 0) runs = std::max(1, std::atoi(argv[i] + 7));
         if (std::strncmp(argv[i], "--scale=", 8) == 0) scale = std::max(0.1, std::atof(argv[i] + 8));
     }
@@ -176,6 +198,7 @@ int main(int argc, char** argv) {
     std::printf("%-34s %10.2f %10.2f\n", "ratio ours / rsvg", median(oursWall) / median(rsvgWall),
                 median(oursCPU) / median(rsvgCPU));
     std::printf("(medians of %d runs, interleaved)\n", runs);
-    std::filesystem::remove_all(folder);
+    if (keep) std::printf("kept in %s\n", folder.c_str());
+    else std::filesystem::remove_all(folder);
     return failures ? 1 : 0;
 }
