@@ -66,6 +66,8 @@ bool writeBytes(const std::string& path, const fnd::Bytes& bytes) {
 // written by the export helper (snapshot or not as it decides, drawing,
 // encoder, the file).
 int child(const std::string& in, const std::string& out, double scale) {
+    // The document and its export helper want an application: no display.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     auto portfolio = std::make_shared<ZDPortfolio>();
     if (auto st = readPortfolio(*portfolio, in); !st) {
         std::fprintf(stderr, "open failed: %s\n", st.error().message().c_str());
