@@ -11,8 +11,11 @@
 // the runs are interleaved, medians and the ratio ours / rsvg at the end.
 // Before timing, both PNGs are checked to be of the same size.
 //
-//   export_process_bench [--runs=N] [--scale=S] [--keep]
-// S pixels per point, 1 unless given; --keep keeps the folder of the document,
+//   export_process_bench [--runs=N] [--scale=S] [--keep] [--other=PROGRAM]
+// S pixels per point, 1 unless given; --other runs PROGRAM (this benchmark
+// built from another tree) as a third process in the same interleaving, its
+// child given the same document, to set two builds side by side; --keep
+// keeps the folder of the document,
 // the SVG and the two PNGs (its path printed) for a profile of one process:
 //   perf record --call-graph dwarf export_process_bench --child <folder>/Canvas.dravel out.png 1
 
@@ -136,8 +139,10 @@ int main(int argc, char** argv) {
     int runs = 7;
     double scale = 1;
     bool keep = false;
+    std::string other;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--keep") == 0) keep = true;
+        if (std::strncmp(argv[i], "--other=", 8) == 0) other = argv[i] + 8;
         if (std::strncmp(argv[i], "--runs=", 7) == 0) runs = std::max(1, std::atoi(argv[i] + 7));
         if (std::strncmp(argv[i], "--scale=", 8) == 0) scale = std::max(0.1, std::atof(argv[i] + 8));
     }
@@ -178,9 +183,18 @@ int main(int argc, char** argv) {
     std::printf("canvas of 10,000 graphics, %d x %d pixels; document %.1f MB, SVG %.1f MB\n", width, height,
                 static_cast<double>(std::filesystem::file_size(document)) / 1048576.0,
                 static_cast<double>(std::filesystem::file_size(svg)) / 1048576.0);
-    std::vector<double> oursWall, oursCPU, rsvgWall, rsvgCPU;
+    std::vector<double> oursWall, oursCPU, rsvgWall, rsvgCPU, otherWall, otherCPU;
+    const std::vector<std::string> otherArgs = {other, "--child", document, folder + "/other.png", scaleText};
     int failures = 0;
     for (int r = 0; r < runs; ++r) {
+        if (!other.empty()) {
+            if (timeProcess(otherArgs, t)) {
+                otherWall.push_back(t.wall);
+                otherCPU.push_back(t.cpu);
+            } else {
+                ++failures;
+            }
+        }
         if (timeProcess(oursArgs, t)) {
             oursWall.push_back(t.wall);
             oursCPU.push_back(t.cpu);
@@ -199,6 +213,13 @@ int main(int argc, char** argv) {
     std::printf("%-34s %10.0f %10.0f\n", "rsvg-convert of our SVG", median(rsvgWall), median(rsvgCPU));
     std::printf("%-34s %10.2f %10.2f\n", "ratio ours / rsvg", median(oursWall) / median(rsvgWall),
                 median(oursCPU) / median(rsvgCPU));
+    if (!other.empty()) {
+        std::printf("%-34s %10.0f %10.0f\n", "the other build", median(otherWall), median(otherCPU));
+        std::printf("%-34s %10.2f %10.2f\n", "ratio other / rsvg", median(otherWall) / median(rsvgWall),
+                    median(otherCPU) / median(rsvgCPU));
+        std::printf("%-34s %10.2f %10.2f\n", "ratio ours / other", median(oursWall) / median(otherWall),
+                    median(oursCPU) / median(otherCPU));
+    }
     std::printf("(medians of %d runs, interleaved)\n", runs);
     if (keep) std::printf("kept in %s\n", folder.c_str());
     else std::filesystem::remove_all(folder);
