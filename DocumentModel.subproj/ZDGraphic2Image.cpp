@@ -85,13 +85,17 @@ void takeSnapshotOnTheMainThread(ZDGraphic2Image& renderer) {
 }  // namespace
 
 void ZDGraphic2Image::takeSnapshot() {
-    // Back to front: the list is frontmost first.
-    std::vector<std::shared_ptr<Graphic>> order;
-    for (auto it = graphics_.rbegin(); it != graphics_.rend(); ++it)
-        if (*it && layerIsDrawn(**it)) order.push_back(*it);
-    snapshot_ = ZDRenderSnapshot::snapshotOfGraphics(order);
+    snapshot_.reset();
     backgroundSnapshot_.reset();
-    if (background_) backgroundSnapshot_ = ZDRenderSnapshot::snapshotOfGraphics({background_});
+    // A renderer that draws the graphics themselves takes no picture of them.
+    if (!live_) {
+        // Back to front: the list is frontmost first.
+        std::vector<std::shared_ptr<Graphic>> order;
+        for (auto it = graphics_.rbegin(); it != graphics_.rend(); ++it)
+            if (*it && layerIsDrawn(**it)) order.push_back(*it);
+        snapshot_ = ZDRenderSnapshot::snapshotOfGraphics(order);
+        if (background_) backgroundSnapshot_ = ZDRenderSnapshot::snapshotOfGraphics({background_});
+    }
     clipPath_.reset();
     if (clipping_) clipPath_ = clipping_->solidPath();
     // The fix-up copies the links and notes it needs now.
@@ -142,7 +146,13 @@ void ZDGraphic2Image::drawContent(draw::Context& context, double pixelsPerPoint,
         if (whiteFirst) context.fillRect(bounds_, draw::Color::calibratedRGB(1, 1, 1, 1));
         if (!background_ && backgroundColor_) context.fillRect(bounds_, *backgroundColor_);
     }
-    if (drawBackground_ && backgroundSnapshot_) backgroundSnapshot_->draw(context, properties, bounds_);
+    if (drawBackground_ && backgroundSnapshot_) {
+        backgroundSnapshot_->draw(context, properties, bounds_);
+    } else if (drawBackground_ && live_ && background_ && draw::intersectsRect(background_->drawingBounds(), bounds_)) {
+        // As its snapshot draws it: its level-2 shadow first.
+        if (properties.drawShadows) background_->drawShadowAtLevel(context, properties, 2);
+        background_->drawWithViewSettings(context, properties);
+    }
     if (clipPath_) context.clip(*clipPath_);
     auto grid = [&](bool front) {
         if (!grid_ || !grid_->showsGrid || grid_->gridAbove != front || !model_) return;
@@ -250,6 +260,7 @@ std::optional<fnd::Bytes> ZDGraphic2Image::dataRepresentationOfType(int exportTy
     forExport_ = true;
     snapshot_.reset();
     backgroundSnapshot_.reset();
+    livePrepared_ = false;
     return dataRepresentationOfType(exportType, 1.0);
 }
 
@@ -264,7 +275,13 @@ std::optional<fnd::Bytes> ZDGraphic2Image::dataRepresentationOfType(int exportTy
     // PDF and EPS pages asked for on a worker without a picture of the
     // graphics are drawn by the main thread instead.
     const bool vector = exportType == ExportTypePDF || exportType == ExportTypeEPS;
-    if (!snapshot_ && (fnd::RunLoop::isMainThread() || !vector)) takeSnapshotOnTheMainThread(*this);
+    if (live_) {
+        // The clipping path and the PDF's fix-up, once.
+        if (!livePrepared_) takeSnapshot();
+        livePrepared_ = true;
+    } else if (!snapshot_ && (fnd::RunLoop::isMainThread() || !vector)) {
+        takeSnapshotOnTheMainThread(*this);
+    }
     switch (exportType) {
     case ExportTypePDF: return pdfData();
     case ExportTypeEPS: return epsData();

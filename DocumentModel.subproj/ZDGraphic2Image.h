@@ -88,11 +88,14 @@ public:
     // The export settings the data follow (the canvas's document's unless set).
     void setExportSettings(std::shared_ptr<const ZDExportSettings> settings) { settings_ = std::move(settings); }
 
-    // Main thread (the document's): reads the graphics into a snapshot.
+    // Main thread (the document's): reads the graphics into a snapshot (a
+    // renderer drawing live graphics only takes its clipping path and what
+    // a PDF's fix-up needs).
     void takeSnapshot();
-    // Draws the graphics themselves rather than a snapshot of them: for small
+    // Draws the graphics themselves rather than a snapshot of them: for
     // pictures made and used at once on the graphics' own thread (style
-    // chits), where copying the graphics would cost more than drawing them.
+    // chits, an export drawn where it was asked for), where copying the
+    // graphics would cost more than drawing them. The pixels are the same.
     bool drawsLiveGraphics() const { return live_; }
     void setDrawsLiveGraphics(bool on) { live_ = on; }
     // Asked between the bands of a picture drawn in bands: true gives it up.
@@ -191,6 +194,7 @@ private:
     bool ignorePrintable_ = false;
     bool givenWhole_ = false;
     bool live_ = false;
+    bool livePrepared_ = false;
     // A vector page (PDF, EPS) drawn from the snapshot is being drawn.
     bool vector_ = false;
     bool eps_ = false;

@@ -6,7 +6,8 @@
 //   BM_DrawModelPDF  drawModel into a cairo PDF in memory, nothing else
 //   BM_ExportPNG     the renderer's PNG at 2 pixels per point
 //   BM_DrawModelPNG  drawModel into a bitmap at 2 pixels per point and the
-//                    PNG encoder
+//                    PNG encoder, on white and with no alpha channel, as the
+//                    export's settings (a background) make it
 //   BM_ExportPNGAfterAnEdit  the PNG export after one graphic has moved
 //                    (its snapshot builds all of its graphics again)
 //   BM_SnapshotOnly  the part of both exports before drawing: the snapshot
@@ -22,14 +23,18 @@
 //   BM_BandedPNG     a picture too large for one bitmap (16384 x 12288 pixels
 //                    of a diagram: boxes and lines on white) drawn in bands
 //                    into the PNG encoder, as an export at a high resolution is
-// The run ends with the medians and the ratios (targets: PDF within 1.3,
-// PNG within 1.1, the preview within 1.3, the PSD within 1.5).
+// Before timing, the run fails when the PNG export and the bare drawing's PNG
+// decode to different pixels. It ends with the medians and the ratios
+// (targets: PDF within 1.1, PNG within 1.05, PNG after an edit within 1.3,
+// the preview within 1.3, the PSD within 1.5).
 //
 //   export_bench [google benchmark flags]
+// ZD_EXPORT_BENCH_KEEP=<folder> writes the two compared PNG files into it.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "BenchDocuments.h"
 #include "BenchSupport.h"
@@ -44,6 +49,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDRenderSnapshot.h"
 #include "draw/Context.h"
+#include "draw/Image.h"
 #include "draw/ImageEncoders.h"
 #include "draw/Targets.h"
 #include "DravelDocument/GraphDocument.h"
@@ -90,12 +96,19 @@ std::optional<fnd::Bytes> exportOf(int code) {
     return renderer->dataRepresentationOfType(code, 1.0);
 }
 
-void drawBare(draw::Context& context) {
+// The live canvas drawn with the properties the export draws with: for a
+// bitmap at pixelsPerPoint, for a PDF page when vector.
+void drawBare(draw::Context& context, double pixelsPerPoint, bool vector) {
     const ZDModel& m = *fixture().canvas;
     const draw::Rect area = m.finiteCanvasRect();
     ZDDrawingViewProperties properties;
     properties.isScreen = false;
     properties.isPrinting = true;
+    properties.isExporting = true;
+    properties.defuzz = false;
+    properties.toCache = true;
+    properties.pixelsPerPoint = pixelsPerPoint;
+    properties.isRenderingVectorGraphics = properties.isRenderingPDF = vector;
     ZDModelDrawingOptions options;
     options.printing = true;
     context.saveGState();
@@ -118,7 +131,7 @@ void BM_DrawModelPDF(benchmark::State& state) {
     const draw::Size size = fixture().canvas->finiteCanvasRect().size;
     for (auto _ : state) {
         auto pdf = draw::PDFTarget::create(draw::OutputDestination::memory(), {}, true);
-        drawBare((*pdf)->beginPage(size));
+        drawBare((*pdf)->beginPage(size), 1, true);
         (*pdf)->endPage();
         if (!(*pdf)->finish()) state.SkipWithError("no PDF");
         benchmark::DoNotOptimize((*pdf)->data().size());
@@ -133,18 +146,45 @@ void BM_ExportPNG(benchmark::State& state) {
     }
 }
 
-void BM_DrawModelPNG(benchmark::State& state) {
+std::optional<fnd::Bytes> drawModelPNG() {
     const draw::Size size = fixture().canvas->finiteCanvasRect().size;
+    draw::BitmapOptions options;
+    options.flipped = true;
+    options.scale = 2;
+    auto bitmap = draw::BitmapTarget::create(size, options);
+    if (!bitmap) return std::nullopt;
+    // As the export makes it with the settings' background: on white, no
+    // alpha channel written, at the resolution.
+    (*bitmap)->context().fillRect({{0, 0}, size}, draw::Color::calibratedRGB(1, 1, 1, 1));
+    drawBare((*bitmap)->context(), 2, false);
+    draw::PNGOptions png;
+    png.opaque = true;
+    png.dpiX = png.dpiY = 144;
+    auto data = draw::encodePNG((*bitmap)->pixels(), png);
+    if (!data) return std::nullopt;
+    return std::move(*data);
+}
+
+void BM_DrawModelPNG(benchmark::State& state) {
     for (auto _ : state) {
-        draw::BitmapOptions options;
-        options.flipped = true;
-        options.scale = 2;
-        auto bitmap = draw::BitmapTarget::create(size, options);
-        drawBare((*bitmap)->context());
-        auto data = draw::encodePNG((*bitmap)->pixels());
+        auto data = drawModelPNG();
         if (!data) state.SkipWithError("no PNG");
         benchmark::DoNotOptimize(data);
     }
+}
+
+// The share of pixels in which two PNG files' decoded pictures differ (1 when
+// either does not decode or their sizes differ).
+double differingShare(const std::optional<fnd::Bytes>& a, const std::optional<fnd::Bytes>& b) {
+    if (!a || !b) return 1;
+    auto ia = draw::Image::fromData(*a), ib = draw::Image::fromData(*b);
+    if (!ia || !ib) return 1;
+    const draw::BitmapView pa = (*ia)->bitmap(), pb = (*ib)->bitmap();
+    if (!pa.isValid() || pa.width != pb.width || pa.height != pb.height) return 1;
+    std::size_t differing = 0;
+    for (int y = 0; y < pa.height; ++y)
+        for (int x = 0; x < pa.width; ++x) differing += pa.premultipliedAt(x, y) != pb.premultipliedAt(x, y);
+    return static_cast<double>(differing) / (static_cast<double>(pa.width) * pa.height);
 }
 
 // A PNG export after one graphic has moved: the snapshot's graphics are
@@ -334,10 +374,23 @@ BENCHMARK(BM_ExportPNGAfterAnEdit)->Unit(benchmark::kMillisecond)->UseRealTime()
 }  // namespace
 
 int main(int argc, char** argv) {
-    auto medians = bench::runBenchmarks(argc, argv, 5, [] {
-        fixture();
-        driverFixture();
-    });
+    bench::initializeBenchmarks(argc, argv, 5);
+    fixture();
+    driverFixture();
+    // The export and the bare drawing must make the same picture.
+    const std::optional<fnd::Bytes> exported = exportOf(ExportTypePNG), bare = drawModelPNG();
+    if (const char* folder = std::getenv("ZD_EXPORT_BENCH_KEEP")) {
+        auto keep = [folder](const char* name, const std::optional<fnd::Bytes>& data) {
+            if (data)
+                std::ofstream(std::string(folder) + "/" + name, std::ios::binary)
+                    .write(reinterpret_cast<const char*>(data->data()), static_cast<std::streamsize>(data->size()));
+        };
+        keep("export.png", exported);
+        keep("bare.png", bare);
+    }
+    if (!bench::picturesAgree("PNG export and drawModel", differingShare(exported, bare), 0))
+        return 1;
+    auto medians = bench::runInitializedBenchmarks();
     auto ratio = [&](const char* work, const char* bare, const char* target) {
         auto w = medians.find(work), b = medians.find(bare);
         if (w != medians.end() && b != medians.end() && b->second > 0)
@@ -345,9 +398,9 @@ int main(int argc, char** argv) {
                         b->second, w->second / b->second, target);
     };
     std::printf("\n");
-    ratio("BM_ExportPDF", "BM_DrawModelPDF", "1.3");
-    ratio("BM_ExportPNG", "BM_DrawModelPNG", "1.1");
-    ratio("BM_ExportPNGAfterAnEdit", "BM_DrawModelPNG", "none: the graphics are built again");
+    ratio("BM_ExportPDF", "BM_DrawModelPDF", "1.1");
+    ratio("BM_ExportPNG", "BM_DrawModelPNG", "1.05");
+    ratio("BM_ExportPNGAfterAnEdit", "BM_DrawModelPNG", "1.3");
     ratio("BM_PreviewRunPNG", "BM_BareRenderPNG", "1.3");
     ratio("BM_ExportPSD", "BM_DrawThreeLayers", "1.5");
     return 0;

@@ -1,16 +1,23 @@
 // A PNG of the model benchmark's canvas of 10,000 graphics made by a whole
 // process, ours against rsvg-convert on the SVG we export of the same canvas,
 // side by side in one run:
-//   ours  this program run again: opens the saved document (readPortfolio),
-//         makes the export's PNG of its canvas (ZDGraphic2Image, the
-//         renderer every export of a picture goes through) and writes it
+//   ours  this program run again: opens the saved document (readPortfolio)
+//         and exports its canvas as PNG as a headless export does
+//         (ExportHelper::headlessExportToURL: the export operation, its
+//         renderer, the encoder, the file written)
 //   rsvg  rsvg-convert -w W -h H of our SVG export of the canvas, written
 //         once before timing, to a PNG of the same pixel size
 // Both are timed from fork to exit (wall time, and the child's CPU time);
 // the runs are interleaved, medians and the ratio ours / rsvg at the end.
 // Before timing, both PNGs are checked to be of the same size.
 //
-//   export_process_bench [--runs=N] [--scale=S]   (S pixels per point, 1 unless given)
+//   export_process_bench [--runs=N] [--scale=S] [--keep] [--other=PROGRAM]
+// S pixels per point, 1 unless given; --other runs PROGRAM (this benchmark
+// built from another tree) as a third process in the same interleaving, its
+// child given the same document, to set two builds side by side; --keep
+// keeps the folder of the document,
+// the SVG and the two PNGs (its path printed) for a profile of one process:
+//   perf record --call-graph dwarf export_process_bench --child <folder>/Canvas.dravel out.png 1
 
 #include <sys/resource.h>
 #include <sys/time.h>
@@ -34,6 +41,9 @@
 #include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "DravelDocument/GraphDocument.h"
+#include "DravelShapes/ZDExportTypes.h"
+#include "export/ExportHelper.h"
 
 namespace {
 
@@ -54,14 +64,29 @@ bool writeBytes(const std::string& path, const fnd::Bytes& bytes) {
     return static_cast<bool>(out.flush());
 }
 
+// The export a script or File > Save As of a PNG makes, headless: the
+// document read, the export settings' current canvas at S pixels per point,
+// written by the export helper (snapshot or not as it decides, drawing,
+// encoder, the file).
 int child(const std::string& in, const std::string& out, double scale) {
-    ZDPortfolio portfolio;
-    if (auto st = readPortfolio(portfolio, in); !st) {
+    // The document and its export helper want an application: no display.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    auto portfolio = std::make_shared<ZDPortfolio>();
+    if (auto st = readPortfolio(*portfolio, in); !st) {
         std::fprintf(stderr, "open failed: %s\n", st.error().message().c_str());
         return 2;
     }
-    auto png = exportOf(portfolio.models()[0], ExportTypePNG, scale);
-    if (!png || !writeBytes(out, *png)) return 3;
+    GraphDocument document;
+    document.setPortfolio(portfolio);
+    document.setCurrentModel(portfolio->models()[0].get());
+    ZDExportSettings& settings = *document.exportSettings();
+    settings.setExportAreaType(ZDExportAreaCurrentCanvas);
+    settings.setPixelsPerPoint(scale, ExportTypePNG);
+    ExportHelper helper(document);
+    if (auto st = helper.headlessExportToURL(out, ExportTypeTypeIdentifier(ExportTypePNG)); !st) {
+        std::fprintf(stderr, "export failed: %s\n", st.error().localizedDescription.c_str());
+        return 3;
+    }
     return 0;
 }
 
@@ -113,7 +138,11 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "--child") == 0) return child(argv[2], argv[3], std::atof(argv[4]));
     int runs = 7;
     double scale = 1;
+    bool keep = false;
+    std::string other;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--keep") == 0) keep = true;
+        if (std::strncmp(argv[i], "--other=", 8) == 0) other = argv[i] + 8;
         if (std::strncmp(argv[i], "--runs=", 7) == 0) runs = std::max(1, std::atoi(argv[i] + 7));
         if (std::strncmp(argv[i], "--scale=", 8) == 0) scale = std::max(0.1, std::atof(argv[i] + 8));
     }
@@ -154,9 +183,18 @@ int main(int argc, char** argv) {
     std::printf("canvas of 10,000 graphics, %d x %d pixels; document %.1f MB, SVG %.1f MB\n", width, height,
                 static_cast<double>(std::filesystem::file_size(document)) / 1048576.0,
                 static_cast<double>(std::filesystem::file_size(svg)) / 1048576.0);
-    std::vector<double> oursWall, oursCPU, rsvgWall, rsvgCPU;
+    std::vector<double> oursWall, oursCPU, rsvgWall, rsvgCPU, otherWall, otherCPU;
+    const std::vector<std::string> otherArgs = {other, "--child", document, folder + "/other.png", scaleText};
     int failures = 0;
     for (int r = 0; r < runs; ++r) {
+        if (!other.empty()) {
+            if (timeProcess(otherArgs, t)) {
+                otherWall.push_back(t.wall);
+                otherCPU.push_back(t.cpu);
+            } else {
+                ++failures;
+            }
+        }
         if (timeProcess(oursArgs, t)) {
             oursWall.push_back(t.wall);
             oursCPU.push_back(t.cpu);
@@ -175,7 +213,15 @@ int main(int argc, char** argv) {
     std::printf("%-34s %10.0f %10.0f\n", "rsvg-convert of our SVG", median(rsvgWall), median(rsvgCPU));
     std::printf("%-34s %10.2f %10.2f\n", "ratio ours / rsvg", median(oursWall) / median(rsvgWall),
                 median(oursCPU) / median(rsvgCPU));
+    if (!other.empty()) {
+        std::printf("%-34s %10.0f %10.0f\n", "the other build", median(otherWall), median(otherCPU));
+        std::printf("%-34s %10.2f %10.2f\n", "ratio other / rsvg", median(otherWall) / median(rsvgWall),
+                    median(otherCPU) / median(rsvgCPU));
+        std::printf("%-34s %10.2f %10.2f\n", "ratio ours / other", median(oursWall) / median(otherWall),
+                    median(oursCPU) / median(otherCPU));
+    }
     std::printf("(medians of %d runs, interleaved)\n", runs);
-    std::filesystem::remove_all(folder);
+    if (keep) std::printf("kept in %s\n", folder.c_str());
+    else std::filesystem::remove_all(folder);
     return failures ? 1 : 0;
 }

@@ -488,9 +488,12 @@ fnd::Result<ExportHelper::Built> ExportHelper::makeExportOperation(const Run& ru
             }));
     }
 
-    // Bitmaps, PDF and EPS: one renderer per item, its snapshot taken now.
+    // Bitmaps, PDF and EPS: one renderer per item, its snapshot taken now
+    // (a bitmap drawn at once draws the graphics themselves).
+    const bool bitmap = type == ExportTypePNG || type == ExportTypeJPEG || type == ExportTypeGIF ||
+                        type == ExportTypeBMP || type == ExportTypeTIFF;
     for (const ExportImageSpecifier& item : items) {
-        auto r = producers.prepareImage(item);
+        auto r = producers.prepareImage(item, run.drawnAtOnce && bitmap);
         if (!r) return errorForFailedExportWithType(type);
         p->renderers.push_back(std::move(r));
     }
@@ -635,6 +638,7 @@ fnd::Status ExportHelper::exportToURL(const std::string& path, const std::string
     run.type = code;
     run.selection = selection;
     run.sizes = sizes_;
+    run.drawnAtOnce = true;
     // A PDF of the whole document saved as one file holds a page per canvas.
     std::shared_ptr<ZDExportSettings> saved = settings_;
     if (code == ExportTypePDF) {

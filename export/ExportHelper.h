@@ -52,6 +52,9 @@ public:
         const void* owner = nullptr;
         // Shows a failure; none: on the main window (presentExportError).
         std::function<void(const fnd::Error&)> presentError;
+        // The operation runs at once on the main thread (a headless export):
+        // bitmaps are drawn from the graphics themselves, no snapshot.
+        bool drawnAtOnce = false;
     };
 
     // An operation ready to run and what it found to export.

@@ -144,9 +144,11 @@ std::shared_ptr<const ZDExportSettings> ZDDocumentExport::sharedSettings() const
     return document_->portfolio()->exportSettings();
 }
 
-std::unique_ptr<ZDGraphic2Image> ZDDocumentExport::prepareImage(const ExportImageSpecifier& specifier) const {
+std::unique_ptr<ZDGraphic2Image> ZDDocumentExport::prepareImage(const ExportImageSpecifier& specifier,
+                                                                bool drawnLive) const {
     if (!specifier.model) return nullptr;
     auto renderer = ZDGraphic2Image::rendererForSpecifier(specifier, sharedSettings());
+    if (renderer) renderer->setDrawsLiveGraphics(drawnLive);
     if (renderer) renderer->takeSnapshot();
     return renderer;
 }

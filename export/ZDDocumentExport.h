@@ -73,8 +73,10 @@ public:
     static fnd::Result<ExportFileWrapper> exportSVG(const SVGExporter& exporter);
 
     // ---- pictures (bitmaps, PDF, EPS, SVG of a specifier)
-    // The specifier's renderer with its snapshot (main thread).
-    std::unique_ptr<ZDGraphic2Image> prepareImage(const ExportImageSpecifier& specifier) const;
+    // The specifier's renderer with its snapshot (main thread). One drawn
+    // live takes none: it draws the graphics themselves, for a picture made
+    // at once on the main thread (a headless export), with the same pixels.
+    std::unique_ptr<ZDGraphic2Image> prepareImage(const ExportImageSpecifier& specifier, bool drawnLive = false) const;
     // The prepared picture's data of the type; none when it cannot be drawn.
     static std::optional<fnd::Bytes> imageData(ZDGraphic2Image& prepared, int exportType,
                                                const ExportImageSpecifier& specifier);

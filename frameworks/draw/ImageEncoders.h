@@ -22,6 +22,10 @@ struct PNGOptions {
     Rgba8 background{255, 255, 255, 255};
     int compressionLevel = -1;        // zlib level 0..9, -1 for zlib's default
     bool interlaced = false;          // Adam7
+    // Threads a large picture is filtered and deflated on, in bands of rows
+    // (0: as many as the machine offers, at most 8; 1: libpng on the calling
+    // thread, as every small or interlaced picture is written).
+    int threads = 0;
 };
 
 struct JPEGOptions {

@@ -5,12 +5,16 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <regex>
 
+#include "DocumentModel.subproj/ZDGraphic2Image.h"
 #include "DravelDocument/GraphDocument.h"
 #include "DravelSVG/SVGExporter.h"
 #include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -295,5 +299,93 @@ TEST_F(DocumentExportTest, PictureSizesAtCommonResolutionsComeOutWhole) {
                     header.resize(static_cast<std::size_t>(in.gcount()));
                     EXPECT_EQ(pngSize(header), expected);
                 }
+    }
+}
+
+// A picture made at once on the main thread (a headless export) is drawn from
+// the graphics themselves instead of a snapshot of them: the same pixels, in
+// every bitmap type, whatever the canvas holds.
+TEST_F(DocumentExportTest, APictureDrawnFromTheGraphicsThemselvesIsTheSnapshotsPicture) {
+    ZDDocumentExport producers(*document);
+    const std::shared_ptr<ZDModel> canvas = document->portfolio()->models()[0];
+    const draw::Rect area = canvas->finiteCanvasRect();
+    auto shape = [&](const char* name, draw::Rect r, draw::Color fill, const char* text) {
+        auto g = ShapedGraphic::graphicWithShapeName(name, {area.minX() + r.origin.x, area.minY() + r.origin.y,
+                                                            r.size.width, r.size.height});
+        g->setFillStyle(FillStyleElement::fillWithColor(fill), nullptr);
+        if (text) g->setTextContents(text, nullptr);
+        canvas->addGraphic(g, nullptr);
+        return g;
+    };
+    const draw::Color red = draw::Color::calibratedRGB(1, 0, 0), blue = draw::Color::calibratedRGB(0, 0.4, 1, 0.6);
+    struct Case {
+        const char* what;
+        std::function<void(ExportImageSpecifier&)> make;
+    } cases[] = {
+        {"shapes with text", [&](ExportImageSpecifier&) {
+             shape("Rectangle", {10, 10, 90, 40}, red, "Plain words");
+             shape("Circle", {60, 30, 70, 70}, blue, "Over it");
+         }},
+        {"a text tag", [&](ExportImageSpecifier&) { shape("Rectangle", {10, 10, 160, 40}, red, "On <%Canvas Title%>"); }},
+        {"shadows of both levels", [&](ExportImageSpecifier&) {
+             for (int level : {1, 2}) {
+                 auto g = shape("Rectangle", {20.0 + 70 * level, 20, 50, 40}, red, "Shade");
+                 g->setShadowStyle(ShadowStyleElement::defaultShadow()
+                                       ->styleWithShadowType(level)
+                                       ->styleWithShadowVector({0, 6})
+                                       ->styleWithColor(draw::Color::blackColor()),
+                                   nullptr);
+             }
+         }},
+        {"the canvas's background graphic", [&](ExportImageSpecifier&) {
+             auto background = canvas->makeCanvasBackgroundGraphic();
+             background->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.9, 0.9, 0.5)),
+                                      nullptr);
+             canvas->setCanvasBackgroundGraphic(background, nullptr);
+             shape("Rectangle", {10, 10, 60, 30}, blue, "Front");
+         }},
+        {"a clipping graphic", [&](ExportImageSpecifier& item) {
+             shape("Rectangle", {0, 0, 200, 120}, red, "Cut");
+             item.clippingGraphic =
+                 ShapedGraphic::graphicWithShapeName("Circle", {area.minX() + 30, area.minY() + 10, 100, 90});
+         }},
+    };
+    auto pixels = [](const std::optional<fnd::Bytes>& data) {
+        std::vector<std::uint32_t> out;
+        if (!data) return out;
+        auto image = draw::Image::fromData(*data);
+        if (!image) return out;
+        const draw::BitmapView b = (*image)->bitmap();
+        for (int y = 0; y < b.height; ++y)
+            for (int x = 0; x < b.width; ++x) out.push_back(b.premultipliedAt(x, y));
+        return out;
+    };
+    settings().setPixelsPerPoint(2, ExportTypePNG);
+    for (const Case& c : cases) {
+        std::vector<Graphic*> earlier;
+        for (const auto& g : canvas->graphics()) earlier.push_back(g.get());
+        canvas->removeGraphics(earlier, nullptr);
+        canvas->setCanvasBackgroundGraphic(nullptr, nullptr);
+        ExportImageSpecifier item;
+        item.model = canvas;
+        item.scale = 1;
+        item.clippingBounds = area;
+        c.make(item);
+        for (int type : {ExportTypePNG, ExportTypeJPEG, ExportTypeTIFF}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", type " << type);
+            auto text = [&] { return canvas->graphics().front()->textArea(); };
+            ASSERT_TRUE(text());
+            const auto fromSnapshot = pixels(ZDDocumentExport::imageData(*producers.prepareImage(item), type, item));
+            const bool laidOutBefore = text()->hasLayout();
+            auto live = producers.prepareImage(item, true);
+            const auto fromGraphics = pixels(ZDDocumentExport::imageData(*live, type, item));
+            ASSERT_FALSE(fromSnapshot.empty());
+            EXPECT_TRUE(fromSnapshot == fromGraphics);
+            // The live graphics were drawn (their text laid out), not a copy.
+            if (type == ExportTypePNG) {
+                EXPECT_FALSE(laidOutBefore);
+                EXPECT_TRUE(text()->hasLayout());
+            }
+        }
     }
 }

@@ -5,9 +5,11 @@
 #include <tiffio.h>
 
 #include <cstring>
+#include <fstream>
 #include <set>
 
 #include "ImageTestSupport.h"
+#include "support/ExternalTools.h"
 #include "draw/ImageEncoders.h"
 #include "draw/ImageTIFFMemory.h"
 
@@ -103,6 +105,68 @@ TEST(ImageEncoder, PNGKeepsAlphaExactlyAndResolution) {
     auto interlaced = decode(encodePNG(src.view(), o));
     ASSERT_TRUE(interlaced);
     expectSamePremultiplied(src, *interlaced);
+}
+
+TEST(ImageEncoder, LargePNGsWrittenInBandsDecodeAsLibpngsOwn) {
+    // Flat fills, soft edges and lines over clear ground, as a drawing is;
+    // a photograph; one of varying transparency; a tall narrow strip.
+    auto drawing = [](int w, int h) {
+        return TestBitmap(w, h, [](int x, int y) -> Rgba8 {
+            if ((x / 37 + y / 23) % 5 == 0) return Rgba8{30, 90, 200, 255};
+            if (x % 97 == 0 || y % 61 == 0) return Rgba8{0, 0, 0, std::uint8_t(128 + (x + y) % 128)};
+            if ((x * x + y * y) % 7919 < 40) return Rgba8{240, 40, 10, std::uint8_t((x * 13 + y) % 256)};
+            return Rgba8{0, 0, 0, 0};
+        });
+    };
+    struct Case {
+        const char* what;
+        TestBitmap bitmap;
+        bool opaque;
+        int level;
+    } cases[] = {
+        {"a drawing with alpha", drawing(1200, 900), false, -1},
+        {"a drawing, opaque", drawing(1201, 899), true, -1},
+        {"a photograph, opaque", draw::test::photoLike(1031, 1019), true, -1},
+        {"a photograph at level 9", draw::test::photoLike(1024, 1024), false, 9},
+        {"varying transparency", TestBitmap(1100, 1000, [](int x, int y) {
+             return Rgba8{std::uint8_t(x % 256), std::uint8_t(y % 256), std::uint8_t((x ^ y) % 256), std::uint8_t((x + 3 * y) % 256)};
+         }), false, -1},
+        {"a tall narrow strip", drawing(70, 15000), false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PNGOptions o;
+        o.opaque = c.opaque;
+        o.compressionLevel = c.level;
+        o.dpiX = 144;
+        o.dpiY = 216;
+        o.threads = 1;
+        const auto byLibpng = encodePNG(c.bitmap.view(), o);
+        o.threads = 4;
+        const auto inBands = encodePNG(c.bitmap.view(), o);
+        ASSERT_TRUE(byLibpng.ok() && inBands.ok());
+        EXPECT_NE(*byLibpng, *inBands);  // not the same writer
+        auto expected = decode(byLibpng), got = decode(inBands);
+        ASSERT_TRUE(expected && got);
+        EXPECT_EQ(got->hasAlpha(), !c.opaque);
+        EXPECT_DOUBLE_EQ(got->dpiX(), 144);
+        EXPECT_DOUBLE_EQ(got->dpiY(), 216);
+        ASSERT_EQ(got->pixelWidth(), c.bitmap.width);
+        ASSERT_EQ(got->pixelHeight(), c.bitmap.height);
+        const BitmapView a = expected->bitmap(), b = got->bitmap();
+        int mismatches = 0;
+        for (int y = 0; y < c.bitmap.height; ++y)
+            for (int x = 0; x < c.bitmap.width; ++x) mismatches += a.premultipliedAt(x, y) != b.premultipliedAt(x, y);
+        EXPECT_EQ(mismatches, 0);
+        // libpng's own filter choice and level: a file of about its size.
+        EXPECT_LT(double(inBands->size()), 1.02 * double(byLibpng->size()) + 4096) << byLibpng->size();
+        if (zdtest::haveProgram("identify")) {
+            const std::string path = ::testing::TempDir() + "banded.png";
+            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(inBands->data()), long(inBands->size()));
+            EXPECT_EQ(zdtest::runCommand("identify -regard-warnings -format '%w %h' '" + path + "' 2>&1"),
+                      std::to_string(c.bitmap.width) + " " + std::to_string(c.bitmap.height));
+        }
+    }
 }
 
 TEST(ImageEncoder, ResolutionDefaultsToTheBitmapsAndSurvivesFractions) {
