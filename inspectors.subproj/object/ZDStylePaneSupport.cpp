@@ -1,5 +1,6 @@
 #include "inspectors.subproj/object/ZDStylePaneSupport.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "DravelShapes/Graphic.h"
@@ -98,10 +99,41 @@ bool throughPropertyLayer = false;
 const Graphic& graphicAt(const std::vector<std::shared_ptr<Graphic>>& list, std::size_t i) { return *list[i]; }
 const Graphic& graphicAt(const std::vector<const Graphic*>& list, std::size_t i) { return *list[i]; }
 
+// The descriptors of a few keys for each class of graphic met, looked up
+// once per class (a selection mixing shapes and lines goes from one class to
+// the other and back again and again).
+class ClassDescriptors {
+public:
+    ClassDescriptors(const std::string_view* keys, std::size_t count) : keys_(keys), count_(count) {}
+    const ZDGraphicPropertyDescriptor* const* of(const Graphic& g) {
+        const char* name = g.className();
+        if (name == lastName_) return last_;
+        for (std::size_t c = 0; c < names_.size(); ++c)
+            if (names_[c] == name) return remember(name, c);
+        const ZDGraphicPropertyTable& table = ZDGraphicPropertyTable::tableForGraphic(g);
+        names_.push_back(name);
+        for (std::size_t k = 0; k < count_; ++k) descriptors_.push_back(table.descriptorForKey(keys_[k]));
+        return remember(name, names_.size() - 1);
+    }
+
+private:
+    const ZDGraphicPropertyDescriptor* const* remember(const char* name, std::size_t c) {
+        lastName_ = name;
+        last_ = descriptors_.data() + c * count_;
+        return last_;
+    }
+    const std::string_view* keys_;
+    std::size_t count_;
+    std::vector<const char*> names_;
+    std::vector<const ZDGraphicPropertyDescriptor*> descriptors_;  // count_ for each class, in the order of names_
+    const char* lastName_ = nullptr;
+    const ZDGraphicPropertyDescriptor* const* last_ = nullptr;
+};
+
 // What the property layer answers over the graphics for each key, with each
-// key's descriptor looked up once for each class of graphic in a row rather
-// than for each graphic (a large selection is mostly of one or two classes),
-// and each graphic read for every key still common before the next one.
+// key's descriptor looked up once for each class of graphic rather than for
+// each graphic, and each graphic read for every key still common before the
+// next one.
 template <class List>
 void readInto(const List& graphics, const std::string_view* keys, std::size_t count, ZDPropertyValue* out) {
     if (throughPropertyLayer) {
@@ -117,20 +149,11 @@ void readInto(const List& graphics, const std::string_view* keys, std::size_t co
             }
         return;
     }
-    const char* lastClass = nullptr;
-    constexpr std::size_t Kept = 16;
-    const ZDGraphicPropertyDescriptor* kept[Kept] = {};
-    std::vector<const ZDGraphicPropertyDescriptor*> more(count > Kept ? count : 0);
-    const ZDGraphicPropertyDescriptor** descriptors = count > Kept ? more.data() : kept;
+    ClassDescriptors classes(keys, count);
     std::size_t open = count;  // keys not mixed yet
     for (std::size_t i = 0; i < graphics.size() && open > 0; ++i) {
         const Graphic& g = graphicAt(graphics, i);
-        const char* name = g.className();
-        if (name != lastClass) {
-            lastClass = name;
-            const ZDGraphicPropertyTable& table = ZDGraphicPropertyTable::tableForGraphic(g);
-            for (std::size_t k = 0; k < count; ++k) descriptors[k] = table.descriptorForKey(keys[k]);
-        }
+        const ZDGraphicPropertyDescriptor* const* descriptors = classes.of(g);
         for (std::size_t k = 0; k < count; ++k) {
             ZDPropertyValue& o = out[k];
             if (o.isMixed()) continue;
@@ -184,16 +207,20 @@ std::vector<ZDPropertyValue> readKeys(const std::vector<const Graphic*>& graphic
     return out;
 }
 
-KeyReader::KeyReader(std::initializer_list<std::string_view> keys) : keys_(keys), descriptors_(keys.size()) {}
+KeyReader::KeyReader(std::initializer_list<std::string_view> keys) : keys_(keys) {}
 
 ZDPropertyValue KeyReader::operator()(const Graphic& graphic, std::size_t index) {
     if (throughPropertyLayer) return valueForKey(graphic, keys_[index]);
-    if (const char* name = graphic.className(); name != className_) {
-        className_ = name;
-        const ZDGraphicPropertyTable& table = ZDGraphicPropertyTable::tableForGraphic(graphic);
-        for (std::size_t k = 0; k < keys_.size(); ++k) descriptors_[k] = table.descriptorForKey(keys_[k]);
+    if (const char* name = graphic.className(); name != lastClassName_) {
+        lastClassName_ = name;
+        lastClass_ = std::find(classNames_.begin(), classNames_.end(), name) - classNames_.begin();
+        if (lastClass_ == classNames_.size()) {
+            const ZDGraphicPropertyTable& table = ZDGraphicPropertyTable::tableForGraphic(graphic);
+            classNames_.push_back(name);
+            for (std::string_view key : keys_) descriptors_.push_back(table.descriptorForKey(key));
+        }
     }
-    const ZDGraphicPropertyDescriptor* d = descriptors_[index];
+    const ZDGraphicPropertyDescriptor* d = descriptors_[lastClass_ * keys_.size() + index];
     if (d && (!d->applies || d->applies(graphic))) {
         fnd::Value v = d->get(graphic);
         ZDPropertyValue out{ZDPropertyValue::State::Value, v, {}};

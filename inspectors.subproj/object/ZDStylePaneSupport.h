@@ -81,8 +81,10 @@ public:
 
 private:
     std::vector<std::string_view> keys_;
-    std::vector<const ZDGraphicPropertyDescriptor*> descriptors_;
-    const char* className_ = nullptr;
+    std::vector<const char*> classNames_;                           // the classes met
+    std::vector<const ZDGraphicPropertyDescriptor*> descriptors_;  // each class's, key by key
+    const char* lastClassName_ = nullptr;
+    std::size_t lastClass_ = 0;
 };
 
 // Every read above through the property layer itself, key by key and graphic
