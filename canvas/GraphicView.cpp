@@ -349,9 +349,32 @@ std::vector<draw::Rect> GraphicView::selectedDrawingBounds() const {
     // Handles and the highlight reach a constant distance on screen.
     const double margin = kInvalidationMargin + std::ceil(selectionHighlightThickness());
     const WindowMappingScope mapping(*this);
-    for (const auto& g : sel->selectedGraphics())
-        out.push_back(outsetInWindow(draw::unionRect(g->invalidationBounds(), g->frame()), margin));
+    const std::vector<draw::Rect>& extents = selectedExtents();
+    out.reserve(extents.size());
+    for (const draw::Rect& r : extents) out.push_back(outsetInWindow(r, margin));
     return out;
+}
+
+const std::vector<draw::Rect>& GraphicView::selectedExtents() const {
+    static const std::vector<draw::Rect> none;
+    ZDSelection* sel = selection();
+    if (!sel) return none;
+    SelectedExtents& kept = selectedExtents_;
+    const auto& graphics = sel->selectedGraphics();
+    const unsigned long stamp = ZDModel::changeStamp();
+    bool same = kept.valid && kept.changeStamp == stamp && kept.graphics.size() == graphics.size();
+    for (std::size_t i = 0; same && i < graphics.size(); ++i) same = kept.graphics[i] == graphics[i].get();
+    if (same) return kept.rects;
+    kept.valid = true;
+    kept.changeStamp = stamp;
+    kept.graphics.resize(graphics.size());
+    kept.rects.resize(graphics.size());
+    for (std::size_t i = 0; i < graphics.size(); ++i) {
+        const Graphic& g = *graphics[i];
+        kept.graphics[i] = &g;
+        kept.rects[i] = draw::unionRect(g.frame(), g.invalidationBounds());
+    }
+    return kept.rects;
 }
 
 void GraphicView::invalidateSelectedDrawingBounds() {

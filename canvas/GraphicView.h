@@ -492,6 +492,13 @@ public:
     // one per graphic, and their redisplay.
     std::vector<draw::Rect> selectedDrawingBounds() const;
     void invalidateSelectedDrawingBounds();
+    // Each selected graphic's frame with its invalidation bounds (canvas
+    // points), in the selection's order: what its highlight, handles and
+    // refits of the virtual group reach. Kept while the selection holds the
+    // same graphics and no graphic, layer or canvas changed (a selection
+    // change asks for it several times: its old and new places, the virtual
+    // group, the overlay's handles before and after they are drawn).
+    const std::vector<draw::Rect>& selectedExtents() const;
     // A point drag redraws piecewise: the places of the outline's segments
     // and knobs that moved, and of the frame's highlight and knobs when the
     // frame changed, each before and after the step (canvas points). None
@@ -835,6 +842,13 @@ private:
     void refitVirtualGroupNowAndBeforeDisplay();
     bool virtualGroupRefitQueued_ = false;
     std::size_t virtualGroupRefits_ = 0;
+    struct SelectedExtents {
+        bool valid = false;
+        unsigned long changeStamp = 0;  // ZDModel::changeStamp() when they were measured
+        std::vector<const Graphic*> graphics;
+        std::vector<draw::Rect> rects;
+    };
+    mutable SelectedExtents selectedExtents_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // The graphics a model notice names that the view holds (selected, open,
     // being created, the target, its own groups); the others are not resolved.

@@ -212,7 +212,11 @@ void GraphicView::invalidateVirtualGroup() {
         }
         r = {x0, y0, x1 - x0, y1 - y0};
     }
-    for (const auto& g : groupable) r = draw::unionRect(r, draw::unionRect(g->frame(), g->invalidationBounds()));
+    // Every selected graphic is of the group (no label among them): their extents as measured for the selection.
+    if (const std::vector<draw::Rect>& extents = selectedExtents(); extents.size() == groupable.size())
+        for (const draw::Rect& e : extents) r = draw::unionRect(r, e);
+    else
+        for (const auto& g : groupable) r = draw::unionRect(r, draw::unionRect(g->frame(), g->invalidationBounds()));
     if (Group* open = openGroup()) r = draw::unionRect(r, open->invalidationBounds());
     draw::Rect w = convertRectToView(r, nullptr);
     w = draw::insetRect(w, -7, -7);

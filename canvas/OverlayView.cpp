@@ -360,8 +360,7 @@ draw::Rect OverlayView::handlesExtent() const {
         const draw::Rect r = draw::unionRect(g->frame(), g->invalidationBounds());
         u = u.isEmpty() ? r : draw::unionRect(u, r);
     };
-    if (ZDSelection* sel = gv->selection())
-        for (const auto& g : sel->selectedGraphics()) add(g.get());
+    for (const draw::Rect& r : gv->selectedExtents()) u = u.isEmpty() ? r : draw::unionRect(u, r);
     add(gv->directEditing().creatingGraphic());
     add(gv->directEditing().lineTarget());
     if (u.isEmpty()) return {};

@@ -300,22 +300,17 @@ void ZDIFill::update() {
         anglesDiffer |= std::trunc(e.gradientAngle()) != shownAngle;
     }
     // The parameters, read through the property layer over the fills' owners.
-    auto readFills = [&](std::string_view key) {
-        ZDPropertyValue out;
-        for (const auto& [e, owner] : fills) {
-            const ZDPropertyValue v = valueForKey(*owner, key);
-            if (!v.isApplicable()) continue;
-            if (!out.isApplicable()) out = v;
-            else if (!out.isMixed() && v.value != out.value) out.state = ZDPropertyValue::State::Mixed, out.value = {};
-        }
-        return out;
-    };
-    const ZDPropertyValue centreRead = readFills(K::GradientCenter), squiggleRead = readFills(K::SquiggleWidth),
-                          markerRead = readFills(K::MarkerWidth);
+    std::vector<const Graphic*> owners;
+    owners.reserve(fills.size());
+    for (const auto& fill : fills) owners.push_back(fill.second);
+    auto readFills = [&](std::string_view key) { return readKeys(owners, {key}).front(); };
+    const std::vector<ZDPropertyValue> fillValues =
+        readKeys(owners, {K::GradientCenter, K::SquiggleWidth, K::MarkerWidth, K::GradientMiddleFraction});
+    const ZDPropertyValue &centreRead = fillValues[0], &squiggleRead = fillValues[1], &markerRead = fillValues[2];
     centresDiffer = centreRead.isMixed();
     squigglesDiffer = squiggleRead.isMixed();
     markersDiffer = markerRead.isMixed();
-    const double middleFraction = firstReal(readFills(K::GradientMiddleFraction), first.middleFraction());
+    const double middleFraction = firstReal(fillValues[3], first.middleFraction());
     const bool rotationApplies = firstCode == 2 || firstCode == 4;
     const bool centreApplies = firstCode == 3 || firstCode == 5;
     draw::Color firstColor = first.color(), middleColor = first.middleColor(), lastColor = first.gradientColor();
@@ -358,9 +353,11 @@ void ZDIFill::update() {
         enable(c, true);
     // Read by key: the first fill's values.
     const auto& shown = shownGraphics();
-    const int filterMode = firstInt(read(shown, ZDPropertyKey::FilterMode));
-    const int blurRadius = firstInt(read(shown, ZDPropertyKey::BlurRadius));
-    if (blendPopup) blendPopup->selectItemWithTag(firstInt(read(shown, ZDPropertyKey::BlendMode)));
+    const std::vector<ZDPropertyValue> filterValues =
+        readKeys(shown, {ZDPropertyKey::FilterMode, ZDPropertyKey::BlurRadius, ZDPropertyKey::BlendMode});
+    const int filterMode = firstInt(filterValues[0]);
+    const int blurRadius = firstInt(filterValues[1]);
+    if (blendPopup) blendPopup->selectItemWithTag(firstInt(filterValues[2]));
     if (filterPopup) filterPopup->selectItemWithTag(filterMode);
     if (blurSlider) blurSlider->setDoubleValue(blurRadius);
     const bool noFilter = filterMode == FillStyleElement::FilterNone || topCode == 0;

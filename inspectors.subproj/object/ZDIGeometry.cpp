@@ -207,14 +207,17 @@ void ZDIGeometry::update() {
     } else {
         bool firstBounds = true, firstRotation = true, firstLabel = true;
         // Each graphic's values, read by key.
+        enum { LabelRotationType, LabelPosition, LabelOffset, Bounds, ScalingOptions, FlippedH, FlippedV, Rotation };
+        ZDStylePanes::KeyReader value({K::LabelRotationType, K::LabelPosition, K::LabelOffset, K::Bounds,
+                                       K::ScalingOptions, K::FlippedHorizontally, K::FlippedVertically, K::Rotation});
         for (const auto& gp : graphics) {
             const Graphic& g = *gp;
-            if (const ZDPropertyValue type = g.isSolidGraphic() ? valueForKey(g, K::LabelRotationType) : ZDPropertyValue();
+            if (const ZDPropertyValue type = g.isSolidGraphic() ? value(g, LabelRotationType) : ZDPropertyValue();
                 type.isApplicable()) {
                 const int t = firstInt(type);
                 if (firstLabel) {
-                    p1 = firstReal(valueForKey(g, K::LabelPosition), 0.5);
-                    q1 = firstReal(valueForKey(g, K::LabelOffset), 0.5);
+                    p1 = firstReal(value(g, LabelPosition), 0.5);
+                    q1 = firstReal(value(g, LabelOffset), 0.5);
                     t1 = t;
                     firstLabel = false;
                 } else if (t != t1) {
@@ -225,10 +228,10 @@ void ZDIGeometry::update() {
             }
             if (!g.canSetBounds()) continue;
             draw::Rect f;
-            if (!ZDPropertyValues::rectFrom(valueForKey(g, K::Bounds).first, f)) continue;
+            if (!ZDPropertyValues::rectFrom(value(g, Bounds).first, f)) continue;
             f.origin.x -= origin.x;
             f.origin.y -= origin.y;
-            const int s = firstInt(valueForKey(g, K::ScalingOptions));
+            const int s = firstInt(value(g, ScalingOptions));
             if (s >= 0 && s <= 4) options.insert(s);
             const double rx = referenceX(f, xState_), ry = referenceY(f, yState_);
             if (firstBounds) {
@@ -238,8 +241,8 @@ void ZDIGeometry::update() {
                 h1 = f.size.height;
                 s1 = s;
                 if (g.isMagneticGraphic()) {
-                    fh = firstBool(valueForKey(g, K::FlippedHorizontally));
-                    fv = firstBool(valueForKey(g, K::FlippedVertically));
+                    fh = firstBool(value(g, FlippedH));
+                    fv = firstBool(value(g, FlippedV));
                 }
                 firstBounds = false;
             } else {
@@ -251,13 +254,13 @@ void ZDIGeometry::update() {
                 if (!g.isMagneticGraphic()) {
                     mixedFH = mixedFV = true;
                 } else {
-                    mixedFH = mixedFH || firstBool(valueForKey(g, K::FlippedHorizontally)) != fh;
-                    mixedFV = mixedFV || firstBool(valueForKey(g, K::FlippedVertically)) != fv;
+                    mixedFH = mixedFH || firstBool(value(g, FlippedH)) != fh;
+                    mixedFV = mixedFV || firstBool(value(g, FlippedV)) != fv;
                 }
             }
             ++positioned;
             // Only graphics that can turn have the rotation key.
-            if (const ZDPropertyValue rotation = valueForKey(g, K::Rotation); rotation.isApplicable()) {
+            if (const ZDPropertyValue rotation = value(g, Rotation); rotation.isApplicable()) {
                 const double r = g.isGroup() ? shownGroupAngle(static_cast<const Group&>(g)) : firstReal(rotation);
                 if (firstRotation) {
                     r1 = r;

@@ -83,27 +83,30 @@ void ZDIShadow::update() {
     bool seen[4] = {};
     int t1 = 0;
     bool mixedLevel = false, shaped = false;
+    KeyReader levels({K::DrawsShadow, K::ShadowType});
     for (std::size_t i = 0; i < graphics.size(); ++i) {
         shaped |= graphics[i]->isShapedGraphic();
-        const ZDPropertyValue draws = valueForKey(*graphics[i], K::DrawsShadow);
-        const ZDPropertyValue type = valueForKey(*graphics[i], K::ShadowType);
+        const ZDPropertyValue draws = levels(*graphics[i], 0);
+        const ZDPropertyValue type = levels(*graphics[i], 1);
         const int t = firstBool(draws) ? firstInt(type) : 0;
         seen[(t == 0 || t == 1 || t == 3) ? t : 2] = true;
         mixedLevel |= draws.isMixed() || type.isMixed();
         if (i == 0) t1 = t;
         else mixedLevel |= t != t1;
     }
-    const std::optional<draw::Color> colour = firstColor(read(graphics, K::ShadowColor));
-    const ZDPropertyValue fuzz = read(graphics, K::ShadowRadius);
+    const std::vector<ZDPropertyValue> values = readKeys(graphics, {K::ShadowColor, K::ShadowRadius, K::ShadowOffset});
+    const std::optional<draw::Color> colour = firstColor(values[0]);
+    const ZDPropertyValue& fuzz = values[1];
     const double f1 = firstReal(fuzz);
     const bool mixedFuzz = fuzz.isMixed();
     // The offset's coordinates are compared each by itself.
-    const ZDPropertyValue offset = read(graphics, K::ShadowOffset);
+    const ZDPropertyValue& offset = values[2];
     const draw::Point v1 = firstPoint(offset);
     bool mixedX = false, mixedY = false;
+    KeyReader offsets({K::ShadowOffset});
     if (offset.isMixed())
         for (const auto& g : graphics) {
-            const ZDPropertyValue v = valueForKey(*g, K::ShadowOffset);
+            const ZDPropertyValue v = offsets(*g, 0);
             if (!v.isApplicable()) continue;
             const draw::Point p = firstPoint(v);
             mixedX |= v.isMixed() || !(p.x == v1.x);

@@ -190,7 +190,10 @@ bool ZDIStroke::showsChanges(int changeCodes) const { return (changeCodes & ~Gra
 
 void ZDIStroke::update() {
     const auto& graphics = inspectedGraphics();
-    const ZDPropertyValue type = read(graphics, K::StrokeType);
+    // The keys the pane shows, read in one walk over the graphics.
+    const std::vector<ZDPropertyValue> values = readKeys(
+        graphics, {K::StrokeType, K::StrokeWidth, K::StrokePattern, K::LineJoin, K::LineCap, K::StrokeColor});
+    const ZDPropertyValue& type = values[0];
     auto enable = [](kit::Control* c, bool on) {
         if (c) c->setEnabled(on);
     };
@@ -237,8 +240,9 @@ void ZDIStroke::update() {
     // The kinds seen, and where the strokes' owners are, graphic by graphic.
     bool seen[7] = {};
     bool artboard = true, shaped = false;
+    KeyReader kinds({K::StrokeType});
     for (const auto& g : leafGraphics(graphics)) {
-        const ZDPropertyValue kind = valueForKey(*g, K::StrokeType);
+        const ZDPropertyValue kind = kinds(*g, 0);
         if (!kind.isApplicable()) continue;
         const int t = firstInt(kind);
         if (t >= 0 && t < 7) seen[t] = true;
@@ -246,8 +250,7 @@ void ZDIStroke::update() {
         if (!(layer && layer->isArtboardLayer())) artboard = false;
         shaped |= g->isShapedGraphic();
     }
-    const ZDPropertyValue width = read(graphics, K::StrokeWidth), pattern = read(graphics, K::StrokePattern),
-                          join = read(graphics, K::LineJoin), cap = read(graphics, K::LineCap);
+    const ZDPropertyValue &width = values[1], &pattern = values[2], &join = values[3], &cap = values[4];
     const double firstWidth = firstReal(width);
     const bool mixedWidth = width.isMixed(), mixedPattern = pattern.isMixed(), mixedJoin = join.isMixed(),
                mixedCap = cap.isMixed();
@@ -340,7 +343,7 @@ void ZDIStroke::update() {
         }
         enable(lineColorPopUp, true);
         if (gapColorPopUp && !gapColorPopUp->isHidden()) gapColorPopUp->setEnabled(true);
-        setColorForColorPopUp(firstColor(read(graphics, K::StrokeColor)), lineColorPopUp);
+        setColorForColorPopUp(firstColor(values[5]), lineColorPopUp);
     } else {
         if (lineWidthTextField) {
             lineWidthTextField->setStringValue("");

@@ -217,13 +217,14 @@ void ZDIImagePlacement::update() {
     auto differs = [](double a, double b) { return std::isnan(a) || std::isnan(b) || a != b; };
     // Sizing, offset and opacity by key: the first image's, and whether they differ.
     {
-        const ZDPropertyValue sizing = ZDStylePanes::read(inspected, ZDPropertyKey::ImageSizing);
-        const ZDPropertyValue offset = ZDStylePanes::read(inspected, ZDPropertyKey::ImageOffset);
+        const std::vector<ZDPropertyValue> values = ZDStylePanes::readKeys(
+            inspected, {ZDPropertyKey::ImageSizing, ZDPropertyKey::ImageOffset, ZDPropertyKey::ImageOpacity});
+        const ZDPropertyValue &sizing = values[0], &offset = values[1];
         s1 = ZDStylePanes::firstInt(sizing, ImageFill::Stretch);
         mixedSizing = sizing.isMixed();
         offset1 = ZDStylePanes::firstPoint(offset);
         mixedOffset = offset.isMixed();
-        opacity1 = ZDStylePanes::firstReal(ZDStylePanes::read(inspected, ZDPropertyKey::ImageOpacity), 1);
+        opacity1 = ZDStylePanes::firstReal(values[2], 1);
     }
     bool first = true;
     for (std::size_t i = 0; i < n; ++i) {

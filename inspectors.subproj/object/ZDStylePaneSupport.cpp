@@ -1,5 +1,6 @@
 #include "inspectors.subproj/object/ZDStylePaneSupport.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "DravelShapes/Graphic.h"
@@ -91,35 +92,146 @@ std::optional<double> typedWidthInRange(ZDDisclosableInspector& pane, double typ
     return typed;
 }
 
-ZDPropertyValue read(const std::vector<std::shared_ptr<Graphic>>& graphics, std::string_view key) {
-    // What the property layer answers over the graphics, with the key's
-    // descriptor looked up once for each class of graphic rather than for
-    // each graphic (a large selection is mostly of one or two classes).
-    ZDPropertyValue out;
-    const char* lastClass = nullptr;
-    const ZDGraphicPropertyDescriptor* lastDescriptor = nullptr;
-    for (const auto& g : graphics) {
-        const char* name = g->className();
-        if (name != lastClass) {
-            lastClass = name;
-            lastDescriptor = ZDGraphicPropertyTable::tableForGraphic(*g).descriptorForKey(key);
-        }
-        const ZDGraphicPropertyDescriptor* d = lastDescriptor;
-        const bool own = d && (!d->applies || d->applies(*g));
-        // A graphic without the key (a group answering for its members) as the layer reads it.
-        const ZDPropertyValue v = own ? ZDPropertyValue{ZDPropertyValue::State::Value, d->get(*g), {}} : valueForKey(*g, key);
-        if (!v.isApplicable()) continue;
-        if (!out.isApplicable()) {
-            out = v;
-            if (own) out.first = out.value;
-        } else if (v.isMixed() || out.value != v.value) {
-            out.state = ZDPropertyValue::State::Mixed;
-            out.value = fnd::Value();
-        }
-        if (out.isMixed()) break;
+namespace {
+
+bool throughPropertyLayer = false;
+
+const Graphic& graphicAt(const std::vector<std::shared_ptr<Graphic>>& list, std::size_t i) { return *list[i]; }
+const Graphic& graphicAt(const std::vector<const Graphic*>& list, std::size_t i) { return *list[i]; }
+
+// The descriptors of a few keys for each class of graphic met, looked up
+// once per class (a selection mixing shapes and lines goes from one class to
+// the other and back again and again).
+class ClassDescriptors {
+public:
+    ClassDescriptors(const std::string_view* keys, std::size_t count) : keys_(keys), count_(count) {}
+    const ZDGraphicPropertyDescriptor* const* of(const Graphic& g) {
+        const char* name = g.className();
+        if (name == lastName_) return last_;
+        for (std::size_t c = 0; c < names_.size(); ++c)
+            if (names_[c] == name) return remember(name, c);
+        const ZDGraphicPropertyTable& table = ZDGraphicPropertyTable::tableForGraphic(g);
+        names_.push_back(name);
+        for (std::size_t k = 0; k < count_; ++k) descriptors_.push_back(table.descriptorForKey(keys_[k]));
+        return remember(name, names_.size() - 1);
     }
+
+private:
+    const ZDGraphicPropertyDescriptor* const* remember(const char* name, std::size_t c) {
+        lastName_ = name;
+        last_ = descriptors_.data() + c * count_;
+        return last_;
+    }
+    const std::string_view* keys_;
+    std::size_t count_;
+    std::vector<const char*> names_;
+    std::vector<const ZDGraphicPropertyDescriptor*> descriptors_;  // count_ for each class, in the order of names_
+    const char* lastName_ = nullptr;
+    const ZDGraphicPropertyDescriptor* const* last_ = nullptr;
+};
+
+// What the property layer answers over the graphics for each key, with each
+// key's descriptor looked up once for each class of graphic rather than for
+// each graphic, and each graphic read for every key still common before the
+// next one.
+template <class List>
+void readInto(const List& graphics, const std::string_view* keys, std::size_t count, ZDPropertyValue* out) {
+    if (throughPropertyLayer) {
+        for (std::size_t k = 0; k < count; ++k)
+            for (std::size_t i = 0; i < graphics.size() && !out[k].isMixed(); ++i) {
+                const ZDPropertyValue v = valueForKey(graphicAt(graphics, i), keys[k]);
+                if (!v.isApplicable()) continue;
+                if (!out[k].isApplicable()) out[k] = v;
+                else if (v.isMixed() || out[k].value != v.value) {
+                    out[k].state = ZDPropertyValue::State::Mixed;
+                    out[k].value = fnd::Value();
+                }
+            }
+        return;
+    }
+    ClassDescriptors classes(keys, count);
+    std::size_t open = count;  // keys not mixed yet
+    for (std::size_t i = 0; i < graphics.size() && open > 0; ++i) {
+        const Graphic& g = graphicAt(graphics, i);
+        const ZDGraphicPropertyDescriptor* const* descriptors = classes.of(g);
+        for (std::size_t k = 0; k < count; ++k) {
+            ZDPropertyValue& o = out[k];
+            if (o.isMixed()) continue;
+            const ZDGraphicPropertyDescriptor* d = descriptors[k];
+            if (d && (!d->applies || d->applies(g))) {
+                fnd::Value v = d->get(g);
+                if (!o.isApplicable()) {
+                    o.state = ZDPropertyValue::State::Value;
+                    o.first = v;
+                    o.value = std::move(v);
+                } else if (o.value != v) {
+                    o.state = ZDPropertyValue::State::Mixed;
+                    o.value = fnd::Value();
+                    --open;
+                }
+                continue;
+            }
+            // A graphic without the key: none (a group answers for its members as the layer reads it).
+            if (!g.isGroup()) continue;
+            const ZDPropertyValue v = valueForKey(g, keys[k]);
+            if (!v.isApplicable()) continue;
+            if (!o.isApplicable()) o = v;
+            else if (v.isMixed() || o.value != v.value) {
+                o.state = ZDPropertyValue::State::Mixed;
+                o.value = fnd::Value();
+            }
+            if (o.isMixed()) --open;
+        }
+    }
+}
+
+}  // namespace
+
+ZDPropertyValue read(const std::vector<std::shared_ptr<Graphic>>& graphics, std::string_view key) {
+    ZDPropertyValue out;
+    readInto(graphics, &key, 1, &out);
     return out;
 }
+
+std::vector<ZDPropertyValue> readKeys(const std::vector<std::shared_ptr<Graphic>>& graphics,
+                                      std::initializer_list<std::string_view> keys) {
+    std::vector<ZDPropertyValue> out(keys.size());
+    readInto(graphics, keys.begin(), keys.size(), out.data());
+    return out;
+}
+
+std::vector<ZDPropertyValue> readKeys(const std::vector<const Graphic*>& graphics,
+                                      std::initializer_list<std::string_view> keys) {
+    std::vector<ZDPropertyValue> out(keys.size());
+    readInto(graphics, keys.begin(), keys.size(), out.data());
+    return out;
+}
+
+KeyReader::KeyReader(std::initializer_list<std::string_view> keys) : keys_(keys) {}
+
+ZDPropertyValue KeyReader::operator()(const Graphic& graphic, std::size_t index) {
+    if (throughPropertyLayer) return valueForKey(graphic, keys_[index]);
+    if (const char* name = graphic.className(); name != lastClassName_) {
+        lastClassName_ = name;
+        lastClass_ = std::find(classNames_.begin(), classNames_.end(), name) - classNames_.begin();
+        if (lastClass_ == classNames_.size()) {
+            const ZDGraphicPropertyTable& table = ZDGraphicPropertyTable::tableForGraphic(graphic);
+            classNames_.push_back(name);
+            for (std::string_view key : keys_) descriptors_.push_back(table.descriptorForKey(key));
+        }
+    }
+    const ZDGraphicPropertyDescriptor* d = descriptors_[lastClass_ * keys_.size() + index];
+    if (d && (!d->applies || d->applies(graphic))) {
+        fnd::Value v = d->get(graphic);
+        ZDPropertyValue out{ZDPropertyValue::State::Value, v, {}};
+        out.first = std::move(v);
+        return out;
+    }
+    // Without the key: none, or what a group's members answer.
+    return graphic.isGroup() ? valueForKey(graphic, keys_[index]) : ZDPropertyValue::notApplicable();
+}
+
+void setReadsThroughPropertyLayer(bool on) { throughPropertyLayer = on; }
 
 double firstReal(const ZDPropertyValue& v, double fallback) {
     ZDPropertyValues::realFrom(v.first, fallback);

@@ -5,6 +5,7 @@
 // undo-name keys.
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +60,36 @@ std::optional<double> typedWidthInRange(ZDDisclosableInspector& pane, double typ
 // ---- reading and writing through the property layer
 // A key over the graphics: common, mixed (with the first graphic's value) or not applicable.
 ZDPropertyValue read(const std::vector<std::shared_ptr<Graphic>>& graphics, std::string_view key);
+// Several keys over the same graphics in one walk, each graphic read for all
+// the keys while it is at hand: the answer for each key (in their order) is
+// what read answers for it. The walk ends when every key is mixed.
+std::vector<ZDPropertyValue> readKeys(const std::vector<std::shared_ptr<Graphic>>& graphics,
+                                      std::initializer_list<std::string_view> keys);
+// The same over the owners of styles (the fills or strokes collected from the graphics).
+std::vector<ZDPropertyValue> readKeys(const std::vector<const Graphic*>& graphics,
+                                      std::initializer_list<std::string_view> keys);
+
+// What the property layer answers for one graphic (valueForKey), for a few
+// keys asked graphic by graphic over many graphics: each key's descriptor is
+// looked up once for each class met in a row rather than for every graphic.
+// The keys must outlive the reader (the property keys are constants).
+class KeyReader {
+public:
+    explicit KeyReader(std::initializer_list<std::string_view> keys);
+    // The value of the key at `index` (in the order given) for the graphic.
+    ZDPropertyValue operator()(const Graphic& graphic, std::size_t index);
+
+private:
+    std::vector<std::string_view> keys_;
+    std::vector<const char*> classNames_;                           // the classes met
+    std::vector<const ZDGraphicPropertyDescriptor*> descriptors_;  // each class's, key by key
+    const char* lastClassName_ = nullptr;
+    std::size_t lastClass_ = 0;
+};
+
+// Every read above through the property layer itself, key by key and graphic
+// by graphic (for checking that the panes show what that shows): on or off.
+void setReadsThroughPropertyLayer(bool on);
 // The typed first value of a read (the fallback when not applicable or of another kind).
 double firstReal(const ZDPropertyValue& v, double fallback = 0);
 int firstInt(const ZDPropertyValue& v, int fallback = 0);

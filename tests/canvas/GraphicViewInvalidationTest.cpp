@@ -4,11 +4,14 @@
 
 #include "support/CanvasHost.h"
 
+#include <functional>
+
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
+#include "DravelShapes/StyleElements.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/GraphicViewInteraction.h"
@@ -63,6 +66,38 @@ TEST_F(GraphicViewInvalidationTest, AMoveRedrawsTheOldAndNewPlacesWithTheMargin)
         // Far from both places nothing is redrawn.
         EXPECT_FALSE(dirtyHoldsPoint({before.origin.x + 500, before.origin.y + 400}));
         canvas->removeGraphics({box.get()}, nullptr);
+    }
+}
+
+// What the selection's extents answer (kept between asks) is what each
+// selected graphic measures now, after each kind of change.
+TEST_F(GraphicViewInvalidationTest, TheSelectionsKeptExtentsFollowEveryChange) {
+    auto a = canvashost::addBox(canvas, 40, 40), b = canvashost::addBox(canvas, 200, 60, "text"),
+         c = canvashost::addBox(canvas, 400, 300);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"two selected", [&] { sel->selectGraphics({a, b}); }},
+        {"nothing changed", [] {}},
+        {"one moved", [&] { a->moveBy(30, 10, nullptr); }},
+        {"one's stroke widened",
+         [&] { b->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(12), nullptr); }},
+        {"another of the same count", [&] { sel->clearAndSelectGraphics({a, c}); }},
+        {"the same in another order", [&] { sel->clearAndSelectGraphics({c, a}); }},
+        {"one resized", [&] { c->setBounds({400, 300, 90, 15}, nullptr); }},
+        {"one taken off the canvas", [&] { canvas->removeGraphics({c.get()}, nullptr); }},
+        {"none", [&] { sel->clearSelection(); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const auto& graphics = sel->selectedGraphics();
+        const std::vector<draw::Rect>& kept = gv->selectedExtents();
+        ASSERT_EQ(kept.size(), graphics.size());
+        for (std::size_t i = 0; i < graphics.size(); ++i)
+            EXPECT_EQ(kept[i], draw::unionRect(graphics[i]->frame(), graphics[i]->invalidationBounds()));
     }
 }
 

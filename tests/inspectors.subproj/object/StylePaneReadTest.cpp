@@ -22,18 +22,22 @@ std::shared_ptr<Graphic> shapeFilled(const draw::Color& c, double x = 0) {
     return g;
 }
 
-TEST(StylePaneRead, AnswersWhatThePropertyLayerAnswers) {
+struct Case {
+    const char* what;
+    Graphics graphics;
+};
+
+std::vector<Case> selections() {
     const auto red = draw::Color::redColor(), blue = draw::Color::blueColor();
     auto line = LineGraphic::lineWithPoints({{0, 0}, {50, 40}});
     auto turned = shapeFilled(red, 60);
     turned->setRotation(30, nullptr);
     auto sameGroup = Group::groupWithGraphics({shapeFilled(red), shapeFilled(red, 50)});
     auto mixedGroup = Group::groupWithGraphics({shapeFilled(red), shapeFilled(blue, 50)});
-    struct Case {
-        const char* what;
-        Graphics graphics;
-    };
-    const Case cases[] = {
+    // Keys that differ at different places: the fill at once, the stroke's width only at the end.
+    auto wide = shapeFilled(blue, 150);
+    wide->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(4), nullptr);
+    return {
         {"nothing", {}},
         {"shapes alike", {shapeFilled(red), shapeFilled(red, 50), shapeFilled(red, 100)}},
         {"shapes that differ last", {shapeFilled(red), shapeFilled(red, 50), shapeFilled(blue, 100)}},
@@ -43,15 +47,49 @@ TEST(StylePaneRead, AnswersWhatThePropertyLayerAnswers) {
         {"a group whose members agree, and a shape", {sameGroup, shapeFilled(red, 80)}},
         {"a shape, then a group whose members differ", {shapeFilled(red, 80), mixedGroup}},
         {"a turned shape among others", {shapeFilled(red), turned}},
+        {"keys that differ first and last", {shapeFilled(red), shapeFilled(blue, 50), shapeFilled(red, 100), wide}},
     };
-    for (const Case& c : cases) {
+}
+
+const std::vector<const char*> keys{K::FillColor, K::StrokeWidth, K::ShadowType,     K::Rotation,
+                                    K::Bounds,    K::HopType,     K::GradientCenter, K::ShadowOffset};
+
+void expectSame(const ZDPropertyValue& pane, const ZDPropertyValue& layer) {
+    EXPECT_EQ(pane.state, layer.state);
+    EXPECT_EQ(pane.value, layer.value);
+    EXPECT_EQ(pane.first, layer.first);
+}
+
+TEST(StylePaneRead, AnswersWhatThePropertyLayerAnswers) {
+    for (const Case& c : selections()) {
         SCOPED_TRACE(c.what);
-        for (const char* key : {K::FillColor, K::StrokeWidth, K::ShadowType, K::Rotation, K::Bounds, K::HopType}) {
+        for (const char* key : keys) {
             SCOPED_TRACE(key);
-            const ZDPropertyValue layer = valueForKey(c.graphics, key), pane = ZDStylePanes::read(c.graphics, key);
-            EXPECT_EQ(pane.state, layer.state);
-            EXPECT_EQ(pane.value, layer.value);
-            EXPECT_EQ(pane.first, layer.first);
+            expectSame(ZDStylePanes::read(c.graphics, key), valueForKey(c.graphics, key));
+        }
+    }
+}
+
+// Several keys read in one walk over the graphics, by shared pointer and by
+// address, and graphic by graphic: each answer as the layer's for its key.
+TEST(StylePaneRead, SeveralKeysInOneWalkAnswerWhatThePropertyLayerAnswers) {
+    for (const Case& c : selections()) {
+        SCOPED_TRACE(c.what);
+        std::vector<const Graphic*> owners;
+        for (const auto& g : c.graphics) owners.push_back(g.get());
+        const auto together = ZDStylePanes::readKeys(c.graphics, {keys[0], keys[1], keys[2], keys[3], keys[4], keys[5],
+                                                                  keys[6], keys[7]});
+        const auto byAddress = ZDStylePanes::readKeys(owners, {keys[0], keys[1], keys[2], keys[3], keys[4], keys[5],
+                                                               keys[6], keys[7]});
+        ASSERT_EQ(together.size(), keys.size());
+        ASSERT_EQ(byAddress.size(), keys.size());
+        ZDStylePanes::KeyReader reader({keys[0], keys[1], keys[2], keys[3], keys[4], keys[5], keys[6], keys[7]});
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            SCOPED_TRACE(keys[k]);
+            const ZDPropertyValue layer = valueForKey(c.graphics, keys[k]);
+            expectSame(together[k], layer);
+            expectSame(byAddress[k], layer);
+            for (const auto& g : c.graphics) expectSame(reader(*g, k), valueForKey(*g, keys[k]));
         }
     }
 }
