@@ -713,16 +713,25 @@ struct Cursor {
                     return false;  // "--" inside a comment
                 }
                 ++p;
-            } else if (c < 0x80) {
-                if (c < 0x20 && c != '\t' && c != '\n') return false;
-                ++p;
-            } else {
-                std::size_t n = charLength(p, e);
-                if (!n) return false;
-                p += n;
+            } else if (!passChar()) {
+                return false;
             }
         }
         return false;
+    }
+
+    // Passes over the character at p, false when XML allows no such
+    // character there (a control character, a broken UTF-8 sequence).
+    bool passChar() {
+        Byte c = *p;
+        if (c < 0x80) {
+            if (c < 0x20 && c != '\t' && c != '\n') return false;
+            ++p;
+            return true;
+        }
+        std::size_t n = charLength(p, e);
+        p += n;
+        return n != 0;
     }
 
     // A CDATA section's content, from just after "<![CDATA[" to just after "]]>".
@@ -735,14 +744,7 @@ struct Cursor {
                 p += 3;
                 return static_cast<std::size_t>(p - from) <= kQuickSectionBytes;
             }
-            if (c < 0x80) {
-                if (c < 0x20 && c != '\t' && c != '\n') return false;
-                ++p;
-            } else {
-                std::size_t n = charLength(p, e);
-                if (!n) return false;
-                p += n;
-            }
+            if (!passChar()) return false;
         }
         return false;
     }
