@@ -18,6 +18,7 @@ namespace knobdrawing {
 namespace {
 
 std::atomic<bool> preparedImages{true};
+std::atomic<bool> straightIntoPixels{true};
 
 enum class Kind { Square, Dot };
 
@@ -180,6 +181,51 @@ PreparedCache& cache() {
     return c;
 }
 
+// OVER of premultiplied pixels, rounded as pixman rounds it: a picture laid
+// down by hand gives the pixels cairo's compositing of it gives.
+inline std::uint32_t multiplyUn8(std::uint32_t a, std::uint32_t b) {
+    const std::uint32_t t = a * b + 0x80;
+    return ((t >> 8) + t) >> 8;
+}
+
+void compositeOver(const Prepared::Picture& picture, int pictureX, int pictureY, unsigned char* data, int stride, int x0,
+                   int y0, int x1, int y1) {
+    const unsigned char* src = cairo_image_surface_get_data(picture.surface);
+    const int srcStride = cairo_image_surface_get_stride(picture.surface);
+    for (int y = y0; y < y1; ++y) {
+        const auto* s = reinterpret_cast<const std::uint32_t*>(src + static_cast<std::ptrdiff_t>(y - pictureY) * srcStride) - pictureX;
+        auto* d = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = x0; x < x1; ++x) {
+            const std::uint32_t p = s[x], alpha = p >> 24;
+            if (alpha == 255) {
+                d[x] = p;
+            } else if (p != 0) {
+                const std::uint32_t q = d[x], inverse = 255 - alpha;
+                std::uint32_t out = 0;
+                for (int shift = 0; shift < 32; shift += 8)
+                    out |= (((p >> shift) & 0xff) + multiplyUn8((q >> shift) & 0xff, inverse)) << shift;
+                d[x] = out;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+// An ARGB surface drawn into straight: its pixels and the clip's boxes in
+// them (disjoint, whole pixels, within the surface).
+struct PixelTarget {
+    struct Box {
+        int x0, y0, x1, y1;
+    };
+    cairo_surface_t* surface = nullptr;
+    unsigned char* data = nullptr;
+    int stride = 0;
+    std::vector<Box> clip;
+};
+
+namespace {
+
 struct Placement {
     const Knob* knob;
     double x, y;  // the picture's origin in device pixels
@@ -195,7 +241,7 @@ void usePixelSpace(cairo_t* cr, const Placement& at) {
 }
 
 void layDown(draw::Context& context, const Knob& knob, double originX, double originY, double surfaceScale,
-             double offX, double offY, bool pictures) {
+             double offX, double offY, bool pictures, const PixelTarget* pixels) {
     const int margin = knob.margin();
     const Placement at{&knob, originX - margin, originY - margin, surfaceScale, offX, offY};
     if (!pictures || !preparedImages.load(std::memory_order_relaxed)) {
@@ -207,6 +253,19 @@ void layDown(draw::Context& context, const Knob& knob, double originX, double or
         return;
     }
     const Prepared* p = &cache().picture(knob);
+    if (pixels) {
+        // Straight into the surface's pixels, clipped to the clip's boxes.
+        const int px = static_cast<int>(at.x), py = static_cast<int>(at.y);
+        for (const PixelTarget::Box& b : pixels->clip) {
+            const int x0 = std::max(b.x0, px), y0 = std::max(b.y0, py), x1 = std::min(b.x1, px + p->side),
+                      y1 = std::min(b.y1, py + p->side);
+            if (x0 >= x1 || y0 >= y1) continue;
+            cairo_surface_mark_dirty_rectangle(pixels->surface, x0, y0, x1 - x0, y1 - y0);
+            for (const Prepared::Picture& picture : p->pictures)
+                compositeOver(picture, px, py, pixels->data, pixels->stride, x0, y0, x1, y1);
+        }
+        return;
+    }
     context.drawWithCairo([&at, p](cairo_t* cr) {
         usePixelSpace(cr, at);
         cairo_matrix_t m;
@@ -224,6 +283,7 @@ void layDown(draw::Context& context, const Knob& knob, double originX, double or
 }  // namespace
 
 void setUsesPreparedImages(bool flag) { preparedImages.store(flag, std::memory_order_relaxed); }
+void setLaysPicturesIntoPixels(bool flag) { straightIntoPixels.store(flag, std::memory_order_relaxed); }
 bool usesPreparedImages() { return preparedImages.load(std::memory_order_relaxed); }
 std::size_t preparedImageCount() { return cache().entries.size(); }
 
@@ -246,14 +306,38 @@ KnobPen::KnobPen(draw::Context& context, double pixelsPerPoint)
         // clips (those of a display pass) take the pictures.
         cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
         bool wholePixels = clip->status == CAIRO_STATUS_SUCCESS;
+        auto direct = std::make_shared<PixelTarget>();
+        const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
         for (int i = 0; wholePixels && i < clip->num_rectangles; ++i) {
             const cairo_rectangle_t& r = clip->rectangles[i];
-            for (double v : {r.x * xx + m.x0 * sx + ox, (r.x + r.width) * xx + m.x0 * sx + ox, r.y * yy + m.y0 * sy + oy,
-                             (r.y + r.height) * yy + m.y0 * sy + oy})
-                if (std::fabs(v - std::round(v)) > 1e-6) wholePixels = false;
+            double v[4] = {r.x * xx + m.x0 * sx + ox, (r.x + r.width) * xx + m.x0 * sx + ox, r.y * yy + m.y0 * sy + oy,
+                           (r.y + r.height) * yy + m.y0 * sy + oy};
+            for (double& e : v) {
+                if (std::fabs(e - std::round(e)) > 1e-6) wholePixels = false;
+                e = std::round(e);
+            }
+            const int x0 = std::max(0, static_cast<int>(std::min(v[0], v[1]))),
+                      x1 = std::min(width, static_cast<int>(std::max(v[0], v[1]))),
+                      y0 = std::max(0, static_cast<int>(std::min(v[2], v[3]))),
+                      y1 = std::min(height, static_cast<int>(std::max(v[2], v[3])));
+            if (x0 < x1 && y0 < y1) direct->clip.push_back({x0, y0, x1, y1});
         }
         cairo_rectangle_list_destroy(clip);
         pictures_ = wholePixels;
+        // Laid straight into the pixels where cairo would do no more than
+        // composite the pictures over them: an ARGB surface, the context
+        // at full opacity, compositing over, with no shadow and no
+        // transparency layer open (which keeps count of what is drawn in it).
+        if (wholePixels && cairo_image_surface_get_format(target) == CAIRO_FORMAT_ARGB32 &&
+            cairo_image_surface_get_data(target) && context_.alpha() >= 1 &&
+            context_.compositingOperation() == draw::CompositingOperation::SourceOver && !context_.shadow() &&
+            context_.transparencyLayerDepth() == 0 && straightIntoPixels.load(std::memory_order_relaxed)) {
+            cairo_surface_flush(target);
+            direct->surface = target;
+            direct->data = cairo_image_surface_get_data(target);
+            direct->stride = cairo_image_surface_get_stride(target);
+            pixels_ = std::move(direct);
+        }
         // Upright and evenly scaled: device pixel = (xx, yy) * user + offset.
         scale_ = xx;
         scaleY_ = yy;
@@ -279,7 +363,8 @@ void KnobPen::square(draw::Point p, double size, const draw::Color& fill, const 
     const Knob k{Kind::Square, size * s, s / ppp_, rgbaOf(fill), rgbaOf(edge), true};
     const double cx = scale_ * p.x + dx_, cy = scaleY_ * p.y + dy_;
     layDown(context_, k, std::floor(cx - k.extent / 2 + 0.5), std::floor(cy - k.extent / 2 + 0.5), surfaceScale_, offX_,
-            offY_, pictures_);
+            offY_, pictures_,
+            pixels_.get());
 }
 
 void KnobPen::dot(draw::Point p, double diameter, const draw::Color& fill, const std::optional<draw::Color>& ring) const {
@@ -297,7 +382,8 @@ void KnobPen::dot(draw::Point p, double diameter, const draw::Color& fill, const
     const Knob k{Kind::Dot, diameter * s, s / ppp_, rgbaOf(fill), ring ? rgbaOf(*ring) : Rgba{}, ring.has_value()};
     const double cx = scale_ * p.x + dx_, cy = scaleY_ * p.y + dy_;
     layDown(context_, k, std::floor(cx - k.extent / 2 + 0.5), std::floor(cy - k.extent / 2 + 0.5), surfaceScale_, offX_,
-            offY_, pictures_);
+            offY_, pictures_,
+            pixels_.get());
 }
 
 }  // namespace knobdrawing

@@ -11,6 +11,7 @@
 // colour is a pattern, knobs are drawn as paths where they fall, as before.
 // Only the drawing is placed on pixels: hit testing uses the knobs' points.
 
+#include <memory>
 #include <optional>
 
 #include "draw/Color.h"
@@ -27,6 +28,12 @@ namespace knobdrawing {
 // pixels (for comparing the two, and timing them).
 void setUsesPreparedImages(bool flag);
 bool usesPreparedImages();
+
+// Whether pictures are laid straight into an ARGB surface's pixels (the
+// default) or composited through cairo; both give the same pixels.
+void setLaysPicturesIntoPixels(bool flag);
+
+struct PixelTarget;
 
 // The prepared pictures kept by the calling thread.
 std::size_t preparedImageCount();
@@ -52,6 +59,8 @@ public:
     // that cuts pixels through, where the picture, blended once, would not
     // give what drawing the knob's fill and edge gives.
     bool laysPictures() const { return onPixels_ && pictures_ && usesPreparedImages(); }
+    // Whether it lays them straight into the surface's pixels.
+    bool laysIntoPixels() const { return laysPictures() && pixels_ != nullptr; }
 
 private:
     draw::Context& context_;
@@ -63,6 +72,8 @@ private:
     // The surface's device scale and offset: device pixels = s * (cairo's
     // device space) + offset.
     double surfaceScale_ = 1, offX_ = 0, offY_ = 0;
+    // The surface's pixels and the clip in them, where laid straight.
+    std::shared_ptr<PixelTarget> pixels_;
 };
 
 }  // namespace knobdrawing

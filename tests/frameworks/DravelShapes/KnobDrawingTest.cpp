@@ -24,8 +24,14 @@
 namespace {
 
 struct PreparedImages {
-    explicit PreparedImages(bool on) { knobdrawing::setUsesPreparedImages(on); }
-    ~PreparedImages() { knobdrawing::setUsesPreparedImages(true); }
+    explicit PreparedImages(bool on, bool intoPixels = true) {
+        knobdrawing::setUsesPreparedImages(on);
+        knobdrawing::setLaysPicturesIntoPixels(intoPixels);
+    }
+    ~PreparedImages() {
+        knobdrawing::setUsesPreparedImages(true);
+        knobdrawing::setLaysPicturesIntoPixels(true);
+    }
 };
 
 // A bitmap of 120 x 90 points with a ground of stripes and a half-clear
@@ -109,20 +115,23 @@ TEST(KnobDrawing, PreparedPicturesGiveThePixelsOfDrawingThePlacedKnob) {
                     for (double knobSize : knobSizes) {
                         SCOPED_TRACE(std::string(clip.what) + ", " + k.what + ", device " + std::to_string(device) +
                                      " zoom " + std::to_string(zoom) + " knob " + std::to_string(knobSize));
-                        auto laid = ground(device), drawn = ground(device);
-                        ASSERT_TRUE(laid && drawn);
-                        for (auto* target : {laid.get(), drawn.get()}) {
-                            const PreparedImages mode(target == laid.get());
+                        // Laid into the pixels, composited through cairo, drawn.
+                        auto laid = ground(device), composited = ground(device), drawn = ground(device);
+                        ASSERT_TRUE(laid && composited && drawn);
+                        for (auto* target : {laid.get(), composited.get(), drawn.get()}) {
+                            const PreparedImages mode(target != drawn.get(), target == laid.get());
                             draw::Context& c = target->context();
                             c.saveGState();
                             c.clipToRects(clip.rects);
                             c.scale(zoom, zoom);
                             const knobdrawing::KnobPen pen(c, zoom);
                             EXPECT_TRUE(pen.placesOnPixels());
-                            EXPECT_EQ(pen.laysPictures(), target == laid.get() && clip.wholePixels);
+                            EXPECT_EQ(pen.laysPictures(), target != drawn.get() && clip.wholePixels);
+                            EXPECT_EQ(pen.laysIntoPixels(), target == laid.get() && clip.wholePixels);
                             for (draw::Point p : places) k.draw(pen, {p.x / zoom, p.y / zoom}, knobSize / zoom);
                             c.restoreGState();
                         }
+                        EXPECT_EQ(maxDifference(*laid, *composited), 0);
                         const Difference d = difference(*laid, *drawn);
                         EXPECT_LE(d.largest, k.round ? 2 : 0);
                         EXPECT_LE(d.pixels, k.round ? 2 * static_cast<int>(std::size(places)) : 0);
