@@ -288,8 +288,14 @@ bool usesPreparedImages() { return preparedImages.load(std::memory_order_relaxed
 std::size_t preparedImageCount() { return cache().entries.size(); }
 
 KnobPen::KnobPen(draw::Context& context, double pixelsPerPoint)
-    : context_(context), ppp_(std::fmax(pixelsPerPoint, 0.01)) {
-    context.drawWithCairo([this](cairo_t* cr) {
+    : context_(context), ppp_(std::fmax(pixelsPerPoint, 0.01)) {}
+
+// Looks at the surface and the clip when the first knob is drawn: a graphic
+// whose knobs all lie outside the pass draws none and looks at nothing.
+void KnobPen::prepare() const {
+    if (prepared_) return;
+    prepared_ = true;
+    context_.drawWithCairo([this](cairo_t* cr) {
         cairo_surface_t* target = cairo_get_group_target(cr);
         if (!target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return;
         double sx = 1, sy = 1, ox = 0, oy = 0;
@@ -351,6 +357,7 @@ KnobPen::KnobPen(draw::Context& context, double pixelsPerPoint)
 }
 
 void KnobPen::square(draw::Point p, double size, const draw::Color& fill, const draw::Color& edge) const {
+    prepare();
     if (!onPixels_ || fill.isPattern() || edge.isPattern()) {
         draw::Rect r{p.x - size / 2, p.y - size / 2, size, size};
         context_.fillRect(r, fill);
@@ -368,6 +375,7 @@ void KnobPen::square(draw::Point p, double size, const draw::Color& fill, const 
 }
 
 void KnobPen::dot(draw::Point p, double diameter, const draw::Color& fill, const std::optional<draw::Color>& ring) const {
+    prepare();
     if (!onPixels_ || fill.isPattern() || (ring && ring->isPattern())) {
         const double r = diameter / 2;
         draw::BezierPath d = draw::BezierPath::oval({p.x - r, p.y - r, diameter, diameter});

@@ -54,26 +54,35 @@ public:
 
     // Whether this pen places knobs on whole pixels (otherwise it draws them
     // as paths where they fall).
-    bool placesOnPixels() const { return onPixels_; }
+    bool placesOnPixels() const {
+        prepare();
+        return onPixels_;
+    }
     // Whether it lays them down from prepared pictures: not under a clip
     // that cuts pixels through, where the picture, blended once, would not
     // give what drawing the knob's fill and edge gives.
-    bool laysPictures() const { return onPixels_ && pictures_ && usesPreparedImages(); }
+    bool laysPictures() const {
+        prepare();
+        return onPixels_ && pictures_ && usesPreparedImages();
+    }
     // Whether it lays them straight into the surface's pixels.
     bool laysIntoPixels() const { return laysPictures() && pixels_ != nullptr; }
 
 private:
+    void prepare() const;
+
     draw::Context& context_;
     double ppp_;
-    bool onPixels_ = false, pictures_ = false;
+    // Filled in by prepare(), when the first knob is drawn.
+    mutable bool prepared_ = false, onPixels_ = false, pictures_ = false;
     // Canvas units to device pixels: x' = scale * x + dx, y' = scaleY * y + dy
     // (scaleY is +-scale).
-    double scale_ = 1, scaleY_ = 1, dx_ = 0, dy_ = 0;
+    mutable double scale_ = 1, scaleY_ = 1, dx_ = 0, dy_ = 0;
     // The surface's device scale and offset: device pixels = s * (cairo's
     // device space) + offset.
-    double surfaceScale_ = 1, offX_ = 0, offY_ = 0;
+    mutable double surfaceScale_ = 1, offX_ = 0, offY_ = 0;
     // The surface's pixels and the clip in them, where laid straight.
-    std::shared_ptr<PixelTarget> pixels_;
+    mutable std::shared_ptr<PixelTarget> pixels_;
 };
 
 }  // namespace knobdrawing
