@@ -13,6 +13,9 @@
 //   BM_PointDragStepWholePasses  the same with every display pass drawn
 //                              whole (the view keeping no pictures of what
 //                              does not change)
+//   BM_PointDragStepKnobsDrawn  the step with display, its knobs drawn with
+//                              cairo at their places each time instead of
+//                              laid down from prepared pictures
 //   BM_BareFloorFirstStep      the floor of the first step's display with
 //                              bare cairo calls: the paper, the grid shapes
 //                              and lines, the ring and its 6,000 knobs where
@@ -36,6 +39,7 @@
 #include "BenchBareCanvas.h"
 #include "BenchCanvas.h"
 #include "BenchSupport.h"
+#include "DravelShapes/KnobDrawing.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/ShapedGraphic.h"
@@ -258,10 +262,19 @@ void BM_PointDragStepWholePasses(benchmark::State& state) {
     GraphicView::setKeepsPicturesDuringMoves(true);
 }
 
+// The same with the knobs drawn with cairo at their whole-pixel places
+// each time (the same pixels as the prepared pictures give).
+void BM_PointDragStepKnobsDrawn(benchmark::State& state) {
+    knobdrawing::setUsesPreparedImages(false);
+    pointDrag().drag(state, true);
+    knobdrawing::setUsesPreparedImages(true);
+}
+
 BENCHMARK(BM_ModelMoveKnobs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
 BENCHMARK(BM_PointDragStepNoDisplay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
 BENCHMARK(BM_PointDragStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
 BENCHMARK(BM_PointDragStepWholePasses)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 2);
+BENCHMARK(BM_PointDragStepKnobsDrawn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 2);
 BENCHMARK(BM_BareFloorFirstStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps);
 
 }  // namespace
@@ -284,6 +297,9 @@ int main(int argc, char** argv) {
     if (const double wholePasses = get("BM_PointDragStepWholePasses"); wholePasses > 0)
         std::printf("with display, every pass drawn whole %.3f ms (pictures kept / whole %.2f)\n", wholePasses,
                     whole / wholePasses);
+    if (const double knobsDrawn = get("BM_PointDragStepKnobsDrawn"); knobsDrawn > 0)
+        std::printf("with display, knobs drawn each time %.3f ms (knobs from pictures / drawn %.2f)\n", knobsDrawn,
+                    whole / knobsDrawn);
     if (floor > 0)
         std::printf("bare cairo floor of the first step's display %.3f ms (step with display / floor %.2f)\n", floor,
                     whole > 0 ? whole / floor : 0.0);

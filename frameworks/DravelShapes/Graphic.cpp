@@ -12,6 +12,7 @@
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ImageFill.h"
 #include "DravelShapes/ImageReference.h"
+#include "DravelShapes/KnobDrawing.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/Link.h"
 #include "DravelShapes/ModelNotifications.h"
@@ -570,21 +571,16 @@ void Graphic::drawSelection(draw::Context& context, const ZDDrawingViewPropertie
 namespace {
 
 struct KnobPainter {
-    draw::Context& context;
+    knobdrawing::KnobPen pen;
     double ppp, size;
     draw::Color color;
-    void square(draw::Point p) const {
-        draw::Rect r{p.x - size / 2, p.y - size / 2, size, size};
-        context.fillRect(r, color);
-        draw::BezierPath edge = draw::BezierPath::rect(draw::insetRect(r, 0.5 / ppp, 0.5 / ppp));
-        edge.setLineWidth(1 / ppp);
-        context.stroke(edge, draw::Color::whiteColor());
-    }
+    void square(draw::Point p) const { pen.square(p, size, color, draw::Color::whiteColor()); }
 };
 
 KnobPainter knobPainter(draw::Context& context, const ZDDrawingViewProperties& properties, bool locked) {
     const double ppp = std::fmax(properties.pixelsPerPoint, 0.01);
-    return {context, ppp, properties.knobSize / ppp, locked ? draw::Color::grayColor() : properties.selectionColor};
+    return {knobdrawing::KnobPen(context, ppp), ppp, properties.knobSize / ppp,
+            locked ? draw::Color::grayColor() : properties.selectionColor};
 }
 
 }  // namespace
@@ -656,8 +652,7 @@ void Graphic::drawHandleKnobs(draw::Context& context, const ZDDrawingViewPropert
                 arm.setLineWidth(1 / ppp);
                 context.stroke(arm, color);
             }
-            draw::BezierPath dot = draw::BezierPath::oval({p.x - size * 0.35, p.y - size * 0.35, size * 0.7, size * 0.7});
-            context.fill(dot, color);
+            k.pen.dot(p, size * 0.7, color);
             break;
         }
         case ZDKnob::AdjustKnob: {

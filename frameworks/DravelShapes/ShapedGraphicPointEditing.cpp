@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/KnobDrawing.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDSelection.h"
 #include "draw/BezierPath.h"
@@ -43,6 +44,8 @@ void ShapedGraphic::drawPointEditorHandles(draw::Context& context, const ZDDrawi
     const draw::Color handleColor = properties.controlHandlesColor.value_or(color);
     const ZDSelection* sel = properties.selection;
     const std::size_t n = bez->elementCount();
+    // Knobs sit on whole pixels, laid down from prepared pictures.
+    const knobdrawing::KnobPen pen(context, ppp);
     // A knob reaches at most this far from its point (a pixel of antialiasing beyond its edge).
     const double reach = size / 2 + 2 / ppp;
     auto mayShow = [&](draw::Point a, draw::Point b) {
@@ -63,21 +66,14 @@ void ShapedGraphic::drawPointEditorHandles(draw::Context& context, const ZDDrawi
                 arm.setLineWidth(1 / ppp);
                 context.stroke(arm, handleColor);
             }
-            draw::BezierPath dot = draw::BezierPath::oval({q.x - size * 0.4, q.y - size * 0.4, size * 0.8, size * 0.8});
-            context.fill(dot, handleColor);
-            dot.setLineWidth(1 / ppp);
-            context.stroke(dot, white);
+            pen.dot(q, size * 0.8, handleColor, white);
         }
     }
     for (std::size_t e = 0; e < n; ++e) {
         if (bez->elementKind(e) != 0) continue;
         const draw::Point p = bez->pointAtIndex(e, *this);
         if (!mayShow(p, p)) continue;
-        const draw::Rect r{p.x - size / 2, p.y - size / 2, size, size};
         const bool selected = sel && sel->isKnobSelected({static_cast<int>(e) + 11, ZDKnob::PointKnob});
-        context.fillRect(r, selected ? color : white);
-        draw::BezierPath edge = draw::BezierPath::rect(draw::insetRect(r, 0.5 / ppp, 0.5 / ppp));
-        edge.setLineWidth(1 / ppp);
-        context.stroke(edge, selected ? white : color);
+        pen.square(p, size, selected ? color : white, selected ? white : color);
     }
 }
