@@ -27,6 +27,7 @@
 #include "draw/BezierPath.h"
 #include "canvas/GraphicView.h"
 #include "draw/Context.h"
+#include "draw/PixelOver.h"
 #include "kit/SystemColors.h"
 #include "kit/Window.h"
 
@@ -98,27 +99,11 @@ bool drawsAlone(const Graphic& g) {
 constexpr int kGap = 4;
 constexpr int kOpaqueStretch = 16;
 
-// Premultiplied s OVER d, rounded as cairo's compositing (pixman) rounds:
-// each channel s + d * (255 - alpha of s) / 255, rounded, then a
-// saturating add.
-inline std::uint32_t over(std::uint32_t s, std::uint32_t d) {
-    const std::uint32_t ia = 255 - (s >> 24);
-    std::uint32_t rb = (d & 0xff00ff) * ia + 0x800080;
-    rb = ((rb + ((rb >> 8) & 0xff00ff)) >> 8) & 0xff00ff;
-    std::uint32_t ag = ((d >> 8) & 0xff00ff) * ia + 0x800080;
-    ag = ((ag + ((ag >> 8) & 0xff00ff)) >> 8) & 0xff00ff;
-    rb += s & 0xff00ff;
-    rb |= 0x10000100 - ((rb >> 8) & 0xff00ff);
-    ag += (s >> 8) & 0xff00ff;
-    ag |= 0x10000100 - ((ag >> 8) & 0xff00ff);
-    return (rb & 0xff00ff) | ((ag & 0xff00ff) << 8);
-}
-
 void blendRow(std::uint32_t* d, const std::uint32_t* s, int n) {
     for (int i = 0; i < n; ++i) {
         const std::uint32_t p = s[i];
         if (!p) continue;
-        d[i] = (p >> 24) == 255 ? p : over(p, d[i]);
+        d[i] = (p >> 24) == 255 ? p : draw::pixelOver(p, d[i]);
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "draw/BezierPath.h"
 #include "draw/Context.h"
+#include "draw/PixelOver.h"
 
 namespace knobdrawing {
 
@@ -181,13 +182,6 @@ PreparedCache& cache() {
     return c;
 }
 
-// OVER of premultiplied pixels, rounded as pixman rounds it: a picture laid
-// down by hand gives the pixels cairo's compositing of it gives.
-inline std::uint32_t multiplyUn8(std::uint32_t a, std::uint32_t b) {
-    const std::uint32_t t = a * b + 0x80;
-    return ((t >> 8) + t) >> 8;
-}
-
 void compositeOver(const Prepared::Picture& picture, int pictureX, int pictureY, unsigned char* data, int stride, int x0,
                    int y0, int x1, int y1) {
     const unsigned char* src = cairo_image_surface_get_data(picture.surface);
@@ -200,11 +194,7 @@ void compositeOver(const Prepared::Picture& picture, int pictureX, int pictureY,
             if (alpha == 255) {
                 d[x] = p;
             } else if (p != 0) {
-                const std::uint32_t q = d[x], inverse = 255 - alpha;
-                std::uint32_t out = 0;
-                for (int shift = 0; shift < 32; shift += 8)
-                    out |= (((p >> shift) & 0xff) + multiplyUn8((q >> shift) & 0xff, inverse)) << shift;
-                d[x] = out;
+                d[x] = draw::pixelOver(p, d[x]);
             }
         }
     }

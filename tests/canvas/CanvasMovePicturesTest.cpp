@@ -51,6 +51,12 @@ protected:
         endTurn();
     }
     std::shared_ptr<ShapedGraphic> at(int index) const { return grid[static_cast<std::size_t>(index)]; }
+    // Each case of a table starts on an empty canvas.
+    void clearCanvas() {
+        canvas->removeGraphics(canvas->allGraphics(), nullptr);
+        grid.clear();
+        endTurn();
+    }
 
     struct Drag {
         int worst = -1;  // most differing pixels of the backing store after a step
@@ -144,9 +150,7 @@ TEST_F(MovePictures, EveryStepOfAMoveShowsWhatAFullRedrawShows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        canvas->removeGraphics(canvas->allGraphics(), nullptr);
-        grid.clear();
-        endTurn();
+        clearCanvas();
         gv->setZoom(c.zoom);
         makeGrid(8, 6);
         std::vector<std::shared_ptr<Graphic>> chosen;
@@ -197,8 +201,7 @@ TEST_F(MovePictures, AChangeUnderneathADragDropsThePictures) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        canvas->removeGraphics(canvas->allGraphics(), nullptr);
-        grid.clear();
+        clearCanvas();
         makeGrid(8, 6);
         sel->clearAndSelectGraphics({at(14), at(22)});
         endTurn();
@@ -233,9 +236,7 @@ TEST_F(MovePictures, AStillShadowThatADragPassesIsDrawnWhole) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        canvas->removeGraphics(canvas->allGraphics(), nullptr);
-        grid.clear();
-        endTurn();
+        clearCanvas();
         GraphicView::setKeepsPicturesDuringMoves(c.pictures);
         auto shadowed = ShapedGraphic::graphicWithShapeName("Rectangle", {60, 40, 120, 60});
         shadowed->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.2, 0.4, 0.8, 1)), nullptr);
@@ -290,9 +291,7 @@ TEST_F(MovePictures, EveryStepOfAPointDragShowsWhatAFullRedrawShows) {
     const Case cases[] = {{"at 100 %", 1}, {"zoomed in", 1.5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        canvas->removeGraphics(canvas->allGraphics(), nullptr);
-        grid.clear();
-        endTurn();
+        clearCanvas();
         gv->setZoom(c.zoom);
         makeGrid(8, 6);
         draw::BezierPath ring;

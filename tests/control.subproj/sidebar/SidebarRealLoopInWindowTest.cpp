@@ -40,6 +40,16 @@ protected:
         ControlTest::SetUp();
         fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
     }
+    // Runs the real loop until the sidebar has reloaded and no event waits
+    // (five seconds at most); false when it never settles.
+    static bool settled(ZDCanvasController* cc) {
+        kit::Application& app = kit::Application::shared();
+        for (int i = 0; i < 100; ++i) {
+            if (!cc->isPreparingToReload() && app.queuedEventCount() == 0) return true;
+            app.runFor(0.05);
+        }
+        return false;
+    }
 };
 
 // A document's window is built with its canvas rows before it is shown; the
@@ -99,14 +109,7 @@ protected:
         kit::Application& app = kit::Application::shared();
         auto box = addBox(a, 10, 10);
         if (fromLayer) a->addLayerAtCombinedIndex(0, nullptr);
-        auto settled = [&] {
-            for (int i = 0; i < 100; ++i) {
-                if (!cc->isPreparingToReload() && app.queuedEventCount() == 0) return true;
-                app.runFor(0.05);
-            }
-            return false;
-        };
-        ASSERT_TRUE(settled());
+        ASSERT_TRUE(settled(cc));
         ZDLayer* bottom = a->combinedLayers().back().get();
         o->expandItem(a);
         o->expandItem(bottom);
@@ -118,7 +121,7 @@ protected:
             app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseDown, p, wc->window()));
             app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, p, wc->window()));
             app.runFor(0.1);
-            ASSERT_TRUE(settled());
+            ASSERT_TRUE(settled(cc));
         }
         ASSERT_EQ(wc->window()->firstResponder(), o);
         auto pressDelete = [&] {
@@ -126,7 +129,7 @@ protected:
             app.postEvent(kit::Event::key(kit::EventType::KeyDown, del, del, 0, 0, false, wc->window()));
             app.postEvent(kit::Event::key(kit::EventType::KeyUp, del, del, 0, 0, false, wc->window()));
             app.runFor(0.1);
-            ASSERT_TRUE(settled());
+            ASSERT_TRUE(settled(cc));
         };
         pressDelete();  // the graphic, or the bottom layer of two, goes
         ASSERT_EQ(a->combinedLayers().size(), 1u);
@@ -168,14 +171,7 @@ TEST_F(SidebarRealLoopTest, TheTopicACommandMakesTakesTheTyping) {
     fnd::UndoManager* um = doc->undoManager();
     um->removeAllActions();
     cc->setViewType(2);
-    auto settled = [&] {
-        for (int i = 0; i < 100; ++i) {
-            if (!cc->isPreparingToReload() && app.queuedEventCount() == 0) return true;
-            app.runFor(0.05);
-        }
-        return false;
-    };
-    ASSERT_TRUE(settled());
+    ASSERT_TRUE(settled(cc));
     auto textOf = [](const Graphic* g) {
         auto* s = dynamic_cast<const SolidGraphic*>(g);
         return s && s->textArea() ? s->textArea()->string() : std::string();
@@ -194,10 +190,10 @@ TEST_F(SidebarRealLoopTest, TheTopicACommandMakesTakesTheTyping) {
         ASSERT_GE(row, 0);
         ::setSelectedItems(*o, {o->itemAtRow(row)});
         w->makeFirstResponder(o);
-        ASSERT_TRUE(settled());
+        ASSERT_TRUE(settled(cc));
         const std::size_t before = a->graphics().size();
         ASSERT_TRUE(app.sendAction(kit::Selector(action), nullptr, nullptr));  // as the menu item sends it
-        ASSERT_TRUE(settled());
+        ASSERT_TRUE(settled(cc));
         ASSERT_GT(a->graphics().size(), before);
         Graphic* made = nullptr;
         for (const auto& g : a->graphics())
@@ -207,16 +203,16 @@ TEST_F(SidebarRealLoopTest, TheTopicACommandMakesTakesTheTyping) {
         EXPECT_EQ(o->graphicOfItem(o->editedItem()), made);
         EXPECT_TRUE(keys::hasQtFocus(*w, o->editingField()));
         keys::typeText(*w, "Typed");
-        ASSERT_TRUE(settled());
+        ASSERT_TRUE(settled(cc));
         keys::typeCommandKey(*w, keys::Key::Return);
-        ASSERT_TRUE(settled());
+        ASSERT_TRUE(settled(cc));
         EXPECT_FALSE(o->isEditingTitle());
         EXPECT_EQ(textOf(made), "Typed");
         EXPECT_EQ(textOf(one.get()), "One");
         EXPECT_EQ(textOf(two.get()), "Two");
         // Back to One -> Two for the next command: the text, then the topic.
         while (um->canUndo()) um->undo();
-        ASSERT_TRUE(settled());
+        ASSERT_TRUE(settled(cc));
         ASSERT_EQ(a->graphics().size(), before);
     }
 }
@@ -237,17 +233,10 @@ TEST_F(SidebarRealLoopTest, DeletingAChosenCanvasRowLeavesNothingOfItInThePanes)
     ZDCanvasController* cc = wc->canvasController();
     ZDCanvasOutlineView* o = cc->canvasOutlineView();
     kit::Application& app = kit::Application::shared();
-    auto settled = [&] {
-        for (int i = 0; i < 100; ++i) {
-            if (!cc->isPreparingToReload() && app.queuedEventCount() == 0) return true;
-            app.runFor(0.05);
-        }
-        return false;
-    };
     wc->displayModel(second);
     auto box = addBox(second, 10, 10);
     wc->viewModel()->currentSelection()->clearAndSelectGraphic(box);
-    ASSERT_TRUE(settled());
+    ASSERT_TRUE(settled(cc));
     ZDTabbedInspector* tabbed = wc->inspectorViewController()->loadedTabbedInspector();
     ASSERT_NE(tabbed, nullptr);
     auto inspectsBox = [&] {
@@ -256,7 +245,7 @@ TEST_F(SidebarRealLoopTest, DeletingAChosenCanvasRowLeavesNothingOfItInThePanes)
         return false;
     };
     wc->updateInspectorSidebar();
-    ASSERT_TRUE(settled());
+    ASSERT_TRUE(settled(cc));
     ASSERT_TRUE(inspectsBox()) << "the panes show the selected box";
     o->tile();
     wc->window()->display();
@@ -267,7 +256,7 @@ TEST_F(SidebarRealLoopTest, DeletingAChosenCanvasRowLeavesNothingOfItInThePanes)
         app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseDown, p, wc->window()));
         app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, p, wc->window()));
         app.runFor(0.1);
-        ASSERT_TRUE(settled());
+        ASSERT_TRUE(settled(cc));
     }
     ASSERT_EQ(wc->window()->firstResponder(), o);
     ASSERT_EQ(o->selectedCanvases(), std::vector<ZDModel*>{second});
@@ -276,7 +265,7 @@ TEST_F(SidebarRealLoopTest, DeletingAChosenCanvasRowLeavesNothingOfItInThePanes)
     app.postEvent(kit::Event::key(kit::EventType::KeyDown, del, del, 0, 0, false, wc->window()));
     app.postEvent(kit::Event::key(kit::EventType::KeyUp, del, del, 0, 0, false, wc->window()));
     app.runFor(0.1);
-    ASSERT_TRUE(settled());
+    ASSERT_TRUE(settled(cc));
     app.runFor(0.2);
     ASSERT_EQ(doc->portfolio.models().size(), 1u) << "the chosen canvas goes";
     EXPECT_EQ(doc->undoManager()->undoActionName(), "Delete Canvas");

@@ -23,6 +23,19 @@ bool isBlue(draw::Rgba8 c) { return c.b > 200 && c.r < 60 && c.g < 60; }
 bool isWhite(draw::Rgba8 c) { return c.r > 245 && c.g > 245 && c.b > 245; }
 bool isDark(draw::Rgba8 c) { return c.r < 100 && c.g < 100 && c.b < 100; }
 
+// The graphic drawn as for print at 100 %: how many of the area's points,
+// every half point, came out dark.
+int darkPrintedPoints(const Graphic& g, const draw::Rect& area) {
+    auto t = canvas(1);
+    ZDDrawingViewProperties props;
+    props.isScreen = false;
+    g.drawWithViewSettings(t->context(), props);
+    int dark = 0;
+    for (double y = area.minY(); y < area.maxY(); y += 0.5)
+        for (double x = area.minX(); x < area.maxX(); x += 0.5) dark += isDark(t->colorAtPoint({x, y}));
+    return dark;
+}
+
 }  // namespace
 
 class DrawingAtScale : public ::testing::TestWithParam<double> {};
@@ -227,14 +240,7 @@ TEST(Drawing, TheTextOfAShapeOfStrokesOnlyShowsAndAClosedShapeStillClipsIt) {
                 nullptr);
             shape->setTextPositionStyle(shape->textPositionStyle()->styleWithTextFlow(flow), nullptr);
             shape->setTextContents("MMM", nullptr);
-            auto t = canvas(1);
-            ZDDrawingViewProperties props;
-            props.isScreen = false;
-            shape->drawWithViewSettings(t->context(), props);
-            int dark = 0;
-            for (double y = 30; y < 70; y += 0.5)
-                for (double x = 20; x < 100; x += 0.5) dark += isDark(t->colorAtPoint({x, y}));
-            EXPECT_GT(dark, 50) << "the text shows between the strokes";
+            EXPECT_GT(darkPrintedPoints(*shape, {20, 30, 80, 40}), 50) << "the text shows between the strokes";
         }
         // A closed outline still cuts text that runs past it.
         auto box = ShapedGraphic::graphicWithShapeName("Rectangle", {40, 40, 30, 20});
@@ -245,14 +251,7 @@ TEST(Drawing, TheTextOfAShapeOfStrokesOnlyShowsAndAClosedShapeStillClipsIt) {
         box->setTextPositionStyle(box->textPositionStyle()->styleWithTextFlow(flow), nullptr);
         box->setAutoWrap(false, nullptr);
         box->setTextContents("MMMMMMMM", nullptr);
-        auto t = canvas(1);
-        ZDDrawingViewProperties props;
-        props.isScreen = false;
-        box->drawWithViewSettings(t->context(), props);
-        int outside = 0;
-        for (double y = 40; y < 60; y += 0.5)
-            for (double x = 0; x < 37; x += 0.5) outside += isDark(t->colorAtPoint({x, y}));
-        EXPECT_EQ(outside, 0);
+        EXPECT_EQ(darkPrintedPoints(*box, {0, 40, 37, 20}), 0);
     }
 }
 
@@ -277,13 +276,7 @@ TEST(Drawing, TheTextClipFollowsTheShapeAsItsOutlineChanges) {
         SCOPED_TRACE(step.shape);
         shape->setShape(Shape::shapeWithShapeName(step.shape), nullptr);
         for (int pass = 0; pass < 2; ++pass) {
-            auto t = canvas(1);
-            ZDDrawingViewProperties props;
-            props.isScreen = false;
-            shape->drawWithViewSettings(t->context(), props);
-            int outside = 0;
-            for (double y = 40; y < 60; y += 0.5)
-                for (double x = 0; x < 37; x += 0.5) outside += isDark(t->colorAtPoint({x, y}));
+            const int outside = darkPrintedPoints(*shape, {0, 40, 37, 20});
             EXPECT_EQ(outside == 0, step.clips) << "pass " << pass << ": dark points left of the shape: " << outside;
         }
     }
