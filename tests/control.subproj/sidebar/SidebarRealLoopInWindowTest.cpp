@@ -117,10 +117,11 @@ TEST_F(SidebarRealLoopTest, AWindowBeingOpenedShowsItsFirstPassBeforeTheThumbnai
         },
         [&] {
             doc->showWindows();
-            for (int i = 0; i < 100 && (takenAtFirstPaint < 0 || !cell->thumbnail()); ++i) app.runFor(0.05);
+            for (int i = 0; i < 100 && (takenAtFirstPaint < 0 || r.drawingsStarted() == 0); ++i) app.runFor(0.05);
         });
     EXPECT_EQ(takenAtFirstPaint, 0) << "the thumbnail was taken before the window's pixels were shown";
-    EXPECT_NE(cell->thumbnail(), nullptr) << "the thumbnail never arrived";
+    EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return cell->thumbnail() != nullptr; }, fnd::DefaultRunLoopMode, 5, 5))
+        << "the thumbnail never arrived";
 }
 
 // Delete pressed again and again from the bottom row of a canvas, each press
