@@ -5,7 +5,9 @@
 # first change and to its last. Runs its own Xvfb and openbox.
 #   bash bench/pixel_probe.sh [BLOCKS] [REPEAT]
 #   (ZD_PROBE_DISPLAY=N: on display :N; ZD_APP: another build's program;
-#    ZD_PROBE_LAUNCHES=N: the median first paint of N launches first)
+#    ZD_PROBE_LAUNCHES=N: the median first paint of N launches first;
+#    with ZD_PROBE_BEFORE=<another build's program> as well, N launches of
+#    each taken in turn, and only those)
 # Needs the normal build and its write_bench_document target:
 #   cmake --build build --target write_bench_document
 set -euo pipefail
@@ -24,16 +26,33 @@ rect=760,420,400,240
 # a fresh home, the program ended after it), their median, before the run
 # below; one launch is one sample of a noisy machine.
 launches=${ZD_PROBE_LAUNCHES:-0}
+before=${ZD_PROBE_BEFORE:-}
+if [ -n "$before" ] && [ ! -x "$before" ]; then echo "pixel_probe: $before is not built" >&2; exit 2; fi
+median() {
+  /usr/bin/python3 -c 'import statistics, sys; v = [int(x) for x in sys.argv[2:]]; print(f"{sys.argv[1]}first paint over {len(v)} launches: median {statistics.median(v):.0f} ms  min {min(v)}  max {max(v)}  all {sorted(v)}")' "$@"
+}
 if [ "$launches" -gt 0 ]; then
   firsts=()
+  befores=()
   for _ in $(seq "$launches"); do
-    rm -rf "$HOME" && mkdir -p "$HOME"
-    one=$($probe launch --rect "$rect" -- "$app" "$doc")
-    firsts+=("$(echo "$one" | sed -n 's/^first paint: \([0-9]*\) ms.*/\1/p')")
-    kill "$(echo "$one" | sed -n 's/^pid //p')" 2>/dev/null || true
-    sleep 1
+    # With a build before, the two take turns, the build before first.
+    for which in ${before:+before} app; do
+      program=$app
+      [ "$which" = before ] && program=$before
+      rm -rf "$HOME" && mkdir -p "$HOME"
+      one=$($probe launch --rect "$rect" -- "$program" "$doc")
+      ms="$(echo "$one" | sed -n 's/^first paint: \([0-9]*\) ms.*/\1/p')"
+      if [ "$which" = before ]; then befores+=("$ms"); else firsts+=("$ms"); fi
+      kill "$(echo "$one" | sed -n 's/^pid //p')" 2>/dev/null || true
+      sleep 1
+    done
   done
-  /usr/bin/python3 -c 'import statistics, sys; v = [int(x) for x in sys.argv[1:]]; print(f"first paint over {len(v)} launches: median {statistics.median(v):.0f} ms  min {min(v)}  max {max(v)}")' "${firsts[@]}"
+  if [ -n "$before" ]; then
+    median "before: " "${befores[@]}"
+    median "after:  " "${firsts[@]}"
+    exit 0
+  fi
+  median "" "${firsts[@]}"
   rm -rf "$HOME" && mkdir -p "$HOME"
 fi
 out=$($probe launch --rect "$rect" -- "$app" "$doc")

@@ -153,9 +153,12 @@ void ZDCanvasSlabCellView::setFrame(const draw::Rect& frame) {
 namespace {
 
 // A row set up in a window not yet on screen (the window of a document being
-// opened) asks for its picture in the turn after the window's first display
-// pass: taking the picture copies the graphics it shows, and the canvas's
+// opened) asks for its picture once the window's first display pass is on the
+// screen: taking the picture copies the graphics it shows, and the canvas's
 // first picture does not wait for that. Asked again meanwhile, it asks once.
+// The before-display block runs as the pass begins, so a call for the next
+// turn queued there comes ahead of the pass's own request to put its pixels
+// on the screen; the turn after that one comes after them.
 bool askAfterTheWindowsFirstDisplay(const kit::View* outline, const std::shared_ptr<char>& rowLife, bool& waiting,
                                     std::function<void()> ask) {
     // The row itself may not be in its outline yet.
@@ -169,8 +172,11 @@ bool askAfterTheWindowsFirstDisplay(const kit::View* outline, const std::shared_
         if (life.expired()) return;
         fnd::RunLoop::main().performOnNextTurn([life, flag, ask] {
             if (life.expired()) return;
-            *flag = false;
-            ask();
+            fnd::RunLoop::main().performOnNextTurn([life, flag, ask] {
+                if (life.expired()) return;
+                *flag = false;
+                ask();
+            });
         });
     });
     return true;

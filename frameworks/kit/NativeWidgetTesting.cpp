@@ -181,6 +181,23 @@ int menuBarPaintsDuring(const Window& window, const std::function<void()>& run) 
     return counter.paints;
 }
 
+void watchContentPaints(const Window& window, const std::function<void()>& onPaint,
+                        const std::function<void()>& run) {
+    struct Watch : QObject {
+        const Window* window = nullptr;
+        const std::function<void()>* onPaint = nullptr;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint && o == contentOf(window)) (*onPaint)();
+            return false;
+        }
+    } watch;
+    watch.window = &window;
+    watch.onPaint = &onPaint;
+    qApp->installEventFilter(&watch);
+    run();
+    qApp->removeEventFilter(&watch);
+}
+
 int menuBarMenuGroundGrey(const Window& window, std::size_t index) {
     QMenuBar* bar = menuBarOf(window);
     if (!bar || int(index) >= bar->actions().size()) return -1;

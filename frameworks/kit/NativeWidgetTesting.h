@@ -66,6 +66,10 @@ int menuBarShownGrey(const Window& window);
 // run meanwhile unless run runs them).
 int menuBarPaintsDuring(const Window& window, const std::function<void()>& run);
 int menuBarMenuGroundGrey(const Window& window, std::size_t index);
+// Calls onPaint at every paint of the window's content widget (its pixels
+// put on the screen) while run runs; the widget may be made meanwhile.
+void watchContentPaints(const Window& window, const std::function<void()>& onPaint,
+                        const std::function<void()>& run);
 // Opens the menuIndex-th menu of the window's menu bar, moves to its
 // itemIndex-th item and presses Return there with the Qt modifiers given
 // held (Qt's bits: 1 Shift, 2 Ctrl, 4 Alt). False without such a menu or item.

@@ -22,6 +22,7 @@
 #include "kit/KeyboardTesting.h"
 #include "kit/TextField.h"
 #include "kit/Menu.h"
+#include "kit/NativeWidgetTesting.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
 #include "sidebar/ZDSidebarCellViews.h"
@@ -90,6 +91,37 @@ TEST_F(SidebarRealLoopTest, AWindowBeingOpenedDrawsItsCanvasBeforeTheThumbnailIs
         << "the thumbnail never arrived";
     // The canvas row's picture and its layer row's, each asked for once.
     EXPECT_EQ(r.drawingsStarted(), 2);
+}
+
+// On Qt's own loop, as a document opens: the window's first pass is on the
+// screen before the canvas row's picture copies the canvas.
+TEST_F(SidebarRealLoopTest, AWindowBeingOpenedShowsItsFirstPassBeforeTheThumbnailIsTaken) {
+    doc = std::make_shared<TestDocument>(1);
+    ZDModel* a = doc->canvas(0);
+    addBox(a, 10, 10);
+    DravelWindowController* wc = attach();
+    ZDCanvasController* cc = wc->canvasController();
+    ZDSidebarImageRenderer& r = cc->imageRenderer();
+    ZDCanvasOutlineView* o = cc->canvasOutlineView();
+    o->tile();
+    auto* cell = dynamic_cast<ZDCanvasSlabCellView*>(o->viewAtColumn(0, o->rowForItem(a), false));
+    ASSERT_NE(cell, nullptr);
+    cell->update();
+    ASSERT_EQ(r.drawingsStarted(), 0);
+    long takenAtFirstPaint = -1;
+    kit::Application& app = kit::Application::shared();
+    kit::testing::watchContentPaints(
+        *wc->window(),
+        [&] {
+            if (takenAtFirstPaint < 0) takenAtFirstPaint = r.drawingsStarted();
+        },
+        [&] {
+            doc->showWindows();
+            for (int i = 0; i < 100 && (takenAtFirstPaint < 0 || r.drawingsStarted() == 0); ++i) app.runFor(0.05);
+        });
+    EXPECT_EQ(takenAtFirstPaint, 0) << "the thumbnail was taken before the window's pixels were shown";
+    EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return cell->thumbnail() != nullptr; }, fnd::DefaultRunLoopMode, 5, 5))
+        << "the thumbnail never arrived";
 }
 
 // Delete pressed again and again from the bottom row of a canvas, each press
