@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "ZorvFoundation/ZFXMLParser.h"
+#include "VisioXMLTree.h"
 
 namespace visio {
 
@@ -33,41 +33,40 @@ inline double leadingDouble(const std::string& text) {
     return v;
 }
 
-inline const ZFXMLElement* child(const ZFXMLElement* element, const char* name) {
+inline const VisioXMLElement* child(const VisioXMLElement* element, const char* name) {
     return element ? element->firstChildNamed(name) : nullptr;
 }
 
 // The character data of a cell element ("" for none). A cell holds one run
 // of text, which is answered where it stands; other contents are gathered
 // into scratch.
-inline const std::string& cellData(const ZFXMLElement* cell, std::string& scratch) {
+inline const std::string& cellData(const VisioXMLElement* cell, std::string& scratch) {
     static const std::string none;
     if (!cell || cell->children().empty()) return none;
-    const auto& nodes = cell->children();
-    if (nodes.size() == 1 && !nodes.front().isElement()) return nodes.front().text;
-    scratch = ZFCharacterDataFromElement(cell);
+    if (const std::string* text = cell->onlyText()) return *text;
+    scratch = VisioCharacterData(cell);
     return scratch;
 }
 
 // The text of the named child cell, empty when it is missing.
-inline std::string cellText(const ZFXMLElement* section, const char* name) {
+inline std::string cellText(const VisioXMLElement* section, const char* name) {
     std::string scratch;
     return cellData(child(section, name), scratch);
 }
 
-inline bool hasCell(const ZFXMLElement* section, const char* name) {
+inline bool hasCell(const VisioXMLElement* section, const char* name) {
     std::string scratch;
     return !cellData(child(section, name), scratch).empty();
 }
 
-inline std::int64_t integerCell(const ZFXMLElement* section, const char* name, std::int64_t fallback = 0) {
+inline std::int64_t integerCell(const VisioXMLElement* section, const char* name, std::int64_t fallback = 0) {
     std::string scratch;
     const std::string& t = cellData(child(section, name), scratch);
     return t.empty() ? fallback : leadingInteger(t);
 }
 
 // A number cell: read in single precision, widened.
-inline double numberCell(const ZFXMLElement* section, const char* name, double fallback = 0) {
+inline double numberCell(const VisioXMLElement* section, const char* name, double fallback = 0) {
     std::string scratch;
     const std::string& t = cellData(child(section, name), scratch);
     return t.empty() ? fallback : static_cast<double>(static_cast<float>(leadingDouble(t)));
@@ -80,7 +79,7 @@ inline double inchesToPoints(double inches, double scale) {
     return std::isfinite(v) ? v : 0;
 }
 
-inline double lengthCell(const ZFXMLElement* section, const char* name, double scale = 1, double fallback = 0) {
+inline double lengthCell(const VisioXMLElement* section, const char* name, double scale = 1, double fallback = 0) {
     std::string scratch;
     const std::string& t = cellData(child(section, name), scratch);
     return t.empty() ? fallback : inchesToPoints(leadingDouble(t), scale);
