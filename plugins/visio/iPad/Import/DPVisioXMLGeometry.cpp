@@ -95,7 +95,7 @@ void DPVisioXMLShape::importGeometry(const VisioXMLElement& shapeElement, DPVisi
     const auto geoms = shapeElement.childElementsNamed("Geom");
     if (geoms.empty()) return;
     geometryCount = 0;
-    static const char* const drawnRows[] = {"ArcTo",      "Ellipse", "EllipticalArcTo", "InfiniteLine", "LineTo",
+    static constexpr std::string_view drawnRows[] = {"ArcTo",      "Ellipse", "EllipticalArcTo", "InfiniteLine", "LineTo",
                                             "MoveTo",     "NURBSTo", "PolylineTo",      "SplineKnot",   "SplineStart"};
     const double s = drawingScale;
     auto point = [s](const VisioXMLElement* row, const char* xName, const char* yName) {
@@ -105,7 +105,7 @@ void DPVisioXMLShape::importGeometry(const VisioXMLElement& shapeElement, DPVisi
     for (const VisioXMLElement* geom : geoms) {
         bool drawn = false;
         for (const VisioXMLElement* row : geom->childElements())
-            for (const char* n : drawnRows)
+            for (std::string_view n : drawnRows)
                 if (row->name() == n) drawn = true;
         if (!drawn) continue;
         ++geometryCount;
@@ -138,10 +138,11 @@ void DPVisioXMLShape::importGeometry(const VisioXMLElement& shapeElement, DPVisi
         };
 
         for (const VisioXMLElement* row : geom->childElements()) {
-            if (row->attribute("Del") == "1" || row->name() == "RelQuadBezTo") continue;
+            const std::string* del = row->attributeNamed("Del");
+            if ((del && *del == "1") || row->name() == std::string_view("RelQuadBezTo")) continue;
             BezierPath* st = sec.noLine ? nullptr : &sec.stroke;
             BezierPath* fi = sec.noFill ? nullptr : &sec.fill;
-            const std::string& name = row->name();
+            const std::string_view name = row->name();
             if (sec.inSpline && name != "SplineKnot") {
                 sec.last = drawSpline(st, fi, sec.last);
                 sec.inSpline = false;

@@ -519,6 +519,9 @@ std::optional<draw::Color> DPVisioXMLImporter::colorForCell(const std::optional<
 }
 
 void DPVisioXMLImporter::setGraphic(std::shared_ptr<Graphic> graphic, const std::string& key) {
-    if (graphicsTable_.count(key)) log_.push_back("Duplicated graphic key " + key);
-    graphicsTable_[key] = std::move(graphic);
+    auto [it, added] = graphicsTable_.try_emplace(key, graphic);
+    if (!added) {
+        log_.push_back("Duplicated graphic key " + key);
+        it->second = std::move(graphic);
+    }
 }

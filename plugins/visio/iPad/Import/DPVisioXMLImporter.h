@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "DPVisioXMLMaster.h"
@@ -218,7 +219,7 @@ private:
     std::map<std::string, std::shared_ptr<const DPVisioXMLStyleSheet>> styleSheets_;
     std::map<std::string, std::unique_ptr<DPVisioXMLMaster>> masters_;
     std::map<std::string, std::shared_ptr<const VisioXMLElement>> layers_;
-    std::map<std::string, std::shared_ptr<Graphic>> graphicsTable_;
+    std::unordered_map<std::string, std::shared_ptr<Graphic>> graphicsTable_;
     std::map<std::string, std::shared_ptr<ZDModel>> backgroundPageModels_;
     std::map<std::string, std::shared_ptr<ZDModel>> pageIDsToModels_;
     std::map<std::string, std::map<std::string, std::int64_t>> connectorProperties_;

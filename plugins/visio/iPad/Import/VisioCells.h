@@ -2,10 +2,15 @@
 // Reading Visio XML cells: a cell is a child element whose value is its
 // character data. A missing element or empty text gives the default.
 
+#include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <system_error>
+
+#include <locale.h>
 
 #include "VisioXMLTree.h"
 
@@ -19,16 +24,32 @@ inline constexpr const char* UnknownForeignTypeMessage =
 // The leading integer of the text (0 without one); saturates instead of overflowing.
 inline std::int64_t leadingInteger(const std::string& text) {
     const char* s = text.c_str();
+    // The usual form, digits after an optional minus, read in place; the
+    // rest (leading space, a plus, overflow) as the C library reads it.
+    if (!text.empty() && ((s[0] >= '0' && s[0] <= '9') || s[0] == '-')) {
+        long long v = 0;
+        if (std::from_chars(s, s + text.size(), v, 10).ec == std::errc()) return static_cast<std::int64_t>(v);
+    }
     char* end = nullptr;
     long long v = std::strtoll(s, &end, 10);
     return end == s ? 0 : static_cast<std::int64_t>(v);
 }
 
-// The leading number of the text (0 without one; not-a-number and infinities read 0).
+// The leading number of the text (0 without one; not-a-number and infinities
+// read 0), with a full stop for the decimal point whatever the locale.
 inline double leadingDouble(const std::string& text) {
     const char* s = text.c_str();
+    // The usual forms (an optional minus, digits, a point, an exponent) read
+    // in place, rounded as the C library rounds; the rest (leading space, a
+    // plus, hexadecimal, words, out of range) by the C library.
+    if (!text.empty() && ((s[0] >= '0' && s[0] <= '9') || s[0] == '-' || s[0] == '.')) {
+        double v = 0;
+        const auto read = std::from_chars(s, s + text.size(), v);
+        if (read.ec == std::errc() && *read.ptr != 'x' && *read.ptr != 'X') return std::isfinite(v) ? v : 0;
+    }
+    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     char* end = nullptr;
-    double v = std::strtod(s, &end);
+    double v = c ? ::strtod_l(s, &end, c) : std::strtod(s, &end);
     if (end == s || !std::isfinite(v)) return 0;
     return v;
 }
