@@ -57,7 +57,14 @@ void expectAlike(const ZFXMLElement& expected, const VisioXMLElement& actual, co
     std::vector<const VisioXMLNode*> nodes;
     for (const VisioXMLNode& node : actual.children()) nodes.push_back(&node);
     ASSERT_EQ(expected.children().size(), nodes.size()) << where;
-    EXPECT_EQ(expected.childElements().size(), actual.childElements().size()) << where;
+    std::vector<const VisioXMLElement*> elements;
+    for (const VisioXMLElement* e : actual.childElements()) elements.push_back(e);
+    EXPECT_EQ(expected.childElements().size(), elements.size()) << where;
+    for (const ZFXMLElement* e : expected.childElements()) {
+        std::size_t named = 0;
+        for (const VisioXMLElement* a : actual.childElementsNamed(e->name())) named += a->name() == e->name();
+        EXPECT_EQ(expected.childElementsNamed(e->name()).size(), named) << where << " " << e->name();
+    }
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const ZFXMLNode& e = expected.children()[i];
         ASSERT_EQ(e.isElement(), nodes[i]->isElement()) << where << " child " << i;

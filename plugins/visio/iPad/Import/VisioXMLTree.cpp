@@ -30,20 +30,6 @@ const VisioXMLElement* VisioXMLElement::firstChildNamed(std::string_view name) c
     return nullptr;
 }
 
-std::vector<const VisioXMLElement*> VisioXMLElement::childElements() const {
-    std::vector<const VisioXMLElement*> out;
-    for (const VisioXMLNode* n = first_; n; n = n->next)
-        if (n->element) out.push_back(n->element);
-    return out;
-}
-
-std::vector<const VisioXMLElement*> VisioXMLElement::childElementsNamed(std::string_view name) const {
-    std::vector<const VisioXMLElement*> out;
-    for (const VisioXMLNode* n = first_; n; n = n->next)
-        if (n->element && n->element->name_ == name) out.push_back(n->element);
-    return out;
-}
-
 std::shared_ptr<const VisioXMLElement> VisioXMLElement::shared() const {
     return std::shared_ptr<const VisioXMLElement>(tree_->shared_from_this(), this);
 }
@@ -72,7 +58,7 @@ std::string VisioCharacterData(const VisioXMLElement* element) {
 // ---- the tree ------------------------------------------------------------------------------------
 
 template <class T>
-T* VisioXMLTree::Pool<T>::next() {
+T* VisioXMLTree::Pool<T>::nextBlock() {
     while (block_ < blocks_.size() && used_ == sizes_[block_]) {
         ++block_;
         used_ = 0;

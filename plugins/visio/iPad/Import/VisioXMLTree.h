@@ -53,6 +53,38 @@ private:
     const VisioXMLNode* first_;
 };
 
+// An element's child elements in document order, all or those of one name
+// (the name is not copied: it must outlast the range).
+class VisioXMLElements {
+public:
+    class iterator {
+    public:
+        iterator(const VisioXMLNode* node, const VisioXMLElements* range) : node_(node), range_(range) { skip(); }
+        const VisioXMLElement* operator*() const { return node_->element; }
+        iterator& operator++() {
+            node_ = node_->next;
+            skip();
+            return *this;
+        }
+        bool operator==(const iterator& other) const { return node_ == other.node_; }
+
+    private:
+        void skip();
+        const VisioXMLNode* node_;
+        const VisioXMLElements* range_;
+    };
+    VisioXMLElements(const VisioXMLNode* first, std::string_view name, bool named)
+        : first_(first), name_(name), named_(named) {}
+    iterator begin() const { return iterator(first_, this); }
+    iterator end() const { return iterator(nullptr, this); }
+    bool empty() const { return begin() == end(); }
+
+private:
+    const VisioXMLNode* first_;
+    std::string_view name_;
+    bool named_;
+};
+
 class VisioXMLElement {
 public:
     const std::string& name() const { return name_; }
@@ -70,8 +102,8 @@ public:
     }
     // The first child element of that name, or null.
     const VisioXMLElement* firstChildNamed(std::string_view name) const;
-    std::vector<const VisioXMLElement*> childElements() const;
-    std::vector<const VisioXMLElement*> childElementsNamed(std::string_view name) const;
+    VisioXMLElements childElements() const { return VisioXMLElements(first_, {}, false); }
+    VisioXMLElements childElementsNamed(std::string_view name) const { return VisioXMLElements(first_, name, true); }
 
     // The element, sharing its tree.
     std::shared_ptr<const VisioXMLElement> shared() const;
@@ -84,6 +116,10 @@ private:
     VisioXMLNode* last_ = nullptr;
     VisioXMLTree* tree_ = nullptr;
 };
+
+inline void VisioXMLElements::iterator::skip() {
+    while (node_ && (!node_->element || (range_->named_ && node_->element->name() != range_->name_))) node_ = node_->next;
+}
 
 // The concatenated text of the element and all its descendants; "" for null.
 std::string VisioCharacterData(const VisioXMLElement* element);
@@ -117,10 +153,14 @@ private:
     template <class T>
     class Pool {
     public:
-        T* next();
+        T* next() {
+            if (block_ < blocks_.size() && used_ < sizes_[block_]) return &blocks_[block_][used_++];
+            return nextBlock();
+        }
         void reset() { block_ = used_ = 0; }
 
     private:
+        T* nextBlock();
         std::vector<std::unique_ptr<T[]>> blocks_;
         std::vector<std::size_t> sizes_;
         std::size_t block_ = 0, used_ = 0;
