@@ -95,8 +95,10 @@ DPVisioXMLStyleSheet::DPVisioXMLStyleSheet(const VisioXMLElement& element) {
     }
 
     for (const VisioXMLElement* row : element.childElements()) {
+        const std::string_view name = row->name();
+        if (name != "Char" && name != "Tabs" && name != "Para") continue;
         const std::string key = row->attribute("IX", "0");
-        if (row->name() == "Char") {
+        if (name == "Char") {
             auto it = ixToChar.find(key);
             if (it == ixToChar.end()) {
                 DPVisioXMLChar c;
@@ -119,12 +121,12 @@ DPVisioXMLStyleSheet::DPVisioXMLStyleSheet(const VisioXMLElement& element) {
                 if (row->firstChildNamed("Color")) c.color = textCell(row, "Color");
                 if (row->firstChildNamed("ColorTrans")) c.colorTrans = numberCell(row, "ColorTrans");
             }
-        } else if (row->name() == "Tabs") {
+        } else if (name == "Tabs") {
             std::vector<DPVisioXMLTab> tabs;
             for (const VisioXMLElement* t : row->childElements())
                 tabs.push_back({static_cast<std::uint64_t>(integerCell(t, "Alignment")), lengthCell(t, "Position")});
             ixToTab[key] = std::move(tabs);
-        } else if (row->name() == "Para") {
+        } else {
             DPVisioXMLPara p;
             p.indLeft = numberCell(row, "IndLeft");
             p.indRight = numberCell(row, "IndRight");
