@@ -15,6 +15,11 @@
 // and the binary road's added cost on the largest shared binary drawing:
 //   BM_BinaryRoad      compound file, helper, XML re-read: the whole conversion
 //   BM_HelperOnly      the helper alone on the same file
+// With --write-imports FOLDER FILE..., it imports each file instead (VDX and
+// VSX through the XML import, VSD and VSDX through the binary road) and
+// writes the document made as an XML property list, FOLDER/NAME.plist, so
+// two builds' imports can be compared byte for byte.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +40,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "binary/DPVisioBinaryConverter.h"
 #include "foundation/FileTypes.h"
+#include "foundation/PropertyList.h"
 #include "iPad/Import/DPVisioXMLImporter.h"
 
 namespace fs = std::filesystem;
@@ -203,6 +209,38 @@ void BM_HelperOnly(benchmark::State& state) {
                           (gFolder / "helper.vdx").string() + "'");
 }
 
+int writeImports(int argc, char** argv) {
+    if (argc < 3) return 2;
+    int failures = 0;
+    for (int i = 3; i < argc; ++i) {
+        const fs::path file = argv[i];
+        std::string ext = file.extension().string();
+        for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        Shape::LibraryScope library;
+        std::shared_ptr<ZDPortfolio> portfolio;
+        std::string problem;
+        if (ext == ".vdx" || ext == ".vsx" || ext == ".vtx") {
+            auto outcome = DPVisioXMLImporter::portfolioFromVisioXMLDocumentAtPath(
+                file.string(), ext == ".vsx" ? fnd::TypeVisioXMLStencil : fnd::TypeVisioXML);
+            portfolio = outcome.portfolio;
+            if (outcome.parseError) problem = outcome.parseError->message();
+        } else {
+            auto read = DPVisioBinaryConverter::portfolioFromVisioFileAtPath(file.string(), fnd::TypeVisioDrawing);
+            if (read.ok()) portfolio = read.value();
+            else problem = read.error().message();
+        }
+        std::string text = "import: " + problem + "\n";
+        if (portfolio) {
+            auto xml = fnd::writeXMLPropertyList(portfolio->propertyListRepresentation());
+            text += xml.ok() ? xml.value() : "not written: " + xml.error().message();
+        }
+        std::ofstream(fs::path(argv[2]) / (file.filename().string() + ".plist"), std::ios::binary) << text;
+        std::printf("%s: %s\n", file.c_str(), portfolio ? "written" : "no document");
+        if (!portfolio) ++failures;
+    }
+    return failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 BENCHMARK(BM_VisioImport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
@@ -221,6 +259,11 @@ int main(int argc, char** argv) {
     gBinary = ZD_VISIO_BINARY_SAMPLE;
     DPVisioXMLImporter::setResourceFolder(ZD_VISIO_RESOURCES);
     DPVisioBinaryConverter::setHelperPath(ZD_VISIO_HELPER);
+    if (argc >= 2 && std::string(argv[1]) == "--write-imports") {
+        const int status = writeImports(argc, argv);
+        fs::remove_all(gFolder);
+        return status;
+    }
     std::printf("generated %s (%ju bytes); binary sample %s\n", gDrawing.c_str(),
                 static_cast<std::uintmax_t>(fs::file_size(gDrawing)), gBinary.c_str());
     if (const char* keep = std::getenv("ZD_VISIO_BENCH_KEEP")) fs::copy_file(gDrawing, keep, fs::copy_options::overwrite_existing);

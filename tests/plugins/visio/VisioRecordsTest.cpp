@@ -2,6 +2,7 @@
 // sheets and masters.
 
 #include <cmath>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "iPad/Import/DPVisioXMLMaster.h"
 #include "iPad/Import/DPVisioXMLShape.h"
 #include "iPad/Import/DPVisioXMLStyleSheet.h"
+#include "iPad/Import/VisioCells.h"
 
 using namespace visiotest;
 using draw::Point;
@@ -338,4 +340,25 @@ TEST(VisioMasterTest, PageCellsAndFlattenedShapes) {
 
     EXPECT_FALSE(DPVisioXMLMaster::masterFromXMLElement(*element("<Page/>"), context));
     EXPECT_FALSE(context.log.empty());
+}
+
+// Cell numbers read as the C library reads them in the C locale: every form a
+// cell may hold, and the forms read in place handed on where they stop.
+TEST(VisioCellNumbers, ReadAsTheCLibraryReadsThem) {
+    const char* texts[] = {"0", "1", "-1", "1.25", "-0.5", ".5", "-.5", "0.1", "1e5", "1E-3", "2.5e+2", "1e", "1e+",
+                           "12abc", "3.", "-", ".", "", " 4", "+4", "\t-2.5", "0x1A", "-0x10", "0X1p3", "inf",
+                           "-inf", "nan", "-nan", "infinity", "1e400", "-1e400", "1e-400", "4.9e-324", "2.2250738585072014e-308",
+                           "0.30000000000000004", "123456789012345678901234567890", "9223372036854775807",
+                           "9223372036854775808", "-9223372036854775809", "00012", "-0", "1,5", "#FF0000", "1;2"};
+    for (const char* t : texts) {
+        char* end = nullptr;
+        double d = std::strtod(t, &end);
+        if (end == t || !std::isfinite(d)) d = 0;
+        const double read = visio::leadingDouble(t);
+        EXPECT_TRUE(read == d && std::signbit(read) == std::signbit(d)) << "'" << t << "': " << read << " against " << d;
+        end = nullptr;
+        long long i = std::strtoll(t, &end, 10);
+        if (end == t) i = 0;
+        EXPECT_EQ(visio::leadingInteger(t), i) << "'" << t << "'";
+    }
 }

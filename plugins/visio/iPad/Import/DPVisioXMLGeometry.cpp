@@ -91,21 +91,21 @@ std::optional<BezierPath> DPVisioXMLShape::strokePath() const {
     return strokePath_;
 }
 
-void DPVisioXMLShape::importGeometry(const ZFXMLElement& shapeElement, DPVisioXMLShapeContext& ctx) {
+void DPVisioXMLShape::importGeometry(const VisioXMLElement& shapeElement, DPVisioXMLShapeContext& ctx) {
     const auto geoms = shapeElement.childElementsNamed("Geom");
     if (geoms.empty()) return;
     geometryCount = 0;
-    static const char* const drawnRows[] = {"ArcTo",      "Ellipse", "EllipticalArcTo", "InfiniteLine", "LineTo",
+    static constexpr std::string_view drawnRows[] = {"ArcTo",      "Ellipse", "EllipticalArcTo", "InfiniteLine", "LineTo",
                                             "MoveTo",     "NURBSTo", "PolylineTo",      "SplineKnot",   "SplineStart"};
     const double s = drawingScale;
-    auto point = [s](const ZFXMLElement* row, const char* xName, const char* yName) {
+    auto point = [s](const VisioXMLElement* row, const char* xName, const char* yName) {
         return Point{lengthCell(row, xName, s), lengthCell(row, yName, s)};
     };
 
-    for (const ZFXMLElement* geom : geoms) {
+    for (const VisioXMLElement* geom : geoms) {
         bool drawn = false;
-        for (const ZFXMLElement* row : geom->childElements())
-            for (const char* n : drawnRows)
+        for (const VisioXMLElement* row : geom->childElements())
+            for (std::string_view n : drawnRows)
                 if (row->name() == n) drawn = true;
         if (!drawn) continue;
         ++geometryCount;
@@ -137,11 +137,12 @@ void DPVisioXMLShape::importGeometry(const ZFXMLElement& shapeElement, DPVisioXM
             return e;
         };
 
-        for (const ZFXMLElement* row : geom->childElements()) {
-            if (row->attribute("Del") == "1" || row->name() == "RelQuadBezTo") continue;
+        for (const VisioXMLElement* row : geom->childElements()) {
+            const std::string* del = row->attributeNamed("Del");
+            if ((del && *del == "1") || row->name() == std::string_view("RelQuadBezTo")) continue;
             BezierPath* st = sec.noLine ? nullptr : &sec.stroke;
             BezierPath* fi = sec.noFill ? nullptr : &sec.fill;
-            const std::string& name = row->name();
+            const std::string_view name = row->name();
             if (sec.inSpline && name != "SplineKnot") {
                 sec.last = drawSpline(st, fi, sec.last);
                 sec.inSpline = false;
@@ -149,7 +150,7 @@ void DPVisioXMLShape::importGeometry(const ZFXMLElement& shapeElement, DPVisioXM
             Point last = sec.last;
             const Point prev = sec.last;
             if (name == "NoFill" || name == "NoLine" || name == "NoShow") {
-                const bool on = leadingInteger(ZFCharacterDataFromElement(row)) == 1;
+                const bool on = leadingInteger(VisioCharacterData(row)) == 1;
                 if (on && name == "NoFill") sec.noFill = true;
                 if (on && name == "NoLine") {
                     sec.noLine = true;

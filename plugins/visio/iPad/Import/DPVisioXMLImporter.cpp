@@ -190,27 +190,29 @@ void DPVisioXMLImporter::startElement(const std::string& name, const ZFXMLAttrib
     if (n == "ColorEntry"sv) return addColorEntry(attributes);
     if (n == "FaceName"sv) return addFaceName(attributes);
     if (!elementStack_.empty()) {
-        auto element = std::make_shared<ZFXMLElement>(name, attributes);
-        ZFXMLElement* parent = elementStack_.back().get();
+        VisioXMLElement* parent = elementStack_.back();
         if (elementStack_.size() == 2 && parent == streamedShapes_) {
-            // A page's shape, imported when it ends and not kept in the page's tree.
-            elementStack_.push_back(std::move(element));
+            // A page's shape, imported when it ends and not kept in the page's
+            // tree: read into a tree of its own, used again shape after shape.
+            elementStack_.push_back(VisioXMLTree::reuse(shapeTree_).newElement(name, attributes));
             return;
         }
+        VisioXMLTree& tree = treeOfOpenElement();
+        VisioXMLElement* element = tree.newElement(name, attributes);
         if (elementStack_.size() == 1 && n == "Shapes"sv && parent->name() == "Page" &&
             !parent->firstChildNamed("Shapes") && parent->firstChildNamed("PageSheet"))
             // The page's set-up is known before its shapes: they can be imported one by one.
-            streamedShapes_ = element.get();
+            streamedShapes_ = element;
+        tree.appendChild(*parent, *element);
         elementStack_.push_back(element);
-        parent->appendChild(std::move(element));
         return;
     }
     if (n == "PrintSetup"sv || n == "PrintProps"sv || n == "StyleSheet"sv || n == "Master"sv || n == "Page"sv)
-        elementStack_.push_back(std::make_shared<ZFXMLElement>(name, attributes));
+        elementStack_.push_back(VisioXMLTree::reuse(rootTree_).newElement(name, attributes));
 }
 
 void DPVisioXMLImporter::endElement(const std::string&) {
-    if (elementStack_.size() == 3 && elementStack_[1].get() == streamedShapes_) {
+    if (elementStack_.size() == 3 && elementStack_[1] == streamedShapes_) {
         if (!streamedCanvas_) streamedCanvas_ = beginPage(*elementStack_.front());
         importPageShape(*elementStack_.back(), *streamedCanvas_);
         elementStack_.pop_back();
@@ -221,7 +223,7 @@ void DPVisioXMLImporter::endElement(const std::string&) {
         return;
     }
     if (elementStack_.empty()) return;
-    std::shared_ptr<ZFXMLElement> root = elementStack_.back();
+    const VisioXMLElement* root = elementStack_.back();
     const std::string& n = root->name();
     if (n == "PrintSetup") importPrintSetup(*root);
     else if (n == "PrintProps") importPrintProps(*root);
@@ -235,8 +237,12 @@ void DPVisioXMLImporter::endElement(const std::string&) {
     elementStack_.pop_back();
 }
 
+VisioXMLTree& DPVisioXMLImporter::treeOfOpenElement() {
+    return elementStack_.size() >= 3 && elementStack_[1] == streamedShapes_ ? *shapeTree_ : *rootTree_;
+}
+
 void DPVisioXMLImporter::addString(std::string_view text) {
-    if (!elementStack_.empty()) elementStack_.back()->appendText(text);
+    if (!elementStack_.empty()) treeOfOpenElement().appendText(*elementStack_.back(), text);
 }
 
 void DPVisioXMLImporter::addWhitespace(std::string_view text) { addString(text); }
@@ -244,7 +250,7 @@ void DPVisioXMLImporter::addWhitespace(std::string_view text) { addString(text);
 void DPVisioXMLImporter::endUnparsedElement(const std::string&, std::string_view contents) {
     // ForeignData: startElement pushed it (inside a tree) or dropped it (outside one).
     if (elementStack_.empty()) return;
-    std::shared_ptr<ZFXMLElement> element = elementStack_.back();
+    VisioXMLElement* element = elementStack_.back();
     const std::string type = element->attribute("ForeignType");
     std::string extension;
     if (type == "Bitmap") extension = "bmp";
@@ -253,7 +259,7 @@ void DPVisioXMLImporter::endUnparsedElement(const std::string&, std::string_view
     if (extension.empty()) {
         log_.push_back(visio::UnknownForeignTypeMessage);
     } else if (std::string path = writeForeignFile(contents, extension); !path.empty()) {
-        element->appendText(path);
+        treeOfOpenElement().appendText(*element, path);
     }
     endElement(element->name());
 }
@@ -348,7 +354,7 @@ constexpr float PaperTable[27][2] = {
     {34, 44}};
 
 // The paper-table row of a code cell (missing or empty: row 0; outside the table: 0 by 0).
-std::pair<double, double> paperOfCode(const ZFXMLElement& element, const char* cell) {
+std::pair<double, double> paperOfCode(const VisioXMLElement& element, const char* cell) {
     const std::int64_t code = integerCell(&element, cell, 0);
     if (code < 0 || code > 26) return {0, 0};
     return {PaperTable[code][0], PaperTable[code][1]};
@@ -358,7 +364,7 @@ bool lowByteSet(std::int64_t v) { return (v & 0xff) != 0; }
 
 }  // namespace
 
-void DPVisioXMLImporter::importPrintProps(const ZFXMLElement& element) {
+void DPVisioXMLImporter::importPrintProps(const VisioXMLElement& element) {
     auto [w, h] = paperOfCode(element, "PaperKind");
     // Only orientation 3 turns the paper.
     if (integerCell(&element, "PrintPageOrientation", 0) == 3) std::swap(w, h);
@@ -367,7 +373,7 @@ void DPVisioXMLImporter::importPrintProps(const ZFXMLElement& element) {
                                    lowByteSet(integerCell(&element, "CenterY", 1))};
 }
 
-void DPVisioXMLImporter::importPrintSetup(const ZFXMLElement& element) {
+void DPVisioXMLImporter::importPrintSetup(const VisioXMLElement& element) {
     auto [w, h] = paperOfCode(element, "PaperSize");
     if (hasCell(&element, "PaperWidth")) w = numberCell(&element, "PaperWidth");
     if (w <= 0.0000001) w = 8.5;
@@ -379,7 +385,7 @@ void DPVisioXMLImporter::importPrintSetup(const ZFXMLElement& element) {
                                    lowByteSet(integerCell(&element, "PrintCenteredV", 1))};
 }
 
-void DPVisioXMLImporter::importStyleSheet(const ZFXMLElement& element) {
+void DPVisioXMLImporter::importStyleSheet(const VisioXMLElement& element) {
     const std::string* id = element.attributeNamed("ID");
     if (id) styleSheets_[*id] = std::make_shared<DPVisioXMLStyleSheet>(element);
 }
@@ -513,6 +519,9 @@ std::optional<draw::Color> DPVisioXMLImporter::colorForCell(const std::optional<
 }
 
 void DPVisioXMLImporter::setGraphic(std::shared_ptr<Graphic> graphic, const std::string& key) {
-    if (graphicsTable_.count(key)) log_.push_back("Duplicated graphic key " + key);
-    graphicsTable_[key] = std::move(graphic);
+    auto [it, added] = graphicsTable_.try_emplace(key, graphic);
+    if (!added) {
+        log_.push_back("Duplicated graphic key " + key);
+        it->second = std::move(graphic);
+    }
 }

@@ -16,11 +16,13 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "DPVisioXMLMaster.h"
 #include "DPVisioXMLShape.h"
 #include "DPVisioXMLStyleSheet.h"
+#include "VisioXMLTree.h"
 #include "DravelShapes/ZDImportGeometry.h"
 #include "ZorvFoundation/ZFXMLParser.h"
 #include "draw/AttributedString.h"
@@ -114,24 +116,26 @@ private:
     void endElement(const std::string& name) override;
     void addString(std::string_view text) override;
     void addWhitespace(std::string_view text) override;
+    // The tree the innermost open element is in.
+    VisioXMLTree& treeOfOpenElement();
     void endUnparsedElement(const std::string& name, std::string_view contents) override;
 
     // Writes a picture's Base64 text to the import's private folder; "" when it cannot.
     std::string writeForeignFile(std::string_view contents, const std::string& extension);
     void addColorEntry(const ZFXMLAttributes& attributes);
     void addFaceName(const ZFXMLAttributes& attributes);
-    void importPrintSetup(const ZFXMLElement& element);
-    void importPrintProps(const ZFXMLElement& element);
-    void importStyleSheet(const ZFXMLElement& element);
-    void importMaster(const ZFXMLElement& element);
+    void importPrintSetup(const VisioXMLElement& element);
+    void importPrintProps(const VisioXMLElement& element);
+    void importStyleSheet(const VisioXMLElement& element);
+    void importMaster(const VisioXMLElement& element);
     // A page: its canvas set up (beginPage), its shapes, its connections and
     // the clean-up. canvas is the page's when its shapes were imported as
     // they came (they are then no longer in its tree).
-    void importPage(const ZFXMLElement& element, std::shared_ptr<ZDModel> canvas);
-    std::shared_ptr<ZDModel> beginPage(const ZFXMLElement& page);
-    void importPageShape(const ZFXMLElement& shape, ZDModel& canvas);
+    void importPage(const VisioXMLElement& element, std::shared_ptr<ZDModel> canvas);
+    std::shared_ptr<ZDModel> beginPage(const VisioXMLElement& page);
+    void importPageShape(const VisioXMLElement& shape, ZDModel& canvas);
     void addPageGraphics(ZDModel& canvas);
-    void attachBackgroundPage(const ZFXMLElement& page, const std::shared_ptr<ZDModel>& canvas);
+    void attachBackgroundPage(const VisioXMLElement& page, const std::shared_ptr<ZDModel>& canvas);
 
     // ---- style resolution -----------------------------------------------------------------------
     enum class Section { Fill, Line, TextXForm, TextBlock };
@@ -189,7 +193,7 @@ private:
     // block (a line's label, when it can sit on the line).
     std::shared_ptr<Graphic> placeText(const DPVisioXMLShape& shape, Graphic& graphic, const draw::AttributedString& text,
                                        const DPVisioXMLShape* group);
-    void importConnect(const ZFXMLElement& connect);
+    void importConnect(const VisioXMLElement& connect);
     // Puts a connected graphic made from the sheet's shape in its place (its
     // group or canvas layer) and in the graphics table; null when the sheet's
     // graphic is no plain shape.
@@ -214,8 +218,8 @@ private:
     std::map<std::string, draw::Color> patternColors_;  // fill patterns made so far  // face-name ID -> family
     std::map<std::string, std::shared_ptr<const DPVisioXMLStyleSheet>> styleSheets_;
     std::map<std::string, std::unique_ptr<DPVisioXMLMaster>> masters_;
-    std::map<std::string, std::shared_ptr<ZFXMLElement>> layers_;
-    std::map<std::string, std::shared_ptr<Graphic>> graphicsTable_;
+    std::map<std::string, std::shared_ptr<const VisioXMLElement>> layers_;
+    std::unordered_map<std::string, std::shared_ptr<Graphic>> graphicsTable_;
     std::map<std::string, std::shared_ptr<ZDModel>> backgroundPageModels_;
     std::map<std::string, std::shared_ptr<ZDModel>> pageIDsToModels_;
     std::map<std::string, std::map<std::string, std::int64_t>> connectorProperties_;
@@ -228,10 +232,14 @@ private:
     draw::Size paperSize_;
     std::optional<PrintSettings> printSettings_;
     std::string documentVersion_;
-    std::vector<std::shared_ptr<ZFXMLElement>> elementStack_;
+    // The open elements, outermost first, and the trees they are in: the
+    // element being read (a print set-up, style sheet, master or page) and
+    // the page shape being read on its own.
+    std::vector<VisioXMLElement*> elementStack_;
+    std::shared_ptr<VisioXMLTree> rootTree_, shapeTree_;
     // The open page's Shapes element when its shapes are imported one by one
     // as they end, and the page's canvas once the first has.
-    const ZFXMLElement* streamedShapes_ = nullptr;
+    const VisioXMLElement* streamedShapes_ = nullptr;
     std::shared_ptr<ZDModel> streamedCanvas_;
     // The open page's graphics, in the order its shapes came.
     std::vector<std::shared_ptr<Graphic>> pageGraphics_;

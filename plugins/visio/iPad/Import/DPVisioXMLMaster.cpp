@@ -6,6 +6,11 @@ using namespace visio;
 
 std::unique_ptr<DPVisioXMLMaster> DPVisioXMLMaster::masterFromXMLElement(const ZFXMLElement& element,
                                                                          DPVisioXMLShapeContext& context) {
+    return masterFromXMLElement(*VisioXMLTree::copyOf(element), context);
+}
+
+std::unique_ptr<DPVisioXMLMaster> DPVisioXMLMaster::masterFromXMLElement(const VisioXMLElement& element,
+                                                                         DPVisioXMLShapeContext& context) {
     if (element.name() != "Master") {
         context.log.push_back("'Masters' XML tree contains unsupported node named '" + element.name() + "'");
         return nullptr;
@@ -14,8 +19,8 @@ std::unique_ptr<DPVisioXMLMaster> DPVisioXMLMaster::masterFromXMLElement(const Z
     if (const std::string* id = element.attributeNamed("ID")) m->masterID = *id;
     if (const std::string* n = element.attributeNamed("Name")) m->stencilName = *n;
     else if (const std::string* nu = element.attributeNamed("NameU")) m->stencilName = *nu;
-    if (const ZFXMLElement* list = element.firstChildNamed("Shapes")) {
-        for (const ZFXMLElement* s : list->childElementsNamed("Shape")) {
+    if (const VisioXMLElement* list = element.firstChildNamed("Shapes")) {
+        for (const VisioXMLElement* s : list->childElementsNamed("Shape")) {
             m->topLevelShapes.push_back(std::make_unique<DPVisioXMLShape>(*s, context, std::nullopt));
             // Depth first without recursion.
             std::vector<DPVisioXMLShape*> work{m->topLevelShapes.back().get()};
@@ -27,7 +32,7 @@ std::unique_ptr<DPVisioXMLMaster> DPVisioXMLMaster::masterFromXMLElement(const Z
             }
         }
     }
-    const ZFXMLElement* props = child(element.firstChildNamed("PageSheet"), "PageProps");
+    const VisioXMLElement* props = child(element.firstChildNamed("PageSheet"), "PageProps");
     m->pageScale = numberCell(props, "PageScale", 1.0);
     m->drawingScale = numberCell(props, "DrawingScale", 1.0);
     double q = static_cast<float>(m->pageScale != 0 ? m->drawingScale / m->pageScale : 1.0);

@@ -12,6 +12,9 @@
 class DPVisioXMLMaster {
 public:
     // None when the element is not a Master.
+    static std::unique_ptr<DPVisioXMLMaster> masterFromXMLElement(const VisioXMLElement& element,
+                                                                  DPVisioXMLShapeContext& context);
+    // The same read from a copy of the element.
     static std::unique_ptr<DPVisioXMLMaster> masterFromXMLElement(const ZFXMLElement& element,
                                                                   DPVisioXMLShapeContext& context);
 

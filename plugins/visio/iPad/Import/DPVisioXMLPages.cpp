@@ -36,7 +36,7 @@ bool DPVisioXMLImporter::graphicWillDrawAnything(const Graphic& graphic) {
     return !graphic.connectedLinelikeGraphics().empty();
 }
 
-void DPVisioXMLImporter::importMaster(const ZFXMLElement& element) {
+void DPVisioXMLImporter::importMaster(const VisioXMLElement& element) {
     std::unique_ptr<DPVisioXMLMaster> master = DPVisioXMLMaster::masterFromXMLElement(element, shapeContext_);
     if (!master || !master->masterID) return;
     DPVisioXMLMaster* m = master.get();
@@ -61,16 +61,16 @@ void DPVisioXMLImporter::importMaster(const ZFXMLElement& element) {
     }
 }
 
-void DPVisioXMLImporter::importPage(const ZFXMLElement& page, std::shared_ptr<ZDModel> canvas) {
+void DPVisioXMLImporter::importPage(const VisioXMLElement& page, std::shared_ptr<ZDModel> canvas) {
     if (!canvas) canvas = beginPage(page);
-    if (const ZFXMLElement* shapes = page.firstChildNamed("Shapes"))
-        for (const ZFXMLElement* s : shapes->childElements()) importPageShape(*s, *canvas);
+    if (const VisioXMLElement* shapes = page.firstChildNamed("Shapes"))
+        for (const VisioXMLElement* s : shapes->childElements()) importPageShape(*s, *canvas);
     // The background page comes in when the page is whole (a page cut short
     // by a fault leaves it where it was).
     attachBackgroundPage(page, canvas);
     addPageGraphics(*canvas);
-    if (const ZFXMLElement* connects = page.firstChildNamed("Connects"))
-        for (const ZFXMLElement* c : connects->childElements()) importConnect(*c);
+    if (const VisioXMLElement* connects = page.firstChildNamed("Connects"))
+        for (const VisioXMLElement* c : connects->childElements()) importConnect(*c);
 
     const auto graphics = canvas->graphics();
     std::vector<Graphic*> invisible;
@@ -80,7 +80,7 @@ void DPVisioXMLImporter::importPage(const ZFXMLElement& page, std::shared_ptr<ZD
     if (isStencil_ && canvas->graphics().empty()) portfolio_->deleteModels({canvas.get()}, {}, nullptr);
 }
 
-void DPVisioXMLImporter::attachBackgroundPage(const ZFXMLElement& page, const std::shared_ptr<ZDModel>& canvas) {
+void DPVisioXMLImporter::attachBackgroundPage(const VisioXMLElement& page, const std::shared_ptr<ZDModel>& canvas) {
     const std::string* back = page.attributeNamed("BackPage");
     if (!back) return;
     auto it = pageIDsToModels_.find(*back);
@@ -96,7 +96,7 @@ void DPVisioXMLImporter::attachBackgroundPage(const ZFXMLElement& page, const st
     canvas->addMasterModel(background, 0, nullptr);
 }
 
-void DPVisioXMLImporter::importPageShape(const ZFXMLElement& element, ZDModel& canvas) {
+void DPVisioXMLImporter::importPageShape(const VisioXMLElement& element, ZDModel& canvas) {
     DPVisioXMLShape record(element, shapeContext_, std::nullopt);
     // Each graphic takes its identifiers now, in the order the shapes come,
     // and goes onto the canvas with the page's others (addPageGraphics).
@@ -121,7 +121,7 @@ void DPVisioXMLImporter::addPageGraphics(ZDModel& canvas) {
         for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) canvas.addGraphic(*it, 0, nullptr);
 }
 
-std::shared_ptr<ZDModel> DPVisioXMLImporter::beginPage(const ZFXMLElement& page) {
+std::shared_ptr<ZDModel> DPVisioXMLImporter::beginPage(const VisioXMLElement& page) {
     graphicsTable_.clear();
     std::shared_ptr<ZDModel> canvas = portfolio_->addModelWithUndoManager(nullptr);
     const std::string* pageID = page.attributeNamed("ID");
@@ -130,7 +130,7 @@ std::shared_ptr<ZDModel> DPVisioXMLImporter::beginPage(const ZFXMLElement& page)
     if (const std::string* title = page.attributeNamed("Name")) canvas->setSheetTitle(*title, nullptr);
     else if (const std::string* titleU = page.attributeNamed("NameU")) canvas->setSheetTitle(*titleU, nullptr);
 
-    const ZFXMLElement* sheet = page.firstChildNamed("PageSheet");
+    const VisioXMLElement* sheet = page.firstChildNamed("PageSheet");
     if (sheet) {
         const float spacing = static_cast<float>(lengthCell(child(sheet, "RulerGrid"), "XGridSpacing"));
         if (spacing > 0 && spacing < 10000) {
@@ -138,18 +138,18 @@ std::shared_ptr<ZDModel> DPVisioXMLImporter::beginPage(const ZFXMLElement& page)
             grid.gridSpacing = std::trunc(spacing) > 0 ? std::trunc(spacing) : spacing;
             canvas->setGridInfo(grid, nullptr);
         }
-        if (const ZFXMLElement* layout = sheet->firstChildNamed("PageLayout")) {
+        if (const VisioXMLElement* layout = sheet->firstChildNamed("PageLayout")) {
             currentDefaultJumpCode_ = integerCell(layout, "LineJumpCode") != 0 ? 2 : 1;
             currentDefaultJumpStyle_ = static_cast<std::uint64_t>(integerCell(layout, "LineJumpStyle"));
             currentDefaultRouteStyle_ = static_cast<std::uint64_t>(integerCell(layout, "RouteStyle"));
             currentDefaultConRouteStyle_ = static_cast<std::uint64_t>(integerCell(layout, "LineRouteExt"));
         }
         layers_.clear();
-        for (const ZFXMLElement* layer : sheet->childElementsNamed("Layer"))
-            layers_[layer->attribute("IX")] = layer->deepCopy();
+        for (const VisioXMLElement* layer : sheet->childElementsNamed("Layer"))
+            layers_[layer->attribute("IX")] = VisioXMLTree::copyOf(*layer);
     }
 
-    const ZFXMLElement* props = child(sheet, "PageProps");
+    const VisioXMLElement* props = child(sheet, "PageProps");
     const double pageScale = numberCell(props, "PageScale", 1.0), drawingScale = numberCell(props, "DrawingScale", 1.0);
     double q = pageScale != 0 ? drawingScale / pageScale : 1;
     if (q == 0 || !std::isfinite(q)) q = 1;

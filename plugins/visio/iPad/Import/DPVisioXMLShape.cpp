@@ -13,7 +13,7 @@ using namespace visio;
 
 namespace {
 
-std::optional<std::string> attributeOf(const ZFXMLElement& e, const char* name) {
+std::optional<std::string> attributeOf(const VisioXMLElement& e, const char* name) {
     if (const std::string* v = e.attributeNamed(name)) return *v;
     return std::nullopt;
 }
@@ -49,6 +49,10 @@ DPVisioXMLShape::~DPVisioXMLShape() {
 }
 
 DPVisioXMLShape::DPVisioXMLShape(const ZFXMLElement& element, DPVisioXMLShapeContext& context,
+                                 const std::optional<std::string>& inheritedMasterID)
+    : DPVisioXMLShape(*VisioXMLTree::copyOf(element), context, inheritedMasterID) {}
+
+DPVisioXMLShape::DPVisioXMLShape(const VisioXMLElement& element, DPVisioXMLShapeContext& context,
                                  const std::optional<std::string>& inheritedMasterID) {
     drawingScale = 1.0;
     defaultUnits = 65;
@@ -62,7 +66,7 @@ DPVisioXMLShape::DPVisioXMLShape(const ZFXMLElement& element, DPVisioXMLShapeCon
     if (!name) name = attributeOf(element, "Name");
     styleSheet = std::make_shared<DPVisioXMLStyleSheet>(element);
 
-    if (const ZFXMLElement* x = element.firstChildNamed("XForm")) {
+    if (const VisioXMLElement* x = element.firstChildNamed("XForm")) {
         resizeMode = integerCell(x, "ResizeMode");
         pinX = lengthCell(x, "PinX", drawingScale);
         pinY = lengthCell(x, "PinY", drawingScale);
@@ -74,20 +78,20 @@ DPVisioXMLShape::DPVisioXMLShape(const ZFXMLElement& element, DPVisioXMLShapeCon
         flipY = integerCell(x, "FlipY");
         angle = numberCell(x, "Angle");
     }
-    if (const ZFXMLElement* x1 = element.firstChildNamed("XForm1D")) {
+    if (const VisioXMLElement* x1 = element.firstChildNamed("XForm1D")) {
         beginX = lengthCell(x1, "BeginX", drawingScale);
         beginY = lengthCell(x1, "BeginY", drawingScale);
         shapeWasOriginallyALineInVisio = true;
     }
-    if (const ZFXMLElement* layers = element.firstChildNamed("LayerMem"))
+    if (const VisioXMLElement* layers = element.firstChildNamed("LayerMem"))
         layerMember = cellText(layers, "LayerMember");
     // The text's tree is shared with the shape's (nothing changes either).
-    for (const ZFXMLNode& node : element.children())
+    for (const VisioXMLNode& node : element.children())
         if (node.isElement() && node.element->name() == "Text") {
-            textElement = node.element;
+            textElement = node.element->shared();
             break;
         }
-    if (const ZFXMLElement* block = element.firstChildNamed("TextBlock")) {
+    if (const VisioXMLElement* block = element.firstChildNamed("TextBlock")) {
         leftMargin = lengthCell(block, "LeftMargin");
         rightMargin = lengthCell(block, "RightMargin");
         topMargin = lengthCell(block, "TopMargin");
@@ -95,28 +99,28 @@ DPVisioXMLShape::DPVisioXMLShape(const ZFXMLElement& element, DPVisioXMLShapeCon
         defaultTabStop = numberCell(block, "DefaultTabStop");
         verticalAlign = integerCell(block, "VerticalAlign");
     }
-    if (const ZFXMLElement* p = element.firstChildNamed("Protection")) {
+    if (const VisioXMLElement* p = element.firstChildNamed("Protection")) {
         lockWidth = integerCell(p, "LockWidth");
         lockHeight = integerCell(p, "LockHeight");
         lockMoveX = integerCell(p, "LockMoveX");
         lockMoveY = integerCell(p, "LockMoveY");
     }
-    if (const ZFXMLElement* g = element.firstChildNamed("Group")) {
+    if (const VisioXMLElement* g = element.firstChildNamed("Group")) {
         displayMode = integerCell(g, "DisplayMode", 1);
         isTextEditTarget = integerCell(g, "IsTextEditTarget");
     }
 
     if (type && *type == "Group") {
         // Nested groups recurse; libxml2's depth limit bounds the depth.
-        if (const ZFXMLElement* children = element.firstChildNamed("Shapes")) {
-            for (const ZFXMLElement* c : children->childElementsNamed("Shape")) {
+        if (const VisioXMLElement* children = element.firstChildNamed("Shapes")) {
+            for (const VisioXMLElement* c : children->childElementsNamed("Shape")) {
                 auto record = std::make_unique<DPVisioXMLShape>(*c, context, master);
                 record->parent = this;
                 shapes.push_back(std::move(record));
             }
         }
     } else if (type && *type == "Foreign") {
-        if (const ZFXMLElement* f = element.firstChildNamed("Foreign")) {
+        if (const VisioXMLElement* f = element.firstChildNamed("Foreign")) {
             imgOffsetX = numberCell(f, "ImgOffsetX");
             imgOffsetY = numberCell(f, "ImgOffsetY");
             imgWidth = numberCell(f, "ImgWidth");
@@ -130,47 +134,47 @@ DPVisioXMLShape::DPVisioXMLShape(const ZFXMLElement& element, DPVisioXMLShapeCon
     const auto connections = element.childElementsNamed("Connection");
     if (!connections.empty()) {
         if (!magnetPoints) magnetPoints.emplace();
-        for (const ZFXMLElement* c : connections)
+        for (const VisioXMLElement* c : connections)
             magnetPoints->push_back({lengthCell(c, "X", drawingScale), lengthCell(c, "Y", drawingScale)});
     }
-    if (const ZFXMLElement* comment = child(element.firstChildNamed("Misc"), "Comment")) {
+    if (const VisioXMLElement* comment = child(element.firstChildNamed("Misc"), "Comment")) {
         if (!comments) comments.emplace();
-        for (const ZFXMLNode& node : comment->children())
-            *comments += node.isElement() ? ZFCharacterDataFromElement(node.element.get()) : node.text;
+        for (const VisioXMLNode& node : comment->children())
+            *comments += node.isElement() ? VisioCharacterData(node.element) : node.text;
     }
     const auto props = element.childElementsNamed("Prop");
     if (!props.empty()) {
         if (!properties) properties.emplace();
-        for (const ZFXMLElement* prop : props) {
+        for (const VisioXMLElement* prop : props) {
             const std::int64_t propType = integerCell(prop, "Type");
             if (propType == 1 || propType == 4) continue;
-            const ZFXMLElement* value = prop->firstChildNamed("Value");
-            const ZFXMLElement* label = prop->firstChildNamed("Label");
+            const VisioXMLElement* value = prop->firstChildNamed("Value");
+            const VisioXMLElement* label = prop->firstChildNamed("Label");
             if (!value || !label) continue;
-            std::string v = ZFCharacterDataFromElement(value);
+            std::string v = VisioCharacterData(value);
             if (propType == 3) {
                 const std::int64_t b = leadingInteger(v);
                 if (b == 1) v = "YES";
                 else if (b == 0) v = "NO";
             }
-            (*properties)[ZFCharacterDataFromElement(label)] = v;
+            (*properties)[VisioCharacterData(label)] = v;
         }
     }
     const auto fields = element.childElementsNamed("Field");
     if (!fields.empty()) {
         if (!ixToFields) ixToFields.emplace();
-        for (const ZFXMLElement* field : fields) {
-            const ZFXMLElement* value = field->firstChildNamed("Value");
+        for (const VisioXMLElement* field : fields) {
+            const VisioXMLElement* value = field->firstChildNamed("Value");
             const std::string* ix = field->attributeNamed("IX");
-            if (value && ix) (*ixToFields)[*ix] = ZFCharacterDataFromElement(value);
+            if (value && ix) (*ixToFields)[*ix] = VisioCharacterData(value);
         }
     }
 }
 
-void DPVisioXMLShape::readForeignData(const ZFXMLElement& shapeElement, DPVisioXMLShapeContext& context) {
-    const ZFXMLElement* data = shapeElement.firstChildNamed("ForeignData");
+void DPVisioXMLShape::readForeignData(const VisioXMLElement& shapeElement, DPVisioXMLShapeContext& context) {
+    const VisioXMLElement* data = shapeElement.firstChildNamed("ForeignData");
     if (!data) return;
-    const std::string path = ZFCharacterDataFromElement(data);
+    const std::string path = VisioCharacterData(data);
     if (path.empty()) {
         context.log.push_back("Visio: cannot decode foreign data for object " + shapeID.value_or("?"));
         imageReadFailed = true;
@@ -248,7 +252,7 @@ std::unique_ptr<DPVisioXMLShape> DPVisioXMLShape::copy() const {
     c->beginX = beginX;
     c->beginY = beginY;
     c->shapeWasOriginallyALineInVisio = shapeWasOriginallyALineInVisio;
-    if (textElement) c->textElement = textElement->deepCopy();
+    c->textElement = textElement;
     c->leftMargin = leftMargin;
     c->rightMargin = rightMargin;
     c->topMargin = topMargin;

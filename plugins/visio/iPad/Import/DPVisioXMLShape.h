@@ -18,6 +18,7 @@
 #include "draw/Geometry.h"
 #include "draw/Image.h"
 
+class VisioXMLElement;
 class ZFXMLElement;
 
 // State one import shares among its shape records: decoded pictures by the
@@ -39,6 +40,9 @@ struct DPVisioXMLShapeContext {
 
 class DPVisioXMLShape {
 public:
+    DPVisioXMLShape(const VisioXMLElement& element, DPVisioXMLShapeContext& context,
+                    const std::optional<std::string>& inheritedMasterID);
+    // The same read from a copy of the element.
     DPVisioXMLShape(const ZFXMLElement& element, DPVisioXMLShapeContext& context,
                     const std::optional<std::string>& inheritedMasterID);
     ~DPVisioXMLShape();
@@ -80,7 +84,8 @@ public:
     double drawingScale = 0;
     std::uint64_t geometryCount = 0;
     std::optional<std::string> imageFileExtension;
-    std::shared_ptr<ZFXMLElement> textElement;
+    // The Text element, sharing the tree it was read from (nothing changes it).
+    std::shared_ptr<const VisioXMLElement> textElement;
     DPVisioXMLShape* parent = nullptr;  // the group holding this record (non-owning)
     std::int64_t isTextEditTarget = 0;
     std::optional<std::string> layerMember;
@@ -92,8 +97,8 @@ public:
 private:
     DPVisioXMLShape() = default;
     draw::AffineTransform localTransform(double scale, bool includingRotation, bool includingFlip) const;
-    void readForeignData(const ZFXMLElement& shapeElement, DPVisioXMLShapeContext& context);
-    void importGeometry(const ZFXMLElement& shapeElement, DPVisioXMLShapeContext& context);
+    void readForeignData(const VisioXMLElement& shapeElement, DPVisioXMLShapeContext& context);
+    void importGeometry(const VisioXMLElement& shapeElement, DPVisioXMLShapeContext& context);
 
     std::optional<draw::BezierPath> strokePath_, fillPath_;
 };

@@ -988,7 +988,7 @@ std::shared_ptr<ConnectedGraphic> DPVisioXMLImporter::connectedGraphicReplacing(
     return made;
 }
 
-void DPVisioXMLImporter::importConnect(const ZFXMLElement& connect) {
+void DPVisioXMLImporter::importConnect(const VisioXMLElement& connect) {
     const std::string from = connect.attribute("FromSheet"), to = connect.attribute("ToSheet");
     auto fromIt = graphicsTable_.find(from), toIt = graphicsTable_.find(to);
     if (from.empty() || to.empty() || fromIt == graphicsTable_.end() || toIt == graphicsTable_.end()) return;
@@ -1172,19 +1172,22 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::importShapeText(const DPVisioXMLSha
         else text.append(piece);
     };
     if (ZDVisioLogLevel >= 3)
-        for (const ZFXMLNode& c : source->textElement->children())
+        for (const VisioXMLNode& c : source->textElement->children())
             log_.push_back("Type " + (c.isElement() ? c.element->name() : std::string("text")) + ", " +
-                           (c.isElement() ? ZFCharacterDataFromElement(c.element.get()) : c.text));
-    std::vector<std::pair<const ZFXMLElement*, std::size_t>> stack{{source->textElement.get(), 0}};
+                           (c.isElement() ? VisioCharacterData(c.element) : c.text));
+    // Depth first, in document order: the next node to read at each level.
+    std::vector<const VisioXMLNode*> stack{
+        source->textElement->children().empty() ? nullptr : &source->textElement->children().front()};
     while (!stack.empty()) {
-        auto& [node, next] = stack.back();
-        if (next >= node->children().size()) {
+        const VisioXMLNode* next = stack.back();
+        if (!next) {
             stack.pop_back();
             continue;
         }
-        const ZFXMLNode& childNode = node->children()[next++];
+        stack.back() = next->next;
+        const VisioXMLNode& childNode = *next;
         if (childNode.isElement()) {
-            const ZFXMLElement& e = *childNode.element;
+            const VisioXMLElement& e = *childNode.element;
             const std::string& n = e.name();
             if (n == "cp") {
                 cp = e.attribute("IX", "0");

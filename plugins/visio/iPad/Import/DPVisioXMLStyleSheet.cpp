@@ -6,30 +6,33 @@ using namespace visio;
 
 namespace {
 
-std::optional<std::string> textCell(const ZFXMLElement* section, const char* name) {
+std::optional<std::string> textCell(const VisioXMLElement* section, const char* name) {
     std::string t = cellText(section, name);
     if (t.empty()) return std::nullopt;
     return t;
 }
 
-std::optional<std::string> attributeOf(const ZFXMLElement& e, const char* name) {
+std::optional<std::string> attributeOf(const VisioXMLElement& e, const char* name) {
     if (const std::string* v = e.attributeNamed(name)) return *v;
     return std::nullopt;
 }
 
 }  // namespace
 
-DPVisioXMLStyleSheet::DPVisioXMLStyleSheet(const ZFXMLElement& element) {
+DPVisioXMLStyleSheet::DPVisioXMLStyleSheet(const ZFXMLElement& element)
+    : DPVisioXMLStyleSheet(*VisioXMLTree::copyOf(element)) {}
+
+DPVisioXMLStyleSheet::DPVisioXMLStyleSheet(const VisioXMLElement& element) {
     lineStyle = attributeOf(element, "LineStyle");
     fillStyle = attributeOf(element, "FillStyle");
     textStyle = attributeOf(element, "TextStyle");
 
-    if (const ZFXMLElement* misc = element.firstChildNamed("Misc")) {
+    if (const VisioXMLElement* misc = element.firstChildNamed("Misc")) {
         objType = static_cast<std::uint64_t>(integerCell(misc, "ObjType"));
         hideText = static_cast<std::uint64_t>(integerCell(misc, "HideText"));
         comment = textCell(misc, "Comment");
     }
-    if (const ZFXMLElement* block = element.firstChildNamed("TextBlock")) {
+    if (const VisioXMLElement* block = element.firstChildNamed("TextBlock")) {
         setsTextBlock = true;
         textBkgnd = textCell(block, "TextBkgnd");
         textBkgndTrans = numberCell(block, "TextBkgndTrans");
@@ -40,7 +43,7 @@ DPVisioXMLStyleSheet::DPVisioXMLStyleSheet(const ZFXMLElement& element) {
         defaultTabStops = lengthCell(block, "DefaultTabStop", 1, 36);
         verticalAlign = static_cast<std::uint64_t>(integerCell(block, "VerticalAlign", 1));
     }
-    if (const ZFXMLElement* x = element.firstChildNamed("TextXForm")) {
+    if (const VisioXMLElement* x = element.firstChildNamed("TextXForm")) {
         setsTextXForm = true;
         txtPinX = lengthCell(x, "TxtPinX");
         txtPinY = lengthCell(x, "TxtPinY");
@@ -50,7 +53,7 @@ DPVisioXMLStyleSheet::DPVisioXMLStyleSheet(const ZFXMLElement& element) {
         txtLocPinY = lengthCell(x, "TxtLocPinY");
         txtAngle = numberCell(x, "TxtAngle");
     }
-    if (const ZFXMLElement* fill = element.firstChildNamed("Fill")) {
+    if (const VisioXMLElement* fill = element.firstChildNamed("Fill")) {
         setsFill = true;
         fillForegnd = textCell(fill, "FillForegnd");
         fillForegndTrans = numberCell(fill, "FillForegndTrans");
@@ -66,7 +69,7 @@ DPVisioXMLStyleSheet::DPVisioXMLStyleSheet(const ZFXMLElement& element) {
         shapeShdwOffsetX = lengthCell(fill, "ShapeShdwOffsetX");
         shapeShdwOffsetY = -lengthCell(fill, "ShapeShdwOffsetY");
     }
-    if (const ZFXMLElement* line = element.firstChildNamed("Line")) {
+    if (const VisioXMLElement* line = element.firstChildNamed("Line")) {
         setsLine = true;
         lineCap = integerCell(line, "LineCap");
         rounding = lengthCell(line, "Rounding");
@@ -79,21 +82,23 @@ DPVisioXMLStyleSheet::DPVisioXMLStyleSheet(const ZFXMLElement& element) {
         endArrow = integerCell(line, "EndArrow");
         endArrowSize = numberCell(line, "EndArrowSize", 2.0);
     }
-    if (const ZFXMLElement* layout = element.firstChildNamed("Layout")) {
+    if (const VisioXMLElement* layout = element.firstChildNamed("Layout")) {
         lookForHops = true;
         conLineJumpCode = integerCell(layout, "ConLineJumpCode");
         conLineJumpStyle = integerCell(layout, "ConLineJumpStyle");
         shapeRouteStyle = integerCell(layout, "ShapeRouteStyle");
         conLineRouteExt = integerCell(layout, "ConLineRouteExt");
     }
-    if (const ZFXMLElement* group = element.firstChildNamed("Group")) {
+    if (const VisioXMLElement* group = element.firstChildNamed("Group")) {
         displayMode = integerCell(group, "DisplayMode", 2);
         isTextEditTarget = integerCell(group, "IsTextEditTarget");
     }
 
-    for (const ZFXMLElement* row : element.childElements()) {
+    for (const VisioXMLElement* row : element.childElements()) {
+        const std::string_view name = row->name();
+        if (name != "Char" && name != "Tabs" && name != "Para") continue;
         const std::string key = row->attribute("IX", "0");
-        if (row->name() == "Char") {
+        if (name == "Char") {
             auto it = ixToChar.find(key);
             if (it == ixToChar.end()) {
                 DPVisioXMLChar c;
@@ -116,12 +121,12 @@ DPVisioXMLStyleSheet::DPVisioXMLStyleSheet(const ZFXMLElement& element) {
                 if (row->firstChildNamed("Color")) c.color = textCell(row, "Color");
                 if (row->firstChildNamed("ColorTrans")) c.colorTrans = numberCell(row, "ColorTrans");
             }
-        } else if (row->name() == "Tabs") {
+        } else if (name == "Tabs") {
             std::vector<DPVisioXMLTab> tabs;
-            for (const ZFXMLElement* t : row->childElements())
+            for (const VisioXMLElement* t : row->childElements())
                 tabs.push_back({static_cast<std::uint64_t>(integerCell(t, "Alignment")), lengthCell(t, "Position")});
             ixToTab[key] = std::move(tabs);
-        } else if (row->name() == "Para") {
+        } else {
             DPVisioXMLPara p;
             p.indLeft = numberCell(row, "IndLeft");
             p.indRight = numberCell(row, "IndRight");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class VisioXMLElement;
 class ZFXMLElement;
 
 struct DPVisioXMLChar {
@@ -37,6 +38,8 @@ struct DPVisioXMLTab {
 
 class DPVisioXMLStyleSheet {
 public:
+    explicit DPVisioXMLStyleSheet(const VisioXMLElement& element);
+    // The same read from a copy of the element.
     explicit DPVisioXMLStyleSheet(const ZFXMLElement& element);
 
     bool lookForHops = false, setsFill = false, setsLine = false, setsTextXForm = false, setsTextBlock = false;

@@ -2,12 +2,17 @@
 // Reading Visio XML cells: a cell is a child element whose value is its
 // character data. A missing element or empty text gives the default.
 
+#include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <system_error>
 
-#include "ZorvFoundation/ZFXMLParser.h"
+#include <locale.h>
+
+#include "VisioXMLTree.h"
 
 namespace visio {
 
@@ -19,55 +24,70 @@ inline constexpr const char* UnknownForeignTypeMessage =
 // The leading integer of the text (0 without one); saturates instead of overflowing.
 inline std::int64_t leadingInteger(const std::string& text) {
     const char* s = text.c_str();
+    // The usual form, digits after an optional minus, read in place; the
+    // rest (leading space, a plus, overflow) as the C library reads it.
+    if (!text.empty() && ((s[0] >= '0' && s[0] <= '9') || s[0] == '-')) {
+        long long v = 0;
+        if (std::from_chars(s, s + text.size(), v, 10).ec == std::errc()) return static_cast<std::int64_t>(v);
+    }
     char* end = nullptr;
     long long v = std::strtoll(s, &end, 10);
     return end == s ? 0 : static_cast<std::int64_t>(v);
 }
 
-// The leading number of the text (0 without one; not-a-number and infinities read 0).
+// The leading number of the text (0 without one; not-a-number and infinities
+// read 0), with a full stop for the decimal point whatever the locale.
 inline double leadingDouble(const std::string& text) {
     const char* s = text.c_str();
+    // The usual forms (an optional minus, digits, a point, an exponent) read
+    // in place, rounded as the C library rounds; the rest (leading space, a
+    // plus, hexadecimal, words, out of range) by the C library.
+    if (!text.empty() && ((s[0] >= '0' && s[0] <= '9') || s[0] == '-' || s[0] == '.')) {
+        double v = 0;
+        const auto read = std::from_chars(s, s + text.size(), v);
+        if (read.ec == std::errc() && *read.ptr != 'x' && *read.ptr != 'X') return std::isfinite(v) ? v : 0;
+    }
+    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     char* end = nullptr;
-    double v = std::strtod(s, &end);
+    double v = c ? ::strtod_l(s, &end, c) : std::strtod(s, &end);
     if (end == s || !std::isfinite(v)) return 0;
     return v;
 }
 
-inline const ZFXMLElement* child(const ZFXMLElement* element, const char* name) {
+inline const VisioXMLElement* child(const VisioXMLElement* element, const char* name) {
     return element ? element->firstChildNamed(name) : nullptr;
 }
 
 // The character data of a cell element ("" for none). A cell holds one run
 // of text, which is answered where it stands; other contents are gathered
 // into scratch.
-inline const std::string& cellData(const ZFXMLElement* cell, std::string& scratch) {
+inline const std::string& cellData(const VisioXMLElement* cell, std::string& scratch) {
     static const std::string none;
     if (!cell || cell->children().empty()) return none;
-    const auto& nodes = cell->children();
-    if (nodes.size() == 1 && !nodes.front().isElement()) return nodes.front().text;
-    scratch = ZFCharacterDataFromElement(cell);
+    if (const std::string* text = cell->onlyText()) return *text;
+    scratch = VisioCharacterData(cell);
     return scratch;
 }
 
 // The text of the named child cell, empty when it is missing.
-inline std::string cellText(const ZFXMLElement* section, const char* name) {
+inline std::string cellText(const VisioXMLElement* section, const char* name) {
     std::string scratch;
     return cellData(child(section, name), scratch);
 }
 
-inline bool hasCell(const ZFXMLElement* section, const char* name) {
+inline bool hasCell(const VisioXMLElement* section, const char* name) {
     std::string scratch;
     return !cellData(child(section, name), scratch).empty();
 }
 
-inline std::int64_t integerCell(const ZFXMLElement* section, const char* name, std::int64_t fallback = 0) {
+inline std::int64_t integerCell(const VisioXMLElement* section, const char* name, std::int64_t fallback = 0) {
     std::string scratch;
     const std::string& t = cellData(child(section, name), scratch);
     return t.empty() ? fallback : leadingInteger(t);
 }
 
 // A number cell: read in single precision, widened.
-inline double numberCell(const ZFXMLElement* section, const char* name, double fallback = 0) {
+inline double numberCell(const VisioXMLElement* section, const char* name, double fallback = 0) {
     std::string scratch;
     const std::string& t = cellData(child(section, name), scratch);
     return t.empty() ? fallback : static_cast<double>(static_cast<float>(leadingDouble(t)));
@@ -80,7 +100,7 @@ inline double inchesToPoints(double inches, double scale) {
     return std::isfinite(v) ? v : 0;
 }
 
-inline double lengthCell(const ZFXMLElement* section, const char* name, double scale = 1, double fallback = 0) {
+inline double lengthCell(const VisioXMLElement* section, const char* name, double scale = 1, double fallback = 0) {
     std::string scratch;
     const std::string& t = cellData(child(section, name), scratch);
     return t.empty() ? fallback : inchesToPoints(leadingDouble(t), scale);
