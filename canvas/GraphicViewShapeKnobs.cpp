@@ -53,6 +53,8 @@ bool shapeDragBegins() {
 
 draw::Point integralWindowPoint(const kit::Event& e) { return kit::integralLocationInWindow(e); }
 
+void fillOutlinePoints(const ShapedGraphic& graphic, GraphicView::OutlinePoints& out);
+
 // The shape and bounds a drag started from, and its recording as one undo
 // registration from there to where the drag left the graphic.
 struct ShapeSnapshot {
@@ -171,7 +173,7 @@ bool GraphicViewDirectEditing::trackBezierPointKnob(ShapedGraphic& graphic, long
     // Many selected points dirty many small places: the view keeps them apart.
     const std::size_t dirtyLimit = view_.dirtyRectLimit();
     view_.setDirtyRectLimit(std::max<std::size_t>(dirtyLimit, 64));
-    GraphicView::OutlinePoints outline;
+    GraphicView::OutlinePoints outline, was;
     std::shared_ptr<const Shape> outlineShape;
     // What does not change is drawn from kept pictures until the release.
     if (auto self = graphic.weak_from_this().lock()) view_.beginDrawingMovingGraphics({self});
@@ -204,11 +206,11 @@ bool GraphicViewDirectEditing::trackBezierPointKnob(ShapedGraphic& graphic, long
         if (!moved) stopFittingText(graphic, nullptr);  // recorded with the drag
         const std::vector<draw::Rect> wholeBefore = view_.selectedDrawingBounds();
         // The points after the last step serve as long as the shape is the one it made.
-        if (graphic.shape() != outlineShape || !(graphic.bounds() == outline.bounds))
-            outline = view_.outlinePoints(graphic);
-        const GraphicView::OutlinePoints was = std::move(outline);
+        if (graphic.shape() != outlineShape || !(graphic.bounds() == outline.bounds)) fillOutlinePoints(graphic, outline);
+        // The two lists trade places each step and keep their storage.
+        std::swap(was, outline);
         graphic.moveBezierKnobs(knobs, {to.x - at.x, to.y - at.y}, nullptr);
-        outline = view_.outlinePoints(graphic);
+        fillOutlinePoints(graphic, outline);
         outlineShape = graphic.shape();
         // What moved is redrawn where it was and where it is; when the
         // graphic draws something that may move with it elsewhere, the whole
@@ -230,8 +232,11 @@ bool GraphicViewDirectEditing::trackBezierPointKnob(ShapedGraphic& graphic, long
     return moved;
 }
 
-GraphicView::OutlinePoints GraphicView::outlinePoints(const ShapedGraphic& graphic) {
-    OutlinePoints out;
+namespace {
+
+// The graphic's element points into out, reusing its storage.
+void fillOutlinePoints(const ShapedGraphic& graphic, GraphicView::OutlinePoints& out) {
+    out.points.clear();
     out.bounds = graphic.bounds();
     if (auto bez = std::dynamic_pointer_cast<const BezierShape>(graphic.shape())) {
         // As BezierShape::pointAtIndex maps them, with the transform made once.
@@ -245,6 +250,13 @@ GraphicView::OutlinePoints GraphicView::outlinePoints(const ShapedGraphic& graph
         for (const ZDSubpathPoints& subpath : bez->unitPointSubpaths())
             for (const draw::Point& u : subpath) out.points.push_back({a * u.x + c * u.y + tx, bb * u.x + d * u.y + ty});
     }
+}
+
+}  // namespace
+
+GraphicView::OutlinePoints GraphicView::outlinePoints(const ShapedGraphic& graphic) {
+    OutlinePoints out;
+    fillOutlinePoints(graphic, out);
     return out;
 }
 
