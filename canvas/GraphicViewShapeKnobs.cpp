@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "DravelShapes/ConnectedGraphic.h"
 #include "DravelShapes/DrawingViewProperties.h"
@@ -51,6 +52,8 @@ bool shapeDragBegins() {
 }
 
 draw::Point integralWindowPoint(const kit::Event& e) { return kit::integralLocationInWindow(e); }
+
+void fillOutlinePoints(const ShapedGraphic& graphic, GraphicView::OutlinePoints& out);
 
 // The shape and bounds a drag started from, and its recording as one undo
 // registration from there to where the drag left the graphic.
@@ -170,7 +173,7 @@ bool GraphicViewDirectEditing::trackBezierPointKnob(ShapedGraphic& graphic, long
     // Many selected points dirty many small places: the view keeps them apart.
     const std::size_t dirtyLimit = view_.dirtyRectLimit();
     view_.setDirtyRectLimit(std::max<std::size_t>(dirtyLimit, 64));
-    GraphicView::OutlinePoints outline;
+    GraphicView::OutlinePoints outline, was;
     std::shared_ptr<const Shape> outlineShape;
     // What does not change is drawn from kept pictures until the release.
     if (auto self = graphic.weak_from_this().lock()) view_.beginDrawingMovingGraphics({self});
@@ -203,11 +206,11 @@ bool GraphicViewDirectEditing::trackBezierPointKnob(ShapedGraphic& graphic, long
         if (!moved) stopFittingText(graphic, nullptr);  // recorded with the drag
         const std::vector<draw::Rect> wholeBefore = view_.selectedDrawingBounds();
         // The points after the last step serve as long as the shape is the one it made.
-        if (graphic.shape() != outlineShape || !(graphic.bounds() == outline.bounds))
-            outline = view_.outlinePoints(graphic);
-        const GraphicView::OutlinePoints was = std::move(outline);
+        if (graphic.shape() != outlineShape || !(graphic.bounds() == outline.bounds)) fillOutlinePoints(graphic, outline);
+        // The two lists trade places each step and keep their storage.
+        std::swap(was, outline);
         graphic.moveBezierKnobs(knobs, {to.x - at.x, to.y - at.y}, nullptr);
-        outline = view_.outlinePoints(graphic);
+        fillOutlinePoints(graphic, outline);
         outlineShape = graphic.shape();
         // What moved is redrawn where it was and where it is; when the
         // graphic draws something that may move with it elsewhere, the whole
@@ -229,8 +232,11 @@ bool GraphicViewDirectEditing::trackBezierPointKnob(ShapedGraphic& graphic, long
     return moved;
 }
 
-GraphicView::OutlinePoints GraphicView::outlinePoints(const ShapedGraphic& graphic) {
-    OutlinePoints out;
+namespace {
+
+// The graphic's element points into out, reusing its storage.
+void fillOutlinePoints(const ShapedGraphic& graphic, GraphicView::OutlinePoints& out) {
+    out.points.clear();
     out.bounds = graphic.bounds();
     if (auto bez = std::dynamic_pointer_cast<const BezierShape>(graphic.shape())) {
         // As BezierShape::pointAtIndex maps them, with the transform made once.
@@ -244,6 +250,13 @@ GraphicView::OutlinePoints GraphicView::outlinePoints(const ShapedGraphic& graph
         for (const ZDSubpathPoints& subpath : bez->unitPointSubpaths())
             for (const draw::Point& u : subpath) out.points.push_back({a * u.x + c * u.y + tx, bb * u.x + d * u.y + ty});
     }
+}
+
+}  // namespace
+
+GraphicView::OutlinePoints GraphicView::outlinePoints(const ShapedGraphic& graphic) {
+    OutlinePoints out;
+    fillOutlinePoints(graphic, out);
     return out;
 }
 
@@ -260,18 +273,18 @@ struct Box {
     draw::Rect outset(double d) const { return {x0 - d, y0 - d, x1 - x0 + 2 * d, y1 - y0 + 2 * d}; }
 };
 
+double pointDistance(draw::Point a, draw::Point b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
 draw::Point lerp(draw::Point a, draw::Point b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
 
-// The control points of the part [t0, t1] of the cubic segment p.
-std::array<draw::Point, 4> subSegment(const std::array<draw::Point, 4>& p, double t0, double t1) {
-    auto split = [](const std::array<draw::Point, 4>& q, double t, bool keepSecond) {
-        const draw::Point a = lerp(q[0], q[1], t), b = lerp(q[1], q[2], t), c = lerp(q[2], q[3], t);
-        const draw::Point d = lerp(a, b, t), e = lerp(b, c, t), m = lerp(d, e, t);
-        return keepSecond ? std::array<draw::Point, 4>{m, e, c, q[3]} : std::array<draw::Point, 4>{q[0], a, d, m};
-    };
-    std::array<draw::Point, 4> tail = t0 > 0 ? split(p, t0, true) : p;
-    if (t1 >= 1) return tail;
-    return split(tail, (t1 - t0) / (1 - t0), false);
+// The cubic segment q cut at t: the control points of both parts.
+std::pair<std::array<draw::Point, 4>, std::array<draw::Point, 4>> splitSegment(const std::array<draw::Point, 4>& q, double t) {
+    const draw::Point a = lerp(q[0], q[1], t), b = lerp(q[1], q[2], t), c = lerp(q[2], q[3], t);
+    const draw::Point d = lerp(a, b, t), e = lerp(b, c, t), m = lerp(d, e, t);
+    return {{q[0], a, d, m}, {m, e, c, q[3]}};
 }
 
 }  // namespace
@@ -313,7 +326,7 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
     auto cornerReach = [&](draw::Point a, draw::Point p, draw::Point b) {
         if (width <= 0) return 0.0;
         const double ux = a.x - p.x, uy = a.y - p.y, vx = b.x - p.x, vy = b.y - p.y;
-        const double lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
+        const double lu = std::sqrt(ux * ux + uy * uy), lv = std::sqrt(vx * vx + vy * vy);
         if (!(lu > 0) || !(lv > 0)) return 5 * width;
         // The sine of half the angle between the segments.
         const double s = std::sqrt(std::max(0.0, (1 - (ux * vx + uy * vy) / (lu * lv)) / 2));
@@ -325,31 +338,74 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
     // one besides), so a chain of pieces along a slanting segment stays apart.
     // Only the last few are tried: neighbours come one after the other.
     auto area = [](const draw::Rect& r) { return r.size.width * r.size.height; };
+    // Each kept rectangle's edges and area, as the comparisons below read them.
+    struct Edges {
+        double x0, y0, x1, y1, area;
+        bool full;
+    };
+    auto edgesOf = [&](const draw::Rect& r) {
+        return Edges{r.origin.x, r.origin.y, r.origin.x + r.size.width, r.origin.y + r.size.height, area(r),
+                     r.size.width > 0 && r.size.height > 0};
+    };
+    std::vector<Edges> edges;
     auto add = [&](const draw::Rect& r) {
         const std::size_t from = out.size() > 8 ? out.size() - 8 : 0;
+        const Edges n = edgesOf(r);
         for (std::size_t i = out.size(); i-- > from;) {
-            const draw::Rect u = draw::unionRect(out[i], r);
-            const double both = area(out[i]) + area(r) - area(draw::intersectionRect(out[i], r));
-            if (area(u) - both <= 0.5 * std::min(area(out[i]), area(r))) {
+            const Edges& o = edges[i];
+            draw::Rect u;
+            double shared;
+            if (n.full && o.full) {
+                // Both upright and not empty: the union and the overlap as
+                // draw::unionRect and draw::intersectionRect give them;
+                // apart (or touching) along either axis, the overlap is nothing.
+                const double x0 = std::min(o.x0, n.x0), y0 = std::min(o.y0, n.y0);
+                u = {x0, y0, std::max(o.x1, n.x1) - x0, std::max(o.y1, n.y1) - y0};
+                shared = std::max(std::min(o.x1, n.x1) - std::max(o.x0, n.x0), 0.0) *
+                         std::max(std::min(o.y1, n.y1) - std::max(o.y0, n.y0), 0.0);
+            } else {
+                u = draw::unionRect(out[i], r);
+                shared = area(draw::intersectionRect(out[i], r));
+            }
+            const double both = o.area + n.area - shared;
+            if (area(u) - both <= 0.5 * std::min(o.area, n.area)) {
                 out[i] = u;
+                edges[i] = edgesOf(u);
                 return;
             }
         }
         out.push_back(r);
+        edges.push_back(n);
     };
     // A curve (or a straight arm) before and after, in pieces short on
     // screen: their boxes hug it, and the sliver between its two places.
     auto addPieces = [&](const std::array<draw::Point, 4>& was, const std::array<draw::Point, 4>& now, double reach) {
-        double length = 0;
+        // A curve whose control polygon is short on screen by its sides'
+        // plain sums (never shorter than their lengths) is one piece.
+        double reachAlong = 0;
         for (const auto& c : {was, now})
-            length = std::max(length, std::hypot(c[1].x - c[0].x, c[1].y - c[0].y) + std::hypot(c[2].x - c[1].x, c[2].y - c[1].y) +
-                                          std::hypot(c[3].x - c[2].x, c[3].y - c[2].y));
-        if (!std::isfinite(length)) return false;
-        const int pieces = static_cast<int>(std::clamp(std::ceil(length * ppp / 48), 1.0, 8.0));
+            for (int k = 0; k < 3; ++k) reachAlong += std::fabs(c[k + 1].x - c[k].x) + std::fabs(c[k + 1].y - c[k].y);
+        int pieces = 1;
+        if (!(reachAlong * ppp <= 47)) {
+            double length = 0;
+            for (const auto& c : {was, now})
+                length = std::max(length, pointDistance(c[0], c[1]) + pointDistance(c[1], c[2]) + pointDistance(c[2], c[3]));
+            if (!std::isfinite(length)) return false;
+            pieces = static_cast<int>(std::clamp(std::ceil(length * ppp / 48), 1.0, 8.0));
+        }
+        // Each piece is cut off the front of what remains of the curve.
+        std::array<std::array<draw::Point, 4>, 2> rest{was, now};
         for (int k = 0; k < pieces; ++k) {
             Box box;
-            for (const auto& c : {was, now})
-                for (const draw::Point& p : subSegment(c, double(k) / pieces, double(k + 1) / pieces)) box.add(p);
+            for (std::array<draw::Point, 4>& c : rest) {
+                if (k + 1 < pieces) {
+                    const auto [piece, after] = splitSegment(c, 1.0 / (pieces - k));
+                    for (const draw::Point& p : piece) box.add(p);
+                    c = after;
+                } else {
+                    for (const draw::Point& p : c) box.add(p);
+                }
+            }
             add(box.outset(reach));
         }
         return true;
@@ -359,14 +415,23 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
     // point's incoming control, and so on round to the first point again.
     std::vector<char> movedPoints(before.points.size());
     bool any = false;
-    for (std::size_t i = 0; i < movedPoints.size(); ++i) any |= (movedPoints[i] = !(before.points[i] == after.points[i]));
+    for (std::size_t i = 0; i < movedPoints.size(); ++i) {
+        const draw::Point a = before.points[i], b = after.points[i];
+        const bool differs = (a.x != b.x) | (a.y != b.y);
+        movedPoints[i] = differs;
+        any |= differs;
+    }
     std::size_t first = 0;
+    std::size_t lastCorner = std::numeric_limits<std::size_t>::max();
+    double lastCornerReach = 0;
     for (const ZDSubpathPoints& subpath : bez->unitPointSubpaths()) {
         const std::size_t count = subpath.size(), n = count / 3;
         if (count % 3 != 0) return std::nullopt;
         if (!any) break;
-        auto at = [&](const OutlinePoints& o, std::size_t q) { return o.points[first + q % count]; };
-        auto moved = [&](std::size_t q) { return movedPoints[first + q % count] != 0; };
+        // Indices run at most once round past the end.
+        auto wrap = [count](std::size_t q) { return q < count ? q : q < 2 * count ? q - count : q % count; };
+        auto at = [&](const OutlinePoints& o, std::size_t q) { return o.points[first + wrap(q)]; };
+        auto moved = [&](std::size_t q) { return movedPoints[first + wrap(q)] != 0; };
         // The direction a corner's neighbouring segment leaves it by: its
         // first control point off the corner, else the point at its far end.
         auto away = [&](const OutlinePoints& o, std::size_t corner, bool forwards) {
@@ -390,10 +455,17 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
                 box.add(now[j]);
                 double reach = moved(q + j) ? knobReach : 0;
                 if (j == 0 || j == 3) {
-                    // The corner's mitre turns with the segment, before and after.
+                    // The corner's mitre turns with the segment, before and
+                    // after; a segment's end is the next one's start.
                     const std::size_t corner = q + j;
-                    for (const OutlinePoints* o : {&before, &after})
-                        reach = std::max(reach, cornerReach(away(*o, corner, false), at(*o, corner), away(*o, corner, true)) + radius);
+                    if (first + wrap(corner) == lastCorner) {
+                        reach = lastCornerReach;
+                    } else {
+                        for (const OutlinePoints* o : {&before, &after})
+                            reach = std::max(reach, cornerReach(away(*o, corner, false), at(*o, corner), away(*o, corner, true)) + radius);
+                        lastCorner = first + wrap(corner);
+                        lastCornerReach = reach;
+                    }
                 }
                 if (reach > 0) add(box.outset(reach + antialiasing));
             }

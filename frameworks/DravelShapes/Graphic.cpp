@@ -583,6 +583,64 @@ KnobPainter knobPainter(draw::Context& context, const ZDDrawingViewProperties& p
             locked ? draw::Color::grayColor() : properties.selectionColor};
 }
 
+// Whether anything drawn inside a knob's box may show, for the many knobs
+// of one graphic: the drawn rectangles are sorted into bands of rows once,
+// and each box is tested only against those in its bands, with the same
+// answer as ZDDrawingViewProperties::mayShow.
+class KnobShowTest {
+public:
+    explicit KnobShowTest(const ZDDrawingViewProperties& properties) : properties_(properties) {
+        const std::vector<draw::Rect>* rects = properties.drawnRects;
+        if (!rects || rects->size() < 8) return;
+        double y0 = INFINITY, y1 = -INFINITY;
+        for (const draw::Rect& d : *rects) {
+            if (!finite(d)) return;  // tested one by one, as they always were
+            if (d.isEmpty()) continue;
+            y0 = std::min(y0, d.minY());
+            y1 = std::max(y1, d.maxY());
+        }
+        if (!(y1 > y0)) return;
+        top_ = y0;
+        bottom_ = y1;
+        bandHeight_ = (y1 - y0) / kBands;
+        bands_.resize(kBands);
+        for (std::size_t i = 0; i < rects->size(); ++i) {
+            const draw::Rect& d = (*rects)[i];
+            if (d.isEmpty()) continue;
+            for (std::size_t b = band(d.minY()), last = band(d.maxY()); b <= last; ++b) bands_[b].push_back(i);
+        }
+        binned_ = true;
+    }
+
+    bool operator()(const draw::Rect& r) const {
+        if (!binned_ || !finite(r)) return properties_.mayShow(r);
+        if (r.isEmpty() || r.maxY() <= top_ || r.minY() >= bottom_) return false;
+        const std::vector<draw::Rect>& rects = *properties_.drawnRects;
+        for (std::size_t b = band(r.minY()), last = band(r.maxY()); b <= last; ++b)
+            for (std::size_t i : bands_[b])
+                if (draw::intersectsRect(rects[i], r)) return true;
+        return false;
+    }
+
+private:
+    static constexpr std::size_t kBands = 64;
+    static bool finite(const draw::Rect& r) {
+        return std::isfinite(r.origin.x) && std::isfinite(r.origin.y) && std::isfinite(r.size.width) &&
+               std::isfinite(r.size.height);
+    }
+    // Rows are sorted into bands by a rising function of y, so that two
+    // ranges of rows that share a row share a band.
+    std::size_t band(double y) const {
+        const double b = std::floor((y - top_) / bandHeight_);
+        return b <= 0 ? 0 : b >= double(kBands - 1) ? kBands - 1 : static_cast<std::size_t>(b);
+    }
+
+    const ZDDrawingViewProperties& properties_;
+    bool binned_ = false;
+    double top_ = 0, bottom_ = 0, bandHeight_ = 1;
+    std::vector<std::vector<std::size_t>> bands_;
+};
+
 }  // namespace
 
 void Graphic::drawHandles(draw::Context& context, const ZDDrawingViewProperties& properties) const {
@@ -630,7 +688,8 @@ void Graphic::drawHandleKnobs(draw::Context& context, const ZDDrawingViewPropert
     // A knob reaches at most this far from its point (the diamond's corners
     // and the square's edge, a pixel of antialiasing beyond).
     const double reach = size * 0.6 + 2 / ppp;
-    auto knobMayShow = [&](draw::Point p) { return properties.mayShow({p.x - reach, p.y - reach, 2 * reach, 2 * reach}); };
+    const KnobShowTest mayShow(properties);
+    auto knobMayShow = [&](draw::Point p) { return mayShow({p.x - reach, p.y - reach, 2 * reach, 2 * reach}); };
     for (const auto& [knob, p] : handles) {
         switch (knob.knobType) {
         case ZDKnob::FirstControlKnob:
@@ -643,7 +702,7 @@ void Graphic::drawHandleKnobs(draw::Context& context, const ZDDrawingViewPropert
                 const draw::Rect armBox = draw::insetRect(
                     draw::Rect{std::min(from.x, p.x), std::min(from.y, p.y), std::fabs(from.x - p.x), std::fabs(from.y - p.y)},
                     -reach, -reach);
-                if (!properties.mayShow(armBox)) break;
+                if (!mayShow(armBox)) break;
             }
             // A dot on a thin line to the point it belongs to.
             // A handle on its point has no arm (a butt-capped line of no length draws nothing).

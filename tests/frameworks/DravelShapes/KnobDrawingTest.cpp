@@ -3,7 +3,8 @@
 // colouring, at several view scales, device scales and fractional places,
 // over a coloured ground and inside a clip; a knob's place is its device
 // rectangle with the origin rounded to a whole pixel; a turned drawing keeps
-// drawing its knobs as paths where they fall.
+// drawing its knobs as paths where they fall; inside the rectangles a pass
+// redraws, the knobs drawn are those a whole drawing draws.
 
 #include <gtest/gtest.h>
 
@@ -270,6 +271,81 @@ TEST(KnobDrawing, AGraphicsKnobsComeOutAlikeFromPicturesAndDrawn) {
                 EXPECT_LE(d.pixels, 8);
                 EXPECT_NE(maxDifference(*laid, *ground(device)), 0) << "knobs drawn";
             }
+}
+
+// A shape of 160 points zig-zagging over the whole bitmap: many knobs,
+// some in every row.
+std::shared_ptr<ShapedGraphic> zigZagShape() {
+    draw::BezierPath p;
+    for (int i = 0; i < 160; ++i) {
+        const draw::Point q{4.3 + (i % 16) * 7.1 + (i / 16 % 2) * 3.4, 3.7 + (i / 16) * 8.3 + (i % 2) * 2.9};
+        if (i == 0) p.moveTo(q);
+        else p.lineTo(q);
+    }
+    auto g = std::make_shared<ShapedGraphic>();
+    g->setShape(BezierShape::shapeWithPath(p, p.bounds()), p.bounds(), nullptr);
+    return g;
+}
+
+TEST(KnobDrawing, InsideTheRedrawnRectanglesTheKnobsAreThoseOfAWholeDrawing) {
+    auto g = zigZagShape();
+    ZDSelection selection;
+    selection.selectGraphic(g);
+    // Several rectangles, so that the knobs are sorted against them by rows.
+    std::vector<draw::Rect> boxes;
+    for (int i = 0; i < 12; ++i) boxes.push_back({5.0 + (i * 37) % 100, 2.0 + (i * 23) % 80, 9, 6});
+    auto with = [&](std::vector<draw::Rect> more) {
+        std::vector<draw::Rect> r = boxes;
+        r.insert(r.end(), more.begin(), more.end());
+        return r;
+    };
+    std::vector<draw::Rect> strips;
+    for (int i = 0; i < 10; ++i) strips.push_back({0, 4.0 + i * 8.3, 120, 0.5});
+    struct Case {
+        const char* what;
+        std::vector<draw::Rect> rects;
+    };
+    const Case cases[] = {
+        {"scattered boxes", boxes},
+        {"a tall rectangle and small ones", with({{60, 0, 3, 90}})},
+        {"thin strips across", strips},
+        {"empty ones among them", with({{30, 30, 0, 10}, {50, 50, 10, 0}, {70, 10, -4, 5}})},
+        {"touching rows", with({{10, 40, 20, 0.25}, {10, 40.25, 20, 0.25}, {40, 45, 5, 1e-3}})},
+        {"a few, tested one by one", {{10, 10, 20, 20}, {70, 50, 15, 15}}},
+        {"one not finite", with({{NAN, 10, 5, 5}})},
+    };
+    for (const Case& k : cases)
+        for (double zoom : {1.0, 2.0}) {
+            SCOPED_TRACE(std::string(k.what) + " " + std::to_string(zoom));
+            auto part = ground(1), whole = ground(1);
+            ASSERT_TRUE(part && whole);
+            for (auto* target : {part.get(), whole.get()}) {
+                ZDDrawingViewProperties vs;
+                vs.pixelsPerPoint = zoom;
+                vs.selection = &selection;
+                if (target == part.get()) vs.drawnRects = &k.rects;
+                draw::Context& c = target->context();
+                c.scale(zoom, zoom);
+                g->drawHandles(c, vs);
+            }
+            // Every pixel whose middle lies in a rectangle, in points.
+            int compared = 0, differing = 0;
+            for (int y = 0; y < part->pixelHeight(); ++y)
+                for (int x = 0; x < part->pixelWidth(); ++x) {
+                    const draw::Point mid{(x + 0.5) / zoom, (y + 0.5) / zoom};
+                    bool inside = false;
+                    for (const draw::Rect& r : k.rects)
+                        inside = inside || (r.width() > 0 && r.height() > 0 && mid.x >= r.minX() && mid.x < r.maxX() &&
+                                            mid.y >= r.minY() && mid.y < r.maxY());
+                    if (!inside) continue;
+                    ++compared;
+                    const draw::Rgba8 p = part->pixelAt(x, y), q = whole->pixelAt(x, y);
+                    differing += p.r != q.r || p.g != q.g || p.b != q.b || p.a != q.a;
+                }
+            EXPECT_GT(compared, 0);
+            EXPECT_EQ(differing, 0);
+            EXPECT_NE(maxDifference(*whole, *ground(1)), 0) << "knobs drawn";
+        }
 }
 
 }  // namespace
