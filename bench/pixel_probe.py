@@ -4,7 +4,7 @@ watches a rectangle of the screen until its pixels change, then until they
 settle. Also times the first paint after launch and what a held key does.
 
     pixel_probe.py launch --rect X,Y,W,H --timeout S -- PROGRAM ARGS...
-    pixel_probe.py keys --rect X,Y,W,H --repeat N [--before KEY] [--drag X,Y,DX,DY] KEY [KEY...]
+    pixel_probe.py keys --rect X,Y,W,H --repeat N [--before KEY] [--drag X,Y,DX,DY] [--pause S] KEY [KEY...]
     pixel_probe.py hold --rect X,Y,W,H --seconds S KEY
 
 Keys are xdotool-style names ("ctrl+a", "Right", "Escape", "ctrl+z").
@@ -146,6 +146,10 @@ def cmd_keys(d, args):
                 drag(d, *args.drag)
                 # The program may take the whole drag before it shows anything.
                 first_change(d, args.rect, ready, time.monotonic(), limit_s=30)
+            if args.pause:
+                # A busy program shows nothing new for a while: settled pixels
+                # alone do not say that it has finished.
+                time.sleep(args.pause)
             wait_settled(d, args.rect)
             before = grab(d, args.rect)
             t0 = time.monotonic()
@@ -207,6 +211,7 @@ def main():
             s.add_argument("--before", help="a key sent (and let settle) before each measured one")
             s.add_argument("--drag", type=lambda v: tuple(int(n) for n in v.split(",")),
                            help="X,Y,DX,DY: a mouse drag from (X, Y) by (DX, DY) before each measured key, after --before")
+            s.add_argument("--pause", type=float, default=0, help="seconds to wait after --before and --drag")
             s.add_argument("key", nargs="+")
         else:
             s.add_argument("--seconds", type=float, default=2)

@@ -83,13 +83,13 @@ measure() {
 
 for _ in $(seq "$repeat"); do
   # Duplicate of everything, then its undo (which leaves the drawing as it was).
-  measure duplicate --before ctrl+a ctrl+d
-  measure duplicate-undo ctrl+z
+  measure duplicate --before ctrl+a --pause 1 ctrl+d
+  measure duplicate-undo --pause 1 ctrl+z
   # A drag of everything by (60, 40) pixels, then its undo.
-  measure drag-undo --before ctrl+a --drag "$drag" ctrl+z
+  measure drag-undo --before ctrl+a --drag "$drag" --pause 3 ctrl+z
   # Delete of everything, then its undo.
-  measure delete --before ctrl+a Delete
-  measure delete-undo ctrl+z
+  measure delete --before ctrl+a --pause 1 Delete
+  measure delete-undo --pause 1 ctrl+z
 done 2>&1 | grep -v 'settled: no change seen'
 echo "cpu of the program: $(ps -o times= -p "$pid") s"
 import -window root "$scratch/last.png" 2>/dev/null && cp "$scratch/last.png" "${ZD_PROBE_SHOT:-/tmp/pixel_probe_commands_last.png}"
