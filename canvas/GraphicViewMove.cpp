@@ -512,7 +512,7 @@ void GraphicViewDirectEditing::moveSelectedGraphicsWithCurrentEvent(const kit::E
     finishEfficientMoveOfModifiableGraphics(prepared, nullptr);
     // Everything that moved went by one vector: its undo and redo may slide the canvas.
     std::vector<std::shared_ptr<Graphic>> slid;
-    if (efficient && moved && !abandoned && undo) {
+    if (efficient && moved && !abandoned && undo && (totalMove.x != 0 || totalMove.y != 0)) {
         slid = prepared;
         slid.insert(slid.end(), base.begin(), base.end());
         registerMoveSlideEnd(undo, slid, {-totalMove.x, -totalMove.y});
