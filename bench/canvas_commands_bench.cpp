@@ -10,6 +10,10 @@
 //                          to Grid, Smart Guides) and Ungroup, Unlock, with
 //                          the 10,000 shapes selected and nothing changed
 //   BM_ToolbarValidationAfterAMove  the same after each selected shape moved
+//   BM_Duplicate           Duplicate of the 10,000 selected shapes through
+//                          the canvas view (with undo, no display, outside
+//                          a run-loop turn: every notice goes out at once)
+//   BM_DuplicateUndo       the undo of that Duplicate
 //   BM_SelectionWalk       one walk over the 10,000 selected shapes (a copy
 //                          of those still on the canvas), the floor of any
 //                          validation that reads the selection
@@ -36,6 +40,7 @@
 #include "draw/PathBoolean.h"
 #include "foundation/UndoManager.h"
 #include "helpers.subproj/CanvasCommands.h"
+#include "helpers.subproj/GraphicViewPasteboard.h"
 #include "kit/Menu.h"
 #include "kit/Toolbar.h"
 
@@ -172,6 +177,42 @@ void BM_BareMoves(benchmark::State& state) {
     }
 }
 
+std::size_t duplicated = 0;
+
+void duplicateAll(Canvas& c) {
+    c.undo.beginUndoGrouping();
+    duplicated = GraphicViewPasteboard::duplicate(c.view).size();
+    c.undo.endUndoGrouping();
+}
+
+void undoDuplicate(Canvas& c) {
+    c.undo.undo();
+    c.viewModel.currentSelection()->clearAndSelectGraphics(c.graphics);
+}
+
+void BM_Duplicate(benchmark::State& state) {
+    Canvas& c = shapes();
+    for (auto _ : state) {
+        duplicateAll(c);
+        state.PauseTiming();
+        undoDuplicate(c);
+        state.ResumeTiming();
+    }
+}
+
+void BM_DuplicateUndo(benchmark::State& state) {
+    Canvas& c = shapes();
+    for (auto _ : state) {
+        state.PauseTiming();
+        duplicateAll(c);
+        state.ResumeTiming();
+        c.undo.undo();
+        state.PauseTiming();
+        c.viewModel.currentSelection()->clearAndSelectGraphics(c.graphics);
+        state.ResumeTiming();
+    }
+}
+
 const char* const kToolbarActions[] = {"smartGroup:", "smartLock:",        "bringToFront:", "sendToBack:",
                                        "ungroup:",    "unlock:",           "toggleSnapsToGrid:",
                                        "toggleSmartAndDistanceGuides:"};
@@ -225,6 +266,8 @@ BENCHMARK(BM_AlignAndSpread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 BENCHMARK(BM_BareMoves)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_ToolbarValidation)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 BENCHMARK(BM_ToolbarValidationAfterAMove)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
+BENCHMARK(BM_Duplicate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DuplicateUndo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SelectionWalk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 
 }  // namespace
@@ -234,7 +277,8 @@ int main(int argc, char** argv) {
     auto medians = bench::runBenchmarks(argc, argv, 5, [] {
         std::printf("unite: %d circles; align and spread: %d selected shapes\n", kCircles, kShapes);
     });
-    std::printf("\nundo steps made: unite %zu, align and spread %zu (one per command)\n", unitedSteps, alignedSteps);
+    std::printf("\nundo steps made: unite %zu, align and spread %zu (one per command); copies a Duplicate made: %zu\n",
+                unitedSteps, alignedSteps, duplicated);
     auto ratio = [&](const char* a, const char* b, const char* target) {
         auto x = medians.find(a), y = medians.find(b);
         if (x != medians.end() && y != medians.end() && y->second > 0)

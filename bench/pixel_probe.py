@@ -4,7 +4,7 @@ watches a rectangle of the screen until its pixels change, then until they
 settle. Also times the first paint after launch and what a held key does.
 
     pixel_probe.py launch --rect X,Y,W,H --timeout S -- PROGRAM ARGS...
-    pixel_probe.py keys --rect X,Y,W,H --repeat N [--before KEY] KEY [KEY...]
+    pixel_probe.py keys --rect X,Y,W,H --repeat N [--before KEY] [--drag X,Y,DX,DY] [--pause S] KEY [KEY...]
     pixel_probe.py hold --rect X,Y,W,H --seconds S KEY
 
 Keys are xdotool-style names ("ctrl+a", "Right", "Escape", "ctrl+z").
@@ -68,6 +68,23 @@ def wait_settled(d, rect, limit_s=30.0):
     return last_change
 
 
+def drag(d, x, y, dx, dy, steps=20):
+    """Presses the first button at (x, y), moves by (dx, dy) in steps and lets go."""
+    root = d.screen().root
+    root.warp_pointer(x, y)
+    d.sync()
+    time.sleep(0.05)
+    xtest.fake_input(d, X.ButtonPress, 1)
+    d.sync()
+    for i in range(1, steps + 1):
+        time.sleep(0.02)
+        xtest.fake_input(d, X.MotionNotify, x=x + dx * i // steps, y=y + dy * i // steps)
+        d.sync()
+    time.sleep(0.05)
+    xtest.fake_input(d, X.ButtonRelease, 1)
+    d.sync()
+
+
 def first_change(d, rect, before, t0, limit_s=30.0):
     while time.monotonic() - t0 < limit_s:
         if grab(d, rect) != before:
@@ -122,6 +139,17 @@ def cmd_keys(d, args):
                 press(d, before_codes)
                 release(d, before_codes)
                 first_change(d, args.rect, ready, time.monotonic(), limit_s=10)
+            if args.drag:
+                # A mouse drag (press, moves, release) before the measured key.
+                wait_settled(d, args.rect)
+                ready = grab(d, args.rect)
+                drag(d, *args.drag)
+                # The program may take the whole drag before it shows anything.
+                first_change(d, args.rect, ready, time.monotonic(), limit_s=30)
+            if args.pause:
+                # A busy program shows nothing new for a while: settled pixels
+                # alone do not say that it has finished.
+                time.sleep(args.pause)
             wait_settled(d, args.rect)
             before = grab(d, args.rect)
             t0 = time.monotonic()
@@ -181,6 +209,9 @@ def main():
         elif name == "keys":
             s.add_argument("--repeat", type=int, default=7)
             s.add_argument("--before", help="a key sent (and let settle) before each measured one")
+            s.add_argument("--drag", type=lambda v: tuple(int(n) for n in v.split(",")),
+                           help="X,Y,DX,DY: a mouse drag from (X, Y) by (DX, DY) before each measured key, after --before")
+            s.add_argument("--pause", type=float, default=0, help="seconds to wait after --before and --drag")
             s.add_argument("key", nargs="+")
         else:
             s.add_argument("--seconds", type=float, default=2)

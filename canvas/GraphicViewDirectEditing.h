@@ -184,6 +184,14 @@ public:
     // (and its redo the selection of after). Registered last in the gesture's
     // group; nothing without a view model.
     void registerSelectionRestorer(fnd::UndoManager* undo, const std::vector<std::shared_ptr<Graphic>>& before);
+    // Brackets a move's own undo steps (each graphic put back where it was)
+    // so that their replay may slide the canvas as it was drawn, as a
+    // nudge's undo does: registerMoveSlideEnd before the steps (it runs last
+    // when they are undone), registerMoveSlideStart after them, each with
+    // the vector the undo moves by. The steps themselves are unchanged; a
+    // replay that does not move every graphic shown by that vector draws whole.
+    void registerMoveSlideStart(fnd::UndoManager* undo, const std::vector<std::shared_ptr<Graphic>>& moving, draw::Point d);
+    void registerMoveSlideEnd(fnd::UndoManager* undo, const std::vector<std::shared_ptr<Graphic>>& moving, draw::Point d);
     // Every outermost undo group of the view's undo manager that records
     // something keeps the selection (knobs included) it opened with, put back
     // on undo, and the one it closed with, put back on redo; none while text

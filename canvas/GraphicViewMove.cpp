@@ -510,7 +510,15 @@ void GraphicViewDirectEditing::moveSelectedGraphicsWithCurrentEvent(const kit::E
     // Ending.
     if (efficient && portfolio) portfolio->allowNotifications();
     finishEfficientMoveOfModifiableGraphics(prepared, nullptr);
+    // Everything that moved went by one vector: its undo and redo may slide the canvas.
+    std::vector<std::shared_ptr<Graphic>> slid;
+    if (efficient && moved && !abandoned && undo && (totalMove.x != 0 || totalMove.y != 0)) {
+        slid = prepared;
+        slid.insert(slid.end(), base.begin(), base.end());
+        registerMoveSlideEnd(undo, slid, {-totalMove.x, -totalMove.y});
+    }
     UndoableModelManipulationController::endChangeWithAppropriateUndoManager(prepared);
+    if (!slid.empty()) registerMoveSlideStart(undo, slid, {-totalMove.x, -totalMove.y});
     if (portfolio) portfolio->setIsAccumulatingGraphicChanges(false);
     ZAMouseTipWindow::sharedMouseTipWindow().hideMouseTipForOwner(&view_);
     if (echo) view_.stopEchoingMoveToRulers();

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <optional>
 #include <set>
+#include <unordered_set>
 
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/Graphic.h"
@@ -169,12 +170,66 @@ void registerRunMove(GraphicView& view, std::weak_ptr<bool> alive, fnd::UndoMana
     });
 }
 
+using MovedGraphics = std::shared_ptr<const std::vector<std::weak_ptr<Graphic>>>;
+
+void registerSlideEnd(GraphicView& view, std::weak_ptr<bool> alive, fnd::UndoManager* undo, MovedGraphics moved,
+                      draw::Point d);
+
+// Runs first when the bracketed steps replay: the canvas as drawn is kept
+// for the move's graphics (and the step that runs last is registered for the
+// replay after it).
+void registerSlideStart(GraphicView& view, std::weak_ptr<bool> alive, fnd::UndoManager* undo, MovedGraphics moved,
+                        draw::Point d) {
+    undo->registerUndo(&view, [&view, alive, undo, moved, d]() {
+        nudgepicture::Picture* picture = alive.lock() ? nudgepicture::Picture::existing(view) : nullptr;
+        if (ZDSelection* now = picture ? view.selection() : nullptr) {
+            std::vector<std::shared_ptr<Graphic>> held;
+            held.reserve(moved->size());
+            for (const auto& w : *moved)
+                if (auto g = w.lock()) held.push_back(std::move(g));
+            picture->prepareSlide(held, *now);
+        }
+        registerSlideEnd(view, alive, undo, moved, {-d.x, -d.y});
+    });
+}
+
+// Runs last: the next pass slides the kept canvas by d when every graphic
+// it holds moved by d (the picture checks each one).
+void registerSlideEnd(GraphicView& view, std::weak_ptr<bool> alive, fnd::UndoManager* undo, MovedGraphics moved,
+                      draw::Point d) {
+    undo->registerUndo(&view, [&view, alive, undo, moved, d]() {
+        if (nudgepicture::Picture* picture = alive.lock() ? nudgepicture::Picture::existing(view) : nullptr)
+            picture->setSlide(d);
+        registerSlideStart(view, alive, undo, moved, {-d.x, -d.y});
+    });
+}
+
+MovedGraphics movedGraphics(const std::vector<std::shared_ptr<Graphic>>& moving) {
+    auto list = std::make_shared<std::vector<std::weak_ptr<Graphic>>>();
+    list->reserve(moving.size());
+    std::unordered_set<const Graphic*> seen;
+    // The canvas's own graphics: members move and draw with their groups.
+    for (const auto& g : moving)
+        if (g && !g->group() && seen.insert(g.get()).second) list->push_back(g);
+    return list;
+}
+
 bool hapticsForGuides() {
     auto& d = fnd::UserDefaults::standardUserDefaults();
     return d.boolForKey("EnableHapticFeedback") && d.boolForKey("EnableHapticFeedbackForGuides");
 }
 
 }  // namespace
+
+void GraphicViewDirectEditing::registerMoveSlideStart(fnd::UndoManager* undo,
+                                                      const std::vector<std::shared_ptr<Graphic>>& moving, draw::Point d) {
+    if (undo) registerSlideStart(view_, std::weak_ptr<bool>(view_.alive_), undo, movedGraphics(moving), d);
+}
+
+void GraphicViewDirectEditing::registerMoveSlideEnd(fnd::UndoManager* undo,
+                                                    const std::vector<std::shared_ptr<Graphic>>& moving, draw::Point d) {
+    if (undo) registerSlideEnd(view_, std::weak_ptr<bool>(view_.alive_), undo, movedGraphics(moving), d);
+}
 
 void GraphicViewDirectEditing::interruptNudgeRun() {
     // Called from notifications: the observers stay until the next run replaces them.

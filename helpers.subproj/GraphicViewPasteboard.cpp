@@ -710,9 +710,30 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::duplicateGraphicsIn
     auto helper = PasteboardHelper::pasteboardHelper();
     helper->copyGraphics(list, *model);
     const auto copies = helper->graphics();
+    auto takes = [](const ZDLayer* layer) {
+        return layer && !layer->isLayerClone() && layer->isVisible() && !layer->isLocked();
+    };
+    // When every copy goes to its original's layer, each layer takes its
+    // copies at its front in one insertion (one notice, one undo action),
+    // in the order and with the identifiers that one insertion per copy gives.
+    bool together = copies.size() == list.size();
+    for (std::size_t i = 0; together && i < list.size(); ++i) together = takes(list[i]->layer());
+    if (together) {
+        for (std::size_t i = copies.size(); i-- > 0;) model->assignUniqueIDsToGraphic(*copies[i]);
+        std::vector<std::pair<ZDLayer*, std::vector<std::shared_ptr<Graphic>>>> perLayer;
+        for (std::size_t i = 0; i < copies.size(); ++i) {
+            ZDLayer* layer = list[i]->layer();
+            auto it = std::find_if(perLayer.begin(), perLayer.end(), [layer](const auto& p) { return p.first == layer; });
+            if (it == perLayer.end()) it = perLayer.insert(perLayer.end(), {layer, {}});
+            it->second.push_back(copies[i]);
+        }
+        for (const auto& [layer, its] : perLayer) layer->addGraphics(its, um);
+        selection->clearAndSelectGraphics(copies);
+        return copies;
+    }
     for (std::size_t i = copies.size(); i-- > 0;) {
         ZDLayer* layer = i < list.size() ? list[i]->layer() : nullptr;
-        if (layer && !layer->isLayerClone() && layer->isVisible() && !layer->isLocked())
+        if (takes(layer))
             layer->insertGraphic(copies[i], 0, um);
         else
             view.addGraphic(copies[i]);

@@ -324,6 +324,57 @@ TEST_F(NudgePicture, AnUndoAfterTheKeysShowsWhatAFullRedrawShows) {
     EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 0), 0);
 }
 
+TEST_F(NudgePicture, TheUndoAndRedoOfADragOfEverythingPutEveryGraphicBackAndSlideByWholePixels) {
+    // The drag's undo puts each graphic back where it was and its redo where
+    // the drag left it, each replay one move of everything: it slides the
+    // canvas when that move is by whole pixels (the graphics snapped to a
+    // grid of whole points), else draws whole; the window is what a full
+    // redraw shows either way.
+    struct Case {
+        const char* what;
+        double grid;  // 0: no snapping
+        bool slides;
+    };
+    const Case cases[] = {{"snapped to a grid of 10 points", 10, true}, {"free, landing between pixels", 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear();
+        GridInfo grid = canvas->gridInfo();
+        grid.gridSpacing = c.grid ? c.grid : grid.gridSpacing;
+        grid.snapsToGrid = c.grid > 0;
+        canvas->setGridInfo(grid, nullptr);
+        makeScene(40, 40);
+        selectAll();
+        auto frames = [&] {
+            std::vector<draw::Rect> out;
+            for (Graphic* g : canvas->allGraphics()) out.push_back(g->frame());
+            return out;
+        };
+        const std::vector<draw::Rect> home = frames();
+        const draw::Point from = win(shapes[10]->center());
+        auto at = [&](double dx, double dy) { return gv->convertPointFromView({from.x + dx, from.y + dy}, nullptr); };
+        dragPath(at(0, 0), {at(4, 2), at(10, 5), at(18, 9)});
+        endTurn();
+        display();
+        window()->displayIfNeeded();
+        const std::vector<draw::Rect> moved = frames();
+        ASSERT_NE(moved.front(), home.front());
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 0), 0);
+        for (bool back : {true, false, true, false, true}) {
+            SCOPED_TRACE(back ? "undo" : "redo");
+            const std::size_t before = nudgepicture::Picture::slidesMade();
+            if (back) undo->undo();
+            else undo->redo();
+            endTurn();
+            display();
+            EXPECT_EQ(frames(), back ? home : moved);
+            EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 0), 0);
+            EXPECT_EQ(nudgepicture::Picture::slidesMade() > before, c.slides);
+        }
+        undo->removeAllActions();
+    }
+}
+
 TEST_F(NudgePicture, AHeldKeySlidesAtEveryBatchAndSettlesToWhatAFullRedrawShows) {
     // Batches of repeats move by n x 1.125 pixels (the snapping step, 1/64
     // inch): each slides by the nearest whole pixels, the graphics shown
