@@ -204,9 +204,10 @@ TEST(TextThreads, LayoutsHandedToAnotherThreadAreDrawnThere) {
 // its thumbnails and exports do: cairo keeps one font for each face, size and
 // transformation, shared by every thread, so the font one thread lets go of
 // (the one it drew a run in, before the next run's) is often the one another
-// takes up that moment. Each round lays out texts whose every word has a
-// font of its own, with a font map of the round's or the thread's, and draws
-// them again and again at the scale every thread draws at; at full size
+// takes up that moment. Each round lays out texts whose every two letters
+// change font, with a font map of the round's or the thread's, and draws
+// them again and again at the scale every thread draws at (on a one-pixel
+// target: the fonts' comings and goings are what is tested); at full size
 // each picture is the reference's.
 TEST(TextThreads, FontsLetGoOnOneThreadWhileOthersTakeThemUp) {
     const char* words[] = {"Lo", "re", "m ", "ip", "su", "m ", "do", "lo", "r ", "si", "t ", "am"};
