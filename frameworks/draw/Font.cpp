@@ -661,7 +661,8 @@ TextWork::~TextWork() {
     k.work.unlock();
 }
 
-void keepFontsOfLine(PangoLayoutLine* line, PangoContext* context, const PangoFontDescription* description) {
+void keepFontsOfLine(PangoLayoutLine* line, PangoContext* context, const PangoFontDescription* description,
+                     std::vector<cairo_scaled_font_t*>* fonts) {
     if (!line) return;
     TextWork work;
     known.refresh();
@@ -680,12 +681,35 @@ void keepFontsOfLine(PangoLayoutLine* line, PangoContext* context, const PangoFo
         PangoFont* font = static_cast<PangoGlyphItem*>(r->data)->item->analysis.font;
         if (font == last) continue;
         last = font;
-        keepPangoFont(font);
+        cairo_scaled_font_t* scaled = scaledFontOf(font);
+        if (!scaled || cairo_scaled_font_status(scaled) != CAIRO_STATUS_SUCCESS) continue;
+        if (known.fonts.insert(scaled).second) keepScaledFont(scaled);
+        if (fonts && std::find(fonts->begin(), fonts->end(), scaled) == fonts->end()) fonts->push_back(scaled);
     }
 }
 
-void keepFontsDrawnOn(cairo_t* cr, PangoLayoutLine* line) {
-    if (!cr || !line || !line->runs) return;
+namespace {
+
+// The target's font options, by their hash, for the last target met on this thread.
+unsigned long targetOptionsHash(cairo_surface_t* target, cairo_surface_type_t type) {
+    thread_local cairo_surface_t* lastTarget = nullptr;
+    thread_local cairo_surface_type_t lastType = CAIRO_SURFACE_TYPE_IMAGE;
+    thread_local unsigned long lastHash = 0;
+    if (target != lastTarget || type != lastType) {
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_surface_get_font_options(target, options);
+        lastHash = cairo_font_options_hash(options);
+        cairo_font_options_destroy(options);
+        lastTarget = target;
+        lastType = type;
+    }
+    return lastHash;
+}
+
+}  // namespace
+
+void keepFontsDrawnOn(cairo_t* cr, const std::vector<cairo_scaled_font_t*>& fonts, DrawnFonts& drawnFonts) {
+    if (!cr || fonts.empty()) return;
     TextWork work;
     known.refresh();
     // cairo draws a run with the font of its face, size and options for the
@@ -698,23 +722,21 @@ void keepFontsDrawnOn(cairo_t* cr, PangoLayoutLine* line) {
     cairo_surface_get_device_scale(target, &sx, &sy);
     cairo_matrix_init_scale(&device, sx, sy);
     cairo_matrix_multiply(&toPixels, &ctm, &device);
+    const cairo_surface_type_t type = cairo_surface_get_type(target);
+    const unsigned long targetHash = targetOptionsHash(target, type);
+    const DrawnFonts now{toPixels.xx, toPixels.yx, toPixels.xy, toPixels.yy, static_cast<int>(type), targetHash,
+                         known.generation, true};
+    if (drawnFonts == now) return;
     cairo_font_options_t* targetOptions = nullptr;
-    unsigned long targetHash = 0;
-    cairo_scaled_font_t* last = nullptr;
-    for (GSList* r = line->runs; r; r = r->next) {
-        cairo_scaled_font_t* font = scaledFontOf(static_cast<PangoGlyphItem*>(r->data)->item->analysis.font);
-        if (!font || font == last || cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) continue;
-        last = font;
+    for (cairo_scaled_font_t* font : fonts) {
         // The layout's own, again if kept fonts were let go since it was laid out.
         if (known.fonts.insert(font).second) keepScaledFont(font);
+        DrawnKey key{font, toPixels.xx, toPixels.yx, toPixels.xy, toPixels.yy, static_cast<int>(type), targetHash};
+        if (!known.drawn.insert(key).second) continue;
         if (!targetOptions) {
             targetOptions = cairo_font_options_create();
             cairo_surface_get_font_options(target, targetOptions);
-            targetHash = cairo_font_options_hash(targetOptions);
         }
-        DrawnKey key{font, toPixels.xx, toPixels.yx, toPixels.xy, toPixels.yy,
-                     static_cast<int>(cairo_surface_get_type(target)), targetHash};
-        if (!known.drawn.insert(key).second) continue;
         cairo_font_options_t* options = cairo_font_options_copy(targetOptions);
         cairo_font_options_t* own = cairo_font_options_create();
         cairo_scaled_font_get_font_options(font, own);
@@ -729,6 +751,7 @@ void keepFontsDrawnOn(cairo_t* cr, PangoLayoutLine* line) {
         cairo_font_options_destroy(options);
     }
     if (targetOptions) cairo_font_options_destroy(targetOptions);
+    drawnFonts = now;
 }
 
 bool isKeptScaledFont(cairo_scaled_font_t* font) {
@@ -813,7 +836,7 @@ constexpr double kReferenceSize = 100.0;
 void keepFontsOfLayout(PangoLayout* layout) {
     for (GSList* l = pango_layout_get_lines_readonly(layout); l; l = l->next)
         keepFontsOfLine(static_cast<PangoLayoutLine*>(l->data), pango_layout_get_context(layout),
-                        pango_layout_get_font_description(layout));
+                        pango_layout_get_font_description(layout), nullptr);
 }
 
 double inkTop(PangoContext* ctx, PangoFontDescription* desc, const char* text) {

@@ -4,6 +4,7 @@
 #include "draw/Font.h"
 
 #include <cstddef>
+#include <vector>
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_scaled_font cairo_scaled_font_t;
@@ -58,12 +59,27 @@ public:
     TextWork& operator=(const TextWork&) = delete;
 };
 
-// Keeps the fonts the runs of line are laid out with; an empty line, the
-// font its height comes from (that of context and description).
-void keepFontsOfLine(PangoLayoutLine* line, PangoContext* context, const PangoFontDescription* description);
-// Keeps the fonts cairo makes of those of line's runs to draw them on cr
-// as it stands (its transform, target and the target's font options).
-void keepFontsDrawnOn(cairo_t* cr, PangoLayoutLine* line);
+// Keeps the fonts the runs of line are laid out with, and adds those not
+// there yet to fonts (if given); an empty line, the font its height comes
+// from (that of context and description).
+void keepFontsOfLine(PangoLayoutLine* line, PangoContext* context, const PangoFontDescription* description,
+                     std::vector<cairo_scaled_font_t*>* fonts);
+
+// Where a text's fonts were last kept for drawing: the transform to the
+// target's pixels, the kind of target and its font options, as of the
+// kept fonts' last letting go.
+struct DrawnFonts {
+    double xx = 0, yx = 0, xy = 0, yy = 0;
+    int surfaceType = 0;
+    unsigned long options = 0;
+    unsigned generation = 0;
+    bool valid = false;
+    bool operator==(const DrawnFonts&) const = default;
+};
+// Keeps the fonts cairo makes of a text's fonts to draw them on cr as it
+// stands (its transform, target and the target's font options), unless
+// drawnFonts says they are kept already; then records it there.
+void keepFontsDrawnOn(cairo_t* cr, const std::vector<cairo_scaled_font_t*>& fonts, DrawnFonts& drawnFonts);
 
 // Whether font is kept, how many are, and how many at most before they are
 // let go (answers the previous limit); for tests.
