@@ -7,9 +7,12 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <atomic>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <tuple>
+#include <unordered_set>
 
 #include "draw/FontPrivate.h"
 #include <unordered_map>
@@ -554,6 +557,217 @@ PangoContext* measuringPangoContext() {
     return holder.context;
 }
 
+// --- Kept fonts -------------------------------------------------------------
+
+namespace {
+
+struct KeptFonts {
+    // Held shared while a thread lays out or draws text, alone to let go.
+    std::shared_mutex work;
+    std::mutex mutex;  // guards fonts
+    std::unordered_set<cairo_scaled_font_t*> fonts;
+    // Counts the times kept fonts were let go (threads then forget what they knew).
+    std::atomic<unsigned> generation{0};
+    std::atomic<bool> full{false};
+
+    static KeptFonts& shared() {
+        static KeptFonts* kept = new KeptFonts;
+        return *kept;
+    }
+};
+
+// The faces and sizes of several documents, each drawn at a few scales.
+std::atomic<std::size_t> keptFontLimit{4096};
+
+// A font of a layout drawn with a transform on a kind of target.
+struct DrawnKey {
+    cairo_scaled_font_t* font;
+    double xx, yx, xy, yy;
+    int surfaceType;
+    unsigned long options;
+    bool operator==(const DrawnKey& o) const {
+        return font == o.font && xx == o.xx && yx == o.yx && xy == o.xy && yy == o.yy && surfaceType == o.surfaceType &&
+               options == o.options;
+    }
+};
+struct DrawnKeyHash {
+    std::size_t operator()(const DrawnKey& k) const {
+        std::size_t h = std::hash<const void*>()(k.font);
+        for (double d : {k.xx, k.yx, k.xy, k.yy}) h = h * 1000003u ^ std::hash<double>()(d);
+        return h * 31u ^ static_cast<std::size_t>(k.surfaceType) ^ (k.options << 7);
+    }
+};
+
+// What this thread knows to be kept, so that it asks no lock again.
+struct KnownFonts {
+    int depth = 0;  // TextWork nesting
+    unsigned generation = 0;
+    std::unordered_set<cairo_scaled_font_t*> fonts;
+    std::unordered_set<DrawnKey, DrawnKeyHash> drawn;
+    std::unordered_set<guint> emptyLines;  // descriptions (by hash) whose font is kept
+
+    void refresh() {
+        const unsigned g = KeptFonts::shared().generation.load(std::memory_order_acquire);
+        if (g == generation) return;
+        generation = g;
+        fonts.clear();
+        drawn.clear();
+        emptyLines.clear();
+    }
+};
+thread_local KnownFonts known;
+
+// Keeps font, which the caller holds.
+void keepScaledFont(cairo_scaled_font_t* font) {
+    if (!font || cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) return;
+    KeptFonts& k = KeptFonts::shared();
+    std::lock_guard<std::mutex> lock(k.mutex);
+    if (!k.fonts.insert(font).second) return;
+    cairo_scaled_font_reference(font);
+    if (k.fonts.size() > keptFontLimit.load(std::memory_order_relaxed)) k.full.store(true, std::memory_order_relaxed);
+}
+
+cairo_scaled_font_t* scaledFontOf(PangoFont* font) {
+    if (!font || !PANGO_IS_CAIRO_FONT(font)) return nullptr;
+    return pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font));
+}
+
+void keepPangoFont(PangoFont* font) {
+    cairo_scaled_font_t* scaled = scaledFontOf(font);
+    if (!scaled || !known.fonts.insert(scaled).second) return;
+    keepScaledFont(scaled);
+}
+
+}  // namespace
+
+TextWork::TextWork() {
+    if (known.depth++ == 0) KeptFonts::shared().work.lock_shared();
+}
+
+TextWork::~TextWork() {
+    if (--known.depth > 0) return;
+    KeptFonts& k = KeptFonts::shared();
+    k.work.unlock_shared();
+    if (!k.full.load(std::memory_order_relaxed) || !k.work.try_lock()) return;
+    // No thread lays out or draws text now: none takes these up meanwhile.
+    std::unordered_set<cairo_scaled_font_t*> fonts;
+    {
+        std::lock_guard<std::mutex> lock(k.mutex);
+        fonts.swap(k.fonts);
+        k.full.store(false, std::memory_order_relaxed);
+        k.generation.fetch_add(1, std::memory_order_release);
+    }
+    for (cairo_scaled_font_t* font : fonts) cairo_scaled_font_destroy(font);
+    k.work.unlock();
+}
+
+void keepFontsOfLine(PangoLayoutLine* line, PangoContext* context, const PangoFontDescription* description,
+                     std::vector<cairo_scaled_font_t*>* fonts) {
+    if (!line) return;
+    TextWork work;
+    known.refresh();
+    if (!line->runs) {
+        if (!context) return;
+        if (!description) description = pango_context_get_font_description(context);
+        if (!description || !known.emptyLines.insert(pango_font_description_hash(description)).second) return;
+        if (PangoFont* font = pango_context_load_font(context, description)) {
+            keepPangoFont(font);
+            g_object_unref(font);
+        }
+        return;
+    }
+    PangoFont* last = nullptr;
+    for (GSList* r = line->runs; r; r = r->next) {
+        PangoFont* font = static_cast<PangoGlyphItem*>(r->data)->item->analysis.font;
+        if (font == last) continue;
+        last = font;
+        cairo_scaled_font_t* scaled = scaledFontOf(font);
+        if (!scaled || cairo_scaled_font_status(scaled) != CAIRO_STATUS_SUCCESS) continue;
+        if (known.fonts.insert(scaled).second) keepScaledFont(scaled);
+        if (fonts && std::find(fonts->begin(), fonts->end(), scaled) == fonts->end()) fonts->push_back(scaled);
+    }
+}
+
+namespace {
+
+// The target's font options, by their hash, for the last target met on this thread.
+unsigned long targetOptionsHash(cairo_surface_t* target, cairo_surface_type_t type) {
+    thread_local cairo_surface_t* lastTarget = nullptr;
+    thread_local cairo_surface_type_t lastType = CAIRO_SURFACE_TYPE_IMAGE;
+    thread_local unsigned long lastHash = 0;
+    if (target != lastTarget || type != lastType) {
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_surface_get_font_options(target, options);
+        lastHash = cairo_font_options_hash(options);
+        cairo_font_options_destroy(options);
+        lastTarget = target;
+        lastType = type;
+    }
+    return lastHash;
+}
+
+}  // namespace
+
+void keepFontsDrawnOn(cairo_t* cr, const std::vector<cairo_scaled_font_t*>& fonts, DrawnFonts& drawnFonts) {
+    if (!cr || fonts.empty()) return;
+    TextWork work;
+    known.refresh();
+    // cairo draws a run with the font of its face, size and options for the
+    // transform to the target's pixels and with the target's font options
+    // under the font's own.
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    cairo_matrix_t ctm, device, toPixels;
+    cairo_get_matrix(cr, &ctm);
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(target, &sx, &sy);
+    cairo_matrix_init_scale(&device, sx, sy);
+    cairo_matrix_multiply(&toPixels, &ctm, &device);
+    const cairo_surface_type_t type = cairo_surface_get_type(target);
+    const unsigned long targetHash = targetOptionsHash(target, type);
+    const DrawnFonts now{toPixels.xx, toPixels.yx, toPixels.xy, toPixels.yy, static_cast<int>(type), targetHash,
+                         known.generation, true};
+    if (drawnFonts == now) return;
+    cairo_font_options_t* targetOptions = nullptr;
+    for (cairo_scaled_font_t* font : fonts) {
+        // The layout's own, again if kept fonts were let go since it was laid out.
+        if (known.fonts.insert(font).second) keepScaledFont(font);
+        DrawnKey key{font, toPixels.xx, toPixels.yx, toPixels.xy, toPixels.yy, static_cast<int>(type), targetHash};
+        if (!known.drawn.insert(key).second) continue;
+        if (!targetOptions) {
+            targetOptions = cairo_font_options_create();
+            cairo_surface_get_font_options(target, targetOptions);
+        }
+        cairo_font_options_t* options = cairo_font_options_copy(targetOptions);
+        cairo_font_options_t* own = cairo_font_options_create();
+        cairo_scaled_font_get_font_options(font, own);
+        cairo_font_options_merge(options, own);
+        cairo_matrix_t fontMatrix;
+        cairo_scaled_font_get_font_matrix(font, &fontMatrix);
+        cairo_scaled_font_t* drawn =
+            cairo_scaled_font_create(cairo_scaled_font_get_font_face(font), &fontMatrix, &toPixels, options);
+        keepScaledFont(drawn);
+        cairo_scaled_font_destroy(drawn);
+        cairo_font_options_destroy(own);
+        cairo_font_options_destroy(options);
+    }
+    if (targetOptions) cairo_font_options_destroy(targetOptions);
+    drawnFonts = now;
+}
+
+bool isKeptScaledFont(cairo_scaled_font_t* font) {
+    KeptFonts& k = KeptFonts::shared();
+    std::lock_guard<std::mutex> lock(k.mutex);
+    return k.fonts.count(font) != 0;
+}
+
+std::size_t exchangeKeptScaledFontLimit(std::size_t limit) { return keptFontLimit.exchange(limit); }
+
+std::size_t keptScaledFontCount() {
+    KeptFonts& k = KeptFonts::shared();
+    std::lock_guard<std::mutex> lock(k.mutex);
+    return k.fonts.size();
+}
+
 PangoFontDescription* FontAccess::newDescription(const Font& font) {
     PangoFontDescription* d = pango_font_description_new();
     pango_font_description_set_family(d, font.resolvedFamily_.c_str());
@@ -619,6 +833,12 @@ struct UnitMetrics {
 
 constexpr double kReferenceSize = 100.0;
 
+void keepFontsOfLayout(PangoLayout* layout) {
+    for (GSList* l = pango_layout_get_lines_readonly(layout); l; l = l->next)
+        keepFontsOfLine(static_cast<PangoLayoutLine*>(l->data), pango_layout_get_context(layout),
+                        pango_layout_get_font_description(layout), nullptr);
+}
+
 double inkTop(PangoContext* ctx, PangoFontDescription* desc, const char* text) {
     PangoLayout* layout = pango_layout_new(ctx);
     pango_layout_set_font_description(layout, desc);
@@ -626,6 +846,7 @@ double inkTop(PangoContext* ctx, PangoFontDescription* desc, const char* text) {
     PangoRectangle ink;
     pango_layout_get_extents(layout, &ink, nullptr);
     double baseline = pango_layout_get_baseline(layout);
+    keepFontsOfLayout(layout);
     g_object_unref(layout);
     return (baseline - ink.y) / PANGO_SCALE;
 }
@@ -639,8 +860,15 @@ const UnitMetrics& unitMetrics(const Font& font) {
     g_free(key);
     auto it = cache.find(k);
     if (it == cache.end()) {
+        TextWork work;
         PangoContext* ctx = measuringPangoContext();
         PangoFontMetrics* m = pango_context_get_metrics(ctx, desc, nullptr);
+        // The font the metrics are of.
+        if (PangoFont* font = pango_context_load_font(ctx, desc)) {
+            known.refresh();
+            keepPangoFont(font);
+            g_object_unref(font);
+        }
         UnitMetrics u{};
         double ascent = double(pango_font_metrics_get_ascent(m)) / PANGO_SCALE;
         double descent = double(pango_font_metrics_get_descent(m)) / PANGO_SCALE;
@@ -727,6 +955,7 @@ double Font::estimatedWidthOfCharacters(std::u16string_view utf16) const {
 
 double Font::widthOfString(std::string_view utf8) const {
     if (utf8.empty()) return 0;
+    TextWork work;
     PangoLayout* layout = pango_layout_new(measuringPangoContext());
     PangoFontDescription* desc = FontAccess::newDescription(*this);
     pango_layout_set_font_description(layout, desc);
@@ -734,6 +963,7 @@ double Font::widthOfString(std::string_view utf8) const {
     pango_layout_set_text(layout, valid.data(), static_cast<int>(valid.size()));
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
+    keepFontsOfLayout(layout);
     pango_font_description_free(desc);
     g_object_unref(layout);
     return double(logical.width) / PANGO_SCALE;

@@ -141,6 +141,9 @@ struct TextLayout::Impl {
     Size usedSize;
     bool hasShadow = false;
     bool hasStroke = false;  // a run of the text is outlined
+    // The cairo fonts of the runs, and where they were last kept for drawing.
+    std::vector<cairo_scaled_font_t*> fonts;
+    DrawnFonts drawnFonts, outlinedFonts;
 
     Impl() = default;
     Impl(std::shared_ptr<const AttributedString> t, double w) : shared(t ? std::move(t) : emptyText()), width(w) {}
@@ -177,6 +180,8 @@ struct TextLayout::Impl {
         paragraphs.clear();
         info.clear();
         lines.clear();
+        fonts.clear();
+        drawnFonts = outlinedFonts = DrawnFonts();
         valid = false;
     }
 
@@ -470,6 +475,7 @@ struct TextLayout::Impl {
     }
 
     void build() {
+        TextWork work;
         clear();
         hasShadow = false;
         hasStroke = false;
@@ -512,6 +518,7 @@ struct TextLayout::Impl {
             int lineNo = 0;
             do {
                 PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+                keepFontsOfLine(line, pango_layout_get_context(layout), pango_layout_get_font_description(layout), &fonts);
                 while (pi + 1 < end && static_cast<std::size_t>(line->start_index) >= paragraphs[pi + 1].byteOffset) ++pi;
                 if (pi != current) {
                     if (current != SIZE_MAX) y += paragraphs[current].style->paragraphSpacing;
@@ -967,6 +974,7 @@ Range TextLayout::wordRange(std::size_t index) const {
 void TextLayout::draw(Context& context, Point origin) const { context.drawTextLayout(*this, origin); }
 
 void TextLayout::draw(cairo_t* cr, Point origin) const {
+    TextWork work;
     impl_->ensure();
     Impl& im = *impl_;
     if (!cr || im.lines.empty()) return;
@@ -976,6 +984,7 @@ void TextLayout::draw(cairo_t* cr, Point origin) const {
     cairo_get_matrix(cr, &m);
     const bool yUp = m.xx * m.yy - m.xy * m.yx < 0;  // device space is y-down
     if (yUp) cairo_scale(cr, 1, -1);
+    keepFontsDrawnOn(cr, im.fonts, im.drawnFonts);
 
     // Shadows of the runs that have one, hard-edged, under the text.
     if (im.hasShadow) {
@@ -1019,6 +1028,7 @@ void TextLayout::draw(cairo_t* cr, Point origin) const {
 }
 
 BezierPath TextLayout::glyphOutlines(Point origin) const {
+    TextWork work;
     impl_->ensure();
     Impl& im = *impl_;
     BezierPath out;
@@ -1027,6 +1037,7 @@ BezierPath TextLayout::glyphOutlines(Point origin) const {
     // the glyphs that fall well outside a bounded surface.
     cairo_surface_t* surface = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
     cairo_t* cr = cairo_create(surface);
+    keepFontsDrawnOn(cr, im.fonts, im.outlinedFonts);
     for (std::size_t li = 0; li < im.lines.size(); ++li) {
         cairo_move_to(cr, im.info[li].drawX, im.lines[li].baseline);
         pango_cairo_layout_line_path(cr, im.info[li].line);

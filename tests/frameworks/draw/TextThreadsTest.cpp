@@ -3,19 +3,24 @@
 // thread lays out with its own, and a layout used with another map than the
 // one it was laid out with is recorded as a fault and laid out again there.
 
+#include <cairo-pdf.h>
 #include <cairo.h>
+#include <pango/pangocairo.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "draw/BezierPath.h"
 #include "draw/FontMap.h"
+#include "draw/FontPrivate.h"
 #include "draw/TextLayout.h"
 #include "foundation/Log.h"
 
@@ -193,4 +198,146 @@ TEST(TextThreads, LayoutsHandedToAnotherThreadAreDrawnThere) {
     EXPECT_EQ(workerWrong.load(), 0);
     // Each handed layout was laid out again here, not drawn with the worker's fonts.
     EXPECT_EQ(fnd::backtraceRecordCount(), faults + kHanded);
+}
+
+// Threads that take up and let go of the same fonts at once, as the canvas,
+// its thumbnails and exports do: cairo keeps one font for each face, size and
+// transformation, shared by every thread, so the font one thread lets go of
+// (the one it drew a run in, before the next run's) is often the one another
+// takes up that moment. Each round lays out texts whose every two letters
+// change font, with a font map of the round's or the thread's, and draws
+// them again and again at the scale every thread draws at (on a one-pixel
+// target: the fonts' comings and goings are what is tested); at full size
+// each picture is the reference's.
+TEST(TextThreads, FontsLetGoOnOneThreadWhileOthersTakeThemUp) {
+    const char* words[] = {"Lo", "re", "m ", "ip", "su", "m ", "do", "lo", "r ", "si", "t ", "am"};
+    auto mixed = [&](int n) {
+        AttributedString s;
+        for (int w = 0; w < 12; ++w) {
+            TextAttributes a;
+            a.font = Font::withFamily(kFamilies[(w + n) % 3], 9 + (w + n) % 2);
+            s.append(AttributedString(words[w], a));
+        }
+        return s;
+    };
+    constexpr int kFew = 4;
+    std::vector<std::vector<unsigned char>> reference;
+    for (int n = 0; n < kFew; ++n) reference.push_back(picture(TextLayout(mixed(n), kWidth)));
+    constexpr int kThreads = 8, kRounds = 24, kDraws = 400;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t)
+        workers.emplace_back([&, t] {
+            cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+            for (int r = 0; r < kRounds; ++r) {
+                std::unique_ptr<FontMap> map;
+                std::unique_ptr<FontMap::Use> use;
+                if ((t + r) % 3 != 0) {
+                    map = std::make_unique<FontMap>();
+                    use = std::make_unique<FontMap::Use>(*map);
+                }
+                for (int n = 0; n < kFew; ++n) {
+                    TextLayout layout(mixed(n), kWidth);
+                    if ((t + r + n) % 8 == 0 && picture(layout) != reference[n]) ++wrong;
+                    cairo_t* cr = cairo_create(surface);
+                    cairo_scale(cr, 0.5, 0.5);
+                    for (int d = 0; d < kDraws; ++d) layout.draw(cr, {0, 0});
+                    cairo_destroy(cr);
+                }
+            }
+            cairo_surface_destroy(surface);
+        });
+    for (auto& w : workers) w.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+// The fonts cairo makes to draw a text (for the transform to the target's
+// pixels and the target's font options) are kept from the text's drawing
+// on, whatever the target and transform: cairo itself is asked which font
+// it draws the text's font with, there, once the text has been drawn.
+TEST(TextThreads, FontsCairoDrawsTextWithAreKept) {
+    auto discard = [](void*, const unsigned char*, unsigned int) { return CAIRO_STATUS_SUCCESS; };
+    struct Case {
+        const char* name;
+        std::function<cairo_surface_t*()> target;
+        std::function<void(cairo_t*)> transform;
+        bool outlines = false;
+        bool group = false;
+    };
+    const Case cases[] = {
+        {"image, half size", [] { return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 40); },
+         [](cairo_t* cr) { cairo_scale(cr, 0.5, 0.5); }},
+        {"image, rotated and enlarged", [] { return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 40); },
+         [](cairo_t* cr) {
+             cairo_rotate(cr, 0.5);
+             cairo_scale(cr, 2.5, 2.5);
+         }},
+        {"image, scaled unevenly", [] { return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 40); },
+         [](cairo_t* cr) { cairo_scale(cr, 0.75, 1.5); }},
+        {"image of twice the pixels",
+         [] {
+             cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 80, 80);
+             cairo_surface_set_device_scale(s, 2, 2);
+             return s;
+         },
+         [](cairo_t* cr) { cairo_scale(cr, 0.3, 0.3); }},
+        {"a group of an image", [] { return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 40); },
+         [](cairo_t* cr) { cairo_scale(cr, 0.6, 0.6); }, false, true},
+        {"PDF", [&] { return cairo_pdf_surface_create_for_stream(discard, nullptr, 100, 100); },
+         [](cairo_t* cr) { cairo_scale(cr, 0.8, 0.8); }},
+        {"glyph outlines", [] { return cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr); },
+         [](cairo_t*) {}, true},
+    };
+    int size = 7;
+    for (const Case& c : cases) {
+        // A size of each case's own, so that no case finds the fonts of another.
+        TextAttributes a;
+        a.font = Font::withFamily("DejaVu Sans", ++size + 0.25);
+        TextLayout layout(AttributedString("Kept fonts", a), kWidth);
+        cairo_surface_t* surface = c.target();
+        cairo_t* cr = cairo_create(surface);
+        if (c.group) cairo_push_group(cr);
+        c.transform(cr);
+        if (c.outlines) {
+            EXPECT_FALSE(layout.glyphOutlines({0, 0}).isEmpty()) << c.name;
+        } else {
+            layout.draw(cr, {3, 4});
+        }
+        // The text's font, as this thread's font map lays it out...
+        PangoFontDescription* description = FontAccess::newDescription(*a.font);
+        PangoFont* font = pango_context_load_font(measuringPangoContext(), description);
+        ASSERT_NE(font, nullptr) << c.name;
+        cairo_scaled_font_t* laidOut = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font));
+        EXPECT_TRUE(isKeptScaledFont(laidOut)) << c.name;
+        // ...and the one cairo draws it with on this target.
+        cairo_set_scaled_font(cr, laidOut);
+        cairo_scaled_font_t* drawn = cairo_get_scaled_font(cr);
+        EXPECT_TRUE(isKeptScaledFont(drawn)) << c.name;
+        g_object_unref(font);
+        pango_font_description_free(description);
+        if (c.group) cairo_pattern_destroy(cairo_pop_group(cr));
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+}
+
+// Kept fonts are let go once there are more than the limit, and text is
+// laid out and drawn as before afterwards.
+TEST(TextThreads, KeptFontsAreLetGoOnceThereAreMany) {
+    const Reference ref(3);
+    const std::size_t limit = exchangeKeptScaledFontLimit(keptScaledFontCount() + 40);
+    std::size_t most = 0;
+    for (int i = 0; i < 60; ++i) {
+        TextAttributes a;
+        a.font = Font::withFamily("DejaVu Sans", 30 + i / 64.0);
+        TextLayout layout(AttributedString("x", a), kWidth);
+        ASSERT_EQ(layout.lineCount(), 1u);
+        most = std::max(most, keptScaledFontCount());
+    }
+    exchangeKeptScaledFontLimit(limit);
+    EXPECT_LT(keptScaledFontCount(), most) << "the kept fonts were let go";
+    for (int n = 0; n < 3; ++n) {
+        TextLayout layout(sample(n), kWidth);
+        EXPECT_EQ(picture(layout), ref.pictures[n]) << n;
+    }
 }
