@@ -10,6 +10,12 @@
 //                        shows the selection
 //   BM_PropertyLayerRead the baseline: the property layer's reads of the keys
 //                        those panes show, over the same lists
+//   BM_StyleChitClassification  the style widget's chits for the generated
+//                        drawing read back from its file: /0 Select All
+//                        (6,750 shapes alike but for their shapes, then
+//                        lines and groups), /1 its 6,750 shapes alone; the
+//                        snapshots the main thread takes and the worker's
+//                        comparisons, in one thread
 //
 // Targets: BM_FillColorEdit within 1.3x of BM_PropertyLayerSet;
 // BM_ObjectTabUpdate within 1.5x of BM_PropertyLayerRead. The undo stack is
@@ -26,8 +32,10 @@
 #include <string>
 #include <vector>
 
+#include "BenchDocuments.h"
 #include "BenchSupport.h"
 #include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/NativeFormatDocument.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDLayer.h"
@@ -37,6 +45,7 @@
 #include "control.subproj/core/ZDShownObjectSet.h"
 #include "foundation/UndoManager.h"
 #include "inspectors.subproj/ZDInspectorPanes.h"
+#include "inspectors.subproj/ZDStyleChitClassifier.h"
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
 #include "inspectors.subproj/object/ZDIFill.h"
 #include "kit/Application.h"
@@ -157,6 +166,39 @@ void BM_PropertyLayerRead(benchmark::State& state) {
             for (const char* key : p.keys) benchmark::DoNotOptimize(valueForKey(p.shapesOnly ? c.shapes : c.graphics, key));
 }
 
+// The generated drawing as the program has it after opening its file.
+struct ReadDrawing {
+    ZDPortfolio portfolio;
+    std::vector<std::shared_ptr<Graphic>> graphics;
+    ReadDrawing() {
+        bench::SavedBenchDocument saved("zd-chit-bench");
+        if (!readPortfolio(portfolio, saved.path)) {
+            std::fprintf(stderr, "the drawing could not be read\n");
+            std::abort();
+        }
+        graphics = portfolio.models().front()->layers().front()->graphics();
+    }
+};
+
+void BM_StyleChitClassification(benchmark::State& state) {
+    static ReadDrawing* d = new ReadDrawing;
+    std::vector<std::shared_ptr<Graphic>> graphics = d->graphics;
+    if (state.range(0) == 1)
+        std::erase_if(graphics, [](const auto& g) { return ZDStyleChitSnapshot::kindOf(*g).first != ZDStyleChitSnapshot::Kind::Solid; });
+    std::size_t kinds = 0;
+    for (auto _ : state) {
+        std::vector<ZDStyleChitSnapshot> snapshots;
+        snapshots.reserve(graphics.size());
+        for (const auto& g : graphics) snapshots.push_back(ZDStyleChitSnapshot::of(*g));
+        const ZDStyleChitClassification c = ZDClassifyStyleChits(snapshots, false);
+        kinds = c.kinds.size();
+        benchmark::DoNotOptimize(kinds);
+    }
+    state.counters["graphics"] = double(graphics.size());
+    state.counters["chits"] = double(kinds);
+}
+
+BENCHMARK(BM_StyleChitClassification)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillColorEdit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PropertyLayerSet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ObjectTabUpdate)->Unit(benchmark::kMillisecond);

@@ -83,7 +83,9 @@ ZDWindowInspectorCoordinator::Panels& ZDWindowInspectorCoordinator::panels() con
 
 ZDWindowInspectorCoordinator::ZDWindowInspectorCoordinator(DravelWindowController& window) : w_(window) {}
 
-ZDWindowInspectorCoordinator::~ZDWindowInspectorCoordinator() = default;
+ZDWindowInspectorCoordinator::~ZDWindowInspectorCoordinator() {
+    if (followingTimer_) followingTimer_->invalidate();
+}
 
 // ---- coalesced inspector updates
 
@@ -93,6 +95,8 @@ void ZDWindowInspectorCoordinator::updateInspectorSidebarForGraphicChanges(int c
     pendingInspectorChanges_ |= changeCodes;
     if (ZDSelection* sel = w_.currentSelection(); sel && sel->doingSelectionChange()) return;
     if (!w_.document()) return;
+    // Another change before the panes followed a large selection's last one
+    // waits for its own display too (a held key updates them once it ends).
     cancelUpdateInspectorSidebar();
     std::weak_ptr<bool> alive = w_.d_->alive;
     if (w_.isScriptCommandRunning()) {
@@ -106,12 +110,37 @@ void ZDWindowInspectorCoordinator::updateInspectorSidebarForGraphicChanges(int c
     enqueuedInspectorUpdate_ = true;
     fnd::RunLoop::main().performBeforeNextDisplay([this, alive] {
         if (!alive.lock()) return;
+        ZDSelection* sel = w_.currentSelection();
+        if (sel && sel->selectedGraphics().size() >= PanesFollowTheCanvasCount) {
+            followDisplay();
+            return;
+        }
         performUpdateInspectorSidebar();
         enqueuedInspectorUpdate_ = false;
     });
 }
 
+// The canvas shows a large selection's change first: the panes read it once
+// its pixels are out and no other change came for PanesFollowingDelay seconds.
+void ZDWindowInspectorCoordinator::followDisplay() {
+    std::weak_ptr<bool> alive = w_.d_->alive;
+    followingTimer_ = fnd::RunLoop::main().scheduleTimer(
+        PanesFollowingDelay, false,
+        [this, alive](fnd::Timer&) {
+            if (!alive.lock()) return;
+            followingTimer_.reset();
+            performUpdateInspectorSidebar();
+            enqueuedInspectorUpdate_ = false;
+        },
+        fnd::CommonModes);
+}
+
 void ZDWindowInspectorCoordinator::cancelUpdateInspectorSidebar() {
+    if (followingTimer_) {
+        followingTimer_->invalidate();
+        followingTimer_.reset();
+        enqueuedInspectorUpdate_ = false;
+    }
     if (coalescedInspectorUpdateEvent_) {
         ZFScheduler::mainScheduler().abortEvent(coalescedInspectorUpdateEvent_);
         coalescedInspectorUpdateEvent_.reset();

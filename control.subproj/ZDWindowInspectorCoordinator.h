@@ -6,6 +6,7 @@
 // show (a popover at the toolbar's stencils button, floating stencil
 // windows, a tab of the inspector sidebar, or the canvas sidebar).
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,7 @@ class ZDShownObjectSet;
 class ZFScheduledEvent;
 namespace fnd {
 struct Notification;
+class Timer;
 }
 namespace kit {
 class Object;
@@ -36,6 +38,13 @@ public:
     void cancelUpdateInspectorSidebar();
     void performUpdateInspectorSidebar();
     bool enqueuedInspectorUpdate() const { return enqueuedInspectorUpdate_; }
+    // From this many selected graphics the queued update waits until the
+    // display pass has drawn the canvas, then runs once no change came for
+    // PanesFollowingDelay seconds (the changes meanwhile join it); smaller
+    // selections update the panes in the display pass itself.
+    static constexpr std::size_t PanesFollowTheCanvasCount = 1000;
+    static constexpr double PanesFollowingDelay = 0.1;
+    bool panesFollowTheCanvas() const { return followingTimer_ != nullptr; }
     int inspectorUpdateCount() const { return inspectorUpdates_; }
     // The inspector update, then the style matrices and the Touch Bar.
     void setNeedsReloadInspectorsAndSidebars();
@@ -85,6 +94,7 @@ public:
     void setIgnoreStencilWindowPopoverMessages(bool on);
 
 private:
+    void followDisplay();
     struct Panels;
     Panels& panels() const;
 
@@ -94,6 +104,7 @@ private:
     int pendingInspectorChanges_ = 0;
     int inspectorUpdates_ = 0;
     std::shared_ptr<ZFScheduledEvent> coalescedInspectorUpdateEvent_;
+    std::shared_ptr<fnd::Timer> followingTimer_;  // the panes' update after a large selection's display
     // The inspector pane's width when it was last at rest (not under a
     // divider drag), which Show Inspectors gives it back; 0 until known.
     double inspectorWidthToRestore_ = 0;

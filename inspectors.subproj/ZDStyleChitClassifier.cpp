@@ -1,6 +1,7 @@
 #include "inspectors.subproj/ZDStyleChitClassifier.h"
 
 #include <string_view>
+#include <unordered_map>
 
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ImageFill.h"
@@ -52,7 +53,103 @@ bool similarInEveryStyle(const ZDStyleChitSnapshot& g, const ZDStyleChitSnapshot
     return !r.shaped || sameShape(g, r);
 }
 
+// The representative's element of one aspect against the graphics' elements:
+// the same object is the same style; otherwise the two property lists compare
+// (as the elements' isEqualToStyle compares them), the representative's made
+// once and each other element's once however many graphics share it.
+template <class Element>
+class SameAsRepresentative {
+public:
+    using Pointer = std::shared_ptr<const Element>;
+    using Bare = std::shared_ptr<const StyleElement> (*)(const Pointer&);
+    SameAsRepresentative(Pointer representative, Bare bare) : r_(std::move(representative)), bare_(bare) {}
+    bool operator()(const Pointer& g) {
+        if (g == r_) return true;
+        if (!g || !r_) return false;
+        auto [at, fresh] = seen_.try_emplace(g.get(), false);
+        if (fresh) {
+            if (!madeList_) {
+                rList_ = listOf(r_);
+                madeList_ = true;
+            }
+            at->second = listOf(g) == rList_;
+        }
+        return at->second;
+    }
+
+private:
+    fnd::Value listOf(const Pointer& e) const {
+        return bare_ ? bare_(e)->propertyListRepresentation() : e->propertyListRepresentation();
+    }
+    Pointer r_;
+    Bare bare_;
+    bool madeList_ = false;
+    fnd::Value rList_;
+    std::unordered_map<const Element*, bool> seen_;
+};
+
+template <class Element>
+bool sameElement(const std::shared_ptr<const Element>& a, const std::shared_ptr<const Element>& b) {
+    return a == b || stylesEqual(a, b);
+}
+
+// ZDStyleChitSimilar against one representative, for a whole list.
+class Similarity {
+public:
+    explicit Similarity(const ZDStyleChitSnapshot& r)
+        : r_(r), fill_(r.fill, nullptr), shadow_(r.shadow, nullptr), stroke_(r.stroke, nullptr),
+          bareStroke_(r.stroke, &bareStroke) {}
+
+    bool operator()(const ZDStyleChitSnapshot& g, unsigned filter) {
+        using namespace ZDStyleKind;
+        using Kind = ZDStyleChitSnapshot::Kind;
+        if (filter == All) return everyStyle(g);
+        if (g.kind != r_.kind || g.shaped != r_.shaped) return false;
+        if ((filter & Fill) && !fill_(g.fill)) return false;
+        if ((filter & Shadow) && !shadow_(g.shadow)) return false;
+        if ((filter & Stroke) && !bareStroke_(g.stroke)) return false;
+        if (r_.kind == Kind::Line) {
+            if ((filter & LineType) && g.lineType != r_.lineType) return false;
+            if ((filter & Arrows) && (g.headArrow != r_.headArrow || g.tailArrow != r_.tailArrow)) return false;
+        }
+        if (r_.kind == Kind::Solid) {
+            if ((filter & Font) && !sameElement(g.font, r_.font)) return false;
+            if ((filter & Image) && !sameImage(g, r_, true)) return false;
+            if ((filter & TextPlacement) && !sameElement(g.textPosition, r_.textPosition)) return false;
+            if ((filter & ZDStyleKind::Shape) && r_.shaped && !sameShape(g, r_)) return false;
+        }
+        return true;
+    }
+
+private:
+    // similarInEveryStyle with the representative's lists kept.
+    bool everyStyle(const ZDStyleChitSnapshot& g) {
+        using Kind = ZDStyleChitSnapshot::Kind;
+        if (g.className != r_.className || g.kind != r_.kind) return false;
+        if (g.kind == Kind::Table || g.kind == Kind::Group) return similarInEveryStyle(g, r_);
+        if (!stroke_(g.stroke) || !fill_(g.fill) || !shadow_(g.shadow)) return false;
+        if (g.kind != Kind::Solid) return true;
+        if (!sameElement(g.font, r_.font) || !sameElement(g.textPosition, r_.textPosition) || !sameImage(g, r_, false))
+            return false;
+        return !r_.shaped || sameShape(g, r_);
+    }
+
+    const ZDStyleChitSnapshot& r_;
+    SameAsRepresentative<FillStyleElement> fill_;
+    SameAsRepresentative<ShadowStyleElement> shadow_;
+    SameAsRepresentative<StrokeStyleElement> stroke_, bareStroke_;
+};
+
 }  // namespace
+
+std::pair<ZDStyleChitSnapshot::Kind, bool> ZDStyleChitSnapshot::kindOf(const Graphic& graphic) {
+    if (dynamic_cast<const Group*>(&graphic))
+        return {dynamic_cast<const TableGroup*>(&graphic) ? Kind::Table : Kind::Group, false};
+    if (dynamic_cast<const SolidGraphic*>(&graphic))
+        return {Kind::Solid, dynamic_cast<const ShapedGraphic*>(&graphic) != nullptr};
+    if (dynamic_cast<const LineGraphic*>(&graphic)) return {Kind::Line, false};
+    return {Kind::Other, false};
+}
 
 ZDStyleChitSnapshot ZDStyleChitSnapshot::of(const Graphic& graphic) {
     ZDStyleChitSnapshot s;
@@ -133,17 +230,22 @@ ZDStyleChitClassification ZDClassifyStyleChits(const std::vector<ZDStyleChitSnap
     ZDStyleChitClassification out;
     if (graphics.empty()) return out;
     const ZDStyleChitSnapshot& r = graphics.front();
+    // A graphic of another kind matches the representative in no aspect and
+    // not in every style.
+    for (const ZDStyleChitSnapshot& g : graphics)
+        if (g.kind != r.kind || g.shaped != r.shaped) return out;
     bool all = r.kind == Kind::Solid || r.kind == Kind::Line || r.kind == Kind::Table;
     unsigned candidates = ZDStyleChitCandidates(r, isCanvasBackground);
     bool stopped = false;
+    Similarity similar(r);
     for (const ZDStyleChitSnapshot& g : graphics) {
         if (!all && candidates == 0) {
             stopped = true;
             break;
         }
-        if (all) all = ZDStyleChitSimilar(g, r, ZDStyleKind::All);
+        if (all) all = similar(g, ZDStyleKind::All);
         for (unsigned code : ZDStyleChitOrder)
-            if ((candidates & code) && !ZDStyleChitSimilar(g, r, code)) candidates &= ~code;
+            if ((candidates & code) && !similar(g, code)) candidates &= ~code;
     }
     out.allStyles = all && !stopped;
     for (unsigned code : ZDStyleChitOrder)

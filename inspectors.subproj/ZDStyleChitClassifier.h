@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class FillStyleElement;
@@ -41,6 +42,9 @@ struct ZDStyleChitSnapshot {
 
     // Main thread only.
     static ZDStyleChitSnapshot of(const Graphic& graphic);
+    // The kind and whether it is shaped, as of() takes them (any graphic,
+    // without reading its styles).
+    static std::pair<Kind, bool> kindOf(const Graphic& graphic);
 };
 
 // The chits in showing order (codes of ZDStyleKind), without the all-styles one.
@@ -57,6 +61,9 @@ struct ZDStyleChitClassification {
     std::vector<unsigned> kinds;  // in ZDStyleChitOrder
 };
 // Compares every snapshot with the first (the representative), which is
-// the canvas background when isCanvasBackground. Any thread.
+// the canvas background when isCanvasBackground: what ZDStyleChitSimilar
+// answers graphic by graphic, with each distinct element compared once (a
+// graphic of another kind than the representative's, anywhere in the list,
+// leaves nothing to compare). Any thread.
 ZDStyleChitClassification ZDClassifyStyleChits(const std::vector<ZDStyleChitSnapshot>& graphics,
                                                bool isCanvasBackground);

@@ -171,9 +171,16 @@ void ZDStyleWidgetController::setGraphics(const Graphics& graphics) {
     std::shared_ptr<Graphic> representative = kept.front();
     const bool background = isCanvasBackground(*representative);
     // What the comparisons read, taken now: the worker never sees the graphics.
+    // Graphics of more than one kind share no chit; their empty answer still
+    // comes back in its turn, after the requests before it.
     auto snapshots = std::make_shared<std::vector<ZDStyleChitSnapshot>>();
-    snapshots->reserve(kept.size());
-    for (const auto& g : kept) snapshots->push_back(ZDStyleChitSnapshot::of(*g));
+    const auto kind = ZDStyleChitSnapshot::kindOf(*representative);
+    const bool oneKind = std::all_of(kept.begin(), kept.end(),
+                                     [&](const auto& g) { return ZDStyleChitSnapshot::kindOf(*g) == kind; });
+    if (oneKind) {
+        snapshots->reserve(kept.size());
+        for (const auto& g : kept) snapshots->push_back(ZDStyleChitSnapshot::of(*g));
+    }
     auto result = std::make_shared<ZDStyleChitClassification>();
     ++classifications_;
     cellStyleOperationQueue().addOperation(

@@ -48,6 +48,65 @@ TEST_F(InspectorUpdateTest, ChangesCoalesceIntoOneUpdatePerWindowBeforeTheNextDi
     EXPECT_EQ(wc->inspectorCoordinator().inspectorUpdateCount(), base + 1);  // no change, no update
 }
 
+// A large selection's change reaches the canvas in the display pass and the
+// panes after it, once changes stop for the following delay; a smaller one
+// updates the panes in the display pass itself.
+TEST_F(InspectorUpdateTest, ALargeSelectionsPanesFollowTheDisplayOnceChangesStop) {
+    using Coordinator = ZDWindowInspectorCoordinator;
+    const std::size_t large = Coordinator::PanesFollowTheCanvasCount;
+    struct Case {
+        std::size_t graphics;
+        bool follows;
+    } cases[] = {{large - 1, false}, {large, true}, {large + 1, true}};
+    for (const Case& c : cases) {
+        DravelWindowController* wc = open(1);
+        display();
+        std::vector<std::shared_ptr<Graphic>> graphics;
+        for (std::size_t i = 0; i < c.graphics; ++i) graphics.push_back(addBox(doc->canvas(0), double(i % 50) * 10, double(i / 50) * 10));
+        auto another = addBox(doc->canvas(0), 0, 1000);
+        display();
+        Coordinator& co = wc->inspectorCoordinator();
+        auto* tabbed = wc->inspectorViewController()->loadedTabbedInspector();
+        ASSERT_NE(tabbed, nullptr);
+        const int base = co.inspectorUpdateCount();
+        ZDSelection* sel = wc->viewModel()->currentSelection().get();
+        sel->selectGraphics(graphics);
+        display();
+        if (!c.follows) {
+            EXPECT_EQ(co.inspectorUpdateCount(), base + 1) << c.graphics;
+            EXPECT_EQ(tabbed->inspectedObjects().size(), c.graphics);
+            EXPECT_FALSE(co.panesFollowTheCanvas());
+            doc->close();
+            doc.reset();
+            continue;
+        }
+        EXPECT_EQ(co.inspectorUpdateCount(), base) << c.graphics << ": the display pass leaves the panes";
+        EXPECT_TRUE(co.panesFollowTheCanvas());
+        // Another change before the delay ends: it too waits for its display.
+        clock->advance(Coordinator::PanesFollowingDelay / 2);
+        sel->selectGraphic(another);
+        app->processEvents();
+        EXPECT_EQ(co.inspectorUpdateCount(), base) << c.graphics;
+        display();
+        clock->advance(Coordinator::PanesFollowingDelay * 0.75);
+        app->processEvents();
+        EXPECT_EQ(co.inspectorUpdateCount(), base) << c.graphics << ": the delay counts from the last change's display";
+        clock->advance(Coordinator::PanesFollowingDelay * 0.5);
+        app->processEvents();
+        EXPECT_EQ(co.inspectorUpdateCount(), base + 1) << c.graphics << ": both changes in one update";
+        EXPECT_EQ(tabbed->inspectedObjects().size(), c.graphics + 1);
+        EXPECT_FALSE(co.panesFollowTheCanvas());
+        EXPECT_FALSE(co.enqueuedInspectorUpdate());
+        // Later changes go through the same way again.
+        sel->clearSelection();
+        display();
+        EXPECT_EQ(co.inspectorUpdateCount(), base + 2) << "nothing selected: in the display pass";
+        EXPECT_EQ(tabbed->inspectedObjects().size(), 0u);
+        doc->close();
+        doc.reset();
+    }
+}
+
 TEST_F(InspectorUpdateTest, TwoWindowsEachUpdateOnce) {
     DravelWindowController* first = open(1);
     DravelWindowController* second = attach();

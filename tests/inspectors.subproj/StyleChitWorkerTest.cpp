@@ -293,6 +293,116 @@ TEST_F(StyleChitWorkerTest, ResultsArriveInRequestOrderAndOutliveNoWidget) {
     widget = std::make_unique<ZDStyleWidgetController>();
 }
 
+// The classification of a whole list against ZDStyleChitSimilar asked
+// graphic by graphic: elements shared, equal but made apart, or differing
+// first, in the middle or last; lines whose strokes differ only in what the
+// line-type and arrow chits stand for; other kinds among them, first or last.
+TEST(StyleChitClassifier, AListClassifiesAsEachGraphicComparedAlone) {
+    using Graphics = std::vector<std::shared_ptr<Graphic>>;
+    auto reference = [](const std::vector<ZDStyleChitSnapshot>& list, bool background) {
+        ZDStyleChitClassification out;
+        if (list.empty()) return out;
+        const ZDStyleChitSnapshot& r = list.front();
+        using Kind = ZDStyleChitSnapshot::Kind;
+        bool all = r.kind == Kind::Solid || r.kind == Kind::Line || r.kind == Kind::Table;
+        unsigned candidates = ZDStyleChitCandidates(r, background);
+        for (const auto& g : list) {
+            all = all && ZDStyleChitSimilar(g, r, All);
+            for (unsigned code : ZDStyleChitOrder)
+                if (!ZDStyleChitSimilar(g, r, code)) candidates &= ~code;
+        }
+        out.allStyles = all;
+        for (unsigned code : ZDStyleChitOrder)
+            if (candidates & code) out.kinds.push_back(code);
+        return out;
+    };
+    auto shapes = [](int n, auto&& change) {
+        Graphics out;
+        for (int i = 0; i < n; ++i) {
+            auto g = shape();
+            g->setShadowStyle(ShadowStyleElement::defaultShadow()->styleWithShadowVector({2, 3}), nullptr);
+            g->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(2), nullptr);
+            change(i, *g);
+            out.push_back(g);
+        }
+        return out;
+    };
+    auto lines = [](int n, auto&& change) {
+        Graphics out;
+        for (int i = 0; i < n; ++i) {
+            auto l = line();
+            change(i, *l);
+            out.push_back(l);
+        }
+        return out;
+    };
+    auto nothing = [](int, Graphic&) {};
+    auto shared = shape();
+    auto sharing = [&](int, Graphic& g) {
+        g.setFillStyle(shared->fillStyle(), nullptr);
+        g.setStrokeStyle(shared->strokeStyle(), nullptr);
+        g.setShadowStyle(shared->shadowStyle(), nullptr);
+    };
+    auto fillAt = [](int at) {
+        return [at](int i, Graphic& g) {
+            if (i == at) g.setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(1, 0, 0, 1)), nullptr);
+        };
+    };
+    auto widthAt = [](int at) {
+        return [at](int i, Graphic& g) {
+            if (i == at) g.setStrokeStyle(g.strokeStyle()->styleWithLineWidth(5), nullptr);
+        };
+    };
+    auto shadowAt = [](int at) {
+        return [at](int i, Graphic& g) {
+            if (i == at) g.setShadowStyle(g.shadowStyle()->styleWithShadowVector({2, 4}), nullptr);
+        };
+    };
+    auto oddCurved = [](int i, Graphic& g) {
+        if (i % 2) g.setStrokeStyle(g.strokeStyle()->styleWithLineType(StrokeStyleElement::CurvedLine), nullptr);
+    };
+    auto lastWithoutArrow = [](int i, Graphic& g) {
+        if (i == 4) g.setStrokeStyle(g.strokeStyle()->styleWithHeadArrow(nullptr), nullptr);
+    };
+    auto lastWider = [](int i, Graphic& g) {
+        if (i == 4) g.setStrokeStyle(g.strokeStyle()->styleWithLineWidth(4), nullptr);
+    };
+    auto plus = [](Graphics a, const Graphics& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        const char* name;
+        Graphics graphics;
+        std::size_t kinds;  // how many chits the case shows, so no case is empty by mistake
+    } cases[] = {
+        {"shapes whose elements are equal but made apart", shapes(6, nothing), 7},
+        {"shapes sharing their elements", shapes(6, sharing), 7},
+        {"a fill differing at the last shape", shapes(6, fillAt(5)), 6},
+        {"a fill differing at the second shape", shapes(6, fillAt(1)), 6},
+        {"a stroke width differing in the middle", shapes(6, widthAt(3)), 6},
+        {"a shadow differing at the last shape", shapes(6, shadowAt(5)), 6},
+        {"lines curved and straight in turn", lines(5, oddCurved), 3},
+        {"a line without its arrow last", lines(5, lastWithoutArrow), 3},
+        {"a wider line last", lines(5, lastWider), 3},
+        {"shapes, then a line", plus(shapes(6, nothing), lines(1, nothing)), 0},
+        {"a line, then shapes", plus(lines(1, nothing), shapes(6, nothing)), 0},
+        {"tables alike", {table(), table()}, 0},
+        {"a table and a plain group", {table(), Group::groupWithGraphics({shape(), shape()})}, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<ZDStyleChitSnapshot> list;
+        for (const auto& g : c.graphics) list.push_back(ZDStyleChitSnapshot::of(*g));
+        for (bool background : {false, true}) {
+            if (background && list.size() != 1) continue;
+            const auto got = ZDClassifyStyleChits(list, background), want = reference(list, background);
+            EXPECT_EQ(got.allStyles, want.allStyles) << c.name;
+            EXPECT_EQ(got.kinds, want.kinds) << c.name;
+        }
+        EXPECT_EQ(reference(list, false).kinds.size(), c.kinds) << c.name;
+    }
+}
+
 TEST(StyleChitClassifier, SimilarityByAspect) {
     auto a = ZDStyleChitSnapshot::of(*line());
     auto curved = line();
