@@ -6,6 +6,7 @@ settle. Also times the first paint after launch and what a held key does.
     pixel_probe.py launch --rect X,Y,W,H --timeout S -- PROGRAM ARGS...
     pixel_probe.py keys --rect X,Y,W,H --repeat N [--before KEY] KEY [KEY...]
     pixel_probe.py hold --rect X,Y,W,H --seconds S KEY
+    pixel_probe.py drag --rect X,Y,W,H --seconds S [--step DX,DY]
 
 Keys are xdotool-style names ("ctrl+a", "Right", "Escape", "ctrl+z").
 Prints one line per measure: name, median, minimum and maximum in ms.
@@ -169,10 +170,72 @@ def cmd_hold(d, args):
           f"last change {settled * 1000:.0f} ms after release{frames_note}")
 
 
+def fill_point(d, rect):
+    """A screen point inside a filled graphic of the rectangle: a pixel that
+    is not the background's with a 7 x 7 neighbourhood of its own colour."""
+    x0, y0, w, h = rect
+    data = grab(d, rect)
+    def at(x, y):
+        i = (y * w + x) * 4
+        return data[i:i + 3]
+    background = at(0, 0)
+    for y in range(h // 2 - h // 4, h // 2 + h // 4, 2):
+        for x in range(w // 2 - w // 4, w // 2 + w // 4, 2):
+            c = at(x, y)
+            if c == background or sum(c) > 3 * 245:
+                continue
+            if all(at(x + i, y + j) == c for i in range(-3, 4) for j in range(-3, 4)):
+                return x0 + x, y0 + y
+    sys.exit("pixel_probe: no filled graphic in the rectangle to press on")
+
+
+def cmd_drag(d, args):
+    """Presses on a graphic of the (selected) canvas and drags at 60 Hz,
+    forth and back, counting the canvas changes while dragging."""
+    wait_settled(d, args.rect)
+    x, y = fill_point(d, args.rect)
+    root = d.screen().root
+    xtest.fake_input(d, X.MotionNotify, x=x, y=y)
+    d.sync()
+    time.sleep(0.2)
+    xtest.fake_input(d, X.ButtonPress, 1)
+    d.sync()
+    last = grab(d, args.rect)
+    t0 = time.monotonic()
+    frames, gaps, previous = 0, [], t0
+    period = 1 / 60
+    step, n = args.step, 0
+    next_move = t0
+    while time.monotonic() - t0 < args.seconds:
+        if time.monotonic() >= next_move:
+            sign = 1 if (n // 30) % 2 == 0 else -1
+            n += 1
+            x, y = x + sign * step[0], y + sign * step[1]
+            xtest.fake_input(d, X.MotionNotify, x=round(x), y=round(y))
+            d.sync()
+            next_move += period
+        now = grab(d, args.rect)
+        if now != last:
+            t = time.monotonic()
+            frames += 1
+            gaps.append(t - previous)
+            last, previous = now, t
+    xtest.fake_input(d, X.ButtonRelease, 1)
+    d.sync()
+    released = time.monotonic()
+    late = first_change(d, args.rect, last, released, limit_s=120)
+    settled = (wait_settled(d, args.rect) if late else released) - released
+    longest = max(gaps) * 1000 if gaps else args.seconds * 1000
+    median = f"{statistics.median(gaps) * 1000:.0f}" if gaps else "-"
+    print(f"drag {args.seconds:.1f} s at 60 Hz ({n} moves): {frames} canvas changes while dragging; "
+          f"gaps median {median} ms, longest {longest:.0f} ms (the first from the press); "
+          f"last change {settled * 1000:.0f} ms after release")
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = p.add_subparsers(dest="cmd", required=True)
-    for name in ("launch", "keys", "hold"):
+    for name in ("launch", "keys", "hold", "drag"):
         s = sub.add_parser(name)
         s.add_argument("--rect", required=True, type=lambda v: tuple(int(n) for n in v.split(",")))
         if name == "launch":
@@ -182,14 +245,17 @@ def main():
             s.add_argument("--repeat", type=int, default=7)
             s.add_argument("--before", help="a key sent (and let settle) before each measured one")
             s.add_argument("key", nargs="+")
-        else:
+        elif name == "hold":
             s.add_argument("--seconds", type=float, default=2)
             s.add_argument("key")
+        else:
+            s.add_argument("--seconds", type=float, default=2)
+            s.add_argument("--step", default="3,2", type=lambda v: tuple(float(n) for n in v.split(",")))
     args = p.parse_args()
     if args.cmd == "launch" and args.program and args.program[0] == "--":
         args.program = args.program[1:]
     d = display.Display()
-    {"launch": cmd_launch, "keys": cmd_keys, "hold": cmd_hold}[args.cmd](d, args)
+    {"launch": cmd_launch, "keys": cmd_keys, "hold": cmd_hold, "drag": cmd_drag}[args.cmd](d, args)
 
 
 if __name__ == "__main__":
