@@ -6,7 +6,7 @@ settle. Also times the first paint after launch and what a held key does.
     pixel_probe.py launch --rect X,Y,W,H --timeout S -- PROGRAM ARGS...
     pixel_probe.py keys --rect X,Y,W,H --repeat N [--before KEY] KEY [KEY...]
     pixel_probe.py hold --rect X,Y,W,H --seconds S KEY
-    pixel_probe.py drag --rect X,Y,W,H --seconds S [--step DX,DY]
+    pixel_probe.py drag --rect X,Y,W,H --press X,Y,W,H --seconds S [--step DX,DY]
 
 Keys are xdotool-style names ("ctrl+a", "Right", "Escape", "ctrl+z").
 Prints one line per measure: name, median, minimum and maximum in ms.
@@ -171,29 +171,31 @@ def cmd_hold(d, args):
 
 
 def fill_point(d, rect):
-    """A screen point inside a filled graphic of the rectangle: a pixel that
-    is not the background's with a 7 x 7 neighbourhood of its own colour."""
+    """A screen point inside a filled graphic of the rectangle: a 5 x 5 patch
+    of one colour with another colour 11 pixels away on every side (the
+    graphic's outline between, not a plain sheet)."""
     x0, y0, w, h = rect
     data = grab(d, rect)
     def at(x, y):
         i = (y * w + x) * 4
         return data[i:i + 3]
-    background = at(0, 0)
     for y in range(h // 2 - h // 4, h // 2 + h // 4, 2):
         for x in range(w // 2 - w // 4, w // 2 + w // 4, 2):
             c = at(x, y)
-            if c == background or sum(c) > 3 * 245:
+            if not all(at(x + i, y + j) == c for i in range(-2, 3) for j in range(-2, 3)):
                 continue
-            if all(at(x + i, y + j) == c for i in range(-3, 4) for j in range(-3, 4)):
+            if all(at(x + i, y + j) != c for i, j in ((-11, 0), (11, 0), (0, -11), (0, 11))):
                 return x0 + x, y0 + y
     sys.exit("pixel_probe: no filled graphic in the rectangle to press on")
 
 
 def cmd_drag(d, args):
-    """Presses on a graphic of the (selected) canvas and drags at 60 Hz,
-    forth and back, counting the canvas changes while dragging."""
+    """Presses on a graphic of the (selected) canvas in the press rectangle
+    and drags at 60 Hz, forth and back, counting the changes of the watched
+    rectangle while dragging (away from the pointer and the position tip
+    that follows it)."""
     wait_settled(d, args.rect)
-    x, y = fill_point(d, args.rect)
+    x, y = fill_point(d, args.press)
     root = d.screen().root
     xtest.fake_input(d, X.MotionNotify, x=x, y=y)
     d.sync()
@@ -251,6 +253,7 @@ def main():
         else:
             s.add_argument("--seconds", type=float, default=2)
             s.add_argument("--step", default="3,2", type=lambda v: tuple(float(n) for n in v.split(",")))
+            s.add_argument("--press", required=True, type=lambda v: tuple(int(n) for n in v.split(",")))
     args = p.parse_args()
     if args.cmd == "launch" and args.program and args.program[0] == "--":
         args.program = args.program[1:]

@@ -85,7 +85,8 @@ $probe keys --rect "$rect" --repeat "$repeat" --before Right ctrl+z
 $probe keys --rect "$rect" --repeat "$repeat" --before ctrl+z ctrl+shift+z
 $probe hold --rect "$rect" --seconds 2 Right
 $probe keys --rect "$rect" --repeat "$repeat" --before ctrl+a Escape
-# Select All, then a drag of the selection at 60 Hz (pressed on a graphic).
+# Select All, then a drag of the selection at 60 Hz, pressed on a graphic
+# left of the watched rectangle (the position tip follows the pointer).
 $probe keys --rect "$rect" --repeat 1 ctrl+a
-$probe drag --rect "$rect" --seconds 2
+$probe drag --rect "$rect" --press 300,420,300,240 --seconds 2
 import -window root "$scratch/last.png" 2>/dev/null && cp "$scratch/last.png" "${ZD_PROBE_SHOT:-/tmp/pixel_probe_last.png}"

@@ -689,16 +689,15 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
     if (!std::isfinite(dx) || !std::isfinite(dy) || std::fabs(dx) > 1e6 || std::fabs(dy) > 1e6) return false;
     auto nearest = [](double v) { return static_cast<int>(v > 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)); };
     const int ox = nearest(dx), oy = nearest(dy);
-    // Moving graphics that lay beyond the pictures would come into this pass.
+    // Where moving graphics that lay beyond the pictures come into this pass,
+    // they are drawn where the slide shows the others.
     cairo_region_t* beyond = cairo_region_copy(c.unpictured);
     cairo_region_translate(beyond, ox, oy);
     cairo_region_intersect(beyond, needed);
-    const bool lacking = !cairo_region_is_empty(beyond);
-    cairo_region_destroy(beyond);
-    if (lacking) return false;
     cairo_region_t* at = cairo_region_copy(c.pictured);
     cairo_region_translate(at, ox, oy);
     cairo_region_intersect(at, needed);
+    cairo_region_subtract(beyond, at);
     if (!cairo_region_is_empty(at)) {
         // The still graphics up to the highest moving one, the moving ones
         // over them, what lies above them, the highlights on top.
@@ -720,6 +719,52 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
     cairo_region_destroy(at);
     c.slid = true;
     c.shownError = {ox - dx, oy - dy};
+    if (!cairo_region_is_empty(beyond)) {
+        ZDModel* m = graphModel();
+        const ZDDrawingViewProperties props = drawingProperties();
+        const draw::Point e = movingGraphicsShownOffset();
+        const int n = cairo_region_num_rectangles(beyond);
+        for (int i = 0; i < n; ++i) {
+            // One rectangle at a time: a stroke through a clip of one
+            // rectangle antialiases as it does unclipped.
+            cairo_rectangle_int_t b;
+            cairo_region_get_rectangle(beyond, i, &b);
+            cairo_region_t* one = cairo_region_create_rectangle(&b);
+            const draw::Rect area = c.viewRect(b);
+            const draw::Rect shifted = draw::insetRect(draw::offsetRect(area, -e.x, -e.y), -std::fabs(e.x), -std::fabs(e.y));
+            cairo_save(cr);
+            cairo_identity_matrix(cr);
+            canvasdraw::clipToRegion(cr, one, pass.scaleX, pass.scaleY);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_surface(cr, c.between, 0, 0);
+            cairo_paint(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            cairo_set_matrix(cr, &pass.matrix);
+            {
+                draw::Context strip(cr);
+                strip.saveGState();
+                strip.translate(e.x, e.y);
+                movePass_ = MovePass::Moving;
+                if (m) drawModel(*m, shifted, strip, props);
+                movePass_ = MovePass::All;
+                strip.restoreGState();
+            }
+            cairo_identity_matrix(cr);
+            cairo_set_source_surface(cr, c.over, 0, 0);
+            cairo_paint(cr);
+            cairo_set_matrix(cr, &pass.matrix);
+            {
+                draw::Context strip(cr);
+                strip.saveGState();
+                strip.translate(e.x, e.y);
+                drawSelectionHighlights(shifted, strip, props);
+                strip.restoreGState();
+            }
+            cairo_restore(cr);
+            cairo_region_destroy(one);
+        }
+    }
+    cairo_region_destroy(beyond);
     // A moment after the last slide the pointer has rested: drawn exactly.
     if (c.settleTimer) c.settleTimer->invalidate();
     c.settleTimer = fnd::RunLoop::main().scheduleTimer(

@@ -199,11 +199,14 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
         bool nextTurn = false;         // settled in the turn after the pass it leads to
         double zoom = 1;
         int tolerance = 2;  // zoomed, a whole pass of a small place differs by a few
+        draw::Point scroll{0, 0};
     };
     const Case cases[] = {
         {"released", {}},
         {"released, zoomed out", {}, false, false, 0.5},
         {"released, zoomed in", {}, false, false, 1.25, 24},
+        // Moving graphics beyond the window's left and top edges come into view.
+        {"released, zoomed in and scrolled", {}, false, false, 2, 24, {150, 110}},
         {"the pointer rests", [this] { clock->advance(GraphicView::kMovingGraphicsSettleInterval + 0.01); }},
         {"Shift pressed", [this] {
              kit::Event shift = kit::Event::other(kit::EventType::FlagsChanged, 0, 0, 0, window());
@@ -225,7 +228,6 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
         SCOPED_TRACE(c.what);
         clearCanvas();
         gv->setZoom(c.zoom);
-        gv->scrollPoint({0, 0});
         // A sheet below everything, 42 moving shapes with a small still one
         // after each in the drawing order (in the gap the drag does not
         // reach), a translucent band above them all.
@@ -253,6 +255,7 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
         // Every step moves (no guide snaps a step to nothing).
         canvas->portfolio()->setSmartGuidesEnabled(false, nullptr);
         sel->clearAndSelectGraphics(moving);
+        gv->scrollPoint(c.scroll);
         endTurn();
         display();
         ASSERT_GE(moving.size(), GraphicView::kSlidingMovingGraphics);
