@@ -460,10 +460,10 @@ void GraphicViewDirectEditing::moveSelectedGraphicsWithCurrentEvent(const kit::E
         if (current.type == kit::EventType::LeftMouseUp) break;
         // The step's damage is done: shadows it cuts are drawn whole.
         view_.takeWholeShadowedGraphicsIntoDamageBeforeDisplay();
-        // The step is shown now: the wait below displays only when no event is
-        // queued, and a pointer moving faster than the steps always has one.
-        for (kit::Window* w : app.windows())
-            if (w->isVisible()) w->displayIfNeeded();
+        // The step is shown in this window now: the wait below displays only
+        // when no event is queued, and a pointer moving faster than the steps
+        // always has one (other windows follow when the loop is idle).
+        if (kit::Window* w = view_.window(); w && w->isVisible()) w->displayIfNeeded();
         // Fetch, then drain: the last queued position wins.
         const kit::EventMask mask = kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged |
                                     kit::EventMasks::FlagsChanged | kit::EventMasks::Periodic | kit::EventMasks::Rotate |
