@@ -460,14 +460,16 @@ void GraphicViewDirectEditing::moveSelectedGraphicsWithCurrentEvent(const kit::E
         if (current.type == kit::EventType::LeftMouseUp) break;
         // The step's damage is done: shadows it cuts are drawn whole.
         view_.takeWholeShadowedGraphicsIntoDamageBeforeDisplay();
-        // The step is shown in this window now: the wait below displays only
-        // when no event is queued, and a pointer moving faster than the steps
-        // always has one (other windows follow when the loop is idle).
-        if (kit::Window* w = view_.window(); w && w->isVisible()) w->displayIfNeeded();
         // Fetch, then drain: the last queued position wins.
         const kit::EventMask mask = kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged |
                                     kit::EventMasks::FlagsChanged | kit::EventMasks::Periodic | kit::EventMasks::Rotate |
                                     kit::EventMasks::BeginGesture | kit::EventMasks::EndGesture | kit::EventMasks::Magnify;
+        // The wait displays only when no event is queued: with one queued
+        // already (a pointer moving faster than the steps) the step is shown
+        // in this window now (other windows follow when the loop is idle).
+        if (kit::Window* w = view_.window(); w && w->isVisible() &&
+            app.nextEventMatchingMask(mask, fnd::RunLoop::main().now() - 1, fnd::EventTrackingRunLoopMode, false))
+            w->displayIfNeeded();
         auto next = app.nextEventMatchingMask(mask, std::nullopt, fnd::EventTrackingRunLoopMode, true);
         if (!next) {
             abandoned = true;
