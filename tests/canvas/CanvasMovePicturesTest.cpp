@@ -12,6 +12,7 @@
 #include "support/CanvasHost.h"
 
 #include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
@@ -19,6 +20,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
 #include "draw/BezierPath.h"
+#include "foundation/NotificationCenter.h"
 #include "kit/Window.h"
 #include "kit/WindowPixelsTesting.h"
 
@@ -373,6 +375,65 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
     EXPECT_EQ(d.worst, 0);
     EXPECT_GE(d.fromPictures, 8u);
     EXPECT_EQ(gv->movePassesSlid(), slidBefore);
+}
+
+TEST_F(MovePictures, APointerFasterThanTheStepsSeesEveryStep) {
+    // The next drag event is already queued when a step is done (a pointer
+    // moving faster than the steps; here posted while the step tells its
+    // changes, which a line attached from outside makes it do as it goes):
+    // the loop never waits with nothing queued, and each step is shown
+    // before the next is taken.
+    clearCanvas();
+    makeGrid(8, 6);
+    auto line = LineGraphic::lineWithPoints({at(14)->center(), at(5)->center()});
+    canvas->addGraphic(line, nullptr);
+    line->setTail(at(14).get(), nullptr);
+    line->setHead(at(5).get(), nullptr);
+    canvas->portfolio()->setSmartGuidesEnabled(false, nullptr);  // every step moves
+    sel->clearAndSelectGraphics({at(14), at(15)});
+    endTurn();
+    display();
+    kit::Window& w = *window();
+    draw::Point p = win(at(14)->frame().center());
+    p = {std::nearbyint(p.x), std::nearbyint(p.y)};
+    constexpr int kSteps = 6;
+    bool started = false;
+    int posted = 0;
+    std::size_t passesAtLastPost = 0;
+    // One event a step: the next once the window has shown this one.
+    auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+        AccumulatedGraphicChangeNotification, nullptr, [&](const fnd::Notification&) {
+            if (!started || !gv->isDrawingMovingGraphics() || posted >= kSteps) return;
+            if (posted > 0 && gv->drawingPasses() == passesAtLastPost) return;
+            passesAtLastPost = gv->drawingPasses();
+            ++posted;
+            p = {p.x + 5, p.y - 3};
+            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, p, &w));
+        });
+    int worst = -1;
+    app->setIdleHandler([&] {
+        w.displayIfNeeded();
+        if (!started) {
+            // The first of the chain; the chain waits with nothing queued only at its end.
+            started = true;
+            p = {p.x + 5, p.y - 3};
+            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, p, &w));
+            return true;
+        }
+        worst = planePixelsDifferingFromFreshDrawing(w, false, 2);
+        app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, p, &w));
+        app->setIdleHandler(nullptr);
+        return true;
+    });
+    const kit::Event down = kit::Event::mouse(kit::EventType::LeftMouseDown, p, &w);
+    const kit::Event first = kit::Event::mouse(kit::EventType::LeftMouseDragged, {p.x + 3, p.y}, &w);
+    gv->directEditing().moveSelectedGraphicsWithCurrentEvent(first, down, at(14).get());
+    app->setIdleHandler(nullptr);
+    app->stopPeriodicEvents();
+    app->discardEventsMatchingMask(kit::EventMasks::Any);
+    canvas->portfolio()->setSmartGuidesEnabled(true, nullptr);
+    EXPECT_EQ(posted, kSteps);
+    EXPECT_EQ(worst, 0);
 }
 
 TEST_F(MovePictures, AChangeUnderneathADragDropsThePictures) {
