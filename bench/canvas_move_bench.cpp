@@ -16,6 +16,14 @@
 //   BM_CanvasDragStepWholePasses  the step with display, every pass drawn
 //                               whole (the view keeping no pictures of what
 //                               does not move)
+//   BM_CanvasDragStepDrawn      the step with display, the moving graphics
+//                               drawn at every step (not laid down slid from
+//                               their picture)
+//   BM_CanvasDragAllStep/1, /0  the step with display of a drag of all
+//                               10,000 graphics (Select All), slid and drawn
+//   BM_CanvasDragFew/n/1, /0    the step with display of a drag of n shapes
+//                               of a canvas of 9,000 shapes and no lines,
+//                               slid and drawn (where sliding starts to pay)
 //   BM_CanvasDragStepAttached   the same with the 500 leaving lines attached
 //                               to shapes outside the selection (they stretch
 //                               at every step, so the move takes the path
@@ -76,7 +84,7 @@ struct Scene {
     std::vector<std::shared_ptr<Graphic>> selection, still;
     std::vector<std::shared_ptr<LineGraphic>> lines;
 
-    explicit Scene(bool attachLeaving) {
+    explicit Scene(bool attachLeaving, bool withLines = true) {
         portfolio->disallowNotifications();
         auto m = portfolio->addModelAtIndex(0, nullptr);
         model = m.get();
@@ -94,7 +102,7 @@ struct Scene {
         unsigned seed = 12345;
         auto next = [&] { return seed = seed * 1103515245u + 12345u; };
         std::vector<Graphic*> far;
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < (withLines ? 1000 : 0); ++i) {
             Graphic* a = selection[static_cast<std::size_t>(i % 500)].get();
             Graphic* b = i < 500 ? selection[static_cast<std::size_t>((i + 1) % 500)].get()
                                  : still[static_cast<std::size_t>((next() >> 8) % still.size())].get();
@@ -153,10 +161,17 @@ struct CanvasDrag {
     std::unique_ptr<kit::Window> window;
     GraphicView* view = nullptr;
 
-    explicit CanvasDrag(bool attachLeaving) : scene(attachLeaving) {
+    explicit CanvasDrag(bool attachLeaving, bool all = false, bool withLines = true) : scene(attachLeaving, withLines) {
         window = std::make_unique<kit::Window>(draw::Rect(0, 0, Width, Height));
         view = bench::showCanvas(*window, {Width, Height}, *viewModel, scene.portfolio->models()[0]);
-        view->selection()->selectGraphics(scene.selection);
+        if (all) {
+            std::vector<std::shared_ptr<Graphic>> every;
+            for (const auto& layer : scene.model->layers())
+                for (const auto& g : layer->graphics()) every.push_back(g);
+            view->selection()->selectGraphics(every);
+        } else {
+            view->selection()->selectGraphics(scene.selection);
+        }
         kit::Application::shared().processEvents();
         window->displayIfNeeded();
     }
@@ -226,6 +241,15 @@ CanvasDrag& attached() {
     return *d;
 }
 
+CanvasDrag& everything() {
+    static CanvasDrag* d = new CanvasDrag(false, true);
+    return *d;
+}
+CanvasDrag& shapesOnly() {
+    static CanvasDrag* d = new CanvasDrag(false, false, false);
+    return *d;
+}
+
 BareFloor& bareFloor() {
     static BareFloor* f = new BareFloor;
     return *f;
@@ -250,11 +274,46 @@ void BM_CanvasDragStepWholePasses(benchmark::State& state) {
     GraphicView::setKeepsPicturesDuringMoves(true);
 }
 
+// The step with the moving graphics drawn at every pass, as before they
+// were laid down slid from their picture.
+void BM_CanvasDragStepDrawn(benchmark::State& state) {
+    GraphicView::setSlidesMovingGraphics(false);
+    detached().drag(state, true);
+    GraphicView::setSlidesMovingGraphics(true);
+}
+void BM_CanvasDragAllStep(benchmark::State& state) {
+    GraphicView::setSlidesMovingGraphics(state.range(0) != 0);
+    everything().drag(state, true);
+    GraphicView::setSlidesMovingGraphics(true);
+}
+void BM_CanvasDragFew(benchmark::State& state) {
+    CanvasDrag& d = shapesOnly();
+    ZDSelection* sel = d.view->selection();
+    std::vector<std::shared_ptr<Graphic>> few(d.scene.selection.begin() + 200,
+                                              d.scene.selection.begin() + 200 + state.range(0));
+    sel->clearAndSelectGraphics(few);
+    kit::Application::shared().processEvents();
+    d.window->displayIfNeeded();
+    GraphicView::setSlidesMovingGraphics(state.range(1) != 0);
+    // The press on the first of them.
+    std::swap(d.scene.selection[0], d.scene.selection[200]);
+    d.drag(state, true);
+    std::swap(d.scene.selection[0], d.scene.selection[200]);
+    GraphicView::setSlidesMovingGraphics(true);
+}
+
 BENCHMARK(BM_ModelMoveStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
 BENCHMARK(BM_CanvasDragStepNoDisplay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
 BENCHMARK(BM_CanvasDragStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
 BENCHMARK(BM_CanvasDragStepAttached)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 2);
 BENCHMARK(BM_CanvasDragStepWholePasses)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 2);
+BENCHMARK(BM_CanvasDragStepDrawn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 2);
+BENCHMARK(BM_CanvasDragAllStep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 2);
+BENCHMARK(BM_CanvasDragFew)
+    ->ArgsProduct({{4, 12, 24, 64}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(kSteps * 2);
 BENCHMARK(BM_BareFloorMidDrag)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps);
 
 }  // namespace
@@ -278,6 +337,11 @@ int main(int argc, char** argv) {
     if (const double wholePasses = get("BM_CanvasDragStepWholePasses"); wholePasses > 0)
         std::printf("with display, every pass drawn whole %.3f ms (pictures kept / whole %.2f)\n", wholePasses,
                     whole / wholePasses);
+    if (const double drawn = get("BM_CanvasDragStepDrawn"); drawn > 0)
+        std::printf("with display, the moving graphics drawn at every step %.3f ms (slid / drawn %.2f)\n", drawn,
+                    whole / drawn);
+    if (const double slid = get("BM_CanvasDragAllStep/1"), drawnAll = get("BM_CanvasDragAllStep/0"); slid > 0 && drawnAll > 0)
+        std::printf("all 10,000 graphics dragged: slid %.3f ms, drawn %.3f ms (%.2f)\n", slid, drawnAll, slid / drawnAll);
     if (const double floor = get("BM_BareFloorMidDrag"); floor > 0)
         std::printf("bare cairo floor of a display 30 steps out %.3f ms (step with display / floor %.2f)\n", floor,
                     whole > 0 ? whole / floor : 0.0);

@@ -6,6 +6,7 @@ settle. Also times the first paint after launch and what a held key does.
     pixel_probe.py launch --rect X,Y,W,H --timeout S -- PROGRAM ARGS...
     pixel_probe.py keys --rect X,Y,W,H --repeat N [--before KEY] [--drag X,Y,DX,DY] [--pause S] KEY [KEY...]
     pixel_probe.py hold --rect X,Y,W,H --seconds S KEY
+    pixel_probe.py drag --rect X,Y,W,H --press X,Y,W,H --seconds S [--step DX,DY]
 
 Keys are xdotool-style names ("ctrl+a", "Right", "Escape", "ctrl+z").
 Prints one line per measure: name, median, minimum and maximum in ms.
@@ -197,10 +198,74 @@ def cmd_hold(d, args):
           f"last change {settled * 1000:.0f} ms after release{frames_note}")
 
 
+def fill_point(d, rect):
+    """A screen point inside a filled graphic of the rectangle: a 5 x 5 patch
+    of one colour with another colour 11 pixels away on every side (the
+    graphic's outline between, not a plain sheet)."""
+    x0, y0, w, h = rect
+    data = grab(d, rect)
+    def at(x, y):
+        i = (y * w + x) * 4
+        return data[i:i + 3]
+    for y in range(h // 2 - h // 4, h // 2 + h // 4, 2):
+        for x in range(w // 2 - w // 4, w // 2 + w // 4, 2):
+            c = at(x, y)
+            if not all(at(x + i, y + j) == c for i in range(-2, 3) for j in range(-2, 3)):
+                continue
+            if all(at(x + i, y + j) != c for i, j in ((-11, 0), (11, 0), (0, -11), (0, 11))):
+                return x0 + x, y0 + y
+    sys.exit("pixel_probe: no filled graphic in the rectangle to press on")
+
+
+def cmd_drag(d, args):
+    """Presses on a graphic of the (selected) canvas in the press rectangle
+    and drags at 60 Hz, forth and back, counting the changes of the watched
+    rectangle while dragging (away from the pointer and the position tip
+    that follows it)."""
+    wait_settled(d, args.rect)
+    x, y = fill_point(d, args.press)
+    root = d.screen().root
+    xtest.fake_input(d, X.MotionNotify, x=x, y=y)
+    d.sync()
+    time.sleep(0.2)
+    xtest.fake_input(d, X.ButtonPress, 1)
+    d.sync()
+    last = grab(d, args.rect)
+    t0 = time.monotonic()
+    frames, gaps, previous = 0, [], t0
+    period = 1 / 60
+    step, n = args.step, 0
+    next_move = t0
+    while time.monotonic() - t0 < args.seconds:
+        if time.monotonic() >= next_move:
+            sign = 1 if (n // 30) % 2 == 0 else -1
+            n += 1
+            x, y = x + sign * step[0], y + sign * step[1]
+            xtest.fake_input(d, X.MotionNotify, x=round(x), y=round(y))
+            d.sync()
+            next_move += period
+        now = grab(d, args.rect)
+        if now != last:
+            t = time.monotonic()
+            frames += 1
+            gaps.append(t - previous)
+            last, previous = now, t
+    xtest.fake_input(d, X.ButtonRelease, 1)
+    d.sync()
+    released = time.monotonic()
+    late = first_change(d, args.rect, last, released, limit_s=120)
+    settled = (wait_settled(d, args.rect) if late else released) - released
+    longest = max(gaps) * 1000 if gaps else args.seconds * 1000
+    median = f"{statistics.median(gaps) * 1000:.0f}" if gaps else "-"
+    print(f"drag {args.seconds:.1f} s at 60 Hz ({n} moves): {frames} canvas changes while dragging; "
+          f"gaps median {median} ms, longest {longest:.0f} ms (the first from the press); "
+          f"last change {settled * 1000:.0f} ms after release")
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = p.add_subparsers(dest="cmd", required=True)
-    for name in ("launch", "keys", "hold"):
+    for name in ("launch", "keys", "hold", "drag"):
         s = sub.add_parser(name)
         s.add_argument("--rect", required=True, type=lambda v: tuple(int(n) for n in v.split(",")))
         if name == "launch":
@@ -213,14 +278,18 @@ def main():
                            help="X,Y,DX,DY: a mouse drag from (X, Y) by (DX, DY) before each measured key, after --before")
             s.add_argument("--pause", type=float, default=0, help="seconds to wait after --before and --drag")
             s.add_argument("key", nargs="+")
-        else:
+        elif name == "hold":
             s.add_argument("--seconds", type=float, default=2)
             s.add_argument("key")
+        else:
+            s.add_argument("--seconds", type=float, default=2)
+            s.add_argument("--step", default="3,2", type=lambda v: tuple(float(n) for n in v.split(",")))
+            s.add_argument("--press", required=True, type=lambda v: tuple(int(n) for n in v.split(",")))
     args = p.parse_args()
     if args.cmd == "launch" and args.program and args.program[0] == "--":
         args.program = args.program[1:]
     d = display.Display()
-    {"launch": cmd_launch, "keys": cmd_keys, "hold": cmd_hold}[args.cmd](d, args)
+    {"launch": cmd_launch, "keys": cmd_keys, "hold": cmd_hold, "drag": cmd_drag}[args.cmd](d, args)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program on the generated drawing (10,000 graphics a block), timed
 # by its pixels: first paint after launch, then Select All, a nudge, Escape,
-# Undo, Redo and a held arrow key, each from the key's XTest event to the canvas's
+# Undo, Redo, a held arrow key and a drag of Select All, each from the key's XTest event to the canvas's
 # first change and to its last. Runs its own Xvfb and openbox.
 #   bash bench/pixel_probe.sh [BLOCKS] [REPEAT]
 #   (ZD_PROBE_DISPLAY=N: on display :N; ZD_APP: another build's program;
@@ -68,4 +68,8 @@ $probe keys --rect "$rect" --repeat "$repeat" --before Right ctrl+z
 $probe keys --rect "$rect" --repeat "$repeat" --before ctrl+z ctrl+shift+z
 $probe hold --rect "$rect" --seconds 2 Right
 $probe keys --rect "$rect" --repeat "$repeat" --before ctrl+a Escape
+# Select All, then a drag of the selection at 60 Hz, pressed on a graphic
+# left of the watched rectangle (the position tip follows the pointer).
+$probe keys --rect "$rect" --repeat 1 ctrl+a
+$probe drag --rect "$rect" --press 300,420,300,240 --seconds 2
 import -window root "$scratch/last.png" 2>/dev/null && cp "$scratch/last.png" "${ZD_PROBE_SHOT:-/tmp/pixel_probe_last.png}"

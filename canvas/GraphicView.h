@@ -37,8 +37,13 @@
 #include "canvas/ZDCanvasConstants.h"
 #include "control.subproj/core/ZDZoomCornerViewClient.h"
 
+typedef struct _cairo cairo_t;
+typedef struct _cairo_region cairo_region_t;
 class GraphicViewDirectEditing;
 class GraphicViewDragging;
+namespace canvasdraw {
+struct WindowPass;
+}
 namespace nudgepicture {
 class Picture;
 }
@@ -760,6 +765,37 @@ public:
     // pictures were dropped (for tests and benchmarks).
     std::size_t movePassesFromPictures() const { return movePassesFromPictures_; }
     std::size_t movePicturesDropped() const { return movePicturesDropped_; }
+    // A drag of many graphics that only translate: once a pass has drawn
+    // them exactly, a picture of them and one of their highlights are kept,
+    // and a later step lays these down slid by the whole device pixels
+    // nearest the graphics' offset since that pass (each graphic shown
+    // within half a pixel of its place; the error never accumulates, every
+    // slide starting from the same picture), between what lies below and
+    // what lies above them. Still graphics drawn between moving ones show
+    // beneath all of them in such a step. One pass draws the moving graphics
+    // exactly again when the pointer has rested a moment, at a change of
+    // the modifier keys, when the view scrolls or zooms, a still graphic
+    // changes or the moving graphics change otherwise than by the drag's
+    // moves; the drag's end draws everything.
+    // Called by the move loop once the drag's graphics are known, when
+    // every line that follows them only translates.
+    void slideMovingGraphicsWhileTheyTranslate();
+    // The move loop moved every moving graphic by delta.
+    void movingGraphicsMovedBy(draw::Point delta);
+    // Ends a slid showing at once: the moving graphics drawn exactly in the next pass.
+    void settleMovingGraphics();
+    // Whether the window shows the moving graphics slid (an exact pass to come).
+    bool showsMovingGraphicsSlid() const;
+    // Where the window shows the moving graphics against where they are (view units).
+    draw::Point movingGraphicsShownOffset() const;
+    // Passes of drags that laid the moving graphics down slid so far.
+    std::size_t movePassesSlid() const { return movePassesSlid_; }
+    // The fewest graphics a drag moves for its steps to slide.
+    static constexpr std::size_t kSlidingMovingGraphics = 24;
+    // How long the pointer rests before the moving graphics are drawn exactly (seconds).
+    static constexpr double kMovingGraphicsSettleInterval = 0.15;
+    // On by default; off, every pass of a drag draws the moving graphics (to compare).
+    static void setSlidesMovingGraphics(bool on);
     // ---- badges (view coordinates; a constant size on screen)
     static draw::Point linkDrawingCenter(const Graphic& graphic);
     draw::Rect linkDrawingBoundsInView(const Graphic& graphic) const override;
@@ -924,11 +960,22 @@ private:
     // lies below the lowest moving graphic, what does not move above it, the
     // graphics from the lowest moving one to the highest (where they are),
     // or what lies above the highest.
-    enum class MovePass { All, Below, StillAbove, Middle, Above };
+    // A slid drag's pictures are made with two more: the still graphics from
+    // the lowest moving one to the highest (on the below picture), and the
+    // moving graphics alone.
+    enum class MovePass { All, Below, StillAbove, Middle, Above, Between, Moving };
     MovePass movePass_ = MovePass::All;
     std::size_t movePassesFromPictures_ = 0;
+    std::size_t movePassesSlid_ = 0;
     std::size_t movePicturesDropped_ = 0;
     bool drawFromMovePictures(const draw::Rect& dirty, draw::Context& context);
+    // After an exact pass of a slid drag: the pictures of the moving graphics
+    // and their highlights over everywhere (device pixels, where they paint).
+    void pictureMovingGraphics(const canvasdraw::WindowPass& pass, cairo_region_t* everywhere,
+                               const ZDDrawingViewProperties& props);
+    // Lays the moving graphics' pictures down slid into the pass, when they
+    // stand for them; false: they are to be drawn.
+    bool slideMovingPictures(const canvasdraw::WindowPass& pass, const cairo_region_t* needed, cairo_t* cr);
     // The pass's share of a layer's graphics (front first): those to draw and
     // those whose shadows beneath the layer to draw. False: none of either.
     bool takeMovePassShare(const ZDLayer& layer, std::vector<std::shared_ptr<Graphic>>& graphics,

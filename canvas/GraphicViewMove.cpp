@@ -298,6 +298,8 @@ void GraphicViewDirectEditing::moveSelectedGraphicsWithCurrentEvent(const kit::E
         moving.insert(moving.end(), base.begin(), base.end());
         view_.beginDrawingMovingGraphics(moving);
     }
+    // Graphics that only translate may be shown slid from a picture of them.
+    if (efficient) view_.slideMovingGraphicsWhileTheyTranslate();
     struct EndPictures {
         GraphicView* view;
         ~EndPictures() { view->endDrawingMovingGraphics(); }
@@ -333,6 +335,9 @@ void GraphicViewDirectEditing::moveSelectedGraphicsWithCurrentEvent(const kit::E
             abandoned = true;
             break;
         }
+        // A change of the modifiers (the axis lock, the guides' reverse) shows
+        // the moving graphics exactly.
+        if (current.type == kit::EventType::FlagsChanged) view_.settleMovingGraphics();
         if (!contents.empty() && carrying == current.has(kit::EventModifierFlags::Control)) {
             // Control changed: the contents go back to where they were, or join the artboards again.
             carrying = !carrying;
@@ -406,6 +411,7 @@ void GraphicViewDirectEditing::moveSelectedGraphicsWithCurrentEvent(const kit::E
                 // where it goes, step by step (the move holds the notices).
                 view_.invalidateVirtualGroups();
                 for (auto& g : movables) g->moveBy(delta.x, delta.y, nullptr);
+                view_.movingGraphicsMovedBy(delta);
                 view_.invalidateVirtualGroups();
                 movableBounds = draw::offsetRect(movableBounds, delta.x, delta.y);
                 const draw::Rect shifted = draw::offsetRect(runningRect, delta.x, delta.y);
@@ -458,6 +464,12 @@ void GraphicViewDirectEditing::moveSelectedGraphicsWithCurrentEvent(const kit::E
         const kit::EventMask mask = kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged |
                                     kit::EventMasks::FlagsChanged | kit::EventMasks::Periodic | kit::EventMasks::Rotate |
                                     kit::EventMasks::BeginGesture | kit::EventMasks::EndGesture | kit::EventMasks::Magnify;
+        // The wait displays only when no event is queued: with one queued
+        // already (a pointer moving faster than the steps) the step is shown
+        // in this window now (other windows follow when the loop is idle).
+        if (kit::Window* w = view_.window(); w && w->isVisible() &&
+            app.nextEventMatchingMask(mask, fnd::RunLoop::main().now() - 1, fnd::EventTrackingRunLoopMode, false))
+            w->displayIfNeeded();
         auto next = app.nextEventMatchingMask(mask, std::nullopt, fnd::EventTrackingRunLoopMode, true);
         if (!next) {
             abandoned = true;

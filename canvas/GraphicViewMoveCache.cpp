@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -29,6 +30,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
 #include "DravelShapes/ZDSpatialIndex.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewDirectEditing.h"
@@ -41,6 +43,7 @@
 namespace {
 
 bool keepsPicturesDuringMoves = true;
+bool slidesMovingGraphics = true;
 
 struct PixelBox {
     int x0, y0, x1, y1;
@@ -62,11 +65,14 @@ struct GraphicView::MoveCache {
     int splitLayer = 0, highLayer = 0;  // the layers of the lowest and the highest
     bool usable = true;  // no moving graphic casts a shadow, the view does not keep scrolling
     int transformChanges = 0;
+    // Steps may slide the moving graphics' pictures (the loop's graphics only translate).
+    bool slides = false;
 
     // The pictures, of the target's size and device scale.
     cairo_surface_t* below = nullptr;
     cairo_surface_t* still = nullptr;
     cairo_surface_t* over = nullptr;  // transparent: what lies above the highest
+    cairo_surface_t* between = nullptr;  // below, then the still graphics up to the highest (slides only)
     int width = 0, height = 0;
     double scaleX = 1, scaleY = 1;
     cairo_matrix_t matrix{};  // the view's user space to the target's
@@ -81,18 +87,54 @@ struct GraphicView::MoveCache {
     cairo_region_t* movingRegion = nullptr;
     double magnetMargin = 0;
 
+    // ---- a slid drag
+    // The moving graphics and their highlights as a pass last drew them
+    // exactly (transparent), the device pixels they may paint within the
+    // pictures, and those beyond (outside the target).
+    cairo_surface_t* movingPicture = nullptr;
+    cairo_surface_t* highlightPicture = nullptr;
+    cairo_region_t* pictured = nullptr;
+    cairo_region_t* unpictured = nullptr;
+    struct Pictured {
+        std::weak_ptr<Graphic> graphic;
+        draw::Rect frame;         // where it was drawn
+        unsigned long count = 0;  // after the loop's last move
+    };
+    std::vector<Pictured> picturedGraphics;
+    bool picturedHighlights = false;
+    std::size_t picturedSelection = 0;
+    draw::Point moved{0, 0};            // the loop's moves so far
+    draw::Point movedAtPicture{0, 0};
+    bool slid = false;                  // the window shows the moving graphics slid
+    draw::Point shownError{0, 0};       // device pixels, shown less true
+    std::shared_ptr<fnd::Timer> settleTimer;
+    std::shared_ptr<fnd::Timer> wholeRedrawTimer;
+
     ~MoveCache() {
         clearPictures();
         if (movingRegion) cairo_region_destroy(movingRegion);
+        if (settleTimer) settleTimer->invalidate();
+        if (wholeRedrawTimer) wholeRedrawTimer->invalidate();
+    }
+    void clearMovingPictures() {
+        if (movingPicture) cairo_surface_destroy(movingPicture);
+        if (highlightPicture) cairo_surface_destroy(highlightPicture);
+        if (pictured) cairo_region_destroy(pictured);
+        if (unpictured) cairo_region_destroy(unpictured);
+        movingPicture = highlightPicture = nullptr;
+        pictured = unpictured = nullptr;
+        picturedGraphics.clear();
     }
     void clearPictures() {
         if (below) cairo_surface_destroy(below);
         if (still) cairo_surface_destroy(still);
         if (over) cairo_surface_destroy(over);
+        if (between) cairo_surface_destroy(between);
         if (valid) cairo_region_destroy(valid);
-        below = still = over = nullptr;
+        below = still = over = between = nullptr;
         valid = nullptr;
         drawn.clear();
+        clearMovingPictures();
     }
 
     // r (view coordinates) in device pixels of the target, rounded out.
@@ -359,6 +401,18 @@ bool GraphicView::takeMovePassShare(const ZDLayer& layer, std::vector<std::share
         keep([&](const Graphic& g) { return (!low || isUpper(g)) && !isAbove(g) && c.meetsMovingRegion(g); });
         if (!low) shadows = graphics;
         return true;
+    case MovePass::Between:
+        // The middle's still graphics wherever they are.
+        if (beforeLow || afterHigh) return false;
+        keep([&](const Graphic& g) { return !isMoving(g) && (!low || isUpper(g)) && !isAbove(g); });
+        if (!low) shadows = graphics;
+        for (const auto& g : graphics) c.record(g);
+        return true;
+    case MovePass::Moving:
+        // Only the moving graphics (which cast no shadows).
+        if (beforeLow || afterHigh) return false;
+        keep(isMoving);
+        return true;
     case MovePass::Above:
         if (beforeHigh) return false;
         if (!high) shadows = graphics;
@@ -397,6 +451,20 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         // A drag that scrolls the canvas under it at every step (autoscroll)
         // would make the pictures again each time: it draws whole.
         if (++c.transformChanges > 2) c.usable = false;
+        if (c.slid) {
+            // A scroll moved the slid pixels along with the rest and asks
+            // for what comes into view only: all of it is drawn in the next turn.
+            c.slid = false;
+            if (c.wholeRedrawTimer) c.wholeRedrawTimer->invalidate();
+            c.wholeRedrawTimer = fnd::RunLoop::main().scheduleTimer(
+                0, false,
+                [this, alive = std::weak_ptr<bool>(alive_), cache = &c](fnd::Timer&) {
+                    if (!alive.lock() || moveCache_.get() != cache) return;
+                    cache->wholeRedrawTimer.reset();
+                    setNeedsDisplay(true);
+                },
+                fnd::CommonModes);
+        }
         dropMovePictures();
         if (!c.usable) return false;
     } else if (c.valid && !c.pictureGraphicsUnchanged()) {
@@ -414,11 +482,15 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
 
     const ZDDrawingViewProperties props = drawingProperties();
     c.magnetMargin = props.showsMagnets ? 4 / pixelsPerPoint() : 0;
+    const bool slide = c.slides && slidesMovingGraphics && c.movingTop.size() >= kSlidingMovingGraphics &&
+                       matrix.xy == 0 && matrix.yx == 0;
     if (!c.below) {
         c.below = cairo_surface_create_similar_image(target, format, width, height);
         c.still = cairo_surface_create_similar_image(target, format, width, height);
         c.over = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-        for (cairo_surface_t* picture : {c.below, c.still, c.over}) cairo_surface_set_device_scale(picture, scaleX, scaleY);
+        if (slide) c.between = cairo_surface_create_similar_image(target, format, width, height);
+        for (cairo_surface_t* picture : {c.below, c.still, c.over, c.between})
+            if (picture) cairo_surface_set_device_scale(picture, scaleX, scaleY);
         c.valid = cairo_region_create();
     }
     // Where the pictures lack pixels this pass needs, they are made now.
@@ -444,6 +516,8 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
                     drawBackgroundInRect(area, pictureContext);
                     drawGrid(false, area, pictureContext);
                     drawModel(*m, area, pictureContext, props);
+                } else if (pass == MovePass::Between) {
+                    drawModel(*m, area, pictureContext, props);
                 } else {
                     drawModel(*m, area, pictureContext, props);
                     drawFrontDecorations(area, pictureContext);
@@ -458,6 +532,7 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         make(c.below, target, MovePass::Below);
         make(c.still, c.below, MovePass::StillAbove);
         make(c.over, nullptr, MovePass::Above);
+        if (c.between) make(c.between, c.below, MovePass::Between);
         cairo_region_union(c.valid, missing);
     }
     cairo_region_destroy(missing);
@@ -469,6 +544,19 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
     cairo_set_source_surface(cr, c.still, 0, 0);
     cairo_paint(cr);
     cairo_restore(cr);
+
+    if (slide && c.between && slideMovingPictures(*pass, needed, cr)) {
+        cairo_region_destroy(needed);
+        ++movePassesFromPictures_;
+        ++movePassesSlid_;
+        return true;
+    }
+    // Drawn exactly: the moving graphics show where they are.
+    c.slid = false;
+    c.shownError = {0, 0};
+    if (c.settleTimer) c.settleTimer->invalidate();
+    c.settleTimer.reset();
+    c.clearMovingPictures();
 
     // Where the moving graphics are: the below picture, then everything from
     // the lowest moving graphic up, and the decorations in front.
@@ -483,6 +571,7 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
             const cairo_rectangle_int_t r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
             if (r.width > 0 && r.height > 0) cairo_region_union_rectangle(c.movingRegion, &r);
         }
+    cairo_region_t* everywhere = slide && c.between ? cairo_region_copy(c.movingRegion) : nullptr;
     cairo_region_intersect(c.movingRegion, needed);
     if (!cairo_region_is_empty(c.movingRegion)) {
         cairo_rectangle_int_t extents;
@@ -512,6 +601,216 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
     c.movingRegion = nullptr;
     cairo_region_destroy(needed);
     drawSelectionHighlights(dirty, context, props);
+    if (everywhere) {
+        // Kept for the steps that follow: the moving graphics and their
+        // highlights as this pass drew them, wherever they are.
+        pictureMovingGraphics(*pass, everywhere, props);
+        cairo_region_destroy(everywhere);
+    }
     ++movePassesFromPictures_;
     return true;
+}
+
+void GraphicView::pictureMovingGraphics(const canvasdraw::WindowPass& pass, cairo_region_t* everywhere,
+                                        const ZDDrawingViewProperties& props) {
+    MoveCache& c = *moveCache_;
+    ZDModel* m = graphModel();
+    ZDSelection* sel = selection();
+    if (!m || !sel) return;
+    // Highlights slide with the graphics only when every selected graphic moves.
+    for (const auto& g : sel->selectedGraphics()) {
+        const Graphic* top = g->greatestAncestor();
+        if (!c.movingTop.count(top ? top : g.get())) return;
+    }
+    c.pictured = cairo_region_copy(everywhere);
+    const cairo_rectangle_int_t whole{0, 0, pass.width, pass.height};
+    cairo_region_intersect_rectangle(c.pictured, &whole);
+    c.unpictured = cairo_region_copy(everywhere);
+    cairo_region_subtract(c.unpictured, c.pictured);
+    if (cairo_region_is_empty(c.pictured)) {
+        c.clearMovingPictures();
+        return;
+    }
+    cairo_rectangle_int_t extents;
+    cairo_region_get_extents(c.pictured, &extents);
+    const draw::Rect area = c.viewRect(extents);
+    c.picturedHighlights = shouldDrawSelectionHighlights();
+    c.picturedSelection = sel->count();
+    auto make = [&](cairo_surface_t*& picture, const std::function<void(draw::Context&)>& draw) {
+        picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pass.width, pass.height);
+        cairo_surface_set_device_scale(picture, pass.scaleX, pass.scaleY);
+        cairo_t* pc = cairo_create(picture);
+        canvasdraw::clipToRegion(pc, c.pictured, pass.scaleX, pass.scaleY);
+        cairo_set_matrix(pc, &pass.matrix);
+        {
+            draw::Context pictureContext(pc);
+            draw(pictureContext);
+        }
+        cairo_destroy(pc);
+        cairo_surface_flush(picture);
+    };
+    const std::size_t drawnInPass = graphicsDrawn_;
+    make(c.movingPicture, [&](draw::Context& pc) {
+        movePass_ = MovePass::Moving;
+        drawModel(*m, area, pc, props);
+        movePass_ = MovePass::All;
+    });
+    make(c.highlightPicture, [&](draw::Context& pc) { drawSelectionHighlights(area, pc, props); });
+    graphicsDrawn_ = drawnInPass;
+    c.picturedGraphics.clear();
+    c.picturedGraphics.reserve(c.movingKeep.size());
+    for (const auto& weak : c.movingKeep)
+        if (auto g = weak.lock()) c.picturedGraphics.push_back({g, g->frame(), g->drawingChangeCount()});
+    c.movedAtPicture = c.moved;
+}
+
+bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const cairo_region_t* needed, cairo_t* cr) {
+    MoveCache& c = *moveCache_;
+    ZDSelection* sel = selection();
+    if (!c.movingPicture || !sel || c.picturedHighlights != shouldDrawSelectionHighlights() ||
+        c.picturedSelection != sel->count())
+        return false;
+    // Every moving graphic as it was drawn, moved by the loop's moves since.
+    const draw::Point d{c.moved.x - c.movedAtPicture.x, c.moved.y - c.movedAtPicture.y};
+    auto near = [](double x, double y) { return std::fabs(x - y) <= 1e-9 * std::max({1.0, std::fabs(x), std::fabs(y)}); };
+    for (const MoveCache::Pictured& p : c.picturedGraphics) {
+        auto g = p.graphic.lock();
+        if (!g || !g->layer() || g->drawingChangeCount() != p.count) return false;
+        const draw::Rect f = g->frame();
+        if (!near(f.x(), p.frame.x() + d.x) || !near(f.y(), p.frame.y() + d.y) || !near(f.width(), p.frame.width()) ||
+            !near(f.height(), p.frame.height()))
+            return false;
+    }
+    // The whole device pixels nearest the offset; a half goes to zero.
+    double dx = d.x, dy = d.y;
+    cairo_matrix_transform_distance(&pass.matrix, &dx, &dy);
+    dx *= pass.scaleX;
+    dy *= pass.scaleY;
+    if (!std::isfinite(dx) || !std::isfinite(dy) || std::fabs(dx) > 1e6 || std::fabs(dy) > 1e6) return false;
+    auto nearest = [](double v) { return static_cast<int>(v > 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)); };
+    const int ox = nearest(dx), oy = nearest(dy);
+    // Where moving graphics that lay beyond the pictures come into this pass,
+    // they are drawn where the slide shows the others.
+    cairo_region_t* beyond = cairo_region_copy(c.unpictured);
+    cairo_region_translate(beyond, ox, oy);
+    cairo_region_intersect(beyond, needed);
+    cairo_region_t* at = cairo_region_copy(c.pictured);
+    cairo_region_translate(at, ox, oy);
+    cairo_region_intersect(at, needed);
+    cairo_region_subtract(beyond, at);
+    if (!cairo_region_is_empty(at)) {
+        // The still graphics up to the highest moving one, the moving ones
+        // over them, what lies above them, the highlights on top.
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        canvasdraw::clipToRegion(cr, at, pass.scaleX, pass.scaleY);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, c.between, 0, 0);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_set_source_surface(cr, c.movingPicture, ox / pass.scaleX, oy / pass.scaleY);
+        cairo_paint(cr);
+        cairo_set_source_surface(cr, c.over, 0, 0);
+        cairo_paint(cr);
+        cairo_set_source_surface(cr, c.highlightPicture, ox / pass.scaleX, oy / pass.scaleY);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
+    cairo_region_destroy(at);
+    c.slid = true;
+    c.shownError = {ox - dx, oy - dy};
+    if (!cairo_region_is_empty(beyond)) {
+        ZDModel* m = graphModel();
+        const ZDDrawingViewProperties props = drawingProperties();
+        const draw::Point e = movingGraphicsShownOffset();
+        const int n = cairo_region_num_rectangles(beyond);
+        for (int i = 0; i < n; ++i) {
+            // One rectangle at a time: a stroke through a clip of one
+            // rectangle antialiases as it does unclipped.
+            cairo_rectangle_int_t b;
+            cairo_region_get_rectangle(beyond, i, &b);
+            cairo_region_t* one = cairo_region_create_rectangle(&b);
+            const draw::Rect area = c.viewRect(b);
+            const draw::Rect shifted = draw::insetRect(draw::offsetRect(area, -e.x, -e.y), -std::fabs(e.x), -std::fabs(e.y));
+            cairo_save(cr);
+            cairo_identity_matrix(cr);
+            canvasdraw::clipToRegion(cr, one, pass.scaleX, pass.scaleY);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_surface(cr, c.between, 0, 0);
+            cairo_paint(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            cairo_set_matrix(cr, &pass.matrix);
+            {
+                draw::Context strip(cr);
+                strip.saveGState();
+                strip.translate(e.x, e.y);
+                movePass_ = MovePass::Moving;
+                if (m) drawModel(*m, shifted, strip, props);
+                movePass_ = MovePass::All;
+                strip.restoreGState();
+            }
+            cairo_identity_matrix(cr);
+            cairo_set_source_surface(cr, c.over, 0, 0);
+            cairo_paint(cr);
+            cairo_set_matrix(cr, &pass.matrix);
+            {
+                draw::Context strip(cr);
+                strip.saveGState();
+                strip.translate(e.x, e.y);
+                drawSelectionHighlights(shifted, strip, props);
+                strip.restoreGState();
+            }
+            cairo_restore(cr);
+            cairo_region_destroy(one);
+        }
+    }
+    cairo_region_destroy(beyond);
+    // A moment after the last slide the pointer has rested: drawn exactly.
+    if (c.settleTimer) c.settleTimer->invalidate();
+    c.settleTimer = fnd::RunLoop::main().scheduleTimer(
+        kMovingGraphicsSettleInterval, false,
+        [this, alive = std::weak_ptr<bool>(alive_), cache = &c](fnd::Timer&) {
+            if (!alive.lock() || moveCache_.get() != cache) return;
+            cache->settleTimer.reset();
+            settleMovingGraphics();
+        },
+        fnd::CommonModes);
+    return true;
+}
+
+void GraphicView::setSlidesMovingGraphics(bool on) { slidesMovingGraphics = on; }
+
+void GraphicView::slideMovingGraphicsWhileTheyTranslate() {
+    if (moveCache_) moveCache_->slides = true;
+}
+
+void GraphicView::movingGraphicsMovedBy(draw::Point delta) {
+    if (!moveCache_ || !moveCache_->slides) return;
+    MoveCache& c = *moveCache_;
+    c.moved = {c.moved.x + delta.x, c.moved.y + delta.y};
+    for (MoveCache::Pictured& p : c.picturedGraphics)
+        if (auto g = p.graphic.lock()) p.count = g->drawingChangeCount();
+}
+
+void GraphicView::settleMovingGraphics() {
+    if (!moveCache_ || !moveCache_->slid) return;
+    MoveCache& c = *moveCache_;
+    c.slid = false;
+    c.shownError = {0, 0};
+    if (c.settleTimer) c.settleTimer->invalidate();
+    c.settleTimer.reset();
+    c.clearMovingPictures();
+    setNeedsDisplay(true);
+}
+
+bool GraphicView::showsMovingGraphicsSlid() const { return moveCache_ && moveCache_->slid; }
+
+draw::Point GraphicView::movingGraphicsShownOffset() const {
+    if (!moveCache_ || !moveCache_->slid) return {0, 0};
+    const MoveCache& c = *moveCache_;
+    cairo_matrix_t inverse = c.matrix;
+    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return {0, 0};
+    double dx = c.shownError.x / c.scaleX, dy = c.shownError.y / c.scaleY;
+    cairo_matrix_transform_distance(&inverse, &dx, &dy);
+    return {dx, dy};
 }

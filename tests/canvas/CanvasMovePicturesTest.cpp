@@ -12,6 +12,7 @@
 #include "support/CanvasHost.h"
 
 #include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
@@ -19,6 +20,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
 #include "draw/BezierPath.h"
+#include "foundation/NotificationCenter.h"
 #include "kit/Window.h"
 #include "kit/WindowPixelsTesting.h"
 
@@ -182,6 +184,256 @@ TEST_F(MovePictures, EveryStepOfAMoveShowsWhatAFullRedrawShows) {
         EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, c.tolerance), 0);
     }
     gv->setZoom(1);
+}
+
+TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
+    // Many graphics dragged: after the first step, which draws them, every
+    // pass lays down their picture slid by the whole pixels nearest their
+    // offset (each within half a pixel of its place) and draws none of them;
+    // the window is then a drawing of them where shown, the still graphics
+    // between them in the drawing order beneath them. Whatever ends the
+    // slid showing, the window is then what a full redraw shows, and the
+    // next step slides again.
+    struct Case {
+        const char* what;
+        std::function<void()> settle;  // none: the button goes up
+        bool withStep = false;         // a drag step follows the settling change
+        bool nextTurn = false;         // settled in the turn after the pass it leads to
+        double zoom = 1;
+        int tolerance = 2;  // zoomed, a whole pass of a small place differs by a few
+        draw::Point scroll{0, 0};
+    };
+    const Case cases[] = {
+        {"released", {}},
+        {"released, zoomed out", {}, false, false, 0.5},
+        {"released, zoomed in", {}, false, false, 1.25, 24},
+        // Moving graphics beyond the window's left and top edges come into view.
+        {"released, zoomed in and scrolled", {}, false, false, 2, 24, {150, 110}},
+        {"the pointer rests", [this] { clock->advance(GraphicView::kMovingGraphicsSettleInterval + 0.01); }},
+        {"Shift pressed", [this] {
+             kit::Event shift = kit::Event::other(kit::EventType::FlagsChanged, 0, 0, 0, window());
+             shift.modifierFlags = kit::EventModifierFlags::Shift;
+             app->postEvent(shift);
+         }},
+        // The scroll moves the window's pixels (the slid graphics with them)
+        // and draws what comes into view.
+        {"scrolled", [this] { gv->scrollPoint({14, 9}); }, false, true},
+        {"zoomed in", [this] {
+             gv->setZoom(1.25);
+             gv->scrollPoint({0, 0});
+         }, false, false, 1, 24},
+        {"a still graphic changed", [this] {
+             canvas->layers()[0]->graphics()[7]->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr);
+         }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearCanvas();
+        gv->setZoom(c.zoom);
+        // A sheet below everything, 42 moving shapes with a small still one
+        // after each in the drawing order (in the gap the drag does not
+        // reach), a translucent band above them all.
+        auto fill = [](const std::shared_ptr<ShapedGraphic>& g, double r, double gr, double b, double a) {
+            g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(r, gr, b, a)), nullptr);
+        };
+        auto sheet = ShapedGraphic::graphicWithShapeName("Rectangle", {40, 40, 460, 330});
+        fill(sheet, 0.95, 0.9, 0.7, 1);
+        canvas->addGraphic(sheet, nullptr);
+        std::vector<std::shared_ptr<Graphic>> moving;
+        for (int r = 0; r < 6; ++r)
+            for (int col = 0; col < 7; ++col) {
+                auto g = ShapedGraphic::graphicWithShapeName((r + col) % 3 ? "Rectangle" : "Circle",
+                                                             {60.0 + 60 * col, 60.0 + 50 * r, 26, 20});
+                fill(g, 0.2 + 0.1 * col, 0.8 - 0.1 * r, 0.5, 0.8);
+                canvas->addGraphic(g, nullptr);
+                moving.push_back(g);
+                auto small = ShapedGraphic::graphicWithShapeName("Circle", {100.0 + 60 * col, 92.0 + 50 * r, 10, 8});
+                fill(small, 0.1, 0.3, 0.9, 1);
+                canvas->addGraphic(small, nullptr);
+            }
+        auto band = ShapedGraphic::graphicWithShapeName("Rectangle", {50, 150, 420, 40});
+        fill(band, 0.9, 0.2, 0.3, 0.4);
+        canvas->addGraphic(band, nullptr);
+        // Every step moves (no guide snaps a step to nothing).
+        canvas->portfolio()->setSmartGuidesEnabled(false, nullptr);
+        sel->clearAndSelectGraphics(moving);
+        gv->scrollPoint(c.scroll);
+        endTurn();
+        display();
+        ASSERT_GE(moving.size(), GraphicView::kSlidingMovingGraphics);
+
+        kit::Window& w = *window();
+        // The window against a drawing of the graphics where it shows them.
+        auto slidDiffers = [&] {
+            const draw::Point e = gv->movingGraphicsShownOffset();
+            EXPECT_LE(std::fabs(e.x) * gv->pixelsPerPoint(), 0.5 + 1e-9);
+            EXPECT_LE(std::fabs(e.y) * gv->pixelsPerPoint(), 0.5 + 1e-9);
+            for (auto& g : moving) g->moveBy(e.x, e.y, nullptr);
+            const int d = planePixelsDifferingFromFreshDrawing(w, false, c.tolerance);
+            for (auto& g : moving) g->moveBy(-e.x, -e.y, nullptr);
+            return d;
+        };
+        draw::Point start = win(moving[10]->frame().center());
+        start = {std::nearbyint(start.x), std::nearbyint(start.y)};
+        draw::Point p = start;
+        auto drag = [&] {
+            p = {p.x + 1.3, p.y - 0.7};
+            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, p, &w));
+        };
+        constexpr int kSteps = 5;
+        int step = 0, phase = 0, slidSteps = 0, drawnSteps = 0, worstSlid = -1, afterSettle = -1;
+        std::size_t passes = gv->movePassesFromPictures(), slid = gv->movePassesSlid();
+        bool settledExactly = false, slidAfter = false;
+        // Whether every window pass since the last look slid (and one came).
+        auto allSlid = [&] {
+            const std::size_t p1 = gv->movePassesFromPictures() - passes, s1 = gv->movePassesSlid() - slid;
+            passes = gv->movePassesFromPictures();
+            slid = gv->movePassesSlid();
+            return p1 > 0 && p1 == s1;
+        };
+        app->setIdleHandler([&] {
+            w.displayIfNeeded();
+            if (phase == 0) {
+                if (step > 1) {
+                    if (allSlid()) ++slidSteps;
+                    else ++drawnSteps;
+                    worstSlid = std::max(worstSlid, slidDiffers());
+                } else {
+                    allSlid();
+                }
+                if (step < kSteps) {
+                    ++step;
+                    drag();
+                    return true;
+                }
+                phase = 1;
+                if (!c.settle) {
+                    app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, p, &w));
+                    app->setIdleHandler(nullptr);
+                    return true;
+                }
+                // The pointer stays over the same canvas point when the view scrolls or zooms.
+                const draw::Point under = gv->convertPointFromView(p, nullptr);
+                c.settle();
+                p = win(under);
+                if (c.withStep) drag();
+                return true;
+            }
+            if (phase == 1 && c.nextTurn) {
+                allSlid();
+                phase = 10;
+                return true;
+            }
+            if (phase == 1 || phase == 10) {
+                allSlid();
+                settledExactly = !gv->showsMovingGraphicsSlid();
+                afterSettle = planePixelsDifferingFromFreshDrawing(w, false, c.tolerance);
+                phase = 2;
+                drag();
+                return true;
+            }
+            slidAfter = allSlid();
+            worstSlid = std::max(worstSlid, slidDiffers());
+            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, p, &w));
+            app->setIdleHandler(nullptr);
+            return true;
+        });
+        const kit::Event down = kit::Event::mouse(kit::EventType::LeftMouseDown, start, &w);
+        const kit::Event first = kit::Event::mouse(kit::EventType::LeftMouseDragged, {start.x + 3, start.y}, &w);
+        const draw::Point before = moving.front()->frame().origin;
+        gv->directEditing().moveSelectedGraphicsWithCurrentEvent(first, down, moving[10].get());
+        app->setIdleHandler(nullptr);
+        app->stopPeriodicEvents();
+        app->discardEventsMatchingMask(kit::EventMasks::Any);
+        EXPECT_NE(moving.front()->frame().origin, before);
+        EXPECT_EQ(drawnSteps, 0);  // every step after the first slid
+        EXPECT_EQ(slidSteps, kSteps - 1);
+        EXPECT_EQ(worstSlid, 0);
+        if (c.settle) {
+            EXPECT_TRUE(settledExactly);
+            EXPECT_EQ(afterSettle, 0);
+            EXPECT_TRUE(slidAfter);
+        }
+        // After the release, and once idle, what a full redraw shows.
+        EXPECT_FALSE(gv->isDrawingMovingGraphics());
+        display();
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(w, false, c.tolerance), 0);
+        endTurn();
+        display();
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(w, false, c.tolerance), 0);
+    }
+    gv->setZoom(1);
+    canvas->portfolio()->setSmartGuidesEnabled(true, nullptr);
+    // A few graphics are drawn at every step.
+    clearCanvas();
+    makeGrid(8, 6);
+    sel->clearAndSelectGraphics({at(14), at(15), at(22)});
+    endTurn();
+    display();
+    const std::size_t slidBefore = gv->movePassesSlid();
+    const Drag d = moveSelection(at(14), 10, 5, 3, {}, 2);
+    EXPECT_EQ(d.worst, 0);
+    EXPECT_GE(d.fromPictures, 8u);
+    EXPECT_EQ(gv->movePassesSlid(), slidBefore);
+}
+
+TEST_F(MovePictures, APointerFasterThanTheStepsSeesEveryStep) {
+    // The next drag event is already queued when a step is done (a pointer
+    // moving faster than the steps; here posted while the step tells its
+    // changes, which a line attached from outside makes it do as it goes):
+    // the loop never waits with nothing queued, and each step is shown
+    // before the next is taken.
+    clearCanvas();
+    makeGrid(8, 6);
+    auto line = LineGraphic::lineWithPoints({at(14)->center(), at(5)->center()});
+    canvas->addGraphic(line, nullptr);
+    line->setTail(at(14).get(), nullptr);
+    line->setHead(at(5).get(), nullptr);
+    canvas->portfolio()->setSmartGuidesEnabled(false, nullptr);  // every step moves
+    sel->clearAndSelectGraphics({at(14), at(15)});
+    endTurn();
+    display();
+    kit::Window& w = *window();
+    draw::Point p = win(at(14)->frame().center());
+    p = {std::nearbyint(p.x), std::nearbyint(p.y)};
+    constexpr int kSteps = 6;
+    bool started = false;
+    int posted = 0;
+    std::size_t passesAtLastPost = 0;
+    // One event a step: the next once the window has shown this one.
+    auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+        AccumulatedGraphicChangeNotification, nullptr, [&](const fnd::Notification&) {
+            if (!started || !gv->isDrawingMovingGraphics() || posted >= kSteps) return;
+            if (posted > 0 && gv->drawingPasses() == passesAtLastPost) return;
+            passesAtLastPost = gv->drawingPasses();
+            ++posted;
+            p = {p.x + 5, p.y - 3};
+            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, p, &w));
+        });
+    int worst = -1;
+    app->setIdleHandler([&] {
+        w.displayIfNeeded();
+        if (!started) {
+            // The first of the chain; the chain waits with nothing queued only at its end.
+            started = true;
+            p = {p.x + 5, p.y - 3};
+            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, p, &w));
+            return true;
+        }
+        worst = planePixelsDifferingFromFreshDrawing(w, false, 2);
+        app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, p, &w));
+        app->setIdleHandler(nullptr);
+        return true;
+    });
+    const kit::Event down = kit::Event::mouse(kit::EventType::LeftMouseDown, p, &w);
+    const kit::Event first = kit::Event::mouse(kit::EventType::LeftMouseDragged, {p.x + 3, p.y}, &w);
+    gv->directEditing().moveSelectedGraphicsWithCurrentEvent(first, down, at(14).get());
+    app->setIdleHandler(nullptr);
+    app->stopPeriodicEvents();
+    app->discardEventsMatchingMask(kit::EventMasks::Any);
+    canvas->portfolio()->setSmartGuidesEnabled(true, nullptr);
+    EXPECT_EQ(posted, kSteps);
+    EXPECT_EQ(worst, 0);
 }
 
 TEST_F(MovePictures, AChangeUnderneathADragDropsThePictures) {
