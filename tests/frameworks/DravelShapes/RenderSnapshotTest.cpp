@@ -669,6 +669,30 @@ TEST_F(RenderSnapshotTest, SnapshotsAfterEachChangeDrawWhatTheCanvasDraws) {
                  g->moveBy(d, -d, nullptr);
              }
          }},
+        {"a shape filled, then nudged", [&] {
+             shapes[1]->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.9, 0.6, 0.1)), nullptr);
+             shapes[1]->moveBy(3, 0, nullptr);
+         }},
+        {"a shape nudged, then its text changed", [&] {
+             shapes[1]->moveBy(0, 3, nullptr);
+             static_cast<SolidGraphic*>(shapes[1])->setTextContents("Nudged", nullptr);
+         }},
+        {"a shape made taller, then nudged twice", [&] {
+             draw::Rect r = shapes[1]->bounds();
+             r.size.height += 12;
+             shapes[1]->setBounds(r, nullptr);
+             shapes[1]->moveBy(-2, 0, nullptr);
+             shapes[1]->moveBy(-2, 1, nullptr);
+         }},
+        {"a shape nudged and the nudge undone", [&] {
+             zdtest::undoStep(um, [&] { shapes[1]->moveBy(6, 6, &um); });
+             um.undo();
+         }},
+        {"a shape's text changed between two nudges", [&] {
+             shapes[1]->moveBy(1, 0, nullptr);
+             static_cast<SolidGraphic*>(shapes[1])->setTextContents("Between", nullptr);
+             shapes[1]->moveBy(1, 0, nullptr);
+         }},
         {"a shape's stroke widened", [&] {
              shapes[1]->setStrokeStyle(shapes[1]->strokeStyle()->styleWithLineWidth(5), nullptr);
          }},
