@@ -42,6 +42,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "BenchDocuments.h"
@@ -232,6 +233,47 @@ void BM_IconSnapshotDrawnAgain(benchmark::State& state) {
     }
 }
 
+// The first thumbnail of a canvas, as after launch: a document no snapshot
+// was taken of (made before each iteration, its graphics moved by the
+// iteration's own offset so that no kept snapshot has their lists, the
+// last few documents kept so that none takes the place of one whose
+// snapshot is kept), the icon's snapshot taken and drawn on a thread that
+// never drew text, with a font map of its own: every text laid out from
+// cold. BM_FirstThumbnailDrawnAgain draws the same document's icon again on
+// a new thread (its snapshot takes the first one's graphics over): what
+// the cold start costs above it.
+void firstThumbnail(benchmark::State& state, bool again) {
+    static std::vector<std::unique_ptr<ZDPortfolio>> documents;
+    static int made = 0;
+    const int scale = static_cast<int>(state.range(0));
+    const double s = std::min((IconSize.width - 2) / 1920, (IconSize.height - 2) / 1080.0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (documents.size() >= 6) documents.erase(documents.begin());
+        documents.push_back(bench::makeTenThousandGraphicDocument());
+        ZDModel& canvas = *documents.back()->models().front();
+        const double offset = ++made;
+        for (const auto& layer : canvas.layers())
+            for (const auto& g : layer->graphics()) g->moveBy(offset, 0, nullptr);
+        auto draw = [&] {
+            auto snapshot = ZDRenderSnapshot::snapshotOfModelForIcon(canvas, s, scale);
+            std::thread([&] {
+                auto t = iconBitmap(scale);
+                draw::Context& cx = t->context();
+                cx.saveGState();
+                snapshot->draw(cx, iconProperties(placeCanvas(cx, canvas), scale));
+                cx.restoreGState();
+                benchmark::DoNotOptimize(t->makeImage());
+            }).join();
+        };
+        if (again) draw();
+        state.ResumeTiming();
+        draw();
+    }
+}
+void BM_FirstThumbnail(benchmark::State& state) { firstThumbnail(state, false); }
+void BM_FirstThumbnailDrawnAgain(benchmark::State& state) { firstThumbnail(state, true); }
+
 void BM_WholeSnapshot(benchmark::State& state) {
     Scene& sc = scene();
     const int scale = static_cast<int>(state.range(0));
@@ -284,6 +326,8 @@ ICON_BENCH(BM_Thumbnail);
 ICON_BENCH(BM_ThumbnailAfterOneFill);
 ICON_BENCH(BM_IconSnapshot);
 ICON_BENCH(BM_IconSnapshotDrawnAgain);
+ICON_BENCH(BM_FirstThumbnail);
+ICON_BENCH(BM_FirstThumbnailDrawnAgain);
 ICON_BENCH(BM_WholeSnapshot);
 ICON_BENCH(BM_LiveIconGraphics);
 ICON_BENCH(BM_LiveWholeCanvas);
@@ -374,6 +418,8 @@ int main(int argc, char** argv) {
                     "live whole canvas %.2f\n",
                     scale, t, i, t - i, again, t - i - again, w, f, c);
         std::printf("thumbnail after one shape's fill changed %.2f\n", at("BM_ThumbnailAfterOneFill" + a));
+        std::printf("first thumbnail of a canvas, texts laid out from cold %.2f, the same drawn again %.2f\n",
+                    at("BM_FirstThumbnail" + a), at("BM_FirstThumbnailDrawnAgain" + a));
         if (f > 0) std::printf("thumbnail / live icon graphics: %.2f\n", t / f);
         if (t > 0) std::printf("whole snapshot / thumbnail: %.1f\n", w / t);
     }

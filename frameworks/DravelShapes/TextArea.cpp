@@ -751,7 +751,19 @@ bool TextArea::roomIsFor(const draw::Rect& c) const {
 }
 
 void TextArea::graphicDidTranslate(unsigned long previousChangeCount) {
-    if (graphic_ && roomChangeCount_ == previousChangeCount) roomChangeCount_ = graphic_->drawingChangeCount();
+    if (!graphic_) return;
+    const unsigned long now = graphic_->drawingChangeCount();
+    if (roomChangeCount_ == previousChangeCount) roomChangeCount_ = now;
+    // A move right after the run's last one goes on with it; any other
+    // change between them has counted without a move and starts a new run.
+    if (!translationRun_ || translatedTo_ != previousChangeCount) translatedFrom_ = previousChangeCount;
+    translatedTo_ = now;
+    translationRun_ = true;
+}
+
+bool TextArea::graphicOnlyTranslatedSince(unsigned long changeCount) const {
+    return graphic_ && translationRun_ && graphic_->drawingChangeCount() == translatedTo_ &&
+           changeCount >= translatedFrom_ && changeCount <= translatedTo_;
 }
 
 double TextArea::roomAcross(const draw::Rect& c) const {

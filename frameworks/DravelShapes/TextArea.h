@@ -136,6 +136,10 @@ public:
     // found for it stay (they are in the graphic's own coordinates).
     // previousChangeCount is the graphic's drawingChangeCount before the move.
     void graphicDidTranslate(unsigned long previousChangeCount);
+    // Whether every change of the graphic since its drawingChangeCount was
+    // changeCount only moved it (each told to graphicDidTranslate): what
+    // was made of the graphic then differs from it now only by where it lies.
+    bool graphicOnlyTranslatedSince(unsigned long changeCount) const;
 
     // The size the text of a layout needs when it wraps at maxWidth (zero,
     // negative or not finite: one line per paragraph); padding not included.
@@ -257,4 +261,8 @@ private:
     mutable double room_ = -1;
     mutable unsigned long roomChangeCount_ = 0;
     mutable draw::Rect roomContainer_;
+    // The graphic's change counts from the start of its latest run of
+    // moves to the end of it (translationRun_: there was one).
+    bool translationRun_ = false;
+    unsigned long translatedFrom_ = 0, translatedTo_ = 0;
 };

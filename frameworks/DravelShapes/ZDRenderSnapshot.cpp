@@ -240,11 +240,16 @@ struct ZDRenderSnapshot::Impl {
 
     fnd::Value listOf(const Graphic& g, PropertyListExportContext& context) {
         auto it = earlierLists.find(&g);
-        if (it != earlierLists.end() && it->second.changeCount == g.drawingChangeCount() &&
-            it->second.graphic.lock().get() == &g) {
-            fnd::Value list = it->second.list;
-            takenLists.emplace(&g, std::move(it->second));
-            return list;
+        if (it != earlierLists.end() && it->second.graphic.lock().get() == &g) {
+            if (it->second.changeCount == g.drawingChangeCount()) {
+                fnd::Value list = it->second.list;
+                takenLists.emplace(&g, std::move(it->second));
+                return list;
+            }
+            if (auto moved = movedList(g, it->second)) {
+                takenLists[&g] = TakenLists::Entry{std::move(it->second.graphic), g.drawingChangeCount(), *moved};
+                return std::move(*moved);
+            }
         }
         const std::size_t images = context.imageReferences().size();
         fnd::Value list = g.propertyListRepresentation(&context);
@@ -253,6 +258,28 @@ struct ZDRenderSnapshot::Impl {
             takenLists[&g] = TakenLists::Entry{std::move(weak), g.drawingChangeCount(), list};
         return list;
     }
+    // The earlier list of a graphic that has only moved since it was taken
+    // (a nudge, a drag), with its bounds where they are now: every other
+    // value of it is the earlier list's own, shared, so the list costs one
+    // dictionary, and a worker comparing the two lists or freeing the
+    // earlier one does not go through the rest. Only for a list whose other
+    // values do not follow where the graphic lies (no points, no graphics
+    // inside, no connections) and whose identifier is still the graphic's.
+    static std::optional<fnd::Value> movedList(const Graphic& g, const TakenLists::Entry& earlier) {
+        const TextArea* text = g.textArea();
+        if (!text || g.isLineGraphic() || g.isGroup() || !text->graphicOnlyTranslatedSince(earlier.changeCount))
+            return std::nullopt;
+        const fnd::Value& list = earlier.list;
+        if (!list.isDictionary() || !list["Bounds"].isString()) return std::nullopt;
+        for (const char* key : {"Points", "Graphics", "Head", "Tail", "LabelConnection"})
+            if (list.contains(key)) return std::nullopt;
+        if (list["ID"].integerValue(0) != g.uniqueID() || (g.uniqueID() == 0 && !g.connections().empty()))
+            return std::nullopt;
+        fnd::Value moved = list;
+        moved.set("Bounds", rectPropertyList(g.geometricBounds()));
+        return moved;
+    }
+
     // Lists are kept by what they were taken of (a canvas, a layer).
     void beginTaking(const void* of, int kind) { earlierLists = TakenLists::shared().takeOut(of, kind); }
     void endTaking(const void* of, int kind) {

@@ -459,6 +459,106 @@ TEST_F(RenderSnapshotTest, LaterSnapshotsDrawTheGraphicsAsTheyAreNow) {
     }
 }
 
+// A snapshot is the canvas as it was when taken: after each kind of live
+// edit its picture stays the one taken, whether it drew before the edit,
+// first draws after it, or first draws after a later snapshot of the edited
+// canvas drew and went (its graphics left for the next snapshot to take over).
+TEST_F(RenderSnapshotTest, ALiveEditAfterASnapshotLeavesItsPictureAsItWasTaken) {
+    auto doc = zdtest::buildRichDocument();
+    ZDModel& canvas = *doc.first;
+    ZDLayer& layer = *canvas.layers()[0];
+    const draw::Size size = canvas.drawingRectWithPageSize(canvas.pageSize(), false).size;
+    auto titled = zdtest::shape("Rectangle", {40, 300, 200, 40}, "<%Canvas Title%>");
+    auto wrapped = zdtest::shape("Rectangle", {260, 300, 90, 70}, "a text that wraps in its shape");
+    layer.addGraphic(titled, nullptr);
+    layer.addGraphic(wrapped, nullptr);
+    Group* group = nullptr;
+    SolidGraphic* picture = nullptr;
+    SolidGraphic* box = nullptr;
+    for (const auto& g : layer.graphics()) {
+        if (auto* gr = dynamic_cast<Group*>(g.get())) group = gr;
+        if (auto* s = dynamic_cast<SolidGraphic*>(g.get()); s && s->imageFill()) picture = s;
+        if (auto* s = dynamic_cast<SolidGraphic*>(g.get()); s && s->textArea() && s->textArea()->string() == "Start") box = s;
+    }
+    ASSERT_NE(group, nullptr);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(box, nullptr);
+    // Each edit shows again when made again (the table runs once per case).
+    int n = 0, fills = 0, images = 0, backgrounds = 0;
+    std::shared_ptr<Graphic> added;
+    struct Edit {
+        const char* name;
+        std::function<void()> change;
+    } edits[] = {
+        {"text", [&] { box->setTextContents("Start " + std::to_string(++n), nullptr); }},
+        {"text larger", [&] { wrapped->textArea()->scaleText(1.2, nullptr); }},
+        {"wrapped text narrower", [&] {
+             draw::Rect r = wrapped->bounds();
+             r.size.width -= 12;
+             wrapped->setBounds(r, nullptr);
+         }},
+        {"tag's value", [&] { canvas.setSheetTitle("Title " + std::to_string(++n), nullptr); }},
+        {"fill", [&] { box->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.3 * (++fills % 4), 0.2, 0.1)), nullptr); }},
+        {"stroke wider", [&] { box->setStrokeStyle(box->strokeStyle()->styleWithLineWidth(box->strokeStyle()->lineWidth() + 3), nullptr); }},
+        {"shadow drawn or not", [&] { box->setShadowStyleDraws(!(box->shadowStyle() && box->shadowStyle()->draws()), nullptr); }},
+        {"moved", [&] { box->moveBy(35, 20, nullptr); }},
+        {"everything nudged", [&] { for (const auto& g : layer.graphics()) g->moveBy(2, -1, nullptr); }},
+        {"rotated", [&] { box->setRotation(box->rotation() + 25, nullptr); }},
+        {"a group's member moved", [&] { group->graphics()[0]->moveBy(20, 10, nullptr); }},
+        {"image replaced", [&] {
+             auto other = *ImageReference::referenceWithData(zdtest::makePNG(16, 12, 20, 60 * (++images % 4), 60), "png");
+             picture->setImageReference(doc.portfolio->addImageReference(other), nullptr);
+         }},
+        {"background", [&] { canvas.setBackgroundColor(draw::Color::calibratedRGB(0.2 * (++backgrounds % 5), 0.8, 1), nullptr); }},
+        {"layer hidden", [&] { layer.setIsVisible(false, nullptr); }},
+        {"added", [&] {
+             added = zdtest::shape("Hexagon", {120, 320, 90, 60}, "New");
+             layer.addGraphic(added, nullptr);
+         }},
+        {"deleted", [&] { added->deleteGraphicWithUndoManager(nullptr); }},
+    };
+    enum class When { DrawnBefore, FirstDrawnAfter, AfterALaterSnapshot };
+    for (When when : {When::DrawnBefore, When::FirstDrawnAfter, When::AfterALaterSnapshot})
+        for (const Edit& e : edits) {
+            SCOPED_TRACE(::testing::Message() << e.name << ", case " << static_cast<int>(when));
+            if (!layer.isVisible()) layer.setIsVisible(true, nullptr);
+            const auto taken = drawLive(canvas, size);
+            auto snap = ZDRenderSnapshot::snapshotOfModel(canvas);
+            auto layerSnap = ZDRenderSnapshot::snapshotOfGraphics(
+                std::vector<std::shared_ptr<Graphic>>(layer.graphics().rbegin(), layer.graphics().rend()));
+            std::unique_ptr<draw::BitmapTarget> layerTaken;
+            {
+                auto t = bitmap(size);
+                for (auto it = layer.graphics().rbegin(); it != layer.graphics().rend(); ++it)
+                    (*it)->drawWithViewSettings(t->context(), printProperties());
+                layerTaken = std::move(t);
+            }
+            if (when == When::DrawnBefore)
+                std::thread([&] {
+                    drawSnapshot(*snap, size);
+                    drawSnapshot(*layerSnap, size);
+                }).join();
+            e.change();
+            EXPECT_GT(differingPixels(*taken, *drawLive(canvas, size)), 0) << "the edit shows";
+            if (when == When::AfterALaterSnapshot) {
+                auto later = ZDRenderSnapshot::snapshotOfModel(canvas);
+                auto laterLayer = ZDRenderSnapshot::snapshotOfGraphics(
+                    std::vector<std::shared_ptr<Graphic>>(layer.graphics().rbegin(), layer.graphics().rend()));
+                std::thread([&] {
+                    drawSnapshot(*later, size);
+                    drawSnapshot(*laterLayer, size);
+                }).join();
+            }
+            std::unique_ptr<draw::BitmapTarget> now, layerNow;
+            std::thread([&] {
+                now = drawSnapshot(*snap, size);
+                layerNow = drawSnapshot(*layerSnap, size);
+            }).join();
+            EXPECT_EQ(differingPixels(*taken, *now), 0);
+            EXPECT_EQ(differingPixels(*layerTaken, *layerNow), 0);
+        }
+}
+
 // A changed style element archives its own values, not those its
 // original kept.
 TEST_F(RenderSnapshotTest, AChangedStyleElementWritesItsOwnList) {
@@ -569,6 +669,42 @@ TEST_F(RenderSnapshotTest, SnapshotsAfterEachChangeDrawWhatTheCanvasDraws) {
                  g->moveBy(d, -d, nullptr);
              }
          }},
+        {"a shape filled, then nudged", [&] {
+             shapes[1]->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.9, 0.6, 0.1)), nullptr);
+             shapes[1]->moveBy(3, 0, nullptr);
+         }},
+        {"a shape nudged, then its text changed", [&] {
+             shapes[1]->moveBy(0, 3, nullptr);
+             static_cast<SolidGraphic*>(shapes[1])->setTextContents("Nudged", nullptr);
+         }},
+        {"a shape made taller, then nudged twice", [&] {
+             draw::Rect r = shapes[1]->bounds();
+             r.size.height += 12;
+             shapes[1]->setBounds(r, nullptr);
+             shapes[1]->moveBy(-2, 0, nullptr);
+             shapes[1]->moveBy(-2, 1, nullptr);
+         }},
+        {"a shape nudged and the nudge undone", [&] {
+             zdtest::undoStep(um, [&] { shapes[1]->moveBy(6, 6, &um); });
+             um.undo();
+         }},
+        {"a shape's text changed between two nudges", [&] {
+             shapes[1]->moveBy(1, 0, nullptr);
+             static_cast<SolidGraphic*>(shapes[1])->setTextContents("Between", nullptr);
+             shapes[1]->moveBy(1, 0, nullptr);
+         }},
+        {"a shape's stroke widened", [&] {
+             shapes[1]->setStrokeStyle(shapes[1]->strokeStyle()->styleWithLineWidth(5), nullptr);
+         }},
+        {"a shape's shadow drawn", [&] { shapes[1]->setShadowStyleDraws(true, nullptr); }},
+        {"a shape's text made larger", [&] { static_cast<SolidGraphic*>(shapes[0])->textArea()->scaleText(1.5, nullptr); }},
+        {"a shape's text centred differently and narrower", [&] {
+             static_cast<SolidGraphic*>(shapes[0])->textArea()->setHorizontalAlignment(draw::TextAlignment::Right, nullptr);
+             draw::Rect r = shapes[0]->bounds();
+             r.size.width -= 40;
+             shapes[0]->setBounds(r, nullptr);
+         }},
+        {"the canvas's background", [&] { canvas.setBackgroundColor(draw::Color::calibratedRGB(0.9, 0.95, 1), nullptr); }},
         {"a graphic deleted and another added",
          [&] {
              layer.graphics().front()->deleteGraphicWithUndoManager(nullptr);
