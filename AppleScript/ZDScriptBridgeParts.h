@@ -74,7 +74,7 @@ struct BridgeScope {
 
 struct Accessors {
     zjs::Body get, set;
-    std::string refusal;  // a read-only property's own message when a script sets it
+    std::string refusal{};  // a read-only property's own message when a script sets it
 };
 using KeyTable = std::map<std::string, Accessors>;
 using CommandTable = std::map<std::string, zjs::Body>;

@@ -508,7 +508,7 @@ bool takesNewTopics(const ZDLayer* layer) {
     return layer && !layer->isLayerClone() && !layer->isLocked() && layer->isVisible();
 }
 
-void placeNewChild(ZDOutlineNode& node, ZDOutlineNode& parent, std::size_t index, ZDOutlineNode* neighbour,
+void placeNewChild(ZDOutlineNode& node, ZDOutlineNode& parent, std::size_t /*index*/, ZDOutlineNode* neighbour,
                    ZDModel& model, fnd::UndoManager* um) {
     const OneStructuralChange report(node, model);
     ZDOutlineEditing::createGraphicForNode(node, model);
