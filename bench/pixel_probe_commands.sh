@@ -13,43 +13,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 blocks=${1:-1}
 repeat=${2:-3}
-app=${ZD_APP:-$root/build/app/ZorvDravel}
-writer=${ZD_WRITER:-$root/build/bench/write_bench_document}
-for f in "$app" "$writer"; do
-  [ -x "$f" ] || { echo "pixel_probe_commands: $f is not built" >&2; exit 2; }
-done
-
-scratch=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-mkdir -p "$scratch"/{home,config,data,cache,state,runtime}
-chmod 700 "$scratch/runtime"
-export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
-       XDG_CACHE_HOME="$scratch/cache" XDG_STATE_HOME="$scratch/state" XDG_RUNTIME_DIR="$scratch/runtime"
-
-if [ -n "${ZD_PROBE_DISPLAY:-}" ]; then
-  Xvfb ":$ZD_PROBE_DISPLAY" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-  pids+=($!)
-  export DISPLAY=":$ZD_PROBE_DISPLAY"
-  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-else
-  exec 3>"$scratch/displayfd"
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-  pids+=($!)
-  for _ in $(seq 100); do [ -s "$scratch/displayfd" ] && break; sleep 0.05; done
-  export DISPLAY=":$(head -1 "$scratch/displayfd")"
-fi
-openbox >/dev/null 2>&1 &
-pids+=($!)
-sleep 0.5
-
-doc="$scratch/Large.dravel"
-"$writer" "$doc" "$blocks"
-echo "drawing: $((blocks * 10000)) graphics, $(du -h "$doc" | cut -f1)"
+probe_name=pixel_probe_commands
+source "$root/bench/probe_session.sh"
 
 probe="/usr/bin/python3 $root/bench/pixel_probe.py"
 # As bench/pixel_probe.sh: a rectangle in the middle of the canvas that holds
