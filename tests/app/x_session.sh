@@ -46,6 +46,15 @@ start_display() {
     local display=":$(head -1 "$work/$name.display")"
     DISPLAY=$display openbox >"$work/$name.openbox.log" 2>&1 &
     pids+=($!)
+    # A window mapped before the window manager has taken the screen may be
+    # left unmapped, and activating one fails: wait (up to 30 s on a loaded
+    # machine) until it says it manages the screen.
+    if command -v xprop >/dev/null 2>&1; then
+        for tries in $(seq 1 300); do
+            DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+            sleep 0.1
+        done
+    fi
     printf -v "$var" %s "$display"
 }
 
