@@ -996,8 +996,14 @@ TEST_F(PasteboardCommandsTest, DuplicatedTextsDrawAsLaidOutFromColdAndStayApartA
 
             const auto& edited = editOriginals ? originals : copies;
             const auto& other = editOriginals ? copies : originals;
-            for (TextArea* t : textsOf(edited)) t->setTextContents("Something else entirely, over more lines", nullptr);
+            for (TextArea* t : textsOf(edited)) {
+                t->setTextContents("Something else entirely, over more lines", nullptr);
+                t->setTextColor(draw::Color::calibratedRGB(0.9, 0.1, 0.1), nullptr);
+                t->setFont(t->typingAttributes().fontOrDefault().withSize(17), nullptr);
+            }
             EXPECT_TRUE(pictureOf(other) == (editOriginals ? copiesDrawn : originalsDrawn));
+            for (TextArea* t : textsOf(other))
+                EXPECT_TRUE(t->layout().attributedString() == t->displayedContents()) << "its own text laid out";
             EXPECT_FALSE(pictureOf(edited) == (editOriginals ? originalsDrawn : copiesDrawn));
 
             for (TextArea* t : textsOf(other)) t->invalidateLayout();
