@@ -14,6 +14,9 @@
 //                          the canvas view (with undo, no display, outside
 //                          a run-loop turn: every notice goes out at once)
 //   BM_DuplicateUndo       the undo of that Duplicate
+//   BM_DuplicateTexts      Duplicate of 10,000 selected shapes that show a
+//                          text each (laid out before), and the copies'
+//                          texts as the display then asks for them
 //   BM_SelectionWalk       one walk over the 10,000 selected shapes (a copy
 //                          of those still on the canvas), the floor of any
 //                          validation that reads the selection
@@ -27,10 +30,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "BenchSupport.h"
 #include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -103,6 +108,25 @@ Canvas& shapes() {
             all.push_back(ShapedGraphic::graphicWithShapeName(
                 "Rectangle", {double((i * 37) % 900), double(i) * 4 + (i % 3), double(10 + i % 5), 3}));
         c.add(all);
+        return true;
+    }();
+    (void)made;
+    return c;
+}
+
+Canvas& texts() {
+    static Canvas c;
+    static bool made = [] {
+        std::vector<std::shared_ptr<Graphic>> all;
+        for (int i = 0; i < kShapes; ++i) {
+            auto g = ShapedGraphic::graphicWithShapeName(
+                "Rectangle", {double((i * 37) % 900), double(i) * 4 + (i % 3), double(60 + i % 5 * 10), 30});
+            g->setTextContents(i % 4 ? "Shape " + std::to_string(i) : "A longer label that wraps, number " + std::to_string(i),
+                               nullptr);
+            all.push_back(std::move(g));
+        }
+        c.add(all);
+        for (const auto& g : c.graphics) (void)g->textArea()->usedTextRect();
         return true;
     }();
     (void)made;
@@ -200,6 +224,20 @@ void BM_Duplicate(benchmark::State& state) {
     }
 }
 
+void BM_DuplicateTexts(benchmark::State& state) {
+    Canvas& c = texts();
+    double width = 0;
+    for (auto _ : state) {
+        duplicateAll(c);
+        for (const auto& g : c.viewModel.currentSelection()->orderedSelectedGraphics())
+            width += g->textArea()->usedTextRect().width();
+        state.PauseTiming();
+        undoDuplicate(c);
+        state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(width);
+}
+
 void BM_DuplicateUndo(benchmark::State& state) {
     Canvas& c = shapes();
     for (auto _ : state) {
@@ -267,6 +305,7 @@ BENCHMARK(BM_BareMoves)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 BENCHMARK(BM_ToolbarValidation)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 BENCHMARK(BM_ToolbarValidationAfterAMove)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 BENCHMARK(BM_Duplicate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DuplicateTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_DuplicateUndo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SelectionWalk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 

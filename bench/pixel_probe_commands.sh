@@ -6,7 +6,7 @@
 #   bash bench/pixel_probe_commands.sh [BLOCKS] [REPEAT]
 #   (ZD_PROBE_DISPLAY=N: on display :N; ZD_APP: another build's program;
 #    ZD_PROBE_PERF=PREFIX: perf record (dwarf call graphs) of the program over each measured
-#    key into PREFIX-<name>.data)
+#    key into PREFIX-<name>.data; ZD_PROBE_ONLY=duplicate: Duplicate and its Undo alone)
 # Needs the normal build and its write_bench_document target:
 #   cmake --build build --target write_bench_document
 set -euo pipefail
@@ -50,6 +50,7 @@ for _ in $(seq "$repeat"); do
   # Duplicate of everything, then its undo (which leaves the drawing as it was).
   measure duplicate --before ctrl+a --pause 1 ctrl+d
   measure duplicate-undo --pause 1 ctrl+z
+  [ "${ZD_PROBE_ONLY:-}" = duplicate ] && continue
   # A drag of everything by (60, 40) pixels, then its undo.
   measure drag-undo --before ctrl+a --drag "$drag" --pause 3 ctrl+z
   # Delete of everything, then its undo.

@@ -710,6 +710,20 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::duplicateGraphicsIn
     auto helper = PasteboardHelper::pasteboardHelper();
     helper->copyGraphics(list, *model);
     const auto copies = helper->graphics();
+    // A copy shows its original's text as it is laid out now: it shares the
+    // layout until either text changes.
+    if (copies.size() == list.size()) {
+        std::vector<TextArea*> from, to;
+        for (std::size_t i = 0; i < copies.size(); ++i) {
+            from.clear();
+            to.clear();
+            list[i]->addEditableText(from);
+            copies[i]->addEditableText(to);
+            if (from.size() != to.size()) continue;
+            for (std::size_t k = 0; k < to.size(); ++k)
+                if (from[k] && to[k] && from[k]->hasLayout()) to[k]->shareLayoutOf(*from[k]);
+        }
+    }
     auto takes = [](const ZDLayer* layer) {
         return layer && !layer->isLayerClone() && layer->isVisible() && !layer->isLocked();
     };

@@ -824,6 +824,7 @@ const draw::TextLayout& TextArea::layout() const {
     if (current) return *layout_;
     if (!resolved_ && !session_ && holdsTags()) refreshTags();
     const draw::AttributedString& text = displayedContents();
+    layoutText_.reset();
     layoutWidth_ = base;
     layoutBrokeWord_ = false;
     if (graphic_ && std::isfinite(base) && mayHoldWordWiderThan(text, base)) {
@@ -850,11 +851,11 @@ const draw::TextLayout& TextArea::layout() const {
             // Whole points, so that rounding in the layout never breaks the word again.
             width = std::max(base, std::min(std::ceil(word), roomAcross(c) / textScaleOf(graphic_)));
         }
-        layout_ = std::make_unique<draw::TextLayout>(draw::TextLayout::borrowing(text, width));
+        layout_ = std::make_shared<draw::TextLayout>(draw::TextLayout::borrowing(text, width));
         tellIndexOfLayout(graphic_);
         return *layout_;
     }
-    layout_ = std::make_unique<draw::TextLayout>(draw::TextLayout::borrowing(text, base));
+    layout_ = std::make_shared<draw::TextLayout>(draw::TextLayout::borrowing(text, base));
     if (graphic_ && std::isfinite(base) && breaksInsideWord(*layout_)) {
         layoutBrokeWord_ = true;
         double room = roomAcross(c) / textScaleOf(graphic_);
@@ -866,25 +867,32 @@ const draw::TextLayout& TextArea::layout() const {
     return *layout_;
 }
 
-bool TextArea::takeLayoutFrom(TextArea& other) {
+bool TextArea::fitsLayoutOf(const TextArea& other, const draw::AttributedString& text, double base) const {
     // Tagged text is laid out with the values its tags had.
     if (&other == this || !other.layout_ || session_ || other.session_) return false;
     if (holdsTags() || other.holdsTags()) return false;
-    const draw::Rect c = textContainerRect();
-    const double base = baseWrapWidth(c);
     if (other.layoutWidth_ != base) return false;
-    const draw::AttributedString& text = displayedContents();
     if (!(other.layout_->attributedString() == text)) return false;
     // Whether a word breaks follows from the text and the width alone; a
     // layout widened for its longest word took the room its graphic had,
     // which this graphic must give it too.
     if (other.layoutBrokeWord_) {
         if (!graphic_ || other.longestWord_ < 0 || !std::isfinite(base)) return false;
-        const double room = roomAcross(c) / textScaleOf(graphic_);
+        const double room = roomAcross(textContainerRect()) / textScaleOf(graphic_);
         if (std::max(base, std::min(std::ceil(other.longestWord_), room)) != other.layout_->width()) return false;
     }
+    return true;
+}
+
+bool TextArea::takeLayoutFrom(TextArea& other) {
+    const double base = baseWrapWidth(textContainerRect());
+    const draw::AttributedString& text = displayedContents();
+    if (!fitsLayoutOf(other, text, base)) return false;
     layout_ = std::move(other.layout_);
-    layout_->rebindEqualText(text);
+    // A layout other shares keeps the text it was given; one of its own
+    // reads this area's text from now on.
+    layoutText_ = std::move(other.layoutText_);
+    if (!layoutText_) layout_->rebindEqualText(text);
     layoutWidth_ = base;
     layoutBrokeWord_ = other.layoutBrokeWord_;
     longestWord_ = other.longestWord_;
@@ -893,10 +901,30 @@ bool TextArea::takeLayoutFrom(TextArea& other) {
     return true;
 }
 
+bool TextArea::shareLayoutOf(TextArea& other) {
+    if (graphic_) graphic_->assertOnDocumentThread();
+    const double base = baseWrapWidth(textContainerRect());
+    if (!fitsLayoutOf(other, displayedContents(), base)) return false;
+    // The shared layout reads a text of its own, which neither area's
+    // later edits change.
+    if (!other.layoutText_) {
+        other.layoutText_ = std::make_shared<const draw::AttributedString>(other.layout_->attributedString());
+        other.layout_->rebindEqualText(*other.layoutText_);
+    }
+    layout_ = other.layout_;
+    layoutText_ = other.layoutText_;
+    layoutWidth_ = base;
+    layoutBrokeWord_ = other.layoutBrokeWord_;
+    longestWord_ = other.longestWord_;
+    tellIndexOfLayout(graphic_);
+    return true;
+}
+
 void TextArea::invalidateLayout() { forgetLayout(); }
 
 void TextArea::forgetLayout() const {
     layout_.reset();
+    layoutText_.reset();
     layoutWidth_ = -1;
     longestWord_ = -1;
     room_ = -1;

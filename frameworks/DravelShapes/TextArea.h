@@ -130,6 +130,10 @@ public:
     // copy of the same graphic): the text is not laid out again. Both areas
     // belong to this thread. False when other has no such layout.
     bool takeLayoutFrom(TextArea& other);
+    // Shares other's layout on the same terms (an area of a copy of other's
+    // graphic, made on this thread): both keep it, and a later change of
+    // either text lays that one out again without touching the other.
+    bool shareLayoutOf(TextArea& other);
     // Forgets the layout (after the graphic's bounds or style changed).
     void invalidateLayout();
     // After a change that only moved the graphic: the layout and the room
@@ -245,13 +249,18 @@ private:
     // Whether the room found is for this container (compared in the
     // graphic's own coordinates) and the graphic's present state.
     bool roomIsFor(const draw::Rect& container) const;
+    // Whether other's layout is the one this area would make of text at base.
+    bool fitsLayoutOf(const TextArea& other, const draw::AttributedString& text, double base) const;
     SolidGraphic* graphic_;
     draw::AttributedString contents_;
     std::unique_ptr<Session> session_;
     // Tags: whether the contents hold one, and the text with their values.
     mutable int hasTags_ = -1;  // -1 unknown
     mutable std::unique_ptr<draw::AttributedString> resolved_;
-    mutable std::unique_ptr<draw::TextLayout> layout_;
+    // Shared by the areas of copies of one graphic (shareLayoutOf); then it
+    // reads layoutText_, a copy of the text they all show.
+    mutable std::shared_ptr<draw::TextLayout> layout_;
+    mutable std::shared_ptr<const draw::AttributedString> layoutText_;
     mutable double layoutWidth_ = -1;  // the base width the layout was made for
     mutable bool layoutBrokeWord_ = false;
     bool firstTimeEditing_ = false;

@@ -6,10 +6,16 @@
 #include "gadgets.subproj/ToolCanvasHost.h"
 
 #include <cstdio>
+#include <functional>
 #include <unistd.h>
 #include <fstream>
 
+#include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/Group.h"
 #include "DravelShapes/ImageFill.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/TableGroup.h"
+#include "DravelShapes/TextArea.h"
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/NativeFormatDocument.h"
@@ -872,3 +878,136 @@ TEST_F(CopyAsAppleScript, ATableWritesItsCellsThenItsShape) {
 }
 
 }  // namespace
+
+namespace {
+
+// The graphics drawn one after another on a white page of the canvas's
+// size, as the canvas's window at 100 % would show them.
+std::vector<std::uint8_t> pictureOf(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    draw::BitmapOptions o;
+    o.flipped = true;
+    o.background = draw::Color::whiteColor();
+    auto t = draw::BitmapTarget::create({400, 300}, o);
+    EXPECT_TRUE(t.ok());
+    if (!t.ok()) return {};
+    ZDDrawingViewProperties props;
+    for (const auto& g : graphics) g->drawWithViewSettings((*t)->context(), props);
+    const draw::BitmapView p = (*t)->pixels();
+    std::vector<std::uint8_t> bytes;
+    for (int y = 0; y < p.height; ++y)
+        bytes.insert(bytes.end(), p.data + static_cast<std::size_t>(y) * p.stride,
+                     p.data + static_cast<std::size_t>(y) * p.stride + static_cast<std::size_t>(p.width) * 4);
+    return bytes;
+}
+
+std::vector<TextArea*> textsOf(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    std::vector<TextArea*> areas;
+    for (const auto& g : graphics) g->addEditableText(areas);
+    return areas;
+}
+
+std::shared_ptr<ShapedGraphic> textBox(draw::Rect bounds, const char* text) {
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", bounds);
+    g->setTextContents(text, nullptr);
+    return g;
+}
+
+}  // namespace
+
+// A Duplicate's copies show their originals' texts without laying them out
+// again; each draws what it draws laid out from cold, and an edit of either
+// text after the copy leaves the other's picture as it was.
+TEST_F(PasteboardCommandsTest, DuplicatedTextsDrawAsLaidOutFromColdAndStayApartAfterAnEdit) {
+    using Make = std::function<std::vector<std::shared_ptr<Graphic>>()>;
+    const struct {
+        const char* name;
+        Make make;
+    } cases[] = {
+        {"one line", [] { return std::vector<std::shared_ptr<Graphic>>{textBox({20, 20, 120, 40}, "Hello world")}; }},
+        {"wrapped paragraphs in two fonts",
+         [] {
+             auto g = textBox({20, 20, 90, 120}, "");
+             draw::AttributedString s("First paragraph wraps over lines\nsecond one in bold type");
+             draw::TextAttributes bold = s.attributesAtIndex(0);
+             bold.font = bold.fontOrDefault().withSize(15);
+             s.setAttributes(bold, {33, 23});
+             g->textArea()->setContents(s, nullptr);
+             return std::vector<std::shared_ptr<Graphic>>{g};
+         }},
+        {"clipped to a small shape",
+         [] {
+             auto g = ShapedGraphic::graphicWithShapeName("Circle", {20, 20, 50, 30});
+             g->setTextContents("A text much longer than its circle can show", nullptr);
+             return std::vector<std::shared_ptr<Graphic>>{g};
+         }},
+        {"a word wider than the shape",
+         [] { return std::vector<std::shared_ptr<Graphic>>{textBox({20, 20, 60, 60}, "Pneumonoultramicroscopic words")}; }},
+        {"rotated",
+         [] {
+             auto g = textBox({60, 60, 100, 50}, "Turned text");
+             g->setRotation(30, nullptr);
+             return std::vector<std::shared_ptr<Graphic>>{g};
+         }},
+        {"two of the same text",
+         [] {
+             return std::vector<std::shared_ptr<Graphic>>{textBox({20, 20, 80, 40}, "Same"),
+                                                          textBox({120, 20, 80, 40}, "Same")};
+         }},
+        {"a line label",
+         [] {
+             auto line = LineGraphic::lineWithPoints({{20, 150}, {300, 150}});
+             auto label = textBox({0, 0, 60, 20}, "Label");
+             return std::vector<std::shared_ptr<Graphic>>{line, label};
+         }},
+        {"a group",
+         [] {
+             return std::vector<std::shared_ptr<Graphic>>{Group::groupWithGraphics(
+                 {textBox({20, 20, 80, 40}, "Grouped one"), textBox({20, 80, 80, 40}, "Grouped two")})};
+         }},
+        {"a table",
+         [] {
+             return std::vector<std::shared_ptr<Graphic>>{TableGroup::tableWithGraphics(
+                 {textBox({0, 0, 1, 1}, "Cell one"), textBox({0, 0, 1, 1}, "Cell two wraps")}, {20, 20, 160, 40}, 1,
+                 {40}, 2, {80, 80})};
+         }},
+    };
+    for (const auto& c : cases) {
+        for (const bool editOriginals : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (editOriginals ? ", originals edited" : ", copies edited"));
+            std::vector<Graphic*> old;
+            for (const auto& g : canvas->graphics()) old.push_back(g.get());
+            canvas->removeGraphics(old, nullptr);
+            view->setZoom(1.0);
+            const auto originals = c.make();
+            for (const auto& g : originals) canvas->addGraphic(g, nullptr);
+            if (auto* line = dynamic_cast<LineGraphic*>(originals.front().get())) {
+                auto connection = line->createConnectionAtPoint({150, 150}, -1);
+                originals.back()->setLabelConnection(connection, nullptr);
+                ASSERT_TRUE(originals.back()->isLineLabel());
+            }
+            for (TextArea* t : textsOf(originals)) (void)t->layout();
+            view->selection()->clearAndSelectGraphics(originals);
+            perform("duplicate:");
+            const auto copies = view->selection()->orderedSelectedGraphics();
+            ASSERT_EQ(copies.size(), originals.size());
+            ASSERT_EQ(textsOf(copies).size(), textsOf(originals).size());
+            for (TextArea* t : textsOf(copies)) EXPECT_TRUE(t->hasLayout()) << "taken from the original";
+            const auto copiesDrawn = pictureOf(copies), originalsDrawn = pictureOf(originals);
+
+            const auto& edited = editOriginals ? originals : copies;
+            const auto& other = editOriginals ? copies : originals;
+            for (TextArea* t : textsOf(edited)) {
+                t->setTextContents("Something else entirely, over more lines", nullptr);
+                t->setTextColor(draw::Color::calibratedRGB(0.9, 0.1, 0.1), nullptr);
+                t->setFont(t->typingAttributes().fontOrDefault().withSize(17), nullptr);
+            }
+            EXPECT_TRUE(pictureOf(other) == (editOriginals ? copiesDrawn : originalsDrawn));
+            for (TextArea* t : textsOf(other))
+                EXPECT_TRUE(t->layout().attributedString() == t->displayedContents()) << "its own text laid out";
+            EXPECT_FALSE(pictureOf(edited) == (editOriginals ? originalsDrawn : copiesDrawn));
+
+            for (TextArea* t : textsOf(other)) t->invalidateLayout();
+            EXPECT_TRUE(pictureOf(other) == (editOriginals ? copiesDrawn : originalsDrawn)) << "as laid out from cold";
+        }
+    }
+}
