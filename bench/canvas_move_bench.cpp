@@ -21,6 +21,10 @@
 //                               their picture)
 //   BM_CanvasDragAllStep/1, /0  the step with display of a drag of all
 //                               10,000 graphics (Select All), slid and drawn
+//   BM_CanvasDragAllFirstStep/1, /0  from the press to the first step shown
+//                               of a drag of all 10,000 graphics (the
+//                               pictures the later steps slide made then),
+//                               slid and drawn
 //   BM_CanvasDragFew/n/1, /0    the step with display of a drag of n shapes
 //                               of a canvas of 9,000 shapes and no lines,
 //                               slid and drawn (where sliding starts to pay)
@@ -45,6 +49,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -286,6 +291,37 @@ void BM_CanvasDragAllStep(benchmark::State& state) {
     everything().drag(state, true);
     GraphicView::setSlidesMovingGraphics(true);
 }
+void BM_CanvasDragAllFirstStep(benchmark::State& state) {
+    GraphicView::setSlidesMovingGraphics(state.range(0) != 0);
+    CanvasDrag& d = everything();
+    kit::Application& app = kit::Application::shared();
+    const draw::Point start = d.view->convertPointToView(d.scene.selection.front()->frame().center(), nullptr);
+    bool back = false;
+    for (auto _ : state) {
+        // Forth and back, so that every drag starts where the last began.
+        const draw::Point to{start.x + (back ? 0 : 5.3), start.y + (back ? 0 : -3.1)};
+        const draw::Point from{start.x + (back ? 5.3 : 0), start.y + (back ? -3.1 : 0)};
+        back = !back;
+        const kit::Event press = kit::Event::mouse(kit::EventType::LeftMouseDown, from, d.window.get());
+        const kit::Event first = kit::Event::mouse(kit::EventType::LeftMouseDragged, to, d.window.get());
+        bool shown = false;
+        const auto began = std::chrono::steady_clock::now();
+        app.setIdleHandler([&] {
+            if (shown) return false;
+            d.window->displayIfNeeded();
+            state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+            shown = true;
+            app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, to, d.window.get()));
+            return true;
+        });
+        d.view->directEditing().moveSelectedGraphicsWithCurrentEvent(first, press, d.scene.selection.front().get());
+        app.setIdleHandler(nullptr);
+        app.stopPeriodicEvents();
+        app.discardEventsMatchingMask(kit::EventMasks::Any);
+        d.window->displayIfNeeded();
+    }
+    GraphicView::setSlidesMovingGraphics(true);
+}
 void BM_CanvasDragFew(benchmark::State& state) {
     CanvasDrag& d = shapesOnly();
     ZDSelection* sel = d.view->selection();
@@ -309,6 +345,7 @@ BENCHMARK(BM_CanvasDragStepAttached)->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(BM_CanvasDragStepWholePasses)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 2);
 BENCHMARK(BM_CanvasDragStepDrawn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 2);
 BENCHMARK(BM_CanvasDragAllStep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 2);
+BENCHMARK(BM_CanvasDragAllFirstStep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
 BENCHMARK(BM_CanvasDragFew)
     ->ArgsProduct({{4, 12, 24, 64}, {1, 0}})
     ->Unit(benchmark::kMillisecond)

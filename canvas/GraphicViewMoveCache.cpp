@@ -67,6 +67,10 @@ struct GraphicView::MoveCache {
     int transformChanges = 0;
     // Steps may slide the moving graphics' pictures (the loop's graphics only translate).
     bool slides = false;
+    // No still graphic is drawn between the lowest and the highest moving one
+    // (a Select All): the between picture is the below one, and the moving
+    // graphics' picture laid where they are is their exact drawing there.
+    bool nothingStillBetween = false;
 
     // The pictures, of the target's size and device scale.
     cairo_surface_t* below = nullptr;
@@ -277,6 +281,8 @@ void GraphicView::beginDrawingMovingGraphics(const std::vector<std::shared_ptr<G
     }
     if (!found) return;
     for (std::size_t k = highest + 1; k < after.size(); ++k) cache->above.insert(after[k]);
+    cache->nothingStillBetween = std::all_of(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(highest + 1),
+                                             [&](const Graphic* g) { return cache->movingTop.count(g) > 0; });
     moveCache_ = std::move(cache);
 }
 
@@ -488,7 +494,9 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         c.below = cairo_surface_create_similar_image(target, format, width, height);
         c.still = cairo_surface_create_similar_image(target, format, width, height);
         c.over = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-        if (slide) c.between = cairo_surface_create_similar_image(target, format, width, height);
+        if (slide)
+            c.between = c.nothingStillBetween ? cairo_surface_reference(c.below)
+                                              : cairo_surface_create_similar_image(target, format, width, height);
         for (cairo_surface_t* picture : {c.below, c.still, c.over, c.between})
             if (picture) cairo_surface_set_device_scale(picture, scaleX, scaleY);
         c.valid = cairo_region_create();
@@ -532,7 +540,7 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         make(c.below, target, MovePass::Below);
         make(c.still, c.below, MovePass::StillAbove);
         make(c.over, nullptr, MovePass::Above);
-        if (c.between) make(c.between, c.below, MovePass::Between);
+        if (c.between && c.between != c.below) make(c.between, c.below, MovePass::Between);
         cairo_region_union(c.valid, missing);
     }
     cairo_region_destroy(missing);
@@ -573,7 +581,30 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         }
     cairo_region_t* everywhere = slide && c.between ? cairo_region_copy(c.movingRegion) : nullptr;
     cairo_region_intersect(c.movingRegion, needed);
-    if (!cairo_region_is_empty(c.movingRegion)) {
+    bool laidFromPicture = false;
+    if (everywhere && c.nothingStillBetween && !cairo_region_is_empty(c.movingRegion)) {
+        // Only moving graphics lie between the below picture and the over
+        // one: their picture (with their highlights'), made now for the
+        // steps that follow, is laid where they are instead of drawing them
+        // twice.
+        pictureMovingGraphics(*pass, everywhere, props);
+        if (c.movingPicture) {
+            cairo_save(cr);
+            cairo_identity_matrix(cr);
+            canvasdraw::clipToRegion(cr, c.movingRegion, scaleX, scaleY);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_surface(cr, c.below, 0, 0);
+            cairo_paint(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            for (cairo_surface_t* picture : {c.movingPicture, c.over, c.highlightPicture}) {
+                cairo_set_source_surface(cr, picture, 0, 0);
+                cairo_paint(cr);
+            }
+            cairo_restore(cr);
+            laidFromPicture = true;
+        }
+    }
+    if (!laidFromPicture && !cairo_region_is_empty(c.movingRegion)) {
         cairo_rectangle_int_t extents;
         cairo_region_get_extents(c.movingRegion, &extents);
         const draw::Rect area = draw::intersectionRect(c.viewRect(extents), dirty);
@@ -600,6 +631,11 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
     cairo_region_destroy(c.movingRegion);
     c.movingRegion = nullptr;
     cairo_region_destroy(needed);
+    if (laidFromPicture) {
+        cairo_region_destroy(everywhere);
+        ++movePassesFromPictures_;
+        return true;
+    }
     drawSelectionHighlights(dirty, context, props);
     if (everywhere) {
         // Kept for the steps that follow: the moving graphics and their

@@ -202,9 +202,16 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
         double zoom = 1;
         int tolerance = 2;  // zoomed, a whole pass of a small place differs by a few
         draw::Point scroll{0, 0};
+        // No still graphic between the moving ones (as after Select All):
+        // their exact passes lay down the picture made of them, drawing none.
+        bool nothingStillBetween = false;
     };
     const Case cases[] = {
         {"released", {}},
+        {"released, nothing still between", {}, false, false, 1, 2, {0, 0}, true},
+        {"released, zoomed in and scrolled, nothing still between", {}, false, false, 2, 24, {150, 110}, true},
+        {"the pointer rests, nothing still between",
+         [this] { clock->advance(GraphicView::kMovingGraphicsSettleInterval + 0.01); }, false, false, 1, 2, {0, 0}, true},
         {"released, zoomed out", {}, false, false, 0.5},
         {"released, zoomed in", {}, false, false, 1.25, 24},
         // Moving graphics beyond the window's left and top edges come into view.
@@ -247,6 +254,7 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
                 fill(g, 0.2 + 0.1 * col, 0.8 - 0.1 * r, 0.5, 0.8);
                 canvas->addGraphic(g, nullptr);
                 moving.push_back(g);
+                if (c.nothingStillBetween) continue;
                 auto small = ShapedGraphic::graphicWithShapeName("Circle", {100.0 + 60 * col, 92.0 + 50 * r, 10, 8});
                 fill(small, 0.1, 0.3, 0.9, 1);
                 canvas->addGraphic(small, nullptr);
@@ -282,6 +290,8 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
         };
         constexpr int kSteps = 5;
         int step = 0, phase = 0, slidSteps = 0, drawnSteps = 0, worstSlid = -1, afterSettle = -1;
+        int firstStepDiffers = -1;
+        std::size_t drawnInFirstStep = 0, drawnInSettle = 0;
         std::size_t passes = gv->movePassesFromPictures(), slid = gv->movePassesSlid();
         bool settledExactly = false, slidAfter = false;
         // Whether every window pass since the last look slid (and one came).
@@ -300,6 +310,10 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
                     worstSlid = std::max(worstSlid, slidDiffers());
                 } else {
                     allSlid();
+                    if (step == 0) {
+                        drawnInFirstStep = gv->graphicsDrawnInLastPass();
+                        firstStepDiffers = planePixelsDifferingFromFreshDrawing(w, false, c.tolerance);
+                    }
                 }
                 if (step < kSteps) {
                     ++step;
@@ -327,6 +341,7 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
             if (phase == 1 || phase == 10) {
                 allSlid();
                 settledExactly = !gv->showsMovingGraphicsSlid();
+                drawnInSettle = gv->graphicsDrawnInLastPass();
                 afterSettle = planePixelsDifferingFromFreshDrawing(w, false, c.tolerance);
                 phase = 2;
                 drag();
@@ -349,6 +364,15 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
         EXPECT_EQ(drawnSteps, 0);  // every step after the first slid
         EXPECT_EQ(slidSteps, kSteps - 1);
         EXPECT_EQ(worstSlid, 0);
+        EXPECT_EQ(firstStepDiffers, 0);  // the first step is shown exactly
+        if (c.nothingStillBetween) {
+            // No moving graphic drawn into the window: at most the sheet and
+            // the band into the pictures of what does not move.
+            EXPECT_LE(drawnInFirstStep, 3u);
+            if (c.settle) {
+                EXPECT_LE(drawnInSettle, 3u);
+            }
+        }
         if (c.settle) {
             EXPECT_TRUE(settledExactly);
             EXPECT_EQ(afterSettle, 0);
