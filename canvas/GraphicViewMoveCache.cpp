@@ -219,6 +219,18 @@ bool castsDrawnShadow(const Graphic& g) {
     return false;
 }
 
+// Saves the state and, in device space clipped to region, lays base down as
+// it is and sets OVER for what goes on it; the caller restores.
+void beginOverBase(cairo_t* cr, const cairo_region_t* region, cairo_surface_t* base, double scaleX, double scaleY) {
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    canvasdraw::clipToRegion(cr, region, scaleX, scaleY);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, base, 0, 0);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+}
+
 }  // namespace
 
 void GraphicView::setKeepsPicturesDuringMoves(bool on) { keepsPicturesDuringMoves = on; }
@@ -589,13 +601,7 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         // twice.
         pictureMovingGraphics(*pass, everywhere, props);
         if (c.movingPicture) {
-            cairo_save(cr);
-            cairo_identity_matrix(cr);
-            canvasdraw::clipToRegion(cr, c.movingRegion, scaleX, scaleY);
-            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-            cairo_set_source_surface(cr, c.below, 0, 0);
-            cairo_paint(cr);
-            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            beginOverBase(cr, c.movingRegion, c.below, scaleX, scaleY);
             for (cairo_surface_t* picture : {c.movingPicture, c.over, c.highlightPicture}) {
                 cairo_set_source_surface(cr, picture, 0, 0);
                 cairo_paint(cr);
@@ -608,13 +614,7 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         cairo_rectangle_int_t extents;
         cairo_region_get_extents(c.movingRegion, &extents);
         const draw::Rect area = draw::intersectionRect(c.viewRect(extents), dirty);
-        cairo_save(cr);
-        cairo_identity_matrix(cr);
-        canvasdraw::clipToRegion(cr, c.movingRegion, scaleX, scaleY);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, c.below, 0, 0);
-        cairo_paint(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        beginOverBase(cr, c.movingRegion, c.below, scaleX, scaleY);
         cairo_set_matrix(cr, &matrix);
         {
             draw::Context moving(cr);
@@ -737,13 +737,7 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
     if (!cairo_region_is_empty(at)) {
         // The still graphics up to the highest moving one, the moving ones
         // over them, what lies above them, the highlights on top.
-        cairo_save(cr);
-        cairo_identity_matrix(cr);
-        canvasdraw::clipToRegion(cr, at, pass.scaleX, pass.scaleY);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, c.between, 0, 0);
-        cairo_paint(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        beginOverBase(cr, at, c.between, pass.scaleX, pass.scaleY);
         cairo_set_source_surface(cr, c.movingPicture, ox / pass.scaleX, oy / pass.scaleY);
         cairo_paint(cr);
         cairo_set_source_surface(cr, c.over, 0, 0);
@@ -768,13 +762,7 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
             cairo_region_t* one = cairo_region_create_rectangle(&b);
             const draw::Rect area = c.viewRect(b);
             const draw::Rect shifted = draw::insetRect(draw::offsetRect(area, -e.x, -e.y), -std::fabs(e.x), -std::fabs(e.y));
-            cairo_save(cr);
-            cairo_identity_matrix(cr);
-            canvasdraw::clipToRegion(cr, one, pass.scaleX, pass.scaleY);
-            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-            cairo_set_source_surface(cr, c.between, 0, 0);
-            cairo_paint(cr);
-            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            beginOverBase(cr, one, c.between, pass.scaleX, pass.scaleY);
             cairo_set_matrix(cr, &pass.matrix);
             {
                 draw::Context strip(cr);
