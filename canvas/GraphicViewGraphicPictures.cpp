@@ -458,7 +458,7 @@ Pictures::Picture* Pictures::current(Slot& slot, int kind, const Graphic& graphi
 }
 
 bool Pictures::make(Picture& out, const Graphic& graphic, const draw::Rect& paints, draw::Context& context,
-                    const std::function<void(draw::Context&)>& paint) {
+                    const std::function<void(draw::Context&)>& paint, bool withinVisible) {
     if (!(paints.width() > 0) || !(paints.height() > 0)) return false;
     const canvasdraw::DeviceExtents e = canvasdraw::deviceExtents(matrix_, scaleX_, scaleY_, paints);
     const double x0 = std::floor(e.minX) - 1, x1 = std::ceil(e.maxX) + 1;
@@ -468,6 +468,14 @@ bool Pictures::make(Picture& out, const Graphic& graphic, const draw::Rect& pain
     if (w * h > static_cast<double>(kLargestPicture) || w > 8192 || h > 8192) return false;
     if (pixelsHeld_ + static_cast<long long>(w * h) > budget_ * 2) return false;
     const int ix = static_cast<int>(x0), iy = static_cast<int>(y0), iw = static_cast<int>(w), ih = static_cast<int>(h);
+    // Within the view's visible area, the graphic is cut where a pass over
+    // the whole view cuts it.
+    Box cut{ix, iy, ix + iw, iy + ih};
+    if (withinVisible) {
+        cut = {std::max(cut.x0, visible_.x0), std::max(cut.y0, visible_.y0), std::min(cut.x1, visible_.x1),
+               std::min(cut.y1, visible_.y1)};
+        if (cut.x0 >= cut.x1 || cut.y0 >= cut.y1) return false;
+    }
     // Drawn into the scratch picture (cleared), then the pixels it painted
     // kept, run by run.
     if (!scratch_ || iw > scratchWidth_ || ih > scratchHeight_) {
@@ -487,7 +495,7 @@ bool Pictures::make(Picture& out, const Graphic& graphic, const draw::Rect& pain
     cairo_surface_set_device_offset(scratch_, -ix, -iy);
     cairo_t* cr = context.cairo();
     cairo_t* pc = cairo_create(scratch_);
-    cairo_rectangle(pc, ix / scaleX_, iy / scaleY_, iw / scaleX_, ih / scaleY_);
+    cairo_rectangle(pc, cut.x0 / scaleX_, cut.y0 / scaleY_, (cut.x1 - cut.x0) / scaleX_, (cut.y1 - cut.y0) / scaleY_);
     cairo_clip(pc);
     cairo_font_options_t* fonts = cairo_font_options_create();
     cairo_get_font_options(cr, fonts);
@@ -544,7 +552,7 @@ bool Pictures::make(Picture& out, const Graphic& graphic, const draw::Rect& pain
     for (int y = 0; y < ih; ++y) std::memset(data + y * stride, 0, static_cast<std::size_t>(iw) * 4);
     cairo_surface_mark_dirty(scratch_);
     if (failed) return false;
-    ++madeSoFar;
+    if (!withinVisible) ++madeSoFar;
     release(out);
     out.present = true;
     out.count = graphic.drawingChangeCount();
@@ -563,10 +571,10 @@ bool Pictures::shows(int x, int y, int width, int height) const {
     return x >= shownX0_ && y >= shownY0_ && x + width <= shownX1_ && y + height <= shownY1_;
 }
 
-bool Pictures::lay(Picture& picture) {
+bool Pictures::lay(Picture& picture, bool cut) {
     // Laid over what is drawn, at the pass's whole device offset.
     const int x = picture.x + wholeX_, y = picture.y + wholeY_;
-    if (!shows(x, y, picture.width, picture.height)) return false;
+    if (!cut && !shows(x, y, picture.width, picture.height)) return false;
     picture.lastPass = pass_;
     ++usedSoFar;
     if (picture.empty) return true;
@@ -644,7 +652,34 @@ bool Pictures::draw(const Graphic& graphic, draw::Context& context, const ZDDraw
             return false;
         picture = &body;
     }
-    return lay(*picture);
+    if (lay(*picture)) return true;
+    if (picture->empty) return false;
+    const double reach = strokeReach(graphic) + 2 / std::max(properties.pixelsPerPoint, 1e-9);
+    if (!layCut(graphic, draw::insetRect(draw::unionRect(graphic.drawingBounds(), graphic.invalidationBounds()), -reach, -reach),
+                context, [&](draw::Context& pictureContext) {
+                    pictureContext.saveGState();
+                    graphic.drawWithViewSettingsAndNoShadow(pictureContext, properties);
+                    pictureContext.restoreGState();
+                }))
+        return false;
+    picture->lastPass = pass_;  // kept for when the graphic is wholly in view
+    return true;
+}
+
+bool Pictures::layCut(const Graphic& graphic, const draw::Rect& paints, draw::Context& context,
+                      const std::function<void(draw::Context&)>& paint) {
+    // A graphic (or highlight) the view's edge cuts: its antialiasing follows
+    // the cut, so it is drawn cut at the edge as a pass over the whole view
+    // cuts it, then laid within this pass's clip. A pass over a few strips
+    // (a scroll, the strip under a scroller) then gives the pixels the whole
+    // pass gives, where drawn into a clip of its own it would differ by
+    // several levels along its edges. This picture is not kept.
+    Picture cut;
+    if (!make(cut, graphic, paints, context, paint, true)) return false;
+    const bool laid = lay(cut, true);
+    --usedSoFar;
+    release(cut);
+    return laid;
 }
 
 bool Pictures::drawHighlight(const Graphic& graphic, Highlight which, double width, const draw::Color& color,
@@ -655,15 +690,8 @@ bool Pictures::drawHighlight(const Graphic& graphic, Highlight which, double wid
     if (!slot) return false;
     const int kind = static_cast<int>(which);
     Picture* picture = current(*slot, kind, graphic, width, color);
-    if (!picture) {
-        // Made only for a graphic whose own picture (or refusal) stood for
-        // it before this pass: one that has just moved or changed is likely
-        // to change again (a nudge, a held key), and its highlight is drawn.
-        const Picture& body = slot->kinds[0];
-        if (!body.present || body.count != graphic.drawingChangeCount() || body.madePass == pass_) return false;
-        draw::BezierPath path = graphic.selectionHighlightPath();
-        path.setLineWidth(width);
-        // What the stroke covers, measured by cairo with the pass's transform.
+    // What the stroke covers, measured by cairo with the pass's transform.
+    auto strokePaints = [&](const draw::BezierPath& path) {
         static cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
         cairo_t* measure = cairo_create(scratch);
         cairo_set_matrix(measure, &matrix_);
@@ -673,7 +701,17 @@ bool Pictures::drawHighlight(const Graphic& graphic, Highlight which, double wid
         cairo_stroke_extents(measure, &ex0, &ey0, &ex1, &ey1);
         cairo_destroy(measure);
         const double pad = 2 / std::max(std::fabs(matrix_.xx * scaleX_) + std::fabs(matrix_.xy * scaleX_), 1e-9);
-        const draw::Rect paints = draw::insetRect({ex0, ey0, ex1 - ex0, ey1 - ey0}, -pad, -pad);
+        return draw::insetRect({ex0, ey0, ex1 - ex0, ey1 - ey0}, -pad, -pad);
+    };
+    if (!picture) {
+        // Made only for a graphic whose own picture (or refusal) stood for
+        // it before this pass: one that has just moved or changed is likely
+        // to change again (a nudge, a held key), and its highlight is drawn.
+        const Picture& body = slot->kinds[0];
+        if (!body.present || body.count != graphic.drawingChangeCount() || body.madePass == pass_) return false;
+        draw::BezierPath path = graphic.selectionHighlightPath();
+        path.setLineWidth(width);
+        const draw::Rect paints = strokePaints(path);
         Picture& made = slot->kinds[kind];
         if (!make(made, graphic, paints, context, [&](draw::Context& pictureContext) { pictureContext.stroke(path, color); }))
             return false;
@@ -681,7 +719,14 @@ bool Pictures::drawHighlight(const Graphic& graphic, Highlight which, double wid
         made.color = color;
         picture = &made;
     }
-    return lay(*picture);
+    if (lay(*picture)) return true;
+    if (picture->empty) return false;
+    draw::BezierPath path = graphic.selectionHighlightPath();
+    path.setLineWidth(width);
+    if (!layCut(graphic, strokePaints(path), context, [&](draw::Context& pictureContext) { pictureContext.stroke(path, color); }))
+        return false;
+    picture->lastPass = pass_;
+    return true;
 }
 
 bool Pictures::drawSurround(const draw::Rect& sheet, const draw::Color& surround, const draw::Rect& rect,

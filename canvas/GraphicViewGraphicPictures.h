@@ -18,8 +18,18 @@
 // A picture keeps only the pixels its graphic paints, row by row in runs,
 // and is laid straight into the window's pixels with the arithmetic of
 // cairo's OVER: laying it gives the pixels the graphic's own drawing gives up
-// to the rounding of eight-bit channels (a level or two where its edges or
-// translucent parts meet what lies beneath).
+// to the rounding of eight-bit channels. The graphic's fill, outline and text
+// go onto the transparent picture and then over the window, one rounding
+// more than drawn there one after the other: a level in a channel where its
+// edges or translucent parts meet what lies beneath, and a level more for
+// each translucent graphic laid over another (two for two).
+//
+// A graphic (or highlight) the view's visible edge cuts antialiases its
+// edges as the cut lets it, several levels apart from a clip of its own: it
+// is drawn cut at the visible edge, as a pass over the whole view cuts it,
+// and laid within the pass's clip, so that a pass over a few strips (what a
+// scroll brings into view, the strip under a scroller) gives the pixels a
+// pass over the whole view gives.
 //
 // The surround outside the sheet, with the sheet's blurred shadow, is kept
 // likewise: one picture of it over the visible area, made again when the
@@ -141,13 +151,20 @@ private:
     Picture* current(Slot& slot, int kind, const Graphic& graphic, double strokeWidth, const draw::Color& color);
     // A picture of the device pixels round paints (view coordinates), drawn
     // by paint into a context like the pass's own; false when too large.
+    // withinVisible: cut at the view's visible area, as a pass over the whole view draws it.
     bool make(Picture& picture, const Graphic& graphic, const draw::Rect& paints, draw::Context& context,
-              const std::function<void(draw::Context&)>& paint);
+              const std::function<void(draw::Context&)>& paint, bool withinVisible = false);
     // Lays the picture down; false when its pixels reach past the view's
     // visible area: cut by the view's edge, a graphic's antialiasing follows
     // the clip there (cairo approximates what lies outside), so the graphic
     // is drawn.
-    bool lay(Picture& picture);
+    // cut: laid even where its pixels reach past the visible area (they were cut there).
+    bool lay(Picture& picture, bool cut = false);
+    // Draws what paint draws of a graphic the view's edge cuts as a pass over
+    // the whole view would, within this pass's clip (not kept); false when it
+    // is to be drawn as before.
+    bool layCut(const Graphic& graphic, const draw::Rect& paints, draw::Context& context,
+                const std::function<void(draw::Context&)>& paint);
     bool shows(int x, int y, int width, int height) const;
     void release(Picture& p);
     void releaseSurround();

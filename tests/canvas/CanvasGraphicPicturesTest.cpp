@@ -9,6 +9,7 @@
 // The surround outside the sheet, with the sheet's blurred shadow, is laid
 // down from its kept picture likewise.
 
+#include <algorithm>
 #include <functional>
 
 #include "support/CanvasHost.h"
@@ -290,6 +291,111 @@ TEST_F(GraphicPictures, OffEveryGraphicIsDrawnAndTheWindowIsTheSame) {
     EXPECT_EQ(on.differing, 0);
     EXPECT_GT(on.made, 0u);
     EXPECT_GT(on.used, 0u);
+}
+
+TEST_F(GraphicPictures, AStripAlongTheViewsEdgeShowsWhatAWholePassShows) {
+    // A scroll draws what comes into view and the strip under a scroller, a
+    // few pixels wide, along the view's edges, where graphics are cut by the
+    // edge: each shows there what a pass over the whole view shows (a
+    // graphic drawn into the strip's clip alone antialiases its edges by
+    // several levels apart, zoomed).
+    struct Case {
+        const char* what;
+        double zoom;
+        draw::Point scroll;
+        bool right, bottom;  // the strips drawn
+    };
+    const Case cases[] = {
+        {"the right edge, 150 %", 1.5, {0, 0}, true, false},
+        {"the bottom edge, 150 %, scrolled", 1.5, {13.4, 27.9}, false, true},
+        {"both edges, 200 %", 2, {0, 0}, true, true},
+        {"both edges, 125 %, scrolled", 1.25, {7.7, 3.1}, true, true},
+        {"both edges, 100 %", 1, {0, 0}, true, true},
+        {"both edges, 50 %", 0.5, {0, 0}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        canvas->removeGraphics(canvas->allGraphics(), nullptr);
+        shapes.clear();
+        gv->setZoom(c.zoom);
+        gv->scrollPoint(c.scroll);
+        endTurn();
+        // Shapes with texts and outlines across the right and bottom edges
+        // of the view, every few points along them.
+        const draw::Rect v = gv->visibleRect();
+        const char* kinds[] = {"Diamond", "Circle", "Rectangle"};
+        for (int i = 0; i * 19.0 < std::max(v.width(), v.height()); ++i) {
+            for (int edge = 0; edge < 2; ++edge) {
+                const draw::Point at = edge == 0 ? draw::Point{v.maxX() - 9.3 + (i % 3) * 2.1, v.minY() + 19.0 * i}
+                                                 : draw::Point{v.minX() + 19.0 * i, v.maxY() - 8.6 + (i % 3) * 1.9};
+                auto g = ShapedGraphic::graphicWithShapeName(kinds[i % 3], {at.x, at.y, 17, 17});
+                g->setTextContents("Item " + std::to_string(i), nullptr);
+                g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.3 + 0.05 * (i % 9), 0.8, 0.6, 0.8)),
+                                nullptr);
+                canvas->addGraphic(g, nullptr);
+                shapes.push_back(g);
+            }
+        }
+        endTurn();
+        ASSERT_EQ(gv->visibleRect(), v);
+        // Selected (the highlights are cut too), and drawn whole twice: the
+        // second pass lays what the first kept.
+        ASSERT_EQ(after([this] { selectAll(); }).differing, 0);
+        for (int pass = 0; pass < 2; ++pass) {
+            ASSERT_EQ(after([this] { gv->setNeedsDisplay(true); }).differing, 0);
+        }
+        const double strip = 7.3 / c.zoom;
+        const Pass p = after([&] {
+            if (c.right) gv->setNeedsDisplayInRect({v.maxX() - strip, v.minY(), strip, v.height()});
+            if (c.bottom) gv->setNeedsDisplayInRect({v.minX(), v.maxY() - strip, v.width() - 2 * strip, strip});
+        });
+        EXPECT_EQ(p.differing, 0);
+    }
+    gv->setZoom(1);
+}
+
+TEST_F(GraphicPictures, ALaidPictureIsALevelFromTheDrawingForEachTranslucentLayer) {
+    // A graphic's fill, outline and text drawn onto its transparent picture,
+    // then laid over the window, are rounded to eight-bit channels once more
+    // than drawn there one after the other: a level in a channel; a
+    // translucent graphic laid over another adds its own level.
+    struct Case {
+        const char* what;
+        double zoom;
+        int layers;  // translucent shapes over one another
+        int levels;  // the most a channel may differ by
+    };
+    const Case cases[] = {
+        {"one shape", 1, 1, 1},
+        {"one shape, 150 %", 1.5, 1, 1},
+        {"two over one another", 1, 2, 2},
+        {"two over one another, 150 %", 1.5, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        canvas->removeGraphics(canvas->allGraphics(), nullptr);
+        gv->setZoom(c.zoom);
+        gv->scrollPoint({0, 0});
+        for (int k = 0; k < c.layers; ++k) {
+            auto g = ShapedGraphic::graphicWithShapeName(k ? "Circle" : "Diamond", {40.3 + 11 * k, 30.6 + 7 * k, 97, 61});
+            g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.2 + 0.5 * k, 0.6, 0.9 - 0.4 * k, 0.7)),
+                            nullptr);
+            g->setTextContents("Item " + std::to_string(k), nullptr);
+            canvas->addGraphic(g, nullptr);
+        }
+        endTurn();
+        // The first pass draws, the second makes the pictures, the third lays them.
+        for (int pass = 0; pass < 2; ++pass) {
+            gv->setNeedsDisplay(true);
+            window()->displayIfNeeded();
+        }
+        const std::size_t used = Pictures::picturesUsed();
+        gv->setNeedsDisplay(true);
+        window()->displayIfNeeded();
+        EXPECT_EQ(Pictures::picturesUsed() - used, static_cast<std::size_t>(c.layers));
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, c.levels), 0);
+    }
+    gv->setZoom(1);
 }
 
 }  // namespace

@@ -178,10 +178,11 @@ TEST_F(MovePictures, EveryStepOfAMoveShowsWhatAFullRedrawShows) {
         // The steps came from the pictures, and nothing dropped them.
         EXPECT_GE(d.fromPictures, 8u);
         EXPECT_EQ(d.dropped, 0u);
-        // After the release the canvas draws whole again.
+        // After the release the canvas draws whole again: a level or two
+        // apart at most, zoomed or not (a picture laid over another).
         EXPECT_FALSE(gv->isDrawingMovingGraphics());
         display();
-        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, c.tolerance), 0);
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 2), 0);
     }
     gv->setZoom(1);
 }
@@ -200,7 +201,6 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
         bool withStep = false;         // a drag step follows the settling change
         bool nextTurn = false;         // settled in the turn after the pass it leads to
         double zoom = 1;
-        int tolerance = 2;  // zoomed, a whole pass of a small place differs by a few
         draw::Point scroll{0, 0};
         // No still graphic between the moving ones (as after Select All):
         // their exact passes lay down the picture made of them, drawing none.
@@ -208,14 +208,14 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
     };
     const Case cases[] = {
         {"released", {}},
-        {"released, nothing still between", {}, false, false, 1, 2, {0, 0}, true},
-        {"released, zoomed in and scrolled, nothing still between", {}, false, false, 2, 24, {150, 110}, true},
+        {"released, nothing still between", {}, false, false, 1, {0, 0}, true},
+        {"released, zoomed in and scrolled, nothing still between", {}, false, false, 2, {150, 110}, true},
         {"the pointer rests, nothing still between",
-         [this] { clock->advance(GraphicView::kMovingGraphicsSettleInterval + 0.01); }, false, false, 1, 2, {0, 0}, true},
+         [this] { clock->advance(GraphicView::kMovingGraphicsSettleInterval + 0.01); }, false, false, 1, {0, 0}, true},
         {"released, zoomed out", {}, false, false, 0.5},
-        {"released, zoomed in", {}, false, false, 1.25, 24},
+        {"released, zoomed in", {}, false, false, 1.25},
         // Moving graphics beyond the window's left and top edges come into view.
-        {"released, zoomed in and scrolled", {}, false, false, 2, 24, {150, 110}},
+        {"released, zoomed in and scrolled", {}, false, false, 2, {150, 110}},
         {"the pointer rests", [this] { clock->advance(GraphicView::kMovingGraphicsSettleInterval + 0.01); }},
         {"Shift pressed", [this] {
              kit::Event shift = kit::Event::other(kit::EventType::FlagsChanged, 0, 0, 0, window());
@@ -228,11 +228,16 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
         {"zoomed in", [this] {
              gv->setZoom(1.25);
              gv->scrollPoint({0, 0});
-         }, false, false, 1, 24},
+         }},
         {"a still graphic changed", [this] {
              canvas->layers()[0]->graphics()[7]->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr);
          }, true},
     };
+    // Levels a pixel may differ by, at every zoom: a picture laid over what
+    // lies beneath rounds each channel once more than drawing there (a
+    // level), and a translucent graphic laid over another adds its own (the
+    // band over the moving shapes: two).
+    constexpr int kTolerance = 2;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         clearCanvas();
@@ -277,7 +282,7 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
             EXPECT_LE(std::fabs(e.x) * gv->pixelsPerPoint(), 0.5 + 1e-9);
             EXPECT_LE(std::fabs(e.y) * gv->pixelsPerPoint(), 0.5 + 1e-9);
             for (auto& g : moving) g->moveBy(e.x, e.y, nullptr);
-            const int d = planePixelsDifferingFromFreshDrawing(w, false, c.tolerance);
+            const int d = planePixelsDifferingFromFreshDrawing(w, false, kTolerance);
             for (auto& g : moving) g->moveBy(-e.x, -e.y, nullptr);
             return d;
         };
@@ -312,7 +317,7 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
                     allSlid();
                     if (step == 0) {
                         drawnInFirstStep = gv->graphicsDrawnInLastPass();
-                        firstStepDiffers = planePixelsDifferingFromFreshDrawing(w, false, c.tolerance);
+                        firstStepDiffers = planePixelsDifferingFromFreshDrawing(w, false, kTolerance);
                     }
                 }
                 if (step < kSteps) {
@@ -342,7 +347,7 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
                 allSlid();
                 settledExactly = !gv->showsMovingGraphicsSlid();
                 drawnInSettle = gv->graphicsDrawnInLastPass();
-                afterSettle = planePixelsDifferingFromFreshDrawing(w, false, c.tolerance);
+                afterSettle = planePixelsDifferingFromFreshDrawing(w, false, kTolerance);
                 phase = 2;
                 drag();
                 return true;
@@ -381,10 +386,10 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
         // After the release, and once idle, what a full redraw shows.
         EXPECT_FALSE(gv->isDrawingMovingGraphics());
         display();
-        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(w, false, c.tolerance), 0);
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(w, false, kTolerance), 0);
         endTurn();
         display();
-        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(w, false, c.tolerance), 0);
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(w, false, kTolerance), 0);
     }
     gv->setZoom(1);
     canvas->portfolio()->setSmartGuidesEnabled(true, nullptr);
