@@ -5,7 +5,12 @@
 # its own Xvfb and openbox.
 #   bash bench/thread_cpu.sh [BLOCKS] [WAIT_SECONDS] [REPEAT]
 #   (ZD_PROBE_DISPLAY=N: on display :N; ZD_APP: another build's program;
-#   ZD_HOLD=S: the arrow key is held S seconds instead of pressed once)
+#   ZD_KEYS="K1 K2 ...": the keys pressed in turn instead of → and ←, e.g.
+#   "ctrl+d ctrl+z" for Duplicate and its undo;
+#   ZD_HOLD=S: the arrow key is held S seconds instead of pressed once;
+#   ZD_THUMB_LAG=1: the key is sent by pixel_probe.py, which watches the
+#   canvas row's thumbnail and prints the time from the key to its first
+#   and its last change; ZD_THUMB_RECT=X,Y,W,H: where the thumbnail is)
 # Needs the normal build and its write_bench_document target:
 #   cmake --build build --target write_bench_document
 set -euo pipefail
@@ -40,9 +45,14 @@ xdotool key --window "$win" ctrl+a
 sleep "$wait_s"
 for r in $(seq "$repeat"); do
   sample >"$scratch/before"
-  key=Right
-  [ $((r % 2)) = 0 ] && key=Left
-  if [ -n "${ZD_HOLD:-}" ]; then
+  # The keys pressed in turn (ZD_KEYS, default "Right Left").
+  read -r -a keys <<<"${ZD_KEYS:-Right Left}"
+  key=${keys[$(((r - 1) % ${#keys[@]}))]}
+  if [ -n "${ZD_THUMB_LAG:-}" ]; then
+    # The sidebar's canvas row on a fresh home, inside its frame.
+    /usr/bin/python3 "$root/bench/pixel_probe.py" keys --rect "${ZD_THUMB_RECT:-20,152,84,60}" --repeat 1 "$key" |
+      sed 's/^/  thumbnail: /'
+  elif [ -n "${ZD_HOLD:-}" ]; then
     xdotool keydown --window "$win" "$key"
     sleep "$ZD_HOLD"
     xdotool keyup --window "$win" "$key"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -57,9 +58,22 @@ struct ZDSidebarImageRenderer::Entry {
     // took from its snapshot to its arrival (the main run loop's clock).
     double startedAt = 0;
     double lastDrawing = 0;
+    // When the last newer generation was first asked for or the last
+    // picture came in, and whether the newest generation came after a
+    // quiet spell of at least the longer wait below.
+    double lastActivity = -std::numeric_limits<double>::infinity();
+    bool afterQuiet = false;
     // Edits that come faster than a picture is drawn wait for one another:
-    // the settle delay, or twice the last drawing's time when longer.
-    double settledAt(double delay) const { return askedAt + std::max(delay, 2 * lastDrawing); }
+    // the settle delay, or twice the last drawing's time when longer. An
+    // edit after such a spell of quiet waits only the settle delay.
+    double longWait(double delay) const { return std::max(delay, 2 * lastDrawing); }
+    double settledAt(double delay) const { return askedAt + (afterQuiet ? delay : longWait(delay)); }
+    void askedFor(unsigned long newest, double now, double delay) {
+        afterQuiet = now - lastActivity >= longWait(delay);
+        askedGeneration = newest;
+        askedAt = now;
+        lastActivity = now;
+    }
     void stopSettling() {
         if (settle) settle->invalidate();
         settle.reset();
@@ -142,10 +156,7 @@ draw::Image::Ptr ZDSidebarImageRenderer::request(const void* key, unsigned long 
     // stop changing for the settle delay: a run of edits is drawn once.
     if (e->image && same && settleDelay_ > 0) {
         const double now = fnd::RunLoop::main().now();
-        if (e->askedGeneration != generation) {
-            e->askedGeneration = generation;
-            e->askedAt = now;
-        }
+        if (e->askedGeneration != generation) e->askedFor(generation, now, settleDelay_);
         if (now < e->settledAt(settleDelay_)) {
             settleLater(e, e->settledAt(settleDelay_));
             return e->image;
@@ -205,6 +216,7 @@ draw::Image::Ptr ZDSidebarImageRenderer::request(const void* key, unsigned long 
         if (entry->ticket != ticket || !entry->pending) return;  // cancelled, or a newer drawing replaced it
         entry->pending.reset();
         entry->lastDrawing = std::max(0.0, fnd::RunLoop::main().now() - entry->startedAt);
+        entry->lastActivity = fnd::RunLoop::main().now();
         entry->image = *result;
         entry->imageGeneration = generation;
         ++delivered_;

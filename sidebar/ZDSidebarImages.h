@@ -55,8 +55,10 @@ public:
     // generations have stopped changing for the settle delay, or for twice
     // the time the last picture of the key took when that is longer (edits
     // that come faster than a picture is drawn, a held arrow key or a drag,
-    // make one drawing after they stop); ready runs when the delay is over
-    // (asking again then draws) and again when that picture is in.
+    // make one drawing after they stop); an edit that comes after that long
+    // without edits or pictures waits the settle delay alone. ready runs
+    // when the delay is over (asking again then draws) and again when that
+    // picture is in.
     draw::Image::Ptr canvasIcon(ZDModel& canvas, unsigned long generation, draw::Size size, int scale, Ready ready);
     // A layer's graphics in its canvas's rectangle, never enlarged; nothing
     // but the background when the canvas would be drawn under 5 points.

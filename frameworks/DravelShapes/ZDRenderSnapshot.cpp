@@ -580,6 +580,36 @@ struct ZDRenderSnapshot::Impl {
         };
         for (const auto& g : graphics) adopt(g);
         adopt(background);
+        shareEqualLayouts();
+    }
+
+    // A text left without a layout shares that of an equal text of these
+    // graphics laid out at the same width (the copies of a Duplicate share
+    // their originals' layouts, which the originals took over): a few of
+    // the equal texts are tried.
+    void shareEqualLayouts() {
+        std::unordered_map<std::size_t, std::vector<TextArea*>> laidOut;
+        std::vector<TextArea*> bare, areas;
+        auto collect = [&](const std::shared_ptr<Graphic>& g) {
+            if (!g) return;
+            areas.clear();
+            g->addEditableText(areas);
+            for (TextArea* a : areas) {
+                if (!a) continue;
+                if (!a->hasLayout()) bare.push_back(a);
+                else if (auto& v = laidOut[std::hash<std::u16string>()(a->displayedContents().utf16())]; v.size() < 4)
+                    v.push_back(a);
+            }
+        };
+        for (const auto& g : graphics) collect(g);
+        collect(background);
+        if (bare.empty() || laidOut.empty()) return;
+        for (TextArea* a : bare) {
+            auto it = laidOut.find(std::hash<std::u16string>()(a->displayedContents().utf16()));
+            if (it == laidOut.end()) continue;
+            for (TextArea* other : it->second)
+                if (a->shareLayoutOf(*other)) break;
+        }
     }
 
     ~Impl() {

@@ -819,3 +819,44 @@ TEST_F(SidebarImagesTest, EditsWaitTwiceAsLongAsTheLastPictureTook) {
     r.canvasIcon(*m, 2, {80, 60}, 1, {});
     EXPECT_EQ(r.drawingsStarted(), 2);
 }
+
+// An edit that comes after a quiet spell (no edit and no picture for twice
+// the time the last picture took) is drawn once the settle delay is over,
+// however long that picture took; one that comes sooner waits as before.
+TEST_F(SidebarImagesTest, AnEditAfterAQuietSpellWaitsOnlyTheSettleDelay) {
+    struct Case {
+        const char* what;
+        double drawing;  // seconds the last picture took
+        double quiet;    // seconds from its arrival to the edit
+        double drawnAfter;  // seconds from the edit to its drawing
+    };
+    const Case cases[] = {
+        {"a slow picture, then quiet", 1.0, 2.5, ZDSidebarImageRenderer::DefaultSettleDelay},
+        {"a slow picture, then quiet just long enough", 1.0, 2.0, ZDSidebarImageRenderer::DefaultSettleDelay},
+        {"a slow picture, an edit soon after it", 1.0, 1.5, 2.0},
+        {"a quick picture, an edit soon after it", 0.1, 0.1, ZDSidebarImageRenderer::DefaultSettleDelay},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = std::make_shared<sidebarhost::Canvases>(1);
+        ZDModel* m = d->canvas(0);
+        auto box = addBox(m, 10, 10);
+        ZDSidebarImageRenderer r;
+        r.canvasIcon(*m, 1, {80, 60}, 1, {});
+        r.waitUntilIdle();
+        clock->advance(c.drawing);
+        fnd::RunLoop::main().processPending();
+        ASSERT_NE(r.canvasIcon(*m, 1, {80, 60}, 1, {}), nullptr);
+        clock->advance(c.quiet);
+        box->moveBy(10, 0, nullptr);
+        r.canvasIcon(*m, 2, {80, 60}, 1, {});
+        clock->advance(c.drawnAfter - 0.01);
+        fnd::RunLoop::main().processPending();
+        r.canvasIcon(*m, 2, {80, 60}, 1, {});
+        EXPECT_EQ(r.drawingsStarted(), 1) << "not before " << c.drawnAfter << " s";
+        clock->advance(0.02);
+        fnd::RunLoop::main().processPending();
+        r.canvasIcon(*m, 2, {80, 60}, 1, {});
+        EXPECT_EQ(r.drawingsStarted(), 2) << "drawn after " << c.drawnAfter << " s";
+    }
+}

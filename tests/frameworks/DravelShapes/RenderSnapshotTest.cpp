@@ -624,6 +624,7 @@ TEST_F(RenderSnapshotTest, SnapshotsAfterEachChangeDrawWhatTheCanvasDraws) {
     auto nudgeAll = [&](double dx, double dy) {
         for (const auto& g : layer.graphics()) g->moveBy(dx, dy, nullptr);
     };
+    std::vector<std::shared_ptr<Graphic>> copies;
     check("first");
     struct Step {
         const char* name;
@@ -709,6 +710,28 @@ TEST_F(RenderSnapshotTest, SnapshotsAfterEachChangeDrawWhatTheCanvasDraws) {
          [&] {
              layer.graphics().front()->deleteGraphicWithUndoManager(nullptr);
              layer.addGraphic(zdtest::shape("Hexagon", {120, 320, 90, 60}, "New"), nullptr);
+         }},
+        {"the shapes duplicated beside themselves, one copy narrower",
+         [&] {
+             std::vector<std::shared_ptr<Graphic>> shown;
+             for (const auto& g : layer.graphics())
+                 if (auto* solid = dynamic_cast<SolidGraphic*>(g.get()); solid && solid->textArea() && !solid->textArea()->isEmpty())
+                     shown.push_back(g);
+             ASSERT_GE(shown.size(), 2u);
+             for (const auto& g : shown) {
+                 auto c = g->copy();
+                 c->moveBy(35, 25, nullptr);
+                 layer.addGraphic(c, nullptr);
+                 copies.push_back(c);
+             }
+             draw::Rect r = copies.back()->bounds();
+             r.size.width -= 30;
+             copies.back()->setBounds(r, nullptr);
+         }},
+        {"a copy's text changed", [&] { static_cast<SolidGraphic&>(*copies.front()).setTextContents("Copy", nullptr); }},
+        {"the copies deleted",
+         [&] {
+             for (const auto& c : copies) c->deleteGraphicWithUndoManager(nullptr);
          }},
     };
     for (const Step& s : steps) {
