@@ -291,6 +291,7 @@ void DPVisioXMLImporter::addColorEntry(const ZFXMLAttributes& attributes) {
         else if (k == "RGB") rgb = v;
     }
     if (ix.empty()) return;
+    lastCharacter_.reset();
     if (auto c = colorForHexString(rgb)) colorTable_[ix] = *c;
 }
 
@@ -304,6 +305,7 @@ void DPVisioXMLImporter::addFaceName(const ZFXMLAttributes& attributes) {
         else if (k == "Panos") panos = v, hasPanos = true;
     }
     if (id.empty()) return;
+    lastCharacter_.reset();
     const FaceName face = faceNameFor(name, std::atoll(charSets.c_str()), hasPanos ? &panos : nullptr);
     fontTable_[id] = face.family;
     fontWeights_[id] = face.weight;

@@ -215,6 +215,9 @@ private:
     std::optional<std::pair<FillStyleInputs, std::shared_ptr<const FillStyleElement>>> lastFill_;
     // Fonts of the texts by family, size, weight and italic.
     mutable std::map<std::tuple<std::string, double, int, bool>, draw::Font> fonts_;
+    // The character row whose attributes were made last, and those attributes
+    // (forgotten when a face name or colour entry is read).
+    mutable std::optional<std::pair<DPVisioXMLChar, draw::TextAttributes>> lastCharacter_;
     std::map<std::string, draw::Color> patternColors_;  // fill patterns made so far  // face-name ID -> family
     std::map<std::string, std::shared_ptr<const DPVisioXMLStyleSheet>> styleSheets_;
     std::map<std::string, std::unique_ptr<DPVisioXMLMaster>> masters_;
@@ -222,7 +225,11 @@ private:
     std::unordered_map<std::string, std::shared_ptr<Graphic>> graphicsTable_;
     std::map<std::string, std::shared_ptr<ZDModel>> backgroundPageModels_;
     std::map<std::string, std::shared_ptr<ZDModel>> pageIDsToModels_;
-    std::map<std::string, std::map<std::string, std::int64_t>> connectorProperties_;
+    // A connector's routing and line jumps, by its sheet's ID (0 for a value it was not given).
+    struct ConnectorProperties {
+        std::int64_t conLineJumpCode = 0, conLineJumpStyle = 0, shapeRouteStyle = 0, conLineRouteExt = 0;
+    };
+    std::unordered_map<std::string, ConnectorProperties> connectorProperties_;
     double currentPageHeight_ = 0;
     double currentDrawingScale_ = 1;
     draw::Point currentPageShadowVector_{9, -9};

@@ -343,6 +343,13 @@ std::optional<draw::Color> DPVisioXMLImporter::patternColor(std::int64_t p, cons
 
 // Font, colour, superscript and underline of a character row.
 draw::TextAttributes DPVisioXMLImporter::characterAttributes(const DPVisioXMLChar& ch) const {
+    // Texts in a row mostly share their character rows' values: the last made is kept.
+    if (lastCharacter_) {
+        const DPVisioXMLChar& last = lastCharacter_->first;
+        if (last.font == ch.font && last.size == ch.size && last.pos == ch.pos && last.style == ch.style &&
+            last.color == ch.color && last.colorTrans == ch.colorTrans)
+            return lastCharacter_->second;
+    }
     draw::TextAttributes a;
     std::string family = "Helvetica";
     int weight = draw::FontWeightRegular;
@@ -368,6 +375,7 @@ draw::TextAttributes DPVisioXMLImporter::characterAttributes(const DPVisioXMLCha
     if (auto c = colorForCell(ch.color, ch.colorTrans)) a.foregroundColor = *c;
     else a.foregroundColor = draw::Color::blackColor();
     if (ch.style & 4) a.underlineStyle = draw::UnderlineStyle::Single;
+    lastCharacter_.emplace(ch, a);
     return a;
 }
 
@@ -666,7 +674,7 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::makeLine(const DPVisioXMLShape& sha
     auto line = std::make_shared<LineGraphic>();
     const DPVisioXMLStyleSheet& sheet = *shape.styleSheet;
     const DPVisioXMLStyleSheet& def = defaultStyleSheet();
-    std::map<std::string, std::int64_t> props;
+    ConnectorProperties props;
     bool hopsOn = false;
     if (sheet.lookForHops) {
         std::int64_t code = sheet.conLineJumpCode ? sheet.conLineJumpCode
@@ -675,23 +683,23 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::makeLine(const DPVisioXMLShape& sha
         std::int64_t style = sheet.conLineJumpStyle ? sheet.conLineJumpStyle
                              : def.conLineJumpStyle ? def.conLineJumpStyle
                                                     : static_cast<std::int64_t>(currentDefaultJumpStyle_);
-        props["ConLineJumpCode"] = code;
-        props["ConLineJumpStyle"] = style;
+        props.conLineJumpCode = code;
+        props.conLineJumpStyle = style;
         hopsOn = code != 1 && code != 4;
     }
     int lineType = 0;
     if (sheet.objType == 2) {
-        props["ShapeRouteStyle"] =
+        props.shapeRouteStyle =
             sheet.shapeRouteStyle ? sheet.shapeRouteStyle : static_cast<std::int64_t>(currentDefaultRouteStyle_);
-        props["ConLineRouteExt"] =
+        props.conLineRouteExt =
             sheet.conLineRouteExt ? sheet.conLineRouteExt : static_cast<std::int64_t>(currentDefaultConRouteStyle_);
     } else if (shape.lineIsCurvy) {
         lineType = 1;
-        props["ShapeRouteStyle"] = 0;
-        props["ConLineRouteExt"] = 2;
+        props.shapeRouteStyle = 0;
+        props.conLineRouteExt = 2;
     } else {
-        props["ShapeRouteStyle"] = 2;
-        props["ConLineRouteExt"] = 0;
+        props.shapeRouteStyle = 2;
+        props.conLineRouteExt = 0;
     }
     const BezierPath path = strokeS.transformed(T);
     std::vector<Point> points;
@@ -728,7 +736,7 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::makeLine(const DPVisioXMLShape& sha
     int hopType = -1;
     if (!sawHop) {
         hopType = 0;
-        props["ConLineJumpCode"] = 1;
+        props.conLineJumpCode = 1;
     } else if (inHop && points.size() <= 1) {
         for (std::size_t i = 0; i < path.elementCount(); ++i) {
             const draw::PathElement& e = path.elementAt(i);
@@ -1030,9 +1038,12 @@ void DPVisioXMLImporter::importConnect(const VisioXMLElement& connect) {
     const Point s0 = line ? line->points().front() : connected->tailPoint();
     const Point e0 = line ? line->points().back() : connected->headPoint();
     constexpr double reach = 3;  // points
+    // The magnets' places, asked for once: nothing moves them before the last look.
+    std::optional<std::vector<Point>> magnetPlaces;
     auto magnetUnder = [&](Point p) {
         if (!magnetic) return -1;
-        const auto locations = magnetic->magnetLocations();
+        if (!magnetPlaces) magnetPlaces = magnetic->magnetLocations();
+        const std::vector<Point>& locations = *magnetPlaces;
         for (std::size_t i = 0; i < locations.size(); ++i)
             if (std::hypot(locations[i].x - p.x, locations[i].y - p.y) <= reach) return static_cast<int>(i);
         return -1;
@@ -1090,21 +1101,18 @@ void DPVisioXMLImporter::importConnect(const VisioXMLElement& connect) {
     // Routing and line jumps of the connector's shape.
     auto props = connectorProperties_.find(lineID);
     if (!routed || props == connectorProperties_.end() || !line->strokeStyle()) return;
-    auto value = [&](const char* key) -> std::int64_t {
-        auto it = props->second.find(key);
-        return it == props->second.end() ? 0 : it->second;
-    };
+    const ConnectorProperties& value = props->second;
     const auto before = line->strokeStyle();
     auto st = before;
     if (st->lineType() != StrokeStyleElement::BezierLine) {
-        const std::int64_t route = value("ShapeRouteStyle");
+        const std::int64_t route = value.shapeRouteStyle;
         int type = (route == 2 || route == 7 || route == 8 || route == 14 || route == 15 || route == 16)
                        ? StrokeStyleElement::StraightLine
                        : StrokeStyleElement::OrthogonalLine;
-        if (value("ConLineRouteExt") == 2) type = StrokeStyleElement::CurvedLine;
+        if (value.conLineRouteExt == 2) type = StrokeStyleElement::CurvedLine;
         if (type != st->lineType()) st = st->styleWithLineType(type);
     }
-    const std::int64_t code = value("ConLineJumpCode"), style = value("ConLineJumpStyle");
+    const std::int64_t code = value.conLineJumpCode, style = value.conLineJumpStyle;
     const int hop = code == 4   ? 100
                     : code == 1 ? 0
                     : style <= 1 ? 1
@@ -1136,7 +1144,13 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::importShapeText(const DPVisioXMLSha
     std::optional<std::vector<draw::TabStop>> tabs;
     auto paragraphFor = [&](const std::string& ix) {
         const DPVisioXMLPara& para = paragraphStyle(ix, shape);
-        draw::ParagraphStyle ps;
+        // Each run sets its tab stops (appendRun): the style starts with none.
+        static const draw::ParagraphStyle withoutStops = [] {
+            draw::ParagraphStyle style;
+            style.tabStops.clear();
+            return style;
+        }();
+        draw::ParagraphStyle ps = withoutStops;
         const double indent = static_cast<float>(para.indLeft * 72);
         ps.headIndent = (marginL - margin) + indent;
         ps.firstLineHeadIndent = static_cast<float>(para.indFirst * 72) + indent + (marginL - margin);
