@@ -147,10 +147,7 @@ DPVisioXMLImporter::Outcome DPVisioXMLImporter::portfolioFromVisioXMLData(std::s
     importer.fileType_ = fileType;
     importer.isStencil_ = fnd::typeConformsTo(fileType, fnd::TypeVisioXMLStencil) ||
                           fnd::typeConformsTo(fileType, fnd::TypeVisioStencil);
-    ZFXMLWhitespaceBehavior whitespace(ZFXMLWhitespaceBehavior::Drop);
-    whitespace.setBehaviorForElementName("Text", ZFXMLWhitespaceBehavior::Keep);
-    ZFXMLParser parser(whitespace, importer);
-    fnd::Status parsed = parser.parseData(data);
+    fnd::Status parsed = readVisioXML(data, importer);
     if (!parsed) outcome.parseError = parsed.error();
     // A page cut short by a fault is left out, its shapes read so far too.
     if (importer.streamedCanvas_) portfolio->deleteModels({importer.streamedCanvas_.get()}, {}, nullptr);
@@ -166,7 +163,7 @@ DPVisioXMLImporter::Outcome DPVisioXMLImporter::portfolioFromVisioXMLData(std::s
 
 // ---- parser callbacks --------------------------------------------------------------------------
 
-ZFXMLElementBehavior DPVisioXMLImporter::behaviorForElement(const std::string& name, const ZFXMLAttributes&) {
+ZFXMLElementBehavior DPVisioXMLImporter::behaviorForElement(std::string_view name) {
     // Asked for every element: the names are compared by length first.
     static constexpr std::string_view skipped[] = {"DocumentProperties", "DocumentSettings", "DocumentSheet",
                                                    "PageLeftMargin",     "PageRightMargin",  "PageTopMargin",
@@ -178,7 +175,7 @@ ZFXMLElementBehavior DPVisioXMLImporter::behaviorForElement(const std::string& n
     return ZFXMLElementBehavior::Parse;
 }
 
-void DPVisioXMLImporter::startElement(const std::string& name, const ZFXMLAttributes& attributes) {
+void DPVisioXMLImporter::startElement(std::string_view name, const ZFXMLAttributes& attributes) {
     // Called for every element: the names are compared by length first.
     using namespace std::string_view_literals;
     const std::string_view n = name;
@@ -211,7 +208,7 @@ void DPVisioXMLImporter::startElement(const std::string& name, const ZFXMLAttrib
         elementStack_.push_back(VisioXMLTree::reuse(rootTree_).newElement(name, attributes));
 }
 
-void DPVisioXMLImporter::endElement(const std::string&) {
+void DPVisioXMLImporter::endElement() {
     if (elementStack_.size() == 3 && elementStack_[1] == streamedShapes_) {
         if (!streamedCanvas_) streamedCanvas_ = beginPage(*elementStack_.front());
         importPageShape(*elementStack_.back(), *streamedCanvas_);
@@ -245,9 +242,7 @@ void DPVisioXMLImporter::addString(std::string_view text) {
     if (!elementStack_.empty()) treeOfOpenElement().appendText(*elementStack_.back(), text);
 }
 
-void DPVisioXMLImporter::addWhitespace(std::string_view text) { addString(text); }
-
-void DPVisioXMLImporter::endUnparsedElement(const std::string&, std::string_view contents) {
+void DPVisioXMLImporter::endUnparsedElement(std::string_view contents) {
     // ForeignData: startElement pushed it (inside a tree) or dropped it (outside one).
     if (elementStack_.empty()) return;
     VisioXMLElement* element = elementStack_.back();
@@ -261,7 +256,7 @@ void DPVisioXMLImporter::endUnparsedElement(const std::string&, std::string_view
     } else if (std::string path = writeForeignFile(contents, extension); !path.empty()) {
         treeOfOpenElement().appendText(*element, path);
     }
-    endElement(element->name());
+    endElement();
 }
 
 std::string DPVisioXMLImporter::writeForeignFile(std::string_view contents, const std::string& extension) {

@@ -1,7 +1,7 @@
 #pragma once
 // DPVisioXMLImporter: reads one Visio 2003 XML document (drawing, stencil or
 // template) into new document contents. It streams the file through
-// ZFXMLParser, builds a small element tree for each print set-up, style
+// VisioXMLReader, builds a small element tree for each print set-up, style
 // sheet, master and page, and imports each tree when it closes, so style
 // sheets, masters and background pages take effect in document order. A
 // page whose sheet comes before its shapes has each shape imported when it
@@ -22,6 +22,7 @@
 #include "DPVisioXMLMaster.h"
 #include "DPVisioXMLShape.h"
 #include "DPVisioXMLStyleSheet.h"
+#include "VisioXMLReader.h"
 #include "VisioXMLTree.h"
 #include "DravelShapes/ZDImportGeometry.h"
 #include "ZorvFoundation/ZFXMLParser.h"
@@ -51,7 +52,7 @@ inline constexpr const char* DravelErrorDomain = "DravelErrorDomain";
 // The last fill pattern index drawn from a pattern picture (2 is the first).
 inline constexpr std::int64_t lastVisioPatternIndex = 24;
 
-class DPVisioXMLImporter final : private ZFXMLParserTarget {
+class DPVisioXMLImporter final : private VisioXMLReaderTarget {
 public:
     // Where the plug-in's resources (VisioDefaultColors.plist,
     // VisioDefaultStyleSheet.xml) are; set by the filter from its bundle.
@@ -111,14 +112,13 @@ public:
 
 private:
     // ---- parser callbacks ------------------------------------------------------------------------
-    ZFXMLElementBehavior behaviorForElement(const std::string& name, const ZFXMLAttributes& attributes) override;
-    void startElement(const std::string& name, const ZFXMLAttributes& attributes) override;
-    void endElement(const std::string& name) override;
+    ZFXMLElementBehavior behaviorForElement(std::string_view name) override;
+    void startElement(std::string_view name, const ZFXMLAttributes& attributes) override;
+    void endElement() override;
     void addString(std::string_view text) override;
-    void addWhitespace(std::string_view text) override;
     // The tree the innermost open element is in.
     VisioXMLTree& treeOfOpenElement();
-    void endUnparsedElement(const std::string& name, std::string_view contents) override;
+    void endUnparsedElement(std::string_view contents) override;
 
     // Writes a picture's Base64 text to the import's private folder; "" when it cannot.
     std::string writeForeignFile(std::string_view contents, const std::string& extension);

@@ -86,7 +86,7 @@ void VisioXMLTree::clear() {
     attributes_.reset();
 }
 
-VisioXMLElement* VisioXMLTree::newElement(const std::string& name, const ZFXMLAttributes& attributes) {
+VisioXMLElement* VisioXMLTree::newElement(std::string_view name, const ZFXMLAttributes& attributes) {
     VisioXMLElement* e = elements_.next();
     e->name_.assign(name);
     if (attributes.empty()) {

@@ -132,7 +132,7 @@ public:
     static std::shared_ptr<const VisioXMLElement> copyOf(const VisioXMLElement& element);
 
     // A new element of this tree, in no parent yet.
-    VisioXMLElement* newElement(const std::string& name, const ZFXMLAttributes& attributes);
+    VisioXMLElement* newElement(std::string_view name, const ZFXMLAttributes& attributes);
     // Appends a child element (made by this tree) or text; text following
     // text joins it into one child.
     void appendChild(VisioXMLElement& parent, const VisioXMLElement& child);
