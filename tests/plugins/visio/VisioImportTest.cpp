@@ -695,6 +695,38 @@ TEST(VisioPageTest, AShapesGraphicsLieInFrontOfTheEarlierShapes) {
 // A shape's stroke and fill are made from its own cells alone: the same after
 // any other shape (shapes in a row with the same line or fill share the
 // style made for the first) as imported by itself.
+TEST(VisioShapeImportTest, NegativeZerosInAnOutlineReadAsZeros) {
+    // Each outline with "-0" where the other has "0": polygons, a curve's
+    // control point, an open line and a connector.
+    const std::pair<const char*, const char*> geometries[] = {
+        {"<MoveTo><X>-0</X><Y>-0</Y></MoveTo><LineTo><X>1</X><Y>-0</Y></LineTo><LineTo><X>1</X><Y>1</Y></LineTo>"
+         "<LineTo><X>-0</X><Y>1</Y></LineTo><LineTo><X>-0</X><Y>-0</Y></LineTo>",
+         "<MoveTo><X>0</X><Y>0</Y></MoveTo><LineTo><X>1</X><Y>0</Y></LineTo><LineTo><X>1</X><Y>1</Y></LineTo>"
+         "<LineTo><X>0</X><Y>1</Y></LineTo><LineTo><X>0</X><Y>0</Y></LineTo>"},
+        {"<MoveTo><X>-0</X><Y>0</Y></MoveTo><ArcTo><X>1</X><Y>-0</Y><A>-0.2</A></ArcTo><LineTo><X>-0</X><Y>0</Y></LineTo>",
+         "<MoveTo><X>0</X><Y>0</Y></MoveTo><ArcTo><X>1</X><Y>0</Y><A>-0.2</A></ArcTo><LineTo><X>0</X><Y>0</Y></LineTo>"},
+        {"<MoveTo><X>-0</X><Y>-0</Y></MoveTo><LineTo><X>1</X><Y>-0</Y></LineTo>",
+         "<MoveTo><X>0</X><Y>0</Y></MoveTo><LineTo><X>1</X><Y>0</Y></LineTo>"},
+    };
+    auto shape = [](const char* rows, bool connector) {
+        return std::string("<Shape ID='1' Type='Shape'>") + xform(2, 2, 1, 1) +
+               (connector ? "<XForm1D><BeginX>-0</BeginX><BeginY>2</BeginY><EndX>3</EndX><EndY>2</EndY></XForm1D>" : "") +
+               "<Geom IX='0'>" + rows + "</Geom></Shape>";
+    };
+    auto written = [](const DPVisioXMLImporter::Outcome& o) {
+        std::vector<fnd::Value> out;
+        for (const auto& g : graphicsOf(o, 0)) out.push_back(g->propertyListRepresentation(nullptr));
+        return out;
+    };
+    for (const auto& [negative, positive] : geometries)
+        for (bool connector : {false, true}) {
+            Shape::LibraryScope library;
+            const auto a = importXML(pageWith(shape(negative, connector))), b = importXML(pageWith(shape(positive, connector)));
+            ASSERT_FALSE(graphicsOf(a, 0).empty()) << negative;
+            EXPECT_EQ(written(a), written(b)) << negative << (connector ? " (connector)" : "");
+        }
+}
+
 TEST(VisioShapeImportTest, AShapesStrokeAndFillDoNotDependOnTheShapeBefore) {
     Shape::LibraryScope library;
     const char* const cells[] = {

@@ -65,6 +65,19 @@ Rect unionOfBounds(const BezierPath* stroke, const BezierPath* fill) {
     return r;
 }
 
+// Whether scaling by 1 leaves every point of the path as it stands: it
+// turns a negative zero positive, and a coordinate beside one that is not
+// finite into not-a-number.
+bool unchangedByUnitScaling(const BezierPath& path) {
+    auto plain = [](double v) { return std::isfinite(v) && !(v == 0 && std::signbit(v)); };
+    for (const draw::PathElement& e : path.elements()) {
+        const int count = e.type == draw::PathElementType::CurveTo ? 3 : 1;
+        for (int k = 0; k < count; ++k)
+            if (!plain(e.points[k].x) || !plain(e.points[k].y)) return false;
+    }
+    return true;
+}
+
 // A path as its elements ("moveto 0 0 lineto 1 0 ... closepath"), the first
 // hundred of them, for the diagnostics.
 std::string pathDescription(const BezierPath& path) {
@@ -500,9 +513,15 @@ std::vector<std::shared_ptr<Graphic>> DPVisioXMLImporter::importShape(DPVisioXML
     if (isGroup) g = std::make_shared<Group>();
     else g = std::make_shared<ShapedGraphic>();
 
+    // At a scale of 1 the paths are taken as they are when scaling would change no point.
     const auto scaleDown = draw::AffineTransform::scaling(1 / s, 1 / s);
-    BezierPath strokeS = stroke ? stroke->transformed(scaleDown) : BezierPath();
-    BezierPath fillS = fill ? fill->transformed(scaleDown) : BezierPath();
+    auto scaledDown = [&](std::optional<BezierPath>& path) {
+        if (!path) return BezierPath();
+        if (s == 1 && unchangedByUnitScaling(*path)) return std::move(*path);
+        return path->transformed(scaleDown);
+    };
+    BezierPath strokeS = scaledDown(stroke);
+    BezierPath fillS = scaledDown(fill);
 
     Rect r = unionOfBounds(strokeEmpty ? nullptr : &strokeS, fillEmpty ? nullptr : &fillS);
     if (strokeEmpty && fillEmpty) r = {0, 0, 0, 0};
