@@ -48,8 +48,10 @@ public:
         log.push_back("asked " + std::string(name));
         return behaviorFor(name);
     }
-    void startElement(std::string_view name, const ZFXMLAttributes& attributes) override {
+    // Takes each list's contents as the import does, handing back what it held.
+    void startElement(std::string_view name, ZFXMLAttributes& attributes) override {
         log.push_back(startLine(name, attributes));
+        attributes.swap(kept_);
     }
     void endElement() override { log.push_back("end"); }
     void addString(std::string_view text) override { log.push_back("text [" + std::string(text) + "]"); }
@@ -57,6 +59,9 @@ public:
         log.push_back("unparsed [" + std::string(contents) + "]");
     }
     std::vector<std::string> log;
+
+private:
+    ZFXMLAttributes kept_{{"held", "before"}, {"more", std::string(30, 'm')}, {"x", ""}, {"y", "1"}, {"z", "2"}};
 };
 
 const std::string longValue(40, 'v');

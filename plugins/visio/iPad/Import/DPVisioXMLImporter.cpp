@@ -175,7 +175,7 @@ ZFXMLElementBehavior DPVisioXMLImporter::behaviorForElement(std::string_view nam
     return ZFXMLElementBehavior::Parse;
 }
 
-void DPVisioXMLImporter::startElement(std::string_view name, const ZFXMLAttributes& attributes) {
+void DPVisioXMLImporter::startElement(std::string_view name, ZFXMLAttributes& attributes) {
     // Called for every element: the names are compared by length first.
     using namespace std::string_view_literals;
     const std::string_view n = name;
@@ -191,11 +191,11 @@ void DPVisioXMLImporter::startElement(std::string_view name, const ZFXMLAttribut
         if (elementStack_.size() == 2 && parent == streamedShapes_) {
             // A page's shape, imported when it ends and not kept in the page's
             // tree: read into a tree of its own, used again shape after shape.
-            elementStack_.push_back(VisioXMLTree::reuse(shapeTree_).newElement(name, attributes));
+            elementStack_.push_back(VisioXMLTree::reuse(shapeTree_).newElementTaking(name, attributes));
             return;
         }
         VisioXMLTree& tree = treeOfOpenElement();
-        VisioXMLElement* element = tree.newElement(name, attributes);
+        VisioXMLElement* element = tree.newElementTaking(name, attributes);
         if (elementStack_.size() == 1 && n == "Shapes"sv && parent->name() == "Page" &&
             !parent->firstChildNamed("Shapes") && parent->firstChildNamed("PageSheet"))
             // The page's set-up is known before its shapes: they can be imported one by one.
@@ -205,7 +205,7 @@ void DPVisioXMLImporter::startElement(std::string_view name, const ZFXMLAttribut
         return;
     }
     if (n == "PrintSetup"sv || n == "PrintProps"sv || n == "StyleSheet"sv || n == "Master"sv || n == "Page"sv)
-        elementStack_.push_back(VisioXMLTree::reuse(rootTree_).newElement(name, attributes));
+        elementStack_.push_back(VisioXMLTree::reuse(rootTree_).newElementTaking(name, attributes));
 }
 
 void DPVisioXMLImporter::endElement() {

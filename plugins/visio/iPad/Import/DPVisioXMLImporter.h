@@ -113,7 +113,7 @@ public:
 private:
     // ---- parser callbacks ------------------------------------------------------------------------
     ZFXMLElementBehavior behaviorForElement(std::string_view name) override;
-    void startElement(std::string_view name, const ZFXMLAttributes& attributes) override;
+    void startElement(std::string_view name, ZFXMLAttributes& attributes) override;
     void endElement() override;
     void addString(std::string_view text) override;
     // The tree the innermost open element is in.

@@ -92,7 +92,8 @@ private:
         breakText();
         const std::string_view name = viewOf(localname);
         // (localname, prefix, URI, value, end) for each attribute; the
-        // strings of the list are assigned again, so they keep their room.
+        // strings of the list are assigned again, so they keep their room
+        // (whatever list the target swapped in).
         const std::size_t count = nbAttributes > 0 ? static_cast<std::size_t>(nbAttributes) : 0;
         attributes_.resize(count);
         for (std::size_t i = 0; i < count; ++i) {

@@ -17,8 +17,9 @@ public:
     virtual ~VisioXMLReaderTarget();
     // Asked before each element's start (its attributes are read first).
     virtual ZFXMLElementBehavior behaviorForElement(std::string_view name) = 0;
-    // The list is valid only during the call.
-    virtual void startElement(std::string_view name, const ZFXMLAttributes& attributes) = 0;
+    // The list is the reader's, valid during the call; the target may take
+    // its contents (swapping them with a list of its own).
+    virtual void startElement(std::string_view name, ZFXMLAttributes& attributes) = 0;
     virtual void endElement() = 0;
     // A run of text; a whitespace-only run only inside a Text element.
     virtual void addString(std::string_view text) = 0;
