@@ -19,13 +19,13 @@
 class VisioXMLElement;
 class VisioXMLTree;
 
-// A name's length and first seven bytes in one word: two names whose words
-// differ differ, so most names are told apart without comparing their bytes.
+// A name's length, first and last bytes in one word: two names whose words
+// differ differ, so most names are told apart without comparing their bytes
+// (cells of one section mostly differ in length or in their last letter).
 inline std::uint64_t visioNameKey(std::string_view name) {
-    std::uint64_t key = name.size() < 255 ? name.size() : 255;
-    const std::size_t n = name.size() < 7 ? name.size() : 7;
-    for (std::size_t i = 0; i < n; ++i) key |= std::uint64_t(static_cast<unsigned char>(name[i])) << (8 * (i + 1));
-    return key;
+    if (name.empty()) return 0;
+    return std::uint64_t(name.size()) << 16 | std::uint64_t(static_cast<unsigned char>(name.front())) << 8 |
+           static_cast<unsigned char>(name.back());
 }
 
 // One child of an element: an element or a run of text.
