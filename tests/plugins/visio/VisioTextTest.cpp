@@ -44,6 +44,8 @@ TEST(VisioTextTest, RunsAndTheirRows) {
         {"upper case", "<Char IX='0'><Case>1</Case></Char>", "abc", "ABC"},
         {"initial capitals", "<Char IX='0'><Case>2</Case></Char>", "hello wORLD", "Hello World"},
         {"the symbol font", "<Char IX='0'><Font>Wingdings</Font></Char>", "\u00FC", "\u2713"},
+        {"the symbol font on plain letters", "<Char IX='0'><Font>Wingdings</Font></Char>", "!A", "\u270F\u270C"},
+        {"plain and other letters side by side", "", "plain, <cp IX='0'/>caf\u00E9 \u2713", "plain, caf\u00E9 \u2713"},
         {"private-use breaks and tabs", "", "a\uE00Ab\uE009c", "a\nb\tc"},
         {"a field shows its value", "<Field IX='0'><Value>42</Value></Field>", "n=<fld IX='0'>old</fld>", "n=42"},
         {"a field without a field row adds nothing", "", "n=<fld IX='3'>old</fld>", "n="},

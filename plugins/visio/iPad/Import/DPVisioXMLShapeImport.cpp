@@ -1185,21 +1185,32 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::importShapeText(const DPVisioXMLSha
         return ps;
     };
     draw::ParagraphStyle paragraph = paragraphFor("0");
-    auto appendRun = [&](std::u32string run, bool fromField) {
-        if (run.empty()) return;
-        if (!fromField)
-            for (char32_t& c : run) {
-                if (c == 0xE00A || c == 0xE00E) c = U'\n';
-                else if (c == 0xE009) c = U'\t';
-            }
+    auto appendRun = [&](std::string_view utf8, bool fromField) {
+        if (utf8.empty()) return;
         draw::TextAttributes a = attributes;
         a.paragraphStyle = paragraph;
         if (tabs) a.paragraphStyle->tabStops = *tabs;
         else a.paragraphStyle->tabStops.clear();
-        applyCase(run, charStyle(cp, shape).charCase);
-        if (a.font && isSymbolFont(a.font->familyName())) mapSymbolFont(run);
-        if (const char32_t b = bulletCharacter(bullet)) addBullets(run, b);
-        draw::AttributedString piece(utf8Of(run), std::move(a));
+        const std::uint64_t charCase = charStyle(cp, shape).charCase;
+        const bool symbols = a.font && isSymbolFont(a.font->familyName());
+        const char32_t b = bulletCharacter(bullet);
+        // Plain ASCII that no case, symbol font or bullet changes is the run's text as it stands.
+        const bool plain = charCase == 0 && !symbols && b == 0 &&
+                           std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        std::string changed;
+        if (!plain) {
+            std::u32string run = utf32Of(utf8);
+            if (!fromField)
+                for (char32_t& c : run) {
+                    if (c == 0xE00A || c == 0xE00E) c = U'\n';
+                    else if (c == 0xE009) c = U'\t';
+                }
+            applyCase(run, charCase);
+            if (symbols) mapSymbolFont(run);
+            if (b) addBullets(run, b);
+            changed = utf8Of(run);
+        }
+        draw::AttributedString piece(plain ? utf8 : std::string_view(changed), std::move(a));
         // The first run is the whole text so far: taken as it stands.
         if (text.length() == 0) text = std::move(piece);
         else text.append(piece);
@@ -1233,11 +1244,11 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::importShapeText(const DPVisioXMLSha
                 const auto& fields = shape.ixToFields ? shape.ixToFields : source->ixToFields;
                 if (fields)
                     if (auto it = fields->find(e.attribute("IX", "0")); it != fields->end())
-                        appendRun(utf32Of(it->second), true);
+                        appendRun(it->second, true);
             }
             continue;
         }
-        appendRun(utf32Of(childNode.text), false);
+        appendRun(childNode.text, false);
     }
     // Visio 11 and later end the text with a line break of their own: it goes
     // (a CR LF or LF CR pair together). A document without a version is current.
