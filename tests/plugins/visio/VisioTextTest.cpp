@@ -578,3 +578,53 @@ TEST(VisioTextTest, HiddenTextShowsNothing) {
         EXPECT_EQ(textOf(*gs[0]), c.shown) << c.name;
     }
 }
+
+namespace {
+
+TEST(VisioTextTest, ATextsPositionDoesNotDependOnTheTextBefore) {
+    Shape::LibraryScope library;
+    // Text blocks filling their shapes, each after one alike in all but one value.
+    struct Case {
+        double height;
+        const char* block;
+    } cases[] = {
+        {1, ""},
+        {1, ""},
+        {1, "<TextBlock><VerticalAlign>0</VerticalAlign></TextBlock>"},
+        {1, "<TextBlock><VerticalAlign>2</VerticalAlign></TextBlock>"},
+        {1, "<TextBlock><LeftMargin>0.1</LeftMargin><RightMargin>0.1</RightMargin></TextBlock>"},
+        {1, "<TextBlock><LeftMargin>0.1</LeftMargin><RightMargin>0.2</RightMargin></TextBlock>"},
+        {1, "<TextBlock><TopMargin>0.1</TopMargin></TextBlock>"},
+        {2, "<TextBlock><TopMargin>0.1</TopMargin></TextBlock>"},
+        {2, "<TextBlock><TopMargin>0.2</TopMargin></TextBlock>"},
+        {2, "<TextBlock><BottomMargin>0.2</BottomMargin><VerticalAlign>2</VerticalAlign></TextBlock>"},
+        {2, "<TextBlock><TopMargin>0.2</TopMargin><BottomMargin>0.2</BottomMargin></TextBlock>"},
+        {2, "<TextBlock><TopMargin>0.2</TopMargin><BottomMargin>0.3</BottomMargin></TextBlock>"},
+        {2, "<TextBlock><TopMargin>0.2</TopMargin><BottomMargin>0.3</BottomMargin><VerticalAlign>2</VerticalAlign></TextBlock>"},
+        {2, ""},
+    };
+    auto shape = [](int id, const Case& c) {
+        return "<Shape ID='" + std::to_string(id) + "' Type='Shape'>" + xform(id * 1.5, 2, 1, c.height) + c.block +
+               polygonGeom({{0, 0}, {1, 0}, {1, c.height}, {0, c.height}}) + "<Text>text " + std::to_string(id) +
+               "</Text></Shape>";
+    };
+    auto position = [](const Graphic& g) {
+        auto* solid = dynamic_cast<const SolidGraphic*>(&g);
+        return solid && solid->textPositionStyle() ? solid->textPositionStyle()->propertyListRepresentation()
+                                                   : fnd::Value();
+    };
+    std::string all;
+    for (std::size_t i = 0; i < std::size(cases); ++i) all += shape(static_cast<int>(i) + 1, cases[i]);
+    auto together = importXML(pageWith(all, "<PageSheet/>"));
+    const auto& gs = graphicsOf(together, 0);
+    ASSERT_EQ(gs.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        auto alone = importXML(pageWith(shape(static_cast<int>(i) + 1, cases[i]), "<PageSheet/>"));
+        ASSERT_EQ(graphicsOf(alone, 0).size(), 1u) << cases[i].block;
+        // The last shape lies frontmost.
+        EXPECT_EQ(position(*gs[std::size(cases) - 1 - i]), position(*graphicsOf(alone, 0)[0]))
+            << i << " " << cases[i].height << " " << cases[i].block;
+    }
+}
+
+}  // namespace

@@ -35,6 +35,7 @@ class Graphic;
 class ConnectedGraphic;
 class FillStyleElement;
 class StrokeStyleElement;
+class TextPositionStyle;
 class Group;
 class LineGraphic;
 class Shape;
@@ -213,6 +214,22 @@ private:
     // The stroke and the fill made last, with what they were made from.
     std::optional<std::pair<LineStyleInputs, std::shared_ptr<const StrokeStyleElement>>> lastLine_;
     std::optional<std::pair<FillStyleInputs, std::shared_ptr<const FillStyleElement>>> lastFill_;
+    // The text position made last for a text block filling its shape, with
+    // what it was made from (the graphic's position before, the block's values).
+    struct LastTextPosition {
+        std::shared_ptr<const TextPositionStyle> before, made;
+        int placement = 0;
+        double padding = 0;
+        bool bothMargins = false;
+        std::uint64_t verticalAlign = 0;
+        double topMargin = 0, bottomMargin = 0, height = 0;
+        bool sameInputs(const LastTextPosition& o) const {
+            return before == o.before && placement == o.placement && padding == o.padding &&
+                   bothMargins == o.bothMargins && verticalAlign == o.verticalAlign && topMargin == o.topMargin &&
+                   bottomMargin == o.bottomMargin && height == o.height;
+        }
+    };
+    std::optional<LastTextPosition> lastTextPosition_;
     // Fonts of the texts by family, size, weight and italic.
     mutable std::map<std::tuple<std::string, double, int, bool>, draw::Font> fonts_;
     // The character row whose attributes were made last, and those attributes

@@ -1342,6 +1342,18 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::placeText(const DPVisioXMLShape& sh
         // and only when it changed: each set compares the whole style.
         const auto before = solid->textPositionStyle() ? solid->textPositionStyle()
                                                        : TextPositionStyle::defaultTextPosition();
+        const bool fills = std::fabs(tw - b.size.width) <= 0.001 && std::fabs(th - b.size.height) <= 0.001 &&
+                           xf.txtPinX == xf.txtLocPinX && xf.txtPinY == xf.txtLocPinY;
+        const bool offCentre = !fills && b.size.width > 0 && b.size.height > 0;
+        // A block that fills its shape takes the position made for the last
+        // such text from the same style and values.
+        const LastTextPosition key{before, nullptr, placement, padding, bothMargins, block.verticalAlign,
+                                   block.topMargin, block.bottomMargin, b.size.height};
+        if (!offCentre && lastTextPosition_ && lastTextPosition_->sameInputs(key)) {
+            solid->textArea()->setContents(text, nullptr);
+            if (lastTextPosition_->made != before) solid->setTextPositionStyle(lastTextPosition_->made, nullptr);
+            return std::shared_ptr<Graphic>();
+        }
         auto position = before;
         if (placement != position->textPlacement()) position = position->styleWithTextPlacement(placement);
         if (position->textFlow() != TextPositionStyle::FlowOverflow)
@@ -1350,9 +1362,7 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::placeText(const DPVisioXMLShape& sh
         TextPaddings pads = position->paddings();
         pads.left = pads.right = padding;
         if (!(pads == position->paddings())) position = position->styleWithPaddings(pads);
-        const bool fills = std::fabs(tw - b.size.width) <= 0.001 && std::fabs(th - b.size.height) <= 0.001 &&
-                           xf.txtPinX == xf.txtLocPinX && xf.txtPinY == xf.txtLocPinY;
-        if (!fills && b.size.width > 0 && b.size.height > 0) {
+        if (offCentre) {
             // The block's centre and size as the text's offset from the centre and scale.
             const Point c = blockTransform(false).transformPoint({tw / 2, th / 2});
             position = position->styleWithUseDefaultScale(false)
@@ -1361,6 +1371,10 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::placeText(const DPVisioXMLShape& sh
                            ->styleWithScaleFactor(draw::Size{tw / b.size.width, th / b.size.height});
         }
         position = withVerticalMargins(position, b.size.height);
+        if (!offCentre) {
+            lastTextPosition_ = key;
+            lastTextPosition_->made = position;
+        }
         solid->textArea()->setContents(text, nullptr);
         if (position != before) solid->setTextPositionStyle(position, nullptr);
         return std::shared_ptr<Graphic>();
