@@ -3,6 +3,7 @@
 // and the Connect rows that attach line ends.
 
 #include <algorithm>
+#include <limits>
 #include <bit>
 #include <cstdio>
 #include <cmath>
@@ -48,12 +49,28 @@ void replaceStyle(Graphic& graphic, std::shared_ptr<const FillStyleElement> fill
     graphic.setFillStyle(std::move(fill), nullptr);
 }
 
+// The path's bounds: for one of straight lines only its points' (as
+// BezierPath::bounds finds them, without making its segments).
+Rect boundsOf(const BezierPath& path) {
+    double x0 = std::numeric_limits<double>::infinity(), y0 = x0;
+    double x1 = -std::numeric_limits<double>::infinity(), y1 = x1;
+    for (const draw::PathElement& e : path.elements()) {
+        if (e.type == draw::PathElementType::CurveTo) return path.bounds();
+        const Point p = e.points[0];
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    return x0 > x1 ? Rect{} : Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
 Rect unionOfBounds(const BezierPath* stroke, const BezierPath* fill) {
     Rect r;
     bool have = false;
     for (const BezierPath* p : {stroke, fill}) {
         if (!p || p->isEmpty()) continue;
-        Rect b = p->bounds();
+        Rect b = boundsOf(*p);
         if (have) {
             const double x0 = std::min(r.minX(), b.minX()), y0 = std::min(r.minY(), b.minY());
             const double x1 = std::max(r.maxX(), b.maxX()), y1 = std::max(r.maxY(), b.maxY());
