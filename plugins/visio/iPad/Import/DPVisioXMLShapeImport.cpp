@@ -13,6 +13,7 @@
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
+#include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/LineEnd.h"
 #include "DravelShapes/LineGraphic.h"
@@ -529,6 +530,12 @@ std::vector<std::shared_ptr<Graphic>> DPVisioXMLImporter::importShape(DPVisioXML
     std::shared_ptr<Graphic> g;
     if (isGroup) g = std::make_shared<Group>();
     else g = std::make_shared<ShapedGraphic>();
+    // A new shape's outline, line and fill are set within one change: the
+    // graphic's drawing is worked out once, after them (it is on no canvas
+    // yet, and nothing reads its drawing in between). A line made instead
+    // is set up as it comes.
+    Graphic* const bracketed = isGroup ? nullptr : g.get();
+    if (bracketed) bracketed->willChange();
 
     // At a scale of 1 the paths are taken as they are when scaling would change no point.
     const auto scaleDown = draw::AffineTransform::scaling(1 / s, 1 / s);
@@ -623,6 +630,7 @@ std::vector<std::shared_ptr<Graphic>> DPVisioXMLImporter::importShape(DPVisioXML
     if (!isGroup) {
         importShapeLine(shape, *g);
         importShapeFill(shape, *g, fillEmpty || (g->isLineGraphic()));
+        if (bracketed == g.get()) bracketed->didChange(GraphicChangeGeometry | GraphicChangeStyle);
         importShapeImage(shape, *g);
         if (noDrawing) {
             if (g->strokeStyle() && g->strokeStyle()->draws()) g->setStrokeStyleDraws(false, nullptr);
