@@ -530,10 +530,10 @@ std::vector<std::shared_ptr<Graphic>> DPVisioXMLImporter::importShape(DPVisioXML
     std::shared_ptr<Graphic> g;
     if (isGroup) g = std::make_shared<Group>();
     else g = std::make_shared<ShapedGraphic>();
-    // A new shape's outline, line and fill are set within one change: the
-    // graphic's drawing is worked out once, after them (it is on no canvas
-    // yet, and nothing reads its drawing in between). A line made instead
-    // is set up as it comes.
+    // A new shape's outline, line, fill, picture, notes and magnets are set
+    // within one change: the graphic's drawing is worked out once, after
+    // them and before its text (it is on no canvas yet, and nothing reads
+    // its drawing in between). A line made instead is set up as it comes.
     Graphic* const bracketed = isGroup ? nullptr : g.get();
     if (bracketed) bracketed->willChange();
 
@@ -630,7 +630,6 @@ std::vector<std::shared_ptr<Graphic>> DPVisioXMLImporter::importShape(DPVisioXML
     if (!isGroup) {
         importShapeLine(shape, *g);
         importShapeFill(shape, *g, fillEmpty || (g->isLineGraphic()));
-        if (bracketed == g.get()) bracketed->didChange(GraphicChangeGeometry | GraphicChangeStyle);
         importShapeImage(shape, *g);
         if (noDrawing) {
             if (g->strokeStyle() && g->strokeStyle()->draws()) g->setStrokeStyleDraws(false, nullptr);
@@ -664,6 +663,8 @@ std::vector<std::shared_ptr<Graphic>> DPVisioXMLImporter::importShape(DPVisioXML
         if (shape.shapeID) setGraphic(g, *shape.shapeID);
     }
 
+    if (bracketed == g.get())
+        bracketed->didChange(GraphicChangeGeometry | GraphicChangeStyle | GraphicChangeContent | GraphicChangeConnections);
     std::shared_ptr<Graphic> label = importShapeText(shape, *g, group);
     std::vector<std::shared_ptr<Graphic>> answer{g};
     if (label && label != g) {
@@ -1088,8 +1089,12 @@ void DPVisioXMLImporter::importConnect(const VisioXMLElement& connect) {
         if (!magnetic) return -1;
         if (!magnetPlaces) magnetPlaces = magnetic->magnetLocations();
         const std::vector<Point>& locations = *magnetPlaces;
-        for (std::size_t i = 0; i < locations.size(); ++i)
-            if (std::hypot(locations[i].x - p.x, locations[i].y - p.y) <= reach) return static_cast<int>(i);
+        for (std::size_t i = 0; i < locations.size(); ++i) {
+            const double dx = locations[i].x - p.x, dy = locations[i].y - p.y;
+            // Farther than the reach across or down is farther than it (the distance is at least either).
+            if (std::fabs(dx) > reach || std::fabs(dy) > reach) continue;
+            if (std::hypot(dx, dy) <= reach) return static_cast<int>(i);
+        }
         return -1;
     };
     int under = magnetUnder(e0);
