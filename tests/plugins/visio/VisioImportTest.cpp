@@ -695,6 +695,67 @@ TEST(VisioPageTest, AShapesGraphicsLieInFrontOfTheEarlierShapes) {
 // A shape's stroke and fill are made from its own cells alone: the same after
 // any other shape (shapes in a row with the same line or fill share the
 // style made for the first) as imported by itself.
+TEST(VisioShapeImportTest, AnImportedGraphicsDrawingIsThatOfItsFinalValues) {
+    // Squares, a polygon, a custom outline, a shape with a shadow, notes and
+    // magnets, one without drawing but with text, and a line: what each
+    // graphic kept of its drawing is what it works out again from its values.
+    const std::string shapes =
+        square("1", 1, 1) +
+        square("2", 3, 1, "<Fill><ShdwPattern>1</ShdwPattern></Fill><Line><LineWeight>0.1</LineWeight></Line>"
+                          "<Misc><Comment>a note</Comment></Misc><Connection IX='0'><X>0.5</X><Y>0</Y></Connection>") +
+        "<Shape ID='3' Type='Shape'>" + xform(5, 1, 2, 1) + polygonGeom({{0, 0}, {2, 0}, {1, 1}}) + "</Shape>" +
+        "<Shape ID='4' Type='Shape'>" + xform(7, 1, 1, 1) +
+        "<Geom IX='0'><MoveTo><X>0</X><Y>0</Y></MoveTo><ArcTo><X>1</X><Y>0</Y><A>0.3</A></ArcTo>"
+        "<LineTo><X>0</X><Y>0</Y></LineTo></Geom></Shape>" +
+        "<Shape ID='5' Type='Shape'>" + xform(9, 1, 1, 1) + "<Text>only text</Text></Shape>" +
+        "<Shape ID='6' Type='Shape'>" + xform(2, 3, 1, 1) +
+        "<XForm1D><BeginX>1</BeginX><BeginY>3</BeginY><EndX>4</EndX><EndY>3</EndY></XForm1D>"
+        "<Geom IX='0'><NoFill>1</NoFill><MoveTo><X>0</X><Y>0</Y></MoveTo><LineTo><X>3</X><Y>0</Y></LineTo></Geom></Shape>";
+    for (const std::string& sheet : {std::string("<PageSheet/>"), std::string()}) {
+        Shape::LibraryScope library;
+        auto o = importXML(pageWith(shapes, sheet));
+        const auto& gs = graphicsOf(o, 0);
+        ASSERT_EQ(gs.size(), 6u) << sheet;
+        for (const auto& g : gs) {
+            const draw::Rect kept = g->drawingBounds();
+            g->resetPath();
+            EXPECT_EQ(kept, g->drawingBounds()) << g->graphicName() << " " << sheet;
+        }
+    }
+}
+
+TEST(VisioShapeImportTest, NegativeZerosInAnOutlineReadAsZeros) {
+    // Each outline with "-0" where the other has "0": polygons, a curve's
+    // control point, an open line and a connector.
+    const std::pair<const char*, const char*> geometries[] = {
+        {"<MoveTo><X>-0</X><Y>-0</Y></MoveTo><LineTo><X>1</X><Y>-0</Y></LineTo><LineTo><X>1</X><Y>1</Y></LineTo>"
+         "<LineTo><X>-0</X><Y>1</Y></LineTo><LineTo><X>-0</X><Y>-0</Y></LineTo>",
+         "<MoveTo><X>0</X><Y>0</Y></MoveTo><LineTo><X>1</X><Y>0</Y></LineTo><LineTo><X>1</X><Y>1</Y></LineTo>"
+         "<LineTo><X>0</X><Y>1</Y></LineTo><LineTo><X>0</X><Y>0</Y></LineTo>"},
+        {"<MoveTo><X>-0</X><Y>0</Y></MoveTo><ArcTo><X>1</X><Y>-0</Y><A>-0.2</A></ArcTo><LineTo><X>-0</X><Y>0</Y></LineTo>",
+         "<MoveTo><X>0</X><Y>0</Y></MoveTo><ArcTo><X>1</X><Y>0</Y><A>-0.2</A></ArcTo><LineTo><X>0</X><Y>0</Y></LineTo>"},
+        {"<MoveTo><X>-0</X><Y>-0</Y></MoveTo><LineTo><X>1</X><Y>-0</Y></LineTo>",
+         "<MoveTo><X>0</X><Y>0</Y></MoveTo><LineTo><X>1</X><Y>0</Y></LineTo>"},
+    };
+    auto shape = [](const char* rows, bool connector) {
+        return std::string("<Shape ID='1' Type='Shape'>") + xform(2, 2, 1, 1) +
+               (connector ? "<XForm1D><BeginX>-0</BeginX><BeginY>2</BeginY><EndX>3</EndX><EndY>2</EndY></XForm1D>" : "") +
+               "<Geom IX='0'>" + rows + "</Geom></Shape>";
+    };
+    auto written = [](const DPVisioXMLImporter::Outcome& o) {
+        std::vector<fnd::Value> out;
+        for (const auto& g : graphicsOf(o, 0)) out.push_back(g->propertyListRepresentation(nullptr));
+        return out;
+    };
+    for (const auto& [negative, positive] : geometries)
+        for (bool connector : {false, true}) {
+            Shape::LibraryScope library;
+            const auto a = importXML(pageWith(shape(negative, connector))), b = importXML(pageWith(shape(positive, connector)));
+            ASSERT_FALSE(graphicsOf(a, 0).empty()) << negative;
+            EXPECT_EQ(written(a), written(b)) << negative << (connector ? " (connector)" : "");
+        }
+}
+
 TEST(VisioShapeImportTest, AShapesStrokeAndFillDoNotDependOnTheShapeBefore) {
     Shape::LibraryScope library;
     const char* const cells[] = {

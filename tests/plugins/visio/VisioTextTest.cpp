@@ -44,6 +44,8 @@ TEST(VisioTextTest, RunsAndTheirRows) {
         {"upper case", "<Char IX='0'><Case>1</Case></Char>", "abc", "ABC"},
         {"initial capitals", "<Char IX='0'><Case>2</Case></Char>", "hello wORLD", "Hello World"},
         {"the symbol font", "<Char IX='0'><Font>Wingdings</Font></Char>", "\u00FC", "\u2713"},
+        {"the symbol font on plain letters", "<Char IX='0'><Font>Wingdings</Font></Char>", "!A", "\u270F\u270C"},
+        {"plain and other letters side by side", "", "plain, <cp IX='0'/>caf\u00E9 \u2713", "plain, caf\u00E9 \u2713"},
         {"private-use breaks and tabs", "", "a\uE00Ab\uE009c", "a\nb\tc"},
         {"a field shows its value", "<Field IX='0'><Value>42</Value></Field>", "n=<fld IX='0'>old</fld>", "n=42"},
         {"a field without a field row adds nothing", "", "n=<fld IX='3'>old</fld>", "n="},
@@ -576,3 +578,53 @@ TEST(VisioTextTest, HiddenTextShowsNothing) {
         EXPECT_EQ(textOf(*gs[0]), c.shown) << c.name;
     }
 }
+
+namespace {
+
+TEST(VisioTextTest, ATextsPositionDoesNotDependOnTheTextBefore) {
+    Shape::LibraryScope library;
+    // Text blocks filling their shapes, each after one alike in all but one value.
+    struct Case {
+        double height;
+        const char* block;
+    } cases[] = {
+        {1, ""},
+        {1, ""},
+        {1, "<TextBlock><VerticalAlign>0</VerticalAlign></TextBlock>"},
+        {1, "<TextBlock><VerticalAlign>2</VerticalAlign></TextBlock>"},
+        {1, "<TextBlock><LeftMargin>0.1</LeftMargin><RightMargin>0.1</RightMargin></TextBlock>"},
+        {1, "<TextBlock><LeftMargin>0.1</LeftMargin><RightMargin>0.2</RightMargin></TextBlock>"},
+        {1, "<TextBlock><TopMargin>0.1</TopMargin></TextBlock>"},
+        {2, "<TextBlock><TopMargin>0.1</TopMargin></TextBlock>"},
+        {2, "<TextBlock><TopMargin>0.2</TopMargin></TextBlock>"},
+        {2, "<TextBlock><BottomMargin>0.2</BottomMargin><VerticalAlign>2</VerticalAlign></TextBlock>"},
+        {2, "<TextBlock><TopMargin>0.2</TopMargin><BottomMargin>0.2</BottomMargin></TextBlock>"},
+        {2, "<TextBlock><TopMargin>0.2</TopMargin><BottomMargin>0.3</BottomMargin></TextBlock>"},
+        {2, "<TextBlock><TopMargin>0.2</TopMargin><BottomMargin>0.3</BottomMargin><VerticalAlign>2</VerticalAlign></TextBlock>"},
+        {2, ""},
+    };
+    auto shape = [](int id, const Case& c) {
+        return "<Shape ID='" + std::to_string(id) + "' Type='Shape'>" + xform(id * 1.5, 2, 1, c.height) + c.block +
+               polygonGeom({{0, 0}, {1, 0}, {1, c.height}, {0, c.height}}) + "<Text>text " + std::to_string(id) +
+               "</Text></Shape>";
+    };
+    auto position = [](const Graphic& g) {
+        auto* solid = dynamic_cast<const SolidGraphic*>(&g);
+        return solid && solid->textPositionStyle() ? solid->textPositionStyle()->propertyListRepresentation()
+                                                   : fnd::Value();
+    };
+    std::string all;
+    for (std::size_t i = 0; i < std::size(cases); ++i) all += shape(static_cast<int>(i) + 1, cases[i]);
+    auto together = importXML(pageWith(all, "<PageSheet/>"));
+    const auto& gs = graphicsOf(together, 0);
+    ASSERT_EQ(gs.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        auto alone = importXML(pageWith(shape(static_cast<int>(i) + 1, cases[i]), "<PageSheet/>"));
+        ASSERT_EQ(graphicsOf(alone, 0).size(), 1u) << cases[i].block;
+        // The last shape lies frontmost.
+        EXPECT_EQ(position(*gs[std::size(cases) - 1 - i]), position(*graphicsOf(alone, 0)[0]))
+            << i << " " << cases[i].height << " " << cases[i].block;
+    }
+}
+
+}  // namespace

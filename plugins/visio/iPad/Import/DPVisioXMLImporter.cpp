@@ -147,10 +147,7 @@ DPVisioXMLImporter::Outcome DPVisioXMLImporter::portfolioFromVisioXMLData(std::s
     importer.fileType_ = fileType;
     importer.isStencil_ = fnd::typeConformsTo(fileType, fnd::TypeVisioXMLStencil) ||
                           fnd::typeConformsTo(fileType, fnd::TypeVisioStencil);
-    ZFXMLWhitespaceBehavior whitespace(ZFXMLWhitespaceBehavior::Drop);
-    whitespace.setBehaviorForElementName("Text", ZFXMLWhitespaceBehavior::Keep);
-    ZFXMLParser parser(whitespace, importer);
-    fnd::Status parsed = parser.parseData(data);
+    fnd::Status parsed = readVisioXML(data, importer);
     if (!parsed) outcome.parseError = parsed.error();
     // A page cut short by a fault is left out, its shapes read so far too.
     if (importer.streamedCanvas_) portfolio->deleteModels({importer.streamedCanvas_.get()}, {}, nullptr);
@@ -166,7 +163,7 @@ DPVisioXMLImporter::Outcome DPVisioXMLImporter::portfolioFromVisioXMLData(std::s
 
 // ---- parser callbacks --------------------------------------------------------------------------
 
-ZFXMLElementBehavior DPVisioXMLImporter::behaviorForElement(const std::string& name, const ZFXMLAttributes&) {
+ZFXMLElementBehavior DPVisioXMLImporter::behaviorForElement(std::string_view name) {
     // Asked for every element: the names are compared by length first.
     static constexpr std::string_view skipped[] = {"DocumentProperties", "DocumentSettings", "DocumentSheet",
                                                    "PageLeftMargin",     "PageRightMargin",  "PageTopMargin",
@@ -178,7 +175,7 @@ ZFXMLElementBehavior DPVisioXMLImporter::behaviorForElement(const std::string& n
     return ZFXMLElementBehavior::Parse;
 }
 
-void DPVisioXMLImporter::startElement(const std::string& name, const ZFXMLAttributes& attributes) {
+void DPVisioXMLImporter::startElement(std::string_view name, ZFXMLAttributes& attributes) {
     // Called for every element: the names are compared by length first.
     using namespace std::string_view_literals;
     const std::string_view n = name;
@@ -194,11 +191,11 @@ void DPVisioXMLImporter::startElement(const std::string& name, const ZFXMLAttrib
         if (elementStack_.size() == 2 && parent == streamedShapes_) {
             // A page's shape, imported when it ends and not kept in the page's
             // tree: read into a tree of its own, used again shape after shape.
-            elementStack_.push_back(VisioXMLTree::reuse(shapeTree_).newElement(name, attributes));
+            elementStack_.push_back(VisioXMLTree::reuse(shapeTree_).newElementTaking(name, attributes));
             return;
         }
         VisioXMLTree& tree = treeOfOpenElement();
-        VisioXMLElement* element = tree.newElement(name, attributes);
+        VisioXMLElement* element = tree.newElementTaking(name, attributes);
         if (elementStack_.size() == 1 && n == "Shapes"sv && parent->name() == "Page" &&
             !parent->firstChildNamed("Shapes") && parent->firstChildNamed("PageSheet"))
             // The page's set-up is known before its shapes: they can be imported one by one.
@@ -208,10 +205,10 @@ void DPVisioXMLImporter::startElement(const std::string& name, const ZFXMLAttrib
         return;
     }
     if (n == "PrintSetup"sv || n == "PrintProps"sv || n == "StyleSheet"sv || n == "Master"sv || n == "Page"sv)
-        elementStack_.push_back(VisioXMLTree::reuse(rootTree_).newElement(name, attributes));
+        elementStack_.push_back(VisioXMLTree::reuse(rootTree_).newElementTaking(name, attributes));
 }
 
-void DPVisioXMLImporter::endElement(const std::string&) {
+void DPVisioXMLImporter::endElement() {
     if (elementStack_.size() == 3 && elementStack_[1] == streamedShapes_) {
         if (!streamedCanvas_) streamedCanvas_ = beginPage(*elementStack_.front());
         importPageShape(*elementStack_.back(), *streamedCanvas_);
@@ -245,9 +242,7 @@ void DPVisioXMLImporter::addString(std::string_view text) {
     if (!elementStack_.empty()) treeOfOpenElement().appendText(*elementStack_.back(), text);
 }
 
-void DPVisioXMLImporter::addWhitespace(std::string_view text) { addString(text); }
-
-void DPVisioXMLImporter::endUnparsedElement(const std::string&, std::string_view contents) {
+void DPVisioXMLImporter::endUnparsedElement(std::string_view contents) {
     // ForeignData: startElement pushed it (inside a tree) or dropped it (outside one).
     if (elementStack_.empty()) return;
     VisioXMLElement* element = elementStack_.back();
@@ -261,7 +256,7 @@ void DPVisioXMLImporter::endUnparsedElement(const std::string&, std::string_view
     } else if (std::string path = writeForeignFile(contents, extension); !path.empty()) {
         treeOfOpenElement().appendText(*element, path);
     }
-    endElement(element->name());
+    endElement();
 }
 
 std::string DPVisioXMLImporter::writeForeignFile(std::string_view contents, const std::string& extension) {
@@ -291,6 +286,7 @@ void DPVisioXMLImporter::addColorEntry(const ZFXMLAttributes& attributes) {
         else if (k == "RGB") rgb = v;
     }
     if (ix.empty()) return;
+    lastCharacter_.reset();
     if (auto c = colorForHexString(rgb)) colorTable_[ix] = *c;
 }
 
@@ -304,6 +300,7 @@ void DPVisioXMLImporter::addFaceName(const ZFXMLAttributes& attributes) {
         else if (k == "Panos") panos = v, hasPanos = true;
     }
     if (id.empty()) return;
+    lastCharacter_.reset();
     const FaceName face = faceNameFor(name, std::atoll(charSets.c_str()), hasPanos ? &panos : nullptr);
     fontTable_[id] = face.family;
     fontWeights_[id] = face.weight;

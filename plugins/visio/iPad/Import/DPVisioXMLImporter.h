@@ -1,7 +1,7 @@
 #pragma once
 // DPVisioXMLImporter: reads one Visio 2003 XML document (drawing, stencil or
 // template) into new document contents. It streams the file through
-// ZFXMLParser, builds a small element tree for each print set-up, style
+// VisioXMLReader, builds a small element tree for each print set-up, style
 // sheet, master and page, and imports each tree when it closes, so style
 // sheets, masters and background pages take effect in document order. A
 // page whose sheet comes before its shapes has each shape imported when it
@@ -22,6 +22,7 @@
 #include "DPVisioXMLMaster.h"
 #include "DPVisioXMLShape.h"
 #include "DPVisioXMLStyleSheet.h"
+#include "VisioXMLReader.h"
 #include "VisioXMLTree.h"
 #include "DravelShapes/ZDImportGeometry.h"
 #include "ZorvFoundation/ZFXMLParser.h"
@@ -34,6 +35,7 @@ class Graphic;
 class ConnectedGraphic;
 class FillStyleElement;
 class StrokeStyleElement;
+class TextPositionStyle;
 class Group;
 class LineGraphic;
 class Shape;
@@ -51,7 +53,7 @@ inline constexpr const char* DravelErrorDomain = "DravelErrorDomain";
 // The last fill pattern index drawn from a pattern picture (2 is the first).
 inline constexpr std::int64_t lastVisioPatternIndex = 24;
 
-class DPVisioXMLImporter final : private ZFXMLParserTarget {
+class DPVisioXMLImporter final : private VisioXMLReaderTarget {
 public:
     // Where the plug-in's resources (VisioDefaultColors.plist,
     // VisioDefaultStyleSheet.xml) are; set by the filter from its bundle.
@@ -111,14 +113,13 @@ public:
 
 private:
     // ---- parser callbacks ------------------------------------------------------------------------
-    ZFXMLElementBehavior behaviorForElement(const std::string& name, const ZFXMLAttributes& attributes) override;
-    void startElement(const std::string& name, const ZFXMLAttributes& attributes) override;
-    void endElement(const std::string& name) override;
+    ZFXMLElementBehavior behaviorForElement(std::string_view name) override;
+    void startElement(std::string_view name, ZFXMLAttributes& attributes) override;
+    void endElement() override;
     void addString(std::string_view text) override;
-    void addWhitespace(std::string_view text) override;
     // The tree the innermost open element is in.
     VisioXMLTree& treeOfOpenElement();
-    void endUnparsedElement(const std::string& name, std::string_view contents) override;
+    void endUnparsedElement(std::string_view contents) override;
 
     // Writes a picture's Base64 text to the import's private folder; "" when it cannot.
     std::string writeForeignFile(std::string_view contents, const std::string& extension);
@@ -213,8 +214,27 @@ private:
     // The stroke and the fill made last, with what they were made from.
     std::optional<std::pair<LineStyleInputs, std::shared_ptr<const StrokeStyleElement>>> lastLine_;
     std::optional<std::pair<FillStyleInputs, std::shared_ptr<const FillStyleElement>>> lastFill_;
+    // The text position made last for a text block filling its shape, with
+    // what it was made from (the graphic's position before, the block's values).
+    struct LastTextPosition {
+        std::shared_ptr<const TextPositionStyle> before, made;
+        int placement = 0;
+        double padding = 0;
+        bool bothMargins = false;
+        std::uint64_t verticalAlign = 0;
+        double topMargin = 0, bottomMargin = 0, height = 0;
+        bool sameInputs(const LastTextPosition& o) const {
+            return before == o.before && placement == o.placement && padding == o.padding &&
+                   bothMargins == o.bothMargins && verticalAlign == o.verticalAlign && topMargin == o.topMargin &&
+                   bottomMargin == o.bottomMargin && height == o.height;
+        }
+    };
+    std::optional<LastTextPosition> lastTextPosition_;
     // Fonts of the texts by family, size, weight and italic.
     mutable std::map<std::tuple<std::string, double, int, bool>, draw::Font> fonts_;
+    // The character row whose attributes were made last, and those attributes
+    // (forgotten when a face name or colour entry is read).
+    mutable std::optional<std::pair<DPVisioXMLChar, draw::TextAttributes>> lastCharacter_;
     std::map<std::string, draw::Color> patternColors_;  // fill patterns made so far  // face-name ID -> family
     std::map<std::string, std::shared_ptr<const DPVisioXMLStyleSheet>> styleSheets_;
     std::map<std::string, std::unique_ptr<DPVisioXMLMaster>> masters_;
@@ -222,7 +242,11 @@ private:
     std::unordered_map<std::string, std::shared_ptr<Graphic>> graphicsTable_;
     std::map<std::string, std::shared_ptr<ZDModel>> backgroundPageModels_;
     std::map<std::string, std::shared_ptr<ZDModel>> pageIDsToModels_;
-    std::map<std::string, std::map<std::string, std::int64_t>> connectorProperties_;
+    // A connector's routing and line jumps, by its sheet's ID (0 for a value it was not given).
+    struct ConnectorProperties {
+        std::int64_t conLineJumpCode = 0, conLineJumpStyle = 0, shapeRouteStyle = 0, conLineRouteExt = 0;
+    };
+    std::unordered_map<std::string, ConnectorProperties> connectorProperties_;
     double currentPageHeight_ = 0;
     double currentDrawingScale_ = 1;
     draw::Point currentPageShadowVector_{9, -9};

@@ -3,6 +3,7 @@
 // and the Connect rows that attach line ends.
 
 #include <algorithm>
+#include <limits>
 #include <bit>
 #include <cstdio>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
+#include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/LineEnd.h"
 #include "DravelShapes/LineGraphic.h"
@@ -48,12 +50,28 @@ void replaceStyle(Graphic& graphic, std::shared_ptr<const FillStyleElement> fill
     graphic.setFillStyle(std::move(fill), nullptr);
 }
 
+// The path's bounds: for one of straight lines only its points' (as
+// BezierPath::bounds finds them, without making its segments).
+Rect boundsOf(const BezierPath& path) {
+    double x0 = std::numeric_limits<double>::infinity(), y0 = x0;
+    double x1 = -std::numeric_limits<double>::infinity(), y1 = x1;
+    for (const draw::PathElement& e : path.elements()) {
+        if (e.type == draw::PathElementType::CurveTo) return path.bounds();
+        const Point p = e.points[0];
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    return x0 > x1 ? Rect{} : Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
 Rect unionOfBounds(const BezierPath* stroke, const BezierPath* fill) {
     Rect r;
     bool have = false;
     for (const BezierPath* p : {stroke, fill}) {
         if (!p || p->isEmpty()) continue;
-        Rect b = p->bounds();
+        Rect b = boundsOf(*p);
         if (have) {
             const double x0 = std::min(r.minX(), b.minX()), y0 = std::min(r.minY(), b.minY());
             const double x1 = std::max(r.maxX(), b.maxX()), y1 = std::max(r.maxY(), b.maxY());
@@ -63,6 +81,19 @@ Rect unionOfBounds(const BezierPath* stroke, const BezierPath* fill) {
         have = true;
     }
     return r;
+}
+
+// Whether scaling by 1 leaves every point of the path as it stands: it
+// turns a negative zero positive, and a coordinate beside one that is not
+// finite into not-a-number.
+bool unchangedByUnitScaling(const BezierPath& path) {
+    auto plain = [](double v) { return std::isfinite(v) && !(v == 0 && std::signbit(v)); };
+    for (const draw::PathElement& e : path.elements()) {
+        const int count = e.type == draw::PathElementType::CurveTo ? 3 : 1;
+        for (int k = 0; k < count; ++k)
+            if (!plain(e.points[k].x) || !plain(e.points[k].y)) return false;
+    }
+    return true;
 }
 
 // A path as its elements ("moveto 0 0 lineto 1 0 ... closepath"), the first
@@ -343,6 +374,13 @@ std::optional<draw::Color> DPVisioXMLImporter::patternColor(std::int64_t p, cons
 
 // Font, colour, superscript and underline of a character row.
 draw::TextAttributes DPVisioXMLImporter::characterAttributes(const DPVisioXMLChar& ch) const {
+    // Texts in a row mostly share their character rows' values: the last made is kept.
+    if (lastCharacter_) {
+        const DPVisioXMLChar& last = lastCharacter_->first;
+        if (last.font == ch.font && last.size == ch.size && last.pos == ch.pos && last.style == ch.style &&
+            last.color == ch.color && last.colorTrans == ch.colorTrans)
+            return lastCharacter_->second;
+    }
     draw::TextAttributes a;
     std::string family = "Helvetica";
     int weight = draw::FontWeightRegular;
@@ -368,6 +406,7 @@ draw::TextAttributes DPVisioXMLImporter::characterAttributes(const DPVisioXMLCha
     if (auto c = colorForCell(ch.color, ch.colorTrans)) a.foregroundColor = *c;
     else a.foregroundColor = draw::Color::blackColor();
     if (ch.style & 4) a.underlineStyle = draw::UnderlineStyle::Single;
+    lastCharacter_.emplace(ch, a);
     return a;
 }
 
@@ -491,10 +530,22 @@ std::vector<std::shared_ptr<Graphic>> DPVisioXMLImporter::importShape(DPVisioXML
     std::shared_ptr<Graphic> g;
     if (isGroup) g = std::make_shared<Group>();
     else g = std::make_shared<ShapedGraphic>();
+    // A new shape's outline, line, fill, picture, notes and magnets are set
+    // within one change: the graphic's drawing is worked out once, after
+    // them and before its text (it is on no canvas yet, and nothing reads
+    // its drawing in between). A line made instead is set up as it comes.
+    Graphic* const bracketed = isGroup ? nullptr : g.get();
+    if (bracketed) bracketed->willChange();
 
+    // At a scale of 1 the paths are taken as they are when scaling would change no point.
     const auto scaleDown = draw::AffineTransform::scaling(1 / s, 1 / s);
-    BezierPath strokeS = stroke ? stroke->transformed(scaleDown) : BezierPath();
-    BezierPath fillS = fill ? fill->transformed(scaleDown) : BezierPath();
+    auto scaledDown = [&](std::optional<BezierPath>& path) {
+        if (!path) return BezierPath();
+        if (s == 1 && unchangedByUnitScaling(*path)) return std::move(*path);
+        return path->transformed(scaleDown);
+    };
+    BezierPath strokeS = scaledDown(stroke);
+    BezierPath fillS = scaledDown(fill);
 
     Rect r = unionOfBounds(strokeEmpty ? nullptr : &strokeS, fillEmpty ? nullptr : &fillS);
     if (strokeEmpty && fillEmpty) r = {0, 0, 0, 0};
@@ -612,6 +663,8 @@ std::vector<std::shared_ptr<Graphic>> DPVisioXMLImporter::importShape(DPVisioXML
         if (shape.shapeID) setGraphic(g, *shape.shapeID);
     }
 
+    if (bracketed == g.get())
+        bracketed->didChange(GraphicChangeGeometry | GraphicChangeStyle | GraphicChangeContent | GraphicChangeConnections);
     std::shared_ptr<Graphic> label = importShapeText(shape, *g, group);
     std::vector<std::shared_ptr<Graphic>> answer{g};
     if (label && label != g) {
@@ -666,7 +719,7 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::makeLine(const DPVisioXMLShape& sha
     auto line = std::make_shared<LineGraphic>();
     const DPVisioXMLStyleSheet& sheet = *shape.styleSheet;
     const DPVisioXMLStyleSheet& def = defaultStyleSheet();
-    std::map<std::string, std::int64_t> props;
+    ConnectorProperties props;
     bool hopsOn = false;
     if (sheet.lookForHops) {
         std::int64_t code = sheet.conLineJumpCode ? sheet.conLineJumpCode
@@ -675,23 +728,23 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::makeLine(const DPVisioXMLShape& sha
         std::int64_t style = sheet.conLineJumpStyle ? sheet.conLineJumpStyle
                              : def.conLineJumpStyle ? def.conLineJumpStyle
                                                     : static_cast<std::int64_t>(currentDefaultJumpStyle_);
-        props["ConLineJumpCode"] = code;
-        props["ConLineJumpStyle"] = style;
+        props.conLineJumpCode = code;
+        props.conLineJumpStyle = style;
         hopsOn = code != 1 && code != 4;
     }
     int lineType = 0;
     if (sheet.objType == 2) {
-        props["ShapeRouteStyle"] =
+        props.shapeRouteStyle =
             sheet.shapeRouteStyle ? sheet.shapeRouteStyle : static_cast<std::int64_t>(currentDefaultRouteStyle_);
-        props["ConLineRouteExt"] =
+        props.conLineRouteExt =
             sheet.conLineRouteExt ? sheet.conLineRouteExt : static_cast<std::int64_t>(currentDefaultConRouteStyle_);
     } else if (shape.lineIsCurvy) {
         lineType = 1;
-        props["ShapeRouteStyle"] = 0;
-        props["ConLineRouteExt"] = 2;
+        props.shapeRouteStyle = 0;
+        props.conLineRouteExt = 2;
     } else {
-        props["ShapeRouteStyle"] = 2;
-        props["ConLineRouteExt"] = 0;
+        props.shapeRouteStyle = 2;
+        props.conLineRouteExt = 0;
     }
     const BezierPath path = strokeS.transformed(T);
     std::vector<Point> points;
@@ -728,7 +781,7 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::makeLine(const DPVisioXMLShape& sha
     int hopType = -1;
     if (!sawHop) {
         hopType = 0;
-        props["ConLineJumpCode"] = 1;
+        props.conLineJumpCode = 1;
     } else if (inHop && points.size() <= 1) {
         for (std::size_t i = 0; i < path.elementCount(); ++i) {
             const draw::PathElement& e = path.elementAt(i);
@@ -1030,11 +1083,18 @@ void DPVisioXMLImporter::importConnect(const VisioXMLElement& connect) {
     const Point s0 = line ? line->points().front() : connected->tailPoint();
     const Point e0 = line ? line->points().back() : connected->headPoint();
     constexpr double reach = 3;  // points
+    // The magnets' places, asked for once: nothing moves them before the last look.
+    std::optional<std::vector<Point>> magnetPlaces;
     auto magnetUnder = [&](Point p) {
         if (!magnetic) return -1;
-        const auto locations = magnetic->magnetLocations();
-        for (std::size_t i = 0; i < locations.size(); ++i)
-            if (std::hypot(locations[i].x - p.x, locations[i].y - p.y) <= reach) return static_cast<int>(i);
+        if (!magnetPlaces) magnetPlaces = magnetic->magnetLocations();
+        const std::vector<Point>& locations = *magnetPlaces;
+        for (std::size_t i = 0; i < locations.size(); ++i) {
+            const double dx = locations[i].x - p.x, dy = locations[i].y - p.y;
+            // Farther than the reach across or down is farther than it (the distance is at least either).
+            if (std::fabs(dx) > reach || std::fabs(dy) > reach) continue;
+            if (std::hypot(dx, dy) <= reach) return static_cast<int>(i);
+        }
         return -1;
     };
     int under = magnetUnder(e0);
@@ -1090,21 +1150,18 @@ void DPVisioXMLImporter::importConnect(const VisioXMLElement& connect) {
     // Routing and line jumps of the connector's shape.
     auto props = connectorProperties_.find(lineID);
     if (!routed || props == connectorProperties_.end() || !line->strokeStyle()) return;
-    auto value = [&](const char* key) -> std::int64_t {
-        auto it = props->second.find(key);
-        return it == props->second.end() ? 0 : it->second;
-    };
+    const ConnectorProperties& value = props->second;
     const auto before = line->strokeStyle();
     auto st = before;
     if (st->lineType() != StrokeStyleElement::BezierLine) {
-        const std::int64_t route = value("ShapeRouteStyle");
+        const std::int64_t route = value.shapeRouteStyle;
         int type = (route == 2 || route == 7 || route == 8 || route == 14 || route == 15 || route == 16)
                        ? StrokeStyleElement::StraightLine
                        : StrokeStyleElement::OrthogonalLine;
-        if (value("ConLineRouteExt") == 2) type = StrokeStyleElement::CurvedLine;
+        if (value.conLineRouteExt == 2) type = StrokeStyleElement::CurvedLine;
         if (type != st->lineType()) st = st->styleWithLineType(type);
     }
-    const std::int64_t code = value("ConLineJumpCode"), style = value("ConLineJumpStyle");
+    const std::int64_t code = value.conLineJumpCode, style = value.conLineJumpStyle;
     const int hop = code == 4   ? 100
                     : code == 1 ? 0
                     : style <= 1 ? 1
@@ -1136,7 +1193,13 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::importShapeText(const DPVisioXMLSha
     std::optional<std::vector<draw::TabStop>> tabs;
     auto paragraphFor = [&](const std::string& ix) {
         const DPVisioXMLPara& para = paragraphStyle(ix, shape);
-        draw::ParagraphStyle ps;
+        // Each run sets its tab stops (appendRun): the style starts with none.
+        static const draw::ParagraphStyle withoutStops = [] {
+            draw::ParagraphStyle style;
+            style.tabStops.clear();
+            return style;
+        }();
+        draw::ParagraphStyle ps = withoutStops;
         const double indent = static_cast<float>(para.indLeft * 72);
         ps.headIndent = (marginL - margin) + indent;
         ps.firstLineHeadIndent = static_cast<float>(para.indFirst * 72) + indent + (marginL - margin);
@@ -1152,21 +1215,32 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::importShapeText(const DPVisioXMLSha
         return ps;
     };
     draw::ParagraphStyle paragraph = paragraphFor("0");
-    auto appendRun = [&](std::u32string run, bool fromField) {
-        if (run.empty()) return;
-        if (!fromField)
-            for (char32_t& c : run) {
-                if (c == 0xE00A || c == 0xE00E) c = U'\n';
-                else if (c == 0xE009) c = U'\t';
-            }
+    auto appendRun = [&](std::string_view utf8, bool fromField) {
+        if (utf8.empty()) return;
         draw::TextAttributes a = attributes;
         a.paragraphStyle = paragraph;
         if (tabs) a.paragraphStyle->tabStops = *tabs;
         else a.paragraphStyle->tabStops.clear();
-        applyCase(run, charStyle(cp, shape).charCase);
-        if (a.font && isSymbolFont(a.font->familyName())) mapSymbolFont(run);
-        if (const char32_t b = bulletCharacter(bullet)) addBullets(run, b);
-        draw::AttributedString piece(utf8Of(run), std::move(a));
+        const std::uint64_t charCase = charStyle(cp, shape).charCase;
+        const bool symbols = a.font && isSymbolFont(a.font->familyName());
+        const char32_t b = bulletCharacter(bullet);
+        // Plain ASCII that no case, symbol font or bullet changes is the run's text as it stands.
+        const bool plain = charCase == 0 && !symbols && b == 0 &&
+                           std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        std::string changed;
+        if (!plain) {
+            std::u32string run = utf32Of(utf8);
+            if (!fromField)
+                for (char32_t& c : run) {
+                    if (c == 0xE00A || c == 0xE00E) c = U'\n';
+                    else if (c == 0xE009) c = U'\t';
+                }
+            applyCase(run, charCase);
+            if (symbols) mapSymbolFont(run);
+            if (b) addBullets(run, b);
+            changed = utf8Of(run);
+        }
+        draw::AttributedString piece(plain ? utf8 : std::string_view(changed), std::move(a));
         // The first run is the whole text so far: taken as it stands.
         if (text.length() == 0) text = std::move(piece);
         else text.append(piece);
@@ -1200,11 +1274,11 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::importShapeText(const DPVisioXMLSha
                 const auto& fields = shape.ixToFields ? shape.ixToFields : source->ixToFields;
                 if (fields)
                     if (auto it = fields->find(e.attribute("IX", "0")); it != fields->end())
-                        appendRun(utf32Of(it->second), true);
+                        appendRun(it->second, true);
             }
             continue;
         }
-        appendRun(utf32Of(childNode.text), false);
+        appendRun(childNode.text, false);
     }
     // Visio 11 and later end the text with a line break of their own: it goes
     // (a CR LF or LF CR pair together). A document without a version is current.
@@ -1298,6 +1372,18 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::placeText(const DPVisioXMLShape& sh
         // and only when it changed: each set compares the whole style.
         const auto before = solid->textPositionStyle() ? solid->textPositionStyle()
                                                        : TextPositionStyle::defaultTextPosition();
+        const bool fills = std::fabs(tw - b.size.width) <= 0.001 && std::fabs(th - b.size.height) <= 0.001 &&
+                           xf.txtPinX == xf.txtLocPinX && xf.txtPinY == xf.txtLocPinY;
+        const bool offCentre = !fills && b.size.width > 0 && b.size.height > 0;
+        // A block that fills its shape takes the position made for the last
+        // such text from the same style and values.
+        const LastTextPosition key{before, nullptr, placement, padding, bothMargins, block.verticalAlign,
+                                   block.topMargin, block.bottomMargin, b.size.height};
+        if (!offCentre && lastTextPosition_ && lastTextPosition_->sameInputs(key)) {
+            solid->textArea()->setContents(text, nullptr);
+            if (lastTextPosition_->made != before) solid->setTextPositionStyle(lastTextPosition_->made, nullptr);
+            return std::shared_ptr<Graphic>();
+        }
         auto position = before;
         if (placement != position->textPlacement()) position = position->styleWithTextPlacement(placement);
         if (position->textFlow() != TextPositionStyle::FlowOverflow)
@@ -1306,9 +1392,7 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::placeText(const DPVisioXMLShape& sh
         TextPaddings pads = position->paddings();
         pads.left = pads.right = padding;
         if (!(pads == position->paddings())) position = position->styleWithPaddings(pads);
-        const bool fills = std::fabs(tw - b.size.width) <= 0.001 && std::fabs(th - b.size.height) <= 0.001 &&
-                           xf.txtPinX == xf.txtLocPinX && xf.txtPinY == xf.txtLocPinY;
-        if (!fills && b.size.width > 0 && b.size.height > 0) {
+        if (offCentre) {
             // The block's centre and size as the text's offset from the centre and scale.
             const Point c = blockTransform(false).transformPoint({tw / 2, th / 2});
             position = position->styleWithUseDefaultScale(false)
@@ -1317,6 +1401,10 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::placeText(const DPVisioXMLShape& sh
                            ->styleWithScaleFactor(draw::Size{tw / b.size.width, th / b.size.height});
         }
         position = withVerticalMargins(position, b.size.height);
+        if (!offCentre) {
+            lastTextPosition_ = key;
+            lastTextPosition_->made = position;
+        }
         solid->textArea()->setContents(text, nullptr);
         if (position != before) solid->setTextPositionStyle(position, nullptr);
         return std::shared_ptr<Graphic>();

@@ -25,8 +25,9 @@ std::string VisioXMLElement::attribute(std::string_view name, std::string_view f
 }
 
 const VisioXMLElement* VisioXMLElement::firstChildNamed(std::string_view name) const {
+    const std::uint64_t key = visioNameKey(name);
     for (const VisioXMLNode* n = first_; n; n = n->next)
-        if (n->element && n->element->name_ == name) return n->element;
+        if (n->element && n->element->nameKey_ == key && n->element->name_ == name) return n->element;
     return nullptr;
 }
 
@@ -86,14 +87,31 @@ void VisioXMLTree::clear() {
     attributes_.reset();
 }
 
-VisioXMLElement* VisioXMLTree::newElement(const std::string& name, const ZFXMLAttributes& attributes) {
+VisioXMLElement* VisioXMLTree::newElement(std::string_view name, const ZFXMLAttributes& attributes) {
     VisioXMLElement* e = elements_.next();
     e->name_.assign(name);
+    e->nameKey_ = visioNameKey(name);
     if (attributes.empty()) {
         e->attributes_ = nullptr;
     } else {
         ZFXMLAttributes* list = attributes_.next();
         *list = attributes;
+        e->attributes_ = list;
+    }
+    e->first_ = e->last_ = nullptr;
+    e->tree_ = this;
+    return e;
+}
+
+VisioXMLElement* VisioXMLTree::newElementTaking(std::string_view name, ZFXMLAttributes& attributes) {
+    VisioXMLElement* e = elements_.next();
+    e->name_.assign(name);
+    e->nameKey_ = visioNameKey(name);
+    if (attributes.empty()) {
+        e->attributes_ = nullptr;
+    } else {
+        ZFXMLAttributes* list = attributes_.next();
+        list->swap(attributes);
         e->attributes_ = list;
     }
     e->first_ = e->last_ = nullptr;

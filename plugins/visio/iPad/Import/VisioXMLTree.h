@@ -8,6 +8,7 @@
 // element kept beyond its tree's reading (a shape's text) shares the tree.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +18,15 @@
 
 class VisioXMLElement;
 class VisioXMLTree;
+
+// A name's length, first and last bytes in one word: two names whose words
+// differ differ, so most names are told apart without comparing their bytes
+// (cells of one section mostly differ in length or in their last letter).
+inline std::uint64_t visioNameKey(std::string_view name) {
+    if (name.empty()) return 0;
+    return std::uint64_t(name.size()) << 16 | std::uint64_t(static_cast<unsigned char>(name.front())) << 8 |
+           static_cast<unsigned char>(name.back());
+}
 
 // One child of an element: an element or a run of text.
 struct VisioXMLNode {
@@ -74,7 +84,7 @@ public:
         const VisioXMLElements* range_;
     };
     VisioXMLElements(const VisioXMLNode* first, std::string_view name, bool named)
-        : first_(first), name_(name), named_(named) {}
+        : first_(first), name_(name), key_(named ? visioNameKey(name) : 0), named_(named) {}
     iterator begin() const { return iterator(first_, this); }
     iterator end() const { return iterator(nullptr, this); }
     bool empty() const { return begin() == end(); }
@@ -82,12 +92,14 @@ public:
 private:
     const VisioXMLNode* first_;
     std::string_view name_;
+    std::uint64_t key_;
     bool named_;
 };
 
 class VisioXMLElement {
 public:
     const std::string& name() const { return name_; }
+    std::uint64_t nameKey() const { return nameKey_; }
     // The attributes in document order.
     const ZFXMLAttributes& attributes() const;
     // The value of the attribute, or null when the element has none of that name.
@@ -111,6 +123,7 @@ public:
 private:
     friend class VisioXMLTree;
     std::string name_;
+    std::uint64_t nameKey_ = 0;  // visioNameKey(name_)
     const ZFXMLAttributes* attributes_ = nullptr;  // null for none
     VisioXMLNode* first_ = nullptr;
     VisioXMLNode* last_ = nullptr;
@@ -118,7 +131,9 @@ private:
 };
 
 inline void VisioXMLElements::iterator::skip() {
-    while (node_ && (!node_->element || (range_->named_ && node_->element->name() != range_->name_))) node_ = node_->next;
+    while (node_ && (!node_->element || (range_->named_ && (node_->element->nameKey() != range_->key_ ||
+                                                             node_->element->name() != range_->name_))))
+        node_ = node_->next;
 }
 
 // The concatenated text of the element and all its descendants; "" for null.
@@ -132,7 +147,10 @@ public:
     static std::shared_ptr<const VisioXMLElement> copyOf(const VisioXMLElement& element);
 
     // A new element of this tree, in no parent yet.
-    VisioXMLElement* newElement(const std::string& name, const ZFXMLAttributes& attributes);
+    VisioXMLElement* newElement(std::string_view name, const ZFXMLAttributes& attributes);
+    // The same, taking the attributes' contents: the list is left with
+    // what the tree's own list held (to be assigned again).
+    VisioXMLElement* newElementTaking(std::string_view name, ZFXMLAttributes& attributes);
     // Appends a child element (made by this tree) or text; text following
     // text joins it into one child.
     void appendChild(VisioXMLElement& parent, const VisioXMLElement& child);
