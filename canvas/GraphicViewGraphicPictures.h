@@ -32,6 +32,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include <cairo.h>
@@ -108,6 +109,16 @@ public:
 
     std::size_t count() const { return indexed_; }
 
+    // A copy that draws as its original moved by offset (view coordinates):
+    // while neither changes, the copy's pictures are its original's laid
+    // down offset, when the offset is a whole number of device pixels (a
+    // graphic's fills, strokes and texts cover the same pixels with the same
+    // coverage moved by whole pixels) and the two are of a kind pictures
+    // hold. Else the copy is drawn. Pictures lent so far (for tests and
+    // benchmarks).
+    void lend(const Graphic& original, const Graphic& copy, draw::Point offset);
+    static std::size_t picturesLent();
+
 private:
     // One picture: the pixels it paints as runs along rows, each two words
     // (its place in the box, its length and whether every pixel is opaque)
@@ -152,6 +163,14 @@ private:
     void release(Picture& p);
     void releaseSurround();
     void forgetAll();
+    // The copy's picture of the kind made from its original's, when lent.
+    bool borrow(Slot& slot, int kind, const Graphic& copy, double strokeWidth, const draw::Color& color);
+    struct Loan {
+        std::weak_ptr<const Graphic> original, copy;
+        unsigned long originalCount = 0, copyCount = 0;
+        draw::Point offset;
+    };
+    std::unordered_map<const Graphic*, Loan> loans_;
 
     // The slots by graphic: an open-addressed table of addresses (small, so
     // a look-up seldom waits on memory) naming slots kept in the order made.
