@@ -785,29 +785,37 @@ bool Pictures::drawSurround(const draw::Rect& sheet, const draw::Color& surround
 
 std::size_t Pictures::picturesLent() { return lentSoFar; }
 
-void Pictures::lend(const Graphic& original, const Graphic& copy, draw::Point offset) {
-    if (!keepsPictures || &original == &copy || !std::isfinite(offset.x) || !std::isfinite(offset.y)) return;
-    // Of one kind, each drawing only by painting over what lies beneath it,
-    // and the copy where the original is, moved by the offset.
-    if (std::string_view(original.className()) != copy.className() || !drawsAlone(original) || !drawsAlone(copy)) return;
+void Pictures::lend(const std::vector<std::shared_ptr<Graphic>>& originals,
+                    const std::vector<std::shared_ptr<Graphic>>& copies, draw::Point offset) {
+    loans_.clear();
+    if (!keepsPictures || originals.size() != copies.size() || !std::isfinite(offset.x) || !std::isfinite(offset.y)) return;
     auto near = [](draw::Point a, draw::Point b) {
         const double scale = std::max({1.0, std::fabs(a.x), std::fabs(a.y)});
         return std::fabs(a.x - b.x) <= 1e-9 * scale && std::fabs(a.y - b.y) <= 1e-9 * scale;
     };
     auto moved = [&](draw::Point p) { return draw::Point{p.x + offset.x, p.y + offset.y}; };
-    const draw::Rect from = original.drawingBounds(), to = copy.drawingBounds();
-    if (!near(moved(from.origin), to.origin) || !near({from.size.width, from.size.height}, {to.size.width, to.size.height}))
-        return;
-    if (original.isLineGraphic()) {
-        const auto& a = static_cast<const LineGraphic&>(original).points();
-        const auto& b = static_cast<const LineGraphic&>(copy).points();
-        if (a.size() != b.size()) return;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (!near(moved(a[i]), b[i])) return;
+    loans_.reserve(copies.size());
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        const std::shared_ptr<Graphic>& original = originals[i];
+        const std::shared_ptr<Graphic>& copy = copies[i];
+        if (!original || !copy || original == copy) continue;
+        // Of one kind, each drawing only by painting over what lies beneath
+        // it, and the copy where the original is, moved by the offset.
+        if (std::string_view(original->className()) != copy->className() || !drawsAlone(*original) || !drawsAlone(*copy))
+            continue;
+        const draw::Rect from = original->drawingBounds(), to = copy->drawingBounds();
+        if (!near(moved(from.origin), to.origin) ||
+            !near({from.size.width, from.size.height}, {to.size.width, to.size.height}))
+            continue;
+        if (original->isLineGraphic()) {
+            const auto& a = static_cast<const LineGraphic&>(*original).points();
+            const auto& b = static_cast<const LineGraphic&>(*copy).points();
+            bool same = a.size() == b.size();
+            for (std::size_t k = 0; same && k < a.size(); ++k) same = near(moved(a[k]), b[k]);
+            if (!same) continue;
+        }
+        loans_[copy.get()] = Loan{original, copy, original->drawingChangeCount(), copy->drawingChangeCount(), offset};
     }
-    auto o = original.weak_from_this(), c = copy.weak_from_this();
-    if (o.expired() || c.expired()) return;
-    loans_[&copy] = Loan{std::move(o), std::move(c), original.drawingChangeCount(), copy.drawingChangeCount(), offset};
 }
 
 bool Pictures::borrow(Slot& slot, int kind, const Graphic& copy, double strokeWidth, const draw::Color& color) {

@@ -109,14 +109,17 @@ public:
 
     std::size_t count() const { return indexed_; }
 
-    // A copy that draws as its original moved by offset (view coordinates):
-    // while neither changes, the copy's pictures are its original's laid
-    // down offset, when the offset is a whole number of device pixels (a
-    // graphic's fills, strokes and texts cover the same pixels with the same
-    // coverage moved by whole pixels) and the two are of a kind pictures
-    // hold. Else the copy is drawn. Pictures lent so far (for tests and
-    // benchmarks).
-    void lend(const Graphic& original, const Graphic& copy, draw::Point offset);
+    // Copies that each draw as their original (the one at the same index)
+    // moved by offset (view coordinates): while neither changes, a copy's
+    // pictures are its original's laid down offset, when the offset is a
+    // whole number of device pixels (a graphic's fills, strokes and texts
+    // cover the same pixels with the same coverage moved by whole pixels)
+    // and the two are of a kind pictures hold; else the copy is drawn. The
+    // copies the next pass over everything does not show draw themselves
+    // when shown; those of an earlier call not shown yet likewise. Pictures
+    // lent so far (for tests and benchmarks).
+    void lend(const std::vector<std::shared_ptr<Graphic>>& originals, const std::vector<std::shared_ptr<Graphic>>& copies,
+              draw::Point offset);
     static std::size_t picturesLent();
 
 private:

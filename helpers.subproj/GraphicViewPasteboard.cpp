@@ -804,10 +804,7 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::duplicate(GraphicVi
     for (auto& g : copies) g->allowNotifications();
     // Each copy draws as its original moved by d: the canvas may lay it down
     // from the original's picture.
-    if (originals.size() == copies.size()) {
-        graphicpictures::Pictures& pictures = graphicpictures::Pictures::of(view);
-        for (std::size_t i = 0; i < copies.size(); ++i) pictures.lend(*originals[i], *copies[i], d);
-    }
+    if (originals.size() == copies.size()) graphicpictures::Pictures::of(view).lend(originals, copies, d);
     if (um) um->setActionName(undoString("Duplicate"));
     view.setNeedsDisplay(true);
     view.scrollSelectionToVisible(nullptr);
