@@ -40,6 +40,7 @@ std::size_t madeSoFar = 0;
 std::size_t usedSoFar = 0;
 std::size_t surroundsMadeSoFar = 0;
 std::size_t surroundsUsedSoFar = 0;
+std::size_t lentSoFar = 0;
 
 // A picture larger than this many device pixels is not kept: the graphic
 // is drawn each time (a picture that large saves little against its copy).
@@ -203,6 +204,7 @@ void Pictures::forgetAll() {
     pixelsHeld_ = 0;
     made_ = false;
     releaseSurround();
+    loans_.clear();
 }
 
 namespace {
@@ -388,6 +390,8 @@ void Pictures::endPass(bool wholeView) {
     pixels_ = nullptr;
     lastKey_ = nullptr;
     lastSlot_ = nullptr;
+    // The copies shown have taken their pictures.
+    if (wholeView) loans_.clear();
     // Graphics gone are let go; over the budget after a pass over all that
     // shows, those it did not draw (scrolled or zoomed out of view).
     const bool over = wholeView && pixelsHeld_ > budget_;
@@ -631,7 +635,9 @@ bool Pictures::draw(const Graphic& graphic, draw::Context& context, const ZDDraw
         // next passes redraw.
         if (pass_ == 1) return false;
         Picture& body = slot->kinds[0];
-        if (!drawsAlone(graphic)) {
+        if (borrow(*slot, 0, graphic, 0, {})) {
+            picture = &body;  // a copy laid from its original's picture
+        } else if (!drawsAlone(graphic)) {
             release(body);
             body.present = true;
             body.refused = true;
@@ -639,18 +645,19 @@ bool Pictures::draw(const Graphic& graphic, draw::Context& context, const ZDDraw
             body.madePass = pass_;
             body.lastPass = pass_;
             return false;
+        } else {
+            // Every pixel the graphic may paint, with two pixels of antialiasing.
+            const double reach = strokeReach(graphic) + 2 / std::max(properties.pixelsPerPoint, 1e-9);
+            const draw::Rect paints =
+                draw::insetRect(draw::unionRect(graphic.drawingBounds(), graphic.invalidationBounds()), -reach, -reach);
+            if (!make(body, graphic, paints, context, [&](draw::Context& pictureContext) {
+                    pictureContext.saveGState();
+                    graphic.drawWithViewSettingsAndNoShadow(pictureContext, properties);
+                    pictureContext.restoreGState();
+                }))
+                return false;
+            picture = &body;
         }
-        // Every pixel the graphic may paint, with two pixels of antialiasing.
-        const double reach = strokeReach(graphic) + 2 / std::max(properties.pixelsPerPoint, 1e-9);
-        const draw::Rect paints =
-            draw::insetRect(draw::unionRect(graphic.drawingBounds(), graphic.invalidationBounds()), -reach, -reach);
-        if (!make(body, graphic, paints, context, [&](draw::Context& pictureContext) {
-                pictureContext.saveGState();
-                graphic.drawWithViewSettingsAndNoShadow(pictureContext, properties);
-                pictureContext.restoreGState();
-            }))
-            return false;
-        picture = &body;
     }
     if (lay(*picture)) return true;
     if (picture->empty) return false;
@@ -685,8 +692,9 @@ bool Pictures::layCut(const Graphic& graphic, const draw::Rect& paints, draw::Co
 bool Pictures::drawHighlight(const Graphic& graphic, Highlight which, double width, const draw::Color& color,
                              draw::Context& context) {
     if (!drawsHere(context.cairo()) || !(width > 0)) return false;
-    // Only for a graphic with a picture (or a refusal) of its own.
+    // Only for a graphic with a picture (or a refusal) of its own, or one lent.
     Slot* slot = slotOf(graphic, false);
+    if (!slot && loans_.count(&graphic)) slot = slotOf(graphic, true);
     if (!slot) return false;
     const int kind = static_cast<int>(which);
     Picture* picture = current(*slot, kind, graphic, width, color);
@@ -703,6 +711,7 @@ bool Pictures::drawHighlight(const Graphic& graphic, Highlight which, double wid
         const double pad = 2 / std::max(std::fabs(matrix_.xx * scaleX_) + std::fabs(matrix_.xy * scaleX_), 1e-9);
         return draw::insetRect({ex0, ey0, ex1 - ex0, ey1 - ey0}, -pad, -pad);
     };
+    if (!picture && borrow(*slot, kind, graphic, width, color)) picture = &slot->kinds[kind];
     if (!picture) {
         // Made only for a graphic whose own picture (or refusal) stood for
         // it before this pass: one that has just moved or changed is likely
@@ -816,6 +825,79 @@ bool Pictures::drawSurround(const draw::Rect& sheet, const draw::Color& surround
     cairo_fill(cr);
     cairo_restore(cr);
     ++surroundsUsedSoFar;
+    return true;
+}
+
+// ---- copies laid down from their originals' pictures ----------------------------------------------
+
+std::size_t Pictures::picturesLent() { return lentSoFar; }
+
+void Pictures::lend(const std::vector<std::shared_ptr<Graphic>>& originals,
+                    const std::vector<std::shared_ptr<Graphic>>& copies, draw::Point offset) {
+    loans_.clear();
+    if (!keepsPictures || originals.size() != copies.size() || !std::isfinite(offset.x) || !std::isfinite(offset.y)) return;
+    auto near = [](draw::Point a, draw::Point b) {
+        const double scale = std::max({1.0, std::fabs(a.x), std::fabs(a.y)});
+        return std::fabs(a.x - b.x) <= 1e-9 * scale && std::fabs(a.y - b.y) <= 1e-9 * scale;
+    };
+    auto moved = [&](draw::Point p) { return draw::Point{p.x + offset.x, p.y + offset.y}; };
+    loans_.reserve(copies.size());
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        const std::shared_ptr<Graphic>& original = originals[i];
+        const std::shared_ptr<Graphic>& copy = copies[i];
+        if (!original || !copy || original == copy) continue;
+        // Of one kind, each drawing only by painting over what lies beneath
+        // it, and the copy where the original is, moved by the offset.
+        if (std::string_view(original->className()) != copy->className() || !drawsAlone(*original) || !drawsAlone(*copy))
+            continue;
+        const draw::Rect from = original->drawingBounds(), to = copy->drawingBounds();
+        if (!near(moved(from.origin), to.origin) ||
+            !near({from.size.width, from.size.height}, {to.size.width, to.size.height}))
+            continue;
+        if (original->isLineGraphic()) {
+            const auto& a = static_cast<const LineGraphic&>(*original).points();
+            const auto& b = static_cast<const LineGraphic&>(*copy).points();
+            bool same = a.size() == b.size();
+            for (std::size_t k = 0; same && k < a.size(); ++k) same = near(moved(a[k]), b[k]);
+            if (!same) continue;
+        }
+        loans_[copy.get()] = Loan{original, copy, original->drawingChangeCount(), copy->drawingChangeCount(), offset};
+    }
+}
+
+bool Pictures::borrow(Slot& slot, int kind, const Graphic& copy, double strokeWidth, const draw::Color& color) {
+    if (loans_.empty()) return false;
+    const auto it = loans_.find(&copy);
+    if (it == loans_.end()) return false;
+    const Loan& loan = it->second;
+    const std::shared_ptr<const Graphic> original = loan.original.lock();
+    if (!original || loan.copy.lock().get() != &copy || copy.drawingChangeCount() != loan.copyCount ||
+        original->drawingChangeCount() != loan.originalCount) {
+        loans_.erase(it);
+        return false;
+    }
+    // The offset in device pixels, whole.
+    const double dx = (matrix_.xx * loan.offset.x + matrix_.xy * loan.offset.y) * scaleX_;
+    const double dy = (matrix_.yx * loan.offset.x + matrix_.yy * loan.offset.y) * scaleY_;
+    const double wx = std::round(dx), wy = std::round(dy);
+    if (std::fabs(dx - wx) > 1e-9 || std::fabs(dy - wy) > 1e-9 || std::fabs(wx) > 1e7 || std::fabs(wy) > 1e7) return false;
+    const Slot* lender = find(original.get());
+    if (!lender || lender->graphic.lock() != original) return false;
+    const Picture& theirs = lender->kinds[kind];
+    if (!theirs.present || theirs.refused || theirs.count != loan.originalCount || theirs.strokeWidth != strokeWidth ||
+        !(theirs.color == color))
+        return false;
+    if (pixelsHeld_ + static_cast<long long>(theirs.runs.size()) > budget_ * 2) return false;
+    Picture& mine = slot.kinds[kind];
+    release(mine);
+    mine = theirs;
+    mine.count = copy.drawingChangeCount();
+    mine.madePass = pass_;
+    mine.lastPass = 0;
+    mine.x += static_cast<int>(wx);
+    mine.y += static_cast<int>(wy);
+    pixelsHeld_ += static_cast<long long>(mine.runs.size());
+    ++lentSoFar;
     return true;
 }
 

@@ -42,6 +42,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include <cairo.h>
@@ -118,6 +119,19 @@ public:
 
     std::size_t count() const { return indexed_; }
 
+    // Copies that each draw as their original (the one at the same index)
+    // moved by offset (view coordinates): while neither changes, a copy's
+    // pictures are its original's laid down offset, when the offset is a
+    // whole number of device pixels (a graphic's fills, strokes and texts
+    // cover the same pixels with the same coverage moved by whole pixels)
+    // and the two are of a kind pictures hold; else the copy is drawn. The
+    // copies the next pass over everything does not show draw themselves
+    // when shown; those of an earlier call not shown yet likewise. Pictures
+    // lent so far (for tests and benchmarks).
+    void lend(const std::vector<std::shared_ptr<Graphic>>& originals, const std::vector<std::shared_ptr<Graphic>>& copies,
+              draw::Point offset);
+    static std::size_t picturesLent();
+
 private:
     // One picture: the pixels it paints as runs along rows, each two words
     // (its place in the box, its length and whether every pixel is opaque)
@@ -169,6 +183,14 @@ private:
     void release(Picture& p);
     void releaseSurround();
     void forgetAll();
+    // The copy's picture of the kind made from its original's, when lent.
+    bool borrow(Slot& slot, int kind, const Graphic& copy, double strokeWidth, const draw::Color& color);
+    struct Loan {
+        std::weak_ptr<const Graphic> original, copy;
+        unsigned long originalCount = 0, copyCount = 0;
+        draw::Point offset;
+    };
+    std::unordered_map<const Graphic*, Loan> loans_;
 
     // The slots by graphic: an open-addressed table of addresses (small, so
     // a look-up seldom waits on memory) naming slots kept in the order made.

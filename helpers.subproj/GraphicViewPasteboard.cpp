@@ -32,6 +32,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "DravelShapes/layout/OutlineStyler.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewGraphicPictures.h"
 #include "canvas/GraphicViewDragging.h"
 #include "control.subproj/core/ZDCanvasSidebar.h"
 #include "control.subproj/core/ZDDocumentWindow.h"
@@ -695,8 +696,14 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::duplicateInPlace(Gr
     return duplicateGraphicsInPlace(view, selection->orderedSelectedGraphics());
 }
 
-std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::duplicateGraphicsInPlace(
-    GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics) {
+namespace {
+
+// Copies of the graphics in the layers of their originals; originals gets
+// the original of each copy, in the copies' order, when every graphic was
+// copied (else it is left empty).
+std::vector<std::shared_ptr<Graphic>> duplicateWithOriginals(GraphicView& view,
+                                                            const std::vector<std::shared_ptr<Graphic>>& graphics,
+                                                            std::vector<std::shared_ptr<Graphic>>* originals) {
     ZDModel* model = view.graphModel();
     ZDSelection* selection = view.selection();
     if (!model || !selection) return {};
@@ -743,6 +750,7 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::duplicateGraphicsIn
         }
         for (const auto& [layer, its] : perLayer) layer->addGraphics(its, um);
         selection->clearAndSelectGraphics(copies);
+        if (originals) *originals = list;
         return copies;
     }
     for (std::size_t i = copies.size(); i-- > 0;) {
@@ -753,7 +761,15 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::duplicateGraphicsIn
             view.addGraphic(copies[i]);
     }
     selection->clearAndSelectGraphics(copies);
+    if (originals && copies.size() == list.size()) *originals = list;
     return copies;
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::duplicateGraphicsInPlace(
+    GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    return duplicateWithOriginals(view, graphics, nullptr);
 }
 
 std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::duplicate(GraphicView& view) {
@@ -764,7 +780,8 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::duplicate(GraphicVi
     ps.doNotResetDuplicateCounter = true;
     fnd::UndoManager* um = view.undoManager();
 
-    const auto copies = duplicateInPlace(view);
+    std::vector<std::shared_ptr<Graphic>> originals;
+    const auto copies = duplicateWithOriginals(view, selection->orderedSelectedGraphics(), &originals);
     draw::Point d;
     if (ps.duplicateChangeCount == 0) {
         const double s = model->gridInfo().gridSpacing;
@@ -785,6 +802,9 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::duplicate(GraphicVi
     model->performMultiGraphicManipulationOnBaseGraphics(copies, [d](Graphic& g) { g.moveBy(d.x, d.y, nullptr); },
                                                          nullptr);
     for (auto& g : copies) g->allowNotifications();
+    // Each copy draws as its original moved by d: the canvas may lay it down
+    // from the original's picture.
+    if (originals.size() == copies.size()) graphicpictures::Pictures::of(view).lend(originals, copies, d);
     if (um) um->setActionName(undoString("Duplicate"));
     view.setNeedsDisplay(true);
     view.scrollSelectionToVisible(nullptr);

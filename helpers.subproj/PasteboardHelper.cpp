@@ -48,6 +48,24 @@ std::string& nameSlot() {
 
 // Images of a list into the context (and the portfolio when there is one);
 // entries of the wrong kind are noted.
+// One entry (the index-th) of a list's images.
+void readImage(const fnd::Value& entry, std::size_t index, PropertyListImportContext& context, ZDPortfolio* portfolio,
+               std::vector<std::string>& problems) {
+    const fnd::Value* id = entry.isDictionary() ? entry.find(ImageReferenceIDKey) : nullptr;
+    if (!entry.isDictionary() || !id || !id->isInteger()) {
+        problems.push_back("Image " + std::to_string(index) + " of the list is damaged and was skipped.");
+        return;
+    }
+    auto ref = ImageReference::fromPropertyList(entry, context.propertyListVersion());
+    if (!ref) {
+        problems.push_back("Image " + std::to_string(index) + " of the list could not be read.");
+        return;
+    }
+    ref->setIdentifier(0);
+    auto held = portfolio ? portfolio->addImageReference(ref) : ref;
+    context.setImageReference(held, static_cast<long>(id->integerValue(0)));
+}
+
 void readImages(const fnd::Value& plist, PropertyListImportContext& context, ZDPortfolio* portfolio,
                 std::vector<std::string>& problems) {
     const fnd::Value* list = plist.find(ImageListKey);
@@ -57,22 +75,7 @@ void readImages(const fnd::Value& plist, PropertyListImportContext& context, ZDP
         return;
     }
     std::size_t index = 0;
-    for (const fnd::Value& entry : list->arrayValue()) {
-        ++index;
-        const fnd::Value* id = entry.isDictionary() ? entry.find(ImageReferenceIDKey) : nullptr;
-        if (!entry.isDictionary() || !id || !id->isInteger()) {
-            problems.push_back("Image " + std::to_string(index) + " of the list is damaged and was skipped.");
-            continue;
-        }
-        auto ref = ImageReference::fromPropertyList(entry, context.propertyListVersion());
-        if (!ref) {
-            problems.push_back("Image " + std::to_string(index) + " of the list could not be read.");
-            continue;
-        }
-        ref->setIdentifier(0);
-        auto held = portfolio ? portfolio->addImageReference(ref) : ref;
-        context.setImageReference(held, static_cast<long>(id->integerValue(0)));
-    }
+    for (const fnd::Value& entry : list->arrayValue()) readImage(entry, ++index, context, portfolio, problems);
 }
 
 // The rescaling of a list for canvas: factor and the two origins.
@@ -552,12 +555,85 @@ void PasteboardHelper::unloadFromPasteboard(kit::Pasteboard& pasteboard, ZDModel
 }
 
 void PasteboardHelper::copyGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics, ZDModel& model) {
+    // The list propertyListDictionaryForGraphics writes, read back as
+    // unloadFromPropertyList reads it onto no layer, one entry at a time:
+    // each graphic's entry is written, read and let go before the next is
+    // written, so the list is never held whole. Once a graphic brings an
+    // image, the rest of the list is written first and every image read
+    // before the rest of the graphics, as the whole list is read.
     ZDModel* source = graphics.empty() || !graphics.back() ? nullptr : graphics.back()->model();
-    fnd::Value plist = propertyListDictionaryForGraphics(graphics, source, std::nullopt, 1.0);
-    const bool places = placesGraphics_;
-    placesGraphics_ = false;
-    unloadFromPropertyList(plist, nullptr, &model, false, false, false);
-    placesGraphics_ = places;
+    graphics_.clear();
+    entryLayerIndexes_.clear();
+    problems_.clear();
+    backgroundColor_.reset();
+    PropertyListExportContext out(source, true, true);
+    if (source)
+        for (std::size_t i = 0; i < source->combinedLayers().size(); ++i)
+            out.setIdentifierForLayer(source->combinedLayers()[i].get(), static_cast<long>(i));
+    // The envelope's keys that the reading asks for.
+    fnd::Value envelope = fnd::Value(fnd::Dictionary{});
+    envelope.set(VersionKey, PropertyListImportContext::CurrentPropertyListVersion);
+    if (source) {
+        if (source->displayScale()) envelope.set(ScaleKey, source->displayScale()->scaleString());
+        envelope.set(OriginKey, fnd::stringFromPoint(draw::toValue(source->rulerOrigin())));
+    }
+    PropertyListImportContext in(envelope);
+    in.setModel(&model);
+    const Rescaling scaling = rescalingFor(envelope, &model);
+    in.beginModelImport(envelope, &model);
+    auto entryOf = [&out](Graphic& g) {
+        (void)g.getUID();
+        fnd::Value entry = g.propertyListRepresentation(&out);
+        if (auto id = out.identifierForLayer(g.layer())) entry.set(LayerIndexKey, static_cast<long long>(*id));
+        return entry;
+    };
+    std::size_t number = 0;
+    auto read = [&](const fnd::Value& entry) {
+        ++number;
+        const std::size_t errorsBefore = in.errors().size();
+        auto g = Graphic::graphicWithPropertyListRepresentation(entry, &in, false);
+        if (!g) {
+            if (in.errors().size() == errorsBefore)
+                problems_.push_back("Graphic " + std::to_string(number) + " of the list could not be read.");
+            return;
+        }
+        g->disallowNotifications();
+        rescale(*g, scaling);
+        g->setIsLocked(false, nullptr);
+        std::optional<long> layerIndex = layerIndexOf(entry, LayerIndexKey);
+        if (layerIndex && *layerIndex < 0) {
+            problems_.push_back("Graphic " + std::to_string(number) + " names no layer; it goes to the active layer.");
+            layerIndex = std::nullopt;
+        }
+        graphics_.push_back(std::move(g));
+        entryLayerIndexes_.push_back(layerIndex.value_or(-1));
+    };
+    // The entries from the first that brought an image on, read once every image is.
+    std::vector<fnd::Value> rest;
+    for (const auto& g : graphics) {
+        if (!g) continue;
+        fnd::Value entry = entryOf(*g);
+        if (rest.empty() && out.imageReferences().empty()) read(entry);
+        else rest.push_back(std::move(entry));
+    }
+    if (!rest.empty()) {
+        std::size_t index = 0;
+        for (const auto& ref : out.imageReferences())
+            if (ref) readImage(ref->propertyListRepresentation(true), ++index, in, model.portfolio(), problems_);
+        for (const fnd::Value& entry : rest) read(entry);
+    }
+    for (auto& g : graphics_) g->restoreFromArchiveWithContext(&in);
+    in.fixReversedLabelOffsets();
+    for (auto& g : graphics_) g->resetConnectionsWithUndoManager(nullptr);
+    pixelsPerPoint_ = 1.0;
+    for (auto& g : graphics_) g->allowNotifications();
+    in.finishModelImport();
+    for (const std::string& e : in.errors()) problems_.push_back(e);
+    if (!problems_.empty()) {
+        std::string joined;
+        for (const auto& p : problems_) joined += (joined.empty() ? "" : "; ") + p;
+        fnd::logLine("unloadFromPropertyList: " + joined);
+    }
 }
 
 std::optional<std::vector<std::shared_ptr<Graphic>>> PasteboardHelper::pasteboardGraphics(kit::Pasteboard& pasteboard,

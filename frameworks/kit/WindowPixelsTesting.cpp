@@ -53,6 +53,22 @@ int pixelsDifferingFromFreshRender(Window& w) {
     return differing;
 }
 
+std::vector<std::uint32_t> backingStorePixels(Window& w) {
+    auto& d = w.impl();
+    std::vector<std::uint32_t> out;
+    if (!d.surface) return out;
+    cairo_surface_flush(d.surface);
+    const unsigned char* data = cairo_image_surface_get_data(d.surface);
+    const int stride = cairo_image_surface_get_stride(d.surface);
+    if (!data) return out;
+    out.reserve(static_cast<std::size_t>(d.surfaceWidth) * d.surfaceHeight);
+    for (int y = 0; y < d.surfaceHeight; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+        out.insert(out.end(), row, row + d.surfaceWidth);
+    }
+    return out;
+}
+
 DisplayLog::DisplayLog(Window& window) : window_(window) { window_.impl().displayLog = &passes_; }
 
 DisplayLog::~DisplayLog() {

@@ -3,6 +3,7 @@
 // over it) against a fresh rendering of all of it, so a test can tell a
 // partial redraw that left stale pixels from a correct one.
 
+#include <cstdint>
 #include <vector>
 
 #include "draw/Geometry.h"
@@ -23,6 +24,9 @@ int pixelsDifferingFromFreshRender(Window& window);
 // tolerance levels in a channel (0: any difference; no compositing stands
 // between the two); -1 when the window has no pixels yet.
 int planePixelsDifferingFromFreshDrawing(Window& window, bool overlay, int tolerance = 0);
+// The backing store's pixels as they stand (premultiplied ARGB, row by
+// row), to compare two states of a window exactly; empty when it has none.
+std::vector<std::uint32_t> backingStorePixels(Window& window);
 
 // How far the window's title bar and its own bars reach above its content,
 // in points, as the window keeps itself on the screen with: the desktop's

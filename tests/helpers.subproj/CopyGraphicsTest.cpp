@@ -1,0 +1,201 @@
+// The copy of graphics that Duplicate makes (PasteboardHelper::copyGraphics,
+// one entry at a time) gives what reading their whole property list back
+// gives, for every kind of graphic: the copies' own property lists, their
+// references among each other and to graphics not copied, their images and
+// the problems met.
+
+#include <functional>
+
+#include "support/CanvasHost.h"
+
+#include "DravelShapes/Group.h"
+#include "DravelShapes/ImageReference.h"
+#include "DravelShapes/LineEnd.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/PropertyListContext.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/Subgraph.h"
+#include "DravelShapes/TableGroup.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDSubgraphGrouping.h"
+#include "draw/ImageEncoders.h"
+#include "draw/Targets.h"
+#include "helpers.subproj/PasteboardHelper.h"
+
+using namespace canvashost;
+
+namespace {
+
+using Graphics = std::vector<std::shared_ptr<Graphic>>;
+
+class CopyGraphics : public CanvasHostTest {};
+
+std::shared_ptr<ShapedGraphic> box(draw::Rect bounds, const char* text = nullptr) {
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", bounds);
+    if (text) g->setTextContents(text, nullptr);
+    return g;
+}
+
+std::shared_ptr<ImageReference> image(ZDPortfolio& portfolio, double w, double h) {
+    draw::BitmapOptions options;
+    options.background = draw::Color::calibratedRGB(0.2, 0.6, 0.9, 1);
+    auto bitmap = draw::BitmapTarget::create({w, h}, options);
+    auto bytes = draw::encodeImage((*bitmap)->pixels(), draw::ImageFormat::PNG);
+    return portfolio.addImageReference(*ImageReference::referenceWithData(fnd::Bytes(bytes->begin(), bytes->end()), "png"));
+}
+
+// A copy's property list, and for each graphic it names (a line's ends, a
+// label's line) which of the copies it is, or that it is none of them.
+struct Copied {
+    std::vector<fnd::Value> lists;
+    std::vector<std::vector<long>> named;
+    std::vector<long> identifiers;  // as the copy made them
+    std::vector<const ImageReference*> images;
+    std::vector<std::string> problems;
+};
+
+Copied describe(const PasteboardHelper& helper) {
+    Copied out;
+    const Graphics& copies = helper.graphics();
+    auto indexOf = [&](const Graphic* g) -> long {
+        if (!g) return -1;
+        for (std::size_t i = 0; i < copies.size(); ++i) {
+            std::vector<Graphic*> flat{copies[i].get()};
+            copies[i]->addFlattenedGraphics(flat);
+            for (std::size_t k = 0; k < flat.size(); ++k)
+                if (flat[k] == g) return static_cast<long>(i * 1000 + k);
+        }
+        return -2;  // a graphic not copied
+    };
+    // Numbered alike on both sides before they are written (a graphic with
+    // connections takes an identifier of the process when it has none).
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        std::vector<Graphic*> flat{copies[i].get()};
+        copies[i]->addFlattenedGraphics(flat);
+        for (std::size_t k = 0; k < flat.size(); ++k) {
+            out.identifiers.push_back(flat[k]->uniqueID());
+            flat[k]->setUniqueID(static_cast<long>(i * 1000 + k + 1));
+        }
+    }
+    for (const auto& g : copies) {
+        PropertyListExportContext context(nullptr, true, true);
+        out.lists.push_back(g->propertyListRepresentation(&context));
+        std::vector<Graphic*> flat{g.get()};
+        g->addFlattenedGraphics(flat);
+        std::vector<long> named;
+        for (Graphic* f : flat) {
+            if (auto* line = dynamic_cast<LineGraphic*>(f)) {
+                named.push_back(indexOf(line->headGraphic()));
+                named.push_back(indexOf(line->tailGraphic()));
+            }
+            named.push_back(f->isLineLabel() ? indexOf(f->labelConnectionLine()) : -3);
+            if (const auto& fill = f->imageFill()) out.images.push_back(fill->imageReference().get());
+        }
+        out.named.push_back(std::move(named));
+    }
+    out.problems = helper.loadProblems();
+    return out;
+}
+
+TEST_F(CopyGraphics, OneEntryAtATimeGivesWhatTheWholeListGives) {
+    ZDPortfolio& portfolio = *canvas->portfolio();
+    const struct {
+        const char* what;
+        std::function<Graphics()> make;  // what is copied; the canvas holds it and more
+    } cases[] = {
+        {"shapes with texts, styles, notes and user data",
+         [&] {
+             auto a = box({10, 10, 80, 40}, "First\nsecond line");
+             a->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.9, 0.2, 0.1, 0.5))
+                                 ->styleWithFillType(FillStyleElement::LinearGradient),
+                             nullptr);
+             a->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(3)->styleWithLinePattern(2), nullptr);
+             a->setShadowStyle(ShadowStyleElement::defaultShadow(), nullptr);
+             a->setNotesString("A note", nullptr);
+             fnd::Value data = fnd::Value(fnd::Dictionary{});
+             data.set("key", std::string("value"));
+             a->setUserData(data, nullptr);
+             auto b = ShapedGraphic::graphicWithShapeName("Circle", {120, 10, 50, 50});
+             b->setRotation(25, nullptr);
+             b->setIsLocked(true, nullptr);
+             for (auto& g : Graphics{a, b}) canvas->addGraphic(g, nullptr);
+             return Graphics{a, b};
+         }},
+        {"lines: connected among the copies, to a shape left behind, with a label and points",
+         [&] {
+             auto a = box({10, 100, 40, 30}), b = box({200, 100, 40, 30}), behind = box({100, 200, 40, 30});
+             auto joined = LineGraphic::lineWithPoints({{50, 115}, {120, 60}, {200, 115}});
+             joined->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithHeadArrow(LineEnd::lineEndForType(1)),
+                                    nullptr);
+             auto toBehind = LineGraphic::lineWithPoints({{30, 130}, {120, 200}});
+             auto label = box({0, 0, 50, 20}, "Label");
+             for (auto& g : Graphics{a, b, behind, joined, toBehind, label}) canvas->addGraphic(g, nullptr);
+             joined->setTail(a.get(), nullptr);
+             joined->setHead(b.get(), nullptr);
+             toBehind->setTail(a.get(), nullptr);
+             toBehind->setHead(behind.get(), nullptr);
+             label->setLabelConnection(joined->createConnectionAtPoint({120, 60}, -1), nullptr);
+             return Graphics{a, b, joined, toBehind, label};
+         }},
+        {"a group, a table and a subgraph",
+         [&] {
+             auto group = Group::groupWithGraphics({box({10, 10, 30, 30}, "In a group"), box({50, 10, 30, 30})});
+             auto table = TableGroup::tableWithGraphics({box({0, 0, 1, 1}, "Cell one"), box({0, 0, 1, 1}, "Cell two")},
+                                                        {10, 80, 160, 40}, 1, {40}, 2, {80, 80});
+             auto m1 = box({200, 10, 30, 30}, "Member"), m2 = box({250, 40, 30, 30});
+             for (auto& g : Graphics{group, table, m1, m2}) canvas->addGraphic(g, nullptr);
+             auto sub = groupGraphicsAsSubgraph({m1, m2}, nullptr);
+             return Graphics{group, table, sub};
+         }},
+        {"images, one shared by two shapes",
+         [&] {
+             auto a = box({10, 10, 40, 40}), b = box({60, 10, 40, 40}), c = box({110, 10, 40, 40}, "Text");
+             auto wide = image(portfolio, 8, 4), tall = image(portfolio, 3, 9);
+             a->setImageReference(wide, nullptr);
+             b->setImageReference(tall, nullptr);
+             c->setImageReference(wide, nullptr);
+             for (auto& g : Graphics{c, a, b}) canvas->addGraphic(g, nullptr);
+             return Graphics{c, a, b};
+         }},
+        {"a shape before the first image and shapes after it",
+         [&] {
+             auto a = box({10, 10, 40, 40}, "Before"), b = box({60, 10, 40, 40}), c = box({110, 10, 40, 40}, "After");
+             b->setImageReference(image(portfolio, 5, 5), nullptr);
+             auto line = LineGraphic::lineWithPoints({{30, 30}, {130, 30}});
+             for (auto& g : Graphics{a, b, c, line}) canvas->addGraphic(g, nullptr);
+             line->setTail(a.get(), nullptr);
+             line->setHead(c.get(), nullptr);
+             return Graphics{a, b, c, line};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        canvas->removeGraphics(canvas->allGraphics(), nullptr);
+        const Graphics graphics = c.make();
+        auto whole = PasteboardHelper::pasteboardHelper();
+        whole->setPlacesGraphics(false);
+        whole->unloadFromPropertyList(whole->propertyListDictionaryForGraphics(graphics, canvas, std::nullopt, 1.0), nullptr,
+                                      canvas, false, false, false);
+        auto streamed = PasteboardHelper::pasteboardHelper();
+        streamed->copyGraphics(graphics, *canvas);
+        ASSERT_EQ(streamed->graphics().size(), graphics.size());
+        const Copied a = describe(*whole), b = describe(*streamed);
+        ASSERT_EQ(a.lists.size(), b.lists.size());
+        for (std::size_t i = 0; i < a.lists.size(); ++i) {
+            EXPECT_TRUE(a.lists[i] == b.lists[i]) << "copy " << i;
+            EXPECT_EQ(a.named[i], b.named[i]) << "copy " << i;
+        }
+        EXPECT_EQ(a.identifiers, b.identifiers);
+        EXPECT_EQ(a.images, b.images);
+        EXPECT_EQ(a.problems, b.problems);
+        EXPECT_EQ(whole->entryLayerIndexes(), streamed->entryLayerIndexes());
+        EXPECT_EQ(whole->pixelsPerPoint(), streamed->pixelsPerPoint());
+        for (const auto& g : streamed->graphics()) EXPECT_FALSE(g->isLocked());
+        EXPECT_EQ(streamed->graphics().front()->layer(), nullptr) << "on no layer";
+    }
+}
+
+}  // namespace

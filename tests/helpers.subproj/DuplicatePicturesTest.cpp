@@ -1,0 +1,199 @@
+// A Duplicate's copies lie at their originals' places moved by a whole
+// number of device pixels at most zooms: the canvas lays each copy down
+// from its original's kept picture (and its selection highlight from the
+// original's), and the window is then pixel for pixel what it is when every
+// copy draws its own picture, and what a full redraw shows within the
+// rounding of laying pictures down. An offset that is not whole, and kinds
+// that pictures do not hold, draw as before.
+
+#include <functional>
+
+#include "support/CanvasHost.h"
+
+#include "DravelShapes/LineEnd.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphicViewDragging.h"
+#include "canvas/GraphicViewGraphicPictures.h"
+#include "helpers.subproj/GraphicViewPasteboard.h"
+#include "kit/Window.h"
+#include "kit/WindowPixelsTesting.h"
+
+using namespace canvashost;
+
+namespace {
+
+using graphicpictures::Pictures;
+using Graphics = std::vector<std::shared_ptr<Graphic>>;
+
+// As the canvas's own picture tests: a picture laid over the window rounds
+// each channel once more than the same paint drawn there.
+constexpr int kTolerance = 2;
+
+class DuplicatePictures : public WindowAreaCanvasHostTest {
+protected:
+    void TearDown() override {
+        Pictures::setEnabled(true);
+        WindowAreaCanvasHostTest::TearDown();
+    }
+    void pass() {
+        gv->setNeedsDisplay(true);
+        display();
+    }
+};
+
+std::shared_ptr<ShapedGraphic> shape(const char* name, draw::Rect bounds, const char* text = nullptr) {
+    auto g = ShapedGraphic::graphicWithShapeName(name, bounds);
+    if (text) g->setTextContents(text, nullptr);
+    return g;
+}
+
+std::shared_ptr<const FillStyleElement> fill(double r, double g, double b, double a = 1) {
+    return FillStyleElement::fillWithColor(draw::Color::calibratedRGB(r, g, b, a));
+}
+
+TEST_F(DuplicatePictures, CopiesLaidDownFromTheirOriginalsPicturesShowWhatTheirOwnPicturesShow) {
+    struct Case {
+        const char* what;
+        std::function<Graphics()> make;
+        double zoom = 1;
+        double spacing = 10;  // the grid's, the Duplicate's offset
+        bool snaps = false;   // to the grid: the offset is the spacing as it stands
+        bool lends = true;
+    };
+    const Case cases[] = {
+        {"filled and stroked shapes",
+         [] {
+             auto a = shape("Rectangle", {40.3, 40.7, 60, 40});
+             a->setFillStyle(fill(0.2, 0.5, 0.9), nullptr);
+             auto b = shape("Circle", {130.25, 50.5, 45.5, 33.3});
+             b->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(2.5), nullptr);
+             return Graphics{a, b};
+         }},
+        {"texts, wrapped and clipped",
+         [] {
+             return Graphics{shape("Rectangle", {40, 40, 90, 60}, "A text over lines in its box"),
+                             shape("Circle", {160.5, 40.2, 50, 30}, "Longer than its circle shows")};
+         }},
+        {"rotated, with text",
+         [] {
+             auto g = shape("Rectangle", {60, 60, 100, 50}, "Turned text");
+             g->setRotation(33, nullptr);
+             return Graphics{g};
+         }},
+        {"translucent and dashed",
+         [] {
+             auto g = shape("Rectangle", {50, 50, 120, 70});
+             g->setFillStyle(fill(0.9, 0.3, 0.2, 0.45), nullptr);
+             g->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLinePattern(3)->styleWithLineWidth(1.5),
+                               nullptr);
+             return Graphics{g};
+         }},
+        {"linear and radial gradients",
+         [] {
+             auto a = shape("Rectangle", {40, 40, 110, 70});
+             a->setFillStyle(fill(0.1, 0.6, 0.3)
+                                 ->styleWithFillType(FillStyleElement::LinearGradient)
+                                 ->styleWithGradientColor(draw::Color::calibratedRGB(0.9, 0.9, 0.1))
+                                 ->styleWithGradientAngle(37),
+                             nullptr);
+             auto b = shape("Circle", {180.4, 45.6, 80, 80});
+             b->setFillStyle(fill(0.8, 0.1, 0.5)
+                                 ->styleWithFillType(FillStyleElement::RadialGradient)
+                                 ->styleWithGradientColor(draw::Color::whiteColor())
+                                 ->styleWithGradientCenter({0.3, -0.2}),
+                             nullptr);
+             return Graphics{a, b};
+         }},
+        {"lines with arrowheads, straight and curved",
+         [] {
+             auto a = LineGraphic::lineWithPoints({{30.5, 60.25}, {150, 150.75}, {320, 90}});
+             a->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithHeadArrow(LineEnd::lineEndForType(1)),
+                               nullptr);
+             auto b = LineGraphic::lineWithPoints({{40, 200}, {140, 120}, {260, 230}});
+             b->setLineType(1, nullptr);
+             b->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(3), nullptr);
+             return Graphics{a, b};
+         }},
+        {"zoomed in, whole pixels",
+         [] { return Graphics{shape("Circle", {40.3, 40.1, 60, 40}, "Zoomed")}; }, 2, 7},
+        {"zoomed, the offset made whole", [] { return Graphics{shape("Circle", {40.3, 40.1, 60, 40}, "Zoomed")}; }, 1.5, 7},
+        {"snapped to a grid between pixels: drawn",
+         [] { return Graphics{shape("Circle", {40.5, 40.5, 60, 40}, "Snapped")}; }, 1.5, 7, true, false},
+        {"a shadow: drawn",
+         [] {
+             auto g = shape("Rectangle", {50, 50, 80, 50}, "Shadowed");
+             g->setShadowStyle(ShadowStyleElement::defaultShadow(), nullptr);
+             return Graphics{g};
+         },
+         1, 10, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        canvas->removeGraphics(canvas->allGraphics(), nullptr);
+        GridInfo grid = canvas->gridInfo();
+        grid.gridSpacing = c.spacing;
+        grid.snapsToGrid = c.snaps;
+        canvas->setGridInfo(grid, nullptr);
+        gv->setZoom(c.zoom);
+        gv->scrollPoint({0, 0});
+        gv->dragging().resetDuplicateCascade();
+        for (const auto& g : c.make()) canvas->addGraphic(g, nullptr);
+        endTurn();
+        // The originals' pictures, then their highlights' pictures.
+        pass();
+        pass();
+        gv->selectAll(nullptr);
+        endTurn();
+        display();
+
+        const std::size_t lent = Pictures::picturesLent();
+        ASSERT_FALSE(GraphicViewPasteboard::duplicate(*gv).empty());
+        endTurn();
+        display();
+        EXPECT_EQ(Pictures::picturesLent() > lent, c.lends);
+        EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
+        const std::vector<std::uint32_t> laid = kit::testing::backingStorePixels(*window());
+        ASSERT_FALSE(laid.empty());
+
+        // Every graphic from a picture of its own: a view's first pass with
+        // new pictures draws, the next makes the graphics' pictures, the
+        // one after the highlights'.
+        Pictures::drop(*gv);
+        pass();
+        pass();
+        pass();
+        EXPECT_TRUE(kit::testing::backingStorePixels(*window()) == laid);
+    }
+}
+
+// A copy or its original changed before the copy is shown: the copy draws
+// itself, and the window is what a full redraw shows.
+TEST_F(DuplicatePictures, ACopyOrItsOriginalChangedBeforeTheCopyShowsIsDrawn) {
+    for (const bool changeCopy : {true, false}) {
+        SCOPED_TRACE(changeCopy ? "the copy changed" : "the original changed");
+        canvas->removeGraphics(canvas->allGraphics(), nullptr);
+        auto original = shape("Rectangle", {40, 40, 80, 50}, "Changed");
+        canvas->addGraphic(original, nullptr);
+        endTurn();
+        pass();
+        pass();
+        gv->selectAll(nullptr);
+        endTurn();
+        display();
+        const std::size_t lent = Pictures::picturesLent();
+        const auto copies = GraphicViewPasteboard::duplicate(*gv);
+        ASSERT_EQ(copies.size(), 1u);
+        Graphic& changed = changeCopy ? *copies.front() : *original;
+        changed.setFillStyle(fill(0.7, 0.2, 0.2), nullptr);
+        endTurn();
+        display();
+        EXPECT_EQ(Pictures::picturesLent(), lent);
+        EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
+    }
+}
+
+}  // namespace
