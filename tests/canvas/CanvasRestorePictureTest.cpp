@@ -133,12 +133,15 @@ TEST_F(RestorePicture, TheUndoOfADragOrADeleteShowsWhatAFullRedrawShowsAndDrawsN
         bool del;
         std::function<void()> between;
         std::vector<Step> replays;
+        double zoom = 1;
     };
     const auto none = std::function<void()>{};
     const Case cases[] = {
         {"a drag, then its undo and redo, twice", false, none,
          {{true, true, none}, {false, true, none}, {true, true, none}, {false, true, none}}},
         {"Delete of everything, then its undo", true, none, {{true, true, none}, {false, false, none}, {true, true, none}}},
+        {"a drag at 150 %, then its undo and redo", false, none, {{true, true, none}, {false, true, none}}, 1.5},
+        {"Delete at 150 %, then its undo", true, none, {{true, true, none}}, 1.5},
         {"a graphic filled anew after the drag, no undo kept of it", false,
          [this] {
              shapes[4]->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr);
@@ -193,6 +196,8 @@ TEST_F(RestorePicture, TheUndoOfADragOrADeleteShowsWhatAFullRedrawShowsAndDrawsN
         SCOPED_TRACE(c.what);
         clear();
         makeScene();
+        gv->setZoom(c.zoom);
+        gv->scrollPoint({0, 0});
         selectAll();
         ASSERT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 0), 0);
         const std::vector<draw::Rect> home = frames();
