@@ -478,6 +478,8 @@ void Picture::holdShown(cairo_surface_t* pixels, const cairo_region_t* region) {
     cairo_surface_flush(pixels_);
     cairo_region_union(valid_, held);
     cairo_region_destroy(held);
+    // What it holds of the graphics is named afresh.
+    drawn_.clear();
 }
 
 canvasdraw::WindowPass Picture::drawnWith() const {

@@ -162,7 +162,8 @@ public:
     canvasdraw::WindowPass drawnWith() const;
     // In a pass that lays down pixels standing for all that shows (kept as
     // the window showed the canvas it shows now): the picture holds them
-    // over region as well as what the pass draws.
+    // over region as well as what the pass draws, and the graphics it
+    // holds are those named after (noteDrawn) alone.
     void holdShown(cairo_surface_t* pixels, const cairo_region_t* region);
     const HighlightState& highlights() const { return highlights_; }
     const cairo_region_t* shownRegion() const { return shown_; }

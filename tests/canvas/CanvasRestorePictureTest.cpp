@@ -226,16 +226,28 @@ TEST_F(RestorePicture, TheUndoOfADragOrADeleteShowsWhatAFullRedrawShowsAndDrawsN
     }
 }
 
-TEST_F(RestorePicture, AfterTheKeptCanvasIsLaidDownTheKeysSlideIt) {
-    // What the view keeps for its nudges holds the laid-down canvas and its
-    // graphics as they are: an arrow key then slides it.
+TEST_F(RestorePicture, AfterTheKeptCanvasIsLaidDownTheNextUndoLaysItDownAgainAndTheKeysSlideIt) {
+    // What the view keeps for its nudges holds the laid-down canvas and
+    // just the graphics in it: the undo of the next drag lays down the
+    // canvas kept before that drag, and an arrow key then slides it. A
+    // graphic just off the left edge comes into view with each drag and
+    // goes out of it with the undo (drawn at the one place, not the other).
     makeScene();
+    const double left = gv->visibleRect().minX();
+    auto edge = ShapedGraphic::graphicWithShapeName("Rectangle", {left - 11, 100, 8, 8});
+    canvas->addGraphic(edge, nullptr);
     selectAll();
-    drag(13, 9);
-    const std::size_t laid = restorepicture::Kept::laidDown();
-    undo->undo();
-    show();
-    EXPECT_GT(restorepicture::Kept::laidDown(), laid);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round ? "the second drag" : "the first drag");
+        drag(13, 9);
+        ASSERT_TRUE(draw::intersectsRect(edge->drawingBounds(), gv->visibleRect()));
+        const std::size_t laid = restorepicture::Kept::laidDown();
+        undo->undo();
+        show();
+        ASSERT_FALSE(draw::intersectsRect(edge->drawingBounds(), gv->visibleRect()));
+        EXPECT_GT(restorepicture::Kept::laidDown(), laid);
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 0), 0);
+    }
     const std::size_t slides = nudgepicture::Picture::slidesMade();
     key(kit::FunctionKey::RightArrow);
     show();
