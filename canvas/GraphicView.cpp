@@ -553,7 +553,7 @@ void GraphicView::deleteSelection(kit::Object*) {
     if (doomed.empty()) return;
     endEditing();
     fnd::UndoManager* um = undoManager();
-    const std::shared_ptr<restorepicture::Link> shownBefore = restorepicture::Kept::keepBeforeChange(*this);
+    const std::shared_ptr<restorepicture::Link> shownBefore = restorepicture::Kept::keepBeforeChange(*this, um);
     // The group opens before the deselection, so undo brings the selection back.
     if (um) um->beginUndoGrouping();
     restorepicture::Kept::registerBefore(*this, um, shownBefore);

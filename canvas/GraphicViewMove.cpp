@@ -254,7 +254,7 @@ void GraphicViewDirectEditing::moveSelectedGraphicsWithCurrentEvent(const kit::E
     if (!curveText && !lineLabelAtStart) showMoveTip(startDisplayPosition, true, true);
 
     // One undo step for the whole move, changes recorded once at the end.
-    const std::shared_ptr<restorepicture::Link> shownBefore = restorepicture::Kept::keepBeforeChange(view_);
+    const std::shared_ptr<restorepicture::Link> shownBefore = restorepicture::Kept::keepBeforeChange(view_, undo);
     if (undo) undo->beginUndoGrouping();
     if (portfolio) portfolio->setIsAccumulatingGraphicChanges(true);
     // Artboards carry the unlocked graphics lying on them; Control leaves

@@ -238,8 +238,9 @@ Kept& Kept::of(GraphicView& view) {
     return *view.restorePicture_;
 }
 
-std::shared_ptr<Link> Kept::keepBeforeChange(GraphicView& view) {
+std::shared_ptr<Link> Kept::keepBeforeChange(GraphicView& view, const fnd::UndoManager* undo) {
     auto link = std::make_shared<Link>();
+    if (!undo) return link;
     if (std::shared_ptr<Shown> s = keepShown(view)) {
         link->shown = s;
         of(view).kept_ = std::move(s);
@@ -253,23 +254,26 @@ void Kept::forget(GraphicView& view, const std::shared_ptr<Link>& link) {
 }
 
 void Kept::registerBefore(GraphicView& view, fnd::UndoManager* undo, const std::shared_ptr<Link>& link) {
-    if (undo && link) registerLast(view, undo, link);
+    if (undo && link) registerLast(view, view.lifetime(), undo, link);
 }
 
 void Kept::registerAfter(GraphicView& view, fnd::UndoManager* undo, const std::shared_ptr<Link>& link) {
-    if (!undo || !link) return;
+    if (!undo || !link) {
+        forget(view, link);
+        return;
+    }
     if (auto s = link->shown.lock()) {
         if (takeCounts(*s)) s->after = ZDModel::changeStamp();
         else s->after.reset();
     }
-    registerFirst(view, undo, link);
+    registerFirst(view, view.lifetime(), undo, link);
 }
 
 // Runs first in a replay: the canvas kept before the change (or the replay)
 // it undoes may come back when nothing changed since that was done; the
 // canvas as shown now is kept for the replay that will go back.
-void Kept::registerFirst(GraphicView& view, fnd::UndoManager* undo, const std::shared_ptr<Link>& link) {
-    std::weak_ptr<const bool> alive = view.lifetime();
+void Kept::registerFirst(GraphicView& view, std::weak_ptr<const bool> alive, fnd::UndoManager* undo,
+                         const std::shared_ptr<Link>& link) {
     undo->registerViewStateUndo(&view, [&view, alive, undo, link]() {
         auto next = std::make_shared<Link>();
         if (alive.lock()) {
@@ -283,14 +287,14 @@ void Kept::registerFirst(GraphicView& view, fnd::UndoManager* undo, const std::s
             }
         }
         link->next = next;
-        registerLast(view, undo, next);
+        registerLast(view, alive, undo, next);
     });
 }
 
 // Runs last in a replay: what it brought back is laid down while the
 // document stays as the replay left it.
-void Kept::registerLast(GraphicView& view, fnd::UndoManager* undo, const std::shared_ptr<Link>& link) {
-    std::weak_ptr<const bool> alive = view.lifetime();
+void Kept::registerLast(GraphicView& view, std::weak_ptr<const bool> alive, fnd::UndoManager* undo,
+                        const std::shared_ptr<Link>& link) {
     undo->registerViewStateUndo(&view, [&view, alive, undo, link]() {
         std::shared_ptr<Link> next = link->next ? link->next : std::make_shared<Link>();
         if (alive.lock()) {
@@ -306,7 +310,7 @@ void Kept::registerLast(GraphicView& view, fnd::UndoManager* undo, const std::sh
         }
         link->armed = false;
         link->next.reset();
-        registerFirst(view, undo, next);
+        registerFirst(view, alive, undo, next);
     });
 }
 

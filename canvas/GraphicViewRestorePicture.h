@@ -49,13 +49,14 @@ public:
 
     // ---- a change
     // Just before a change: keeps the canvas as the window shows it (when
-    // it can); what the change gives its undo steps.
-    static std::shared_ptr<Link> keepBeforeChange(GraphicView& view);
+    // it can and there is an undo); what the change gives its undo steps.
+    static std::shared_ptr<Link> keepBeforeChange(GraphicView& view, const fnd::UndoManager* undo);
     // The step that runs last when the change is undone: registered before
     // the change's own steps.
     static void registerBefore(GraphicView& view, fnd::UndoManager* undo, const std::shared_ptr<Link>& link);
     // The step that runs first when the change is undone: registered after
-    // the change's own steps, when the change is done.
+    // the change's own steps, when the change is done (with no undo, what
+    // was kept goes).
     static void registerAfter(GraphicView& view, fnd::UndoManager* undo, const std::shared_ptr<Link>& link);
     // A change that registered nothing: what was kept for it goes.
     static void forget(GraphicView& view, const std::shared_ptr<Link>& link);
@@ -73,9 +74,11 @@ private:
     friend struct Link;
     static Kept* existing(GraphicView& view);
     static Kept& of(GraphicView& view);
-    // A replay's first and last steps.
-    static void registerFirst(GraphicView& view, fnd::UndoManager* undo, const std::shared_ptr<Link>& link);
-    static void registerLast(GraphicView& view, fnd::UndoManager* undo, const std::shared_ptr<Link>& link);
+    // A replay's first and last steps (alive: the view's lifetime).
+    static void registerFirst(GraphicView& view, std::weak_ptr<const bool> alive, fnd::UndoManager* undo,
+                              const std::shared_ptr<Link>& link);
+    static void registerLast(GraphicView& view, std::weak_ptr<const bool> alive, fnd::UndoManager* undo,
+                             const std::shared_ptr<Link>& link);
     std::shared_ptr<Shown> kept_;     // the latest canvas kept, for the undo (or redo) to come
     std::shared_ptr<Shown> pending_;  // the canvas a replay brought back, for the passes after it
 };
