@@ -20,6 +20,24 @@
 //   BM_SelectionWalk       one walk over the 10,000 selected shapes (a copy
 //                          of those still on the canvas), the floor of any
 //                          validation that reads the selection
+//   BM_DragUndoShown/1     in a 1920 x 1080 window under Qt's offscreen
+//                          platform, 9,000 shapes with a text each and 1,000
+//                          lines, all selected: the undo of a free mouse
+//                          drag of everything (by 13.5, 9.5 pixels), served
+//                          and displayed; the pass lays down the canvas kept
+//                          before the drag; /0 with that off, every graphic
+//                          drawn again (the code before)
+//   BM_DeleteUndoShown/1   the undo of Delete of everything there, the same
+//                          two ways
+//   BM_DragUndoShown/1     in a 1920 x 1080 window under Qt's offscreen
+//                          platform, 9,000 shapes with a text each and 1,000
+//                          lines, all selected: the undo of a free mouse
+//                          drag of everything (by 13.5, 9.5 pixels), served
+//                          and displayed; the pass lays down the canvas kept
+//                          before the drag; /0 with that off, every graphic
+//                          drawn again (the code before)
+//   BM_DeleteUndoShown/1   the undo of Delete of everything there, the same
+//                          two ways
 // Each iteration starts from the same scene (undo puts it back outside the
 // timing). The run ends with the medians and their ratios; it checks that
 // each command made one undo step.
@@ -33,7 +51,9 @@
 #include <string>
 #include <vector>
 
+#include "BenchCanvas.h"
 #include "BenchSupport.h"
+#include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDLayer.h"
@@ -41,13 +61,16 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewRestorePicture.h"
 #include "control.subproj/core/DravelViewModel.h"
 #include "draw/PathBoolean.h"
+#include "foundation/RunLoop.h"
 #include "foundation/UndoManager.h"
 #include "helpers.subproj/CanvasCommands.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
 #include "kit/Menu.h"
 #include "kit/Toolbar.h"
+#include "kit/WindowPixelsTesting.h"
 
 namespace {
 
@@ -298,6 +321,120 @@ void BM_SelectionWalk(benchmark::State& state) {
     }
 }
 
+// A canvas shown in a window, everything selected and drawn.
+struct Shown {
+    static constexpr double Width = 1920, Height = 1080;
+    std::unique_ptr<ZDPortfolio> portfolio = std::make_unique<ZDPortfolio>();
+    std::vector<std::shared_ptr<Graphic>> all;
+    fnd::UndoManager undo;
+    std::unique_ptr<DravelViewModel> viewModel = std::make_unique<DravelViewModel>();
+    std::unique_ptr<kit::Window> window;
+    GraphicView* view = nullptr;
+
+    Shown() {
+        portfolio->setUndoManager(&undo);
+        portfolio->disallowNotifications();
+        auto m = portfolio->addModelAtIndex(0, nullptr);
+        for (int r = 0; r < 90; ++r)
+            for (int c = 0; c < 100; ++c) {
+                auto g = ShapedGraphic::graphicWithShapeName((r + c) % 3 ? "Rectangle" : "Circle",
+                                                             {40 + c * 30.0, 40 + r * 30.0, 26, 22});
+                g->setTextContents(std::to_string(r * 100 + c), nullptr);
+                all.push_back(std::move(g));
+            }
+        for (int i = 0; i < 1000; ++i)
+            all.push_back(LineGraphic::lineWithPoints({all[std::size_t(i * 9)]->center(), all[std::size_t(i * 9 + 1)]->center()}));
+        m->layers()[0]->addGraphics(all, nullptr);
+        m->setCanvasSizeIsMeasuredInPages(false, nullptr);
+        m->setCanvasSize({80 + 100 * 30.0, 80 + 90 * 30.0}, nullptr);
+        portfolio->allowNotifications();
+        window = std::make_unique<kit::Window>(draw::Rect(0, 0, Width, Height));
+        view = bench::showCanvas(*window, {Width, Height}, *viewModel, portfolio->models()[0]);
+        window->makeFirstResponder(view);
+        selectAll();
+    }
+    void serveAndDisplay() {
+        kit::Application::shared().processEvents();
+        window->displayIfNeeded();
+    }
+    void selectAll() {
+        view->selection()->clearAndSelectGraphics(all);
+        serveAndDisplay();
+    }
+    void mouse(kit::EventType type, draw::Point at) {
+        kit::Application::shared().postEvent(kit::Event::mouse(type, at, window.get(), 0, 1));
+    }
+    // A free drag of everything from the middle of a shape.
+    void drag() {
+        const draw::Point from = view->convertPointToView(all[1505]->center(), nullptr);
+        mouse(kit::EventType::LeftMouseDown, from);
+        for (int i = 1; i <= 4; ++i)
+            mouse(kit::EventType::LeftMouseDragged, {from.x + 13.5 * i / 4, from.y + 9.5 * i / 4});
+        mouse(kit::EventType::LeftMouseUp, {from.x + 13.5, from.y + 9.5});
+        serveAndDisplay();
+    }
+    void remove() {
+        undo.beginUndoGrouping();
+        view->deleteSelection(nullptr);
+        undo.endUndoGrouping();
+        serveAndDisplay();
+    }
+    double x() const { return all.front()->frame().x(); }
+};
+
+Shown& shown() {
+    static Shown s;
+    return s;
+}
+
+// The undo of a change (made and shown outside the timing), served and
+// displayed; the kept canvas on (1) or off (0). The first iteration's window
+// is compared with a fresh drawing (within 16 levels, as the other canvas
+// benchmarks: the graphics are laid down from their own kept pictures either
+// way) and the run fails when it differs, when the undo did not put the
+// graphics back, or when the kept canvas was not laid down in the pass of
+// every undo (on) or was in any (off).
+void undoShown(benchmark::State& state, void (Shown::*change)()) {
+    Shown& s = shown();
+    const bool keep = state.range(0) != 0;
+    restorepicture::Kept::setEnabled(keep);
+    s.view->setNeedsDisplay(true);
+    s.serveAndDisplay();
+    const double home = s.x();
+    bool checked = false;
+    const std::size_t laidBefore = restorepicture::Kept::laidDown();
+    std::size_t undos = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        (s.*change)();
+        state.ResumeTiming();
+        s.undo.undo();
+        s.serveAndDisplay();
+        state.PauseTiming();
+        ++undos;
+        if (s.x() != home) state.SkipWithError("the undo did not put the graphics back");
+        if (!checked) {
+            checked = true;
+            if (const int d = kit::testing::planePixelsDifferingFromFreshDrawing(*s.window, false, 16); d != 0) {
+                std::fprintf(stderr, "window differs from a fresh drawing by more than 16 levels in %d pixels\n", d);
+                state.SkipWithError("the window is not what a fresh drawing draws");
+            }
+        }
+        s.undo.removeAllActions();
+        s.selectAll();
+        state.ResumeTiming();
+    }
+    const std::size_t laid = restorepicture::Kept::laidDown() - laidBefore;
+    if (laid != (keep ? undos : 0)) {
+        std::fprintf(stderr, "the kept canvas was laid down %zu times in %zu undos\n", laid, undos);
+        state.SkipWithError("the kept canvas was not laid down as asked");
+    }
+    restorepicture::Kept::setEnabled(true);
+}
+
+void BM_DragUndoShown(benchmark::State& state) { undoShown(state, &Shown::drag); }
+void BM_DeleteUndoShown(benchmark::State& state) { undoShown(state, &Shown::remove); }
+
 BENCHMARK(BM_UniteCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_FoldedPathUnion)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_AlignAndSpread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
@@ -308,24 +445,41 @@ BENCHMARK(BM_Duplicate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 BENCHMARK(BM_DuplicateTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_DuplicateUndo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SelectionWalk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+BENCHMARK(BM_DragUndoShown)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_DeleteUndoShown)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::useOffscreenPlatform();
+    kit::Application::shared();
+    fnd::RunLoop::main().setClock(std::make_shared<fnd::ManualClock>(1000.0));
     installCanvasCommands();
     auto medians = bench::runBenchmarks(argc, argv, 5, [] {
         std::printf("unite: %d circles; align and spread: %d selected shapes\n", kCircles, kShapes);
-    });
+    }, bench::MedianNames::Full);
+    auto median = [&](const std::string& prefix) {
+        for (const auto& [name, value] : medians)
+            if (name.rfind(prefix + "/", 0) == 0 || name == prefix) return value;
+        return 0.0;
+    };
     std::printf("\nundo steps made: unite %zu, align and spread %zu (one per command); copies a Duplicate made: %zu\n",
                 unitedSteps, alignedSteps, duplicated);
     auto ratio = [&](const char* a, const char* b, const char* target) {
-        auto x = medians.find(a), y = medians.find(b);
-        if (x != medians.end() && y != medians.end() && y->second > 0)
-            std::printf("median %s %.2f ms, %s %.2f ms, ratio %.2f (target: within %s)\n", a, x->second, b, y->second,
-                        x->second / y->second, target);
+        const double x = median(a), y = median(b);
+        if (x > 0 && y > 0)
+            std::printf("median %s %.2f ms, %s %.2f ms, ratio %.2f (target: within %s)\n", a, x, b, y, x / y, target);
     };
     ratio("BM_UniteCommand", "BM_FoldedPathUnion", "1.3");
     ratio("BM_AlignAndSpread", "BM_BareMoves", "1.5");
     ratio("BM_ToolbarValidation", "BM_SelectionWalk", "0.1: a turn that changed nothing walks no selection");
+    auto kept = [&](const char* name) {
+        const std::string n = name;
+        const double x = median(n + "/1"), y = median(n + "/0");
+        if (x > 0 && y > 0)
+            std::printf("median %s %.1f ms with the kept canvas, %.1f ms drawn; ratio %.2f\n", name, x, y, x / y);
+    };
+    kept("BM_DragUndoShown");
+    kept("BM_DeleteUndoShown");
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewDirectEditing.h"
+#include "canvas/GraphicViewRestorePicture.h"
 #include "canvas/GraphicViewDragging.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "canvas/GraphTextView.h"
@@ -552,8 +553,10 @@ void GraphicView::deleteSelection(kit::Object*) {
     if (doomed.empty()) return;
     endEditing();
     fnd::UndoManager* um = undoManager();
+    const std::shared_ptr<restorepicture::Link> shownBefore = restorepicture::Kept::keepBeforeChange(*this, um);
     // The group opens before the deselection, so undo brings the selection back.
     if (um) um->beginUndoGrouping();
+    restorepicture::Kept::registerBefore(*this, um, shownBefore);
     sel->beginSelectionChange();
     // In one pass: one by one, each search of the selection makes a large delete quadratic.
     sel->deselectGraphics(leaving);
@@ -561,6 +564,7 @@ void GraphicView::deleteSelection(kit::Object*) {
     sel->endSelectionChange();
     if (um) {
         um->setActionName(fnd::localizedString("Delete", "UndoStrings"));
+        restorepicture::Kept::registerAfter(*this, um, shownBefore);
         um->endUndoGrouping();
     }
 }

@@ -44,6 +44,9 @@ class GraphicViewDragging;
 namespace canvasdraw {
 struct WindowPass;
 }
+namespace restorepicture {
+class Kept;
+}
 namespace nudgepicture {
 class Picture;
 }
@@ -947,6 +950,12 @@ private:
         void operator()(nudgepicture::Picture* picture) const;
     };
     std::unique_ptr<nudgepicture::Picture, NudgePictureDeleter> nudgePicture_;
+    // The canvas kept for the undo of a change of many graphics (GraphicViewRestorePicture.cpp).
+    friend class restorepicture::Kept;
+    struct RestorePictureDeleter {
+        void operator()(restorepicture::Kept* kept) const;
+    };
+    std::unique_ptr<restorepicture::Kept, RestorePictureDeleter> restorePicture_;
     // Pictures of single graphics kept between passes (GraphicViewGraphicPictures.cpp);
     // while a pass may draw from them, picturesInPass_ names them.
     friend class graphicpictures::Pictures;

@@ -20,6 +20,7 @@
 #include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/GraphicViewGraphicPictures.h"
 #include "canvas/GraphicViewNudgePicture.h"
+#include "canvas/GraphicViewRestorePicture.h"
 #include "canvas/GraphicViewKnobImages.h"
 #include "draw/Context.h"
 #include "foundation/UserDefaults.h"
@@ -401,6 +402,7 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     };
     cairo_region_t* rest = nullptr;
     bool slid = false;
+    bool laid = false;  // the canvas kept before a change, brought back by its undo
     if (picture) {
         picture->beginPass(*target, visibleRect(), highlights);
         if (canSlide()) {
@@ -416,8 +418,9 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
                 slid = true;
             }
         }
+        if (!slid) laid = restorepicture::Kept::layDown(*this, *target, *picture, highlights, stillMarks);
     }
-    if (!slid) {
+    if (!slid && !laid) {
         drawBackgroundInRect(dirty, context);
         drawGrid(false, dirty, context);
         drawModel(*m, dirty, context, props);
@@ -444,7 +447,9 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     // A slide of the whole pass gave the front and the highlights on top.
     const bool wholeFront = picture && picture->holdsFront();
     if (picture && !wholeFront) picture->endPass(*target, slid);
-    if (wholeFront && !slid && cairo_region_num_rectangles(target->needed) > 1) {
+    if (laid && wholeFront) {
+        // The kept canvas holds the front and the highlights on top.
+    } else if (wholeFront && !slid && !laid && cairo_region_num_rectangles(target->needed) > 1) {
         // Kept to be slid: drawn as a pass over each rectangle alone would.
         // A highlight's picture holds it as stroked unclipped, and is laid
         // within each rectangle's clip in turn.
@@ -460,7 +465,7 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
         else drawSelectionHighlights(dirty, context, props);
     }
     if (wholeFront) picture->endPass(*target, slid);
-    if (picturesInPass_) picturesInPass_->endPass(draw::containsRect(dirty, visibleRect()));
+    if (picturesInPass_) picturesInPass_->endPass(!laid && draw::containsRect(dirty, visibleRect()));
     picturesInPass_ = nullptr;
 }
 

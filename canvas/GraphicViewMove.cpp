@@ -24,6 +24,7 @@
 #include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/GraphicViewDragging.h"
 #include "canvas/GraphicViewInteraction.h"
+#include "canvas/GraphicViewRestorePicture.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
@@ -253,6 +254,7 @@ void GraphicViewDirectEditing::moveSelectedGraphicsWithCurrentEvent(const kit::E
     if (!curveText && !lineLabelAtStart) showMoveTip(startDisplayPosition, true, true);
 
     // One undo step for the whole move, changes recorded once at the end.
+    const std::shared_ptr<restorepicture::Link> shownBefore = restorepicture::Kept::keepBeforeChange(view_, undo);
     if (undo) undo->beginUndoGrouping();
     if (portfolio) portfolio->setIsAccumulatingGraphicChanges(true);
     // Artboards carry the unlocked graphics lying on them; Control leaves
@@ -529,6 +531,7 @@ void GraphicViewDirectEditing::moveSelectedGraphicsWithCurrentEvent(const kit::E
         slid.insert(slid.end(), base.begin(), base.end());
         registerMoveSlideEnd(undo, slid, {-totalMove.x, -totalMove.y});
     }
+    if (moved && !abandoned) restorepicture::Kept::registerBefore(view_, undo, shownBefore);
     UndoableModelManipulationController::endChangeWithAppropriateUndoManager(prepared);
     if (!slid.empty()) registerMoveSlideStart(undo, slid, {-totalMove.x, -totalMove.y});
     if (portfolio) portfolio->setIsAccumulatingGraphicChanges(false);
@@ -571,6 +574,8 @@ void GraphicViewDirectEditing::moveSelectedGraphicsWithCurrentEvent(const kit::E
         registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);
         undo->setActionName(fnd::localizedString("Move", "UndoStrings", nullptr, "Move"));
     }
+    if (moved && !abandoned) restorepicture::Kept::registerAfter(view_, undo, shownBefore);
+    else restorepicture::Kept::forget(view_, shownBefore);
     if (undo) undo->endUndoGrouping();
     view_.setNeedsDisplay(true);
     if (moved && !abandoned && fnd::UserDefaults::standardUserDefaults().boolForKey("ScrollGraphicToVisibleAfterMove"))

@@ -431,6 +431,68 @@ void Picture::setSlide(draw::Point d, bool held) {
     pending_ = true;
 }
 
+cairo_surface_t* Picture::copyOfShown(const std::vector<Graphic*>& meetingVisible, const ZDSelection& selection) const {
+    if (!pixels_ || !valid_ || !shown_ || cairo_region_is_empty(shown_) || approximate_ || pending_ ||
+        error_ != draw::Point{0, 0})
+        return nullptr;
+    cairo_region_t* missing = cairo_region_copy(shown_);
+    cairo_region_subtract(missing, valid_);
+    const bool whole = cairo_region_is_empty(missing);
+    cairo_region_destroy(missing);
+    if (!whole) return nullptr;
+    for (const auto& [key, d] : drawn_) {
+        auto g = d.graphic.lock();
+        if (!g || g.get() != key || !g->layer() || g->drawingChangeCount() != d.count ||
+            selection.graphicIsSelected(key) != d.selected)
+            return nullptr;
+    }
+    for (const Graphic* g : meetingVisible)
+        if (!drawn_.count(g)) return nullptr;
+    cairo_surface_flush(pixels_);
+    cairo_surface_t* copy = cairo_image_surface_create(format_, width_, height_);
+    if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(copy);
+        return nullptr;
+    }
+    cairo_surface_set_device_scale(copy, scaleX_, scaleY_);
+    cairo_t* cr = cairo_create(copy);
+    canvasdraw::clipToRegion(cr, shown_, scaleX_, scaleY_);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, pixels_, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(copy);
+    return copy;
+}
+
+void Picture::holdShown(cairo_surface_t* pixels, const cairo_region_t* region) {
+    if (!pixels_ || !recording_ || !pixels || !region) return;
+    cairo_region_t* held = cairo_region_copy(region);
+    cairo_region_intersect(held, shown_);
+    cairo_t* cr = cairo_create(pixels_);
+    canvasdraw::clipToRegion(cr, held, scaleX_, scaleY_);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, pixels, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(pixels_);
+    cairo_region_union(valid_, held);
+    cairo_region_destroy(held);
+    // What it holds of the graphics is named afresh.
+    drawn_.clear();
+}
+
+canvasdraw::WindowPass Picture::drawnWith() const {
+    canvasdraw::WindowPass p;
+    p.format = format_;
+    p.width = width_;
+    p.height = height_;
+    p.scaleX = scaleX_;
+    p.scaleY = scaleY_;
+    p.matrix = matrix_;
+    return p;
+}
+
 void Picture::clearSlide() {
     prepared_.clear();
     moving_.clear();

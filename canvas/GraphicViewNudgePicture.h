@@ -150,6 +150,24 @@ public:
     // The passes of every view that slid a picture so far (for tests and benchmarks).
     static std::size_t slidesMade();
 
+    // ---- the canvas as the window shows it
+    // A copy of the picture (owned by the caller), when it holds all the
+    // view showed in its last pass as the window shows it now: exact, every
+    // graphic it holds unchanged since drawn and selected as then, and each
+    // of meetingVisible (the graphics meeting what shows) among them. Null
+    // otherwise. The view has drawn everything it was asked to.
+    cairo_surface_t* copyOfShown(const std::vector<Graphic*>& meetingVisible, const ZDSelection& selection) const;
+    // What the picture's pixels were drawn with: the last pass's target
+    // (without its surface) and highlights, and the device pixels it showed.
+    canvasdraw::WindowPass drawnWith() const;
+    // In a pass that lays down pixels standing for all that shows (kept as
+    // the window showed the canvas it shows now): the picture holds them
+    // over region as well as what the pass draws, and the graphics it
+    // holds are those named after (noteDrawn) alone.
+    void holdShown(cairo_surface_t* pixels, const cairo_region_t* region);
+    const HighlightState& highlights() const { return highlights_; }
+    const cairo_region_t* shownRegion() const { return shown_; }
+
 private:
     struct Drawn {
         std::weak_ptr<Graphic> graphic;
