@@ -479,7 +479,7 @@ void ZDAbstractDocument::makeWindowControllers() {
 namespace {
 // Fewer texts than this are laid out when drawn, as always.
 constexpr std::size_t kTextsWorthLayingOutAhead = 500;
-constexpr unsigned kMostLayoutWorkers = 4;
+constexpr unsigned kMostLayoutWorkers = 8;  // the main thread goes on with the window
 }  // namespace
 
 void ZDAbstractDocument::layOutShownTextsAhead() {
@@ -496,7 +496,7 @@ void ZDAbstractDocument::layOutShownTextsAhead() {
     std::vector<std::shared_ptr<Graphic>> graphics;
     for (const auto& g : model->graphics())
         if (g && draw::intersectsRect(g->drawingBounds(), shown)) graphics.push_back(g);
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostLayoutWorkers);
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, kMostLayoutWorkers + 1) - 1;
     auto ahead = std::make_shared<TextAreaLayoutsAhead>(graphics, threads, kTextsWorthLayingOutAhead);
     if (ahead->textCount() == 0) return;
     layoutsAhead_ = ahead;
