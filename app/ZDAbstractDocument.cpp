@@ -6,14 +6,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDImportFilter.h"
 #include "DravelShapes/ZDModel.h"
+#include "DravelShapes/TextAreaLayoutsAhead.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "AppleScript/javascript/ZDScriptApproval.h"
 #include "ZorvBase/ZBAssertions.h"
@@ -26,10 +29,12 @@
 #include "foundation/FileTypes.h"
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
 #include "kit/DocumentController.h"
+#include "kit/Screen.h"
 #include "control.subproj/core/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
 #include "kit/Storyboard.h"
@@ -467,7 +472,38 @@ void ZDAbstractDocument::noteReadOnlyChanged() {
 
 void ZDAbstractDocument::makeWindowControllers() {
     if (!windowControllers().empty()) return;
+    layOutShownTextsAhead();
     makeNewWindowController();
+}
+
+namespace {
+// Fewer texts than this are laid out when drawn, as always.
+constexpr std::size_t kTextsWorthLayingOutAhead = 500;
+constexpr unsigned kMostLayoutWorkers = 8;  // the main thread goes on with the window
+}  // namespace
+
+void ZDAbstractDocument::layOutShownTextsAhead() {
+    // An import spread out before its windows show lays its texts out anew.
+    if (layoutsAhead_ || shouldScrambleAndLayout() || !portfolio() || portfolio()->models().empty()) return;
+    const ZDPortfolio& contents = *portfolio();
+    ZDModel* model = contents.models().front().get();
+    for (const auto& m : contents.models())
+        if (m.get() == contents.activeModel()) model = m.get();
+    // The window opens on the canvas's top left: the graphics within a
+    // screen's size of it, at actual size, are those its first pass draws.
+    draw::Rect shown = model->finiteCanvasRect();
+    shown.size = kit::Screen::mainScreenVisibleFrame().size;
+    std::vector<std::shared_ptr<Graphic>> graphics;
+    for (const auto& g : model->graphics())
+        if (g && draw::intersectsRect(g->drawingBounds(), shown)) graphics.push_back(g);
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, kMostLayoutWorkers + 1) - 1;
+    auto ahead = std::make_shared<TextAreaLayoutsAhead>(graphics, threads, kTextsWorthLayingOutAhead);
+    if (ahead->textCount() == 0) return;
+    layoutsAhead_ = ahead;
+    // The layouts go to their texts as the first display pass begins.
+    fnd::RunLoop::main().performBeforeNextDisplay([weak = std::weak_ptr<TextAreaLayoutsAhead>(ahead)] {
+        if (auto layouts = weak.lock()) layouts->finish();
+    });
 }
 
 kit::WindowController* ZDAbstractDocument::makeNewWindowController() {

@@ -41,6 +41,7 @@ class ZDImportFilter;
 class ZDModel;
 class ZDResourceSaveSheet;
 class ZDPortfolio;
+class TextAreaLayoutsAhead;
 
 // Errors of the document layer.
 inline constexpr const char* DravelErrorDomain = "DravelErrorDomain";
@@ -296,4 +297,7 @@ private:
     std::vector<ZDModel*> printingCanvases_;
     kit::PrintInfo printInfo_;
     fnd::Status lastPrintStatus_;
+    // The texts the first window shows, laid out on workers while it is made.
+    std::shared_ptr<TextAreaLayoutsAhead> layoutsAhead_;
+    void layOutShownTextsAhead();
 };

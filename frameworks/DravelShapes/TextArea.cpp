@@ -600,6 +600,27 @@ double widestWordOfParagraphs(const draw::TextLayout& probe, const draw::Attribu
     return widest;
 }
 
+// The width of the widest word of text when it is wider than base (else a
+// width no wider than base), measured unbroken: words met before on this
+// thread need no measuring again; only the paragraphs with words not met are
+// laid out (a paragraph is laid out as it would be alone), or the whole text.
+double widestWordBeyond(const draw::AttributedString& text, double base) {
+    double word = 0;
+    draw::Range unmet;
+    if (rememberedWidestWord(text, base, word, unmet)) return word;
+    if (const draw::Range part = paragraphsOf(text, unmet); part.length < text.length()) {
+        const draw::AttributedString paragraphs = text.substring(part);
+        return std::max(word, widestWordOfParagraphs(draw::TextLayout::borrowing(paragraphs), text, part.location));
+    }
+    return widestWordOfParagraphs(draw::TextLayout::borrowing(text), text, 0);
+}
+
+// The width wrapped text is laid out at when its widest word (widestWordBeyond) is word.
+double widthForWord(double base, double word, double room) {
+    // Whole points, so that rounding in the layout never breaks the word again.
+    return word > base ? std::max(base, std::min(std::ceil(word), room)) : base;
+}
+
 }  // namespace
 
 void TextArea::forgetMeasuredWords() { MeasuredWords::forThisThread().forget(); }
@@ -830,32 +851,23 @@ const draw::TextLayout& TextArea::layout() const {
     if (graphic_ && std::isfinite(base) && mayHoldWordWiderThan(text, base)) {
         // Words are measured unbroken first: laying out text whose words
         // break costs about twice as much as laying it out where they fit.
-        // Words met before need no measuring again.
-        double word = 0;
-        draw::Range unmet;
-        if (rememberedWidestWord(text, base, word, unmet)) {
-            if (word > base) longestWord_ = word;  // the widest: no word left out is wider than base
-        } else if (const draw::Range part = paragraphsOf(text, unmet); part.length < text.length()) {
-            // Only the paragraphs with words not met are measured: a
-            // paragraph is laid out as it would be alone.
-            const draw::AttributedString paragraphs = text.substring(part);
-            word = std::max(word, widestWordOfParagraphs(draw::TextLayout::borrowing(paragraphs), text, part.location));
-            if (word > base) longestWord_ = word;
-        } else {
-            draw::TextLayout probe = draw::TextLayout::borrowing(text);
-            word = longestWordWidth(probe, true);
-        }
+        const double word = widestWordBeyond(text, base);
         double width = base;
         if (word > base) {
+            longestWord_ = word;  // the widest: no word left out is wider than base
             layoutBrokeWord_ = true;
-            // Whole points, so that rounding in the layout never breaks the word again.
-            width = std::max(base, std::min(std::ceil(word), roomAcross(c) / textScaleOf(graphic_)));
+            width = widthForWord(base, word, roomAcross(c) / textScaleOf(graphic_));
         }
         layout_ = std::make_shared<draw::TextLayout>(draw::TextLayout::borrowing(text, width));
         tellIndexOfLayout(graphic_);
         return *layout_;
     }
-    layout_ = std::make_shared<draw::TextLayout>(draw::TextLayout::borrowing(text, base));
+    settleLayout(c, base, std::make_shared<draw::TextLayout>(draw::TextLayout::borrowing(text, base)));
+    return *layout_;
+}
+
+void TextArea::settleLayout(const draw::Rect& c, double base, std::shared_ptr<draw::TextLayout> layout) const {
+    layout_ = std::move(layout);
     if (graphic_ && std::isfinite(base) && breaksInsideWord(*layout_)) {
         layoutBrokeWord_ = true;
         double room = roomAcross(c) / textScaleOf(graphic_);
@@ -864,7 +876,57 @@ const draw::TextLayout& TextArea::layout() const {
         if (widened > base) layout_->setWidth(widened);
     }
     tellIndexOfLayout(graphic_);
-    return *layout_;
+}
+
+TextArea::LayoutRequest TextArea::layoutRequest() const {
+    if (graphic_) graphic_->assertOnDocumentThread();
+    if (layout_ || session_ || contents_.empty() || holdsTags()) return {};
+    const draw::Rect c = textContainerRect();
+    LayoutRequest request;
+    request.width = baseWrapWidth(c);
+    if (graphic_ && std::isfinite(request.width) && mayHoldWordWiderThan(contents_, request.width))
+        request.room = roomAcross(c) / textScaleOf(graphic_);
+    request.text = std::make_shared<const draw::AttributedString>(contents_);
+    return request;
+}
+
+TextArea::LaidOut TextArea::layOut(const LayoutRequest& request) {
+    LaidOut out;
+    double width = request.width;
+    if (request.room >= 0) {
+        out.widestWord = widestWordBeyond(*request.text, request.width);
+        width = widthForWord(request.width, out.widestWord, request.room);
+    }
+    out.layout = std::make_shared<draw::TextLayout>(request.text, width);
+    (void)out.layout->lines();
+    return out;
+}
+
+bool TextArea::takeLayoutMadeFor(const LayoutRequest& request, LaidOut laidOut) {
+    if (graphic_) graphic_->assertOnDocumentThread();
+    std::shared_ptr<draw::TextLayout>& made = laidOut.layout;
+    if (!made || !request.text || layout_ || session_ || contents_.empty() || holdsTags()) return false;
+    const draw::Rect c = textContainerRect();
+    const double base = baseWrapWidth(c);
+    // The same text and width decide alike (whether a word may not fit, how
+    // wide the widest is); the room the graphic has must be the same too.
+    if (base != request.width || !(made->attributedString() == contents_)) return false;
+    const bool wide = request.room >= 0;
+    const bool broke = wide && laidOut.widestWord > base;
+    if (broke && made->width() != widthForWord(base, laidOut.widestWord, roomAcross(c) / textScaleOf(graphic_)))
+        return false;
+    made->rebindEqualText(contents_);
+    layoutText_.reset();
+    layoutWidth_ = base;
+    layoutBrokeWord_ = broke;
+    if (!wide) {
+        settleLayout(c, base, std::move(made));
+        return true;
+    }
+    if (broke) longestWord_ = laidOut.widestWord;
+    layout_ = std::move(made);
+    tellIndexOfLayout(graphic_);
+    return true;
 }
 
 bool TextArea::fitsLayoutOf(const TextArea& other, const draw::AttributedString& text, double base) const {

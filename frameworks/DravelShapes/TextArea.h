@@ -134,6 +134,26 @@ public:
     // graphic, made on this thread): both keep it, and a later change of
     // either text lays that one out again without touching the other.
     bool shareLayoutOf(TextArea& other);
+    // What layout() would lay out now, for laying it out on another thread:
+    // given when the area has no layout, a text without tags and no editing
+    // session (a copy of the area's text); no text otherwise.
+    struct LayoutRequest {
+        std::shared_ptr<const draw::AttributedString> text;
+        double width = 0;  // the container's, in layout units
+        double room = -1;  // when a word may not fit: how wide the text may grow
+    };
+    LayoutRequest layoutRequest() const;
+    struct LaidOut {
+        std::shared_ptr<draw::TextLayout> layout;
+        double widestWord = -1;  // measured when a word may not fit
+    };
+    // Lays a request's text out as layout() would, on any thread.
+    static LaidOut layOut(const LayoutRequest& request);
+    // Takes what layOut made of request as the layout layout() would make,
+    // when the area still has none and would still ask the same. The
+    // layout's font map belongs to this thread now
+    // (draw::FontMap::handOverToThisThread).
+    bool takeLayoutMadeFor(const LayoutRequest& request, LaidOut laidOut);
     // Forgets the layout (after the graphic's bounds or style changed).
     void invalidateLayout();
     // After a change that only moved the graphic: the layout and the room
@@ -237,6 +257,9 @@ private:
     void postTextDidChange();
     bool holdsTags() const;
     void forgetLayout() const;
+    // Makes layout the area's own, as laid out at base in container c (it
+    // is widened when a word breaks), and tells the canvas's index.
+    void settleLayout(const draw::Rect& c, double base, std::shared_ptr<draw::TextLayout> layout) const;
     // The natural width of the widest word of the layout's text, in layout units.
     // unbroken: the layout holds each word on one line (its widths are
     // remembered for later texts).

@@ -557,6 +557,29 @@ PangoContext* measuringPangoContext() {
     return holder.context;
 }
 
+namespace {
+// The contexts of the font maps handed over to this thread, each with a
+// reference. Never freed: layouts may outlive the thread's end.
+thread_local std::vector<PangoContext*>* handedOver = nullptr;
+}  // namespace
+
+void adoptMeasuringPangoContext(PangoContext* context) {
+    if (!handedOver) handedOver = new std::vector<PangoContext*>;
+    // Maps no layout uses any more (only this list holds their context) go.
+    std::erase_if(*handedOver, [](PangoContext* c) {
+        if (g_atomic_int_get(&G_OBJECT(c)->ref_count) != 1) return false;
+        g_object_unref(c);
+        return true;
+    });
+    handedOver->push_back(static_cast<PangoContext*>(g_object_ref(context)));
+}
+
+bool isMeasuringPangoContextHere(const PangoContext* context) {
+    if (context == measuringPangoContext()) return true;
+    if (usedContext || !handedOver) return false;
+    return std::find(handedOver->begin(), handedOver->end(), context) != handedOver->end();
+}
+
 // --- Kept fonts -------------------------------------------------------------
 
 namespace {

@@ -23,6 +23,11 @@ FontMap::~FontMap() {
     g_object_unref(impl_->map);
 }
 
+void FontMap::handOverToThisThread(std::unique_ptr<FontMap> map) {
+    if (!map) return;
+    adoptMeasuringPangoContext(map->impl_->context);
+}
+
 FontMap::Use::Use(FontMap& map) : previous_(exchangeMeasuringPangoContext(map.impl_->context)) {}
 
 FontMap::Use::~Use() { exchangeMeasuringPangoContext(static_cast<PangoContext*>(previous_)); }

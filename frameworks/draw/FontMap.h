@@ -30,6 +30,13 @@ public:
         void* previous_;
     };
 
+    // Gives map, with every text laid out with it, to the calling thread for
+    // good. The thread that laid texts out with it must be done with the map
+    // and with those layouts (ended or joined): from then on this thread uses
+    // them as its own, while no other FontMap is in use on it. The map lives
+    // as long as layouts made with it do.
+    static void handOverToThisThread(std::unique_ptr<FontMap> map);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -32,6 +32,14 @@ PangoContext* measuringPangoContext();
 // answers on this thread; answers the previous one (FontMap::Use).
 PangoContext* exchangeMeasuringPangoContext(PangoContext* context);
 
+// Takes the context of a font map handed over to this thread (a reference
+// held: FontMap::handOverToThisThread).
+void adoptMeasuringPangoContext(PangoContext* context);
+// Whether text laid out with context may be used here as it stands: it is
+// the one measuringPangoContext answers, or one handed over to this thread
+// while no FontMap is in use on it.
+bool isMeasuringPangoContextHere(const PangoContext* context);
+
 // Applies those settings to a context.
 void configureUnhintedContext(PangoContext* context);
 

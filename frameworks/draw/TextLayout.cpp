@@ -187,11 +187,12 @@ struct TextLayout::Impl {
 
     // The lines hold pango objects of the font map they were laid out with,
     // which only one thread may use at a time: a layout used where another
-    // map is in use (handed to another thread, or out of a drawing's own
-    // map) is a fault. It is recorded, and the text is laid out again with
-    // the map in use here, so that this thread draws with fonts of its own.
+    // map is in use (handed to another thread without its map, or out of a
+    // drawing's own map) is a fault. It is recorded, and the text is laid
+    // out again with the map in use here, so that this thread draws with
+    // fonts of its own.
     void ensure() {
-        if (valid && context != measuringPangoContext()) {
+        if (valid && !isMeasuringPangoContextHere(context)) {
             if (!crossingRecorded) {
                 crossingRecorded = true;
                 fnd::recordBacktrace("a text layout was used with a font map other than the one it was laid out with");

@@ -200,6 +200,65 @@ TEST(TextThreads, LayoutsHandedToAnotherThreadAreDrawnThere) {
     EXPECT_EQ(fnd::backtraceRecordCount(), faults + kHanded);
 }
 
+// Workers lay texts out, each with a font map of its own, and end; their
+// maps are handed over to this thread with the layouts: each is used here as
+// laid out (nothing recorded, not laid out again), pictures and lines as if
+// laid out here; under another map in use it is laid out again there.
+TEST(TextThreads, LayoutsHandedOverWithTheirFontMapsAreUsedAsLaidOut) {
+    const Reference ref;
+    constexpr int kWorkers = 3;
+    std::vector<std::vector<std::unique_ptr<TextLayout>>> made(kWorkers);
+    std::vector<std::unique_ptr<FontMap>> maps(kWorkers);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kWorkers; ++t)
+        workers.emplace_back([&, t] {
+            auto map = std::make_unique<FontMap>();
+            {
+                FontMap::Use use(*map);
+                for (int n = t; n < kTexts; n += kWorkers) {
+                    made[t].push_back(std::make_unique<TextLayout>(sample(n), kWidth));
+                    (void)made[t].back()->lineCount();
+                }
+            }
+            maps[t] = std::move(map);
+        });
+    for (auto& w : workers) w.join();
+    for (auto& m : maps) FontMap::handOverToThisThread(std::move(m));
+    const std::size_t faults = fnd::backtraceRecordCount();
+    int wrong = 0;
+    for (int t = 0; t < kWorkers; ++t)
+        for (std::size_t i = 0; i < made[t].size(); ++i) {
+            const int n = t + static_cast<int>(i) * kWorkers;
+            const TextLayout& layout = *made[t][i];
+            if (layout.lineCount() != ref.lineCounts[n] || picture(layout) != ref.pictures[n]) ++wrong;
+            const TextLayout here(sample(n), kWidth);
+            for (std::size_t l = 0; l < here.lineCount() && l < layout.lineCount(); ++l)
+                if (!(here.lines()[l].range == layout.lines()[l].range) || here.lines()[l].rect != layout.lines()[l].rect)
+                    ++wrong;
+            if (layout.caretRect(5) != here.caretRect(5)) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(fnd::backtraceRecordCount(), faults) << "no handed-over layout was laid out again";
+    {
+        FontMap other;
+        FontMap::Use use(other);
+        EXPECT_EQ(picture(*made[0][0]), ref.pictures[0]);
+    }
+    EXPECT_EQ(fnd::backtraceRecordCount(), faults + 1) << "used under another map, the layout is laid out again";
+    // The maps go with their last layouts; maps handed over later are used alike.
+    made.clear();
+    auto later = std::make_unique<FontMap>();
+    std::unique_ptr<TextLayout> layout;
+    std::thread([&] {
+        FontMap::Use use(*later);
+        layout = std::make_unique<TextLayout>(sample(1), kWidth);
+        (void)layout->lineCount();
+    }).join();
+    FontMap::handOverToThisThread(std::move(later));
+    EXPECT_EQ(picture(*layout), ref.pictures[1]);
+    EXPECT_EQ(fnd::backtraceRecordCount(), faults + 1);
+}
+
 // Threads that take up and let go of the same fonts at once, as the canvas,
 // its thumbnails and exports do: cairo keeps one font for each face, size and
 // transformation, shared by every thread, so the font one thread lets go of

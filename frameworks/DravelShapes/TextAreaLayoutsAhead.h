@@ -1,0 +1,59 @@
+#pragma once
+// TextAreaLayoutsAhead: the texts of many graphics laid out on worker
+// threads before they are first drawn (a large drawing's visible texts
+// while its window is being made).
+//
+// The graphics and their text areas stay with the thread that owns them:
+// each worker lays out copies of the texts with a font map of its own and
+// touches nothing else. finish() waits for every worker to end, hands their
+// font maps over to the calling thread, and gives each area the layout made
+// for it when the area still has none and its text and width are still
+// those it was made of; the rest are laid out as before, when first used.
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "DravelShapes/TextArea.h"
+#include "draw/FontMap.h"
+#include "draw/TextLayout.h"
+
+class Graphic;
+
+class TextAreaLayoutsAhead {
+public:
+    // On the graphics' thread: starts laying out the texts of graphics (and
+    // of the graphics in their groups) that have no layout yet, on at most
+    // threads workers; none when there are fewer than minimumTexts texts.
+    TextAreaLayoutsAhead(const std::vector<std::shared_ptr<Graphic>>& graphics, unsigned threads,
+                         std::size_t minimumTexts = 0);
+    // Waits for the workers; the areas not given their layouts by finish
+    // lay their texts out when first used.
+    ~TextAreaLayoutsAhead();
+    TextAreaLayoutsAhead(const TextAreaLayoutsAhead&) = delete;
+    TextAreaLayoutsAhead& operator=(const TextAreaLayoutsAhead&) = delete;
+
+    // How many texts the workers lay out.
+    std::size_t textCount() const { return jobs_.size(); }
+    // On the graphics' thread: waits for the workers and gives the areas
+    // their layouts. Answers how many areas took one.
+    std::size_t finish();
+
+private:
+    struct Job {
+        std::shared_ptr<Graphic> graphic;  // its area is asked again at the end
+        TextArea::LayoutRequest request;
+        TextArea::LaidOut made;
+    };
+    void collect(const std::shared_ptr<Graphic>& graphic);
+    void work(std::size_t worker);
+    void joinWorkers();
+
+    std::vector<Job> jobs_;
+    std::vector<std::unique_ptr<draw::FontMap>> maps_;
+    std::vector<std::thread> workers_;
+    std::atomic<std::size_t> next_{0};
+    bool finished_ = false;
+};
