@@ -21,6 +21,9 @@
 //                               their picture)
 //   BM_CanvasDragAllStep/1, /0  the step with display of a drag of all
 //                               10,000 graphics (Select All), slid and drawn
+//   BM_CanvasDragAllStepNoDisplay  the same drag's step without the
+//                               window's display (the move of 10,000
+//                               graphics, their index, the selection group)
 //   BM_CanvasDragAllFirstStep/1, /0  from the press to the first step shown
 //                               of a drag of all 10,000 graphics (the
 //                               pictures the later steps slide made then),
@@ -291,6 +294,7 @@ void BM_CanvasDragAllStep(benchmark::State& state) {
     everything().drag(state, true);
     GraphicView::setSlidesMovingGraphics(true);
 }
+void BM_CanvasDragAllStepNoDisplay(benchmark::State& state) { everything().drag(state, false); }
 void BM_CanvasDragAllFirstStep(benchmark::State& state) {
     GraphicView::setSlidesMovingGraphics(state.range(0) != 0);
     CanvasDrag& d = everything();
@@ -345,6 +349,7 @@ BENCHMARK(BM_CanvasDragStepAttached)->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(BM_CanvasDragStepWholePasses)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 2);
 BENCHMARK(BM_CanvasDragStepDrawn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 2);
 BENCHMARK(BM_CanvasDragAllStep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 2);
+BENCHMARK(BM_CanvasDragAllStepNoDisplay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 2);
 BENCHMARK(BM_CanvasDragAllFirstStep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
 BENCHMARK(BM_CanvasDragFew)
     ->ArgsProduct({{4, 12, 24, 64}, {1, 0}})

@@ -879,8 +879,22 @@ private:
     // group at the first and once more before the next display, not at
     // each: undoing a large move outside a turn posts one per graphic.
     void refitVirtualGroupNowAndBeforeDisplay();
+    // The view and the overlay redrawn over the group's canvas rectangle r.
+    void invalidateVirtualGroupRect(const draw::Rect& r);
     bool virtualGroupRefitQueued_ = false;
     std::size_t virtualGroupRefits_ = 0;
+    // The canvas rectangle the last refit invalidated and what it was made
+    // from: asked again with nothing changed (a drag's step, where it was),
+    // the group is as that refit left it.
+    struct VirtualGroupFit {
+        bool valid = false;
+        unsigned long changeStamp = 0;
+        unsigned long groupChangeCount = 0;
+        const ZDModel* model = nullptr;
+        const Group* open = nullptr;
+        std::vector<const Graphic*> graphics;
+        draw::Rect rect;
+    } virtualGroupFit_;
     struct SelectedExtents {
         bool valid = false;
         unsigned long changeStamp = 0;  // ZDModel::changeStamp() when they were measured

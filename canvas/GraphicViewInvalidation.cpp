@@ -188,6 +188,15 @@ void GraphicView::invalidateVirtualGroup() {
     if (!window()) return;
     const auto groupable = groupableSelectedGraphics();
     if (groupable.empty()) return;
+    VirtualGroupFit& fit = virtualGroupFit_;
+    bool same = fit.valid && virtualGroup_ && fit.changeStamp == ZDModel::changeStamp() &&
+                fit.groupChangeCount == virtualGroup_->drawingChangeCount() && fit.model == graphModel() &&
+                fit.open == openGroup() && fit.graphics.size() == groupable.size();
+    for (std::size_t i = 0; same && i < groupable.size(); ++i) same = fit.graphics[i] == groupable[i].get();
+    if (same) {
+        invalidateVirtualGroupRect(fit.rect);
+        return;
+    }
     ++virtualGroupRefits_;
     if (!virtualGroup_) {
         virtualGroup_ = std::make_shared<Group>();
@@ -218,6 +227,18 @@ void GraphicView::invalidateVirtualGroup() {
     else
         for (const auto& g : groupable) r = draw::unionRect(r, draw::unionRect(g->frame(), g->invalidationBounds()));
     if (Group* open = openGroup()) r = draw::unionRect(r, open->invalidationBounds());
+    fit.valid = true;
+    fit.changeStamp = ZDModel::changeStamp();
+    fit.groupChangeCount = virtualGroup_->drawingChangeCount();
+    fit.model = graphModel();
+    fit.open = openGroup();
+    fit.graphics.resize(groupable.size());
+    for (std::size_t i = 0; i < groupable.size(); ++i) fit.graphics[i] = groupable[i].get();
+    fit.rect = r;
+    invalidateVirtualGroupRect(r);
+}
+
+void GraphicView::invalidateVirtualGroupRect(const draw::Rect& r) {
     draw::Rect w = convertRectToView(r, nullptr);
     w = draw::insetRect(w, -7, -7);
     w = {std::floor(w.x()), std::floor(w.y()), std::floor(w.width() + 1), std::floor(w.height() + 1)};

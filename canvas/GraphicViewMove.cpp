@@ -19,6 +19,7 @@
 #include "DravelShapes/ZDModelManipulation.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
+#include "DravelShapes/ZDSpatialIndex.h"
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewDirectEditing.h"
@@ -293,6 +294,17 @@ void GraphicViewDirectEditing::moveSelectedGraphicsWithCurrentEvent(const kit::E
     const draw::Rect fixedRect = m->boundsForGraphics(prepared);
     draw::Rect runningRect = fixedRect;
     if (efficient && portfolio) portfolio->disallowNotifications();
+    // The canvas's index moves the boxes of graphics that only translate by
+    // the step's offset, and places them exactly once the drag ends.
+    struct TranslatingIndex {
+        ZDModel* model;
+        void end() {
+            if (model) model->spatialIndex().endTranslatingGraphics();
+            model = nullptr;
+        }
+        ~TranslatingIndex() { end(); }
+    } translatingIndex{m};
+    m->spatialIndex().beginTranslatingGraphics();
     bool wasHighlighting = view_.shouldDrawSelectionHighlights();
     // What does not move is drawn from kept pictures until the release.
     {
@@ -519,6 +531,7 @@ void GraphicViewDirectEditing::moveSelectedGraphicsWithCurrentEvent(const kit::E
             current.modifierFlags = current.modifierFlags;  // the pass below uses the flags as they are now
     }
     periodic.stop();
+    translatingIndex.end();
     view_.endDrawingMovingGraphics();
     setTargetGraphicForLine(nullptr);
     // Ending.

@@ -238,7 +238,7 @@ void OverlayView::drawHandlesForSelectedGraphics(draw::Context& context, const s
         if (!g) continue;
         if (pointEditing && isPointEditableShape(*g)) static_cast<const ShapedGraphic&>(*g).drawPointEditorHandles(context, vs);
         else if (pointEditing && g->isLineGraphic()) g->drawHandles(context, vs);
-        else if (!pointEditing && dynamic_cast<const ShapedGraphic*>(g.get())) g->drawHandleKnobs(context, vs, false, true);
+        else if (!pointEditing && g->isShapedGraphic()) g->drawHandleKnobs(context, vs, false, true);
     }
     if (creating) {
         const auto* line = dynamic_cast<const LineGraphic*>(creating);

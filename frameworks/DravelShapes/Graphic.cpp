@@ -142,6 +142,13 @@ void Graphic::assertOnDocumentThread() const {
     if (ZDModel* m = model()) ZDAssertDocumentThread(m->portfolio(), "graphic");
 }
 
+namespace {
+// The notice going out now of a graphic that only moved.
+thread_local std::optional<Graphic::NoticedTranslation> noticedTranslation;
+}  // namespace
+
+std::optional<Graphic::NoticedTranslation> Graphic::translationBeingNoticed() { return noticedTranslation; }
+
 void Graphic::willChange() {
     assertOnDocumentThread();
     if (changeDepth_++ > 0) {
@@ -178,13 +185,26 @@ void Graphic::didChange(int changeCode) {
     if (!owner_) return;
     ZDModel::noteChange();
     if (notificationsAllowed()) {
+        struct Noticing {
+            std::optional<NoticedTranslation> outer = noticedTranslation;
+            ~Noticing() { noticedTranslation = outer; }
+        } noticing;
+        noticedTranslation = translated ? std::optional<NoticedTranslation>(NoticedTranslation{
+                                              this, bounds_.x() - bracketBounds_.x(), bounds_.y() - bracketBounds_.y()})
+                                        : std::nullopt;
         owner_->graphicDidChange(*this, changeCode, oldDrawingBounds_);
         return;
     }
     // Held notices spare the views their redraws, but the canvas's index of
     // places must still follow (a paste moves what it has just added with its
     // notices held): it hears of the top-level graphic the change is in.
-    if (ZDModel* m = owner_->ownerModel()) m->spatialIndex().graphicChanged(*greatestAncestor());
+    if (ZDModel* m = owner_->ownerModel()) {
+        Graphic* top = greatestAncestor();
+        if (translated && top == this)
+            m->spatialIndex().graphicTranslated(*this, bounds_.x() - bracketBounds_.x(), bounds_.y() - bracketBounds_.y());
+        else
+            m->spatialIndex().graphicChanged(*top);
+    }
 }
 
 void Graphic::resetPath() {

@@ -244,6 +244,13 @@ public:
     void disallowNotifications() { ++notificationsDisallowed_; }
     void allowNotifications() { if (notificationsDisallowed_ > 0) --notificationsDisallowed_; }
     bool notificationsAllowed() const { return notificationsDisallowed_ == 0; }
+    // While the change notice of a graphic that only moved goes to its
+    // owners (on this thread): the graphic and how far it moved.
+    struct NoticedTranslation {
+        const Graphic* graphic = nullptr;
+        double dx = 0, dy = 0;
+    };
+    static std::optional<NoticedTranslation> translationBeingNoticed();
 
     // ---- undoable mutators -----------------------------------------------------------
     virtual void setBounds(const draw::Rect& bounds, fnd::UndoManager* undoManager);

@@ -225,7 +225,12 @@ static void invalidate(ZDModel* model, const std::vector<Graphic*>& graphics, co
 
 void ZDModel::noteGraphicChanged(Graphic& graphic, const draw::Rect& oldDrawingBounds, int changeCode) {
     noteChange();
-    if (spatialIndex_) spatialIndex_->graphicChanged(graphic);
+    if (spatialIndex_) {
+        if (const auto moved = Graphic::translationBeingNoticed(); moved && moved->graphic == &graphic)
+            spatialIndex_->graphicTranslated(graphic, moved->dx, moved->dy);
+        else
+            spatialIndex_->graphicChanged(graphic);
+    }
     if (!notificationsAllowed()) return;
     // What a view redraws: the drawing and the frame the knobs sit on, with
     // no handle margin (the views add theirs in view pixels). The old bounds

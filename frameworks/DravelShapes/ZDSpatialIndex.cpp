@@ -62,6 +62,7 @@ struct ZDSpatialIndex::Entry {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool everywhere = false;
     bool textPending = false;  // placed with a text not laid out
+    bool translated = false;   // moved by an offset, to be placed exactly
     std::int64_t cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
     std::uint32_t position = 0;
     std::uint32_t syncStamp = 0;
@@ -199,6 +200,81 @@ void ZDSpatialIndex::graphicChanged(const Graphic& g) {
     if (Entry* e = entryFor(g)) replace(*e, g);
 }
 
+void ZDSpatialIndex::graphicTranslated(const Graphic& g, double dx, double dy) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!built_) return;
+    Entry* e = entryFor(g);
+    if (!e) return;
+    if (translating_ == 0 || e->everywhere || !gridded(dx) || !gridded(dy)) {
+        replace(*e, g);
+        return;
+    }
+    // The offset box, widened by far more than the rounding of the graphic's
+    // own geometry moved by the same offset can take it.
+    auto hair = [](double v) { return 1e-9 * (1 + std::fabs(v)); };
+    Entry moved = *e;
+    moved.x0 = e->x0 + dx;
+    moved.y0 = e->y0 + dy;
+    moved.x1 = e->x1 + dx;
+    moved.y1 = e->y1 + dy;
+    moved.x0 -= hair(moved.x0);
+    moved.y0 -= hair(moved.y0);
+    moved.x1 += hair(moved.x1);
+    moved.y1 += hair(moved.y1);
+    for (double v : {moved.x0, moved.y0, moved.x1, moved.y1})
+        if (!gridded(v)) {
+            replace(*e, g);
+            return;
+        }
+    moved.cx0 = cellOf(moved.x0);
+    moved.cy0 = cellOf(moved.y0);
+    moved.cx1 = cellOf(moved.x1);
+    moved.cy1 = cellOf(moved.y1);
+    const double cells = static_cast<double>(moved.cx1 - moved.cx0 + 1) * static_cast<double>(moved.cy1 - moved.cy0 + 1);
+    if (cells > kMaxCellsPerGraphic) {
+        replace(*e, g);
+        return;
+    }
+    if (!moved.translated) {
+        moved.translated = true;
+        translated_.push_back(e->raw);
+    }
+    if (moved.cx0 == e->cx0 && moved.cy0 == e->cy0 && moved.cx1 == e->cx1 && moved.cy1 == e->cy1) {
+        *e = moved;
+        return;
+    }
+    remove(*e);
+    *e = moved;
+    insert(*e);
+}
+
+void ZDSpatialIndex::beginTranslatingGraphics() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++translating_;
+}
+
+void ZDSpatialIndex::endTranslatingGraphics() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (translating_ == 0 || --translating_ > 0) return;
+    std::vector<const Graphic*> moved;
+    moved.swap(translated_);
+    for (const Graphic* raw : moved) {
+        auto it = entries_.find(raw);
+        if (it == entries_.end() || !it->second->translated) continue;
+        Entry& e = *it->second;
+        e.translated = false;
+        if (auto g = e.graphic.lock()) replace(e, *g);
+    }
+}
+
+std::optional<draw::Rect> ZDSpatialIndex::boxOf(const Graphic& g) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!built_) return std::nullopt;
+    const Entry* e = entryFor(g);
+    if (!e) return std::nullopt;
+    return draw::Rect{e->x0, e->y0, e->x1 - e->x0, e->y1 - e->y0};
+}
+
 void ZDSpatialIndex::textLaidOut(const Graphic& g) {
     if (placing) return;
     std::lock_guard<std::mutex> lock(mutex_);
@@ -247,6 +323,7 @@ void ZDSpatialIndex::invalidateMembership() {
 void ZDSpatialIndex::invalidate() {
     std::lock_guard<std::mutex> lock(mutex_);
     built_ = false;
+    translated_.clear();
     entries_.clear();
     cells_.clear();
     everywhere_.clear();

@@ -19,7 +19,12 @@
 // answers are sorted by it (front first).
 //
 // Kept current by the canvas: a graphic's change notice updates its box; a
-// graphic put on a layer is added. Graphics that leave are not told: a
+// graphic put on a layer is added. Between beginTranslatingGraphics and
+// endTranslatingGraphics (a drag of many graphics, step by step) a graphic
+// that only translates has its box moved by the same offset and widened by
+// a hair for the rounding (so it still holds every place the graphic
+// reaches), and each such box is placed exactly again at the end, as the
+// steps one by one would have left it. Graphics that leave are not told: a
 // candidate whose graphic is gone, or no longer on an own layer of the
 // canvas, is dropped when a query meets it. Any change of the list makes the
 // positions stale; a query with few candidates then orders them by finding
@@ -37,6 +42,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -64,6 +70,11 @@ public:
 
     // Change notices of the canvas.
     void graphicChanged(const Graphic& graphic);
+    // The top-level graphic changed by moving (dx, dy) and nothing else.
+    void graphicTranslated(const Graphic& graphic, double dx, double dy);
+    // Brackets (nested) within which translations move boxes by their offset.
+    void beginTranslatingGraphics();
+    void endTranslatingGraphics();
     // A text of the graphic (a member's, for a group) was laid out: an entry
     // placed while that text was not takes in where it now lies.
     void textLaidOut(const Graphic& graphic);
@@ -76,6 +87,9 @@ public:
 
     // The number of graphics indexed (after bringing the index up to date).
     std::size_t count();
+    // The box held for the top-level graphic (nothing when the index is not
+    // built or does not hold it); for tests.
+    std::optional<draw::Rect> boxOf(const Graphic& graphic);
     // Cell edge in canvas points.
     static constexpr double CellSize = 128;
 
@@ -126,4 +140,7 @@ private:
     std::unordered_map<std::uint64_t, std::vector<Entry*>> cells_;
     std::vector<Entry*> everywhere_;
     std::vector<Entry*> byPosition_;
+    int translating_ = 0;
+    // Graphics whose boxes were moved by an offset within the bracket.
+    std::vector<const Graphic*> translated_;
 };

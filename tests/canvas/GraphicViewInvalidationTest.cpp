@@ -212,6 +212,62 @@ TEST_F(GraphicViewInvalidationTest, ChangesPostedOneByOneRefitTheVirtualGroupOnc
     EXPECT_TRUE(viewDirtyHolds(*overlay, overlay->convertRectFromView(now, gv)));
 }
 
+// The virtual group asked to redraw again with nothing changed since its
+// last refit (a drag's step, where the selection was) redraws what a refit
+// redraws; after any change it is refitted.
+TEST_F(GraphicViewInvalidationTest, TheVirtualGroupAskedAgainRedrawsWhatARefitRedraws) {
+    ASSERT_NE(show(), nullptr);
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<std::shared_ptr<Graphic>>&)> change;
+        int refits;  // when asked again (-1: the change's own notice may refit)
+    };
+    const std::vector<Case> cases{
+        {"nothing changed", [](auto&) {}, 0},
+        {"a graphic moved", [](auto& boxes) { boxes[3]->moveBy(7.5, -2.25, nullptr); }, 1},
+        {"a stroke widened",
+         [](auto& boxes) { boxes[5]->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(9), nullptr); },
+         1},
+        {"the selection grew", [this](auto& boxes) { gv->selection()->selectGraphic(boxes.back()); }, -1},
+        {"the selection shrank", [this](auto& boxes) { gv->selection()->deselectGraphic(boxes.front().get()); }, -1},
+        {"zoomed", [this](auto&) { gv->setZoom(1.5); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& layer : canvas->layers()) {
+            std::vector<Graphic*> all;
+            for (const auto& g : layer->graphics()) all.push_back(g.get());
+            layer->removeGraphics(all, nullptr);
+        }
+        gv->setZoom(1);
+        std::vector<std::shared_ptr<Graphic>> boxes;
+        for (int i = 0; i < 12; ++i) boxes.push_back(canvashost::addBox(canvas, 40 + 37 * i, 60 + 11 * (i % 3)));
+        gv->selection()->clearAndSelectGraphics(std::vector<std::shared_ptr<Graphic>>(boxes.begin(), boxes.end() - 1));
+        fnd::RunLoop::main().runBeforeDisplayBlocks();
+        gv->invalidateVirtualGroup();
+        // Changed with the notices held, as a drag's steps change the graphics.
+        canvas->portfolio()->disallowNotifications();
+        c.change(boxes);
+        canvas->portfolio()->allowNotifications();
+        auto ask = [&] {
+            window()->displayIfNeeded();
+            gv->setNeedsDisplay(false);
+            gv->invalidateVirtualGroup();
+            return std::make_pair(gv->dirtyRects(), gv->virtualGroup()->frame());
+        };
+        const std::size_t refits = gv->virtualGroupRefits();
+        const auto again = ask();
+        if (c.refits >= 0) {
+            EXPECT_EQ(gv->virtualGroupRefits() - refits, static_cast<std::size_t>(c.refits));
+        }
+        ZDModel::noteChange();  // what follows refits
+        const auto refitted = ask();
+        EXPECT_EQ(again.first, refitted.first);
+        EXPECT_EQ(again.second, refitted.second);
+        ASSERT_FALSE(refitted.first.empty());
+    }
+}
+
 // A graphic reported once it left its layer is no longer selected; an open
 // group among them closes, the groups enclosing it stay open.
 TEST_F(GraphicViewInvalidationTest, AGraphicReportedAfterItsRemovalLeavesTheSelection) {

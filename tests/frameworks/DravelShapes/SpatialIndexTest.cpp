@@ -430,6 +430,58 @@ TEST_P(SpatialIndexScenes, AnswersEqualAFullScanThroughChangesUndoAndRedo) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SpatialIndexScenes, ::testing::Values(1u, 7u, 2024u, 99991u));
 
+// A drag of many graphics, its notices held, step by step inside the
+// index's translating bracket: every answer during the drag equals a full
+// scan, and once it ends every box the index holds is the one the same steps
+// leave without the bracket.
+TEST_P(SpatialIndexScenes, TranslatedBoxesDuringADragEndAsTheStepsOneByOne) {
+    IndexSwitch on(true);
+    Scene dragged(GetParam()), stepped(GetParam());
+    // Both asked alike (asking lays texts out, which widens boxes).
+    Asked total, alike;
+    compareQueries(dragged, "initial scene", total);
+    compareQueries(stepped, "initial scene", alike);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(dragged.canvas->spatialIndex().count(), stepped.canvas->spatialIndex().count());
+    const std::vector<std::shared_ptr<Graphic>> movingA = dragged.canvas->graphics(), movingB = stepped.canvas->graphics();
+    ASSERT_EQ(movingA.size(), movingB.size());
+    // Fractional steps forth and back, as a pointer at a zoom gives them.
+    const std::vector<draw::Point> steps{{5.3, -3.1}, {0.25, 0.125}, {-7.7, 2.9}, {1e-3, 0}, {0, -11.05}, {3.3, 3.3}};
+    ZDSpatialIndex& index = dragged.canvas->spatialIndex();
+    dragged.portfolio.disallowNotifications();
+    stepped.portfolio.disallowNotifications();
+    index.beginTranslatingGraphics();
+    int offsetBoxes = 0;
+    for (int k = 0; k < 24; ++k) {
+        const draw::Point d = steps[static_cast<std::size_t>(k) % steps.size()];
+        for (const auto& g : movingA) g->moveBy(d.x, d.y, nullptr);
+        for (const auto& g : movingB) g->moveBy(d.x, d.y, nullptr);
+        if (k % 4 == 3) {
+            compareQueries(dragged, "during the drag, step " + std::to_string(k), total);
+            compareQueries(stepped, "step by step, step " + std::to_string(k), alike);
+            if (HasFatalFailure()) return;
+        }
+        for (std::size_t i = 0; i < movingA.size(); ++i)
+            offsetBoxes += index.boxOf(*movingA[i]) != stepped.canvas->spatialIndex().boxOf(*movingB[i]);
+    }
+    index.endTranslatingGraphics();
+    dragged.portfolio.allowNotifications();
+    stepped.portfolio.allowNotifications();
+    // The drag took the offset boxes (else this is about nothing).
+    EXPECT_GT(offsetBoxes, 100);
+    for (std::size_t i = 0; i < movingA.size(); ++i) {
+        const auto a = index.boxOf(*movingA[i]), b = stepped.canvas->spatialIndex().boxOf(*movingB[i]);
+        ASSERT_TRUE(a && b) << i;
+        EXPECT_EQ(a->x(), b->x()) << i;
+        EXPECT_EQ(a->y(), b->y()) << i;
+        EXPECT_EQ(a->width(), b->width()) << i;
+        EXPECT_EQ(a->height(), b->height()) << i;
+    }
+    compareQueries(dragged, "after the drag", total);
+    EXPECT_GT(total.rects, 200);
+    EXPECT_GT(total.hits, 200);
+}
+
 TEST(SpatialIndex, CandidatesAreFewForASmallRectangle) {
     IndexSwitch on(true);
     auto m = ZDModel::makeModel();
