@@ -371,7 +371,6 @@ void ZDStencilDetailView::drawRow(long index, draw::Context& context) {
         }
         case Row::Grid: {
             if (auto bg = controller_.currentBackgroundColor(r.model)) context.fillRect(rect, *bg);
-            const double scale = backingScale();
             for (long c = 0; c < r.grid->numberGraphicImageViews(); ++c) {
                 draw::Rect cell = Grid::frameOfCell(c);
                 cell.origin.y += r.y;
