@@ -352,6 +352,18 @@ void GraphicView::drawCrossHair(draw::Point p, const draw::Rect& r, draw::Contex
 }
 
 void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
+    struct PassScope {
+        GraphicView& view;
+        const bool was;
+        explicit PassScope(GraphicView& v) : view(v), was(v.inDrawingPass_) {
+            view.inDrawingPass_ = true;
+            view.passHighlightBounds_.clear();
+        }
+        ~PassScope() {
+            view.inDrawingPass_ = was;
+            view.passHighlightBounds_.clear();
+        }
+    } passScope(*this);
     graphicsDrawn_ = 0;
     ++drawingPasses_;
     lastDrawnRect_ = dirty;
@@ -521,9 +533,16 @@ void GraphicView::drawSelectionHighlights(const draw::Rect& dirty, draw::Context
     if (sel && shouldDrawSelectionHighlights()) {
         const double ppp = std::fmax(props.pixelsPerPoint, 0.01);
         const bool pointEditor = isPointEditorCurrent();
-        for (auto& g : sel->selectedGraphics())
-            if (pointEditor && isBezierShapedGraphic(*g)) continue;  // only its point handles show
-            else if (draw::intersectsRect(g->invalidationBounds(), draw::insetRect(dirty, -20 / pixelsPerPoint(), -20 / pixelsPerPoint()))) {
+        const auto& selected = sel->selectedGraphics();
+        if (inDrawingPass_ && passHighlightBounds_.size() != selected.size()) {
+            passHighlightBounds_.clear();
+            passHighlightBounds_.reserve(selected.size());
+            for (const auto& g : selected) passHighlightBounds_.push_back(g->invalidationBounds());
+        }
+        const draw::Rect near = draw::insetRect(dirty, -20 / pixelsPerPoint(), -20 / pixelsPerPoint());
+        for (std::size_t i = 0; i < selected.size(); ++i)
+            if (const auto& g = selected[i]; pointEditor && isBezierShapedGraphic(*g)) continue;  // only its point handles show
+            else if (draw::intersectsRect(inDrawingPass_ ? passHighlightBounds_[i] : g->invalidationBounds(), near)) {
                 if (picturesInPass_ && picturesInPass_->drawHighlight(*g, graphicpictures::Pictures::Highlight::OnTop, 1 / ppp,
                                                                       props.selectionColor, context))
                     continue;
