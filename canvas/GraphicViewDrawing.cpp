@@ -224,6 +224,7 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
     const double magnetMargin = properties.showsMagnets ? 4 / pixelsPerPoint() : 0;
     const Graphic* crop = directEditing_->cropEditingGraphic();
     std::vector<std::shared_ptr<Graphic>> list;
+    std::vector<draw::Rect> listBounds;  // each one's drawing bounds, as the walk measured them
     auto take = [&](const std::shared_ptr<Graphic>& g) {
         if (!shownArtboards.empty()) {
             bool inside = false;
@@ -235,10 +236,13 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
         if (g.get() == directEditing_->creatingGraphic_) return;
         // Against each rectangle being drawn, not only their box: scattered
         // small redraws skip what lies between them.
-        const draw::Rect test = draw::insetRect(g->drawingBounds(), -magnetMargin, -magnetMargin);
+        const draw::Rect bounds = g->drawingBounds();
+        const draw::Rect test = draw::insetRect(bounds, -magnetMargin, -magnetMargin);
         if ((draw::intersectsRect(test, r) && needsToDrawRect(test)) ||
-            (g.get() == crop && draw::intersectsRect(directEditing_->cropImageBounds(), r)))
+            (g.get() == crop && draw::intersectsRect(directEditing_->cropImageBounds(), r))) {
             list.push_back(g);
+            listBounds.push_back(bounds);
+        }
     };
     if (ZDModel* owner = layer.model(); owner && !layer.isLayerClone()) {
         // The canvas's index names the few graphics near the rectangle (front
@@ -269,8 +273,16 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
         clipped = true;
     }
     // The list is front first: both passes run from its end.
-    drawShadows(shadowed, r, 0, shadowed.size(), context, properties);
-    drawGraphics(list, r, 0, list.size(), context, properties);
+    if (movePass_ == MovePass::All && listBounds.size() == list.size()) {
+        // As drawShadows and drawGraphics do, with the bounds the walk measured.
+        for (std::size_t i = list.size(); i-- > 0;)
+            if (draw::intersectsRect(listBounds[i], r)) drawShadowForGraphic(*list[i], 2, r, context, properties);
+        for (std::size_t i = list.size(); i-- > 0;)
+            if (draw::intersectsRect(listBounds[i], r)) drawGraphicWithAdornments(*list[i], r, context, properties);
+    } else {
+        drawShadows(shadowed, r, 0, shadowed.size(), context, properties);
+        drawGraphics(list, r, 0, list.size(), context, properties);
+    }
     if (clipped) context.restoreGState();
     drawCreatingGraphicOnLayer(layer, r, context, properties);
 }
