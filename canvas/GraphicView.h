@@ -951,6 +951,11 @@ private:
     std::vector<double> zoomSteps_;
     std::size_t graphicsDrawn_ = 0;
     std::size_t drawingPasses_ = 0;
+    // The selected graphics' invalidation bounds, measured once in a pass
+    // into the window (a pass drawn rectangle by rectangle, or strip by
+    // strip, asks for the highlights of each).
+    bool inDrawingPass_ = false;
+    std::vector<draw::Rect> passHighlightBounds_;
     // The pictures of a drag (GraphicViewMoveCache.cpp).
     struct MoveCache;
     struct MoveCacheDeleter {

@@ -225,6 +225,7 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
     const double magnetMargin = properties.showsMagnets ? 4 / pixelsPerPoint() : 0;
     const Graphic* crop = directEditing_->cropEditingGraphic();
     std::vector<std::shared_ptr<Graphic>> list;
+    std::vector<draw::Rect> listBounds;  // each one's drawing bounds, as the walk measured them
     auto take = [&](const std::shared_ptr<Graphic>& g) {
         if (!shownArtboards.empty()) {
             bool inside = false;
@@ -236,10 +237,13 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
         if (g.get() == directEditing_->creatingGraphic_) return;
         // Against each rectangle being drawn, not only their box: scattered
         // small redraws skip what lies between them.
-        const draw::Rect test = draw::insetRect(g->drawingBounds(), -magnetMargin, -magnetMargin);
+        const draw::Rect bounds = g->drawingBounds();
+        const draw::Rect test = draw::insetRect(bounds, -magnetMargin, -magnetMargin);
         if ((draw::intersectsRect(test, r) && needsToDrawRect(test)) ||
-            (g.get() == crop && draw::intersectsRect(directEditing_->cropImageBounds(), r)))
+            (g.get() == crop && draw::intersectsRect(directEditing_->cropImageBounds(), r))) {
             list.push_back(g);
+            listBounds.push_back(bounds);
+        }
     };
     if (ZDModel* owner = layer.model(); owner && !layer.isLayerClone()) {
         // The canvas's index names the few graphics near the rectangle (front
@@ -270,8 +274,16 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
         clipped = true;
     }
     // The list is front first: both passes run from its end.
-    drawShadows(shadowed, r, 0, shadowed.size(), context, properties);
-    drawGraphics(list, r, 0, list.size(), context, properties);
+    if (movePass_ == MovePass::All && listBounds.size() == list.size()) {
+        // As drawShadows and drawGraphics do, with the bounds the walk measured.
+        for (std::size_t i = list.size(); i-- > 0;)
+            if (draw::intersectsRect(listBounds[i], r)) drawShadowForGraphic(*list[i], 2, r, context, properties);
+        for (std::size_t i = list.size(); i-- > 0;)
+            if (draw::intersectsRect(listBounds[i], r)) drawGraphicWithAdornments(*list[i], r, context, properties);
+    } else {
+        drawShadows(shadowed, r, 0, shadowed.size(), context, properties);
+        drawGraphics(list, r, 0, list.size(), context, properties);
+    }
     if (clipped) context.restoreGState();
     drawCreatingGraphicOnLayer(layer, r, context, properties);
 }
@@ -353,6 +365,18 @@ void GraphicView::drawCrossHair(draw::Point p, const draw::Rect& r, draw::Contex
 }
 
 void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
+    struct PassScope {
+        GraphicView& view;
+        const bool was;
+        explicit PassScope(GraphicView& v) : view(v), was(v.inDrawingPass_) {
+            view.inDrawingPass_ = true;
+            view.passHighlightBounds_.clear();
+        }
+        ~PassScope() {
+            view.inDrawingPass_ = was;
+            view.passHighlightBounds_.clear();
+        }
+    } passScope(*this);
     graphicsDrawn_ = 0;
     ++drawingPasses_;
     lastDrawnRect_ = dirty;
@@ -526,9 +550,16 @@ void GraphicView::drawSelectionHighlights(const draw::Rect& dirty, draw::Context
     if (sel && shouldDrawSelectionHighlights()) {
         const double ppp = std::fmax(props.pixelsPerPoint, 0.01);
         const bool pointEditor = isPointEditorCurrent();
-        for (auto& g : sel->selectedGraphics())
-            if (pointEditor && isBezierShapedGraphic(*g)) continue;  // only its point handles show
-            else if (draw::intersectsRect(g->invalidationBounds(), draw::insetRect(dirty, -20 / pixelsPerPoint(), -20 / pixelsPerPoint()))) {
+        const auto& selected = sel->selectedGraphics();
+        if (inDrawingPass_ && passHighlightBounds_.size() != selected.size()) {
+            passHighlightBounds_.clear();
+            passHighlightBounds_.reserve(selected.size());
+            for (const auto& g : selected) passHighlightBounds_.push_back(g->invalidationBounds());
+        }
+        const draw::Rect near = draw::insetRect(dirty, -20 / pixelsPerPoint(), -20 / pixelsPerPoint());
+        for (std::size_t i = 0; i < selected.size(); ++i)
+            if (const auto& g = selected[i]; pointEditor && isBezierShapedGraphic(*g)) continue;  // only its point handles show
+            else if (draw::intersectsRect(inDrawingPass_ ? passHighlightBounds_[i] : g->invalidationBounds(), near)) {
                 if (picturesInPass_ && picturesInPass_->drawHighlight(*g, graphicpictures::Pictures::Highlight::OnTop, 1 / ppp,
                                                                       props.selectionColor, context))
                     continue;

@@ -168,8 +168,32 @@ void GraphicView::invalidateGraphics(const std::vector<Graphic*>& graphics) {
         invalidateVirtualGroup();
         haveAlreadyInvalidatedVirtualGroup_ = true;
     }
-    ZDAbstractDrawingView::invalidateGraphics(graphics);
-    if (overlay) overlay->invalidateWithGraphics(std::vector<const Graphic*>(graphics.begin(), graphics.end()));
+    const Graphic* turning = directEditing_->temporaryActionGroup_.get();
+    if (!overlay || graphics.size() < 2 || !fnd::RunLoop::isMainThread() ||
+        std::find(graphics.begin(), graphics.end(), turning) != graphics.end()) {
+        ZDAbstractDrawingView::invalidateGraphics(graphics);
+        if (overlay) overlay->invalidateWithGraphics(std::vector<const Graphic*>(graphics.begin(), graphics.end()));
+        return;
+    }
+    // Each graphic measured once for both: the view redraws the union of
+    // their rectangles, and the overlay the same union with its margin,
+    // which holds each graphic's own rectangle (a move of thousands of
+    // graphics would otherwise measure each again, and add each to the
+    // overlay's rectangles one by one, only to merge them).
+    draw::Rect u;
+    bool none = true;
+    for (Graphic* g : graphics) {
+        if (!g) continue;
+        const draw::Rect r = rawInvalidationRectForGraphic(*g);
+        u = none ? r : draw::unionRect(u, r);
+        none = false;
+    }
+    if (none) {
+        ZDAbstractDrawingView::invalidateGraphics(graphics);
+        return;
+    }
+    setNeedsDisplayInRect(outsetInWindow(u, kInvalidationMargin));
+    overlay->setNeedsDisplayInRect(overlay->convertRectFromView(invalidationRectForGraphicRect(u), this));
 }
 
 void GraphicView::refitVirtualGroupNowAndBeforeDisplay() {

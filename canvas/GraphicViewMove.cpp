@@ -72,9 +72,12 @@ std::vector<std::shared_ptr<Graphic>> artboardContents(const ZDModel& model,
                                                       const std::vector<std::shared_ptr<Graphic>>& movables) {
     std::vector<std::shared_ptr<Graphic>> out;
     std::set<const Graphic*> taken;
-    for (auto& g : movables) taken.insert(g.get());
     for (auto& board : movables) {
         if (!board->layer() || !board->layer()->isArtboardLayer()) continue;
+        // The movables are set apart at the first artboard among them (a
+        // selection of thousands without one is not walked twice).
+        if (taken.empty())
+            for (auto& g : movables) taken.insert(g.get());
         const draw::Rect area = board->frame();
         for (const auto& layer : model.layers()) {
             if (layer->isArtboardLayer() || layer->isLocked()) continue;

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <set>
 #include <unordered_set>
 
 #include "DravelShapes/Connection.h"
@@ -497,11 +496,12 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewDirectEditing::applicableGraphi
         Group* group = sel->selectedGraphics().front()->group();
         if (group && !dynamic_cast<TableGroup*>(group)) out.insert(out.end(), group->graphics().begin(), group->graphics().end());
     }
-    std::set<const Graphic*> excluded;
+    std::unordered_set<const Graphic*> excluded;
     if (!includingSelection && sel) {
         // What moves with the selection: the labels of its lines and of the
         // lines attached to it, those lines, and what lies on its artboards.
         const auto& selected = sel->selectedGraphics();
+        excluded.reserve(selected.size());
         for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
             const Graphic& g = **it;
             excluded.insert(&g);

@@ -395,6 +395,7 @@ bool Picture::prepareSlide(const std::vector<std::shared_ptr<Graphic>>& moving, 
     for (const auto& g : selection.selectedGraphics())
         if (!g || g->group()) return false;
     std::unordered_set<const Graphic*>& moves = moving_;
+    moves.reserve(moving.size());
     for (const auto& g : moving) {
         if (!g || g->group()) {
             clearSlide();

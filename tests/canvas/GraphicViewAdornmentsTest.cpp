@@ -88,6 +88,42 @@ TEST(GraphicViewAdornments, TheGraphicBeingCreatedIsDrawnAboveTheOthersOfItsLaye
     EXPECT_GT(drawView(view, {0, 0, 80, 80})->pixelAt(40, 40).r, 200);
 }
 
+// A pass draws the graphics whose drawing bounds meet its rectangle, and
+// only those, whether or not the magnets' margin widens what it looks at.
+TEST(GraphicViewAdornments, APassDrawsTheGraphicsWhoseDrawingBoundsMeetItsRect) {
+    ZDPortfolio portfolio;
+    auto m = portfolio.addModelAtIndex(0, nullptr);
+    ZDLayer& layer = *m->layers()[0];
+    const std::vector<std::shared_ptr<Graphic>> boxes{filledBox(layer, {10, 10, 20, 20}, draw::Color::deviceRGB(1, 0, 0)),
+                                                      filledBox(layer, {60, 10, 20, 20}, draw::Color::deviceRGB(0, 0, 1)),
+                                                      filledBox(layer, {10, 60, 20, 20}, draw::Color::deviceRGB(0, 1, 0))};
+    boxes[1]->setShadowStyle(ShadowStyleElement::defaultShadow(), nullptr);
+    GraphicView view;
+    view.setGraphModel(m.get());
+    view.setZoom(1);
+    struct Case {
+        const char* what;
+        draw::Rect rect;
+    };
+    const Case cases[] = {
+        {"all of them", {0, 0, 100, 100}},
+        {"the first alone", {5, 5, 30, 30}},
+        {"beside the first, within the magnets' margin", {32, 12, 6, 6}},
+        {"between all three", {40, 40, 8, 8}},
+        {"across the two on top", {20, 15, 50, 5}},
+    };
+    for (bool magnets : {false, true}) {
+        portfolio.setMagnetsVisible(magnets, nullptr);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (magnets ? ", magnets shown" : ""));
+            std::size_t meeting = 0;
+            for (const auto& b : boxes) meeting += draw::intersectsRect(b->drawingBounds(), c.rect);
+            drawView(view, c.rect);
+            EXPECT_EQ(view.graphicsDrawnInLastPass(), meeting);
+        }
+    }
+}
+
 TEST(GraphicViewAdornments, TextOverflowingItsShapeIsDrawnWhereOnlyTheTextMeetsTheRect) {
     ZDPortfolio portfolio;
     auto m = portfolio.addModelAtIndex(0, nullptr);

@@ -485,3 +485,60 @@ TEST_F(GraphicViewInvalidationTest, WhileGraphicsSlideTheSingleFormRedrawsNothin
 }
 
 }  // namespace
+
+// Graphics told to the view together: the canvas redraws the union of their
+// rectangles with the margin, and the overlay holds every graphic's own
+// rectangle (its handles), at each zoom and with the target's wider margin.
+TEST_F(GraphicViewInvalidationTest, GraphicsToldTogetherRedrawEachGraphicsPlaceInTheCanvasAndTheOverlay) {
+    OverlayView* overlay = show();
+    ASSERT_NE(overlay, nullptr);
+    struct Case {
+        const char* what;
+        double zoom;
+        std::uint64_t targetMode;
+        std::vector<draw::Point> places;
+        bool selected;
+        bool withNull;
+    };
+    const Case cases[] = {
+        {"two apart", 1.0, 0, {{40, 40}, {400, 300}}, false, false},
+        {"three selected, zoomed in", 2.0, 0, {{40, 40}, {120, 60}, {200, 200}}, true, false},
+        {"a row zoomed out, with a missing one", 0.5, 0, {{20, 20}, {90, 20}, {160, 20}, {230, 20}}, true, true},
+        {"the target's wider margin", 1.0, ZDTargetHighlightBehavior0, {{60, 80}, {300, 90}}, false, false},
+        {"one alone", 1.0, 0, {{80, 80}}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gv->setZoom(c.zoom);
+        gv->setTargetHighlightMode(c.targetMode);
+        gv->scrollPoint({0, 0});
+        std::vector<std::shared_ptr<Graphic>> held;
+        std::vector<Graphic*> told;
+        for (draw::Point p : c.places) {
+            held.push_back(canvashost::addBox(canvas, p.x, p.y, "text"));
+            told.push_back(held.back().get());
+        }
+        if (c.withNull) told.insert(told.begin() + 1, nullptr);
+        if (c.selected) gv->selection()->clearAndSelectGraphics(held);
+        window()->displayIfNeeded();
+        gv->setNeedsDisplay(false);
+        overlay->setNeedsDisplay(false);
+        gv->invalidateGraphics(told);
+        const draw::Rect all = draw::intersectionRect(gv->invalidationRectForGraphics(told), gv->bounds());
+        EXPECT_TRUE(dirtyHolds(all));
+        for (const auto& g : held) {
+            const draw::Rect own = gv->invalidationRectForGraphic(*g);
+            const draw::Rect inOverlay = draw::intersectionRect(overlay->convertRectFromView(own, gv), overlay->bounds());
+            ASSERT_FALSE(inOverlay.isEmpty()) << "every graphic shows";
+            EXPECT_TRUE(dirtyHolds(draw::intersectionRect(draw::insetRect(own, 1, 1), gv->bounds())));
+            EXPECT_TRUE(viewDirtyHolds(*overlay, inOverlay));
+        }
+        // Far from every graphic nothing is redrawn.
+        EXPECT_FALSE(dirtyHoldsPoint({all.maxX() + 300, all.maxY() + 300}));
+        gv->selection()->clearAndSelectGraphics({});
+        std::vector<Graphic*> gone;
+        for (const auto& g : held) gone.push_back(g.get());
+        canvas->removeGraphics(gone, nullptr);
+    }
+    gv->setTargetHighlightMode(0);
+}
