@@ -55,6 +55,16 @@ bool sameRect(const draw::Rect& a, const draw::Rect& b) {
     return near(a.x(), b.x()) && near(a.y(), b.y()) && near(a.width(), b.width()) && near(a.height(), b.height());
 }
 
+// Copies region (in device pixels) of from into to, pixel for pixel.
+void copyRegion(cairo_surface_t* to, cairo_surface_t* from, const cairo_region_t* region, double scaleX, double scaleY) {
+    cairo_t* cr = cairo_create(to);
+    canvasdraw::clipToRegion(cr, region, scaleX, scaleY);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, from, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+}
+
 }  // namespace
 
 Target::~Target() {
@@ -456,12 +466,7 @@ cairo_surface_t* Picture::copyOfShown(const std::vector<Graphic*>& meetingVisibl
         return nullptr;
     }
     cairo_surface_set_device_scale(copy, scaleX_, scaleY_);
-    cairo_t* cr = cairo_create(copy);
-    canvasdraw::clipToRegion(cr, shown_, scaleX_, scaleY_);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, pixels_, 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
+    copyRegion(copy, pixels_, shown_, scaleX_, scaleY_);
     cairo_surface_flush(copy);
     return copy;
 }
@@ -470,12 +475,7 @@ void Picture::holdShown(cairo_surface_t* pixels, const cairo_region_t* region) {
     if (!pixels_ || !recording_ || !pixels || !region) return;
     cairo_region_t* held = cairo_region_copy(region);
     cairo_region_intersect(held, shown_);
-    cairo_t* cr = cairo_create(pixels_);
-    canvasdraw::clipToRegion(cr, held, scaleX_, scaleY_);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, pixels, 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
+    copyRegion(pixels_, pixels, held, scaleX_, scaleY_);
     cairo_surface_flush(pixels_);
     cairo_region_union(valid_, held);
     cairo_region_destroy(held);
