@@ -430,12 +430,7 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     if (picture) {
         picture->beginPass(*target, visibleRect(), highlights);
         if (canSlide()) {
-            std::vector<ZDSpatialIndex::Candidate> found;
-            m->spatialIndex().graphicsMeetingRect(visibleRect(), found);
-            std::vector<Graphic*> meeting;
-            meeting.reserve(found.size());
-            for (const auto& c : found) meeting.push_back(c.graphic);
-            if (picture->canSlide(meeting, highlights)) {
+            if (picture->canSlide(nudgepicture::graphicsMeeting(*m, visibleRect()), highlights)) {
                 // Inside the sheet only its colour lies beneath the graphics.
                 rest = picture->slide(*target, m->canvasSizingMode() == 2 ? visibleRect() : shownSheetRect(),
                                       stillMarks ? *stillMarks : std::vector<draw::Rect>{});

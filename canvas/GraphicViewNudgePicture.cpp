@@ -19,6 +19,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
+#include "DravelShapes/ZDSpatialIndex.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewDirectEditing.h"
 #include "draw/Context.h"
@@ -54,6 +55,20 @@ bool sameRect(const draw::Rect& a, const draw::Rect& b) {
     auto near = [](double x, double y) { return std::fabs(x - y) <= 1e-9 * std::max({1.0, std::fabs(x), std::fabs(y)}); };
     return near(a.x(), b.x()) && near(a.y(), b.y()) && near(a.width(), b.width()) && near(a.height(), b.height());
 }
+
+}  // namespace
+
+std::vector<Graphic*> graphicsMeeting(ZDModel& model, const draw::Rect& visible) {
+    std::vector<ZDSpatialIndex::Candidate> found;
+    model.spatialIndex().graphicsMeetingRect(visible, found);
+    std::vector<Graphic*> out;
+    out.reserve(found.size());
+    for (const auto& c : found)
+        if (draw::intersectsRect(c.graphic->drawingBounds(), visible)) out.push_back(c.graphic);
+    return out;
+}
+
+namespace {
 
 // Copies region (in device pixels) of from into to, pixel for pixel.
 void copyRegion(cairo_surface_t* to, cairo_surface_t* from, const cairo_region_t* region, double scaleX, double scaleY) {

@@ -34,6 +34,7 @@
 
 class Graphic;
 class GraphicView;
+class ZDModel;
 class ZDSelection;
 namespace draw {
 class Context;
@@ -43,6 +44,11 @@ class Window;
 }
 
 namespace nudgepicture {
+
+// The top-level graphics whose drawing bounds meet visible (view
+// coordinates): those a pass over all of it draws. The canvas's index may
+// name a few more, placed by their texts' containers until laid out.
+std::vector<Graphic*> graphicsMeeting(ZDModel& model, const draw::Rect& visible);
 
 // The window's backing store a pass draws into, with the pixels it draws.
 struct Target : canvasdraw::WindowPass {

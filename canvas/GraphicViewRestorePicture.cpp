@@ -26,7 +26,6 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
-#include "DravelShapes/ZDSpatialIndex.h"
 #include "canvas/DevicePixels.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewDirectEditing.h"
@@ -65,12 +64,7 @@ bool steady(const GraphicView& view) {
 }
 
 std::vector<Graphic*> meetingVisible(const GraphicView& view, ZDModel& m) {
-    std::vector<ZDSpatialIndex::Candidate> found;
-    m.spatialIndex().graphicsMeetingRect(view.visibleRect(), found);
-    std::vector<Graphic*> out;
-    out.reserve(found.size());
-    for (const auto& c : found) out.push_back(c.graphic);
-    return out;
+    return nudgepicture::graphicsMeeting(m, view.visibleRect());
 }
 
 }  // namespace
