@@ -290,7 +290,16 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
 
 void GraphicView::drawGraphicWithAdornments(const Graphic& graphic, const draw::Rect& rect, draw::Context& context,
                                             const ZDDrawingViewProperties& properties) {
-    DravelView::drawGraphicWithAdornments(graphic, rect, context, properties);
+    // A graphic a strip's clip cuts is drawn as the pass over the whole view
+    // draws it (not where a held key's slide shows the graphics off their places).
+    const nudgepicture::Picture* slide = inDrawingPass_ && !graphic.group() ? nudgepicture::Picture::existing(*this) : nullptr;
+    if (!inDrawingPass_ || graphic.group() || (slide && slide->shownOffsetInView() != draw::Point{0, 0}) ||
+        !graphicpictures::Pictures::drawCut(
+            graphic, context, window(), visibleRect(),
+            selectionHighlightThickness() / std::max(properties.pixelsPerPoint, 0.01) + 2 / std::max(properties.pixelsPerPoint, 1e-9),
+            picturesInPass_ != nullptr, properties,
+            [&] { DravelView::drawGraphicWithAdornments(graphic, rect, context, properties); }))
+        DravelView::drawGraphicWithAdornments(graphic, rect, context, properties);
     ++graphicsDrawn_;
     if (properties.showsMagnets)
         canvasinteraction::drawMagnets(context, graphic, properties, directEditing_->lineTarget(),

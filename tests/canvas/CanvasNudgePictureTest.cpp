@@ -168,7 +168,7 @@ TEST_F(NudgePicture, EveryKeyShowsWhatAFullRedrawShows) {
         {"scrolled: graphics come into view at the edge", 1, {200, 120}, 40, 40, true, 2},
         // Each strip draws the highlights it meets, from bounds measured once in the pass.
         {"scrolled into the scene: strips along two edges", 1, {150, 90}, 40, 40, true, 8},
-        {"the sheet's corner and its surround in view", 1, {0, 0}, 0, 0, true, 8},
+        {"the sheet's corner and its surround in view", 1, {0, 0}, 0, 0, true, 2},
         {"a guide across the graphics", 1, {0, 0}, 40, 40, true, 0, "guide"},
         {"the ruler's origin shown among the graphics", 1, {0, 0}, 40, 40, true, 0, "origin"},
     };
