@@ -292,11 +292,17 @@ void GraphicView::drawGraphicWithAdornments(const Graphic& graphic, const draw::
                                             const ZDDrawingViewProperties& properties) {
     // A graphic a strip's clip cuts is drawn as the pass over the whole view
     // draws it (not where a held key's slide shows the graphics off their places).
-    const nudgepicture::Picture* slide = inDrawingPass_ && !graphic.group() ? nudgepicture::Picture::existing(*this) : nullptr;
-    if (!inDrawingPass_ || graphic.group() || (slide && slide->shownOffsetInView() != draw::Point{0, 0}) ||
+    if (!inDrawingPass_ || graphic.group() ||
         !graphicpictures::Pictures::drawCut(
-            graphic, context, window(), visibleRect(),
-            selectionHighlightThickness() / std::max(properties.pixelsPerPoint, 0.01) + 2 / std::max(properties.pixelsPerPoint, 1e-9),
+            graphic, context, window(), drawingPasses_,
+            [this] {
+                const nudgepicture::Picture* slide = nudgepicture::Picture::existing(*this);
+                return slide && slide->shownOffsetInView() != draw::Point{0, 0} ? draw::Rect{} : visibleRect();
+            },
+            [&] {
+                const double ppp = std::max(properties.pixelsPerPoint, 1e-9);
+                return selectionHighlightThickness() / std::max(properties.pixelsPerPoint, 0.01) + 2 / ppp;
+            },
             picturesInPass_ != nullptr, properties,
             [&] { DravelView::drawGraphicWithAdornments(graphic, rect, context, properties); }))
         DravelView::drawGraphicWithAdornments(graphic, rect, context, properties);

@@ -121,10 +121,13 @@ public:
     // are put back. False: not cut, or to be drawn as before (a graphic that
     // filters what lies beneath it reads pixels outside the clip, and one
     // the pass lays from its pictures is cut by them).
-    // reach: how far beyond its bounds it may paint (view coordinates).
-    static bool drawCut(const Graphic& graphic, draw::Context& context, const kit::Window* window,
-                        const draw::Rect& visibleInView, double reach, bool picturesInPass,
-                        const ZDDrawingViewProperties& properties, const std::function<void()>& paint);
+    // passNumber: the view's pass (what it draws into and its clip are read
+    // once a pass while its transform and clip's extents stay); reach: how
+    // far beyond its bounds the graphic may paint (view coordinates).
+    static bool drawCut(const Graphic& graphic, draw::Context& context, const kit::Window* window, std::size_t passNumber,
+                        const std::function<draw::Rect()>& visibleInView, const std::function<double()>& reach,
+                        bool picturesInPass, const ZDDrawingViewProperties& properties,
+                        const std::function<void()>& paint);
 
     // The width of the highlight beneath a selected graphic, asked once a
     // pass (the screen's answer does not change within one).
