@@ -290,7 +290,22 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
 
 void GraphicView::drawGraphicWithAdornments(const Graphic& graphic, const draw::Rect& rect, draw::Context& context,
                                             const ZDDrawingViewProperties& properties) {
-    DravelView::drawGraphicWithAdornments(graphic, rect, context, properties);
+    // A graphic a strip's clip cuts is drawn as the pass over the whole view
+    // draws it (not where a held key's slide shows the graphics off their places).
+    if (!inDrawingPass_ || graphic.group() ||
+        !graphicpictures::Pictures::drawCut(
+            graphic, context, window(), drawingPasses_,
+            [this] {
+                const nudgepicture::Picture* slide = nudgepicture::Picture::existing(*this);
+                return slide && slide->shownOffsetInView() != draw::Point{0, 0} ? draw::Rect{} : visibleRect();
+            },
+            [&] {
+                const double ppp = std::max(properties.pixelsPerPoint, 1e-9);
+                return selectionHighlightThickness() / std::max(properties.pixelsPerPoint, 0.01) + 2 / ppp;
+            },
+            picturesInPass_ != nullptr, properties,
+            [&] { DravelView::drawGraphicWithAdornments(graphic, rect, context, properties); }))
+        DravelView::drawGraphicWithAdornments(graphic, rect, context, properties);
     ++graphicsDrawn_;
     if (properties.showsMagnets)
         canvasinteraction::drawMagnets(context, graphic, properties, directEditing_->lineTarget(),

@@ -14,7 +14,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/Graphic.h"
@@ -670,6 +672,155 @@ bool Pictures::draw(const Graphic& graphic, draw::Context& context, const ZDDraw
                 }))
         return false;
     picture->lastPass = pass_;  // kept for when the graphic is wholly in view
+    return true;
+}
+
+namespace {
+
+// Whether the graphic, or a member of it, filters what lies beneath it.
+bool filtersBeneath(const Graphic& g) {
+    if (const auto& fill = g.fillStyle(); fill && fill->draws() && fill->filterMode() != FillStyleElement::FilterNone)
+        return true;
+    if (g.isGroup())
+        for (const auto& member : static_cast<const Group&>(g).graphics())
+            if (member && filtersBeneath(*member)) return true;
+    return false;
+}
+
+}  // namespace
+
+bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit::Window* window, std::size_t passNumber,
+                       const std::function<draw::Rect()>& visibleInView, const std::function<double()>& reach,
+                       bool picturesInPass, const ZDDrawingViewProperties& properties,
+                       const std::function<void()>& paint) {
+    cairo_t* cr = context.cairo();
+    // What the pass draws into and its clip, read once while the pass, its
+    // transform and its clip's extents stay: the visible area's device
+    // pixels, and the clip as device rectangles (whole pixels, else every
+    // graphic is drawn as before, as it is where the clip holds the visible
+    // area in one rectangle and so cuts nothing inside it).
+    static struct {
+        const kit::Window* window = nullptr;
+        std::size_t pass = 0;
+        cairo_t* cr = nullptr;
+        cairo_matrix_t matrix{};
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool cuts = false;
+        cairo_surface_t* surface = nullptr;
+        double scaleX = 1, scaleY = 1;
+        Box visible;
+        std::vector<Box> boxes;
+    } known;
+    double cx0, cy0, cx1, cy1;
+    cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (known.window != window || known.pass != passNumber || known.cr != cr || !canvasdraw::sameMatrix(m, known.matrix) ||
+        known.x0 != cx0 || known.y0 != cy0 || known.x1 != cx1 || known.y1 != cy1) {
+        known.window = window;
+        known.pass = passNumber;
+        known.cr = cr;
+        known.matrix = m;
+        known.x0 = cx0;
+        known.y0 = cy0;
+        known.x1 = cx1;
+        known.y1 = cy1;
+        known.cuts = false;
+        known.boxes.clear();
+        const std::optional<canvasdraw::WindowPass> pass = canvasdraw::windowPassOf(cr, window);
+        const draw::Rect shown = pass ? visibleInView() : draw::Rect{};
+        if (pass && !shown.isEmpty()) {
+            known.surface = pass->surface;
+            known.scaleX = pass->scaleX;
+            known.scaleY = pass->scaleY;
+            const auto clampInt = canvasdraw::clampedPixel;
+            const canvasdraw::DeviceExtents v = canvasdraw::deviceExtents(m, known.scaleX, known.scaleY, shown);
+            known.visible = {std::max(0, clampInt(std::floor(v.minX + 1e-6))), std::max(0, clampInt(std::floor(v.minY + 1e-6))),
+                             std::min(pass->width, clampInt(std::ceil(v.maxX - 1e-6))),
+                             std::min(pass->height, clampInt(std::ceil(v.maxY - 1e-6)))};
+            cairo_save(cr);
+            cairo_identity_matrix(cr);
+            cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+            cairo_restore(cr);
+            bool whole = list->status == CAIRO_STATUS_SUCCESS;
+            for (int i = 0; whole && i < list->num_rectangles; ++i) {
+                const cairo_rectangle_t& r = list->rectangles[i];
+                const double x0 = r.x * known.scaleX, y0 = r.y * known.scaleY, x1 = (r.x + r.width) * known.scaleX,
+                             y1 = (r.y + r.height) * known.scaleY;
+                auto near = [](double a) { return std::fabs(a - std::round(a)) < 1e-6 && std::fabs(a) < 1e8; };
+                if (!near(x0) || !near(y0) || !near(x1) || !near(y1)) whole = false;
+                else
+                    known.boxes.push_back({static_cast<int>(std::round(x0)), static_cast<int>(std::round(y0)),
+                                           static_cast<int>(std::round(x1)), static_cast<int>(std::round(y1))});
+            }
+            cairo_rectangle_list_destroy(list);
+            const Box& vb = known.visible;
+            const bool holdsVisible = known.boxes.size() == 1 && known.boxes[0].x0 <= vb.x0 && known.boxes[0].y0 <= vb.y0 &&
+                                      known.boxes[0].x1 >= vb.x1 && known.boxes[0].y1 >= vb.y1;
+            known.cuts = whole && !known.boxes.empty() && !holdsVisible && vb.x0 < vb.x1 && vb.y0 < vb.y1;
+        }
+    }
+    if (!known.cuts) return false;
+    const double scaleX = known.scaleX, scaleY = known.scaleY;
+    const Box& visible = known.visible;
+    const auto clampInt = canvasdraw::clampedPixel;
+    // The device pixels round the graphic.
+    const double outset = reach() + strokeReach(graphic);
+    const draw::Rect paints =
+        draw::insetRect(draw::unionRect(graphic.drawingBounds(), graphic.invalidationBounds()), -outset, -outset);
+    const canvasdraw::DeviceExtents e = canvasdraw::deviceExtents(m, scaleX, scaleY, paints);
+    if (!std::isfinite(e.minX) || !std::isfinite(e.maxX) || !std::isfinite(e.minY) || !std::isfinite(e.maxY)) return false;
+    const Box box{std::max(visible.x0, clampInt(std::floor(e.minX) - 1)), std::max(visible.y0, clampInt(std::floor(e.minY) - 1)),
+                  std::min(visible.x1, clampInt(std::ceil(e.maxX) + 1)), std::min(visible.y1, clampInt(std::ceil(e.maxY) + 1))};
+    if (box.x0 >= box.x1 || box.y0 >= box.y1) return false;
+    std::vector<Box> clip;
+    for (const Box& c : known.boxes) {
+        const Box b{std::max(box.x0, c.x0), std::max(box.y0, c.y0), std::min(box.x1, c.x1), std::min(box.y1, c.y1)};
+        if (b.x0 < b.x1 && b.y0 < b.y1) {
+            // Wholly within one of the clip's rectangles: not cut.
+            if (b.x0 == box.x0 && b.y0 == box.y0 && b.x1 == box.x1 && b.y1 == box.y1) return false;
+            clip.push_back(b);
+        }
+    }
+    if (clip.empty()) return false;
+    if (filtersBeneath(graphic)) return false;
+    if (picturesInPass && keepsPictures && drawsAlone(graphic) && drawsAsKept(graphic, properties)) return false;
+    cairo_surface_t* target = known.surface;
+    cairo_surface_flush(target);
+    auto* pixels = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(target));
+    if (!pixels) return false;
+    const int stride = cairo_image_surface_get_stride(target) / 4;
+    const int w = box.x1 - box.x0, h = box.y1 - box.y0;
+    std::vector<std::uint32_t> kept(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&kept[static_cast<std::size_t>(y) * w], pixels + static_cast<std::ptrdiff_t>(box.y0 + y) * stride + box.x0,
+                    static_cast<std::size_t>(w) * 4);
+    cairo_save(cr);
+    cairo_reset_clip(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, box.x0 / scaleX, box.y0 / scaleY, w / scaleX, h / scaleY);
+    cairo_clip(cr);
+    cairo_set_matrix(cr, &m);
+    paint();
+    cairo_restore(cr);
+    cairo_surface_flush(target);
+    // Outside the pass's clip, the pixels as they were.
+    std::vector<std::pair<int, int>> spans;
+    for (int y = box.y0; y < box.y1; ++y) {
+        spans.clear();
+        for (const Box& b : clip)
+            if (y >= b.y0 && y < b.y1) spans.emplace_back(b.x0, b.x1);
+        std::sort(spans.begin(), spans.end());
+        std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+        const std::uint32_t* from = &kept[static_cast<std::size_t>(y - box.y0) * w];
+        int x = box.x0;
+        for (const auto& [a, b] : spans) {
+            if (a > x) std::memcpy(row + x, from + (x - box.x0), static_cast<std::size_t>(a - x) * 4);
+            x = std::max(x, b);
+        }
+        if (x < box.x1) std::memcpy(row + x, from + (x - box.x0), static_cast<std::size_t>(box.x1 - x) * 4);
+    }
+    cairo_surface_mark_dirty_rectangle(target, box.x0, box.y0, w, h);
     return true;
 }
 

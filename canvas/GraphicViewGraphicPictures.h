@@ -112,6 +112,23 @@ public:
     bool drawSurround(const draw::Rect& sheet, const draw::Color& surround, const draw::Rect& rect, draw::Context& context,
                       const std::function<void(draw::Context&, const draw::Rect&)>& paint);
 
+    // Draws, by paint, a graphic (its shadow, the highlight beneath it and
+    // itself) that the pass's clip cuts inside the view's visible area as a
+    // pass over the whole visible area draws it: a shadow blurs what its clip
+    // lets it, and edges antialias as the clip lets them, several levels
+    // apart in a strip of their own. The pixels round it are kept, it is
+    // drawn cut only by the visible area, and those outside the pass's clip
+    // are put back. False: not cut, or to be drawn as before (a graphic that
+    // filters what lies beneath it reads pixels outside the clip, and one
+    // the pass lays from its pictures is cut by them).
+    // passNumber: the view's pass (what it draws into and its clip are read
+    // once a pass while its transform and clip's extents stay); reach: how
+    // far beyond its bounds the graphic may paint (view coordinates).
+    static bool drawCut(const Graphic& graphic, draw::Context& context, const kit::Window* window, std::size_t passNumber,
+                        const std::function<draw::Rect()>& visibleInView, const std::function<double()>& reach,
+                        bool picturesInPass, const ZDDrawingViewProperties& properties,
+                        const std::function<void()>& paint);
+
     // The width of the highlight beneath a selected graphic, asked once a
     // pass (the screen's answer does not change within one).
     double beneathHighlightWidth() const { return beneathWidth_; }

@@ -298,12 +298,14 @@ TEST_F(GraphicPictures, AStripAlongTheViewsEdgeShowsWhatAWholePassShows) {
     // few pixels wide, along the view's edges, where graphics are cut by the
     // edge: each shows there what a pass over the whole view shows (a
     // graphic drawn into the strip's clip alone antialiases its edges by
-    // several levels apart, zoomed).
+    // several levels apart, zoomed, and blurs its shadow by what the clip
+    // lets in).
     struct Case {
         const char* what;
         double zoom;
         draw::Point scroll;
-        bool right, bottom;  // the strips drawn
+        bool right, bottom;    // the strips drawn
+        bool shadows = false;  // every other shape casts a shadow
     };
     const Case cases[] = {
         {"the right edge, 150 %", 1.5, {0, 0}, true, false},
@@ -312,6 +314,8 @@ TEST_F(GraphicPictures, AStripAlongTheViewsEdgeShowsWhatAWholePassShows) {
         {"both edges, 125 %, scrolled", 1.25, {7.7, 3.1}, true, true},
         {"both edges, 100 %", 1, {0, 0}, true, true},
         {"both edges, 50 %", 0.5, {0, 0}, true, true},
+        {"shadows along both edges, 100 %", 1, {0, 0}, true, true, true},
+        {"shadows along both edges, 150 %, scrolled", 1.5, {13.4, 27.9}, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -332,6 +336,7 @@ TEST_F(GraphicPictures, AStripAlongTheViewsEdgeShowsWhatAWholePassShows) {
                 g->setTextContents("Item " + std::to_string(i), nullptr);
                 g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.3 + 0.05 * (i % 9), 0.8, 0.6, 0.8)),
                                 nullptr);
+                if (c.shadows && i % 2) g->setShadowStyle(ShadowStyleElement::defaultShadow(), nullptr);
                 canvas->addGraphic(g, nullptr);
                 shapes.push_back(g);
             }

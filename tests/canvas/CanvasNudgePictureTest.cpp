@@ -150,10 +150,11 @@ TEST_F(NudgePicture, EveryKeyShowsWhatAFullRedrawShows) {
         draw::Point scroll{0, 0};
         double left = 40, top = 40;  // where the scene begins
         bool slides = true;          // the keys slide the kept canvas
-        // Levels a pixel may differ by. The slid pixels are exact; what comes
-        // into view is drawn strip by strip, and a strip antialiases the
-        // edges crossing it (and blurs the sheet's shadow) a level or a few
-        // apart from a pass over everything, as any small redraw does.
+        // Levels a pixel may differ by. What comes into view is drawn strip
+        // by strip, each graphic a strip cuts (shadows too) as a pass over
+        // everything draws it, up to a level or two where edges meet the
+        // strip. The slid pixels are exact but for a shadow the view's edge
+        // cuts: slid, it is a few levels from its drawing at the new place.
         int tolerance = 0;
         // Something in front that stays put: the kept canvas holds what is
         // beneath the front, else the whole pass (highlights on top too).
@@ -167,8 +168,8 @@ TEST_F(NudgePicture, EveryKeyShowsWhatAFullRedrawShows) {
         {"zoomed out", 0.5, {0, 0}, 40, 40, false},
         {"scrolled: graphics come into view at the edge", 1, {200, 120}, 40, 40, true, 2},
         // Each strip draws the highlights it meets, from bounds measured once in the pass.
-        {"scrolled into the scene: strips along two edges", 1, {150, 90}, 40, 40, true, 8},
-        {"the sheet's corner and its surround in view", 1, {0, 0}, 0, 0, true, 8},
+        {"scrolled into the scene: strips along two edges", 1, {150, 90}, 40, 40, true, 4},
+        {"the sheet's corner and its surround in view", 1, {0, 0}, 0, 0, true, 2},
         {"a guide across the graphics", 1, {0, 0}, 40, 40, true, 0, "guide"},
         {"the ruler's origin shown among the graphics", 1, {0, 0}, 40, 40, true, 0, "origin"},
     };
