@@ -8,6 +8,7 @@
 
 #include "support/CanvasHost.h"
 
+#include "DravelShapes/GraphicTextTransform.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
@@ -252,6 +253,35 @@ TEST_F(RestorePicture, AfterTheKeptCanvasIsLaidDownTheNextUndoLaysItDownAgainAnd
     key(kit::FunctionKey::RightArrow);
     show();
     EXPECT_GT(nudgepicture::Picture::slidesMade(), slides);
+    EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 0), 0);
+}
+
+TEST_F(RestorePicture, TextsOverflowingFromJustOffTheViewLeaveTheKeptCanvasWhole) {
+    // Shapes just beyond the bottom edge whose laid-out texts are taller
+    // than they are, drawn clipped to them: the canvas's index places them
+    // by their whole texts, which reach into the view,
+    // while they draw nothing in it. The canvas is kept before the drag all
+    // the same, and the undo lays it down.
+    makeScene();
+    const draw::Rect visible = gv->visibleRect();
+    std::vector<std::shared_ptr<ShapedGraphic>> beyond;
+    for (const draw::Rect& r : {draw::Rect{60, visible.maxY() + 5, 17, 17}, draw::Rect{200, visible.maxY() + 8, 17, 17}}) {
+        auto g = ShapedGraphic::graphicWithShapeName("Rectangle", r);
+        g->setTextContents("Item 4711\nItem 4712\nItem 4713\nItem 4714", nullptr);
+        canvas->addGraphic(g, nullptr);
+        beyond.push_back(g);
+    }
+    selectAll();
+    for (const auto& g : beyond) {
+        ASSERT_FALSE(draw::intersectsRect(g->drawingBounds(), visible));
+        const draw::Rect used = textTransformOfGraphic(*g).transformRect(g->textArea()->usedTextRect());
+        ASSERT_TRUE(draw::intersectsRect(used, visible)) << "the text reaches into the view";
+    }
+    drag(-13, -9);
+    const std::size_t laid = restorepicture::Kept::laidDown();
+    undo->undo();
+    show();
+    EXPECT_GT(restorepicture::Kept::laidDown(), laid);
     EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 0), 0);
 }
 
