@@ -125,6 +125,32 @@ std::optional<long> layerIndexOf(const fnd::Value& entry, const char* key) {
     return static_cast<long>(v->integerValue(0));
 }
 
+// One graphic of a list, read from its entry: unlocked, rescaled, its
+// notifications held until the list is in; with its entry's layer index
+// (none when it names no layer). Null when it cannot be read, the problem
+// said (number counts the list's entries from 1).
+std::shared_ptr<Graphic> readGraphicEntry(const fnd::Value& entry, std::size_t number, PropertyListImportContext& context,
+                                          const Rescaling& scaling, std::vector<std::string>& problems,
+                                          std::optional<long>& layerIndex) {
+    const std::size_t errorsBefore = context.errors().size();
+    auto g = Graphic::graphicWithPropertyListRepresentation(entry, &context, false);
+    if (!g) {
+        // The context says why, when it knows.
+        if (context.errors().size() == errorsBefore)
+            problems.push_back("Graphic " + std::to_string(number) + " of the list could not be read.");
+        return nullptr;
+    }
+    g->disallowNotifications();
+    rescale(*g, scaling);
+    g->setIsLocked(false, nullptr);
+    layerIndex = layerIndexOf(entry, LayerIndexKey);
+    if (layerIndex && *layerIndex < 0) {
+        problems.push_back("Graphic " + std::to_string(number) + " names no layer; it goes to the active layer.");
+        layerIndex = std::nullopt;
+    }
+    return g;
+}
+
 }  // namespace
 
 PasteboardHelper::PasteboardHelper() = default;
@@ -452,22 +478,9 @@ void PasteboardHelper::unloadFromPropertyList(const fnd::Value& plist, GraphDocu
                 problems_.push_back("Graphic " + std::to_string(number) + " of the list is damaged and was skipped.");
                 continue;
             }
-            const std::size_t errorsBefore = context.errors().size();
-            auto g = Graphic::graphicWithPropertyListRepresentation(entry, &context, false);
-            if (!g) {
-                // The context says why, when it knows.
-                if (context.errors().size() == errorsBefore)
-                    problems_.push_back("Graphic " + std::to_string(number) + " of the list could not be read.");
-                continue;
-            }
-            g->disallowNotifications();
-            rescale(*g, scaling);
-            g->setIsLocked(false, nullptr);
-            Made m{g, layerIndexOf(entry, LayerIndexKey), -1};
-            if (m.layerIndex && *m.layerIndex < 0) {
-                problems_.push_back("Graphic " + std::to_string(number) + " names no layer; it goes to the active layer.");
-                m.layerIndex = std::nullopt;
-            }
+            Made m;
+            m.graphic = readGraphicEntry(entry, number, context, scaling, problems_, m.layerIndex);
+            if (!m.graphic) continue;
             if (preserveLayerInformation && model) {
                 long index = m.layerIndex.value_or(0);
                 if (!sameDocument || index >= static_cast<long>(model->combinedLayers().size()))
@@ -589,22 +602,9 @@ void PasteboardHelper::copyGraphics(const std::vector<std::shared_ptr<Graphic>>&
     };
     std::size_t number = 0;
     auto read = [&](const fnd::Value& entry) {
-        ++number;
-        const std::size_t errorsBefore = in.errors().size();
-        auto g = Graphic::graphicWithPropertyListRepresentation(entry, &in, false);
-        if (!g) {
-            if (in.errors().size() == errorsBefore)
-                problems_.push_back("Graphic " + std::to_string(number) + " of the list could not be read.");
-            return;
-        }
-        g->disallowNotifications();
-        rescale(*g, scaling);
-        g->setIsLocked(false, nullptr);
-        std::optional<long> layerIndex = layerIndexOf(entry, LayerIndexKey);
-        if (layerIndex && *layerIndex < 0) {
-            problems_.push_back("Graphic " + std::to_string(number) + " names no layer; it goes to the active layer.");
-            layerIndex = std::nullopt;
-        }
+        std::optional<long> layerIndex;
+        auto g = readGraphicEntry(entry, ++number, in, scaling, problems_, layerIndex);
+        if (!g) return;
         graphics_.push_back(std::move(g));
         entryLayerIndexes_.push_back(layerIndex.value_or(-1));
     };
