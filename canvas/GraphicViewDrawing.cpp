@@ -444,7 +444,8 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     bool laid = false;  // the canvas kept before a change, brought back by its undo
     if (picture) {
         picture->beginPass(*target, visibleRect(), highlights);
-        if (canSlide()) {
+        // The graphics meeting the view are gathered only for a slide left to try.
+        if (picture->slidePending() && canSlide()) {
             if (picture->canSlide(nudgepicture::graphicsMeeting(*m, visibleRect()), highlights)) {
                 // Inside the sheet only its colour lies beneath the graphics.
                 rest = picture->slide(*target, m->canvasSizingMode() == 2 ? visibleRect() : shownSheetRect(),

@@ -124,6 +124,8 @@ public:
     // Whether the pending slide applies: the graphics meeting the visible
     // area are those the nudge moved, as it left them. Sets the device offset.
     bool canSlide(const std::vector<Graphic*>& meetingVisible, const HighlightState& highlights);
+    // Whether a nudge left a slide for the next pass to try.
+    bool slidePending() const { return pending_; }
     // Paints the slid picture where it holds pixels of this pass, from and
     // to the plain area (view coordinates: where only the sheet lies beneath
     // the graphics) and away from the still marks of the front (when the
