@@ -98,7 +98,7 @@ void DPVisioXMLShape::importGeometry(const VisioXMLElement& shapeElement, DPVisi
     static constexpr std::string_view drawnRows[] = {"ArcTo",      "Ellipse", "EllipticalArcTo", "InfiniteLine", "LineTo",
                                             "MoveTo",     "NURBSTo", "PolylineTo",      "SplineKnot",   "SplineStart"};
     const double s = drawingScale;
-    auto point = [s](const VisioXMLElement* row, const char* xName, const char* yName) {
+    auto point = [s](const VisioXMLElement* row, std::string_view xName, std::string_view yName) {
         return Point{lengthCell(row, xName, s), lengthCell(row, yName, s)};
     };
 

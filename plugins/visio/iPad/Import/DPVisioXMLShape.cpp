@@ -13,7 +13,7 @@ using namespace visio;
 
 namespace {
 
-std::optional<std::string> attributeOf(const VisioXMLElement& e, const char* name) {
+std::optional<std::string> attributeOf(const VisioXMLElement& e, std::string_view name) {
     if (const std::string* v = e.attributeNamed(name)) return *v;
     return std::nullopt;
 }

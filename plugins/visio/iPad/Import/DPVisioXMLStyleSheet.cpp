@@ -6,13 +6,13 @@ using namespace visio;
 
 namespace {
 
-std::optional<std::string> textCell(const VisioXMLElement* section, const char* name) {
+std::optional<std::string> textCell(const VisioXMLElement* section, std::string_view name) {
     std::string t = cellText(section, name);
     if (t.empty()) return std::nullopt;
     return t;
 }
 
-std::optional<std::string> attributeOf(const VisioXMLElement& e, const char* name) {
+std::optional<std::string> attributeOf(const VisioXMLElement& e, std::string_view name) {
     if (const std::string* v = e.attributeNamed(name)) return *v;
     return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include <locale.h>
@@ -35,10 +36,45 @@ inline std::int64_t leadingInteger(const std::string& text) {
     return end == s ? 0 : static_cast<std::int64_t>(v);
 }
 
+// The plain decimal at the start of [s, end): an optional minus and at most
+// 19 digits with at most one point among or before them, followed by no
+// exponent and no hexadecimal mark, whose digits read as a whole number of
+// at most 2^53. That number and the power of ten of the digits after the
+// point are both doubles exactly, so their quotient rounds as the C library
+// rounds the text. False (out untouched) for any other text.
+inline bool plainDecimal(const char* s, const char* end, double& out) {
+    static constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                             1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+    const char* p = s;
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    std::uint64_t digits = 0;
+    int count = 0, afterPoint = 0;
+    bool point = false;
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (c >= '0' && c <= '9') {
+            if (++count > 19) return false;
+            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+            if (point) ++afterPoint;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (count == 0 || digits > (std::uint64_t(1) << 53)) return false;
+    if (p < end && (*p == 'e' || *p == 'E' || *p == 'x' || *p == 'X')) return false;
+    const double v = static_cast<double>(digits) / powersOfTen[afterPoint];
+    out = negative ? -v : v;
+    return true;
+}
+
 // The leading number of the text (0 without one; not-a-number and infinities
 // read 0), with a full stop for the decimal point whatever the locale.
 inline double leadingDouble(const std::string& text) {
     const char* s = text.c_str();
+    if (double v = 0; plainDecimal(s, s + text.size(), v)) return v;
     // The usual forms (an optional minus, digits, a point, an exponent) read
     // in place, rounded as the C library rounds; the rest (leading space, a
     // plus, hexadecimal, words, out of range) by the C library.
@@ -54,7 +90,7 @@ inline double leadingDouble(const std::string& text) {
     return v;
 }
 
-inline const VisioXMLElement* child(const VisioXMLElement* element, const char* name) {
+inline const VisioXMLElement* child(const VisioXMLElement* element, std::string_view name) {
     return element ? element->firstChildNamed(name) : nullptr;
 }
 
@@ -70,24 +106,24 @@ inline const std::string& cellData(const VisioXMLElement* cell, std::string& scr
 }
 
 // The text of the named child cell, empty when it is missing.
-inline std::string cellText(const VisioXMLElement* section, const char* name) {
+inline std::string cellText(const VisioXMLElement* section, std::string_view name) {
     std::string scratch;
     return cellData(child(section, name), scratch);
 }
 
-inline bool hasCell(const VisioXMLElement* section, const char* name) {
+inline bool hasCell(const VisioXMLElement* section, std::string_view name) {
     std::string scratch;
     return !cellData(child(section, name), scratch).empty();
 }
 
-inline std::int64_t integerCell(const VisioXMLElement* section, const char* name, std::int64_t fallback = 0) {
+inline std::int64_t integerCell(const VisioXMLElement* section, std::string_view name, std::int64_t fallback = 0) {
     std::string scratch;
     const std::string& t = cellData(child(section, name), scratch);
     return t.empty() ? fallback : leadingInteger(t);
 }
 
 // A number cell: read in single precision, widened.
-inline double numberCell(const VisioXMLElement* section, const char* name, double fallback = 0) {
+inline double numberCell(const VisioXMLElement* section, std::string_view name, double fallback = 0) {
     std::string scratch;
     const std::string& t = cellData(child(section, name), scratch);
     return t.empty() ? fallback : static_cast<double>(static_cast<float>(leadingDouble(t)));
@@ -100,7 +136,7 @@ inline double inchesToPoints(double inches, double scale) {
     return std::isfinite(v) ? v : 0;
 }
 
-inline double lengthCell(const VisioXMLElement* section, const char* name, double scale = 1, double fallback = 0) {
+inline double lengthCell(const VisioXMLElement* section, std::string_view name, double scale = 1, double fallback = 0) {
     std::string scratch;
     const std::string& t = cellData(child(section, name), scratch);
     return t.empty() ? fallback : inchesToPoints(leadingDouble(t), scale);

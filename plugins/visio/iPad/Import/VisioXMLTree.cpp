@@ -27,7 +27,7 @@ std::string VisioXMLElement::attribute(std::string_view name, std::string_view f
 const VisioXMLElement* VisioXMLElement::firstChildNamed(std::string_view name) const {
     const std::uint64_t key = visioNameKey(name);
     for (const VisioXMLNode* n = first_; n; n = n->next)
-        if (n->element && n->element->nameKey_ == key && n->element->name_ == name) return n->element;
+        if (n->nameKey == key && n->element && n->element->name_ == name) return n->element;
     return nullptr;
 }
 
@@ -122,6 +122,7 @@ VisioXMLElement* VisioXMLTree::newElementTaking(std::string_view name, ZFXMLAttr
 void VisioXMLTree::appendChild(VisioXMLElement& parent, const VisioXMLElement& child) {
     VisioXMLNode* node = nodes_.next();
     node->element = &child;
+    node->nameKey = child.nameKey_;
     node->text.clear();
     node->next = nullptr;
     if (parent.last_) parent.last_->next = node;
@@ -140,6 +141,7 @@ void VisioXMLTree::appendText(VisioXMLElement& parent, std::string_view text) {
 void VisioXMLTree::appendTextNode(VisioXMLElement& parent, std::string_view text) {
     VisioXMLNode* node = nodes_.next();
     node->element = nullptr;
+    node->nameKey = 0;
     node->text.assign(text);
     node->next = nullptr;
     if (parent.last_) parent.last_->next = node;

@@ -28,11 +28,13 @@ inline std::uint64_t visioNameKey(std::string_view name) {
            static_cast<unsigned char>(name.back());
 }
 
-// One child of an element: an element or a run of text.
+// One child of an element: an element or a run of text. An element's node
+// holds its name's word too, so a walk for a name reads the nodes only.
 struct VisioXMLNode {
     const VisioXMLElement* element = nullptr;  // null for text
-    std::string text;
+    std::uint64_t nameKey = 0;                  // the element's visioNameKey; 0 for text
     const VisioXMLNode* next = nullptr;
+    std::string text;
     bool isElement() const { return element != nullptr; }
 };
 
@@ -131,7 +133,7 @@ private:
 };
 
 inline void VisioXMLElements::iterator::skip() {
-    while (node_ && (!node_->element || (range_->named_ && (node_->element->nameKey() != range_->key_ ||
+    while (node_ && (!node_->element || (range_->named_ && (node_->nameKey != range_->key_ ||
                                                              node_->element->name() != range_->name_))))
         node_ = node_->next;
 }
