@@ -104,9 +104,14 @@ void DPVisioXMLShape::importGeometry(const VisioXMLElement& shapeElement, DPVisi
 
     for (const VisioXMLElement* geom : geoms) {
         bool drawn = false;
-        for (const VisioXMLElement* row : geom->childElements())
+        for (const VisioXMLElement* row : geom->childElements()) {
             for (std::string_view n : drawnRows)
-                if (row->name() == n) drawn = true;
+                if (row->name() == n) {
+                    drawn = true;
+                    break;
+                }
+            if (drawn) break;
+        }
         if (!drawn) continue;
         ++geometryCount;
         Section sec;

@@ -234,10 +234,6 @@ void DPVisioXMLImporter::endElement() {
     elementStack_.pop_back();
 }
 
-VisioXMLTree& DPVisioXMLImporter::treeOfOpenElement() {
-    return elementStack_.size() >= 3 && elementStack_[1] == streamedShapes_ ? *shapeTree_ : *rootTree_;
-}
-
 void DPVisioXMLImporter::addString(std::string_view text) {
     if (!elementStack_.empty()) treeOfOpenElement().appendText(*elementStack_.back(), text);
 }

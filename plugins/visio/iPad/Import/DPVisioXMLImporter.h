@@ -118,7 +118,9 @@ private:
     void endElement() override;
     void addString(std::string_view text) override;
     // The tree the innermost open element is in.
-    VisioXMLTree& treeOfOpenElement();
+    VisioXMLTree& treeOfOpenElement() {
+        return elementStack_.size() >= 3 && elementStack_[1] == streamedShapes_ ? *shapeTree_ : *rootTree_;
+    }
     void endUnparsedElement(std::string_view contents) override;
 
     // Writes a picture's Base64 text to the import's private folder; "" when it cannot.
