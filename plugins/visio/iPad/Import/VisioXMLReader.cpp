@@ -95,7 +95,7 @@ private:
 
     VisioXMLReaderTarget& target_;
     // For each open, parsed element: whether it keeps whitespace-only text (a Text element).
-    std::vector<bool> openKeepsWhitespace_;
+    std::vector<unsigned char> openKeepsWhitespace_;
     ZFXMLAttributes attributes_;  // the element being started's
     int skipDepth_ = 0;           // inside a skipped element: elements open in it
     int unparsedDepth_ = 0;       // inside an element delivered unparsed: the same
