@@ -78,6 +78,8 @@ const std::vector<std::string> documents = {
     "<Text>before<!-- c -->after<?pi x?>end &lt;&amp;&#65;<![CDATA[ raw <x> ]]>tail</Text>",
     // Entities: predefined and numeric references in values, a declared one left unsubstituted in text.
     "<!DOCTYPE r [<!ENTITY e 'entity text'>]><r a='x &amp; y &#38; z &#65;' b='&e; and &e;' c='&nope; &amp'>t &e; u</r>",
+    // A declared entity holding elements, referred to twice: the parser checks its content on a context of its own.
+    "<!DOCTYPE r [<!ENTITY e '<b IX=\"1\">in <c/></b> text'>]><r><s>t &e; u</s>&e;</r>",
     // Attributes a DTD gives by default are left out.
     "<!DOCTYPE r [<!ATTLIST r d CDATA 'default'>]><r a='1'/>",
     "<r xmlns:p='urn:p' p:a='1'><p:child p:b='2'>x</p:child></r>",
