@@ -142,9 +142,10 @@ int takeQueuedRepeats(const kit::Event& key) {
     }
 }
 
-// The model's move of a nudge, of its held repeats or of their undo: the
-// canvas's index moves the boxes of graphics that only translate by the
-// move's offset, and places them exactly once the keys have rested a while
+// The model's move of a nudge, of its held repeats, of their undo or of the
+// replay of a drag: the canvas's index moves the boxes of graphics that only
+// translate by the move's offset, and places them exactly once the keys
+// have rested a while
 // (a box moved by its offset holds every place its graphic reaches, so what
 // the index answers is the same meanwhile).
 constexpr double kIndexPlacedAfterRest = 0.25;
@@ -208,12 +209,21 @@ using MovedGraphics = std::shared_ptr<const std::vector<std::weak_ptr<Graphic>>>
 void registerSlideEnd(GraphicView& view, std::weak_ptr<bool> alive, fnd::UndoManager* undo, MovedGraphics moved,
                       draw::Point d);
 
+// The canvas of the first of the move's graphics still there.
+ZDModel* modelOfMoved(const MovedGraphics& moved) {
+    for (const auto& w : *moved)
+        if (auto g = w.lock()) return g->model();
+    return nullptr;
+}
+
 // Runs first when the bracketed steps replay: the canvas as drawn is kept
-// for the move's graphics (and the step that runs last is registered for the
-// replay after it).
+// for the move's graphics, and the canvas's index moves their boxes by
+// their offsets until the replay ends (the step that runs last is
+// registered for the replay after it).
 void registerSlideStart(GraphicView& view, std::weak_ptr<bool> alive, fnd::UndoManager* undo, MovedGraphics moved,
                         draw::Point d) {
     undo->registerUndo(&view, [&view, alive, undo, moved, d]() {
+        if (ZDModel* model = modelOfMoved(moved)) model->spatialIndex().beginTranslatingGraphics();
         nudgepicture::Picture* picture = alive.lock() ? nudgepicture::Picture::existing(view) : nullptr;
         if (ZDSelection* now = picture ? view.selection() : nullptr) {
             std::vector<std::shared_ptr<Graphic>> held;
@@ -231,6 +241,10 @@ void registerSlideStart(GraphicView& view, std::weak_ptr<bool> alive, fnd::UndoM
 void registerSlideEnd(GraphicView& view, std::weak_ptr<bool> alive, fnd::UndoManager* undo, MovedGraphics moved,
                       draw::Point d) {
     undo->registerUndo(&view, [&view, alive, undo, moved, d]() {
+        if (ZDModel* model = modelOfMoved(moved)) {
+            model->spatialIndex().endTranslatingGraphicsPlacingLater();
+            placeIndexBoxesOnceKeysRest(model);
+        }
         if (nudgepicture::Picture* picture = alive.lock() ? nudgepicture::Picture::existing(view) : nullptr)
             picture->setSlide(d);
         registerSlideStart(view, alive, undo, moved, {-d.x, -d.y});
