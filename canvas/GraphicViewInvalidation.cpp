@@ -62,21 +62,33 @@ std::vector<draw::Rect> GraphicView::shapePointSquares(const Graphic& graphic) c
 }
 
 std::vector<Graphic*> GraphicView::heldGraphicsNamedIn(const fnd::Notification& n) const {
-    // A set: a move of thousands of selected graphics names them all.
-    std::unordered_set<long long> ids;
+    // A sorted list: a move of thousands of selected graphics names them all.
     std::vector<long long> named;  // in the notice's order
     auto name = [&](const fnd::Value& v) {
-        if (v.isNumber() && ids.insert(v.integerValue()).second) named.push_back(v.integerValue());
+        if (v.isNumber()) named.push_back(v.integerValue());
     };
     name(n.info(GraphicKey));
-    for (const auto& v : n.info(GraphicsKey).arrayValue()) name(v);
+    const fnd::Array& list = n.info(GraphicsKey).arrayValue();
+    named.reserve(named.size() + list.size());
+    for (const auto& v : list) name(v);
     std::vector<Graphic*> out;
-    if (ids.empty()) return out;
+    if (named.empty()) return out;
+    std::vector<long long> ids = named;
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    std::vector<char> taken(ids.size(), 0);
+    // Each graphic named goes out once, where it is first considered.
     auto consider = [&](Graphic* g) {
-        if (g && ids.erase(identityValue(g))) out.push_back(g);
+        if (!g) return;
+        const auto it = std::lower_bound(ids.begin(), ids.end(), identityValue(g));
+        if (it == ids.end() || *it != identityValue(g)) return;
+        char& t = taken[static_cast<std::size_t>(it - ids.begin())];
+        if (t) return;
+        t = 1;
+        out.push_back(g);
     };
     if (ZDSelection* sel = selection()) {
-        if (named.size() < sel->count()) {
+        if (ids.size() < sel->count()) {
             // Fewer named than selected: each looked up in the selection's
             // set of addresses, not the selection walked for every notice
             // (undoing a large move outside a turn posts one per graphic).

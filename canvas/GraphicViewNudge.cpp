@@ -21,6 +21,7 @@
 #include "DravelShapes/ZDModelManipulation.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
+#include "DravelShapes/ZDSpatialIndex.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/GraphicViewDragging.h"
@@ -141,6 +142,41 @@ int takeQueuedRepeats(const kit::Event& key) {
     }
 }
 
+// The model's move of a nudge, of its held repeats, of their undo or of the
+// replay of a drag: the canvas's index moves the boxes of graphics that only
+// translate by the move's offset, and places them exactly once the keys
+// have rested a while
+// (a box moved by its offset holds every place its graphic reaches, so what
+// the index answers is the same meanwhile).
+constexpr double kIndexPlacedAfterRest = 0.25;
+
+void placeIndexBoxesOnceKeysRest(ZDModel* model) {
+    static std::weak_ptr<fnd::Timer> pending;
+    static std::weak_ptr<ZDModel> pendingModel;
+    if (auto timer = pending.lock()) {
+        timer->invalidate();
+        if (auto other = pendingModel.lock(); other && other.get() != model) other->spatialIndex().placeTranslatedGraphics();
+    }
+    std::weak_ptr<ZDModel> weak = model ? model->weak_from_this() : std::weak_ptr<ZDModel>();
+    pendingModel = weak;
+    pending = fnd::RunLoop::main().scheduleTimer(
+        kIndexPlacedAfterRest, false,
+        [weak](fnd::Timer&) {
+            if (auto m = weak.lock()) m->spatialIndex().placeTranslatedGraphics();
+        },
+        fnd::CommonModes);
+}
+
+void moveGraphicsBy(const std::vector<Graphic*>& graphics, draw::Point d) {
+    ZDModel* model = graphics.empty() ? nullptr : graphics.front()->model();
+    if (model) model->spatialIndex().beginTranslatingGraphics();
+    performMultiGraphicManipulationOnBaseGraphics(graphics, [d](Graphic& g, fnd::UndoManager*) { g.moveBy(d.x, d.y, nullptr); },
+                                                  nullptr);
+    if (!model) return;
+    model->spatialIndex().endTranslatingGraphicsPlacingLater();
+    placeIndexBoxesOnceKeysRest(model);
+}
+
 // Registers with undo the move of the run's graphics by sign times all the
 // run moved, as one vector, as the keys moved them (so the canvas may slide
 // as it does for a key); the move registers the one back, so an undo and its
@@ -159,8 +195,7 @@ void registerRunMove(GraphicView& view, std::weak_ptr<bool> alive, fnd::UndoMana
         nudgepicture::Picture* picture = alive.lock() ? nudgepicture::Picture::existing(view) : nullptr;
         ZDSelection* now = picture ? view.selection() : nullptr;
         const bool slides = now && picture->prepareSlide(held, *now);
-        performMultiGraphicManipulationOnBaseGraphics(gs, [d](Graphic& g, fnd::UndoManager*) { g.moveBy(d.x, d.y, nullptr); },
-                                                      nullptr);
+        moveGraphicsBy(gs, d);
         std::vector<Graphic*> labels;
         for (Graphic* g : gs) g->addLabelGraphics(labels);
         for (Graphic* l : labels) l->computeLabelLocation();
@@ -174,12 +209,21 @@ using MovedGraphics = std::shared_ptr<const std::vector<std::weak_ptr<Graphic>>>
 void registerSlideEnd(GraphicView& view, std::weak_ptr<bool> alive, fnd::UndoManager* undo, MovedGraphics moved,
                       draw::Point d);
 
+// The canvas of the first of the move's graphics still there.
+ZDModel* modelOfMoved(const MovedGraphics& moved) {
+    for (const auto& w : *moved)
+        if (auto g = w.lock()) return g->model();
+    return nullptr;
+}
+
 // Runs first when the bracketed steps replay: the canvas as drawn is kept
-// for the move's graphics (and the step that runs last is registered for the
-// replay after it).
+// for the move's graphics, and the canvas's index moves their boxes by
+// their offsets until the replay ends (the step that runs last is
+// registered for the replay after it).
 void registerSlideStart(GraphicView& view, std::weak_ptr<bool> alive, fnd::UndoManager* undo, MovedGraphics moved,
                         draw::Point d) {
     undo->registerUndo(&view, [&view, alive, undo, moved, d]() {
+        if (ZDModel* model = modelOfMoved(moved)) model->spatialIndex().beginTranslatingGraphics();
         nudgepicture::Picture* picture = alive.lock() ? nudgepicture::Picture::existing(view) : nullptr;
         if (ZDSelection* now = picture ? view.selection() : nullptr) {
             std::vector<std::shared_ptr<Graphic>> held;
@@ -197,6 +241,10 @@ void registerSlideStart(GraphicView& view, std::weak_ptr<bool> alive, fnd::UndoM
 void registerSlideEnd(GraphicView& view, std::weak_ptr<bool> alive, fnd::UndoManager* undo, MovedGraphics moved,
                       draw::Point d) {
     undo->registerUndo(&view, [&view, alive, undo, moved, d]() {
+        if (ZDModel* model = modelOfMoved(moved)) {
+            model->spatialIndex().endTranslatingGraphicsPlacingLater();
+            placeIndexBoxesOnceKeysRest(model);
+        }
         if (nudgepicture::Picture* picture = alive.lock() ? nudgepicture::Picture::existing(view) : nullptr)
             picture->setSlide(d);
         registerSlideStart(view, alive, undo, moved, {-d.x, -d.y});
@@ -392,7 +440,7 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
     if (!repeat) nudgepicture::Picture::settle(*this);
     nudgepicture::Picture* picture = nudgepicture::Picture::existing(*this);
     const bool slides = picture && picture->prepareSlide(movables, *sel);
-    performMultiGraphicManipulationOnBaseGraphics(raw, [D](Graphic& g, fnd::UndoManager*) { g.moveBy(D.x, D.y, nullptr); }, nullptr);
+    moveGraphicsBy(raw, D);
     run->total = {run->total.x + D.x, run->total.y + D.y};
     std::vector<Graphic*> labels;
     for (auto& g : movables) g->addLabelGraphics(labels);

@@ -278,7 +278,7 @@ bool Picture::canSlide(const std::vector<Graphic*>& meetingVisible, const Highli
     // A moved graphic the picture does not hold showed nowhere: moved by
     // the slide's offset it reaches only what comes into view, drawn anew.
     for (const Graphic* g : meetingVisible)
-        if (!moving_.count(g)) return false;
+        if (!std::binary_search(moving_.begin(), moving_.end(), g)) return false;
     return true;
 }
 
@@ -419,19 +419,22 @@ bool Picture::prepareSlide(const std::vector<std::shared_ptr<Graphic>>& moving, 
     // only top-level graphics are followed.
     for (const auto& g : selection.selectedGraphics())
         if (!g || g->group()) return false;
-    std::unordered_set<const Graphic*>& moves = moving_;
+    // A sorted list: thousands of moving graphics cost a sort, not a node each.
+    std::vector<const Graphic*>& moves = moving_;
     moves.reserve(moving.size());
     for (const auto& g : moving) {
         if (!g || g->group()) {
             clearSlide();
             return false;
         }
-        moves.insert(g.get());
+        moves.push_back(g.get());
     }
+    std::sort(moves.begin(), moves.end());
     prepared_.reserve(drawn_.size());
     for (const auto& [key, d] : drawn_) {
         auto g = d.graphic.lock();
-        if (!g || g.get() != key || !g->layer() || g->drawingChangeCount() != d.count || !moves.count(key) ||
+        if (!g || g.get() != key || !g->layer() || g->drawingChangeCount() != d.count ||
+            !std::binary_search(moves.begin(), moves.end(), key) ||
             selection.graphicIsSelected(key) != d.selected) {
             clearSlide();
             return false;

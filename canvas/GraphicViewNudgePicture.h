@@ -206,7 +206,7 @@ private:
     bool wholePass_ = false;  // the pass draws all that shows
     // The nudge's graphics and its move.
     std::vector<Moved> prepared_;           // those the picture holds
-    std::unordered_set<const Graphic*> moving_;  // all it moves (identities only)
+    std::vector<const Graphic*> moving_;  // all it moves (identities only, sorted)
     bool pending_ = false;
     draw::Point move_{0, 0};
     int offsetX_ = 0, offsetY_ = 0;

@@ -187,6 +187,30 @@ bool isZeroRect(const draw::Rect& r) {
 }
 }  // namespace
 
+namespace {
+
+// The graphics in their order, each where it comes first. A move of
+// thousands names each once: a sorted copy tells so without a set.
+std::vector<Graphic*> eachOnce(const std::vector<Graphic*>& graphics) {
+    std::vector<Graphic*> unique;
+    if (graphics.size() <= 2) {
+        for (Graphic* g : graphics)
+            if (std::find(unique.begin(), unique.end(), g) == unique.end()) unique.push_back(g);
+        return unique;
+    }
+    std::vector<Graphic*> sorted = graphics;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) return graphics;
+    std::unordered_set<const Graphic*> named;
+    named.reserve(graphics.size());
+    unique.reserve(graphics.size());
+    for (Graphic* g : graphics)
+        if (named.insert(g).second) unique.push_back(g);
+    return unique;
+}
+
+}  // namespace
+
 void ZDPortfolio::flushGraphicChanges() {
     auto pending = std::move(pending_);
     pending_.clear();
@@ -194,17 +218,7 @@ void ZDPortfolio::flushGraphicChanges() {
     auto& center = fnd::NotificationCenter::defaultCenter();
     for (auto& batch : pending) {
         // A graphic met several times is named once.
-        std::vector<Graphic*> unique;
-        unique.reserve(batch.graphics.size());
-        if (batch.graphics.size() <= 2) {
-            for (Graphic* g : batch.graphics)
-                if (std::find(unique.begin(), unique.end(), g) == unique.end()) unique.push_back(g);
-        } else {
-            std::unordered_set<const Graphic*> named;
-            named.reserve(batch.graphics.size());
-            for (Graphic* g : batch.graphics)
-                if (named.insert(g).second) unique.push_back(g);
-        }
+        const std::vector<Graphic*> unique = eachOnce(batch.graphics);
         // The damage, in canvas points: one graphic's own rectangles, or for
         // several the union (what the views redraw).
         fnd::Array rects;
@@ -244,9 +258,8 @@ void ZDPortfolio::flushGraphicChanges() {
         center.post(GraphicsDidChangeNotification, this, std::move(info));
         // The graphics whose changes were gathered and applied together, each once.
         if (batch.accumulated.empty()) continue;
-        std::unordered_set<const Graphic*> told;
-        for (Graphic* g : batch.accumulated)
-            if (g && told.insert(g).second) center.post(AccumulatedGraphicChangeNotification, g);
+        for (Graphic* g : eachOnce(batch.accumulated))
+            if (g) center.post(AccumulatedGraphicChangeNotification, g);
     }
 }
 

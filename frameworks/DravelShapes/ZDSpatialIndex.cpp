@@ -256,6 +256,20 @@ void ZDSpatialIndex::beginTranslatingGraphics() {
 void ZDSpatialIndex::endTranslatingGraphics() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (translating_ == 0 || --translating_ > 0) return;
+    placeTranslated();
+}
+
+void ZDSpatialIndex::endTranslatingGraphicsPlacingLater() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (translating_ > 0) --translating_;
+}
+
+void ZDSpatialIndex::placeTranslatedGraphics() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (translating_ == 0) placeTranslated();
+}
+
+void ZDSpatialIndex::placeTranslated() {
     std::vector<const Graphic*> moved;
     moved.swap(translated_);
     for (const Graphic* raw : moved) {

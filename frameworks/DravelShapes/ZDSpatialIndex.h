@@ -24,7 +24,8 @@
 // that only translates has its box moved by the same offset and widened by
 // a hair for the rounding (so it still holds every place the graphic
 // reaches), and each such box is placed exactly again at the end, as the
-// steps one by one would have left it. Graphics that leave are not told: a
+// steps one by one would have left it (or later, when the bracket ends
+// placing later). Graphics that leave are not told: a
 // candidate whose graphic is gone, or no longer on an own layer of the
 // canvas, is dropped when a query meets it. Any change of the list makes the
 // positions stale; a query with few candidates then orders them by finding
@@ -75,6 +76,13 @@ public:
     // Brackets (nested) within which translations move boxes by their offset.
     void beginTranslatingGraphics();
     void endTranslatingGraphics();
+    // Ends a bracket leaving the moved boxes at their offset (each still holds
+    // every place its graphic reaches, so every answer stays the same): they
+    // are placed exactly by placeTranslatedGraphics or at the end of the next
+    // outermost endTranslatingGraphics. A nudge's move, its held repeats and
+    // its undo move thousands of graphics each and place them once after.
+    void endTranslatingGraphicsPlacingLater();
+    void placeTranslatedGraphics();
     // A text of the graphic (a member's, for a group) was laid out: an entry
     // placed while that text was not takes in where it now lies.
     void textLaidOut(const Graphic& graphic);
@@ -116,6 +124,7 @@ public:
 private:
     struct Entry;
     void bringUpToDate();
+    void placeTranslated();
     void rebuild();
     void renumber();
     void insert(Entry& entry);

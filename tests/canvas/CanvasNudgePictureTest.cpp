@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <set>
 
 #include "support/CanvasHost.h"
 
@@ -21,8 +23,10 @@
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
+#include "DravelShapes/ZDSpatialIndex.h"
 #include "canvas/GraphicViewGraphicPictures.h"
 #include "canvas/GraphicViewNudgePicture.h"
+#include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/Window.h"
 #include "kit/WindowPixelsTesting.h"
@@ -373,6 +377,77 @@ TEST_F(NudgePicture, TheUndoAndRedoOfADragOfEverythingPutEveryGraphicBackAndSlid
             EXPECT_EQ(frames(), back ? home : moved);
             EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 0), 0);
             EXPECT_EQ(nudgepicture::Picture::slidesMade() > before, c.slides);
+        }
+        undo->removeAllActions();
+    }
+}
+
+// The canvas's index after keys, their undo and redo, and the replays of a
+// drag: what it answers equals a full scan at once, and once the keys have
+// rested each box it holds is the one it places building itself anew.
+TEST_F(NudgePicture, TheIndexAfterKeysAndReplaysAnswersAsAScanAndPlacesEachBoxOnceTheKeysRest) {
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    };
+    auto dragged = [&] {
+        const draw::Point from = win(shapes[10]->center());
+        auto at = [&](double dx, double dy) { return gv->convertPointFromView({from.x + dx, from.y + dy}, nullptr); };
+        dragPath(at(0, 0), {at(4, 2), at(10.5, 5), at(18, 9.5)});
+        endTurn();
+        display();
+    };
+    const Case cases[] = {
+        {"three keys", [&] { for (int i = 0; i < 3; ++i) nudge(); }},
+        {"keys, their undo and redo", [&] {
+             for (int i = 0; i < 2; ++i) nudge(kit::FunctionKey::DownArrow);
+             undo->undo();
+             endTurn();
+             undo->redo();
+             endTurn();
+         }},
+        {"a held key", [&] {
+             held(4);
+             release();
+         }},
+        {"a drag's undo and redo", [&] {
+             dragged();
+             undo->undo();
+             endTurn();
+             display();
+             undo->redo();
+             endTurn();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear();
+        makeScene(40, 40);
+        selectAll();
+        c.act();
+        display();
+        std::vector<Graphic*> top;
+        for (Graphic* g : canvas->allGraphics())
+            if (!g->group()) top.push_back(g);
+        // Every graphic whose drawing bounds meet a rectangle, as a scan finds them.
+        for (const draw::Rect& r : {draw::Rect{0, 0, 2000, 2000}, draw::Rect{60, 50, 90, 70}, draw::Rect{300, 200, 40, 300}}) {
+            std::set<Graphic*> scanned, found;
+            for (Graphic* g : top)
+                if (draw::intersectsRect(g->drawingBounds(), r)) scanned.insert(g);
+            for (const auto& layer : ZDSpatialIndex::candidatesInRect(*canvas, r))
+                for (Graphic* g : layer.graphics)
+                    if (draw::intersectsRect(g->drawingBounds(), r)) found.insert(g);
+            EXPECT_EQ(found, scanned);
+        }
+        kit::Application::shared().runFor(0.4);
+        std::vector<std::optional<draw::Rect>> kept;
+        for (Graphic* g : top) kept.push_back(canvas->spatialIndex().boxOf(*g));
+        canvas->spatialIndex().invalidate();
+        ASSERT_EQ(canvas->spatialIndex().count(), top.size());
+        for (std::size_t i = 0; i < top.size(); ++i) {
+            const auto placed = canvas->spatialIndex().boxOf(*top[i]);
+            ASSERT_TRUE(kept[i] && placed) << i;
+            EXPECT_EQ(*kept[i], *placed) << i;
         }
         undo->removeAllActions();
     }

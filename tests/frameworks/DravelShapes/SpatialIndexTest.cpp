@@ -482,6 +482,74 @@ TEST_P(SpatialIndexScenes, TranslatedBoxesDuringADragEndAsTheStepsOneByOne) {
     EXPECT_GT(total.hits, 200);
 }
 
+// Moves as arrow keys make them, their notices told: each move inside a
+// bracket that ends placing later, the boxes left at their offsets over many
+// moves. Every answer meanwhile equals a full scan, and once the boxes are
+// placed (when asked, by the end of a later bracket, or after some graphics
+// changed otherwise) every box is the one the same moves leave one by one.
+TEST_P(SpatialIndexScenes, BoxesLeftAtTheirOffsetsArePlacedLaterAsTheMovesOneByOne) {
+    enum class Placed { WhenAsked, ByALaterBracket, AfterAResize };
+    for (Placed how : {Placed::WhenAsked, Placed::ByALaterBracket, Placed::AfterAResize}) {
+        SCOPED_TRACE("placed " + std::to_string(static_cast<int>(how)));
+        IndexSwitch on(true);
+        Scene nudged(GetParam()), stepped(GetParam());
+        Asked total, alike;
+        compareQueries(nudged, "initial scene", total);
+        compareQueries(stepped, "initial scene", alike);
+        if (HasFatalFailure()) return;
+        const std::vector<std::shared_ptr<Graphic>> movingA = nudged.canvas->graphics(),
+                                                    movingB = stepped.canvas->graphics();
+        ASSERT_EQ(movingA.size(), movingB.size());
+        const std::vector<draw::Point> moves{{1, 0}, {0.5, 0}, {3, -2}, {-4.5, 2.25}, {1e-3, 0}, {0, -1}};
+        ZDSpatialIndex& index = nudged.canvas->spatialIndex();
+        int offsetBoxes = 0;
+        for (int k = 0; k < 12; ++k) {
+            const draw::Point d = moves[static_cast<std::size_t>(k) % moves.size()];
+            index.beginTranslatingGraphics();
+            for (const auto& g : movingA) g->moveBy(d.x, d.y, nullptr);
+            index.endTranslatingGraphicsPlacingLater();
+            for (const auto& g : movingB) g->moveBy(d.x, d.y, nullptr);
+            if (k % 3 == 2) {
+                compareQueries(nudged, "moved, step " + std::to_string(k), total);
+                compareQueries(stepped, "moved one by one, step " + std::to_string(k), alike);
+                if (HasFatalFailure()) return;
+            }
+            for (std::size_t i = 0; i < movingA.size(); ++i)
+                offsetBoxes += index.boxOf(*movingA[i]) != stepped.canvas->spatialIndex().boxOf(*movingB[i]);
+        }
+        // The moves left boxes at their offsets (else this is about nothing).
+        EXPECT_GT(offsetBoxes, 100);
+        switch (how) {
+        case Placed::WhenAsked:
+            index.placeTranslatedGraphics();
+            break;
+        case Placed::ByALaterBracket:
+            index.beginTranslatingGraphics();
+            index.endTranslatingGraphics();
+            break;
+        case Placed::AfterAResize:
+            for (std::size_t i = 0; i < movingA.size(); i += 3)
+                for (const auto* list : {&movingA, &movingB}) {
+                    const draw::Rect b = (*list)[i]->bounds();
+                    (*list)[i]->setBounds({b.x(), b.y(), b.width() + 7, b.height() + 3}, nullptr);
+                }
+            index.placeTranslatedGraphics();
+            break;
+        }
+        for (std::size_t i = 0; i < movingA.size(); ++i) {
+            const auto a = index.boxOf(*movingA[i]), b = stepped.canvas->spatialIndex().boxOf(*movingB[i]);
+            ASSERT_TRUE(a && b) << i;
+            EXPECT_EQ(a->x(), b->x()) << i;
+            EXPECT_EQ(a->y(), b->y()) << i;
+            EXPECT_EQ(a->width(), b->width()) << i;
+            EXPECT_EQ(a->height(), b->height()) << i;
+        }
+        compareQueries(nudged, "placed", total);
+        EXPECT_GT(total.rects, 200);
+        EXPECT_GT(total.hits, 200);
+    }
+}
+
 TEST(SpatialIndex, CandidatesAreFewForASmallRectangle) {
     IndexSwitch on(true);
     auto m = ZDModel::makeModel();

@@ -326,6 +326,49 @@ TEST(ZDModel, AccumulatedChangesAreReportedOnce) {
     }
 }
 
+// Changes gathered and told together: the canvas's notice names each
+// graphic once, in the order each first changed, and each graphic gets one
+// notice of its own in that order; for changes in order and backwards (of
+// every graphic or with repeats) and for one or two.
+TEST(ZDModel, GatheredChangesNameEachGraphicOnceInTheOrderFirstChanged) {
+    const std::vector<std::vector<int>> cases{
+        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {9, 8, 7, 6, 5, 4, 3, 2, 1, 0}, {3, 1, 3, 0, 1, 2, 9, 3}, {7, 2, 7, 2}, {4, 4}, {6},
+    };
+    for (const auto& order : cases) {
+        SCOPED_TRACE(::testing::PrintToString(order));
+        ZDPortfolio p;
+        auto m = p.addModelAtIndex(0, nullptr);
+        std::vector<std::shared_ptr<Graphic>> shapes;
+        for (int i = 0; i < 10; ++i) shapes.push_back(shape("Rectangle", {i * 40.0, 0, 30, 30}));
+        m->layers()[0]->addGraphics(shapes, nullptr);
+        std::vector<long long> expected;
+        std::vector<const void*> expectedObjects;
+        for (int i : order)
+            if (std::find(expected.begin(), expected.end(), identityValue(shapes[i].get())) == expected.end()) {
+                expected.push_back(identityValue(shapes[i].get()));
+                expectedObjects.push_back(shapes[i].get());
+            }
+        Counter c({GraphicsInvalidationNotification, AccumulatedGraphicChangeNotification});
+        p.setIsAccumulatingGraphicChanges(true);
+        for (int i : order) shapes[i]->moveBy(1, 2, nullptr);
+        p.setIsAccumulatingGraphicChanges(false);
+        std::vector<long long> named;
+        std::vector<const void*> told;
+        for (const auto& n : c.seen) {
+            if (n.name == GraphicsInvalidationNotification) {
+                // One graphic alone is named by itself.
+                if (n.info(GraphicKey).isNumber()) named.push_back(n.info(GraphicKey).integerValue());
+                for (const auto& v : n.info(GraphicsKey).arrayValue()) named.push_back(v.integerValue());
+            } else {
+                told.push_back(n.object);
+            }
+        }
+        EXPECT_EQ(c[GraphicsInvalidationNotification], 1);
+        EXPECT_EQ(named, expected);
+        EXPECT_EQ(told, expectedObjects);
+    }
+}
+
 TEST(ZDModel, StructuralAndRemovalNotifications) {
     RichDocument d = buildRichDocument();
     Counter c({StructuralChangeNotification, ModelRemovedGraphicsNotification, LayerDidChangeInModelNotification,
