@@ -359,7 +359,7 @@ bool DravelWindowController::validateToolbarItem(const kit::UserInterfaceItem& i
     if (action == kit::Selector("combineShapesToolbarAction:")) {
         // Two shapes to combine (or one made of combined shapes), none inside a group.
         // Every turn asks again: the answer is kept while the selection and
-        // the graphics stay as they were.
+        // the graphics stay as they were, wherever they moved.
         ZDSelection* sel = currentSelection();
         struct Kept {
             const ZDSelection* selection = nullptr;
@@ -373,7 +373,7 @@ bool DravelWindowController::validateToolbarItem(const kit::UserInterfaceItem& i
         static Answer keptAnswer = Off;
         Answer answer = Off;
         if (sel) {
-            const Kept now{sel, sel->changeCount(), ZDModel::changeStamp(), sel->count(),
+            const Kept now{sel, sel->changeCount(), ZDModel::changeStampBesidesMoves(), sel->count(),
                            sel->isEmpty() ? nullptr : sel->selectedGraphics().front().get()};
             if (now == kept) {
                 answer = keptAnswer;

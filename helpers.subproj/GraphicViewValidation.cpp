@@ -128,7 +128,8 @@ unsigned answer(bool on) { return on ? 1 : 0; }
 // selection, the canvas and the view: every turn validates each toolbar item
 // again, and those walks over thousands of selected graphics cost more than
 // the turn itself. Any change of a selection, a graphic, a layer or a canvas
-// starts them afresh. Holds no graphic.
+// starts them afresh, but for graphics moved whole (no answer depends on
+// where a graphic stands). Holds no graphic.
 class KeptAnswers {
 public:
     static KeptAnswers& of(GraphicView& view) {
@@ -166,7 +167,7 @@ private:
             now.first = sel->isEmpty() ? nullptr : sel->selectedGraphics().front().get();
         }
         now.model = view.graphModel();
-        now.modelChanges = ZDModel::changeStamp();
+        now.modelChanges = ZDModel::changeStampBesidesMoves();
         now.openGroup = view.openGroup();
         if (now == state_) return;
         state_ = now;

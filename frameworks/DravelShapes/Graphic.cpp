@@ -183,7 +183,8 @@ void Graphic::didChange(int changeCode) {
         if (TextArea* t = textArea()) t->graphicDidTranslate(previousCount);
     }
     if (!owner_) return;
-    ZDModel::noteChange();
+    if (translated) ZDModel::noteMove();
+    else ZDModel::noteChange();
     if (notificationsAllowed()) {
         struct Noticing {
             std::optional<NoticedTranslation> outer = noticedTranslation;

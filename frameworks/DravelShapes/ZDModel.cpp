@@ -144,10 +144,16 @@ std::vector<ZDModel*> ZDModel::dependentModels() const {
 
 namespace {
 std::atomic<unsigned long> modelChangeStamp{0};
+std::atomic<unsigned long> modelChangeStampBesidesMoves{0};
 }  // namespace
 
 unsigned long ZDModel::changeStamp() { return modelChangeStamp.load(std::memory_order_relaxed); }
-void ZDModel::noteChange() { modelChangeStamp.fetch_add(1, std::memory_order_relaxed); }
+unsigned long ZDModel::changeStampBesidesMoves() { return modelChangeStampBesidesMoves.load(std::memory_order_relaxed); }
+void ZDModel::noteChange() {
+    modelChangeStamp.fetch_add(1, std::memory_order_relaxed);
+    modelChangeStampBesidesMoves.fetch_add(1, std::memory_order_relaxed);
+}
+void ZDModel::noteMove() { modelChangeStamp.fetch_add(1, std::memory_order_relaxed); }
 
 void ZDModel::postModelChange() {
     noteChange();
@@ -224,12 +230,13 @@ static void invalidate(ZDModel* model, const std::vector<Graphic*>& graphics, co
 }
 
 void ZDModel::noteGraphicChanged(Graphic& graphic, const draw::Rect& oldDrawingBounds, int changeCode) {
-    noteChange();
+    const auto moved = Graphic::translationBeingNoticed();
+    const bool translated = moved && moved->graphic == &graphic;
+    if (translated) noteMove();
+    else noteChange();
     if (spatialIndex_) {
-        if (const auto moved = Graphic::translationBeingNoticed(); moved && moved->graphic == &graphic)
-            spatialIndex_->graphicTranslated(graphic, moved->dx, moved->dy);
-        else
-            spatialIndex_->graphicChanged(graphic);
+        if (translated) spatialIndex_->graphicTranslated(graphic, moved->dx, moved->dy);
+        else spatialIndex_->graphicChanged(graphic);
     }
     if (!notificationsAllowed()) return;
     // What a view redraws: the drawing and the frame the knobs sit on, with

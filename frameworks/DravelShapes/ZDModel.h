@@ -452,6 +452,11 @@ public:
     // worked out from a canvas for one count holds until it moves.
     static unsigned long changeStamp();
     static void noteChange();
+    // Counts the same changes but for a graphic moved whole (its size,
+    // rotation, flips, style and text as they were): what depends on the
+    // graphics but not on where they stand holds until this count moves.
+    static unsigned long changeStampBesidesMoves();
+    static void noteMove();
     // Counts the changes of the list of graphics (for the spatial index).
     unsigned long structureGeneration() const { return structureGeneration_; }
     // Gives every graphic without a document-wide identifier one of the portfolio's.

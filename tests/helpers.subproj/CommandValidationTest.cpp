@@ -849,6 +849,21 @@ TEST_F(CommandValidationTest, AnswersAskedAgainFollowEveryChangeBetweenTheAsks) 
          }, 0, 1, 0},
         {"the front one sent to the back",
          [&] { canvas->layers()[0]->moveGraphic(*c, canvas->layers()[0]->graphicCount() - 1, nullptr); }, 0, 1, 0},
+        {"both moved, then one locked",
+         [&] {
+             a->moveBy(10, 0, nullptr);
+             b->moveBy(10, 0, nullptr);
+             validate("unlock:");
+             a->setIsLocked(true, nullptr);
+         },
+         1, 1, 0},
+        {"moved again, then unlocked",
+         [&] {
+             a->moveBy(-10, 5, nullptr);
+             validate("unlock:");
+             a->setIsLocked(false, nullptr);
+         },
+         0, 1, 0},
         {"another selected", [&] { select({a, b, c}); }, 0, 1, 0},
         {"one deleted while selected", [&] { b->deleteGraphicWithUndoManager(nullptr); }, 0, 1, 0},
         {"grouped", [&] { perform("group:"); }, 0, 1, 1},
@@ -867,6 +882,59 @@ TEST_F(CommandValidationTest, AnswersAskedAgainFollowEveryChangeBetweenTheAsks) 
         orderAnswers.insert({asked[3], asked[4], asked[5]});
     }
     EXPECT_GE(orderAnswers.size(), 3u) << "grouping and stacking answers change along the steps";
+}
+
+}  // namespace
+
+namespace {
+
+// What the tool bar keeps holds while graphics only move: the count that
+// leaves moves out moves at every other change of a graphic, and both
+// count a move.
+TEST_F(CommandValidationTest, TheCountBesidesMovesLeavesOutOnlyAGraphicMovedWhole) {
+    openCanvas();
+    auto a = box(0, 0), b = box(100, 0);
+    fnd::UndoManager undo;
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool onlyMoved;
+    };
+    const Case cases[] = {
+        {"moved by an offset", [&] { a->moveBy(3, 4, nullptr); }, true},
+        {"given its bounds at another place", [&] { a->setBounds({20, 30, 50, 40}, nullptr); }, true},
+        {"moved with others", [&] {
+             canvas->performMultiGraphicManipulationOnBaseGraphics({a, b}, [](Graphic& g) { g.moveBy(1, 0, nullptr); },
+                                                                   nullptr);
+         }, true},
+        {"moved, the move undone", [&] {
+             a->moveBy(5, 0, &undo);
+             undo.undo();
+         }, true},
+        {"resized", [&] { a->setBounds({20, 30, 60, 40}, nullptr); }, false},
+        {"moved and resized", [&] { a->setBounds({0, 0, 50, 41}, nullptr); }, false},
+        {"rotated", [&] { a->setRotation(30, nullptr); }, false},
+        {"flipped", [&] { a->setFlippedHorizontally(true, nullptr); }, false},
+        {"locked", [&] { a->setIsLocked(true, nullptr); }, false},
+        {"unlocked with its notices held", [&] {
+             a->disallowNotifications();
+             a->setIsLocked(false, nullptr);
+             a->allowNotifications();
+         }, false},
+        {"its place in the stack changed", [&] {
+             ZDLayer& layer = *canvas->layers()[0];
+             layer.moveGraphic(*layer.modelGraphics().front(), layer.graphicCount() - 1, nullptr);
+         }, false},
+        {"a graphic added", [&] { box(300, 0); }, false},
+        {"a graphic deleted", [&] { b->deleteGraphicWithUndoManager(nullptr); }, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const unsigned long all = ZDModel::changeStamp(), besides = ZDModel::changeStampBesidesMoves();
+        k.change();
+        EXPECT_NE(ZDModel::changeStamp(), all);
+        EXPECT_EQ(ZDModel::changeStampBesidesMoves() == besides, k.onlyMoved);
+    }
 }
 
 }  // namespace
