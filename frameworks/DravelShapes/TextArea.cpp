@@ -1172,7 +1172,7 @@ bool drawAsInk(draw::Context& context, const draw::TextLayout& layout) {
         const draw::Color c = a.foregroundColorOrDefault();
         if (c.isPattern() || (colour && !(*colour == c))) return false;
         colour = c;
-        const draw::Font font = a.fontOrDefault();
+        const draw::Font font = a.font ? *a.font : a.fontOrDefault();
         em = std::max(em, font.pointSize() * deviceScale);
         const bool b = font.isBold();
         if (bold && *bold != b) return false;
@@ -1189,24 +1189,27 @@ bool drawAsInk(draw::Context& context, const draw::TextLayout& layout) {
     colour->getRGBA(r, g, b, alpha);
     const draw::Color ink =
         colour->withAlpha(alpha * (bold.value_or(false) ? BoldInkCoverage : InkCoverage) * inkAtEm(em));
-    context.saveGState();
-    // The layout's lines run down from its top, as drawTextLayout lays them.
-    if (!context.isFlipped()) context.scale(1, -1);
+    // One fill for all the lines, which lie one under the other.
+    draw::BezierPath bars;
     const std::u16string& chars = text.utf16();
     for (const draw::LineFragment& line : lines) {
         if (!(line.usedRect.width() > 0)) continue;
-        // The line's blanks at its end (where it wrapped) leave no ink.
+        // A line of blanks leaves no ink (a wrapped line's used part ends
+        // before its blanks).
         const std::size_t from = line.range.location, to = std::min(from + line.range.length, chars.size());
-        std::size_t end = to;
-        while (end > from && isBlank(chars[end - 1])) --end;
-        if (end == from) continue;
-        const double trailing = end < to ? layout.widthOfRange({end, to - end}) : 0;
-        const double width = line.usedRect.width() - trailing;
-        if (!(width > 0)) continue;
+        if (std::all_of(chars.begin() + std::ptrdiff_t(from), chars.begin() + std::ptrdiff_t(to), isBlank)) continue;
         const double h = (line.ascent + line.descent) * InkHeight;
-        context.fillRect({line.usedRect.minX(), line.baseline - h, width, h}, ink);
+        bars.appendRect({line.usedRect.minX(), line.baseline - h, line.usedRect.width(), h});
     }
-    context.restoreGState();
+    if (bars.isEmpty()) return true;
+    // The layout's lines run down from its top, as drawTextLayout lays them.
+    const bool flip = !context.isFlipped();
+    if (flip) {
+        context.saveGState();
+        context.scale(1, -1);
+    }
+    context.fill(bars, ink);
+    if (flip) context.restoreGState();
     return true;
 }
 
