@@ -629,7 +629,7 @@ namespace {
 
 // The whole canvas drawn live into a picture of the icon's size, placed as
 // the canvas icon places it: what the icon is to look like.
-draw::Image::Ptr fullDrawingAtIconSize(const ZDModel& m, draw::Size size, int scale) {
+draw::Image::Ptr fullDrawingAtIconSize(const ZDModel& m, draw::Size size, int scale, bool textsAsInk = false) {
     draw::BitmapOptions o;
     o.scale = scale;
     o.flipped = true;
@@ -648,6 +648,7 @@ draw::Image::Ptr fullDrawingAtIconSize(const ZDModel& m, draw::Size size, int sc
     p.backingScale = scale;
     p.isScreen = true;
     p.drawShadows = false;
+    p.textsUnderAPixelAsInk = textsAsInk;
     drawModel(m, cx, p);
     auto image = (*target)->makeImage();
     return image ? *image : nullptr;
@@ -927,6 +928,77 @@ TEST_F(SidebarImagesTest, ACanvasIconDrawsTextsUnderAPixelAsTheirInk) {
         EXPECT_GT(pixelsApart(*icon, *full, 2), 0) << "drawn as ink, not glyph by glyph";
         EXPECT_NEAR(ink.ratio, 1, 0.25);
         EXPECT_LE(ink.worstBlock, 14);
+    }
+}
+
+// After each edit the kept thumbnail (its snapshot taking the last one's
+// graphics and layouts over, its texts under a pixel drawn as their ink)
+// is what the edited canvas draws live at that size, pixel for pixel.
+TEST_F(SidebarImagesTest, TheThumbnailAfterEachEditIsWhatTheEditedCanvasDraws) {
+    auto d = std::make_shared<sidebarhost::Canvases>(1);
+    ZDModel* m = d->canvas(0);
+    fnd::UndoManager* um = d->undoManager();
+    m->setCanvasSizeIsMeasuredInPages(false, nullptr);
+    m->setCanvasSize({1200, 1600}, nullptr);
+    for (int i = 0; i < 60; ++i)
+        addBox(m, 20.0 + 95 * (i % 12), 40.0 + 150 * (i / 12), "Item " + std::to_string(i))
+            ->setBounds({20.0 + 95 * (i % 12), 40.0 + 150 * (i / 12), 80, 60}, nullptr);
+    m->addLayerAtCombinedIndex(0, nullptr);
+    ZDLayer* top = m->combinedLayers()[0].get();
+    m->setActiveLayer(top);
+    for (int i = 0; i < 4; ++i) addBox(m, 100.0 + 250 * i, 1000, "Upper " + std::to_string(i))->setBounds({100.0 + 250 * i, 1000, 200, 150}, nullptr);
+    auto graphics = [&] {
+        std::vector<std::shared_ptr<Graphic>> all;
+        for (const auto& layer : m->layers())
+            for (const auto& g : layer->graphics()) all.push_back(g);
+        return all;
+    };
+    auto inGroup = [&](const std::function<void()>& edit) {
+        um->beginUndoGrouping();
+        edit();
+        um->endUndoGrouping();
+    };
+    struct Edit {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Edit edits[] = {
+        {"everything nudged", [&] { inGroup([&] { for (const auto& g : graphics()) g->moveBy(1, 0, um); }); }},
+        {"everything nudged again", [&] { inGroup([&] { for (const auto& g : graphics()) g->moveBy(0, 1, um); }); }},
+        {"the nudge undone", [&] { um->undo(); }},
+        {"one shape moved far over others", [&] { inGroup([&] { graphics()[5]->moveBy(-300, -140, um); }); }},
+        {"the far move undone", [&] { um->undo(); }},
+        {"one shape moved between rows", [&] { inGroup([&] { graphics()[6]->moveBy(0, 75, um); }); }},
+        {"a fill changed",
+         [&] {
+             inGroup([&] { graphics()[7]->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), um); });
+         }},
+        {"a text changed", [&] { inGroup([&] { graphics()[9]->textArea()->setTextContents("Renamed item", um); }); }},
+        {"a text's colour changed",
+         [&] { inGroup([&] { graphics()[11]->textArea()->setTextColor(draw::Color::calibratedRGB(0, 0, 1), um); }); }},
+        {"a shape deleted", [&] { inGroup([&] { m->removeGraphics({graphics()[3].get()}, um); }); }},
+        {"the upper layer hidden", [&] { inGroup([&] { top->setIsVisible(false, um); }); }},
+        {"the hiding undone", [&] { um->undo(); }},
+        {"the deletion undone", [&] { um->undo(); }},
+    };
+    const draw::Size size{62, 62};
+    ZDSidebarImageRenderer kept;
+    kept.setSettleDelay(0);
+    unsigned long generation = 1;
+    kept.canvasIcon(*m, generation, size, 1, {});
+    deliver(kept);
+    ASSERT_NE(kept.canvasIcon(*m, generation, size, 1, {}), nullptr);
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.what);
+        e.apply();
+        ++generation;
+        kept.canvasIcon(*m, generation, size, 1, {});
+        deliver(kept);
+        draw::Image::Ptr shown = kept.canvasIcon(*m, generation, size, 1, {});
+        draw::Image::Ptr expected = fullDrawingAtIconSize(*m, size, 1, true);
+        ASSERT_NE(shown, nullptr);
+        ASSERT_NE(expected, nullptr);
+        EXPECT_EQ(pixelsApart(*shown, *expected, 0), 0);
     }
 }
 
