@@ -29,6 +29,10 @@
 //   LiveWholeCanvas    the whole canvas drawn live into that bitmap
 //                      (drawModel): the full drawing scaled down.
 //
+// The icon, its snapshot's drawings and the floor draw texts under a device
+// pixel high as their ink, as the sidebar does; the whole canvas and the
+// whole snapshot draw every glyph.
+//
 // Before timing, the thumbnail's picture is compared with the live floor's;
 // the run fails when they differ in more than 0.1 % of the pixels; how far
 // the icon is from the whole canvas scaled down is printed too (with
@@ -129,12 +133,15 @@ std::unique_ptr<draw::BitmapTarget> iconBitmap(int scale) {
     return t ? std::move(*t) : nullptr;
 }
 
-ZDDrawingViewProperties iconProperties(double s, int scale) {
+// How the icon draws (texts under a pixel as their ink), or with every
+// glyph drawn as the canvas draws it (the whole canvas scaled down).
+ZDDrawingViewProperties iconProperties(double s, int scale, bool asTheIconDraws = true) {
     ZDDrawingViewProperties p;
     p.pixelsPerPoint = s * scale;
     p.backingScale = scale;
     p.isScreen = true;
     p.drawShadows = false;
+    p.textsUnderAPixelAsInk = asTheIconDraws;
     return p;
 }
 
@@ -286,7 +293,7 @@ void BM_WholeSnapshot(benchmark::State& state) {
         draw::Context& cx = t->context();
         cx.saveGState();
         const double s = placeCanvas(cx, *sc.canvas);
-        snapshot->draw(cx, iconProperties(s, scale));
+        snapshot->draw(cx, iconProperties(s, scale, false));
         cx.restoreGState();
         benchmark::DoNotOptimize(t->makeImage());
     }
@@ -315,7 +322,7 @@ void BM_LiveWholeCanvas(benchmark::State& state) {
         draw::Context& cx = t->context();
         cx.saveGState();
         const double s = placeCanvas(cx, *sc.canvas);
-        drawModel(*sc.canvas, cx, iconProperties(s, scale));
+        drawModel(*sc.canvas, cx, iconProperties(s, scale, false));
         cx.restoreGState();
         benchmark::DoNotOptimize(t->makeImage());
     }
@@ -371,17 +378,20 @@ int main(int argc, char** argv) {
                 auto whole = iconBitmap(scale);
                 draw::Context& cx = whole->context();
                 cx.saveGState();
-                drawModel(*sc.canvas, cx, iconProperties(placeCanvas(cx, *sc.canvas), scale));
+                drawModel(*sc.canvas, cx, iconProperties(placeCanvas(cx, *sc.canvas), scale, false));
                 cx.restoreGState();
                 auto wholeImage = whole->makeImage();
                 int most = 0;
+                double levels = 0;
                 if (wholeImage)
                     for (int y = 0; y < icon->pixelHeight(); ++y)
                         for (int x = 0; x < icon->pixelWidth(); ++x) {
                             const draw::Rgba8 p = icon->colorAt(x, y), q = (*wholeImage)->colorAt(x, y);
                             most = std::max({most, std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b),
                                              std::abs(p.a - q.a)});
+                            levels += (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b)) / 3.0;
                         }
+                const double meanApart = levels / (double(icon->pixelWidth()) * icon->pixelHeight());
                 if (wholeImage && std::getenv("ZD_THUMB_SHOTS")) {
                     for (auto [name, im] : {std::pair{"icon", icon}, std::pair{"whole", *wholeImage}}) {
                         std::string path = std::string(std::getenv("ZD_THUMB_SHOTS")) + "/" + name + std::to_string(scale) + ".ppm";
@@ -400,8 +410,8 @@ int main(int argc, char** argv) {
                 }
                 if (wholeImage)
                     std::printf("scale %d: the icon against the whole canvas scaled down: %.2f %% of pixels more than 2 "
-                                "levels apart, at most %d levels\n",
-                                scale, 100 * differingShare(*icon, **wholeImage), most);
+                                "levels apart, at most %d levels, %.2f levels apart on average\n",
+                                scale, 100 * differingShare(*icon, **wholeImage), most, meanApart);
             }
             const std::string what = "thumbnail against the live icon graphics, scale " + std::to_string(scale);
             agree = bench::picturesAgree(what.c_str(), differingShare(*icon, *floorImage), 0.001) && agree;

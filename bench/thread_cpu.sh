@@ -41,7 +41,10 @@ sample() {
   done
 }
 
-xdotool key --window "$win" ctrl+a
+# Keys go by XTest to the activated window: events sent to a window
+# (xdotool's --window) arrive marked as sent, and the canvas takes no
+# arrow key from them.
+xdotool key ctrl+a
 sleep "$wait_s"
 for r in $(seq "$repeat"); do
   sample >"$scratch/before"
@@ -53,11 +56,11 @@ for r in $(seq "$repeat"); do
     /usr/bin/python3 "$root/bench/pixel_probe.py" keys --rect "${ZD_THUMB_RECT:-20,152,84,60}" --repeat 1 "$key" |
       sed 's/^/  thumbnail: /'
   elif [ -n "${ZD_HOLD:-}" ]; then
-    xdotool keydown --window "$win" "$key"
+    xdotool keydown "$key"
     sleep "$ZD_HOLD"
-    xdotool keyup --window "$win" "$key"
+    xdotool keyup "$key"
   else
-    xdotool key --window "$win" "$key"
+    xdotool key "$key"
   fi
   sleep "$wait_s"
   sample >"$scratch/after"

@@ -53,10 +53,11 @@ draw::Rect ZDContextButtonCell::arrowRectForFrame(const draw::Rect& f, const dra
 void ZDContextButtonCell::drawRect(const draw::Rect&, draw::Context& context) {
     const draw::Rect b = bounds();
     if (isHighlighted()) context.fillRect(b, kit::paletteColor(kit::PaletteRole::Mid).withAlpha(0.5));
-    const double alpha = isEnabled() ? 1.0 : 0.4;
-    if (auto picture = image()) context.drawImage(*picture, imageRectForFrame(b, picture->size()), {.fraction = alpha});
+    draw::ImageDrawing faded;
+    faded.fraction = isEnabled() ? 1.0 : 0.4;
+    if (auto picture = image()) context.drawImage(*picture, imageRectForFrame(b, picture->size()), faded);
     // Without the arrow's picture the button shows its image alone.
-    if (auto arrow = arrowImage()) context.drawImage(*arrow, arrowRectForFrame(b, b, arrow->size()), {.fraction = alpha});
+    if (auto arrow = arrowImage()) context.drawImage(*arrow, arrowRectForFrame(b, b, arrow->size()), faded);
 }
 
 bool ZDContextButtonCell::showContextMenu() {

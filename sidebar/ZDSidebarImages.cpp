@@ -202,6 +202,7 @@ draw::Image::Ptr ZDSidebarImageRenderer::request(const void* key, unsigned long 
         props.isScreen = true;
         props.drawShadows = shadows;
         props.thinnestPossibleLine = thinnestLine;
+        props.textsUnderAPixelAsInk = true;
         snapshot->draw(cx, props);
         cx.restoreGState();
         if (op.isCancelled()) return;

@@ -48,6 +48,10 @@ struct ZDDrawingViewProperties {
     // Offscreen drawing: graphics may keep what they make for drawing (laid
     // out text, decoded images) in the drawer's cache for its next picture.
     bool toCache = false;
+    // Small pictures of a canvas (thumbnails): a text whose lines are all
+    // under a device pixel high is drawn as the ink its glyphs leave at that
+    // size, a bar of its colour along each line, not glyph by glyph.
+    bool textsUnderAPixelAsInk = false;
     // Backgrounds (of the canvas and of graphics that stand for it) are painted.
     bool drawBackground = true;
     // Show notes and link badges, draw shadows.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -1127,7 +1128,94 @@ bool TextArea::textReallyHitAtPoint(draw::Point canvasPoint) const {
     return false;
 }
 
-void TextArea::draw(draw::Context& context, const ZDDrawingViewProperties&) const {
+namespace {
+
+// Glyphs under a device pixel high leave a faint smear along their line:
+// on average this share of the band from the baseline up to InkHeight of
+// the line's height, over the line's advance (measured against cairo's own
+// glyph drawing at such sizes: a canvas of short labels comes out as dark
+// on the whole, its texture smoother).
+constexpr double InkHeight = 0.75;
+constexpr double InkCoverage = 0.26;
+constexpr double BoldInkCoverage = 0.26 * 1.4;
+
+// Smaller glyphs leave less than their share: the ink of a line whose em is
+// that many device pixels, against one of half a pixel.
+double inkAtEm(double em) {
+    static constexpr std::pair<double, double> measured[] = {{0, 0},      {0.18, 0.32}, {0.24, 0.44}, {0.30, 0.67},
+                                                             {0.36, 0.89}, {0.54, 1.0}, {0.72, 1.02}, {0.96, 1.08}};
+    if (!(em > 0)) return 0;
+    for (std::size_t i = 1; i < std::size(measured); ++i)
+        if (em <= measured[i].first) {
+            const auto [e0, k0] = measured[i - 1];
+            const auto [e1, k1] = measured[i];
+            return k0 + (k1 - k0) * (em - e0) / (e1 - e0);
+        }
+    return measured[std::size(measured) - 1].second;
+}
+
+// Draws a text whose lines are all under a device pixel high as its ink, a
+// bar a line in its one colour; false (nothing drawn) for any other text:
+// taller lines, several colours, patterns, or runs that draw more than
+// their glyphs (backgrounds, underlines, strike-throughs, outlines, shadows).
+bool drawAsInk(draw::Context& context, const draw::TextLayout& layout) {
+    const double deviceScale = context.userToDeviceScale();
+    const draw::AttributedString& text = layout.attributedString();
+    std::optional<draw::Color> colour;
+    std::optional<bool> bold;
+    double em = 0;
+    for (const auto& run : text.runs()) {
+        const draw::TextAttributes& a = run.attributes;
+        if (a.backgroundColor || a.underlineStyle || a.strikethroughStyle || (a.strokeWidth && *a.strokeWidth != 0) ||
+            a.shadow)
+            return false;
+        const draw::Color c = a.foregroundColorOrDefault();
+        if (c.isPattern() || (colour && !(*colour == c))) return false;
+        colour = c;
+        const draw::Font font = a.font ? *a.font : a.fontOrDefault();
+        em = std::max(em, font.pointSize() * deviceScale);
+        const bool b = font.isBold();
+        if (bold && *bold != b) return false;
+        bold = b;
+    }
+    if (!colour) {
+        colour = draw::TextAttributes{}.foregroundColorOrDefault();
+        em = draw::TextAttributes{}.fontOrDefault().pointSize() * deviceScale;
+    }
+    const auto& lines = layout.lines();
+    for (const draw::LineFragment& line : lines)
+        if (!((line.ascent + line.descent) * deviceScale < 1)) return false;
+    double r = 0, g = 0, b = 0, alpha = 1;
+    colour->getRGBA(r, g, b, alpha);
+    const draw::Color ink =
+        colour->withAlpha(alpha * (bold.value_or(false) ? BoldInkCoverage : InkCoverage) * inkAtEm(em));
+    // One fill for all the lines, which lie one under the other.
+    draw::BezierPath bars;
+    const std::u16string& chars = text.utf16();
+    for (const draw::LineFragment& line : lines) {
+        if (!(line.usedRect.width() > 0)) continue;
+        // A line of blanks leaves no ink (a wrapped line's used part ends
+        // before its blanks).
+        const std::size_t from = line.range.location, to = std::min(from + line.range.length, chars.size());
+        if (std::all_of(chars.begin() + std::ptrdiff_t(from), chars.begin() + std::ptrdiff_t(to), isBlank)) continue;
+        const double h = (line.ascent + line.descent) * InkHeight;
+        bars.appendRect({line.usedRect.minX(), line.baseline - h, line.usedRect.width(), h});
+    }
+    if (bars.isEmpty()) return true;
+    // The layout's lines run down from its top, as drawTextLayout lays them.
+    const bool flip = !context.isFlipped();
+    if (flip) {
+        context.saveGState();
+        context.scale(1, -1);
+    }
+    context.fill(bars, ink);
+    if (flip) context.restoreGState();
+    return true;
+}
+
+}  // namespace
+
+void TextArea::draw(draw::Context& context, const ZDDrawingViewProperties& view) const {
     if (contents_.empty()) return;
     refreshTags();
     double scale = 1;
@@ -1141,7 +1229,7 @@ void TextArea::draw(draw::Context& context, const ZDDrawingViewProperties&) cons
         context.rotateDegrees(graphic_->effectiveTextRotation());
         context.translate(-s.width / 2, -s.height / 2);
     }
-    context.drawTextLayout(layout(), {0, 0});
+    if (!view.textsUnderAPixelAsInk || !drawAsInk(context, layout())) context.drawTextLayout(layout(), {0, 0});
     context.restoreGState();
 }
 

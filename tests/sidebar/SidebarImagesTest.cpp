@@ -629,7 +629,7 @@ namespace {
 
 // The whole canvas drawn live into a picture of the icon's size, placed as
 // the canvas icon places it: what the icon is to look like.
-draw::Image::Ptr fullDrawingAtIconSize(const ZDModel& m, draw::Size size, int scale) {
+draw::Image::Ptr fullDrawingAtIconSize(const ZDModel& m, draw::Size size, int scale, bool textsAsInk = false) {
     draw::BitmapOptions o;
     o.scale = scale;
     o.flipped = true;
@@ -648,6 +648,7 @@ draw::Image::Ptr fullDrawingAtIconSize(const ZDModel& m, draw::Size size, int sc
     p.backingScale = scale;
     p.isScreen = true;
     p.drawShadows = false;
+    p.textsUnderAPixelAsInk = textsAsInk;
     drawModel(m, cx, p);
     auto image = (*target)->makeImage();
     return image ? *image : nullptr;
@@ -733,8 +734,12 @@ TEST_F(SidebarImagesTest, ACanvasIconLooksLikeTheCanvasScaledDown) {
     const Case cases[] = {
         {"large shapes with text",
          [](ZDModel& m) {
-             addBox(&m, 10, 10, "Quarterly figures")->setBounds({40, 40, 300, 200}, nullptr);
-             addBox(&m, 10, 10, "Second")->setBounds({300, 400, 200, 300}, nullptr);
+             auto a = addBox(&m, 10, 10, "Quarterly figures");
+             a->setBounds({40, 40, 300, 200}, nullptr);
+             a->textArea()->setFont(draw::Font::systemFont(24), nullptr);
+             auto b = addBox(&m, 10, 10, "Second");
+             b->setBounds({300, 400, 200, 300}, nullptr);
+             b->textArea()->setFont(draw::Font::systemFont(24), nullptr);
          },
          1, 2, true},
         {"a line and a group",
@@ -753,15 +758,6 @@ TEST_F(SidebarImagesTest, ACanvasIconLooksLikeTheCanvasScaledDown) {
          1, 1, false},
         {"a graphic a pixel wide at a double scale kept",
          [](ZDModel& m) { addBox(&m, 10, 10)->setBounds({100, 100, 8, 8}, nullptr); }, 2, 1, true},
-        {"texts under a pixel high drawn as the canvas draws them",
-         [](ZDModel& m) {
-             for (int i = 0; i < 6; ++i) {
-                 auto box = addBox(&m, 10, 10, "Notes under a pixel");
-                 box->setBounds({40.0 + 80 * (i % 3), 100.0 + 200 * (i / 3), 60, 80}, nullptr);
-                 box->textArea()->setFont(draw::Font::systemFont(8), nullptr);
-             }
-         },
-         1, 6, true},
         {"the same graphic at a single scale left out",
          [](ZDModel& m) { addBox(&m, 10, 10)->setBounds({100, 100, 8, 8}, nullptr); }, 1, 0, false},
     };
@@ -792,6 +788,218 @@ TEST_F(SidebarImagesTest, ACanvasIconLooksLikeTheCanvasScaledDown) {
     addBox(m, 10, 10)->setBounds({0, 0, 3000, 400}, nullptr);
     EXPECT_EQ(ZDRenderSnapshot::snapshotOfModelForIcon(*m, 60.0 / 6000, 1)->graphicCount(), 0u);
     EXPECT_EQ(ZDRenderSnapshot::snapshotOfModelForIcon(*m, 60.0 / 4000, 1)->graphicCount(), 1u);
+}
+
+namespace {
+
+// How a picture's texts compare with the same texts in another: the ink
+// they add to the picture without them (each channel's levels below it,
+// summed), and the largest difference of the mean level of a block of
+// 4 x 4 pixels.
+struct TextInk {
+    double ratio = 0;  // this picture's text ink over the other's
+    double worstBlock = 0;
+};
+
+double levelsBelow(const draw::Image& picture, const draw::Image& without) {
+    double sum = 0;
+    for (int y = 0; y < picture.pixelHeight(); ++y)
+        for (int x = 0; x < picture.pixelWidth(); ++x) {
+            const draw::Rgba8 p = picture.colorAt(x, y), q = without.colorAt(x, y);
+            sum += (q.r - p.r) + (q.g - p.g) + (q.b - p.b);
+        }
+    return sum;
+}
+
+TextInk compareTextInk(const draw::Image& icon, const draw::Image& full, const draw::Image& withoutTexts) {
+    TextInk t;
+    const double fullInk = levelsBelow(full, withoutTexts);
+    t.ratio = fullInk > 0 ? levelsBelow(icon, withoutTexts) / fullInk : 0;
+    constexpr int Block = 4;
+    for (int by = 0; by + Block <= icon.pixelHeight(); by += Block)
+        for (int bx = 0; bx + Block <= icon.pixelWidth(); bx += Block) {
+            double d = 0;
+            for (int y = by; y < by + Block; ++y)
+                for (int x = bx; x < bx + Block; ++x) {
+                    const draw::Rgba8 p = icon.colorAt(x, y), q = full.colorAt(x, y);
+                    d += (p.r - q.r) + (p.g - q.g) + (p.b - q.b);
+                }
+            t.worstBlock = std::max(t.worstBlock, std::abs(d) / (Block * Block * 3));
+        }
+    return t;
+}
+
+}  // namespace
+
+// A canvas icon draws a text whose lines are all under a device pixel high
+// as the ink its glyphs leave at that size: as dark as the whole canvas
+// scaled down, within a quarter, and no block of 4 x 4 pixels more than 14
+// levels apart on average; any other text is drawn as the canvas draws it.
+TEST_F(SidebarImagesTest, ACanvasIconDrawsTextsUnderAPixelAsTheirInk) {
+    auto grid = [](ZDModel& m, double size, const std::function<void(TextArea&, int)>& style) {
+        for (int i = 0; i < 120; ++i) {
+            auto box = addBox(&m, 10, 10, "Item " + std::to_string(i));
+            box->setBounds({20.0 + 95 * (i % 12), 40.0 + 150 * (i / 12), 80, 60}, nullptr);
+            box->textArea()->setFont(draw::Font::systemFont(size), nullptr);
+            if (style) style(*box->textArea(), i);
+        }
+    };
+    auto colour = [](draw::Color c) { return [c](TextArea& t, int) { t.setTextColor(c, nullptr); }; };
+    auto attribute = [](std::function<void(draw::TextAttributes&)> set) {
+        return [set](TextArea& t, int) {
+            draw::AttributedString text = t.contents();
+            draw::TextAttributes a;
+            set(a);
+            text.addAttributes(a, {0, 2});
+            t.setContents(text, nullptr);
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<void(ZDModel&)> fill;
+        int scale;
+        bool asInk;
+    };
+    const Case cases[] = {
+        {"labels of 12 points", [&](ZDModel& m) { grid(m, 12, {}); }, 1, true},
+        {"notes of 8 points wrapped in narrow boxes",
+         [&](ZDModel& m) {
+             for (int i = 0; i < 30; ++i) {
+                 auto box = addBox(&m, 10, 10, "Notes under a pixel, wrapped over a few lines");
+                 box->setBounds({40.0 + 200 * (i % 5), 100.0 + 250 * (i / 5), 60, 120}, nullptr);
+                 box->textArea()->setFont(draw::Font::systemFont(8), nullptr);
+             }
+         },
+         1, true},
+        {"red labels", [&](ZDModel& m) { grid(m, 12, colour(draw::Color::calibratedRGB(0.9, 0.1, 0.1))); }, 1, true},
+        {"translucent labels", [&](ZDModel& m) { grid(m, 12, colour(draw::Color::calibratedRGB(0, 0, 0.6, 0.5))); }, 1,
+         true},
+        {"bold labels of 20 points",
+         [&](ZDModel& m) {
+             grid(m, 20, [](TextArea& t, int) { t.setFont(draw::Font::boldSystemFont(20), nullptr); });
+         },
+         1, true},
+        {"labels a pixel high or more at a double scale", [&](ZDModel& m) { grid(m, 12, {}); }, 2, false},
+        {"labels of 30 points", [&](ZDModel& m) { grid(m, 30, {}); }, 1, false},
+        {"underlined labels",
+         [&](ZDModel& m) { grid(m, 12, attribute([](draw::TextAttributes& a) { a.underlineStyle = draw::UnderlineStyle::Single; })); },
+         1, false},
+        {"labels of two colours",
+         [&](ZDModel& m) {
+             grid(m, 12, attribute([](draw::TextAttributes& a) { a.foregroundColor = draw::Color::calibratedRGB(0, 0.5, 0); }));
+         },
+         1, false},
+        {"struck-through labels",
+         [&](ZDModel& m) {
+             grid(m, 12, attribute([](draw::TextAttributes& a) { a.strikethroughStyle = draw::UnderlineStyle::Single; }));
+         },
+         1, false},
+        {"labels on a background colour",
+         [&](ZDModel& m) {
+             grid(m, 12, attribute([](draw::TextAttributes& a) { a.backgroundColor = draw::Color::calibratedRGB(1, 1, 0); }));
+         },
+         1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = std::make_shared<sidebarhost::Canvases>(1);
+        ZDModel* m = d->canvas(0);
+        m->setCanvasSizeIsMeasuredInPages(false, nullptr);
+        m->setCanvasSize({1200, 1600}, nullptr);  // 0.0375 icon points a point
+        c.fill(*m);
+        const draw::Size size{62, 62};
+        ZDSidebarImageRenderer r;
+        r.canvasIcon(*m, 1, size, c.scale, {});
+        deliver(r);
+        draw::Image::Ptr icon = r.canvasIcon(*m, 1, size, c.scale, {});
+        draw::Image::Ptr full = fullDrawingAtIconSize(*m, size, c.scale);
+        ASSERT_NE(icon, nullptr);
+        ASSERT_NE(full, nullptr);
+        if (!c.asInk) {
+            EXPECT_EQ(pixelsApart(*icon, *full, 2), 0);
+            continue;
+        }
+        for (const auto& g : m->layers().front()->graphics())
+            if (g->textArea()) g->textArea()->setTextContents("", nullptr);
+        draw::Image::Ptr withoutTexts = fullDrawingAtIconSize(*m, size, c.scale);
+        ASSERT_NE(withoutTexts, nullptr);
+        ASSERT_GT(pixelsApart(*full, *withoutTexts, 2), 0) << "the texts show in the whole drawing";
+        const TextInk ink = compareTextInk(*icon, *full, *withoutTexts);
+        EXPECT_GT(pixelsApart(*icon, *full, 2), 0) << "drawn as ink, not glyph by glyph";
+        EXPECT_NEAR(ink.ratio, 1, 0.25);
+        EXPECT_LE(ink.worstBlock, 14);
+    }
+}
+
+// After each edit the kept thumbnail (its snapshot taking the last one's
+// graphics and layouts over, its texts under a pixel drawn as their ink)
+// is what the edited canvas draws live at that size, pixel for pixel.
+TEST_F(SidebarImagesTest, TheThumbnailAfterEachEditIsWhatTheEditedCanvasDraws) {
+    auto d = std::make_shared<sidebarhost::Canvases>(1);
+    ZDModel* m = d->canvas(0);
+    fnd::UndoManager* um = d->undoManager();
+    m->setCanvasSizeIsMeasuredInPages(false, nullptr);
+    m->setCanvasSize({1200, 1600}, nullptr);
+    for (int i = 0; i < 60; ++i)
+        addBox(m, 20.0 + 95 * (i % 12), 40.0 + 150 * (i / 12), "Item " + std::to_string(i))
+            ->setBounds({20.0 + 95 * (i % 12), 40.0 + 150 * (i / 12), 80, 60}, nullptr);
+    m->addLayerAtCombinedIndex(0, nullptr);
+    ZDLayer* top = m->combinedLayers()[0].get();
+    m->setActiveLayer(top);
+    for (int i = 0; i < 4; ++i) addBox(m, 100.0 + 250 * i, 1000, "Upper " + std::to_string(i))->setBounds({100.0 + 250 * i, 1000, 200, 150}, nullptr);
+    auto graphics = [&] {
+        std::vector<std::shared_ptr<Graphic>> all;
+        for (const auto& layer : m->layers())
+            for (const auto& g : layer->graphics()) all.push_back(g);
+        return all;
+    };
+    auto inGroup = [&](const std::function<void()>& edit) {
+        um->beginUndoGrouping();
+        edit();
+        um->endUndoGrouping();
+    };
+    struct Edit {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Edit edits[] = {
+        {"everything nudged", [&] { inGroup([&] { for (const auto& g : graphics()) g->moveBy(1, 0, um); }); }},
+        {"everything nudged again", [&] { inGroup([&] { for (const auto& g : graphics()) g->moveBy(0, 1, um); }); }},
+        {"the nudge undone", [&] { um->undo(); }},
+        {"one shape moved far over others", [&] { inGroup([&] { graphics()[5]->moveBy(-300, -140, um); }); }},
+        {"the far move undone", [&] { um->undo(); }},
+        {"one shape moved between rows", [&] { inGroup([&] { graphics()[6]->moveBy(0, 75, um); }); }},
+        {"a fill changed",
+         [&] {
+             inGroup([&] { graphics()[7]->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), um); });
+         }},
+        {"a text changed", [&] { inGroup([&] { graphics()[9]->textArea()->setTextContents("Renamed item", um); }); }},
+        {"a text's colour changed",
+         [&] { inGroup([&] { graphics()[11]->textArea()->setTextColor(draw::Color::calibratedRGB(0, 0, 1), um); }); }},
+        {"a shape deleted", [&] { inGroup([&] { m->removeGraphics({graphics()[3].get()}, um); }); }},
+        {"the upper layer hidden", [&] { inGroup([&] { top->setIsVisible(false, um); }); }},
+        {"the hiding undone", [&] { um->undo(); }},
+        {"the deletion undone", [&] { um->undo(); }},
+    };
+    const draw::Size size{62, 62};
+    ZDSidebarImageRenderer kept;
+    kept.setSettleDelay(0);
+    unsigned long generation = 1;
+    kept.canvasIcon(*m, generation, size, 1, {});
+    deliver(kept);
+    ASSERT_NE(kept.canvasIcon(*m, generation, size, 1, {}), nullptr);
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.what);
+        e.apply();
+        ++generation;
+        kept.canvasIcon(*m, generation, size, 1, {});
+        deliver(kept);
+        draw::Image::Ptr shown = kept.canvasIcon(*m, generation, size, 1, {});
+        draw::Image::Ptr expected = fullDrawingAtIconSize(*m, size, 1, true);
+        ASSERT_NE(shown, nullptr);
+        ASSERT_NE(expected, nullptr);
+        EXPECT_EQ(pixelsApart(*shown, *expected, 0), 0);
+    }
 }
 
 // A picture that takes long to draw makes the edits wait longer for one
