@@ -951,11 +951,10 @@ private:
     std::vector<double> zoomSteps_;
     std::size_t graphicsDrawn_ = 0;
     std::size_t drawingPasses_ = 0;
-    // The selected graphics' invalidation bounds, measured once in a pass
-    // into the window (a pass drawn rectangle by rectangle, or strip by
-    // strip, asks for the highlights of each).
+    // Within a pass into the window (drawn rectangle by rectangle, or strip
+    // by strip, it asks for the highlights of each) the highlights are
+    // tested against the selection's kept extents.
     bool inDrawingPass_ = false;
-    std::vector<draw::Rect> passHighlightBounds_;
     // The pictures of a drag (GraphicViewMoveCache.cpp).
     struct MoveCache;
     struct MoveCacheDeleter {

@@ -383,14 +383,8 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     struct PassScope {
         GraphicView& view;
         const bool was;
-        explicit PassScope(GraphicView& v) : view(v), was(v.inDrawingPass_) {
-            view.inDrawingPass_ = true;
-            view.passHighlightBounds_.clear();
-        }
-        ~PassScope() {
-            view.inDrawingPass_ = was;
-            view.passHighlightBounds_.clear();
-        }
+        explicit PassScope(GraphicView& v) : view(v), was(v.inDrawingPass_) { view.inDrawingPass_ = true; }
+        ~PassScope() { view.inDrawingPass_ = was; }
     } passScope(*this);
     graphicsDrawn_ = 0;
     ++drawingPasses_;
@@ -562,15 +556,16 @@ void GraphicView::drawSelectionHighlights(const draw::Rect& dirty, draw::Context
         const double ppp = std::fmax(props.pixelsPerPoint, 0.01);
         const bool pointEditor = isPointEditorCurrent();
         const auto& selected = sel->selectedGraphics();
-        if (inDrawingPass_ && passHighlightBounds_.size() != selected.size()) {
-            passHighlightBounds_.clear();
-            passHighlightBounds_.reserve(selected.size());
-            for (const auto& g : selected) passHighlightBounds_.push_back(g->invalidationBounds());
-        }
+        // Within a pass each graphic is tested by the selection's kept
+        // extents (its frame and invalidation bounds, measured once while
+        // neither the selection nor the graphics change): a highlight
+        // tested by more than its own bounds paints nothing outside them.
+        const std::vector<draw::Rect>* const extents = inDrawingPass_ ? &selectedExtents() : nullptr;
+        const bool kept = extents && extents->size() == selected.size();
         const draw::Rect near = draw::insetRect(dirty, -20 / pixelsPerPoint(), -20 / pixelsPerPoint());
         for (std::size_t i = 0; i < selected.size(); ++i)
             if (const auto& g = selected[i]; pointEditor && isBezierShapedGraphic(*g)) continue;  // only its point handles show
-            else if (draw::intersectsRect(inDrawingPass_ ? passHighlightBounds_[i] : g->invalidationBounds(), near)) {
+            else if (draw::intersectsRect(kept ? (*extents)[i] : g->invalidationBounds(), near)) {
                 if (picturesInPass_ && picturesInPass_->drawHighlight(*g, graphicpictures::Pictures::Highlight::OnTop, 1 / ppp,
                                                                       props.selectionColor, context))
                     continue;

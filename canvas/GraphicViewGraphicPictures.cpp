@@ -230,6 +230,17 @@ void Pictures::release(Picture& p) {
     p = Picture{};
 }
 
+void Pictures::releaseCuts(Slot& slot) {
+    if (!slot.cuts) return;
+    for (int k = 0; k < 3; ++k) release(slot.cuts[k]);
+    slot.cuts.reset();
+}
+
+Pictures::Picture& Pictures::cutOf(Slot& slot, int kind) {
+    if (!slot.cuts) slot.cuts = std::make_unique<Picture[]>(3);
+    return slot.cuts[kind];
+}
+
 void Pictures::releaseSurround() {
     if (surround_) cairo_surface_destroy(surround_);
     surround_ = nullptr;
@@ -302,7 +313,7 @@ void Pictures::erase(const Graphic* graphic) {
     if (!index_[i].graphic) return;
     Slot* slot = index_[i].slot;
     for (Picture& p : slot->kinds) release(p);
-    for (Picture& p : slot->cuts) release(p);
+    releaseCuts(*slot);
     slot->graphic.reset();
     free_.push_back(slot);
     // The entries after it that it displaced move back.
@@ -455,10 +466,16 @@ void Pictures::endPass(bool wholeView) {
             if (gone || unused) release(p);
             else any = true;
         }
-        for (Picture& p : slot.cuts) {
-            if (!p.present) continue;
-            if (gone || (over && p.lastPass != pass_)) release(p);
-            else any = true;
+        if (slot.cuts) {
+            bool anyCut = false;
+            for (int k = 0; k < 3; ++k) {
+                Picture& p = slot.cuts[k];
+                if (!p.present) continue;
+                if (gone || (over && p.lastPass != pass_)) release(p);
+                else anyCut = true;
+            }
+            if (!anyCut) slot.cuts.reset();
+            any = any || anyCut;
         }
         if (!any) emptied.push_back(e.graphic);
     }
@@ -488,7 +505,7 @@ Pictures::Slot* Pictures::slotOf(const Graphic& graphic, bool make) {
     } else if (slot->graphic.expired()) {
         // Another graphic at the address of one gone.
         for (Picture& p : slot->kinds) release(p);
-        for (Picture& p : slot->cuts) release(p);
+        releaseCuts(*slot);
         slot->graphic = graphic.weak_from_this();
         if (slot->graphic.expired()) {
             erase(&graphic);
@@ -713,7 +730,7 @@ bool Pictures::draw(const Graphic& graphic, draw::Context& context, const ZDDraw
         const double reach = strokeReach(graphic) + 2 / std::max(properties.pixelsPerPoint, 1e-9);
         return draw::insetRect(draw::unionRect(graphic.drawingBounds(), graphic.invalidationBounds()), -reach, -reach);
     };
-    if (!layCut(slot->cuts[0], graphic, 0, {}, paints, context, [&](draw::Context& pictureContext) {
+    if (!layCut(cutOf(*slot, 0), graphic, 0, {}, paints, context, [&](draw::Context& pictureContext) {
                     pictureContext.saveGState();
                     graphic.drawWithViewSettingsAndNoShadow(pictureContext, properties);
                     pictureContext.restoreGState();
@@ -948,7 +965,7 @@ bool Pictures::drawHighlight(const Graphic& graphic, Highlight which, double wid
     // The path only when the cut picture is made.
     draw::BezierPath path;
     if (!layCut(
-            slot->cuts[kind], graphic, width, color,
+            cutOf(*slot, kind), graphic, width, color,
             [&] {
                 path = graphic.selectionHighlightPath();
                 path.setLineWidth(width);

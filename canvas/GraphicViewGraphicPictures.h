@@ -180,7 +180,7 @@ private:
     struct Slot {
         std::weak_ptr<const Graphic> graphic;
         Picture kinds[3];
-        Picture cuts[3];
+        std::unique_ptr<Picture[]> cuts;  // three, made for the first cut
     };
     // A device rectangle [x0, x1) x [y0, y1).
     struct Box {
@@ -214,6 +214,9 @@ private:
                 const std::function<void(draw::Context&)>& paint);
     bool shows(int x, int y, int width, int height) const;
     void release(Picture& p);
+    void releaseCuts(Slot& slot);
+    // The slot's cut picture of the kind (the three made when first asked).
+    Picture& cutOf(Slot& slot, int kind);
     void releaseSurround();
     void forgetAll();
     // The copy's picture of the kind made from its original's, when lent.
