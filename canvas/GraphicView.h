@@ -507,6 +507,8 @@ public:
     // change asks for it several times: its old and new places, the virtual
     // group, the overlay's handles before and after they are drawn).
     const std::vector<draw::Rect>& selectedExtents() const;
+    // Each selected graphic's invalidation bounds alone, kept likewise.
+    const std::vector<draw::Rect>& selectedInvalidationBounds() const;
     // A point drag redraws piecewise: the places of the outline's segments
     // and knobs that moved, and of the frame's highlight and knobs when the
     // frame changed, each before and after the step (canvas points). None
@@ -900,6 +902,7 @@ private:
         unsigned long changeStamp = 0;  // ZDModel::changeStamp() when they were measured
         std::vector<const Graphic*> graphics;
         std::vector<draw::Rect> rects;
+        std::vector<draw::Rect> invalidation;  // each one's invalidation bounds alone
     };
     mutable SelectedExtents selectedExtents_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -581,11 +581,10 @@ void GraphicView::drawSelectionHighlights(const draw::Rect& dirty, draw::Context
         const double ppp = std::fmax(props.pixelsPerPoint, 0.01);
         const bool pointEditor = isPointEditorCurrent();
         const auto& selected = sel->selectedGraphics();
-        // Within a pass each graphic is tested by the selection's kept
-        // extents (its frame and invalidation bounds, measured once while
-        // neither the selection nor the graphics change): a highlight
-        // tested by more than its own bounds paints nothing outside them.
-        const std::vector<draw::Rect>* const extents = inDrawingPass_ ? &selectedExtents() : nullptr;
+        // Within a pass each graphic is tested by its invalidation bounds as
+        // the selection keeps them (measured once while neither the
+        // selection nor the graphics change).
+        const std::vector<draw::Rect>* const extents = inDrawingPass_ ? &selectedInvalidationBounds() : nullptr;
         const bool kept = extents && extents->size() == selected.size();
         const draw::Rect near = draw::insetRect(dirty, -20 / pixelsPerPoint(), -20 / pixelsPerPoint());
         for (std::size_t i = 0; i < selected.size(); ++i)
