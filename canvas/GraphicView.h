@@ -956,7 +956,7 @@ private:
     std::size_t drawingPasses_ = 0;
     // Within a pass into the window (drawn rectangle by rectangle, or strip
     // by strip, it asks for the highlights of each) the highlights are
-    // tested against the selection's kept extents.
+    // tested against the selection's kept invalidation bounds.
     bool inDrawingPass_ = false;
     // The pictures of a drag (GraphicViewMoveCache.cpp).
     struct MoveCache;
