@@ -370,12 +370,21 @@ const std::vector<draw::Rect>& GraphicView::selectedExtents() const {
     kept.changeStamp = stamp;
     kept.graphics.resize(graphics.size());
     kept.rects.resize(graphics.size());
+    kept.invalidation.resize(graphics.size());
     for (std::size_t i = 0; i < graphics.size(); ++i) {
         const Graphic& g = *graphics[i];
         kept.graphics[i] = &g;
-        kept.rects[i] = draw::unionRect(g.frame(), g.invalidationBounds());
+        kept.invalidation[i] = g.invalidationBounds();
+        kept.rects[i] = draw::unionRect(g.frame(), kept.invalidation[i]);
     }
     return kept.rects;
+}
+
+const std::vector<draw::Rect>& GraphicView::selectedInvalidationBounds() const {
+    static const std::vector<draw::Rect> none;
+    if (!selection()) return none;
+    selectedExtents();
+    return selectedExtents_.invalidation;
 }
 
 void GraphicView::invalidateSelectedDrawingBounds() {

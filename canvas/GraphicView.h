@@ -507,6 +507,8 @@ public:
     // change asks for it several times: its old and new places, the virtual
     // group, the overlay's handles before and after they are drawn).
     const std::vector<draw::Rect>& selectedExtents() const;
+    // Each selected graphic's invalidation bounds alone, kept likewise.
+    const std::vector<draw::Rect>& selectedInvalidationBounds() const;
     // A point drag redraws piecewise: the places of the outline's segments
     // and knobs that moved, and of the frame's highlight and knobs when the
     // frame changed, each before and after the step (canvas points). None
@@ -900,6 +902,7 @@ private:
         unsigned long changeStamp = 0;  // ZDModel::changeStamp() when they were measured
         std::vector<const Graphic*> graphics;
         std::vector<draw::Rect> rects;
+        std::vector<draw::Rect> invalidation;  // each one's invalidation bounds alone
     };
     mutable SelectedExtents selectedExtents_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -951,11 +954,10 @@ private:
     std::vector<double> zoomSteps_;
     std::size_t graphicsDrawn_ = 0;
     std::size_t drawingPasses_ = 0;
-    // The selected graphics' invalidation bounds, measured once in a pass
-    // into the window (a pass drawn rectangle by rectangle, or strip by
-    // strip, asks for the highlights of each).
+    // Within a pass into the window (drawn rectangle by rectangle, or strip
+    // by strip, it asks for the highlights of each) the highlights are
+    // tested against the selection's kept invalidation bounds.
     bool inDrawingPass_ = false;
-    std::vector<draw::Rect> passHighlightBounds_;
     // The pictures of a drag (GraphicViewMoveCache.cpp).
     struct MoveCache;
     struct MoveCacheDeleter {

@@ -43,6 +43,15 @@ std::function<std::optional<draw::Color>()>& controlHandlesColorSource() {
     static std::function<std::optional<draw::Color>()> source;
     return source;
 }
+
+// Whether the graphic a layer's pass is drawing is selected, as the pass
+// asked the selection for it once (the highlight beneath it asks again).
+struct KnownSelection {
+    const GraphicView* view = nullptr;
+    const Graphic* graphic = nullptr;
+    bool selected = false;
+};
+KnownSelection knownSelection;
 }  // namespace
 
 void GraphicView::setGuideColorSources(std::function<draw::Color()> guides,
@@ -263,9 +272,16 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
     // A pass over the pictures of a drag takes its share of the layer.
     std::vector<std::shared_ptr<Graphic>> shadowsOf;
     if (movePass_ != MovePass::All && !takeMovePassShare(layer, list, shadowsOf)) return;
+    std::vector<char> selectedInList;  // each one's selection, when asked for the kept canvas
     if (movePass_ == MovePass::All)
-        if (auto* picture = nudgepicture::Picture::existing(*this))
-            for (const auto& g : list) picture->noteDrawn(g, sel && sel->graphicIsSelected(g.get()));
+        if (auto* picture = nudgepicture::Picture::existing(*this)) {
+            selectedInList.reserve(list.size());
+            for (const auto& g : list) {
+                const bool selected = sel && sel->graphicIsSelected(g.get());
+                selectedInList.push_back(selected);
+                picture->noteDrawn(g, selected);
+            }
+        }
     const std::vector<std::shared_ptr<Graphic>>& shadowed = movePass_ == MovePass::All ? list : shadowsOf;
     bool clipped = false;
     if (shownArtboards.size() == 1 && sel->selectedGraphics().size() == 1) {
@@ -278,8 +294,13 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
         // As drawShadows and drawGraphics do, with the bounds the walk measured.
         for (std::size_t i = list.size(); i-- > 0;)
             if (draw::intersectsRect(listBounds[i], r)) drawShadowForGraphic(*list[i], 2, r, context, properties);
+        const bool known = selectedInList.size() == list.size();
         for (std::size_t i = list.size(); i-- > 0;)
-            if (draw::intersectsRect(listBounds[i], r)) drawGraphicWithAdornments(*list[i], r, context, properties);
+            if (draw::intersectsRect(listBounds[i], r)) {
+                if (known) knownSelection = {this, list[i].get(), selectedInList[i] != 0};
+                drawGraphicWithAdornments(*list[i], r, context, properties);
+            }
+        knownSelection = {};
     } else {
         drawShadows(shadowed, r, 0, shadowed.size(), context, properties);
         drawGraphics(list, r, 0, list.size(), context, properties);
@@ -334,7 +355,11 @@ void GraphicView::drawSelectionHighlightIfNeeded(const Graphic& graphic, draw::C
                                                  const ZDDrawingViewProperties& properties) {
     if (picturesInPass_) {
         ZDSelection* sel = selection();
-        if (!sel || !shouldDrawSelectionHighlights() || !sel->graphicIsSelected(&graphic)) return;
+        if (!sel || !shouldDrawSelectionHighlights()) return;
+        const bool selected = knownSelection.view == this && knownSelection.graphic == &graphic
+                                  ? knownSelection.selected
+                                  : sel->graphicIsSelected(&graphic);
+        if (!selected) return;
         if (picturesInPass_->drawHighlight(graphic, graphicpictures::Pictures::Highlight::Beneath,
                                            picturesInPass_->beneathHighlightWidth(),
                                            properties.selectionColor, context))
@@ -383,14 +408,8 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     struct PassScope {
         GraphicView& view;
         const bool was;
-        explicit PassScope(GraphicView& v) : view(v), was(v.inDrawingPass_) {
-            view.inDrawingPass_ = true;
-            view.passHighlightBounds_.clear();
-        }
-        ~PassScope() {
-            view.inDrawingPass_ = was;
-            view.passHighlightBounds_.clear();
-        }
+        explicit PassScope(GraphicView& v) : view(v), was(v.inDrawingPass_) { view.inDrawingPass_ = true; }
+        ~PassScope() { view.inDrawingPass_ = was; }
     } passScope(*this);
     graphicsDrawn_ = 0;
     ++drawingPasses_;
@@ -562,15 +581,15 @@ void GraphicView::drawSelectionHighlights(const draw::Rect& dirty, draw::Context
         const double ppp = std::fmax(props.pixelsPerPoint, 0.01);
         const bool pointEditor = isPointEditorCurrent();
         const auto& selected = sel->selectedGraphics();
-        if (inDrawingPass_ && passHighlightBounds_.size() != selected.size()) {
-            passHighlightBounds_.clear();
-            passHighlightBounds_.reserve(selected.size());
-            for (const auto& g : selected) passHighlightBounds_.push_back(g->invalidationBounds());
-        }
+        // Within a pass each graphic is tested by its invalidation bounds as
+        // the selection keeps them (measured once while neither the
+        // selection nor the graphics change).
+        const std::vector<draw::Rect>* const extents = inDrawingPass_ ? &selectedInvalidationBounds() : nullptr;
+        const bool kept = extents && extents->size() == selected.size();
         const draw::Rect near = draw::insetRect(dirty, -20 / pixelsPerPoint(), -20 / pixelsPerPoint());
         for (std::size_t i = 0; i < selected.size(); ++i)
             if (const auto& g = selected[i]; pointEditor && isBezierShapedGraphic(*g)) continue;  // only its point handles show
-            else if (draw::intersectsRect(inDrawingPass_ ? passHighlightBounds_[i] : g->invalidationBounds(), near)) {
+            else if (draw::intersectsRect(kept ? (*extents)[i] : g->invalidationBounds(), near)) {
                 if (picturesInPass_ && picturesInPass_->drawHighlight(*g, graphicpictures::Pictures::Highlight::OnTop, 1 / ppp,
                                                                       props.selectionColor, context))
                     continue;

@@ -18,6 +18,10 @@
 #include <string_view>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
@@ -42,6 +46,7 @@ std::size_t madeSoFar = 0;
 std::size_t usedSoFar = 0;
 std::size_t surroundsMadeSoFar = 0;
 std::size_t surroundsUsedSoFar = 0;
+std::size_t cutsMadeSoFar = 0;
 std::size_t lentSoFar = 0;
 
 // A picture larger than this many device pixels is not kept: the graphic
@@ -102,13 +107,45 @@ bool drawsAlone(const Graphic& g) {
 constexpr int kGap = 4;
 constexpr int kOpaqueStretch = 16;
 
-void blendRow(std::uint32_t* d, const std::uint32_t* s, int n) {
-    for (int i = 0; i < n; ++i) {
+}  // namespace
+
+void blendRowOver(std::uint32_t* d, const std::uint32_t* s, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time, each channel as pixelOver computes it: the
+    // destination times 255 - alpha, plus 128, divided by 255 rounding as
+    // (t + t / 256) / 256, then the source added, saturating. A clear source
+    // pixel leaves the destination as it is and an opaque one replaces it,
+    // as the formula gives.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i half = _mm_set1_epi16(128);
+    for (; i + 4 <= n; i += 4) {
+        const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        // Nothing to lay where all four source pixels are clear.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(src, zero)) == 0xffff) continue;
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        __m128i alpha = _mm_srli_epi32(src, 24);
+        alpha = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 16));  // alpha in both 16-bit halves of each pixel
+        const __m128i alphaLo = _mm_unpacklo_epi32(alpha, alpha), alphaHi = _mm_unpackhi_epi32(alpha, alpha);
+        auto scaled = [&](__m128i channels, __m128i a) {
+            __m128i t = _mm_add_epi16(_mm_mullo_epi16(channels, _mm_sub_epi16(full, a)), half);
+            t = _mm_add_epi16(t, _mm_srli_epi16(t, 8));
+            return _mm_srli_epi16(t, 8);
+        };
+        const __m128i lo = scaled(_mm_unpacklo_epi8(dst, zero), alphaLo);
+        const __m128i hi = scaled(_mm_unpackhi_epi8(dst, zero), alphaHi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_adds_epu8(_mm_packus_epi16(lo, hi), src));
+    }
+#endif
+    for (; i < n; ++i) {
         const std::uint32_t p = s[i];
         if (!p) continue;
         d[i] = (p >> 24) == 255 ? p : draw::pixelOver(p, d[i]);
     }
 }
+
+namespace {
 
 // Appends the runs of one row of painted pixels (row[from, to)), placed at
 // (x - origin, y) in the picture's box.
@@ -185,10 +222,23 @@ std::size_t Pictures::surroundsMade() { return surroundsMadeSoFar; }
 
 std::size_t Pictures::surroundsUsed() { return surroundsUsedSoFar; }
 
+std::size_t Pictures::cutPicturesMade() { return cutsMadeSoFar; }
+
 void Pictures::release(Picture& p) {
     pixelsHeld_ -= static_cast<long long>(p.runs.size());
     std::vector<std::uint32_t>().swap(p.runs);
     p = Picture{};
+}
+
+void Pictures::releaseCuts(Slot& slot) {
+    if (!slot.cuts) return;
+    for (int k = 0; k < 3; ++k) release(slot.cuts[k]);
+    slot.cuts.reset();
+}
+
+Pictures::Picture& Pictures::cutOf(Slot& slot, int kind) {
+    if (!slot.cuts) slot.cuts = std::make_unique<Picture[]>(3);
+    return slot.cuts[kind];
 }
 
 void Pictures::releaseSurround() {
@@ -263,6 +313,7 @@ void Pictures::erase(const Graphic* graphic) {
     if (!index_[i].graphic) return;
     Slot* slot = index_[i].slot;
     for (Picture& p : slot->kinds) release(p);
+    releaseCuts(*slot);
     slot->graphic.reset();
     free_.push_back(slot);
     // The entries after it that it displaced move back.
@@ -415,6 +466,17 @@ void Pictures::endPass(bool wholeView) {
             if (gone || unused) release(p);
             else any = true;
         }
+        if (slot.cuts) {
+            bool anyCut = false;
+            for (int k = 0; k < 3; ++k) {
+                Picture& p = slot.cuts[k];
+                if (!p.present) continue;
+                if (gone || (over && p.lastPass != pass_)) release(p);
+                else anyCut = true;
+            }
+            if (!anyCut) slot.cuts.reset();
+            any = any || anyCut;
+        }
         if (!any) emptied.push_back(e.graphic);
     }
     for (const Graphic* g : emptied) erase(g);
@@ -443,6 +505,7 @@ Pictures::Slot* Pictures::slotOf(const Graphic& graphic, bool make) {
     } else if (slot->graphic.expired()) {
         // Another graphic at the address of one gone.
         for (Picture& p : slot->kinds) release(p);
+        releaseCuts(*slot);
         slot->graphic = graphic.weak_from_this();
         if (slot->graphic.expired()) {
             erase(&graphic);
@@ -615,7 +678,7 @@ bool Pictures::lay(Picture& picture, bool cut) {
             }
             std::uint32_t* to = pixels_ + static_cast<std::ptrdiff_t>(dy) * stride_ + dx;
             if (length & 0x80000000u) std::memcpy(to, from, static_cast<std::size_t>(n) * 4);
-            else blendRow(to, from, n);
+            else blendRowOver(to, from, n);
         }
         wrote_ = true;
     }
@@ -663,9 +726,11 @@ bool Pictures::draw(const Graphic& graphic, draw::Context& context, const ZDDraw
     }
     if (lay(*picture)) return true;
     if (picture->empty) return false;
-    const double reach = strokeReach(graphic) + 2 / std::max(properties.pixelsPerPoint, 1e-9);
-    if (!layCut(graphic, draw::insetRect(draw::unionRect(graphic.drawingBounds(), graphic.invalidationBounds()), -reach, -reach),
-                context, [&](draw::Context& pictureContext) {
+    const auto paints = [&] {
+        const double reach = strokeReach(graphic) + 2 / std::max(properties.pixelsPerPoint, 1e-9);
+        return draw::insetRect(draw::unionRect(graphic.drawingBounds(), graphic.invalidationBounds()), -reach, -reach);
+    };
+    if (!layCut(cutOf(*slot, 0), graphic, 0, {}, paints, context, [&](draw::Context& pictureContext) {
                     pictureContext.saveGState();
                     graphic.drawWithViewSettingsAndNoShadow(pictureContext, properties);
                     pictureContext.restoreGState();
@@ -824,19 +889,35 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
     return true;
 }
 
-bool Pictures::layCut(const Graphic& graphic, const draw::Rect& paints, draw::Context& context,
+bool Pictures::layCut(Picture& cut, const Graphic& graphic, double strokeWidth, const draw::Color& color,
+                      const std::function<draw::Rect()>& paints, draw::Context& context,
                       const std::function<void(draw::Context&)>& paint) {
     // A graphic (or highlight) the view's edge cuts: its antialiasing follows
     // the cut, so it is drawn cut at the edge as a pass over the whole view
     // cuts it, then laid within this pass's clip. A pass over a few strips
     // (a scroll, the strip under a scroller) then gives the pixels the whole
     // pass gives, where drawn into a clip of its own it would differ by
-    // several levels along its edges. This picture is not kept.
-    Picture cut;
-    if (!make(cut, graphic, paints, context, paint, true)) return false;
+    // several levels along its edges. The picture stands while the visible
+    // area lies where it did against the graphic (a scroll moves it).
+    const int x0 = visible_.x0 - wholeX_, y0 = visible_.y0 - wholeY_, x1 = visible_.x1 - wholeX_, y1 = visible_.y1 - wholeY_;
+    const bool stands = cut.present && !cut.refused && cut.count == graphic.drawingChangeCount() &&
+                        cut.strokeWidth == strokeWidth && cut.color == color && cut.withinX0 == x0 && cut.withinY0 == y0 &&
+                        cut.withinX1 == x1 && cut.withinY1 == y1;
+    if (!stands) {
+        if (!make(cut, graphic, paints(), context, paint, true)) {
+            release(cut);
+            return false;
+        }
+        ++cutsMadeSoFar;
+        cut.strokeWidth = strokeWidth;
+        cut.color = color;
+        cut.withinX0 = x0;
+        cut.withinY0 = y0;
+        cut.withinX1 = x1;
+        cut.withinY1 = y1;
+    }
     const bool laid = lay(cut, true);
     --usedSoFar;
-    release(cut);
     return laid;
 }
 
@@ -881,9 +962,16 @@ bool Pictures::drawHighlight(const Graphic& graphic, Highlight which, double wid
     }
     if (lay(*picture)) return true;
     if (picture->empty) return false;
-    draw::BezierPath path = graphic.selectionHighlightPath();
-    path.setLineWidth(width);
-    if (!layCut(graphic, strokePaints(path), context, [&](draw::Context& pictureContext) { pictureContext.stroke(path, color); }))
+    // The path only when the cut picture is made.
+    draw::BezierPath path;
+    if (!layCut(
+            cutOf(*slot, kind), graphic, width, color,
+            [&] {
+                path = graphic.selectionHighlightPath();
+                path.setLineWidth(width);
+                return strokePaints(path);
+            },
+            context, [&](draw::Context& pictureContext) { pictureContext.stroke(path, color); }))
         return false;
     picture->lastPass = pass_;
     return true;

@@ -62,6 +62,10 @@ class Window;
 
 namespace graphicpictures {
 
+// Lays n premultiplied ARGB pixels of s over d, each as draw::pixelOver
+// gives it (a clear pixel of s leaves d's, an opaque one replaces it).
+void blendRowOver(std::uint32_t* d, const std::uint32_t* s, int n);
+
 class Pictures {
 public:
     ~Pictures();
@@ -78,6 +82,8 @@ public:
     static std::size_t picturesUsed();
     static std::size_t surroundsMade();
     static std::size_t surroundsUsed();
+    // Pictures made of graphics and highlights the view's visible edge cuts.
+    static std::size_t cutPicturesMade();
 
     // Starts a pass drawing into context: true when the pass can draw its
     // graphics from pictures (its target is the window's backing store,
@@ -164,11 +170,17 @@ private:
         std::size_t lastPass = 0;  // laid down (or refused) last
         std::size_t madePass = 0;
         std::vector<std::uint32_t> runs;
+        // A picture cut at the view's visible edge: the visible device
+        // pixels it was cut at, from the whole part of the translation.
+        int withinX0 = 0, withinY0 = 0, withinX1 = 0, withinY1 = 0;
     };
-    // A graphic's pictures: itself, the highlight beneath it, the one on top.
+    // A graphic's pictures: itself, the highlight beneath it, the one on
+    // top; and the same cut at the view's visible edge, for a graphic the
+    // edge cuts.
     struct Slot {
         std::weak_ptr<const Graphic> graphic;
         Picture kinds[3];
+        std::unique_ptr<Picture[]> cuts;  // three, made for the first cut
     };
     // A device rectangle [x0, x1) x [y0, y1).
     struct Box {
@@ -192,12 +204,19 @@ private:
     // cut: laid even where its pixels reach past the visible area (they were cut there).
     bool lay(Picture& picture, bool cut = false);
     // Draws what paint draws of a graphic the view's edge cuts as a pass over
-    // the whole view would, within this pass's clip (not kept); false when it
-    // is to be drawn as before.
-    bool layCut(const Graphic& graphic, const draw::Rect& paints, draw::Context& context,
+    // the whole view would, within this pass's clip, from the cut picture
+    // kept in cut while the graphic, the stroke width and colour (a
+    // highlight's) and the visible area's place against it stay, else made
+    // now (paints: the view rectangle paint may paint); false when it is to
+    // be drawn as before.
+    bool layCut(Picture& cut, const Graphic& graphic, double strokeWidth, const draw::Color& color,
+                const std::function<draw::Rect()>& paints, draw::Context& context,
                 const std::function<void(draw::Context&)>& paint);
     bool shows(int x, int y, int width, int height) const;
     void release(Picture& p);
+    void releaseCuts(Slot& slot);
+    // The slot's cut picture of the kind (the three made when first asked).
+    Picture& cutOf(Slot& slot, int kind);
     void releaseSurround();
     void forgetAll();
     // The copy's picture of the kind made from its original's, when lent.

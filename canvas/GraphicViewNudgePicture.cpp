@@ -140,6 +140,16 @@ Picture* Picture::existing(const GraphicView& view) { return keepsPictures ? vie
 void Picture::drop(GraphicView& view) {
     Picture* p = view.nudgePicture_.get();
     if (!p || !p->approximate_) {
+        if (p && p->drawn_.size() > 1000) {
+            // What it noted of a large canvas is freed on the next turn, not
+            // in the pass that drops it (Escape's, after everything was selected).
+            if (p->settleTimer_) p->settleTimer_->invalidate();
+            p->settleTimer_.reset();
+            std::shared_ptr<Picture> later(view.nudgePicture_.release());
+            later->view_ = nullptr;
+            fnd::RunLoop::main().performOnNextTurn([later] {});
+            return;
+        }
         view.nudgePicture_.reset();
         return;
     }

@@ -10,7 +10,9 @@
 // down from its kept picture likewise.
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "support/CanvasHost.h"
 
@@ -22,6 +24,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicViewGraphicPictures.h"
 #include "canvas/GraphicViewNudgePicture.h"
+#include "draw/PixelOver.h"
 #include "kit/Event.h"
 #include "kit/Window.h"
 #include "kit/WindowPixelsTesting.h"
@@ -355,6 +358,91 @@ TEST_F(GraphicPictures, AStripAlongTheViewsEdgeShowsWhatAWholePassShows) {
             if (c.bottom) gv->setNeedsDisplayInRect({v.minX(), v.maxY() - strip, v.width() - 2 * strip, strip});
         });
         EXPECT_EQ(p.differing, 0);
+    }
+    gv->setZoom(1);
+}
+
+TEST(PictureBlend, EveryPixelIsWhatPixelOverGives) {
+    // Rows of every length up to a few groups of four pixels, every alpha
+    // with channels from clear to the alpha itself, over destinations from
+    // black to white and opaque to clear.
+    auto premultiplied = [](unsigned a, unsigned r, unsigned g, unsigned b) {
+        return a << 24 | (r * a / 255) << 16 | (g * a / 255) << 8 | (b * a / 255);
+    };
+    std::vector<std::uint32_t> sources;
+    for (unsigned a = 0; a < 256; ++a)
+        for (unsigned c : {0u, 1u, 77u, 128u, 200u, 255u}) sources.push_back(premultiplied(a, c, 255 - c, (c * 7) % 256));
+    sources.push_back(0);
+    sources.push_back(0);
+    sources.push_back(0);
+    sources.push_back(0);
+    const std::uint32_t destinations[] = {0x00000000u, 0xff000000u, 0xffffffffu, 0xff808080u, 0x80402010u, 0xff13f0a7u, 0x7f7f7f7fu};
+    for (int length = 0; length <= 13; ++length)
+        for (std::size_t start = 0; start + length <= sources.size(); start += length ? length : 1)
+            for (const std::uint32_t d : destinations) {
+                std::vector<std::uint32_t> row(length, d), expected(length, d);
+                for (int i = 0; i < length; ++i) {
+                    const std::uint32_t p = sources[start + i];
+                    if (p) expected[i] = (p >> 24) == 255 ? p : draw::pixelOver(p, d);
+                }
+                graphicpictures::blendRowOver(row.data(), sources.data() + start, length);
+                ASSERT_EQ(row, expected) << "length " << length << " from " << start << " over " << std::hex << d;
+            }
+}
+
+TEST_F(GraphicPictures, GraphicsTheViewsEdgeCutsAreLaidFromTheirCutPicturesWhileTheViewStays) {
+    // Graphics and highlights across the right and bottom edges of the view
+    // are drawn cut at the edge once and then laid from that picture, until
+    // the graphic changes or the view moves against it.
+    gv->setZoom(1.5);
+    gv->scrollPoint({13.4, 27.9});
+    endTurn();
+    const draw::Rect v = gv->visibleRect();
+    for (int i = 0; i * 19.0 < std::max(v.width(), v.height()); ++i)
+        for (int edge = 0; edge < 2; ++edge) {
+            const draw::Point at = edge == 0 ? draw::Point{v.maxX() - 9.3 + (i % 3) * 2.1, v.minY() + 19.0 * i}
+                                             : draw::Point{v.minX() + 19.0 * i, v.maxY() - 8.6 + (i % 3) * 1.9};
+            auto g = ShapedGraphic::graphicWithShapeName(i % 2 ? "Circle" : "Diamond", {at.x, at.y, 17, 17});
+            g->setTextContents("Item " + std::to_string(i), nullptr);
+            g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.3 + 0.05 * (i % 9), 0.8, 0.6, 0.8)),
+                            nullptr);
+            canvas->addGraphic(g, nullptr);
+            shapes.push_back(g);
+        }
+    endTurn();
+    // The graphics' pictures, then the highlights' (made once their graphic's stood).
+    ASSERT_EQ(after([this] { selectAll(); }).differing, 0);
+    ASSERT_EQ(after([this] { escape(); }).differing, 0);
+    ASSERT_EQ(after([this] { selectAll(); }).differing, 0);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool remade;  // cut pictures made again
+    };
+    const Case cases[] = {
+        {"Escape", [this] { escape(); }, false},
+        {"Select All", [this] { selectAll(); }, false},
+        {"the whole view again", [this] { gv->setNeedsDisplay(true); }, false},
+        {"a strip along the right edge",
+         [&] { gv->setNeedsDisplayInRect({v.maxX() - 5, v.minY(), 5, v.height()}); }, false},
+        {"a cut graphic changes", [this] {
+             shapes[2]->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr);
+         }, true},
+        {"Escape after the change", [this] { escape(); }, false},
+        {"a scroll by whole pixels", [this] {
+             gv->scrollPoint({13.4 + 4, 27.9 + 2});
+             gv->setNeedsDisplay(true);
+         }, true},
+        {"Select All after the scroll", [this] { selectAll(); }, true},
+        {"Escape after the scroll", [this] { escape(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t cuts = Pictures::cutPicturesMade();
+        const Pass p = after(c.change);
+        EXPECT_EQ(p.differing, 0);
+        if (c.remade) EXPECT_GT(Pictures::cutPicturesMade(), cuts);
+        else EXPECT_EQ(Pictures::cutPicturesMade(), cuts);
     }
     gv->setZoom(1);
 }

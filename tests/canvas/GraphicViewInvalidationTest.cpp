@@ -95,9 +95,13 @@ TEST_F(GraphicViewInvalidationTest, TheSelectionsKeptExtentsFollowEveryChange) {
         step.change();
         const auto& graphics = sel->selectedGraphics();
         const std::vector<draw::Rect>& kept = gv->selectedExtents();
+        const std::vector<draw::Rect>& invalidation = gv->selectedInvalidationBounds();
         ASSERT_EQ(kept.size(), graphics.size());
-        for (std::size_t i = 0; i < graphics.size(); ++i)
+        ASSERT_EQ(invalidation.size(), graphics.size());
+        for (std::size_t i = 0; i < graphics.size(); ++i) {
             EXPECT_EQ(kept[i], draw::unionRect(graphics[i]->frame(), graphics[i]->invalidationBounds()));
+            EXPECT_EQ(invalidation[i], graphics[i]->invalidationBounds());
+        }
     }
 }
 
