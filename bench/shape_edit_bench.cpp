@@ -10,6 +10,8 @@
 //                              (grid, the move, the redisplay rectangles),
 //                              without the window's display
 //   BM_PointDragStep           the same and the display of what it dirtied
+//   BM_PointDragFirstStep      a press, one step and the release through the
+//                              loop, without display: a drag's start
 //   BM_PointDragStepWholePasses  the same with every display pass drawn
 //                              whole (the view keeping no pictures of what
 //                              does not change)
@@ -154,6 +156,28 @@ struct PointDrag {
         app.discardEventsMatchingMask(kit::EventMasks::Any);
         window->displayIfNeeded();
     }
+
+    // A press, one step and the release, again and again, without display:
+    // what a drag costs before its first frame (the shape measured whole
+    // for its knobs' places once per drag), forth and back in turn.
+    void firstSteps(benchmark::State& state) {
+        kit::Application& app = kit::Application::shared();
+        const long element = scene.knobs.front() - 11;
+        int n = 0;
+        for (auto _ : state) {
+            auto bez = std::dynamic_pointer_cast<const BezierShape>(scene.shape->shape());
+            const draw::Point start =
+                view->convertPointToView(bez->pointAtIndex(static_cast<std::size_t>(element), *scene.shape), nullptr);
+            const draw::Point at = {std::nearbyint(start.x), std::nearbyint(start.y)};
+            const double d = n++ % 2 == 0 ? 5 : -5;
+            const kit::Event down = kit::Event::mouse(kit::EventType::LeftMouseDown, at, window.get());
+            app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, {at.x + d, at.y - d}, window.get()));
+            app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, {at.x + d, at.y - d}, window.get()));
+            view->directEditing().trackBezierPointKnob(*scene.shape, element, down);
+        }
+        app.discardEventsMatchingMask(kit::EventMasks::Any);
+        window->displayIfNeeded();
+    }
 };
 
 // The first step's display with bare cairo calls, into a bitmap of the
@@ -254,6 +278,7 @@ void BM_BareFloorFirstStep(benchmark::State& state) {
 }
 void BM_PointDragStepNoDisplay(benchmark::State& state) { pointDrag().drag(state, false); }
 void BM_PointDragStep(benchmark::State& state) { pointDrag().drag(state, true); }
+void BM_PointDragFirstStep(benchmark::State& state) { pointDrag().firstSteps(state); }
 // The same with every display pass drawn whole (no pictures kept of what
 // does not change): the view as it drew before it kept them.
 void BM_PointDragStepWholePasses(benchmark::State& state) {
@@ -273,6 +298,7 @@ void BM_PointDragStepKnobsDrawn(benchmark::State& state) {
 BENCHMARK(BM_ModelMoveKnobs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
 BENCHMARK(BM_PointDragStepNoDisplay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
 BENCHMARK(BM_PointDragStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
+BENCHMARK(BM_PointDragFirstStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps);
 BENCHMARK(BM_PointDragStepWholePasses)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 2);
 BENCHMARK(BM_PointDragStepKnobsDrawn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 2);
 BENCHMARK(BM_BareFloorFirstStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps);
