@@ -306,6 +306,8 @@ TEST_F(GraphicPictures, AStripAlongTheViewsEdgeShowsWhatAWholePassShows) {
         draw::Point scroll;
         bool right, bottom;    // the strips drawn
         bool shadows = false;  // every other shape casts a shadow
+        bool selected = true;  // the shapes selected, their highlights cut too
+        bool pictures = true;  // the graphics laid from kept pictures
     };
     const Case cases[] = {
         {"the right edge, 150 %", 1.5, {0, 0}, true, false},
@@ -316,9 +318,17 @@ TEST_F(GraphicPictures, AStripAlongTheViewsEdgeShowsWhatAWholePassShows) {
         {"both edges, 50 %", 0.5, {0, 0}, true, true},
         {"shadows along both edges, 100 %", 1, {0, 0}, true, true, true},
         {"shadows along both edges, 150 %, scrolled", 1.5, {13.4, 27.9}, true, true, true},
+        // Not selected, every graphic drawn: only the shadows need the whole pass.
+        {"not selected, drawn, the right edge, 100 %", 1, {0, 0}, true, false, false, false, false},
+        {"not selected, drawn, both edges, 150 %, scrolled", 1.5, {13.4, 27.9}, true, true, false, false, false},
+        {"not selected, drawn, both edges, 200 %", 2, {0, 0}, true, true, false, false, false},
+        {"not selected, drawn, shadows along both edges, 100 %", 1, {0, 0}, true, true, true, false, false},
+        {"not selected, shadows along both edges, 150 %, scrolled", 1.5, {13.4, 27.9}, true, true, true, false},
+        {"not selected, both edges, 125 %, scrolled", 1.25, {7.7, 3.1}, true, true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        Pictures::setEnabled(c.pictures);
         canvas->removeGraphics(canvas->allGraphics(), nullptr);
         shapes.clear();
         gv->setZoom(c.zoom);
@@ -345,7 +355,7 @@ TEST_F(GraphicPictures, AStripAlongTheViewsEdgeShowsWhatAWholePassShows) {
         ASSERT_EQ(gv->visibleRect(), v);
         // Selected (the highlights are cut too), and drawn whole twice: the
         // second pass lays what the first kept.
-        ASSERT_EQ(after([this] { selectAll(); }).differing, 0);
+        ASSERT_EQ(after([&] { c.selected ? selectAll() : escape(); }).differing, 0);
         for (int pass = 0; pass < 2; ++pass) {
             ASSERT_EQ(after([this] { gv->setNeedsDisplay(true); }).differing, 0);
         }
@@ -356,6 +366,7 @@ TEST_F(GraphicPictures, AStripAlongTheViewsEdgeShowsWhatAWholePassShows) {
         });
         EXPECT_EQ(p.differing, 0);
     }
+    Pictures::setEnabled(true);
     gv->setZoom(1);
 }
 
