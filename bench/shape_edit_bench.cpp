@@ -29,6 +29,8 @@
 // The run ends with the medians and their ratios.
 //
 //   shape_edit_bench [google benchmark flags]
+//   shape_edit_bench --write=PATH   writes the scene to a drawing, for
+//                                    trying the drag in the program
 
 #include <benchmark/benchmark.h>
 
@@ -36,6 +38,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "BenchBareCanvas.h"
@@ -43,6 +47,7 @@
 #include "BenchSupport.h"
 #include "DravelShapes/KnobDrawing.h"
 #include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/NativeFormatDocument.h"
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDLayer.h"
@@ -306,6 +311,16 @@ BENCHMARK(BM_BareFloorFirstStep)->Unit(benchmark::kMillisecond)->UseRealTime()->
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]).substr(0, 8) == "--write=") {
+        Scene scene;
+        // In front, where a click reaches it.
+        ZDLayer& layer = *scene.model->layers()[0];
+        layer.removeGraphics({scene.shape.get()}, nullptr);
+        layer.insertGraphic(scene.shape, 0, nullptr);
+        auto st = writePortfolio(*scene.portfolio, std::string(argv[1] + 8), {NativeFileTypeSingleFile, false});
+        if (!st) std::fprintf(stderr, "save failed: %s\n", st.error().message().c_str());
+        return st ? 0 : 1;
+    }
     bench::useOffscreenPlatform();
     kit::Application::shared();
     fnd::RunLoop::main().setClock(std::make_shared<fnd::ManualClock>(1000.0));
