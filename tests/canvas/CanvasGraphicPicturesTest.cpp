@@ -308,6 +308,7 @@ TEST_F(GraphicPictures, AStripAlongTheViewsEdgeShowsWhatAWholePassShows) {
         bool shadows = false;  // every other shape casts a shadow
         bool selected = true;  // the shapes selected, their highlights cut too
         bool pictures = true;  // the graphics laid from kept pictures
+        double stroke = 0;     // a stroke this wide, rounded at its corners, when not 0
     };
     const Case cases[] = {
         {"the right edge, 150 %", 1.5, {0, 0}, true, false},
@@ -325,6 +326,9 @@ TEST_F(GraphicPictures, AStripAlongTheViewsEdgeShowsWhatAWholePassShows) {
         {"not selected, drawn, shadows along both edges, 100 %", 1, {0, 0}, true, true, true, false, false},
         {"not selected, shadows along both edges, 150 %, scrolled", 1.5, {13.4, 27.9}, true, true, true, false},
         {"not selected, both edges, 125 %, scrolled", 1.25, {7.7, 3.1}, true, true, false, false},
+        // Strokes reaching well past the strip's edge.
+        {"not selected, wide strokes, 200 %", 2, {0, 0}, true, true, false, false, true, 6},
+        {"not selected, drawn, wide strokes, 150 %, scrolled", 1.5, {13.4, 27.9}, true, true, false, false, false, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -347,6 +351,9 @@ TEST_F(GraphicPictures, AStripAlongTheViewsEdgeShowsWhatAWholePassShows) {
                 g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.3 + 0.05 * (i % 9), 0.8, 0.6, 0.8)),
                                 nullptr);
                 if (c.shadows && i % 2) g->setShadowStyle(ShadowStyleElement::defaultShadow(), nullptr);
+                if (c.stroke > 0)
+                    g->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(c.stroke)->styleWithCornerRadius(2),
+                                      nullptr);
                 canvas->addGraphic(g, nullptr);
                 shapes.push_back(g);
             }
