@@ -10,6 +10,8 @@
 //                              (grid, the move, the redisplay rectangles),
 //                              without the window's display
 //   BM_PointDragStep           the same and the display of what it dirtied
+//   BM_PointDragFirstStep      a press, one step and the release through the
+//                              loop, without display: a drag's start
 //   BM_PointDragStepWholePasses  the same with every display pass drawn
 //                              whole (the view keeping no pictures of what
 //                              does not change)
@@ -27,6 +29,8 @@
 // The run ends with the medians and their ratios.
 //
 //   shape_edit_bench [google benchmark flags]
+//   shape_edit_bench --write=PATH   writes the scene to a drawing, for
+//                                    trying the drag in the program
 
 #include <benchmark/benchmark.h>
 
@@ -34,6 +38,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "BenchBareCanvas.h"
@@ -41,6 +47,7 @@
 #include "BenchSupport.h"
 #include "DravelShapes/KnobDrawing.h"
 #include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/NativeFormatDocument.h"
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDLayer.h"
@@ -154,6 +161,28 @@ struct PointDrag {
         app.discardEventsMatchingMask(kit::EventMasks::Any);
         window->displayIfNeeded();
     }
+
+    // A press, one step and the release, again and again, without display:
+    // what a drag costs before its first frame (the shape measured whole
+    // for its knobs' places once per drag), forth and back in turn.
+    void firstSteps(benchmark::State& state) {
+        kit::Application& app = kit::Application::shared();
+        const long element = scene.knobs.front() - 11;
+        int n = 0;
+        for (auto _ : state) {
+            auto bez = std::dynamic_pointer_cast<const BezierShape>(scene.shape->shape());
+            const draw::Point start =
+                view->convertPointToView(bez->pointAtIndex(static_cast<std::size_t>(element), *scene.shape), nullptr);
+            const draw::Point at = {std::nearbyint(start.x), std::nearbyint(start.y)};
+            const double d = n++ % 2 == 0 ? 5 : -5;
+            const kit::Event down = kit::Event::mouse(kit::EventType::LeftMouseDown, at, window.get());
+            app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, {at.x + d, at.y - d}, window.get()));
+            app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, {at.x + d, at.y - d}, window.get()));
+            view->directEditing().trackBezierPointKnob(*scene.shape, element, down);
+        }
+        app.discardEventsMatchingMask(kit::EventMasks::Any);
+        window->displayIfNeeded();
+    }
 };
 
 // The first step's display with bare cairo calls, into a bitmap of the
@@ -254,6 +283,7 @@ void BM_BareFloorFirstStep(benchmark::State& state) {
 }
 void BM_PointDragStepNoDisplay(benchmark::State& state) { pointDrag().drag(state, false); }
 void BM_PointDragStep(benchmark::State& state) { pointDrag().drag(state, true); }
+void BM_PointDragFirstStep(benchmark::State& state) { pointDrag().firstSteps(state); }
 // The same with every display pass drawn whole (no pictures kept of what
 // does not change): the view as it drew before it kept them.
 void BM_PointDragStepWholePasses(benchmark::State& state) {
@@ -273,6 +303,7 @@ void BM_PointDragStepKnobsDrawn(benchmark::State& state) {
 BENCHMARK(BM_ModelMoveKnobs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
 BENCHMARK(BM_PointDragStepNoDisplay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
 BENCHMARK(BM_PointDragStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
+BENCHMARK(BM_PointDragFirstStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps);
 BENCHMARK(BM_PointDragStepWholePasses)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 2);
 BENCHMARK(BM_PointDragStepKnobsDrawn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 2);
 BENCHMARK(BM_BareFloorFirstStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps);
@@ -280,6 +311,16 @@ BENCHMARK(BM_BareFloorFirstStep)->Unit(benchmark::kMillisecond)->UseRealTime()->
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]).substr(0, 8) == "--write=") {
+        Scene scene;
+        // In front, where a click reaches it.
+        ZDLayer& layer = *scene.model->layers()[0];
+        layer.removeGraphics({scene.shape.get()}, nullptr);
+        layer.insertGraphic(scene.shape, 0, nullptr);
+        auto st = writePortfolio(*scene.portfolio, std::string(argv[1] + 8), {NativeFileTypeSingleFile, false});
+        if (!st) std::fprintf(stderr, "save failed: %s\n", st.error().message().c_str());
+        return st ? 0 : 1;
+    }
     bench::useOffscreenPlatform();
     kit::Application::shared();
     fnd::RunLoop::main().setClock(std::make_shared<fnd::ManualClock>(1000.0));

@@ -526,6 +526,10 @@ Pictures::Picture* Pictures::current(Slot& slot, int kind, const Graphic& graphi
     return nullptr;
 }
 
+// Device pixels drawn round a pass's clip in a picture made for it alone,
+// besides a stroke's width (and its corners' radius).
+constexpr double kCutPictureBand = 4;
+
 bool Pictures::make(Picture& out, const Graphic& graphic, const draw::Rect& paints, draw::Context& context,
                     const std::function<void(draw::Context&)>& paint, bool withinVisible) {
     if (!(paints.width() > 0) || !(paints.height() > 0)) return false;
@@ -543,6 +547,28 @@ bool Pictures::make(Picture& out, const Graphic& graphic, const draw::Rect& pain
     if (withinVisible) {
         cut = {std::max(cut.x0, visible_.x0), std::max(cut.y0, visible_.y0), std::min(cut.x1, visible_.x1),
                std::min(cut.y1, visible_.y1)};
+        // A picture laid within the pass's clip and not kept needs no pixel
+        // far beyond the clip's extents: a scroll's strip draws its part of
+        // the graphic, with a band round it wide enough that where cairo
+        // cuts the drawing short (a stroke's ends, antialiasing) stays
+        // outside the strip.
+        double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
+        cairo_t* pass = context.cairo();
+        cairo_save(pass);
+        cairo_identity_matrix(pass);
+        cairo_clip_extents(pass, &cx0, &cy0, &cx1, &cy1);
+        cairo_restore(pass);
+        const double perPoint = std::hypot(matrix_.xx, matrix_.yx) * std::max(scaleX_, scaleY_);
+        const auto& stroke = graphic.strokeStyle();
+        const double width = stroke ? stroke->lineWidth() + stroke->cornerRadius() : 0;
+        const double band = kCutPictureBand + std::ceil(width * perPoint);
+        const double ex0 = std::floor(cx0 * scaleX_) - band, ey0 = std::floor(cy0 * scaleY_) - band;
+        const double ex1 = std::ceil(cx1 * scaleX_) + band, ey1 = std::ceil(cy1 * scaleY_) + band;
+        if (std::isfinite(ex0) && std::isfinite(ey0) && std::isfinite(ex1) && std::isfinite(ey1)) {
+            const auto clampInt = canvasdraw::clampedPixel;
+            cut = {std::max(cut.x0, clampInt(ex0)), std::max(cut.y0, clampInt(ey0)), std::min(cut.x1, clampInt(ex1)),
+                   std::min(cut.y1, clampInt(ey1))};
+        }
         if (cut.x0 >= cut.x1 || cut.y0 >= cut.y1) return false;
     }
     // Drawn into the scratch picture (cleared), then the pixels it painted
@@ -835,8 +861,28 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
         draw::insetRect(draw::unionRect(graphic.drawingBounds(), graphic.invalidationBounds()), -outset, -outset);
     const canvasdraw::DeviceExtents e = canvasdraw::deviceExtents(m, scaleX, scaleY, paints);
     if (!std::isfinite(e.minX) || !std::isfinite(e.maxX) || !std::isfinite(e.minY) || !std::isfinite(e.maxY)) return false;
-    const Box box{std::max(visible.x0, clampInt(std::floor(e.minX) - 1)), std::max(visible.y0, clampInt(std::floor(e.minY) - 1)),
-                  std::min(visible.x1, clampInt(std::ceil(e.maxX) + 1)), std::min(visible.y1, clampInt(std::ceil(e.maxY) + 1))};
+    Box box{std::max(visible.x0, clampInt(std::floor(e.minX) - 1)), std::max(visible.y0, clampInt(std::floor(e.minY) - 1)),
+            std::min(visible.x1, clampInt(std::ceil(e.maxX) + 1)), std::min(visible.y1, clampInt(std::ceil(e.maxY) + 1))};
+    {
+        // Not drawn far beyond the clip (as a picture made for a pass alone,
+        // see make): a graphic without a shadow paints the clip's pixels as
+        // the whole pass does when drawn a band beyond it.
+        const auto& shadow = graphic.shadowStyle();
+        if (!(shadow && shadow->draws()) && !known.boxes.empty()) {
+            Box reach = known.boxes.front();
+            for (const Box& c : known.boxes)
+                reach = {std::min(reach.x0, c.x0), std::min(reach.y0, c.y0), std::max(reach.x1, c.x1), std::max(reach.y1, c.y1)};
+            const auto& stroke = graphic.strokeStyle();
+            const double width = stroke ? stroke->lineWidth() + stroke->cornerRadius() : 0;
+            const double perPoint = std::hypot(m.xx, m.yx) * std::max(scaleX, scaleY);
+            const double band = kCutPictureBand + std::ceil(width * perPoint);
+            if (std::isfinite(band) && band < 1e6) {
+                const int b = static_cast<int>(band);
+                box = {std::max(box.x0, reach.x0 - b), std::max(box.y0, reach.y0 - b), std::min(box.x1, reach.x1 + b),
+                       std::min(box.y1, reach.y1 + b)};
+            }
+        }
+    }
     if (box.x0 >= box.x1 || box.y0 >= box.y1) return false;
     std::vector<Box> clip;
     for (const Box& c : known.boxes) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <unordered_set>
 
 #include "DravelShapes/Graphic.h"
@@ -49,14 +50,42 @@ std::vector<draw::Rect> GraphicView::shapePointSquares(const Graphic& graphic) c
     const bool onlySelected = sel && sel->count() == 1 && sel->graphicIsSelected(&graphic);
     if (!onlySelected && directEditing_->creatingGraphic_ != &graphic) return out;
     const draw::BezierPath outline = graphic.untransformedPath().transformed(graphic.transform());
+    // A closed outline names its first point again at its end, and points
+    // close together share a square: each square once, in the points' order.
+    // The window squares are whole pixels: kept by their edges, a shape of
+    // thousands of points is not searched once per point.
+    struct SquareKey {
+        double x, y, w, h;
+        bool operator==(const SquareKey&) const = default;
+    };
+    struct SquareHash {
+        std::size_t operator()(const SquareKey& k) const {
+            const std::hash<double> h;
+            std::size_t v = h(k.x);
+            for (double d : {k.y, k.w, k.h}) v = v * 1000003u ^ h(d);
+            return v;
+        }
+    };
+    std::unordered_set<SquareKey, SquareHash> seen;
+    out.reserve(outline.elements().size());
+    seen.reserve(outline.elements().size());
+    // The conversions to the window and back, made once for all the points
+    // as convertPointToView and convertRectFromView make them for each: the
+    // chain of superviews from the identity up, and the other side's
+    // (the window's: none) inverse.
+    draw::AffineTransform up;
+    for (const kit::View* v = this; v; v = v->superview()) up = draw::concat(up, v->transformToSuperview());
+    const std::optional<draw::AffineTransform> none = draw::AffineTransform().inverted(), down = up.inverted();
+    const draw::AffineTransform toWindow = draw::concat(up, none ? *none : draw::AffineTransform());
+    const draw::AffineTransform fromWindow = draw::concat(draw::AffineTransform(), down ? *down : draw::AffineTransform());
     for (const draw::PathElement& e : outline.elements()) {
         if (e.type == draw::PathElementType::ClosePath) continue;
-        const draw::Point p = convertPointToView(e.endPoint(), nullptr);
+        const draw::Point p = toWindow.transformPoint(e.endPoint());
         const draw::Rect square{std::floor(p.x - 6), std::floor(p.y - 6), std::ceil(p.x + 6) - std::floor(p.x - 6),
                                 std::ceil(p.y + 6) - std::floor(p.y - 6)};
-        const draw::Rect inView = convertRectFromView(square, nullptr);
-        // A closed outline names its first point again at its end.
-        if (std::find(out.begin(), out.end(), inView) == out.end()) out.push_back(inView);
+        const draw::Rect inView = fromWindow.transformRect(square);
+        if (seen.insert({inView.origin.x, inView.origin.y, inView.size.width, inView.size.height}).second)
+            out.push_back(inView);
     }
     return out;
 }

@@ -309,6 +309,9 @@ TEST_F(GraphicPictures, AStripAlongTheViewsEdgeShowsWhatAWholePassShows) {
         draw::Point scroll;
         bool right, bottom;    // the strips drawn
         bool shadows = false;  // every other shape casts a shadow
+        bool selected = true;  // the shapes selected, their highlights cut too
+        bool pictures = true;  // the graphics laid from kept pictures
+        double stroke = 0;     // a stroke this wide, rounded at its corners, when not 0
     };
     const Case cases[] = {
         {"the right edge, 150 %", 1.5, {0, 0}, true, false},
@@ -319,9 +322,20 @@ TEST_F(GraphicPictures, AStripAlongTheViewsEdgeShowsWhatAWholePassShows) {
         {"both edges, 50 %", 0.5, {0, 0}, true, true},
         {"shadows along both edges, 100 %", 1, {0, 0}, true, true, true},
         {"shadows along both edges, 150 %, scrolled", 1.5, {13.4, 27.9}, true, true, true},
+        // Not selected, every graphic drawn: only the shadows need the whole pass.
+        {"not selected, drawn, the right edge, 100 %", 1, {0, 0}, true, false, false, false, false},
+        {"not selected, drawn, both edges, 150 %, scrolled", 1.5, {13.4, 27.9}, true, true, false, false, false},
+        {"not selected, drawn, both edges, 200 %", 2, {0, 0}, true, true, false, false, false},
+        {"not selected, drawn, shadows along both edges, 100 %", 1, {0, 0}, true, true, true, false, false},
+        {"not selected, shadows along both edges, 150 %, scrolled", 1.5, {13.4, 27.9}, true, true, true, false},
+        {"not selected, both edges, 125 %, scrolled", 1.25, {7.7, 3.1}, true, true, false, false},
+        // Strokes reaching well past the strip's edge.
+        {"not selected, wide strokes, 200 %", 2, {0, 0}, true, true, false, false, true, 6},
+        {"not selected, drawn, wide strokes, 150 %, scrolled", 1.5, {13.4, 27.9}, true, true, false, false, false, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        Pictures::setEnabled(c.pictures);
         canvas->removeGraphics(canvas->allGraphics(), nullptr);
         shapes.clear();
         gv->setZoom(c.zoom);
@@ -340,6 +354,9 @@ TEST_F(GraphicPictures, AStripAlongTheViewsEdgeShowsWhatAWholePassShows) {
                 g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.3 + 0.05 * (i % 9), 0.8, 0.6, 0.8)),
                                 nullptr);
                 if (c.shadows && i % 2) g->setShadowStyle(ShadowStyleElement::defaultShadow(), nullptr);
+                if (c.stroke > 0)
+                    g->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(c.stroke)->styleWithCornerRadius(2),
+                                      nullptr);
                 canvas->addGraphic(g, nullptr);
                 shapes.push_back(g);
             }
@@ -348,7 +365,7 @@ TEST_F(GraphicPictures, AStripAlongTheViewsEdgeShowsWhatAWholePassShows) {
         ASSERT_EQ(gv->visibleRect(), v);
         // Selected (the highlights are cut too), and drawn whole twice: the
         // second pass lays what the first kept.
-        ASSERT_EQ(after([this] { selectAll(); }).differing, 0);
+        ASSERT_EQ(after([&] { c.selected ? selectAll() : escape(); }).differing, 0);
         for (int pass = 0; pass < 2; ++pass) {
             ASSERT_EQ(after([this] { gv->setNeedsDisplay(true); }).differing, 0);
         }
@@ -359,6 +376,7 @@ TEST_F(GraphicPictures, AStripAlongTheViewsEdgeShowsWhatAWholePassShows) {
         });
         EXPECT_EQ(p.differing, 0);
     }
+    Pictures::setEnabled(true);
     gv->setZoom(1);
 }
 

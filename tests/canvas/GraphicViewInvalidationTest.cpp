@@ -5,8 +5,13 @@
 #include "support/CanvasHost.h"
 
 #include <functional>
+#include <algorithm>
+#include <string>
+#include <cmath>
 
 #include "DravelShapes/Group.h"
+#include "DravelShapes/Shape.h"
+#include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -154,6 +159,59 @@ TEST_F(GraphicViewInvalidationTest, TheOnlySelectedShapeRedrawsASquareAroundEach
     EXPECT_GE(raw.maxY(), f.maxY() + 24 - 1e-6);
     sel->clearAndSelectGraphics({box, other});
     EXPECT_TRUE(gv->shapePointSquares(*box).empty()) << "one of two selected";
+}
+
+// Each point's square once, in the order of the points' first squares: a
+// point named twice, or points close enough to share a square, add none,
+// at every zoom.
+TEST_F(GraphicViewInvalidationTest, EveryPointOfTheOnlySelectedShapeHasItsSquareOnce) {
+    show();
+    struct Case {
+        const char* name;
+        std::vector<draw::Point> points;
+        bool closed;
+        bool repeats;  // some square stands for more than one element
+    };
+    std::vector<draw::Point> ring;
+    for (int i = 0; i < 400; ++i)
+        ring.push_back({200 + 5 * std::cos(2 * M_PI * i / 400), 150 + 5 * std::sin(2 * M_PI * i / 400)});
+    const std::vector<Case> cases = {
+        {"open zig-zag", {{40, 40}, {80, 90}, {120, 40}, {160, 90}}, false, false},
+        {"closed", {{40, 40}, {140, 40}, {140, 120}, {40, 120}}, true, false},
+        {"a point twice and one on the same pixel", {{40, 40}, {90, 60}, {90, 60}, {90.2, 60.1}, {150, 40}}, false, true},
+        {"a ring of points closer than a pixel", ring, true, true},
+    };
+    for (double zoom : {1.0, 4.0, 0.5}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(zoom));
+            gv->setZoom(zoom);
+            draw::BezierPath path;
+            for (std::size_t i = 0; i < c.points.size(); ++i)
+                i == 0 ? path.moveTo(c.points[i]) : path.lineTo(c.points[i]);
+            if (c.closed) path.closePath();
+            auto shape = std::make_shared<ShapedGraphic>();
+            shape->setShape(BezierShape::shapeWithPath(path, path.bounds()), path.bounds(), nullptr);
+            canvas->layers()[0]->addGraphics({shape}, nullptr);
+            gv->selection()->clearAndSelectGraphic(shape);
+            const std::vector<draw::Rect> squares = gv->shapePointSquares(*shape);
+            // What each element's point gives, as the squares are made.
+            std::vector<draw::Rect> expected;
+            std::size_t pointElements = 0;
+            const draw::BezierPath outline = shape->untransformedPath().transformed(shape->transform());
+            for (const draw::PathElement& e : outline.elements()) {
+                if (e.type == draw::PathElementType::ClosePath) continue;
+                ++pointElements;
+                const draw::Point p = gv->convertPointToView(e.endPoint(), nullptr);
+                const draw::Rect q{std::floor(p.x - 6), std::floor(p.y - 6), std::ceil(p.x + 6) - std::floor(p.x - 6),
+                                   std::ceil(p.y + 6) - std::floor(p.y - 6)};
+                const draw::Rect inView = gv->convertRectFromView(q, nullptr);
+                if (std::find(expected.begin(), expected.end(), inView) == expected.end()) expected.push_back(inView);
+            }
+            EXPECT_EQ(squares, expected);
+            EXPECT_EQ(squares.size() < pointElements, c.repeats);
+            canvas->layers()[0]->removeGraphics({shape.get()}, nullptr);
+        }
+    }
 }
 
 // While the portfolio accumulates changes, the first selected graphic of a
