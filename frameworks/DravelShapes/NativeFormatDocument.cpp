@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 #include <mutex>
 
 #include "DravelShapes/Graphic.h"
@@ -144,15 +146,25 @@ class ParsedEntryQueue {
 public:
     static constexpr std::size_t kRoom = 256;
 
-    // The parse's side. False once the builder stops taking entries.
+    // The parse's side. False once the builder stops taking entries. The
+    // entries the builder has done with are freed here, by the thread that
+    // made them (a block goes back quickest to the allocator's arena of the
+    // thread that asked for it).
     bool put(ParsedEntry entry) {
+        std::vector<fnd::Value> spent;
         std::unique_lock lock(mutex_);
         roomLeft_.wait(lock, [&] { return entries_.size() < kRoom || stopped_; });
         if (stopped_) return false;
         entries_.push_back(std::move(entry));
+        spent.swap(spent_);
         lock.unlock();
         arrived_.notify_one();
         return true;
+    }
+    // The builder's side: an entry it has done with, for the parse to free.
+    void giveBack(fnd::Value spent) {
+        std::lock_guard lock(mutex_);
+        if (!stopped_ && !parseEnded_) spent_.push_back(std::move(spent));
     }
     void endParse() {
         {
@@ -188,6 +200,7 @@ private:
     std::mutex mutex_;
     std::condition_variable arrived_, roomLeft_;
     std::deque<ParsedEntry> entries_;
+    std::vector<fnd::Value> spent_;
     bool parseEnded_ = false, stopped_ = false;
 };
 
@@ -306,7 +319,7 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
             if (!read.images) read.images = std::make_shared<ZDPortfolio>();
             ref = read.images->addImageReference(ref);
             read.context.setImageReference(ref, ref->identifier());
-            element = read.context.addStreamedImage(ref);
+            queue.giveBack(std::exchange(element, read.context.addStreamedImage(ref)));
         } else if (element.isDictionary() && Graphic::isGraphicClassRegistered(element["Class"].stringValue())) {
             bool master = entry.list == ParsedEntry::List::MasterGraphics;
             auto& made = master ? read.masters : read.models;
@@ -315,7 +328,7 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
             read.context.setModel(made[entry.canvas].get());
             if (auto g = Graphic::graphicWithPropertyListRepresentation(element, &read.context, true)) {
                 long layerIndex = static_cast<long>(element[LayerIndexKey].integerValue(0));
-                element = read.context.addStreamedGraphic(std::move(g), layerIndex);
+                queue.giveBack(std::exchange(element, read.context.addStreamedGraphic(std::move(g), layerIndex)));
                 builtAny = true;
             }
         }
