@@ -7,6 +7,7 @@
 #include <deque>
 #include <exception>
 #include <fstream>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -14,7 +15,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-#include <mutex>
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ImageReference.h"

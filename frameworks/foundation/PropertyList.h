@@ -34,8 +34,8 @@ Result<Value> readPropertyListFile(const std::string& path, PropertyListFormat* 
 
 Result<Value> readXMLPropertyList(std::string_view bytes);
 
-// Reading an XML property list file as it streams in (the file is never
-// held whole), with a look at each element of an array as
+// Reading an XML property list file as it streams in (its bytes let go as
+// the read passes them), with a look at each element of an array as
 // soon as it is complete: the hook gets the path to it (one step per
 // enclosing container from the top: a dictionary's key, or an array's index
 // of the element under way) and may replace the element, for example with a
