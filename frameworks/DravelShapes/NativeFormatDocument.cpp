@@ -3,11 +3,18 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <fstream>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ImageReference.h"
@@ -119,21 +126,192 @@ bool isPlainXMLFile(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// An entry of the image list or of a canvas's graphics list, as the parse
+// found it complete: which list, where in it, and the entry itself.
+struct ParsedEntry {
+    enum class List { Images, MasterGraphics, Graphics } list = List::Images;
+    std::size_t canvas = 0;  // the canvas's index in its list (graphics only)
+    std::size_t index = 0;   // the entry's index in its own list
+    fnd::Value element;
+    bool restart = false;    // instead of an entry: the parse begins again
+};
+
+// The entries handed from the thread that parses the file to the thread
+// that builds graphics from them, in the order the file holds them. At most
+// kRoom entries wait, so the parse never holds many more graphics' entries
+// than one read on a single thread would.
+class ParsedEntryQueue {
+public:
+    static constexpr std::size_t kRoom = 256;
+
+    // The parse's side. False once the builder stops taking entries. The
+    // entries the builder has done with are freed here, by the thread that
+    // made them (a block goes back quickest to the allocator's arena of the
+    // thread that asked for it).
+    bool put(ParsedEntry entry) {
+        std::vector<fnd::Value> spent;
+        std::unique_lock lock(mutex_);
+        roomLeft_.wait(lock, [&] { return entries_.size() < kRoom || stopped_; });
+        if (stopped_) return false;
+        entries_.push_back(std::move(entry));
+        spent.swap(spent_);
+        lock.unlock();
+        arrived_.notify_one();
+        return true;
+    }
+    // The builder's side: an entry it has done with, for the parse to free.
+    void giveBack(fnd::Value spent) {
+        std::lock_guard lock(mutex_);
+        if (!stopped_ && !parseEnded_) spent_.push_back(std::move(spent));
+    }
+    void endParse() {
+        {
+            std::lock_guard lock(mutex_);
+            parseEnded_ = true;
+        }
+        arrived_.notify_one();
+    }
+    // The builder's side: the next entry, or nothing once the parse has
+    // ended and every entry has been taken.
+    std::optional<ParsedEntry> take() {
+        std::unique_lock lock(mutex_);
+        arrived_.wait(lock, [&] { return !entries_.empty() || parseEnded_; });
+        if (entries_.empty()) return std::nullopt;
+        ParsedEntry entry = std::move(entries_.front());
+        entries_.pop_front();
+        lock.unlock();
+        roomLeft_.notify_one();
+        return entry;
+    }
+    // No more entries are taken: the parse goes on to its end alone,
+    // leaving the entries where they stand.
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopped_ = true;
+            entries_.clear();
+        }
+        roomLeft_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable arrived_, roomLeft_;
+    std::deque<ParsedEntry> entries_;
+    std::vector<fnd::Value> spent_;
+    bool parseEnded_ = false, stopped_ = false;
+};
+
+// The entry's place in the document property list the parse answers.
+fnd::Value* placeOfEntry(fnd::Value& plist, const ParsedEntry& entry) {
+    fnd::Value* list = nullptr;
+    if (entry.list == ParsedEntry::List::Images) {
+        if (!plist.isDictionary()) return nullptr;
+        auto& d = plist.mutableDictionary();
+        auto it = d.find(ImageListKey);
+        if (it == d.end() || !it->second.isArray()) return nullptr;
+        list = &it->second;
+    } else {
+        if (!plist.isDictionary()) return nullptr;
+        auto& d = plist.mutableDictionary();
+        auto canvases = d.find(entry.list == ParsedEntry::List::MasterGraphics ? ZDPortfolio::MasterModelsKey
+                                                                                 : ZDPortfolio::ModelsKey);
+        if (canvases == d.end() || !canvases->second.isArray()) return nullptr;
+        auto& models = canvases->second.mutableArray();
+        if (entry.canvas >= models.size() || !models[entry.canvas].isDictionary()) return nullptr;
+        auto& m = models[entry.canvas].mutableDictionary();
+        auto graphics = m.find(ZDModel::GraphicsListKey);
+        if (graphics == m.end() || !graphics->second.isArray()) return nullptr;
+        list = &graphics->second;
+    }
+    auto& a = list->mutableArray();
+    return entry.index < a.size() ? &a[entry.index] : nullptr;
+}
+
+}  // namespace
+
+// The file is parsed on a thread of its own while this thread builds the
+// graphics from the entries it hands over, in file order (a parse that
+// begins again says so in its turn, and what was built goes). The parse thread
+// touches only its parser, the values it makes and the queue: each entry it
+// hands over it moves out of its tree, leaving a placeholder, and never
+// looks at again. This thread does all that one thread did before, entry
+// after entry in the same order, and once the parse has ended puts into the
+// placeholders what the entries became (a graphic's or an image's stand-in,
+// or the entry itself when it was not built). So the answer, the graphics
+// and the context are those of a read on one thread.
 std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::string& path, ZDStreamedRead& read,
                                                                      NativeReadInfo* info) {
     if (!isPlainXMLFile(path)) return std::nullopt;
+    ParsedEntryQueue queue;
+    std::optional<fnd::Result<fnd::Value>> parsed;
+    std::exception_ptr parseFailure;
+    std::thread parser([&] {
+        fnd::XMLArrayElementHook hook;
+        hook.maxDepth = 4;
+        bool taking = true;
+        hook.element = [&](const std::vector<fnd::PropertyListPathStep>& at, fnd::Value& element) {
+            if (!taking) return;
+            ParsedEntry entry;
+            if (at[0].key == ImageListKey) {
+                if (at.size() != 2) return;  // the list's own entries
+                entry.index = at[1].index;
+            } else {
+                if (at.size() != 4 || at[2].key != ZDModel::GraphicsListKey) return;
+                if (at[0].key == ZDPortfolio::MasterModelsKey) entry.list = ParsedEntry::List::MasterGraphics;
+                else if (at[0].key == ZDPortfolio::ModelsKey) entry.list = ParsedEntry::List::Graphics;
+                else return;
+                entry.canvas = at[1].index;
+                entry.index = at[3].index;
+            }
+            entry.element = std::move(element);
+            element = fnd::Value();
+            taking = queue.put(std::move(entry));
+        };
+        hook.restart = [&] {
+            ParsedEntry restart;
+            restart.restart = true;
+            if (taking) taking = queue.put(std::move(restart));
+        };
+        try {
+            parsed = fnd::readXMLPropertyListFile(path, hook);
+        } catch (...) {
+            parseFailure = std::current_exception();
+        }
+        queue.endParse();
+    });
+    // Whatever ends the building (an exception included), the parse is
+    // let go on alone and waited for before its queue and answer go.
+    struct JoinParser {
+        std::thread& parser;
+        ParsedEntryQueue& queue;
+        ~JoinParser() {
+            queue.stop();
+            if (parser.joinable()) parser.join();
+        }
+    } joinParser{parser, queue};
+
     bool builtAny = false, retry = false;
-    fnd::XMLArrayElementHook hook;
-    hook.maxDepth = 4;
-    hook.element = [&](const std::vector<fnd::PropertyListPathStep>& at, fnd::Value& element) {
-        if (retry) return;
-        if (at[0].key == ImageListKey) {
-            if (at.size() != 2) return;  // the list's own entries
+    std::vector<ParsedEntry> built;
+    while (auto taken = queue.take()) {
+        ParsedEntry& entry = *taken;
+        if (entry.restart) {
+            // Whatever was made of the entries so far goes.
+            read = ZDStreamedRead();
+            builtAny = false;
+            built.clear();
+            continue;
+        }
+        fnd::Value& element = entry.element;
+        if (entry.list == ParsedEntry::List::Images) {
             // Graphics made so far could not see the image; image files
             // belong to packages, and damaged entries fail in the whole read.
             if (builtAny || !element.isDictionary() || element.contains(ImageFileNameKey)) {
                 retry = true;
-                return;
+                built.push_back(std::move(entry));
+                break;
             }
             auto ref = ImageReference::fromPropertyList(element, PropertyListImportContext::CurrentPropertyListVersion);
             long id = static_cast<long>(element[ImageReferenceIDKey].integerValue(0));
@@ -141,36 +319,38 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
             if (!read.images) read.images = std::make_shared<ZDPortfolio>();
             ref = read.images->addImageReference(ref);
             read.context.setImageReference(ref, ref->identifier());
-            element = read.context.addStreamedImage(ref);
-            return;
+            queue.giveBack(std::exchange(element, read.context.addStreamedImage(ref)));
+        } else if (element.isDictionary() && Graphic::isGraphicClassRegistered(element["Class"].stringValue())) {
+            bool master = entry.list == ParsedEntry::List::MasterGraphics;
+            auto& made = master ? read.masters : read.models;
+            if (made.size() <= entry.canvas) made.resize(entry.canvas + 1);
+            if (!made[entry.canvas]) made[entry.canvas] = ZDModel::create();
+            read.context.setModel(made[entry.canvas].get());
+            if (auto g = Graphic::graphicWithPropertyListRepresentation(element, &read.context, true)) {
+                long layerIndex = static_cast<long>(element[LayerIndexKey].integerValue(0));
+                queue.giveBack(std::exchange(element, read.context.addStreamedGraphic(std::move(g), layerIndex)));
+                builtAny = true;
+            }
         }
-        if (at.size() != 4 || at[2].key != ZDModel::GraphicsListKey) return;
-        bool master = at[0].key == ZDPortfolio::MasterModelsKey;
-        if (!master && at[0].key != ZDPortfolio::ModelsKey) return;
-        if (!element.isDictionary() || !Graphic::isGraphicClassRegistered(element["Class"].stringValue())) return;
-        auto& made = master ? read.masters : read.models;
-        std::size_t index = at[1].index;
-        if (made.size() <= index) made.resize(index + 1);
-        if (!made[index]) made[index] = ZDModel::create();
-        read.context.setModel(made[index].get());
-        auto g = Graphic::graphicWithPropertyListRepresentation(element, &read.context, true);
-        if (!g) return;
-        long layerIndex = static_cast<long>(element[LayerIndexKey].integerValue(0));
-        element = read.context.addStreamedGraphic(std::move(g), layerIndex);
-        builtAny = true;
-    };
-    auto plist = fnd::readXMLPropertyListFile(path, hook);
-    if (!plist || retry) {
+        built.push_back(std::move(entry));
+    }
+    queue.stop();
+    parser.join();
+    if (parseFailure) std::rethrow_exception(parseFailure);
+    if (!parsed || !*parsed || retry) {
         read = ZDStreamedRead();
         return std::nullopt;
     }
+    fnd::Value plist = std::move(**parsed);
+    for (auto& entry : built)
+        if (fnd::Value* place = placeOfEntry(plist, entry)) *place = std::move(entry.element);
     NativeReadInfo found;
-    if (auto st = checkNativeDocumentVersion(*plist, path, &found); !st) return fnd::Result<fnd::Value>(st.error());
+    if (auto st = checkNativeDocumentVersion(plist, path, &found); !st) return fnd::Result<fnd::Value>(st.error());
     found.fileType = NativeFileTypeSingleFile;
     found.compressed = false;
     if (info) *info = found;
     noteNativeDocumentRead(path);
-    return plist;
+    return fnd::Result<fnd::Value>(std::move(plist));
 }
 
 fnd::Status readPortfolio(ZDPortfolio& portfolio, const std::string& path, NativeDocumentInfo* info,

@@ -34,8 +34,8 @@ Result<Value> readPropertyListFile(const std::string& path, PropertyListFormat* 
 
 Result<Value> readXMLPropertyList(std::string_view bytes);
 
-// Reading an XML property list file as it streams in (the file is read in
-// chunks and never held whole), with a look at each element of an array as
+// Reading an XML property list file as it streams in (its bytes let go as
+// the read passes them), with a look at each element of an array as
 // soon as it is complete: the hook gets the path to it (one step per
 // enclosing container from the top: a dictionary's key, or an array's index
 // of the element under way) and may replace the element, for example with a
@@ -46,9 +46,15 @@ struct PropertyListPathStep {
     std::string_view key;  // the key, when the container is a dictionary
     std::size_t index = 0;  // the element's index, when it is an array
 };
+// With `restart` set, the file may be read whole by the quick reader (its
+// pages let go behind the read as it goes); should that reader leave the
+// document to libxml2 after the hook has seen elements, restart is called
+// before the read begins again from the file's start, and the hook sees
+// every element again: what it made of the elements so far is to be dropped.
 struct XMLArrayElementHook {
     std::size_t maxDepth = 0;
     std::function<void(const std::vector<PropertyListPathStep>& path, Value& element)> element;
+    std::function<void()> restart;
 };
 Result<Value> readXMLPropertyListFile(const std::string& path, const XMLArrayElementHook& hook);
 Result<Value> readBinaryPropertyList(std::string_view bytes);

@@ -19,6 +19,7 @@
 #include <libxml/parserInternals.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +31,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "foundation/Log.h"
@@ -203,6 +205,13 @@ public:
     // read, false when it leaves the document to libxml2. A reader that
     // declined is spent; the document is read again by a new one.
     bool runQuick(std::string_view bytes, Value& out);
+    // The quick reader with the hook seeing array elements; release is
+    // called with each stretch of bytes the read has finished with (from the
+    // start of bytes, about every kReleaseStep bytes), nothing of which it
+    // looks at again.
+    bool runQuick(std::string_view bytes, const XMLArrayElementHook& hook,
+                  const std::function<void(std::size_t finished)>& release, Value& out);
+    bool hasShownElements() const { return shownElements_; }
     // The same, reading the open file in chunks; the hook sees array elements.
     Result<Value> runFile(int fd, std::size_t size, const XMLArrayElementHook& hook);
 
@@ -317,6 +326,9 @@ private:
     // on to what would be freed.
     bool sharing_ = true;
     ValueTable shared_;
+    static constexpr std::size_t kReleaseStep = std::size_t(1) << 20;
+    const std::function<void(std::size_t)>* release_ = nullptr;
+    bool shownElements_ = false;  // the hook has seen an element
     const xmlChar* names_[16] = {};
     Tag tags_[16] = {};
     std::size_t namesSeen_ = 0;
@@ -354,6 +366,7 @@ void XMLReader::deliver(Value v, std::uint64_t hash, bool shareable) {
                 const Frame& g = stack_[i];
                 path_[i] = g.isDict ? PropertyListPathStep{g.key, 0} : PropertyListPathStep{{}, g.array.size()};
             }
+            shownElements_ = true;
             hook_->element(path_, v);
         }
         f.array.push_back(std::move(v));
@@ -905,6 +918,7 @@ inline bool doctype(Cursor& c) {
 bool XMLReader::runQuick(std::string_view bytes, Value& out) {
     using quick::Byte;
     quick::Cursor c{reinterpret_cast<const Byte*>(bytes.data()), reinterpret_cast<const Byte*>(bytes.data()) + bytes.size()};
+    const Byte* const begin = c.p;
     c.take("\xEF\xBB\xBF");
     if (c.take("<?xml") && !quick::declaration(c)) return false;
 
@@ -925,6 +939,7 @@ bool XMLReader::runQuick(std::string_view bytes, Value& out) {
 
     Tag open[quick::kQuickDepth];
     int depth = 0;
+    std::size_t released = 0;
     do {
         // c is at '<' of markup inside an element or of the top-level element.
         if (c.at("</")) {
@@ -1017,6 +1032,14 @@ bool XMLReader::runQuick(std::string_view bytes, Value& out) {
         // White space up to the next markup.
         c.skipSpace();
         if (depth > 0 && (c.p >= c.e || *c.p != '<')) return false;
+        // Between elements nothing read so far is looked at again.
+        if (release_) {
+            std::size_t done = static_cast<std::size_t>(c.p - begin);
+            if (done - released >= kReleaseStep) {
+                (*release_)(done);
+                released = done;
+            }
+        }
     } while (depth > 0);
 
     // After the top-level element: white space and comments.
@@ -1028,6 +1051,14 @@ bool XMLReader::runQuick(std::string_view bytes, Value& out) {
     if (depth_ > 0 || plistOpen_ || leaf_ != Tag::Unknown || !haveRoot_) return false;
     out = std::move(root_);
     return true;
+}
+
+bool XMLReader::runQuick(std::string_view bytes, const XMLArrayElementHook& hook,
+                         const std::function<void(std::size_t)>& release, Value& out) {
+    hook_ = hook.element ? &hook : nullptr;
+    sharing_ = hook_ == nullptr;
+    release_ = release ? &release : nullptr;
+    return runQuick(bytes, out);
 }
 
 // ---------------------------------------------------------------------------
@@ -1285,6 +1316,48 @@ Result<Value> readXMLPropertyListFile(const std::string& path, const XMLArrayEle
     if (fd < 0) return Error::posix(errno, path);
     struct stat st {};
     std::size_t size = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    if (hook.restart && size > 0 && size <= static_cast<std::size_t>(INT32_MAX)) {
+        // The file read whole into pages of their own, each let go once the
+        // quick reader is past it.
+        std::optional<bool> quick;
+        bool shown = false;
+        Value v;
+        if (void* pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            pages != MAP_FAILED) {
+            char* bytes = static_cast<char*>(pages);
+            std::size_t got = 0;
+            while (got < size) {
+                ssize_t n = ::read(fd, bytes + got, size - got);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                got += static_cast<std::size_t>(n);
+            }
+            if (got == size) {
+                const long page = ::sysconf(_SC_PAGESIZE);
+                std::size_t letGo = 0;
+                std::function<void(std::size_t)> release = [&](std::size_t finished) {
+                    std::size_t upTo = finished / static_cast<std::size_t>(page) * static_cast<std::size_t>(page);
+                    if (upTo <= letGo) return;
+                    ::madvise(bytes + letGo, upTo - letGo, MADV_DONTNEED);
+                    letGo = upTo;
+                };
+                XMLReader reader;
+                quick = reader.runQuick(std::string_view(bytes, size), hook, release, v);
+                shown = reader.hasShownElements();
+            }
+            ::munmap(pages, size);
+        }
+        if (quick && *quick) {
+            ::close(fd);
+            return v;
+        }
+        if (shown) hook.restart();
+        if (::lseek(fd, 0, SEEK_SET) != 0) {
+            int err = errno;
+            ::close(fd);
+            return Error::posix(err, path);
+        }
+    }
     XMLReader reader;
     auto result = reader.runFile(fd, size, hook);
     ::close(fd);

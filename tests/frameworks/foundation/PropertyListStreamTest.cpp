@@ -107,3 +107,64 @@ TEST_F(StreamFile, DamagedFilesFailAsTheWholeReadFails) {
     auto missing = fnd::readXMLPropertyListFile((dir / "none.plist").string(), {});
     EXPECT_FALSE(missing.ok());
 }
+
+// A hook that can start over lets the file be read whole by the quick reader.
+// Whatever reader takes the document, the hook must end up having seen the
+// elements a read through libxml2 shows, once each since its last restart,
+// and the value or error must be that read's.
+TEST_F(StreamFile, AHookThatCanStartOverSeesWhatTheStreamedReadSees) {
+    std::string plain = *fnd::writeXMLPropertyList(bigList());
+    fnd::Value big = bigList();
+    // Data and text far longer than the stretches the quick reader lets go.
+    std::vector<std::uint8_t> bytes(3u << 20);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 4099);
+    big.set("Data", fnd::Value(bytes));
+    big.set("Note", std::string(2u << 20, 'n'));
+    std::string large = *fnd::writeXMLPropertyList(big);
+    auto middle = [&](const std::string& s) { return s.find("<dict>", s.size() / 2); };
+    std::string instruction = plain;
+    instruction.insert(middle(plain), "<?note here?>");
+    std::string crlf;
+    for (char ch : plain) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    std::string damaged = plain.substr(0, middle(plain)) + "<bogus/>" + plain.substr(middle(plain));
+    struct Case {
+        const char* name;
+        const std::string& bytes;
+        int restarts;  // the quick reader leaves the document part way
+    } cases[] = {{"as written", plain, 0},
+                 {"long data and text", large, 0},
+                 {"an instruction half way", instruction, 1},
+                 {"CR LF line ends", crlf, 0},
+                 {"damaged half way", damaged, 1}};
+    for (const Case& c : cases) {
+        std::string path = write(c.bytes);
+        auto watch = [](std::vector<std::string>& seen) {
+            fnd::XMLArrayElementHook hook;
+            hook.maxDepth = 4;
+            hook.element = [&seen](const std::vector<fnd::PropertyListPathStep>& at, fnd::Value& element) {
+                seen.push_back(describe(at));
+                if (at.size() == 4) element = fnd::Value(static_cast<long long>(at.back().index));
+            };
+            return hook;
+        };
+        std::vector<std::string> streamedSeen, seen;
+        auto streamed = fnd::readXMLPropertyListFile(path, watch(streamedSeen));
+        fnd::XMLArrayElementHook hook = watch(seen);
+        int restarts = 0;
+        hook.restart = [&] {
+            ++restarts;
+            seen.clear();
+        };
+        auto read = fnd::readXMLPropertyListFile(path, hook);
+        EXPECT_EQ(restarts, c.restarts) << c.name;
+        ASSERT_EQ(read.ok(), streamed.ok()) << c.name;
+        if (!read.ok()) {
+            EXPECT_EQ(read.error().code, streamed.error().code) << c.name;
+            EXPECT_EQ(read.error().localizedDescription, streamed.error().localizedDescription) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(*read == *streamed) << c.name;
+        EXPECT_EQ(seen, streamedSeen) << c.name;
+        EXPECT_EQ(seen.size(), 3u + 3u * 4000u) << c.name;
+    }
+}
