@@ -14,6 +14,7 @@
 #include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/PropertyListContext.h"
 #include "DravelShapes/StyleElements.h"
+#include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -574,6 +575,8 @@ void PasteboardHelper::copyGraphics(const std::vector<std::shared_ptr<Graphic>>&
     // written, so the list is never held whole. Once a graphic brings an
     // image, the rest of the list is written first and every image read
     // before the rest of the graphics, as the whole list is read.
+    // The copies name the few fonts of their originals, each many times.
+    const TextArea::FontLookupsKept fonts;
     ZDModel* source = graphics.empty() || !graphics.back() ? nullptr : graphics.back()->model();
     graphics_.clear();
     entryLayerIndexes_.clear();

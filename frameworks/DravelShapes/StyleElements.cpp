@@ -7,6 +7,7 @@
 
 #include "DravelShapes/LineEnd.h"
 #include "DravelShapes/PatternColors.h"
+#include "DravelShapes/TextArea.h"
 #include "draw/Image.h"
 #include "draw/ImageEncoders.h"
 #include "DravelShapes/ModelNotifications.h"
@@ -652,7 +653,7 @@ draw::Font fontFromFontInfo(const fnd::Value& info) {
     if (!std::isfinite(size) || size <= 0) size = 12;
     std::string name = info[DravelFontNameKey].stringValue("Helvetica");
     if (name.empty()) name = "Helvetica";
-    return draw::Font::withNameOrFallback(name, size);
+    return TextArea::FontLookupsKept::withNameOrFallback(name, size);
 }
 
 draw::Color colorFromFontInfo(const fnd::Value& info) {

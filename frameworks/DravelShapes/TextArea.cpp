@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -1272,6 +1273,57 @@ static draw::ParagraphStyle paragraphFrom(const fnd::Value& v) {
     return p;
 }
 
+// ---- fonts looked up once while kept ---------------------------------------------------------------
+
+struct TextArea::FontLookupsKept::Kept {
+    // By the look-up and its arguments: a letter, the size's and the
+    // weight's bits, the slant, then the name.
+    std::unordered_map<std::string, std::optional<draw::Font>> fonts;
+    static std::string key(char kind, std::string_view name, double size, int weight = 0, bool italic = false) {
+        std::string k(1 + sizeof size + sizeof weight + 1, '\0');
+        k[0] = kind;
+        std::memcpy(k.data() + 1, &size, sizeof size);
+        std::memcpy(k.data() + 1 + sizeof size, &weight, sizeof weight);
+        k[1 + sizeof size + sizeof weight] = italic ? 1 : 0;
+        k.append(name);
+        return k;
+    }
+};
+
+namespace {
+thread_local TextArea::FontLookupsKept* fontLookupsKept = nullptr;
+}
+
+TextArea::FontLookupsKept::FontLookupsKept() : outer_(fontLookupsKept), kept_(std::make_unique<Kept>()) {
+    fontLookupsKept = this;
+}
+
+TextArea::FontLookupsKept::~FontLookupsKept() { fontLookupsKept = outer_; }
+
+std::optional<draw::Font> TextArea::FontLookupsKept::withName(std::string_view name, double pointSize) {
+    if (!fontLookupsKept) return draw::Font::withName(name, pointSize);
+    auto& fonts = fontLookupsKept->kept_->fonts;
+    std::string key = Kept::key('n', name, pointSize);
+    if (auto it = fonts.find(key); it != fonts.end()) return it->second;
+    return fonts.emplace(std::move(key), draw::Font::withName(name, pointSize)).first->second;
+}
+
+draw::Font TextArea::FontLookupsKept::withNameOrFallback(std::string_view name, double pointSize) {
+    if (!fontLookupsKept) return draw::Font::withNameOrFallback(name, pointSize);
+    auto& fonts = fontLookupsKept->kept_->fonts;
+    std::string key = Kept::key('f', name, pointSize);
+    if (auto it = fonts.find(key); it != fonts.end()) return *it->second;
+    return *fonts.emplace(std::move(key), draw::Font::withNameOrFallback(name, pointSize)).first->second;
+}
+
+draw::Font TextArea::FontLookupsKept::withFamily(std::string_view family, double pointSize, int weight, bool italic) {
+    if (!fontLookupsKept) return draw::Font::withFamily(family, pointSize, weight, italic);
+    auto& fonts = fontLookupsKept->kept_->fonts;
+    std::string key = Kept::key('w', family, pointSize, weight, italic);
+    if (auto it = fonts.find(key); it != fonts.end()) return *it->second;
+    return *fonts.emplace(std::move(key), draw::Font::withFamily(family, pointSize, weight, italic)).first->second;
+}
+
 fnd::Value TextArea::attributedStringPropertyList(const draw::AttributedString& text) {
     fnd::Array runs;
     for (const auto& run : text.runs()) {
@@ -1283,7 +1335,7 @@ fnd::Value TextArea::attributedStringPropertyList(const draw::AttributedString& 
             r.set("Font", name);
             r.set("Size", a.font->pointSize());
             // A font not installed here keeps its family name for the next reader.
-            if (!draw::Font::withName(name, a.font->pointSize())) r.set("FontFamily", a.font->familyName());
+            if (!FontLookupsKept::withName(name, a.font->pointSize())) r.set("FontFamily", a.font->familyName());
         }
         if (a.foregroundColor) r.set("Color", colorPropertyList(*a.foregroundColor));
         if (a.backgroundColor) r.set("BackgroundColor", colorPropertyList(*a.backgroundColor));
@@ -1311,10 +1363,10 @@ draw::AttributedString TextArea::attributedStringFromPropertyList(const fnd::Val
         if (r.contains("Font")) {
             double size = r["Size"].realValue(12);
             if (!std::isfinite(size) || size <= 0) size = 12;
-            a.font = draw::Font::withNameOrFallback(r["Font"].stringValue("Helvetica"), size);
+            a.font = FontLookupsKept::withNameOrFallback(r["Font"].stringValue("Helvetica"), size);
             if (const fnd::Value& family = r["FontFamily"]; family.isString() && !family.stringValue().empty() &&
                                                              a.font->familyName() != family.stringValue())
-                a.font = draw::Font::withFamily(family.stringValue(), size, a.font->weight(), a.font->isItalic());
+                a.font = FontLookupsKept::withFamily(family.stringValue(), size, a.font->weight(), a.font->isItalic());
         }
         if (r.contains("Color")) a.foregroundColor = colorFromPropertyList(r["Color"]);
         if (r.contains("BackgroundColor")) a.backgroundColor = colorFromPropertyList(r["BackgroundColor"]);

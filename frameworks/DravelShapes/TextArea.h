@@ -243,6 +243,28 @@ public:
     static fnd::Value attributedStringPropertyList(const draw::AttributedString& text);
     static draw::AttributedString attributedStringFromPropertyList(const fnd::Value& plist);
 
+    // While one of these lives on a thread, the fonts that property lists of
+    // texts and font styles name are looked up once each (by name, size,
+    // weight and slant) on that thread: a copy of many graphics writes and
+    // reads the same few fonts over and over. The installed fonts do not
+    // change under it. Without one, every look-up is made afresh.
+    class FontLookupsKept {
+    public:
+        FontLookupsKept();
+        ~FontLookupsKept();
+        FontLookupsKept(const FontLookupsKept&) = delete;
+        FontLookupsKept& operator=(const FontLookupsKept&) = delete;
+        // draw::Font's look-ups of the same names, kept while one lives.
+        static std::optional<draw::Font> withName(std::string_view name, double pointSize);
+        static draw::Font withNameOrFallback(std::string_view name, double pointSize);
+        static draw::Font withFamily(std::string_view family, double pointSize, int weight, bool italic);
+
+    private:
+        struct Kept;
+        FontLookupsKept* outer_;
+        std::unique_ptr<Kept> kept_;
+    };
+
 private:
     friend class TextStorage;
     struct Session {

@@ -18,6 +18,7 @@
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/Subgraph.h"
 #include "DravelShapes/TableGroup.h"
+#include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSubgraphGrouping.h"
@@ -54,6 +55,7 @@ struct Copied {
     std::vector<std::vector<long>> named;
     std::vector<long> identifiers;  // as the copy made them
     std::vector<const ImageReference*> images;
+    std::vector<draw::AttributedString> texts;  // every text's contents, fonts and all
     std::vector<std::string> problems;
 };
 
@@ -93,6 +95,7 @@ Copied describe(const PasteboardHelper& helper) {
             }
             named.push_back(f->isLineLabel() ? indexOf(f->labelConnectionLine()) : -3);
             if (const auto& fill = f->imageFill()) out.images.push_back(fill->imageReference().get());
+            if (const TextArea* text = f->textArea()) out.texts.push_back(text->contents());
         }
         out.named.push_back(std::move(named));
     }
@@ -139,6 +142,36 @@ TEST_F(CopyGraphics, OneEntryAtATimeGivesWhatTheWholeListGives) {
              toBehind->setHead(behind.get(), nullptr);
              label->setLabelConnection(joined->createConnectionAtPoint({120, 60}, -1), nullptr);
              return Graphics{a, b, joined, toBehind, label};
+         }},
+        {"texts in several fonts: installed or not, one name at two sizes, bold and italic, an unknown family",
+         [&] {
+             const draw::Font fonts[] = {
+                 draw::Font::withFamily("DejaVu Sans", 12),
+                 draw::Font::withFamily("DejaVu Sans", 18),
+                 draw::Font::withFamily("DejaVu Sans", 12, draw::FontWeightBold),
+                 draw::Font::withFamily("DejaVu Serif", 12, draw::FontWeightRegular, true),
+                 draw::Font::withFamily("Helvetica", 12, draw::FontWeightBold, true),
+                 draw::Font::withFamily("No Such Family", 10, draw::FontWeightBold, true),
+                 draw::Font::withFamily("No Such Family", 14, draw::FontWeightBold, true),
+                 draw::Font::withFamily("No Such Family", 10),
+             };
+             const std::size_t count = std::size(fonts);
+             Graphics made;
+             // Each shape's text runs through the fonts from a place of its
+             // own, so every font comes back several times at other places.
+             for (std::size_t i = 0; i < count; ++i) {
+                 auto g = box({10 + 90.0 * i, 10, 80, 60});
+                 draw::AttributedString text("one two three four five six");
+                 for (std::size_t k = 0; k < 6; ++k) {
+                     draw::TextAttributes a;
+                     a.font = fonts[(i + k) % count];
+                     text.setAttributes(a, {k * 4, k == 5 ? text.length() - 20 : 4});
+                 }
+                 g->textArea()->setContents(text, nullptr);
+                 canvas->addGraphic(g, nullptr);
+                 made.push_back(g);
+             }
+             return made;
          }},
         {"a group, a table and a subgraph",
          [&] {
@@ -190,6 +223,7 @@ TEST_F(CopyGraphics, OneEntryAtATimeGivesWhatTheWholeListGives) {
         }
         EXPECT_EQ(a.identifiers, b.identifiers);
         EXPECT_EQ(a.images, b.images);
+        EXPECT_TRUE(a.texts == b.texts);
         EXPECT_EQ(a.problems, b.problems);
         EXPECT_EQ(whole->entryLayerIndexes(), streamed->entryLayerIndexes());
         EXPECT_EQ(whole->pixelsPerPoint(), streamed->pixelsPerPoint());
