@@ -14,12 +14,6 @@ namespace {
 xmlParserInputPtr noExternalEntity(void*, const xmlChar*, const xmlChar*) { return nullptr; }
 }  // namespace
 
-ZFXMLSAXReading* ZFXMLSAXReading::readingOf(void* ctx) {
-    auto* c = static_cast<xmlParserCtxtPtr>(ctx);
-    auto* me = c ? static_cast<ZFXMLSAXReading*>(c->_private) : nullptr;
-    return me && me->ctxt_ == c ? me : nullptr;
-}
-
 void ZFXMLSAXReading::onError(void* ctx, xmlErrorPtr error) {
     auto* c = static_cast<xmlParserCtxtPtr>(ctx);
     auto* me = c ? static_cast<ZFXMLSAXReading*>(c->_private) : nullptr;

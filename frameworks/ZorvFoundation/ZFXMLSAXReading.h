@@ -36,8 +36,12 @@ protected:
     void attributeValue(const char* begin, const char* end, std::string& out);
     // The reading whose parse ctx is, or null: the parser also calls back on
     // a context of its own while it checks a declared entity's content,
-    // which is never delivered.
-    static ZFXMLSAXReading* readingOf(void* ctx);
+    // which is never delivered. Inline: every callback asks.
+    static ZFXMLSAXReading* readingOf(void* ctx) {
+        auto* c = static_cast<xmlParserCtxtPtr>(ctx);
+        auto* me = c ? static_cast<ZFXMLSAXReading*>(c->_private) : nullptr;
+        return me && me->ctxt_ == c ? me : nullptr;
+    }
 
 private:
     static void onError(void* ctx, xmlErrorPtr error);

@@ -20,56 +20,15 @@ std::string_view viewOf(const xmlChar* s) {
 }
 
 // One read: text is gathered until the next element, end, comment,
-// processing instruction or entity reference, as a tree would hold it. Its
-// handlers are those of ZFXMLSAXReader, but they know the parse's own
-// context once it has been told apart, without asking again at each
-// callback (the parser also calls back on a context of its own while it
-// checks a declared entity's content, which is never delivered).
-class Read final : public ZFXMLSAXReading {
+// processing instruction or entity reference, as a tree would hold it.
+class Read final : public ZFXMLSAXReader<Read> {
 public:
     explicit Read(VisioXMLReaderTarget& target) : target_(target) {}
 
-    fnd::Status run(std::string_view data) {
-        xmlSAXHandler sax{};
-        xmlSAXVersion(&sax, 2);  // keeps the handlers that record the document's own entity declarations
-        sax.startElementNs = &onStart;
-        sax.endElementNs = &onEnd;
-        sax.characters = &onCharacters;
-        sax.ignorableWhitespace = &onCharacters;
-        sax.cdataBlock = &onCharacters;
-        sax.reference = &onBreak;
-        sax.comment = &onBreak;
-        sax.processingInstruction = &onInstruction;
-        return parse(data, sax);
-    }
+    fnd::Status run(std::string_view data) { return parse(data); }
 
 private:
-    // The read whose parse ctx is, or null. Every context the parser makes
-    // for a parse carries the reading as its private data.
-    static Read* self(void* ctx) {
-        auto* c = static_cast<xmlParserCtxtPtr>(ctx);
-        auto* me = c ? static_cast<Read*>(static_cast<ZFXMLSAXReading*>(c->_private)) : nullptr;
-        if (me && me->own_ == c) return me;
-        if (!readingOf(ctx)) return nullptr;
-        me->own_ = c;
-        return me;
-    }
-    // Attributes a DTD gives by default come last and are left out: the
-    // document's model has only those written.
-    static void onStart(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar*, int, const xmlChar**,
-                        int nbAttributes, int nbDefaulted, const xmlChar** attributes) {
-        if (Read* me = self(ctx)) me->start(localname, nbAttributes - nbDefaulted, attributes);
-    }
-    static void onEnd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
-        if (Read* me = self(ctx)) me->end();
-    }
-    static void onCharacters(void* ctx, const xmlChar* ch, int len) {
-        if (Read* me = self(ctx)) me->characters(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len));
-    }
-    static void onBreak(void* ctx, const xmlChar*) {
-        if (Read* me = self(ctx)) me->breakText();
-    }
-    static void onInstruction(void* ctx, const xmlChar*, const xmlChar*) { onBreak(ctx, nullptr); }
+    friend class ZFXMLSAXReader<Read>;
 
     void start(const xmlChar* localname, int nbAttributes, const xmlChar** attributes) {
         if (skipDepth_ > 0) {
@@ -135,7 +94,6 @@ private:
     }
 
     VisioXMLReaderTarget& target_;
-    void* own_ = nullptr;  // the parse's own context, once told apart
     // For each open, parsed element: whether it keeps whitespace-only text (a Text element).
     std::vector<unsigned char> openKeepsWhitespace_;
     ZFXMLAttributes attributes_;  // the element being started's
