@@ -666,6 +666,17 @@ bool Pictures::shows(int x, int y, int width, int height) const {
     return x >= shownX0_ && y >= shownY0_ && x + width <= shownX1_ && y + height <= shownY1_;
 }
 
+Pictures::Box Pictures::clipWithinVisible() const {
+    Box b{visible_.x1, visible_.y1, visible_.x0, visible_.y0};
+    for (const Box& c : clip_) {
+        const Box in{std::max(c.x0, visible_.x0), std::max(c.y0, visible_.y0), std::min(c.x1, visible_.x1),
+                     std::min(c.y1, visible_.y1)};
+        if (in.x0 >= in.x1 || in.y0 >= in.y1) continue;
+        b = {std::min(b.x0, in.x0), std::min(b.y0, in.y0), std::max(b.x1, in.x1), std::max(b.y1, in.y1)};
+    }
+    return b;
+}
+
 bool Pictures::lay(Picture& picture, bool cut) {
     // Laid over what is drawn, at the pass's whole device offset.
     const int x = picture.x + wholeX_, y = picture.y + wholeY_;
@@ -944,11 +955,17 @@ bool Pictures::layCut(Picture& cut, const Graphic& graphic, double strokeWidth, 
     // (a scroll, the strip under a scroller) then gives the pixels the whole
     // pass gives, where drawn into a clip of its own it would differ by
     // several levels along its edges. The picture stands while the visible
-    // area lies where it did against the graphic (a scroll moves it).
+    // area lies where it did against the graphic (a scroll moves it) and
+    // the pass draws within the pixels of the one it was made in: made in
+    // a strip, it holds only the strip and a band round it.
     const int x0 = visible_.x0 - wholeX_, y0 = visible_.y0 - wholeY_, x1 = visible_.x1 - wholeX_, y1 = visible_.y1 - wholeY_;
+    const Box drawn = clipWithinVisible();
     const bool stands = cut.present && !cut.refused && cut.count == graphic.drawingChangeCount() &&
                         cut.strokeWidth == strokeWidth && cut.color == color && cut.withinX0 == x0 && cut.withinY0 == y0 &&
-                        cut.withinX1 == x1 && cut.withinY1 == y1;
+                        cut.withinX1 == x1 && cut.withinY1 == y1 &&
+                        (drawn.x0 >= drawn.x1 || drawn.y0 >= drawn.y1 ||
+                         (drawn.x0 - wholeX_ >= cut.heldX0 && drawn.y0 - wholeY_ >= cut.heldY0 &&
+                          drawn.x1 - wholeX_ <= cut.heldX1 && drawn.y1 - wholeY_ <= cut.heldY1));
     if (!stands) {
         if (!make(cut, graphic, paints(), context, paint, true)) {
             release(cut);
@@ -961,6 +978,10 @@ bool Pictures::layCut(Picture& cut, const Graphic& graphic, double strokeWidth, 
         cut.withinY0 = y0;
         cut.withinX1 = x1;
         cut.withinY1 = y1;
+        cut.heldX0 = drawn.x0 - wholeX_;
+        cut.heldY0 = drawn.y0 - wholeY_;
+        cut.heldX1 = drawn.x1 - wholeX_;
+        cut.heldY1 = drawn.y1 - wholeY_;
     }
     const bool laid = lay(cut, true);
     --usedSoFar;

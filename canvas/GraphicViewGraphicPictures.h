@@ -173,6 +173,11 @@ private:
         // A picture cut at the view's visible edge: the visible device
         // pixels it was cut at, from the whole part of the translation.
         int withinX0 = 0, withinY0 = 0, withinX1 = 0, withinY1 = 0;
+        // The device pixels it holds as a pass over the whole view draws
+        // them (the clip of the pass it was made in, within the visible
+        // area), from the whole part of the translation: a pass drawing
+        // elsewhere draws the graphic cut afresh.
+        int heldX0 = 0, heldY0 = 0, heldX1 = 0, heldY1 = 0;
     };
     // A graphic's pictures: itself, the highlight beneath it, the one on
     // top; and the same cut at the view's visible edge, for a graphic the
@@ -206,13 +211,17 @@ private:
     // Draws what paint draws of a graphic the view's edge cuts as a pass over
     // the whole view would, within this pass's clip, from the cut picture
     // kept in cut while the graphic, the stroke width and colour (a
-    // highlight's) and the visible area's place against it stay, else made
-    // now (paints: the view rectangle paint may paint); false when it is to
-    // be drawn as before.
+    // highlight's) and the visible area's place against it stay and the
+    // pass draws within the pixels it was made for, else made now (paints:
+    // the view rectangle paint may paint); false when it is to be drawn as
+    // before.
     bool layCut(Picture& cut, const Graphic& graphic, double strokeWidth, const draw::Color& color,
                 const std::function<draw::Rect()>& paints, draw::Context& context,
                 const std::function<void(draw::Context&)>& paint);
     bool shows(int x, int y, int width, int height) const;
+    // The device pixels the pass draws, within the visible area: the
+    // extents of its clip there (empty when it draws none of them).
+    Box clipWithinVisible() const;
     void release(Picture& p);
     void releaseCuts(Slot& slot);
     // The slot's cut picture of the kind (the three made when first asked).

@@ -312,6 +312,8 @@ TEST_F(GraphicPictures, AStripAlongTheViewsEdgeShowsWhatAWholePassShows) {
         bool selected = true;  // the shapes selected, their highlights cut too
         bool pictures = true;  // the graphics laid from kept pictures
         double stroke = 0;     // a stroke this wide, rounded at its corners, when not 0
+        double step = 19;      // between the shapes along an edge (under 17 they overlap)
+        draw::Point scrolledBy{0, 0};  // a scroll by whole pixels before the strips, drawing what comes into view
     };
     const Case cases[] = {
         {"the right edge, 150 %", 1.5, {0, 0}, true, false},
@@ -332,6 +334,13 @@ TEST_F(GraphicPictures, AStripAlongTheViewsEdgeShowsWhatAWholePassShows) {
         // Strokes reaching well past the strip's edge.
         {"not selected, wide strokes, 200 %", 2, {0, 0}, true, true, false, false, true, 6},
         {"not selected, drawn, wide strokes, 150 %, scrolled", 1.5, {13.4, 27.9}, true, true, false, false, false, 6},
+        // Overlapping shapes whose highlights lie under their neighbours, the
+        // view scrolled first: what the scroll brings into view cuts some of
+        // them, and the strips after it cut them again elsewhere.
+        {"overlapping, scrolled down, the right edge, 100 %", 1, {0, 40}, true, false, false, true, true, 0, 12, {0, 23}},
+        {"overlapping, scrolled up, the right edge, 100 %", 1, {0, 40}, true, false, false, true, true, 0, 12, {0, -23}},
+        {"overlapping, scrolled up, the right edge, 150 %", 1.5, {0, 40}, true, false, false, true, true, 0, 12, {0, -20}},
+        {"overlapping, scrolled down, both edges, 200 %", 2, {13.5, 27.5}, true, true, false, true, true, 2, 13, {0, 11}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -343,12 +352,16 @@ TEST_F(GraphicPictures, AStripAlongTheViewsEdgeShowsWhatAWholePassShows) {
         endTurn();
         // Shapes with texts and outlines across the right and bottom edges
         // of the view, every few points along them.
-        const draw::Rect v = gv->visibleRect();
+        draw::Rect v = gv->visibleRect();
         const char* kinds[] = {"Diamond", "Circle", "Rectangle"};
-        for (int i = 0; i * 19.0 < std::max(v.width(), v.height()); ++i) {
+        // Along the view as it stands after the scroll, when there is one,
+        // from before it, so that the scroll brings some into view.
+        const draw::Rect w = draw::offsetRect(v, c.scrolledBy.x, c.scrolledBy.y);
+        const double before = c.scrolledBy == draw::Point{0, 0} ? 0 : 40;
+        for (int i = 0; i * c.step < std::max(v.width(), v.height()) + before; ++i) {
             for (int edge = 0; edge < 2; ++edge) {
-                const draw::Point at = edge == 0 ? draw::Point{v.maxX() - 9.3 + (i % 3) * 2.1, v.minY() + 19.0 * i}
-                                                 : draw::Point{v.minX() + 19.0 * i, v.maxY() - 8.6 + (i % 3) * 1.9};
+                const draw::Point at = edge == 0 ? draw::Point{w.maxX() - 9.3 + (i % 3) * 2.1, w.minY() - before + c.step * i}
+                                                 : draw::Point{w.minX() - before + c.step * i, w.maxY() - 8.6 + (i % 3) * 1.9};
                 auto g = ShapedGraphic::graphicWithShapeName(kinds[i % 3], {at.x, at.y, 17, 17});
                 g->setTextContents("Item " + std::to_string(i), nullptr);
                 g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.3 + 0.05 * (i % 9), 0.8, 0.6, 0.8)),
@@ -368,6 +381,11 @@ TEST_F(GraphicPictures, AStripAlongTheViewsEdgeShowsWhatAWholePassShows) {
         ASSERT_EQ(after([&] { c.selected ? selectAll() : escape(); }).differing, 0);
         for (int pass = 0; pass < 2; ++pass) {
             ASSERT_EQ(after([this] { gv->setNeedsDisplay(true); }).differing, 0);
+        }
+        if (c.scrolledBy != draw::Point{0, 0}) {
+            ASSERT_EQ(after([&] { gv->scrollPoint({c.scroll.x + c.scrolledBy.x, c.scroll.y + c.scrolledBy.y}); }).differing, 0);
+            v = gv->visibleRect();
+            ASSERT_EQ(v, w);
         }
         const double strip = 7.3 / c.zoom;
         const Pass p = after([&] {
