@@ -365,6 +365,19 @@ void comparePoints(Scene& s, const std::string& context, Asked& asked);
 // Points first or rectangles first: the first question after a change finds
 // the order stale (a few candidates are ordered in their layers' lists, many
 // renumber the list).
+// Each graphic's box in one index is bit for bit its twin's in the other.
+void expectSameBoxes(ZDSpatialIndex& index, const std::vector<std::shared_ptr<Graphic>>& graphics,
+                     ZDSpatialIndex& twinIndex, const std::vector<std::shared_ptr<Graphic>>& twins) {
+    for (std::size_t i = 0; i < graphics.size(); ++i) {
+        const auto a = index.boxOf(*graphics[i]), b = twinIndex.boxOf(*twins[i]);
+        ASSERT_TRUE(a && b) << i;
+        EXPECT_EQ(a->x(), b->x()) << i;
+        EXPECT_EQ(a->y(), b->y()) << i;
+        EXPECT_EQ(a->width(), b->width()) << i;
+        EXPECT_EQ(a->height(), b->height()) << i;
+    }
+}
+
 void compareQueries(Scene& s, const std::string& context, Asked& asked) {
     const bool pointsFirst = s.r.chance(50);
     if (pointsFirst) comparePoints(s, context, asked);
@@ -469,14 +482,7 @@ TEST_P(SpatialIndexScenes, TranslatedBoxesDuringADragEndAsTheStepsOneByOne) {
     stepped.portfolio.allowNotifications();
     // The drag took the offset boxes (else this is about nothing).
     EXPECT_GT(offsetBoxes, 100);
-    for (std::size_t i = 0; i < movingA.size(); ++i) {
-        const auto a = index.boxOf(*movingA[i]), b = stepped.canvas->spatialIndex().boxOf(*movingB[i]);
-        ASSERT_TRUE(a && b) << i;
-        EXPECT_EQ(a->x(), b->x()) << i;
-        EXPECT_EQ(a->y(), b->y()) << i;
-        EXPECT_EQ(a->width(), b->width()) << i;
-        EXPECT_EQ(a->height(), b->height()) << i;
-    }
+    expectSameBoxes(index, movingA, stepped.canvas->spatialIndex(), movingB);
     compareQueries(dragged, "after the drag", total);
     EXPECT_GT(total.rects, 200);
     EXPECT_GT(total.hits, 200);
@@ -536,14 +542,7 @@ TEST_P(SpatialIndexScenes, BoxesLeftAtTheirOffsetsArePlacedLaterAsTheMovesOneByO
             index.placeTranslatedGraphics();
             break;
         }
-        for (std::size_t i = 0; i < movingA.size(); ++i) {
-            const auto a = index.boxOf(*movingA[i]), b = stepped.canvas->spatialIndex().boxOf(*movingB[i]);
-            ASSERT_TRUE(a && b) << i;
-            EXPECT_EQ(a->x(), b->x()) << i;
-            EXPECT_EQ(a->y(), b->y()) << i;
-            EXPECT_EQ(a->width(), b->width()) << i;
-            EXPECT_EQ(a->height(), b->height()) << i;
-        }
+        expectSameBoxes(index, movingA, stepped.canvas->spatialIndex(), movingB);
         compareQueries(nudged, "placed", total);
         EXPECT_GT(total.rects, 200);
         EXPECT_GT(total.hits, 200);
