@@ -530,6 +530,18 @@ Pictures::Picture* Pictures::current(Slot& slot, int kind, const Graphic& graphi
 // besides a stroke's width (and its corners' radius).
 constexpr double kCutPictureBand = 4;
 
+namespace {
+
+// The band in device pixels drawn round a clip for graphic, under the
+// pass's transform m and device scale.
+double cutBand(const Graphic& graphic, const cairo_matrix_t& m, double scaleX, double scaleY) {
+    const auto& stroke = graphic.strokeStyle();
+    const double width = stroke ? stroke->lineWidth() + stroke->cornerRadius() : 0;
+    return kCutPictureBand + std::ceil(width * std::hypot(m.xx, m.yx) * std::max(scaleX, scaleY));
+}
+
+}  // namespace
+
 bool Pictures::make(Picture& out, const Graphic& graphic, const draw::Rect& paints, draw::Context& context,
                     const std::function<void(draw::Context&)>& paint, bool withinVisible) {
     if (!(paints.width() > 0) || !(paints.height() > 0)) return false;
@@ -558,10 +570,7 @@ bool Pictures::make(Picture& out, const Graphic& graphic, const draw::Rect& pain
         cairo_identity_matrix(pass);
         cairo_clip_extents(pass, &cx0, &cy0, &cx1, &cy1);
         cairo_restore(pass);
-        const double perPoint = std::hypot(matrix_.xx, matrix_.yx) * std::max(scaleX_, scaleY_);
-        const auto& stroke = graphic.strokeStyle();
-        const double width = stroke ? stroke->lineWidth() + stroke->cornerRadius() : 0;
-        const double band = kCutPictureBand + std::ceil(width * perPoint);
+        const double band = cutBand(graphic, matrix_, scaleX_, scaleY_);
         const double ex0 = std::floor(cx0 * scaleX_) - band, ey0 = std::floor(cy0 * scaleY_) - band;
         const double ex1 = std::ceil(cx1 * scaleX_) + band, ey1 = std::ceil(cy1 * scaleY_) + band;
         if (std::isfinite(ex0) && std::isfinite(ey0) && std::isfinite(ex1) && std::isfinite(ey1)) {
@@ -883,10 +892,7 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
             Box reach = known.boxes.front();
             for (const Box& c : known.boxes)
                 reach = {std::min(reach.x0, c.x0), std::min(reach.y0, c.y0), std::max(reach.x1, c.x1), std::max(reach.y1, c.y1)};
-            const auto& stroke = graphic.strokeStyle();
-            const double width = stroke ? stroke->lineWidth() + stroke->cornerRadius() : 0;
-            const double perPoint = std::hypot(m.xx, m.yx) * std::max(scaleX, scaleY);
-            const double band = kCutPictureBand + std::ceil(width * perPoint);
+            const double band = cutBand(graphic, m, scaleX, scaleY);
             if (std::isfinite(band) && band < 1e6) {
                 const int b = static_cast<int>(band);
                 box = {std::max(box.x0, reach.x0 - b), std::max(box.y0, reach.y0 - b), std::min(box.x1, reach.x1 + b),

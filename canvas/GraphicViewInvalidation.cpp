@@ -71,13 +71,11 @@ std::vector<draw::Rect> GraphicView::shapePointSquares(const Graphic& graphic) c
     seen.reserve(outline.elements().size());
     // The conversions to the window and back, made once for all the points
     // as convertPointToView and convertRectFromView make them for each: the
-    // chain of superviews from the identity up, and the other side's
-    // (the window's: none) inverse.
-    draw::AffineTransform up;
-    for (const kit::View* v = this; v; v = v->superview()) up = draw::concat(up, v->transformToSuperview());
-    const std::optional<draw::AffineTransform> none = draw::AffineTransform().inverted(), down = up.inverted();
-    const draw::AffineTransform toWindow = draw::concat(up, none ? *none : draw::AffineTransform());
-    const draw::AffineTransform fromWindow = draw::concat(draw::AffineTransform(), down ? *down : draw::AffineTransform());
+    // chain of superviews up, and its inverse.
+    draw::AffineTransform toWindow;
+    for (const kit::View* v = this; v; v = v->superview()) toWindow = draw::concat(toWindow, v->transformToSuperview());
+    const std::optional<draw::AffineTransform> down = toWindow.inverted();
+    const draw::AffineTransform fromWindow = down ? *down : draw::AffineTransform();
     for (const draw::PathElement& e : outline.elements()) {
         if (e.type == draw::PathElementType::ClosePath) continue;
         const draw::Point p = toWindow.transformPoint(e.endPoint());

@@ -1300,28 +1300,29 @@ TextArea::FontLookupsKept::FontLookupsKept() : outer_(fontLookupsKept), kept_(st
 
 TextArea::FontLookupsKept::~FontLookupsKept() { fontLookupsKept = outer_; }
 
-std::optional<draw::Font> TextArea::FontLookupsKept::withName(std::string_view name, double pointSize) {
-    if (!fontLookupsKept) return draw::Font::withName(name, pointSize);
+template <class Look>
+std::optional<draw::Font> TextArea::FontLookupsKept::lookUp(char kind, std::string_view name, double size, int weight,
+                                                            bool italic, Look&& look) {
+    if (!fontLookupsKept) return look();
     auto& fonts = fontLookupsKept->kept_->fonts;
-    std::string key = Kept::key('n', name, pointSize);
+    std::string key = Kept::key(kind, name, size, weight, italic);
     if (auto it = fonts.find(key); it != fonts.end()) return it->second;
-    return fonts.emplace(std::move(key), draw::Font::withName(name, pointSize)).first->second;
+    return fonts.emplace(std::move(key), look()).first->second;
+}
+
+std::optional<draw::Font> TextArea::FontLookupsKept::withName(std::string_view name, double pointSize) {
+    return lookUp('n', name, pointSize, 0, false, [&] { return draw::Font::withName(name, pointSize); });
 }
 
 draw::Font TextArea::FontLookupsKept::withNameOrFallback(std::string_view name, double pointSize) {
-    if (!fontLookupsKept) return draw::Font::withNameOrFallback(name, pointSize);
-    auto& fonts = fontLookupsKept->kept_->fonts;
-    std::string key = Kept::key('f', name, pointSize);
-    if (auto it = fonts.find(key); it != fonts.end()) return *it->second;
-    return *fonts.emplace(std::move(key), draw::Font::withNameOrFallback(name, pointSize)).first->second;
+    return *lookUp('f', name, pointSize, 0, false,
+                       [&] { return std::optional<draw::Font>(draw::Font::withNameOrFallback(name, pointSize)); });
 }
 
 draw::Font TextArea::FontLookupsKept::withFamily(std::string_view family, double pointSize, int weight, bool italic) {
-    if (!fontLookupsKept) return draw::Font::withFamily(family, pointSize, weight, italic);
-    auto& fonts = fontLookupsKept->kept_->fonts;
-    std::string key = Kept::key('w', family, pointSize, weight, italic);
-    if (auto it = fonts.find(key); it != fonts.end()) return *it->second;
-    return *fonts.emplace(std::move(key), draw::Font::withFamily(family, pointSize, weight, italic)).first->second;
+    return *lookUp('w', family, pointSize, weight, italic, [&] {
+        return std::optional<draw::Font>(draw::Font::withFamily(family, pointSize, weight, italic));
+    });
 }
 
 fnd::Value TextArea::attributedStringPropertyList(const draw::AttributedString& text) {

@@ -261,6 +261,10 @@ public:
 
     private:
         struct Kept;
+        // The look-up kept by kind and arguments, made by look when not kept yet.
+        template <class Look>
+        static std::optional<draw::Font> lookUp(char kind, std::string_view name, double size, int weight, bool italic,
+                                                Look&& look);
         FontLookupsKept* outer_;
         std::unique_ptr<Kept> kept_;
     };
