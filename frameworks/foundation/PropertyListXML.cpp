@@ -1311,57 +1311,70 @@ Result<Value> readXMLWithLibxml2(std::string_view bytes) {
 
 }  // namespace plist
 
+namespace {
+
+// The file and the pages it is read into are given back however the read
+// ends, a hook's exception included.
+struct OpenFile {
+    int fd;
+    ~OpenFile() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+struct AnonymousPages {
+    void* pages;
+    std::size_t size;
+    ~AnonymousPages() {
+        if (pages != MAP_FAILED) ::munmap(pages, size);
+    }
+};
+
+}  // namespace
+
 Result<Value> readXMLPropertyListFile(const std::string& path, const XMLArrayElementHook& hook) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Error::posix(errno, path);
+    OpenFile file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) return Error::posix(errno, path);
     struct stat st {};
-    std::size_t size = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    std::size_t size = ::fstat(file.fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
     if (hook.restart && size > 0 && size <= static_cast<std::size_t>(INT32_MAX)) {
         // The file read whole into pages of their own, each let go once the
         // quick reader is past it.
         std::optional<bool> quick;
         bool shown = false;
         Value v;
-        if (void* pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            pages != MAP_FAILED) {
-            char* bytes = static_cast<char*>(pages);
-            std::size_t got = 0;
-            while (got < size) {
-                ssize_t n = ::read(fd, bytes + got, size - got);
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) break;
-                got += static_cast<std::size_t>(n);
+        {
+            AnonymousPages read{::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0), size};
+            if (read.pages != MAP_FAILED) {
+                char* bytes = static_cast<char*>(read.pages);
+                std::size_t got = 0;
+                while (got < size) {
+                    ssize_t n = ::read(file.fd, bytes + got, size - got);
+                    if (n < 0 && errno == EINTR) continue;
+                    if (n <= 0) break;
+                    got += static_cast<std::size_t>(n);
+                }
+                if (got == size) {
+                    const long page = ::sysconf(_SC_PAGESIZE);
+                    std::size_t letGo = 0;
+                    std::function<void(std::size_t)> release = [&](std::size_t finished) {
+                        std::size_t upTo = finished / static_cast<std::size_t>(page) * static_cast<std::size_t>(page);
+                        if (upTo <= letGo) return;
+                        ::madvise(bytes + letGo, upTo - letGo, MADV_DONTNEED);
+                        letGo = upTo;
+                    };
+                    XMLReader reader;
+                    quick = reader.runQuick(std::string_view(bytes, size), hook, release, v);
+                    shown = reader.hasShownElements();
+                }
             }
-            if (got == size) {
-                const long page = ::sysconf(_SC_PAGESIZE);
-                std::size_t letGo = 0;
-                std::function<void(std::size_t)> release = [&](std::size_t finished) {
-                    std::size_t upTo = finished / static_cast<std::size_t>(page) * static_cast<std::size_t>(page);
-                    if (upTo <= letGo) return;
-                    ::madvise(bytes + letGo, upTo - letGo, MADV_DONTNEED);
-                    letGo = upTo;
-                };
-                XMLReader reader;
-                quick = reader.runQuick(std::string_view(bytes, size), hook, release, v);
-                shown = reader.hasShownElements();
-            }
-            ::munmap(pages, size);
         }
-        if (quick && *quick) {
-            ::close(fd);
-            return v;
-        }
+        if (quick && *quick) return v;
         if (shown) hook.restart();
-        if (::lseek(fd, 0, SEEK_SET) != 0) {
-            int err = errno;
-            ::close(fd);
-            return Error::posix(err, path);
-        }
+        if (::lseek(file.fd, 0, SEEK_SET) != 0) return Error::posix(errno, path);
     }
     XMLReader reader;
-    auto result = reader.runFile(fd, size, hook);
-    ::close(fd);
-    return result;
+    return reader.runFile(file.fd, size, hook);
 }
 
 Result<std::string> writeXMLPropertyList(const Value& v) {

@@ -168,3 +168,41 @@ TEST_F(StreamFile, AHookThatCanStartOverSeesWhatTheStreamedReadSees) {
         EXPECT_EQ(seen.size(), 3u + 3u * 4000u) << c.name;
     }
 }
+
+namespace {
+
+std::size_t openDescriptors() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+std::size_t mappedKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmSize:", 0) == 0) return std::stoul(line.substr(7));
+    return 0;
+}
+
+}  // namespace
+
+// A hook that throws part way through the quick reader (the reader's caller
+// catches it) leaves no file open and no pages of the read mapped.
+TEST_F(StreamFile, AThrowingHookLeavesNoFileOpenAndNoPagesMapped) {
+    fnd::Value big = bigList();
+    big.set("Note", std::string(8u << 20, 'n'));
+    std::string path = write(*fnd::writeXMLPropertyList(big));
+    const std::size_t fileKilobytes = fs::file_size(path) / 1024;
+    struct Stop {};
+    fnd::XMLArrayElementHook hook;
+    hook.maxDepth = 4;
+    hook.element = [](const std::vector<fnd::PropertyListPathStep>& at, fnd::Value&) {
+        if (at.size() == 4 && at.back().index == 100) throw Stop{};
+    };
+    hook.restart = [] {};
+    const std::size_t descriptors = openDescriptors(), mapped = mappedKilobytes();
+    for (int i = 0; i < 4; ++i) EXPECT_THROW(fnd::readXMLPropertyListFile(path, hook), Stop);
+    EXPECT_EQ(openDescriptors(), descriptors);
+    EXPECT_LT(mappedKilobytes(), mapped + fileKilobytes);
+}
