@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "AppTestSupport.h"
+#include "OneDocumentApp.h"
 #include "Preferences/KeyboardShortcutsWindowController.h"
 #include "Preferences/ZDPreferencePanes.h"
 #include "ZorvAppKit/ZAPreferenceController.h"
@@ -40,42 +40,12 @@ namespace {
 
 namespace qi = kit::qtinput::testing;
 
-class PanelKeysRealLoopTest : public ::testing::Test {
+class PanelKeysRealLoopTest : public apptest::OneDocumentApp {
 protected:
     void SetUp() override {
-        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
-        ::alarm(40);
-        app = &kit::Application::shared();
-        DravelWindowController::registerStoryboardController();
-        controller = ZDMakeApplicationController();
-        kit::DocumentController::shared().setUserDefaults(&defaults);
-        app->setDelegate(controller.get());
-        bar = ZDMakeMainMenu(*controller);
-        app->setMainMenu(bar);
-        kit::testing::setAlertResponder([](const kit::Alert&) { return long(kit::AlertSecondButtonReturn); });
-        doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
-        kit::DocumentController::shared().addDocument(doc);
-        doc->makeWindowControllers();
-        documentWindow = doc->windowControllers().front()->window();
-        documentWindow->makeKeyAndOrderFront(nullptr);
+        startWithOneDocument(40);
     }
-    void TearDown() override {
-        kit::testing::setAlertResponder(nullptr);
-        if (doc) doc->close();
-        doc.reset();
-        app->setMainMenu(nullptr);
-        app->setDelegate(nullptr);
-        ::alarm(0);
-    }
-    void send(const char* action) { app->sendAction(kit::Selector(action), nullptr, nullptr); }
-
-    apptest::TempHome home;
-    fnd::UserDefaults defaults{""};
-    kit::Application* app = nullptr;
-    std::unique_ptr<DravelAppDelegate> controller;
-    std::shared_ptr<kit::Menu> bar;
-    std::shared_ptr<ZDDravelDocument> doc;
-    kit::Window* documentWindow = nullptr;
+    void TearDown() override { stop(); }
 };
 
 TEST_F(PanelKeysRealLoopTest, PanelsCarryNoMenuBarNeverBecomeMainAndCloseWithEscapeOrCtrlW) {

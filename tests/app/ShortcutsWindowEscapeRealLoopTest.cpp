@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "AppTestSupport.h"
+#include "OneDocumentApp.h"
 #include "Preferences/KeyboardShortcutsWindowController.h"
 #include "app/DravelAppDelegate.h"
 #include "app/ZDApplicationController.h"
@@ -39,38 +39,18 @@ namespace {
 namespace fs = std::filesystem;
 namespace qi = kit::qtinput::testing;
 
-class ShortcutsWindowEscapeRealLoopTest : public ::testing::Test {
+class ShortcutsWindowEscapeRealLoopTest : public apptest::OneDocumentApp {
 protected:
     void SetUp() override {
-        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
-        ::alarm(60);
-        app = &kit::Application::shared();
-        DravelWindowController::registerStoryboardController();
-        controller = ZDMakeApplicationController();
-        kit::DocumentController::shared().setUserDefaults(&defaults);
-        app->setDelegate(controller.get());
-        bar = ZDMakeMainMenu(*controller);
-        app->setMainMenu(bar);
-        kit::testing::setAlertResponder([](const kit::Alert&) { return long(kit::AlertSecondButtonReturn); });
-        doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
-        kit::DocumentController::shared().addDocument(doc);
-        doc->makeWindowControllers();
-        documentWindow = doc->windowControllers().front()->window();
-        documentWindow->makeKeyAndOrderFront(nullptr);
+        startWithOneDocument(60);
         dir = fs::temp_directory_path() / ("zdshortcutsescape-" + std::to_string(::getpid()));
         fs::create_directories(dir);
     }
     void TearDown() override {
-        kit::testing::setAlertResponder(nullptr);
-        if (doc) doc->close();
-        doc.reset();
-        app->setMainMenu(nullptr);
-        app->setDelegate(nullptr);
         std::error_code ec;
         fs::remove_all(dir, ec);
-        ::alarm(0);
+        stop();
     }
-    void send(const char* action) { app->sendAction(kit::Selector(action), nullptr, nullptr); }
     KeyboardShortcutsWindowController* shortcuts() const { return controller->keyboardShortcutsWindowController(); }
     // The gear menu's item whose title starts with prefix, chosen as a click does.
     void chooseGearItem(const std::string& prefix) {
@@ -84,13 +64,6 @@ protected:
     }
     void pressEscape() { ASSERT_TRUE(qi::pressAndReleaseKeyToFocus(qi::QtKey::Escape, 0)); }
 
-    apptest::TempHome home;
-    fnd::UserDefaults defaults{""};
-    kit::Application* app = nullptr;
-    std::unique_ptr<DravelAppDelegate> controller;
-    std::shared_ptr<kit::Menu> bar;
-    std::shared_ptr<ZDDravelDocument> doc;
-    kit::Window* documentWindow = nullptr;
     fs::path dir;
 };
 

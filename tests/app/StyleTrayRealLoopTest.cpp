@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "AppTestSupport.h"
+#include "OneDocumentApp.h"
 #include "DravelShapes/LineEnd.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
@@ -54,36 +54,18 @@ enum : unsigned {
     AllStyles = 0xFFFFFF,
 };
 
-class StyleTrayRealLoopTest : public ::testing::Test {
+class StyleTrayRealLoopTest : public apptest::OneDocumentApp {
 protected:
     void SetUp() override {
-        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
-        ::alarm(40);
-        app = &kit::Application::shared();
-        DravelWindowController::registerStoryboardController();
-        controller = ZDMakeApplicationController();
-        kit::DocumentController::shared().setUserDefaults(&defaults);
-        app->setDelegate(controller.get());
-        bar = ZDMakeMainMenu(*controller);
-        app->setMainMenu(bar);
-        kit::testing::setAlertResponder([](const kit::Alert&) { return long(kit::AlertSecondButtonReturn); });
-        doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
-        kit::DocumentController::shared().addDocument(doc);
-        doc->makeWindowControllers();
+        startWithOneDocument(40);
         wc = DravelWindowController::fromWindowController(doc->windowControllers().front().get());
         ASSERT_NE(wc, nullptr);
-        wc->window()->makeKeyAndOrderFront(nullptr);
     }
     void TearDown() override {
         ZDStyleWidgetController& tray = ZDStyleWidgetController::shared();
         if (tray.isShowing()) tray.toggleStyleTray(nullptr);
         ZDStyleWidgetController::cellStyleOperationQueue().waitUntilAllOperationsAreFinished();
-        kit::testing::setAlertResponder(nullptr);
-        if (doc) doc->close();
-        doc.reset();
-        app->setMainMenu(nullptr);
-        app->setDelegate(nullptr);
-        ::alarm(0);
+        stop();
     }
     // The codes on the tray: the all-styles chit first, then the row's, without the empty ones.
     static std::vector<unsigned> shown() {
@@ -107,12 +89,6 @@ protected:
         return shown() == want;
     }
 
-    apptest::TempHome home;
-    fnd::UserDefaults defaults{""};
-    kit::Application* app = nullptr;
-    std::unique_ptr<DravelAppDelegate> controller;
-    std::shared_ptr<kit::Menu> bar;
-    std::shared_ptr<ZDDravelDocument> doc;
     DravelWindowController* wc = nullptr;
 };
 
