@@ -402,7 +402,11 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
     run->cache->setAxisConstraint(c == kit::FunctionKey::UpArrow || c == kit::FunctionKey::DownArrow ? 1
                                   : c == kit::FunctionKey::LeftArrow || c == kit::FunctionKey::RightArrow ? 2
                                                                                                            : 0);
-    const draw::Rect frame = movables.size() == 1 ? movables.front()->frame() : Group::computeBoundsWithGraphics(movables);
+    // Only a held key's repeats meet the guides on the way; a press shows
+    // them where it leaves the graphics.
+    const draw::Rect frame = !repeat                ? draw::Rect{}
+                             : movables.size() == 1 ? movables.front()->frame()
+                                                    : Group::computeBoundsWithGraphics(movables);
     // Several graphics move as one group, which keeps no angle of its own.
     const Graphic* moving = movables.size() == 1 ? movables.front().get() : virtualGroup();
     // Each step in turn meets the guides where the steps before it left the
