@@ -4,8 +4,8 @@
 // pulled onto it and the part of the step held back carries to the next.
 
 #include <algorithm>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <unordered_set>
 
