@@ -273,8 +273,11 @@ void GraphicView::invalidateVirtualGroup() {
     virtualGroup_->recomputeBounds();
     // Its frame, and the handles of the selected graphics around it.
     draw::Rect r = virtualGroup_->frame();
-    const canvasinteraction::SelectionFrame turned = canvasinteraction::selectionFrame(groupable);
-    if (turned.rotation != 0) {
+    // Graphics all turned alike: the corners of their turned frame as well
+    // (unturned graphics have no frame beyond the group's own).
+    const double rotation = canvasinteraction::commonRotation(groupable);
+    if (rotation != 0 && std::isfinite(rotation)) {
+        const canvasinteraction::SelectionFrame turned = canvasinteraction::selectionFrame(groupable);
         const draw::Rect& f = turned.frame;
         double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
         for (draw::Point corner : {draw::Point{f.minX(), f.minY()}, draw::Point{f.maxX(), f.minY()},

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <unordered_set>
 
@@ -402,7 +403,11 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
     run->cache->setAxisConstraint(c == kit::FunctionKey::UpArrow || c == kit::FunctionKey::DownArrow ? 1
                                   : c == kit::FunctionKey::LeftArrow || c == kit::FunctionKey::RightArrow ? 2
                                                                                                            : 0);
-    const draw::Rect frame = movables.size() == 1 ? movables.front()->frame() : Group::computeBoundsWithGraphics(movables);
+    // Only a held key's repeats meet the guides on the way; a press shows
+    // them where it leaves the graphics.
+    const draw::Rect frame = !repeat                ? draw::Rect{}
+                             : movables.size() == 1 ? movables.front()->frame()
+                                                    : Group::computeBoundsWithGraphics(movables);
     // Several graphics move as one group, which keeps no angle of its own.
     const Graphic* moving = movables.size() == 1 ? movables.front().get() : virtualGroup();
     // Each step in turn meets the guides where the steps before it left the
@@ -544,28 +549,35 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewDirectEditing::applicableGraphi
         Group* group = sel->selectedGraphics().front()->group();
         if (group && !dynamic_cast<TableGroup*>(group)) out.insert(out.end(), group->graphics().begin(), group->graphics().end());
     }
-    std::unordered_set<const Graphic*> excluded;
+    // A sorted list, searched by halves: a nudge of thousands of selected
+    // graphics gathers them all, and a set would make a node of each.
+    std::vector<const Graphic*> excluded;
     if (!includingSelection && sel) {
         // What moves with the selection: the labels of its lines and of the
         // lines attached to it, those lines, and what lies on its artboards.
         const auto& selected = sel->selectedGraphics();
         excluded.reserve(selected.size());
+        std::vector<Graphic*> labels;
         for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
             const Graphic& g = **it;
-            excluded.insert(&g);
-            std::vector<Graphic*> labels;
+            excluded.push_back(&g);
+            labels.clear();
             for (const auto& c : g.connections())
                 if (c && c->dependent() && c->dependent()->isLineGraphic()) {
                     c->dependent()->addLabelGraphics(labels);
-                    excluded.insert(c->dependent());
+                    excluded.push_back(c->dependent());
                 }
             if (g.isLineGraphic()) g.addLabelGraphics(labels);
-            excluded.insert(labels.begin(), labels.end());
+            excluded.insert(excluded.end(), labels.begin(), labels.end());
         }
-        for (const auto& g : canvasinteraction::artboardContents(*m, selected)) excluded.insert(g.get());
+        for (const auto& g : canvasinteraction::artboardContents(*m, selected)) excluded.push_back(g.get());
+        std::sort(excluded.begin(), excluded.end(), std::less<const Graphic*>());
+        excluded.erase(std::unique(excluded.begin(), excluded.end()), excluded.end());
     }
     std::erase_if(out, [&](const std::shared_ptr<Graphic>& g) {
-        return !g || !canvasinteraction::canBeInvolvedInGuides(*g) || excluded.count(g.get());
+        return !g || !canvasinteraction::canBeInvolvedInGuides(*g) ||
+               std::binary_search(excluded.begin(), excluded.end(), static_cast<const Graphic*>(g.get()),
+                                  std::less<const Graphic*>());
     });
     return out;
 }

@@ -75,7 +75,10 @@ draw::Rect Graphic::trueFrame() const {
 }
 
 double Graphic::strokeOutset() const {
-    auto s = strokeStyle();
+    // The stroke read where it is kept (no class answers strokeStyle()
+    // otherwise): a style shared by thousands of graphics is not counted up
+    // and down again for every measurement of every one.
+    const StrokeStyleElement* s = stroke_.get();
     if (!s || !s->draws()) return 0;
     double w = s->drawnLineWidth();
     // Outside strokes lie wholly outside the outline; free-hand ones waver.

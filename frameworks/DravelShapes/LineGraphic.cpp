@@ -771,12 +771,17 @@ draw::Rect LineGraphic::frame() const { return bounds_; }
 draw::Rect LineGraphic::trueFrame() const { return bounds_; }
 
 draw::Rect LineGraphic::drawingBounds() const {
-    auto s = strokeStyle();
+    // The stroke as kept, and the route made only for the ends that draw
+    // an arrow: the bounds of a thousand moved lines are asked many times.
+    const StrokeStyleElement* s = stroke_.get();
     double w = s ? s->drawnLineWidth() : 1;
     double hop = s && s->hopType() ? std::fmax(3.0, 2.0 * w) : 0;
     draw::Rect r = draw::insetRect(bounds_, -(w / 2 + 1 + hop), -(w / 2 + 1 + hop));
-    if (s && points_.size() >= 2) {
-        auto route = routedPoints();
+    if (s && points_.size() >= 2 && (s->headArrow() || s->tailArrow())) {
+        std::vector<draw::Point> routed;
+        const bool orthogonal = s->lineType() == StrokeStyleElement::OrthogonalLine;
+        if (orthogonal) routed = routedPoints();
+        const std::vector<draw::Point>& route = orthogonal ? routed : points_;
         if (s->headArrow())
             r = draw::unionRect(r, s->headArrow()->boundsAtPoint(route.back(), route[route.size() - 2], w, s->headScale()));
         if (s->tailArrow()) r = draw::unionRect(r, s->tailArrow()->boundsAtPoint(route.front(), route[1], w, s->tailScale()));

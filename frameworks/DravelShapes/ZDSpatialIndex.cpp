@@ -165,8 +165,13 @@ void ZDSpatialIndex::remove(Entry& e) {
 ZDSpatialIndex::Entry* ZDSpatialIndex::entryFor(const Graphic& g) {
     auto it = entries_.find(&g);
     if (it == entries_.end()) return nullptr;
+    // While the entry's graphic lives, no other graphic has its address:
+    // the entry is this one's, found without taking a reference to it
+    // (thousands of lookups a move).
+    Entry* e = it->second.get();
+    if (!e->graphic.expired()) return e;
     // Another graphic made where a removed one was: not this entry's.
-    return it->second->isOf(g.weak_from_this()) ? it->second.get() : nullptr;
+    return e->isOf(g.weak_from_this()) ? e : nullptr;
 }
 
 ZDSpatialIndex::Entry& ZDSpatialIndex::add(const std::shared_ptr<Graphic>& g) {

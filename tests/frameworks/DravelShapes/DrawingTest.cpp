@@ -480,3 +480,66 @@ TEST(Drawing, TheDrawnArrowheadsOfAHairlineAreHit) {
         EXPECT_EQ(0, missed) << "of " << headPixels << " pixels of the drawn heads";
     }
 }
+
+// A line's drawing bounds hold every pixel it draws, its heads included,
+// for each kind of line (an elbowed line's heads aim along its route, not
+// from point to point) and each set of heads; and its bounds reach its ink
+// on every side.
+TEST(Drawing, ALinesDrawingBoundsHoldWhatItDraws) {
+    struct Kind {
+        const char* name;
+        int type;
+        std::vector<draw::Point> points;
+    };
+    const Kind kinds[] = {
+        {"straight", StrokeStyleElement::StraightLine, {{30.5, 40.5}, {190.5, 150.5}}},
+        {"curved", StrokeStyleElement::CurvedLine, {{30.5, 40.5}, {110.5, 170.5}, {190.5, 60.5}}},
+        {"elbowed", StrokeStyleElement::OrthogonalLine, {{30.5, 40.5}, {190.5, 150.5}}},
+        {"elbowed, three points", StrokeStyleElement::OrthogonalLine, {{30.5, 40.5}, {120.5, 170.5}, {200.5, 30.5}}},
+        {"Bezier", StrokeStyleElement::BezierLine, {{30.5, 40.5}, {190.5, 150.5}}},
+    };
+    struct Heads {
+        const char* name;
+        bool head, tail;
+    };
+    const Heads heads[] = {{"no heads", false, false}, {"a head", true, false}, {"a tail", false, true}, {"both", true, true}};
+    for (const Kind& k : kinds)
+        for (const Heads& h : heads) {
+            SCOPED_TRACE(testing::Message() << k.name << ", " << h.name);
+            auto line = std::make_shared<LineGraphic>();
+            line->setPoints(k.points, nullptr);
+            line->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(3)->styleWithLineType(k.type), nullptr);
+            if (h.head) line->setHeadArrow(LineEnd::lineEndWithName("FilledArrow"), nullptr);
+            if (h.tail) line->setTailArrow(LineEnd::lineEndWithName("Arrow"), nullptr);
+            line->setHeadScale(3, nullptr);
+            line->setTailScale(3, nullptr);
+            draw::BitmapOptions o;
+            o.flipped = true;
+            o.background = draw::Color::whiteColor();
+            auto made = draw::BitmapTarget::create({240, 220}, o);
+            ASSERT_TRUE(made.ok());
+            auto& t = **made;
+            ZDDrawingViewProperties props;
+            props.pixelsPerPoint = 1;
+            props.isScreen = false;
+            line->drawWithViewSettings(t.context(), props);
+            const draw::Rect bounds = line->drawingBounds();
+            double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+            int outside = 0;
+            for (int y = 0; y < 220; ++y)
+                for (int x = 0; x < 240; ++x) {
+                    if (isWhite(t.pixelAt(x, y))) continue;
+                    x0 = std::min(x0, double(x)), y0 = std::min(y0, double(y));
+                    x1 = std::max(x1, x + 1.0), y1 = std::max(y1, y + 1.0);
+                    // A pixel the edge of the ink only touches is half outside.
+                    if (!draw::intersectsRect(bounds, {x + 0.25, y + 0.25, 0.5, 0.5})) ++outside;
+                }
+            EXPECT_EQ(outside, 0) << "pixels drawn beyond the bounds";
+            // Within the stroke's margin of the ink on every side (a head's
+            // tip ends at the line's end point, its stroke margin beyond it).
+            EXPECT_LE(x0 - bounds.minX(), 6);
+            EXPECT_LE(y0 - bounds.minY(), 6);
+            EXPECT_LE(bounds.maxX() - x1, 6);
+            EXPECT_LE(bounds.maxY() - y1, 6);
+        }
+}
