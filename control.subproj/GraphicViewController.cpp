@@ -440,7 +440,7 @@ void GraphicViewController::scrollCanvasToVisible() {
     if (m && (flags & 15) == 15 && !m->graphics().empty()) {
         const double margin = m->autosizingMargin();
         const draw::Rect content =
-            draw::insetRect(ZDModel::integralDrawingBoundsForGraphics(m->graphics()), -margin, -margin);
+            draw::insetRect(m->integralDrawingBoundsOfGraphics(), -margin, -margin);
         const draw::Rect inside = draw::intersectionRect(d, content);
         if (!inside.isEmpty()) d = inside;
         // A graph still being laid out moves when its layout applies: it is

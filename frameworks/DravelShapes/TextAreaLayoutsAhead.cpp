@@ -47,18 +47,20 @@ void TextAreaLayoutsAhead::collect(const std::shared_ptr<Graphic>& graphic) {
         for (const auto& g : group->graphics()) collect(g);
 }
 
+void TextAreaLayoutsAhead::layOutBatches() {
+    for (;;) {
+        const std::size_t from = next_.fetch_add(kBatch, std::memory_order_relaxed);
+        if (from >= jobs_.size()) break;
+        const std::size_t to = std::min(jobs_.size(), from + kBatch);
+        for (std::size_t i = from; i < to; ++i) jobs_[i].made = TextArea::layOut(jobs_[i].request);
+    }
+}
+
 void TextAreaLayoutsAhead::work(std::size_t worker) {
     auto map = std::make_unique<draw::FontMap>();
     {
         draw::FontMap::Use use(*map);
-        for (;;) {
-            const std::size_t from = next_.fetch_add(kBatch, std::memory_order_relaxed);
-            if (from >= jobs_.size()) break;
-            const std::size_t to = std::min(jobs_.size(), from + kBatch);
-            for (std::size_t i = from; i < to; ++i) {
-                jobs_[i].made = TextArea::layOut(jobs_[i].request);
-            }
-        }
+        layOutBatches();
     }
     // The thread is done with the map: joining it hands it over.
     maps_[worker] = std::move(map);
@@ -67,6 +69,9 @@ void TextAreaLayoutsAhead::work(std::size_t worker) {
 std::size_t TextAreaLayoutsAhead::finish() {
     if (finished_) return 0;
     finished_ = true;
+    // The batches no worker has begun yet are laid out here, with this
+    // thread's own map, rather than waited for.
+    if (!workers_.empty()) layOutBatches();
     joinWorkers();
     std::size_t taken = 0;
     for (Job& job : jobs_) {

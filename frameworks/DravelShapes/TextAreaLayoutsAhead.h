@@ -5,7 +5,8 @@
 //
 // The graphics and their text areas stay with the thread that owns them:
 // each worker lays out copies of the texts with a font map of its own and
-// touches nothing else. finish() waits for every worker to end, hands their
+// touches nothing else. finish() lays out on the calling thread what no
+// worker has begun, waits for every worker to end, hands their
 // font maps over to the calling thread, and gives each area the layout made
 // for it when the area still has none and its text and width are still
 // those it was made of; the rest are laid out as before, when first used.
@@ -49,6 +50,8 @@ private:
     };
     void collect(const std::shared_ptr<Graphic>& graphic);
     void work(std::size_t worker);
+    // Lays out the batches of texts not yet taken, on the calling thread.
+    void layOutBatches();
     void joinWorkers();
 
     std::vector<Job> jobs_;

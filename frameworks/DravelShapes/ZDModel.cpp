@@ -498,19 +498,45 @@ void ZDModel::setFiniteCanvasRect(const draw::Rect& rect, fnd::UndoManager* um) 
     if (um) um->registerUndo(this, [self = shared_from_this(), old, um] { self->setFiniteCanvasRect(old, um); });
 }
 
+ZDModel::Extent ZDModel::graphicsExtent() const {
+    // The stamp is read before measuring: a change meanwhile leaves the
+    // kept figures stale for the next question, never taken as current.
+    const unsigned long stamp = changeStamp();
+    std::lock_guard<std::mutex> hold(keptExtent_.lock);
+    if (!keptExtent_.valid || keptExtent_.stamp != stamp) {
+        const auto& list = graphics();
+        draw::Rect frames;
+        bool any = false;
+        for (const auto& g : list)
+            if (g) {
+                frames = draw::unionRect(frames, g->frame());
+                any = true;
+            }
+        keptExtent_.drawn = integralDrawingBoundsForGraphics(list);
+        keptExtent_.frames = frames;
+        keptExtent_.any = any;
+        keptExtent_.stamp = stamp;
+        keptExtent_.valid = true;
+    }
+    return {keptExtent_.any, keptExtent_.drawn, keptExtent_.frames};
+}
+
+draw::Rect ZDModel::integralDrawingBoundsOfGraphics() const { return graphicsExtent().drawn; }
+
 draw::Rect ZDModel::drawingRectWithPageSize(draw::Size ps, bool paginate) const {
     const draw::Rect finite = finiteCanvasRect();
-    const auto& list = graphics();
-    const draw::Rect drawn = list.empty() ? finite : draw::unionRect(finite, integralDrawingBoundsForGraphics(list));
+    const bool empty = graphics().empty();
+    const Extent extent = graphicsExtent();
+    const draw::Rect drawn = empty ? finite : draw::unionRect(finite, extent.drawn);
     if (!paginate || !(ps.width > 0) || !(ps.height > 0)) return drawn;
     // Whole pages where the graphics' frames reach, on the sides the canvas
     // grows to (its next pages); a stroke or shadow just past a page edge
     // adds only its own reach, not a page. Past a side the canvas does not
     // grow to there are no pages, only the graphics that reach out there: a
     // page's width of room would put the canvas off to one side of its view.
-    draw::Rect r = finite;
-    for (const auto& g : list)
-        if (g) r = draw::unionRect(r, g->frame());
+    // (Empty rectangles count for nothing in a union, so the frames' union
+    // joined to the finite canvas is the canvas widened frame by frame.)
+    const draw::Rect r = extent.any ? draw::unionRect(finite, extent.frames) : finite;
     const draw::Point o = canvasOrigin_;
     const double minX = autosizing_ & ZDAutosizeLeft ? o.x + std::floor((r.minX() - o.x) / ps.width) * ps.width : finite.minX();
     const double minY = autosizing_ & ZDAutosizeUp ? o.y + std::floor((r.minY() - o.y) / ps.height) * ps.height : finite.minY();

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -302,6 +303,8 @@ public:
     // the graphics' frames reach (a shadow or stroke past a page edge adds
     // only its own reach).
     draw::Rect drawingRectWithPageSize(draw::Size pageSize, bool paginate) const;
+    // integralDrawingBoundsForGraphics(graphics()), kept until the next change.
+    draw::Rect integralDrawingBoundsOfGraphics() const;
     // Fits the canvas (in the directions of the autosizing bits, by whole
     // pages when measured in pages) to the graphics and, unbounded, viewRect.
     // Not undoable: the size follows the content. Answers whether it changed.
@@ -490,6 +493,23 @@ private:
     mutable bool uniqueIDIndexValid_ = false;
     unsigned long structureGeneration_ = 0;
     mutable std::unique_ptr<ZDSpatialIndex> spatialIndex_;
+    // The graphics' drawing bounds and frames united, as measured at one
+    // change stamp: a window taking its size asks for them again and again.
+    struct KeptExtent {
+        std::mutex lock;
+        bool valid = false;
+        unsigned long stamp = 0;
+        bool any = false;
+        draw::Rect drawn;
+        draw::Rect frames;
+    };
+    struct Extent {
+        bool any = false;
+        draw::Rect drawn;
+        draw::Rect frames;
+    };
+    Extent graphicsExtent() const;
+    mutable KeptExtent keptExtent_;
 
     std::shared_ptr<Graphic> background_;
     // The background graphic's owner: the canvas's undo manager, and its

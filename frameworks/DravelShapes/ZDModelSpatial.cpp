@@ -13,6 +13,8 @@ ZDSpatialIndex& ZDModel::spatialIndex() const {
 
 void ZDModel::invalidateSpatialIndex() {
     if (spatialIndex_) spatialIndex_->invalidate();
+    std::lock_guard<std::mutex> hold(keptExtent_.lock);
+    keptExtent_.valid = false;
 }
 
 std::shared_ptr<Graphic> ZDModel::graphicAtPoint(draw::Point point, double padding, bool clickThrough, bool includeLocked,

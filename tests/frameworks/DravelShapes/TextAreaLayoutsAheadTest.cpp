@@ -120,22 +120,38 @@ TEST(TextAreaLayoutsAhead, AreasThatTakeLayoutsDrawAndMeasureAsIfTheyLaidThemOut
     const auto expectedPicture = picture(lazy);
     const auto expectedMeasures = measures(lazy);
 
-    const auto ahead = drawing();
-    TextAreaLayoutsAhead layouts(ahead, 3);
-    // Every text but the tag's and the empty one, in both copies.
-    EXPECT_EQ(layouts.textCount(), 2 * (std::size(kCases) - 2));
-    const std::size_t faults = fnd::backtraceRecordCount();
-    EXPECT_EQ(layouts.finish(), layouts.textCount()) << "nothing changed: every area takes its layout";
-    const std::vector<TextArea*> areas = areasOf(ahead);
-    std::vector<const draw::TextLayout*> taken;
-    for (TextArea* a : areas) taken.push_back(a->hasLayout() ? &a->layout() : nullptr);
-    EXPECT_EQ(picture(ahead), expectedPicture);
-    EXPECT_EQ(measures(ahead), expectedMeasures);
-    EXPECT_EQ(fnd::backtraceRecordCount(), faults) << "no layout taken was laid out again";
-    for (std::size_t i = 0; i < areas.size(); ++i)
-        if (taken[i]) {
-            EXPECT_EQ(&areas[i]->layout(), taken[i]) << i;
+    // Finished at once, the layouts of many copies with one worker are made
+    // mostly by the finishing thread, the few of three workers by them.
+    const struct {
+        unsigned threads;
+        std::size_t copies;
+    } cases[] = {{3, 1}, {1, 40}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.threads << " workers, " << c.copies << " copies");
+        std::vector<std::vector<std::shared_ptr<Graphic>>> copies;
+        std::vector<std::shared_ptr<Graphic>> all;
+        for (std::size_t k = 0; k < c.copies; ++k) {
+            copies.push_back(drawing());
+            all.insert(all.end(), copies.back().begin(), copies.back().end());
         }
+        TextAreaLayoutsAhead layouts(all, c.threads);
+        // Every text but the tag's and the empty one, in both copies.
+        EXPECT_EQ(layouts.textCount(), c.copies * 2 * (std::size(kCases) - 2));
+        const std::size_t faults = fnd::backtraceRecordCount();
+        EXPECT_EQ(layouts.finish(), layouts.textCount()) << "nothing changed: every area takes its layout";
+        for (const auto& ahead : copies) {
+            const std::vector<TextArea*> areas = areasOf(ahead);
+            std::vector<const draw::TextLayout*> taken;
+            for (TextArea* a : areas) taken.push_back(a->hasLayout() ? &a->layout() : nullptr);
+            EXPECT_EQ(picture(ahead), expectedPicture);
+            EXPECT_EQ(measures(ahead), expectedMeasures);
+            EXPECT_EQ(fnd::backtraceRecordCount(), faults) << "no layout taken was laid out again";
+            for (std::size_t i = 0; i < areas.size(); ++i)
+                if (taken[i]) {
+                    EXPECT_EQ(&areas[i]->layout(), taken[i]) << i;
+                }
+        }
+    }
 }
 
 TEST(TextAreaLayoutsAhead, AnAreaChangedMeanwhileLaysOutItsOwn) {

@@ -452,3 +452,77 @@ TEST(ZDModel, MultiGraphicManipulationIsOneStepReportedOnce) {
     um.undo();
     for (std::size_t i = 0; i < graphics.size(); ++i) EXPECT_EQ(graphics[i]->frame(), before[i]);
 }
+
+// The canvas keeps the union of its graphics' drawing bounds and frames
+// between changes; after each kind of change the kept figures are those
+// measured afresh.
+TEST(ZDModel, KeptDrawingBoundsFollowEveryKindOfChange) {
+    ZDPortfolio p;
+    auto m = p.addModelAtIndex(0, nullptr);
+    m->setPageSize({100, 100}, nullptr);
+    m->setHorizontalPages(1, 1, nullptr);
+    m->setAutosizingBehavior(ZDAutosizeRight | ZDAutosizeDown | ZDAutosizeLeft | ZDAutosizeUp, nullptr);
+    fnd::UndoManager undo;
+    ZDLayer* layer = m->layers()[0].get();
+    auto box = shape("Rectangle", {10, 10, 40, 30}, "Box");
+    box->setTextFlow(TextPositionStyle::FlowOverflow, nullptr);
+    auto far = shape("Circle", {300, 250, 50, 50});
+    auto line = LineGraphic::lineWithPoints({{50, 25}, {300, 275}});
+    auto a = shape("Rectangle", {-40, 120, 20, 20});
+    auto b = shape("Rectangle", {0, 120, 20, 20});
+    auto group = Group::groupWithGraphics({a, b});
+    layer->addGraphics({box, far, line, group}, nullptr);
+    line->setTail(box.get(), nullptr);
+    line->setHead(far.get(), nullptr);
+
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+    } cases[] = {
+        {"a move", [&] { far->setBounds({420, 380, 50, 50}, &undo); }},
+        {"its undo", [&] { undo.undo(); }},
+        {"a text overflowing its shape", [&] {
+             box->setTextContents("a much longer text than the box can hold, on many lines of its own", nullptr);
+         }},
+        {"a resize", [&] { box->setBounds({10, 10, 40, 430}, nullptr); }},
+        {"a rotation", [&] { box->setRotation(30, nullptr); }},
+        {"a wider stroke", [&] { far->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(40), nullptr); }},
+        {"a shadow", [&] {
+             far->setShadowStyle(ShadowStyleElement::defaultShadow()->styleWithShadowVector({120, 0})->styleWithFuzziness(9), nullptr);
+         }},
+        {"a line's wide stroke", [&] { line->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(300), nullptr); }},
+        {"a group member moved", [&] { a->setBounds({-140, 520, 20, 20}, nullptr); }},
+        {"changes with notices held", [&] {
+             p.disallowNotifications();
+             b->setBounds({600, -90, 30, 30}, nullptr);
+             p.allowNotifications();
+         }},
+        {"a graphic added", [&] { layer->addGraphic(shape("Rectangle", {-500, -400, 10, 10}), nullptr); }},
+        {"the farthest removed", [&] { layer->removeGraphics({m->graphics().front().get()}, nullptr); }},
+        {"a layer added in front", [&] {
+             m->addLayerAtCombinedIndex(0, nullptr)->addGraphic(shape("Circle", {900, 10, 20, 20}), nullptr);
+         }},
+        {"everything removed", [&] {
+             for (const auto& l : m->layers()) {
+                 std::vector<Graphic*> all;
+                 for (const auto& g : l->graphics()) all.push_back(g.get());
+                 l->removeGraphics(all, nullptr);
+             }
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        // Asked before the change, so that a kept answer is there to go stale.
+        m->drawingRectWithPageSize({100, 100}, true);
+        const draw::Rect before = m->integralDrawingBoundsOfGraphics();
+        c.apply();
+        const draw::Rect kept = m->integralDrawingBoundsOfGraphics();
+        EXPECT_EQ(kept, ZDModel::integralDrawingBoundsForGraphics(m->graphics()));
+        const draw::Rect keptPaged = m->drawingRectWithPageSize({100, 100}, true);
+        const draw::Rect keptPlain = m->drawingRectWithPageSize({100, 100}, false);
+        m->invalidateSpatialIndex();  // drops what is kept: measured afresh below
+        EXPECT_EQ(keptPaged, m->drawingRectWithPageSize({100, 100}, true));
+        EXPECT_EQ(keptPlain, m->drawingRectWithPageSize({100, 100}, false));
+        EXPECT_NE(before, kept) << "the change should move the drawing's edge";
+    }
+}
