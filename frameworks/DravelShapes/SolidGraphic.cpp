@@ -371,9 +371,12 @@ bool SolidGraphic::moveOutline(Outline& o) const {
                                std::fabs(e.points[k].x + dx), std::fabs(e.points[k].y + dy)});
         }
     }
-    o.path.transform(draw::AffineTransform::translation(dx, dy));
+    const draw::AffineTransform move = draw::AffineTransform::translation(dx, dy);
+    o.path.transform(move);
     o.bounds = bounds_;
-    o.unrotated.reset();
+    // Unturned and unflipped, the unrotated outline has the outline's own
+    // coordinates (checked above).
+    if (o.unrotated) o.unrotated->transform(move);
     // The moved outline of straight segments encloses the same area; its
     // measure differs only by the rounding of the sum of cross products.
     const double rounding = 16.0 * static_cast<double>(o.path.elementCount() + 1) *
