@@ -47,6 +47,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 #include "BenchDocuments.h"
@@ -178,15 +179,44 @@ std::unique_ptr<draw::BitmapTarget> liveIconGraphics(Scene& sc, int scale) {
     return t;
 }
 
+// CPU seconds of this thread, and of the whole process.
+double cpuSeconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The CPU the other threads (the renderer's worker) spent while this one
+// waited for the thumbnail, in ms an iteration.
+struct WorkerCpu {
+    double total = 0;
+    double process = 0, thread = 0;
+    void start() {
+        process = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        thread = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    }
+    void stop() {
+        total += (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process) - (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread);
+    }
+    void report(benchmark::State& state) const {
+        state.counters["worker_cpu_ms"] =
+            benchmark::Counter(total * 1000 / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)));
+    }
+};
+
 void BM_Thumbnail(benchmark::State& state) {
     Scene& sc = scene();
     const int scale = static_cast<int>(state.range(0));
+    WorkerCpu worker;
     for (auto _ : state) {
         state.PauseTiming();
         sc.edit();
         state.ResumeTiming();
+        worker.start();
         benchmark::DoNotOptimize(thumbnail(sc, scale));
+        worker.stop();
     }
+    worker.report(state);
 }
 
 void BM_ThumbnailAfterOneFill(benchmark::State& state) {

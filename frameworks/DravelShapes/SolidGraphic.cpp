@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/GraphicTextTransform.h"
@@ -289,6 +290,11 @@ struct SolidGraphic::Outline {
     std::optional<draw::BezierPath> unrotated;
     // Whether the unrotated outline encloses an area (the text's clip), once asked.
     std::optional<bool> unrotatedEncloses;
+    // The enclosed area as measured for it, and whether that answer holds
+    // for the outline moved exactly (straight segments only, far from the
+    // threshold by more than the sum's rounding).
+    double unrotatedArea = 0;
+    bool enclosesAnswerMoves = false;
 };
 
 void SolidGraphic::forgetOutlines() const {
@@ -302,7 +308,13 @@ void SolidGraphic::resetPath() {
 }
 
 void SolidGraphic::resetPathAfterTranslation() {
-    forgetOutlines();
+    // An outline made since the last change is kept through a move: the next
+    // draw moves it where that is exact, else makes it again.
+    for (auto& slot : outlines_) {
+        if (!slot) continue;
+        if (slot->changeCount == drawingChangeCount()) slot->changeCount = drawingChangeCount() + 1;
+        else slot.reset();
+    }
     ZDMagneticGraphic::resetPathAfterTranslation();
 }
 
@@ -312,17 +324,80 @@ static bool hasCurves(const draw::BezierPath& p) {
     return false;
 }
 
+namespace {
+
+// Whether a + b is a double (no rounding): Knuth's two-sum error is zero.
+bool sumIsExact(double a, double b) {
+    const double s = a + b;
+    const double bb = s - a;
+    return (a - (s - bb)) + (b - bb) == 0;
+}
+
+// Whether a coordinate of an outline made at one place, moved by d, is the
+// coordinate an outline made at the place d further gives. There it was
+// rounded from k + x (k not depending on the place x), and would be from
+// k + x + d: the same rounding moved by d when both lie strictly inside one
+// binade (neither is a power of two) and d is an even number of its steps
+// (so that ties round alike).
+bool movesExactly(double p, double d) {
+    if (d == 0) return true;
+    if (!std::isnormal(p)) return false;
+    const double q = p + d;
+    if (!std::isnormal(q) || (p < 0) != (q < 0)) return false;
+    const int e = std::ilogb(p);
+    if (std::ilogb(q) != e) return false;
+    const double low = std::ldexp(1.0, e);
+    if (std::fabs(p) == low || std::fabs(q) == low) return false;
+    return std::fmod(d, std::ldexp(1.0, e - 51)) == 0;
+}
+
+}  // namespace
+
+bool SolidGraphic::moveOutline(Outline& o) const {
+    // Only outlines whose every coordinate is the place plus a part of the
+    // size: unturned, unflipped, not snapped to pixels, without rounded corners.
+    if (o.snapped || o.cornerRadius != 0 || o.rotation != 0 || o.flippedH || o.flippedV) return false;
+    if (!(o.bounds.size == bounds_.size)) return false;
+    const double dx = bounds_.x() - o.bounds.x(), dy = bounds_.y() - o.bounds.y();
+    if (!sumIsExact(o.bounds.x(), dx) || !sumIsExact(o.bounds.y(), dy)) return false;
+    double extent = 0;
+    bool curves = false;
+    for (const draw::PathElement& e : o.path.elements()) {
+        const int count = e.type == draw::PathElementType::CurveTo ? 3 : 1;
+        curves |= count == 3;
+        for (int k = 0; k < count; ++k) {
+            if (!movesExactly(e.points[k].x, dx) || !movesExactly(e.points[k].y, dy)) return false;
+            extent = std::max({extent, std::fabs(e.points[k].x), std::fabs(e.points[k].y),
+                               std::fabs(e.points[k].x + dx), std::fabs(e.points[k].y + dy)});
+        }
+    }
+    const draw::AffineTransform move = draw::AffineTransform::translation(dx, dy);
+    o.path.transform(move);
+    o.bounds = bounds_;
+    // Unturned and unflipped, the unrotated outline has the outline's own
+    // coordinates (checked above).
+    if (o.unrotated) o.unrotated->transform(move);
+    // The moved outline of straight segments encloses the same area; its
+    // measure differs only by the rounding of the sum of cross products.
+    const double rounding = 16.0 * static_cast<double>(o.path.elementCount() + 1) *
+                            std::numeric_limits<double>::epsilon() * extent * extent;
+    if (!o.enclosesAnswerMoves || curves || std::fabs(o.unrotatedArea - 1e-6) <= 2 * rounding)
+        o.unrotatedEncloses.reset();
+    return true;
+}
+
 const draw::BezierPath& SolidGraphic::cachedPathOfType(int type, double lineWidth, const draw::Context& context,
                                                        double backingScale, double cornerRadius, bool defuzz,
                                                        bool unrotated) const {
     std::unique_ptr<Outline>& slot = outlines_[type == 2 ? 1 : 0];
     auto stroke = strokeStyle();
     Outline* o = slot.get();
-    bool current = o && o->lineWidth == lineWidth && o->backingScale == backingScale &&
-                   o->cornerRadius == cornerRadius && o->defuzz == defuzz && o->stroke == stroke &&
-                   o->bounds == bounds_ && o->rotation == rotation() && o->flippedH == flippedHorizontally() &&
-                   o->flippedV == flippedVertically() && o->changeCount == drawingChangeCount() &&
-                   (!o->snapped || o->device == context.userToDeviceTransform());
+    const bool made = o && o->lineWidth == lineWidth && o->backingScale == backingScale &&
+                      o->cornerRadius == cornerRadius && o->defuzz == defuzz && o->stroke == stroke &&
+                      o->rotation == rotation() && o->flippedH == flippedHorizontally() &&
+                      o->flippedV == flippedVertically() && o->changeCount == drawingChangeCount() &&
+                      (!o->snapped || o->device == context.userToDeviceTransform());
+    const bool current = made && (o->bounds == bounds_ || moveOutline(*o));
     if (!current) {
         if (!o) slot = std::make_unique<Outline>();
         o = slot.get();
@@ -342,6 +417,7 @@ const draw::BezierPath& SolidGraphic::cachedPathOfType(int type, double lineWidt
         if (o->snapped) o->device = context.userToDeviceTransform();
         o->unrotated.reset();
         o->unrotatedEncloses.reset();
+        o->enclosesAnswerMoves = false;
     }
     if (!unrotated) return o->path;
     if (!o->unrotated) o->unrotated = o->path.transformed(inverseTransform());
@@ -668,7 +744,7 @@ void SolidGraphic::drawFill(draw::Context& cx, const draw::BezierPath& path, con
 // Whether the outline has an inside at all: one made of lines only (two
 // parallel strokes, say) has none, and clipping the text to it would hide
 // the text everywhere while every other writer shows it.
-static bool enclosesArea(const draw::BezierPath& path) {
+static double enclosedArea(const draw::BezierPath& path) {
     const draw::BezierPath flat = path.flattened();
     double area = 0, sum = 0;
     draw::Point start, last;
@@ -695,8 +771,10 @@ static bool enclosesArea(const draw::BezierPath& path) {
         }
     }
     if (open) closeSubpath();
-    return area > 1e-6;
+    return area;
 }
+
+static bool enclosesArea(const draw::BezierPath& path) { return enclosedArea(path) > 1e-6; }
 
 void SolidGraphic::drawGraphic(draw::Context& cx, const ZDDrawingViewProperties& properties) const {
     auto s = strokeStyle();
@@ -748,7 +826,11 @@ void SolidGraphic::drawGraphic(draw::Context& cx, const ZDDrawingViewProperties&
             auto encloses = [&] {
                 Outline* o = outlines_[0].get();
                 if (!o || !o->unrotated || &*o->unrotated != &fillP) return enclosesArea(fillP);
-                if (!o->unrotatedEncloses) o->unrotatedEncloses = enclosesArea(fillP);
+                if (!o->unrotatedEncloses) {
+                    o->unrotatedArea = enclosedArea(fillP);
+                    o->unrotatedEncloses = o->unrotatedArea > 1e-6;
+                    o->enclosesAnswerMoves = true;
+                }
                 return *o->unrotatedEncloses;
             };
             if ((flow == TextPositionStyle::FlowClip || flow == TextPositionStyle::FlowWrapToShape) && encloses())

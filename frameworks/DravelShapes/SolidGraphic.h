@@ -167,6 +167,9 @@ private:
     std::optional<double> textOnCurvePosition_;
     int autosizing_ = 0;
     struct Outline;
+    // Moves a kept outline to where the graphic lies now when the moved one
+    // is, coordinate for coordinate, the one made there; else false.
+    bool moveOutline(Outline& outline) const;
     // The fill and the stroke outline (main thread only, like the graphic).
     mutable std::unique_ptr<Outline> outlines_[2];
 };

@@ -1,6 +1,7 @@
 #include "DravelShapes/ZDRenderSnapshot.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <mutex>
@@ -154,6 +155,8 @@ public:
         std::weak_ptr<const Graphic> graphic;
         unsigned long changeCount = 0;
         fnd::Value list;
+        // The snapshot that last took the list (see Impl::taking).
+        unsigned long takenBy = 0;
     };
     using Map = std::unordered_map<const Graphic*, Entry>;
 
@@ -235,27 +238,39 @@ struct ZDRenderSnapshot::Impl {
     std::vector<std::size_t> graphicLayers;  // of each built graphic
     std::shared_ptr<Graphic> background;
 
-    // The lists of the last snapshot of the same canvas, and those of this one.
-    TakenLists::Map earlierLists, takenLists;
+    // The lists of the last snapshot of the same canvas, updated in place to
+    // those of this one: an entry this snapshot did not take is dropped when
+    // it ends taking, so the map holds what this one took.
+    TakenLists::Map takenLists;
+    // This snapshot's mark on the entries it took.
+    unsigned long taking = 0;
 
     fnd::Value listOf(const Graphic& g, PropertyListExportContext& context) {
-        auto it = earlierLists.find(&g);
-        if (it != earlierLists.end() && it->second.graphic.lock().get() == &g) {
-            if (it->second.changeCount == g.drawingChangeCount()) {
-                fnd::Value list = it->second.list;
-                takenLists.emplace(&g, std::move(it->second));
-                return list;
+        auto it = takenLists.find(&g);
+        if (it != takenLists.end() && it->second.graphic.lock().get() == &g) {
+            TakenLists::Entry& e = it->second;
+            if (e.changeCount == g.drawingChangeCount()) {
+                e.takenBy = taking;
+                return e.list;
             }
-            if (auto moved = movedList(g, it->second)) {
-                takenLists[&g] = TakenLists::Entry{std::move(it->second.graphic), g.drawingChangeCount(), *moved};
-                return std::move(*moved);
+            if (e.takenBy != taking) {
+                if (auto moved = movedList(g, e)) {
+                    e.changeCount = g.drawingChangeCount();
+                    e.list = std::move(*moved);
+                    e.takenBy = taking;
+                    return e.list;
+                }
             }
         }
         const std::size_t images = context.imageReferences().size();
         fnd::Value list = g.propertyListRepresentation(&context);
         std::weak_ptr<const Graphic> weak = g.weak_from_this();
-        if (context.imageReferences().size() == images && !weak.expired())
-            takenLists[&g] = TakenLists::Entry{std::move(weak), g.drawingChangeCount(), list};
+        if (context.imageReferences().size() == images && !weak.expired()) {
+            TakenLists::Entry& e = takenLists[&g];
+            e = TakenLists::Entry{std::move(weak), g.drawingChangeCount(), list, taking};
+        } else if (it != takenLists.end()) {
+            it->second.takenBy = 0;
+        }
         return list;
     }
     // The earlier list of a graphic that has only moved since it was taken
@@ -281,9 +296,14 @@ struct ZDRenderSnapshot::Impl {
     }
 
     // Lists are kept by what they were taken of (a canvas, a layer).
-    void beginTaking(const void* of, int kind) { earlierLists = TakenLists::shared().takeOut(of, kind); }
+    void beginTaking(const void* of, int kind) {
+        static std::atomic<unsigned long> snapshots{0};
+        taking = ++snapshots;
+        takenLists = TakenLists::shared().takeOut(of, kind);
+    }
     void endTaking(const void* of, int kind) {
-        earlierLists.clear();
+        for (auto it = takenLists.begin(); it != takenLists.end();)
+            it = it->second.takenBy == taking ? std::next(it) : takenLists.erase(it);
         TakenLists::shared().putBack(of, kind, std::move(takenLists));
         takenLists.clear();
     }

@@ -128,3 +128,104 @@ TEST(OutlineCache, MoveKeepsTheTextLayoutAndResizeMakesItAgain) {
     EXPECT_LT(narrow.width(), used.width + 1e-9) << "a narrower graphic lays the text out at its width";
     EXPECT_GT(narrow.usedSize().height, used.height) << "the label wraps in the narrower graphic";
 }
+
+namespace {
+
+// A shape that counts the outlines it makes and lets the kept one be read.
+struct CountingShape : ShapedGraphic {
+    mutable int outlinesMade = 0;
+    draw::BezierPath pathOfType(int type, double lineWidth, const draw::Context* context, double backingScale,
+                                double cornerRadius, bool defuzz) const override {
+        ++outlinesMade;
+        return ShapedGraphic::pathOfType(type, lineWidth, context, backingScale, cornerRadius, defuzz);
+    }
+    using SolidGraphic::cachedPathOfType;
+};
+
+std::shared_ptr<CountingShape> countingShape(const std::string& shapeName, const draw::Rect& bounds, double rotation,
+                                             double cornerRadius) {
+    auto g = std::make_shared<CountingShape>();
+    g->setShape(Shape::shapeWithShapeName(shapeName), bounds, nullptr);
+    g->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(3)->styleWithCornerRadius(cornerRadius),
+                      nullptr);
+    if (rotation != 0) g->setRotation(rotation, nullptr);
+    return g;
+}
+
+// The three outlines a draw asks for: the fill in canvas and in unrotated
+// space, the stroke.
+struct Outlines {
+    draw::BezierPath fill, unrotatedFill, stroke;
+};
+
+Outlines outlinesOf(const CountingShape& g, const draw::Context& cx, bool defuzz, double radius) {
+    return {g.cachedPathOfType(1, 3, cx, 1, radius, defuzz), g.cachedPathOfType(1, 3, cx, 1, radius, defuzz, true),
+            g.cachedPathOfType(2, 3, cx, 1, radius, defuzz)};
+}
+
+}  // namespace
+
+// Outlines kept through moves are, element for element, the outlines made
+// afresh where the graphic now lies: every kind, rotation, snapping and move,
+// whether the kept one is moved or made again.
+TEST(OutlineCache, AMovedOutlineIsTheOutlineMadeAtTheNewPlace) {
+    const char* kinds[] = {"Rectangle", "Circle", "RoundedRectangle", "Diamond", "Hexagon", "Cloud", "AdjustableStar"};
+    const draw::Rect places[] = {{30.3, 20.7, 17, 17}, {0, 0, 17.25, 9}, {1900.1, 1075.9, 80.7, 60.3}};
+    const std::vector<draw::Point> moves[] = {
+        {{1, 0}},        {{0, -1}},        {{0.5, -3.25}},   {{0.1, 0.2}},      {{1e-7, 3}},
+        {{2.5, 0}},      {{1000.125, 0}},  {{-30.3, -20.7}}, {{1, 0}, {1, 0}}, {{0.1, 0}, {0.2, 0}, {-0.3, 1}},
+        {{1, 1}, {-1, -1}}};
+    const double rotations[] = {0, 30, 90};
+    const double radii[] = {0, 4};
+    auto target = bitmap();
+    draw::Context& cx = target->context();
+    cx.scale(0.046, 0.046);
+    for (const char* kind : kinds)
+        for (const draw::Rect& place : places)
+            for (const auto& run : moves)
+                for (double rotation : rotations)
+                    for (double radius : radii)
+                        for (bool defuzz : {true, false}) {
+                            SCOPED_TRACE(::testing::Message() << kind << " at " << place.x() << "," << place.y()
+                                                              << ", first move " << run[0].x << "," << run[0].y
+                                                              << " of " << run.size() << ", rotation " << rotation
+                                                              << ", radius " << radius << ", defuzz " << defuzz);
+                            auto g = countingShape(kind, place, rotation, radius);
+                            outlinesOf(*g, cx, defuzz, radius);
+                            for (const draw::Point& d : run) g->moveBy(d.x, d.y, nullptr);
+                            const Outlines kept = outlinesOf(*g, cx, defuzz, radius);
+                            auto fresh = countingShape(kind, g->bounds(), rotation, radius);
+                            ASSERT_TRUE(fresh->bounds() == g->bounds());
+                            const Outlines made = outlinesOf(*fresh, cx, defuzz, radius);
+                            EXPECT_TRUE(kept.fill == made.fill);
+                            EXPECT_TRUE(kept.unrotatedFill == made.unrotatedFill);
+                            EXPECT_TRUE(kept.stroke == made.stroke);
+                        }
+}
+
+// A move of an unturned curved shape at an ordinary place moves its kept
+// outlines instead of making them again; any other change still makes them.
+TEST(OutlineCache, AMoveKeepsTheOutlinesOfCurvedShapes) {
+    auto target = bitmap();
+    draw::Context& cx = target->context();
+    cx.scale(0.046, 0.046);
+    struct Case {
+        const char* kind;
+        draw::Point move;
+    };
+    const Case cases[] = {{"Circle", {1, 0}}, {"Cloud", {0, 1}}, {"RoundedRectangle", {0.5, -3.25}},
+                          {"Circle", {-1, -1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        // Its coordinates stay between 32 and 64 before and after the move.
+        auto g = countingShape(c.kind, {40.3, 36.7, 17, 17}, 0, 0);
+        outlinesOf(*g, cx, true, 0);
+        const int made = g->outlinesMade;
+        g->moveBy(c.move.x, c.move.y, nullptr);
+        outlinesOf(*g, cx, true, 0);
+        EXPECT_EQ(g->outlinesMade, made) << "moved, not made again";
+        g->setBounds({g->bounds().x(), g->bounds().y(), 20, 17}, nullptr);
+        outlinesOf(*g, cx, true, 0);
+        EXPECT_EQ(g->outlinesMade, made + 2) << "a new size makes both again";
+    }
+}
