@@ -177,10 +177,17 @@ bool GraphicViewDirectEditing::trackBezierPointKnob(ShapedGraphic& graphic, long
     std::shared_ptr<const Shape> outlineShape;
     // What does not change is drawn from kept pictures until the release.
     if (auto self = graphic.weak_from_this().lock()) view_.beginDrawingMovingGraphics({self});
+    // The handles too, from one picture of them.
+    OverlayView* overlay = view_.overlayView();
+    if (overlay) overlay->beginKeepingHandlesOf(graphic);
     struct EndPictures {
         GraphicView* view;
-        ~EndPictures() { view->endDrawingMovingGraphics(); }
-    } endPictures{&view_};
+        OverlayView* overlay;
+        ~EndPictures() {
+            view->endDrawingMovingGraphics();
+            if (overlay) overlay->endKeepingHandles();
+        }
+    } endPictures{&view_, overlay};
     auto redisplay = [this](const std::vector<draw::Rect>& rects) {
         if (view_.shouldDisplayLater()) return;
         if (view_.defersDisplay_) {
