@@ -523,6 +523,15 @@ bool GraphicViewDirectEditing::trackBezierControlKnob(ShapedGraphic& graphic, lo
     const bool echo = view_.enclosingScrollView() && view_.enclosingScrollView()->rulersVisible();
     if (echo) view_.beginEchoingMoveToRulers(graphic.frame());
     bool moved = false;
+    // The handles that do not move laid from one picture of them.
+    OverlayView* overlay = view_.overlayView();
+    if (overlay) overlay->beginKeepingHandlesOf(graphic);
+    struct EndKeptHandles {
+        OverlayView* overlay;
+        ~EndKeptHandles() {
+            if (overlay) overlay->endKeepingHandles();
+        }
+    } endKeptHandles{overlay};
     // Moves one element to a canvas point.
     auto setPoint = [&](long element, draw::Point to) {
         auto now = std::dynamic_pointer_cast<const BezierShape>(graphic.shape());

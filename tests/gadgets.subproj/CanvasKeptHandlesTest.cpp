@@ -65,11 +65,12 @@ protected:
         std::vector<std::vector<std::uint32_t>> planes;  // the overlay plane after each step
         std::size_t fromPicture = 0;                       // passes whose handles were laid from the picture
     };
-    // Drags the point of the element through the point-drag loop, forth and
+    // Drags the point of the element through the point-drag loop (a control
+    // point through the control point's), forth and
     // back, keeping the overlay plane after every step; the handles laid
     // from a kept picture or each drawn one by one. With repaint, the whole
     // overlay is drawn again after the press, before the points move on.
-    Drag drag(long element, int steps, double dx, double dy, bool keep, bool repaint) {
+    Drag drag(long element, bool control, int steps, double dx, double dy, bool keep, bool repaint) {
         Drag out;
         kit::Window& w = *window();
         OverlayView* overlay = gv->overlayView();
@@ -101,7 +102,10 @@ protected:
         });
         const kit::Event down = kit::Event::mouse(kit::EventType::LeftMouseDown, at, &w);
         app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, {at.x + 1, at.y}, &w));
-        gv->directEditing().trackBezierPointKnob(*shape, element, down);
+        if (control)
+            gv->directEditing().trackShapeKnob(*shape, ZDKnob::knobWithNumber(static_cast<int>(element - 1) + 11, ZDKnob::FirstControlKnob),
+                                               down);
+        else gv->directEditing().trackBezierPointKnob(*shape, element, down);
         app->setIdleHandler(nullptr);
         app->stopPeriodicEvents();
         app->discardEventsMatchingMask(kit::EventMasks::Any);
@@ -119,11 +123,13 @@ TEST_F(KeptHandles, EveryStepHoldsWhatTheHandlesDrawnOneByOneGive) {
         const char* what;
         int index;
         bool repaint = false;  // a pass of the whole overlay before the first step
+        bool control = false;  // its outgoing control point dragged instead
     };
     const Point points[] = {{"the first point", 0},
                             {"a middle point", kPoints / 2},
                             {"the last point", kPoints - 1},
-                            {"a middle point, the overlay drawn whole after the press", kPoints / 2, true}};
+                            {"a middle point, the overlay drawn whole after the press", kPoints / 2, true},
+                            {"the control point after a middle point", kPoints / 2, false, true}};
     ZDTool* selectionTool = modes()->currentTool();
     for (const double zoom : {1.0, 2.0, 0.5})
         for (const Point& point : points)
@@ -144,7 +150,8 @@ TEST_F(KeptHandles, EveryStepHoldsWhatTheHandlesDrawnOneByOneGive) {
                         for (int i = 7; i < kPoints; i += 15) sel->setSelectedKnob({11 + 3 * i, 1}, true);
                         endTurn();
                         display();
-                        drags[keep] = drag(3 * point.index, 8, 6, 4, keep, point.repaint);
+                        drags[keep] = drag(3 * point.index + (point.control ? 1 : 0), point.control, 8, 6, 4, keep,
+                                           point.repaint);
                     }
                     ASSERT_EQ(drags[0].planes.size(), 8u);
                     ASSERT_EQ(drags[1].planes.size(), 8u);
