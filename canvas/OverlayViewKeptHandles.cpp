@@ -1,16 +1,20 @@
 // The handles of a graphic whose points a drag moves, laid from one picture
 // of them kept in the overlay plane's pixels.
 //
-// The picture is the handles drawn one by one, as a pass draws them, into a
-// transparent surface of the plane's size and device transform. Each handle
-// (a point's square, a control point's dot with its arm) is listed with what
-// decides its pixels: for a knob laid on whole pixels its pixel box (its
-// kind, size and colours being the same for all of its kind), for an arm its
-// two ends. A later pass draws afresh, in order and clipped to them, the
-// places of every handle whose entry differs from the picture's (where it was
-// and where it is) and of the frame knobs, the rotation knob and the movement
-// handle; everywhere else the handles lying there are the ones the picture
-// holds, drawn the same in the same order, so its pixels are theirs.
+// Each handle (a point's square, a control point's dot with its arm) is
+// listed at every pass with what decides its pixels: for a knob laid on
+// whole pixels its pixel box (its kind, size and colours being the same for
+// all of its kind), for an arm its two ends. The first pass of a drag draws
+// the handles one by one and keeps the list; the second makes the picture:
+// the handles drawn in order into a transparent surface of the plane's size
+// and device transform, without those that moved between the two passes and
+// without arms (an antialiased line's edge pixels follow the clip it is drawn
+// under, and a pass's clip is its own). A pass then draws afresh, as the
+// handles are always drawn and under its own clip, the places of the handles
+// left out, of every handle whose entry differs from the picture's (where it
+// was and where it is) and of the frame knobs, the rotation knob and the
+// movement handle; everywhere else the handles lying there are the ones the
+// picture holds, drawn the same in the same order, so its pixels are theirs.
 
 #include <cairo.h>
 
