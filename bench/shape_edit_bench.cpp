@@ -18,6 +18,10 @@
 //   BM_PointDragStepKnobsDrawn  the step with display, its knobs drawn with
 //                              cairo at their places each time instead of
 //                              laid down from prepared pictures
+//   BM_PointDragStepHandlesOneByOne  the step with display, the overlay
+//                              drawing every handle one by one at every pass
+//                              instead of laying the unmoved ones from one
+//                              picture kept of them
 //   BM_BareFloorFirstStep      the floor of the first step's display with
 //                              bare cairo calls: the paper, the grid shapes
 //                              and lines, the ring and its 6,000 knobs where
@@ -56,6 +60,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewDirectEditing.h"
+#include "canvas/OverlayView.h"
 #include "control.subproj/core/DravelViewModel.h"
 #include "foundation/RunLoop.h"
 #include "kit/Application.h"
@@ -300,12 +305,21 @@ void BM_PointDragStepKnobsDrawn(benchmark::State& state) {
     knobdrawing::setUsesPreparedImages(true);
 }
 
+// The same with the overlay drawing every handle one by one at every pass
+// instead of laying the unmoved ones from one kept picture of them.
+void BM_PointDragStepHandlesOneByOne(benchmark::State& state) {
+    OverlayView::setKeepsHandlesPictures(false);
+    pointDrag().drag(state, true);
+    OverlayView::setKeepsHandlesPictures(true);
+}
+
 BENCHMARK(BM_ModelMoveKnobs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
 BENCHMARK(BM_PointDragStepNoDisplay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
 BENCHMARK(BM_PointDragStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
 BENCHMARK(BM_PointDragFirstStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps);
 BENCHMARK(BM_PointDragStepWholePasses)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 2);
 BENCHMARK(BM_PointDragStepKnobsDrawn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 2);
+BENCHMARK(BM_PointDragStepHandlesOneByOne)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
 BENCHMARK(BM_BareFloorFirstStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps);
 
 }  // namespace
@@ -341,6 +355,9 @@ int main(int argc, char** argv) {
     if (const double knobsDrawn = get("BM_PointDragStepKnobsDrawn"); knobsDrawn > 0)
         std::printf("with display, knobs drawn each time %.3f ms (knobs from pictures / drawn %.2f)\n", knobsDrawn,
                     whole / knobsDrawn);
+    if (const double oneByOne = get("BM_PointDragStepHandlesOneByOne"); oneByOne > 0)
+        std::printf("with display, handles drawn one by one %.3f ms (laid from a kept picture / one by one %.2f)\n",
+                    oneByOne, whole / oneByOne);
     if (floor > 0)
         std::printf("bare cairo floor of the first step's display %.3f ms (step with display / floor %.2f)\n", floor,
                     whole > 0 ? whole / floor : 0.0);

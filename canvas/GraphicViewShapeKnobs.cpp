@@ -177,10 +177,17 @@ bool GraphicViewDirectEditing::trackBezierPointKnob(ShapedGraphic& graphic, long
     std::shared_ptr<const Shape> outlineShape;
     // What does not change is drawn from kept pictures until the release.
     if (auto self = graphic.weak_from_this().lock()) view_.beginDrawingMovingGraphics({self});
+    // The handles too, from one picture of them.
+    OverlayView* overlay = view_.overlayView();
+    if (overlay) overlay->beginKeepingHandlesOf(graphic);
     struct EndPictures {
         GraphicView* view;
-        ~EndPictures() { view->endDrawingMovingGraphics(); }
-    } endPictures{&view_};
+        OverlayView* overlay;
+        ~EndPictures() {
+            view->endDrawingMovingGraphics();
+            if (overlay) overlay->endKeepingHandles();
+        }
+    } endPictures{&view_, overlay};
     auto redisplay = [this](const std::vector<draw::Rect>& rects) {
         if (view_.shouldDisplayLater()) return;
         if (view_.defersDisplay_) {
@@ -516,6 +523,15 @@ bool GraphicViewDirectEditing::trackBezierControlKnob(ShapedGraphic& graphic, lo
     const bool echo = view_.enclosingScrollView() && view_.enclosingScrollView()->rulersVisible();
     if (echo) view_.beginEchoingMoveToRulers(graphic.frame());
     bool moved = false;
+    // The handles that do not move laid from one picture of them.
+    OverlayView* overlay = view_.overlayView();
+    if (overlay) overlay->beginKeepingHandlesOf(graphic);
+    struct EndKeptHandles {
+        OverlayView* overlay;
+        ~EndKeptHandles() {
+            if (overlay) overlay->endKeepingHandles();
+        }
+    } endKeptHandles{overlay};
     // Moves one element to a canvas point.
     auto setPoint = [&](long element, draw::Point to) {
         auto now = std::dynamic_pointer_cast<const BezierShape>(graphic.shape());

@@ -166,6 +166,7 @@ void OverlayView::drawRect(const draw::Rect&, draw::Context& context) {
         sel && (!sel->isEmpty() || gv->directEditing().creatingGraphic() || gv->directEditing().lineTarget());
     if (!handles) drawnHandles_ = {};
     if (guides_.empty() && !handles && !dropRect_) return;
+    if (keptHandles_) noteKeptHandlesViewMatrix(context);
     const Mapping m = canvasToOverlayMapping();
     if (dropRect_) drawDropFeedback(context, m);
     if (guides_.empty() && !handles) return;
@@ -182,10 +183,12 @@ void OverlayView::drawRect(const draw::Rect&, draw::Context& context) {
         std::vector<draw::Rect> canvasRects;
         if (auto toCanvas = m.transform.inverted())
             for (const draw::Rect& r : rectsBeingDrawn()) canvasRects.push_back(toCanvas->transformRect(r));
-        drawnCanvasRects_ = canvasRects.empty() ? nullptr : &canvasRects;
-        drawHandlesForSelectedGraphics(context, sel->selectedGraphics(), gv->directEditing().lineTarget(),
-                                       gv->directEditing().creatingGraphic(), sel,
-                                       1 / std::max(gv->pixelsPerPoint(), 1e-9));
+        const double knobScale = 1 / std::max(gv->pixelsPerPoint(), 1e-9);
+        if (!keptHandles_ || !drawHandlesFromKeptPicture(context, m, sel, knobScale)) {
+            drawnCanvasRects_ = canvasRects.empty() ? nullptr : &canvasRects;
+            drawHandlesForSelectedGraphics(context, sel->selectedGraphics(), gv->directEditing().lineTarget(),
+                                           gv->directEditing().creatingGraphic(), sel, knobScale);
+        }
         drawnCanvasRects_ = nullptr;
         drawnHandles_ = handlesExtent();
     }

@@ -100,6 +100,20 @@ public:
     void invalidateHandlesAround(const fnd::Notification& n);
 
     // ---- rotation knob (canvas coordinates; knobScale = 1 / pixels per point)
+    // While a drag reshapes one graphic's points, its handles are laid from
+    // one picture of them kept in the overlay plane's pixels (made at the
+    // first pass of the drag): a pass draws afresh, in order, only where a
+    // knob, control point or arm has moved since the picture was made, and
+    // the frame knobs; every other pixel is the picture's. The plane then
+    // holds what drawing every handle one by one gives.
+    void beginKeepingHandlesOf(const Graphic& graphic);
+    void endKeepingHandles();
+    // Whether kept pictures are used at all (the default); off, every pass
+    // draws the handles one by one (for comparing the two).
+    static void setKeepsHandlesPictures(bool flag);
+    // Passes whose handles were laid from a kept picture.
+    std::size_t passesFromKeptHandles() const { return passesFromKeptHandles_; }
+
     static constexpr double RotationKnobDistance = 18;  // screen points beyond the top middle knob
     static constexpr double RotationKnobRadius = 4.5;   // screen points
     // The movement handle of a multiple selection's frame, drawn in its middle
@@ -247,6 +261,19 @@ private:
     draw::Rect drawnHandles_;  // overlay coordinates
     // While the handles draw: the rectangles being drawn, in canvas points.
     const std::vector<draw::Rect>* drawnCanvasRects_ = nullptr;
+    // The handles kept while a drag reshapes one graphic (OverlayViewKeptHandles.cpp).
+    struct KeptHandles;
+    struct KeptHandlesDeleter {
+        void operator()(KeptHandles* kept) const;
+    };
+    std::unique_ptr<KeptHandles, KeptHandlesDeleter> keptHandles_;
+    std::size_t passesFromKeptHandles_ = 0;
+    // Notes the view's drawing matrix at the start of drawRect.
+    void noteKeptHandlesViewMatrix(draw::Context& context);
+    // Draws the handles of the kept graphic from its picture, when the pass
+    // allows it (false: nothing was drawn).
+    bool drawHandlesFromKeptPicture(draw::Context& context, const Mapping& mapping, ZDSelection* selection,
+                                    double knobScale);
     std::vector<fnd::ObserverToken> observers_;
     FinishedAnimatingHandler finished_;
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);

@@ -346,6 +346,32 @@ void KnobPen::prepare() const {
     });
 }
 
+namespace {
+KnobPen::PixelBox pixelsOf(const Knob& k, double originX, double originY) {
+    const int margin = k.margin(), side = k.pictureSide();
+    const int x = static_cast<int>(originX) - margin, y = static_cast<int>(originY) - margin;
+    return {x, y, x + side, y + side};
+}
+}  // namespace
+
+std::optional<KnobPen::PixelBox> KnobPen::squarePixels(draw::Point p, double size) const {
+    prepare();
+    if (!onPixels_) return std::nullopt;
+    const double s = std::fabs(scale_);
+    const Knob k{Kind::Square, size * s, s / ppp_, {}, {}, true};
+    const double cx = scale_ * p.x + dx_, cy = scaleY_ * p.y + dy_;
+    return pixelsOf(k, std::floor(cx - k.extent / 2 + 0.5), std::floor(cy - k.extent / 2 + 0.5));
+}
+
+std::optional<KnobPen::PixelBox> KnobPen::dotPixels(draw::Point p, double diameter, bool ringed) const {
+    prepare();
+    if (!onPixels_) return std::nullopt;
+    const double s = std::fabs(scale_);
+    const Knob k{Kind::Dot, diameter * s, s / ppp_, {}, {}, ringed};
+    const double cx = scale_ * p.x + dx_, cy = scaleY_ * p.y + dy_;
+    return pixelsOf(k, std::floor(cx - k.extent / 2 + 0.5), std::floor(cy - k.extent / 2 + 0.5));
+}
+
 void KnobPen::square(draw::Point p, double size, const draw::Color& fill, const draw::Color& edge) const {
     prepare();
     if (!onPixels_ || fill.isPattern() || edge.isPattern()) {

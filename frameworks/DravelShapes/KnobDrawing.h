@@ -68,6 +68,17 @@ public:
     // Whether it lays them straight into the surface's pixels.
     bool laysIntoPixels() const { return laysPictures() && pixels_ != nullptr; }
 
+    // The device pixels (of the surface drawn into) a knob placed on
+    // pixels covers: x0, y0 inclusive, x1, y1 exclusive; a knob's pixels
+    // follow from these and its kind, size and colours alone. None when
+    // the pen does not place knobs on pixels.
+    struct PixelBox {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool operator==(const PixelBox&) const = default;
+    };
+    std::optional<PixelBox> squarePixels(draw::Point p, double size) const;
+    std::optional<PixelBox> dotPixels(draw::Point p, double diameter, bool ringed) const;
+
 private:
     void prepare() const;
 

@@ -53,13 +53,15 @@ int pixelsDifferingFromFreshRender(Window& w) {
     return differing;
 }
 
-std::vector<std::uint32_t> backingStorePixels(Window& w) {
+namespace {
+std::vector<std::uint32_t> surfacePixels(Window& w, bool overlay) {
     auto& d = w.impl();
     std::vector<std::uint32_t> out;
-    if (!d.surface) return out;
-    cairo_surface_flush(d.surface);
-    const unsigned char* data = cairo_image_surface_get_data(d.surface);
-    const int stride = cairo_image_surface_get_stride(d.surface);
+    cairo_surface_t* surface = overlay ? d.overlay : d.surface;
+    if (!surface) return out;
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
     if (!data) return out;
     out.reserve(static_cast<std::size_t>(d.surfaceWidth) * d.surfaceHeight);
     for (int y = 0; y < d.surfaceHeight; ++y) {
@@ -68,6 +70,11 @@ std::vector<std::uint32_t> backingStorePixels(Window& w) {
     }
     return out;
 }
+}  // namespace
+
+std::vector<std::uint32_t> backingStorePixels(Window& w) { return surfacePixels(w, false); }
+
+std::vector<std::uint32_t> overlayPlanePixels(Window& w) { return surfacePixels(w, true); }
 
 DisplayLog::DisplayLog(Window& window) : window_(window) { window_.impl().displayLog = &passes_; }
 

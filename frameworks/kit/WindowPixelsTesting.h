@@ -27,6 +27,8 @@ int planePixelsDifferingFromFreshDrawing(Window& window, bool overlay, int toler
 // The backing store's pixels as they stand (premultiplied ARGB, row by
 // row), to compare two states of a window exactly; empty when it has none.
 std::vector<std::uint32_t> backingStorePixels(Window& window);
+// The same of the overlay plane.
+std::vector<std::uint32_t> overlayPlanePixels(Window& window);
 
 // How far the window's title bar and its own bars reach above its content,
 // in points, as the window keeps itself on the screen with: the desktop's
