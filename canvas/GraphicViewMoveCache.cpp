@@ -71,6 +71,10 @@ struct GraphicView::MoveCache {
     // (a Select All): the between picture is the below one, and the moving
     // graphics' picture laid where they are is their exact drawing there.
     bool nothingStillBetween = false;
+    // For the pictures being made: passes of what does not move that would
+    // draw no graphic (after a Select All none does), so that they do not
+    // walk the layers.
+    bool noneBelow = false, noneStillAbove = false, noneAbove = false;
 
     // The pictures, of the target's size and device scale.
     cairo_surface_t* below = nullptr;
@@ -99,6 +103,11 @@ struct GraphicView::MoveCache {
     cairo_surface_t* highlightPicture = nullptr;
     cairo_region_t* pictured = nullptr;
     cairo_region_t* unpictured = nullptr;
+    // Of the unpictured, the pixels within the pictures still to be drawn
+    // (beyond the view's visible area), and the view as it was then.
+    cairo_region_t* toComplete = nullptr;
+    draw::Rect picturedVisible;
+    double picturedScale = 0;
     struct Pictured {
         std::weak_ptr<Graphic> graphic;
         draw::Rect frame;         // where it was drawn
@@ -125,8 +134,9 @@ struct GraphicView::MoveCache {
         if (highlightPicture) cairo_surface_destroy(highlightPicture);
         if (pictured) cairo_region_destroy(pictured);
         if (unpictured) cairo_region_destroy(unpictured);
+        if (toComplete) cairo_region_destroy(toComplete);
         movingPicture = highlightPicture = nullptr;
-        pictured = unpictured = nullptr;
+        pictured = unpictured = toComplete = nullptr;
         picturedGraphics.clear();
     }
     void clearPictures() {
@@ -171,6 +181,30 @@ struct GraphicView::MoveCache {
         drawn.try_emplace(g.get(), Drawn{g, g->drawingChangeCount()});
         if (g->isGroup())
             for (const auto& member : static_cast<const Group&>(*g).graphics()) record(member);
+    }
+    // Which of the passes of what does not move would draw a graphic, from
+    // the layers as they are: the lists only, not where the graphics lie.
+    void findEmptyPasses(const ZDModel& m) {
+        noneBelow = noneStillAbove = noneAbove = true;
+        for (const auto& layer : m.combinedLayers()) {
+            if (!layer->isVisible() || layer->graphics().empty()) continue;
+            const auto at = layerOrder.find(layer.get());
+            const int place = at == layerOrder.end() ? static_cast<int>(layerOrder.size()) : at->second;
+            if (place > highLayer) {
+                noneAbove = false;
+                if (place > splitLayer) noneStillAbove = false;
+                continue;
+            }
+            for (const auto& g : layer->graphics()) {
+                const Graphic* top = g.get();
+                if (movingTop.count(top)) continue;
+                // As the passes share out a layer: below the lowest moving
+                // graphic (its shadows too), the still ones from it on, above the highest.
+                if (place <= splitLayer) noneBelow = false;
+                if (place > splitLayer || upper.count(top)) noneStillAbove = false;
+                if (place == highLayer && above.count(top)) noneAbove = false;
+            }
+        }
     }
     // Whether every still graphic drawn into the pictures is as it was.
     bool pictureGraphicsUnchanged() const {
@@ -240,6 +274,9 @@ void GraphicView::beginDrawingMovingGraphics(const std::vector<std::shared_ptr<G
     ZDModel* m = graphModel();
     if (!m || graphics.empty() || !keepsPicturesDuringMoves) return;
     std::unique_ptr<MoveCache, MoveCacheDeleter> cache(new MoveCache);
+    cache->moving.reserve(2 * graphics.size());
+    cache->movingTop.reserve(graphics.size());
+    cache->movingKeep.reserve(graphics.size());
     std::vector<Graphic*> followers;
     for (const auto& g : graphics) {
         if (!g) continue;
@@ -270,8 +307,12 @@ void GraphicView::beginDrawingMovingGraphics(const std::vector<std::shared_ptr<G
         if (!layers[i]->isArtboardLayer()) order.push_back(layers[i].get());
     for (std::size_t i = layers.size(); i-- > 0;)
         if (layers[i]->isArtboardLayer()) order.push_back(layers[i].get());
+    std::size_t total = 0;
+    for (const ZDLayer* layer : order) total += layer->graphics().size();
+    cache->upper.reserve(total);
     bool found = false;
     std::vector<const Graphic*> after;  // from the lowest moving graphic on, in order
+    after.reserve(total);
     std::size_t highest = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
         cache->layerOrder[order[i]] = static_cast<int>(i);
@@ -503,6 +544,7 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
     const bool slide = c.slides && slidesMovingGraphics && c.movingTop.size() >= kSlidingMovingGraphics &&
                        matrix.xy == 0 && matrix.yx == 0;
     if (!c.below) {
+        c.findEmptyPasses(*m);
         c.below = cairo_surface_create_similar_image(target, format, width, height);
         c.still = cairo_surface_create_similar_image(target, format, width, height);
         c.over = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
@@ -535,11 +577,12 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
                 if (pass == MovePass::Below) {
                     drawBackgroundInRect(area, pictureContext);
                     drawGrid(false, area, pictureContext);
-                    drawModel(*m, area, pictureContext, props);
+                    if (!c.noneBelow) drawModel(*m, area, pictureContext, props);
                 } else if (pass == MovePass::Between) {
                     drawModel(*m, area, pictureContext, props);
                 } else {
-                    drawModel(*m, area, pictureContext, props);
+                    if (!(pass == MovePass::Above ? c.noneAbove : c.noneStillAbove))
+                        drawModel(*m, area, pictureContext, props);
                     drawFrontDecorations(area, pictureContext);
                 }
                 movePass_ = MovePass::All;
@@ -599,7 +642,7 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         // one: their picture (with their highlights'), made now for the
         // steps that follow, is laid where they are instead of drawing them
         // twice.
-        pictureMovingGraphics(*pass, everywhere, props);
+        pictureMovingGraphics(*pass, everywhere, needed, props);
         if (c.movingPicture) {
             beginOverBase(cr, c.movingRegion, c.below, scaleX, scaleY);
             for (cairo_surface_t* picture : {c.movingPicture, c.over, c.highlightPicture}) {
@@ -630,8 +673,8 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
     }
     cairo_region_destroy(c.movingRegion);
     c.movingRegion = nullptr;
-    cairo_region_destroy(needed);
     if (laidFromPicture) {
+        cairo_region_destroy(needed);
         cairo_region_destroy(everywhere);
         ++movePassesFromPictures_;
         return true;
@@ -640,15 +683,16 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
     if (everywhere) {
         // Kept for the steps that follow: the moving graphics and their
         // highlights as this pass drew them, wherever they are.
-        pictureMovingGraphics(*pass, everywhere, props);
+        pictureMovingGraphics(*pass, everywhere, needed, props);
         cairo_region_destroy(everywhere);
     }
+    cairo_region_destroy(needed);
     ++movePassesFromPictures_;
     return true;
 }
 
 void GraphicView::pictureMovingGraphics(const canvasdraw::WindowPass& pass, cairo_region_t* everywhere,
-                                        const ZDDrawingViewProperties& props) {
+                                        const cairo_region_t* needed, const ZDDrawingViewProperties& props) {
     MoveCache& c = *moveCache_;
     ZDModel* m = graphModel();
     ZDSelection* sel = selection();
@@ -661,8 +705,22 @@ void GraphicView::pictureMovingGraphics(const canvasdraw::WindowPass& pass, cair
     c.pictured = cairo_region_copy(everywhere);
     const cairo_rectangle_int_t whole{0, 0, pass.width, pass.height};
     cairo_region_intersect_rectangle(c.pictured, &whole);
+    // First where the view shows them (a pixel round its visible area) and
+    // the pass draws; the rest of the window's pixels once this is shown.
+    c.toComplete = cairo_region_copy(c.pictured);
+    {
+        const PixelBox v = c.deviceBox(visibleRect(), 1);
+        const cairo_rectangle_int_t shown{v.x0, v.y0, v.x1 - v.x0, v.y1 - v.y0};
+        cairo_region_t* first = cairo_region_create_rectangle(&shown);
+        cairo_region_union(first, needed);
+        cairo_region_intersect(c.pictured, first);
+        cairo_region_destroy(first);
+    }
+    cairo_region_subtract(c.toComplete, c.pictured);
     c.unpictured = cairo_region_copy(everywhere);
     cairo_region_subtract(c.unpictured, c.pictured);
+    c.picturedVisible = visibleRect();
+    c.picturedScale = props.pixelsPerPoint;
     if (cairo_region_is_empty(c.pictured)) {
         c.clearMovingPictures();
         return;
@@ -698,6 +756,66 @@ void GraphicView::pictureMovingGraphics(const canvasdraw::WindowPass& pass, cair
     for (const auto& weak : c.movingKeep)
         if (auto g = weak.lock()) c.picturedGraphics.push_back({g, g->frame(), g->drawingChangeCount()});
     c.movedAtPicture = c.moved;
+}
+
+void GraphicView::completeMovingPictures() {
+    if (!moveCache_) return;
+    MoveCache& c = *moveCache_;
+    ZDModel* m = graphModel();
+    ZDSelection* sel = selection();
+    if (!c.toComplete || !c.movingPicture || !m || !sel) return;
+    cairo_region_t* rest = c.toComplete;
+    c.toComplete = nullptr;
+    // Only as the pictures were made: nothing moved or changed since.
+    bool same = !cairo_region_is_empty(rest) && c.moved == c.movedAtPicture &&
+                c.picturedHighlights == shouldDrawSelectionHighlights() && c.picturedSelection == sel->count() &&
+                visibleRect() == c.picturedVisible;
+    for (std::size_t i = 0; same && i < c.picturedGraphics.size(); ++i) {
+        const MoveCache::Pictured& p = c.picturedGraphics[i];
+        auto g = p.graphic.lock();
+        same = g && g->layer() && g->drawingChangeCount() == p.count && g->frame() == p.frame;
+    }
+    if (!same) {
+        cairo_region_destroy(rest);
+        return;
+    }
+    const ZDDrawingViewProperties props = drawingProperties();
+    if (props.pixelsPerPoint != c.picturedScale) {
+        cairo_region_destroy(rest);
+        return;
+    }
+    // One rectangle at a time (the region rings the visible area), each
+    // drawing only what meets it.
+    const std::size_t drawnBefore = graphicsDrawn_;
+    const int n = cairo_region_num_rectangles(rest);
+    for (int i = 0; i < n; ++i) {
+        cairo_rectangle_int_t b;
+        cairo_region_get_rectangle(rest, i, &b);
+        const draw::Rect area = c.viewRect(b);
+        auto draw = [&](cairo_surface_t* picture, const std::function<void(draw::Context&)>& paint) {
+            cairo_t* pc = cairo_create(picture);
+            cairo_rectangle(pc, b.x / c.scaleX, b.y / c.scaleY, b.width / c.scaleX, b.height / c.scaleY);
+            cairo_clip(pc);
+            cairo_set_matrix(pc, &c.matrix);
+            {
+                draw::Context pictureContext(pc);
+                paint(pictureContext);
+            }
+            cairo_destroy(pc);
+        };
+        draw(c.movingPicture, [&](draw::Context& pc) {
+            movePass_ = MovePass::Moving;
+            drawModel(*m, area, pc, props);
+            movePass_ = MovePass::All;
+        });
+        draw(c.highlightPicture, [&](draw::Context& pc) { drawSelectionHighlights(area, pc, props); });
+    }
+    cairo_surface_flush(c.movingPicture);
+    cairo_surface_flush(c.highlightPicture);
+    graphicsDrawn_ = drawnBefore;
+    cairo_region_union(c.pictured, rest);
+    cairo_region_subtract(c.unpictured, rest);
+    cairo_region_destroy(rest);
 }
 
 bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const cairo_region_t* needed, cairo_t* cr) {
