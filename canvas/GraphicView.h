@@ -1004,10 +1004,9 @@ private:
     // made first where the view shows them (and the pass draws: needed).
     void pictureMovingGraphics(const canvasdraw::WindowPass& pass, cairo_region_t* everywhere,
                                const cairo_region_t* needed, const ZDDrawingViewProperties& props);
-    // The rest of those pictures, within the window's pixels, drawn once the
-    // pass that made them is shown and before the graphics move again; a
-    // later slide draws what is still missing where it comes into view.
-    void completeMovingPictures();
+    // Those pictures' pixels within wanted that the pass left to draw, drawn
+    // with the graphics moved back by since (the loop's moves since the pass).
+    void completeMovingPictures(const cairo_region_t* wanted, draw::Point since);
     // Lays the moving graphics' pictures down slid into the pass, when they
     // stand for them; false: they are to be drawn.
     bool slideMovingPictures(const canvasdraw::WindowPass& pass, const cairo_region_t* needed, cairo_t* cr);

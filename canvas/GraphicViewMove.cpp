@@ -427,9 +427,6 @@ void GraphicViewDirectEditing::moveSelectedGraphicsWithCurrentEvent(const kit::E
                 delta = useGuidesToAdjustDelta(delta, moving, *cache, 4.0, single ? single : view_.virtualGroup());
             view_.redrawWhereStillGraphicsChanged();
             if (delta.x != 0 || delta.y != 0) {
-                // What the last pass left of the moving graphics' pictures
-                // to make, made before they move on.
-                view_.completeMovingPictures();
                 // Every window's selection group is redrawn where it was and
                 // where it goes, step by step (the move holds the notices).
                 view_.invalidateVirtualGroups();

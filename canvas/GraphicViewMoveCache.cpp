@@ -104,10 +104,8 @@ struct GraphicView::MoveCache {
     cairo_region_t* pictured = nullptr;
     cairo_region_t* unpictured = nullptr;
     // Of the unpictured, the pixels within the pictures still to be drawn
-    // (beyond the view's visible area), and the view as it was then.
+    // (beyond the view's visible area), drawn where a slide first needs them.
     cairo_region_t* toComplete = nullptr;
-    draw::Rect picturedVisible;
-    double picturedScale = 0;
     struct Pictured {
         std::weak_ptr<Graphic> graphic;
         draw::Rect frame;         // where it was drawn
@@ -706,7 +704,8 @@ void GraphicView::pictureMovingGraphics(const canvasdraw::WindowPass& pass, cair
     const cairo_rectangle_int_t whole{0, 0, pass.width, pass.height};
     cairo_region_intersect_rectangle(c.pictured, &whole);
     // First where the view shows them (a pixel round its visible area) and
-    // the pass draws; the rest of the window's pixels once this is shown.
+    // the pass draws; the rest of the window's pixels where a slide brings
+    // them into view.
     c.toComplete = cairo_region_copy(c.pictured);
     {
         const PixelBox v = c.deviceBox(visibleRect(), 1);
@@ -719,8 +718,6 @@ void GraphicView::pictureMovingGraphics(const canvasdraw::WindowPass& pass, cair
     cairo_region_subtract(c.toComplete, c.pictured);
     c.unpictured = cairo_region_copy(everywhere);
     cairo_region_subtract(c.unpictured, c.pictured);
-    c.picturedVisible = visibleRect();
-    c.picturedScale = props.pixelsPerPoint;
     if (cairo_region_is_empty(c.pictured)) {
         c.clearMovingPictures();
         return;
@@ -758,40 +755,25 @@ void GraphicView::pictureMovingGraphics(const canvasdraw::WindowPass& pass, cair
     c.movedAtPicture = c.moved;
 }
 
-void GraphicView::completeMovingPictures() {
-    if (!moveCache_) return;
+void GraphicView::completeMovingPictures(const cairo_region_t* wanted, draw::Point since) {
     MoveCache& c = *moveCache_;
     ZDModel* m = graphModel();
-    ZDSelection* sel = selection();
-    if (!c.toComplete || !c.movingPicture || !m || !sel) return;
-    cairo_region_t* rest = c.toComplete;
-    c.toComplete = nullptr;
-    // Only as the pictures were made: nothing moved or changed since.
-    bool same = !cairo_region_is_empty(rest) && c.moved == c.movedAtPicture &&
-                c.picturedHighlights == shouldDrawSelectionHighlights() && c.picturedSelection == sel->count() &&
-                visibleRect() == c.picturedVisible;
-    for (std::size_t i = 0; same && i < c.picturedGraphics.size(); ++i) {
-        const MoveCache::Pictured& p = c.picturedGraphics[i];
-        auto g = p.graphic.lock();
-        same = g && g->layer() && g->drawingChangeCount() == p.count && g->frame() == p.frame;
-    }
-    if (!same) {
+    if (!c.toComplete || !c.movingPicture || !m) return;
+    cairo_region_t* rest = cairo_region_copy(wanted);
+    cairo_region_intersect(rest, c.toComplete);
+    if (cairo_region_is_empty(rest)) {
         cairo_region_destroy(rest);
         return;
     }
+    // Drawn where the graphics were when pictured: moved back by the loop's
+    // moves since. One rectangle at a time, each drawing only what meets it.
     const ZDDrawingViewProperties props = drawingProperties();
-    if (props.pixelsPerPoint != c.picturedScale) {
-        cairo_region_destroy(rest);
-        return;
-    }
-    // One rectangle at a time (the region rings the visible area), each
-    // drawing only what meets it.
     const std::size_t drawnBefore = graphicsDrawn_;
     const int n = cairo_region_num_rectangles(rest);
     for (int i = 0; i < n; ++i) {
         cairo_rectangle_int_t b;
         cairo_region_get_rectangle(rest, i, &b);
-        const draw::Rect area = c.viewRect(b);
+        const draw::Rect area = draw::offsetRect(c.viewRect(b), since.x, since.y);
         auto draw = [&](cairo_surface_t* picture, const std::function<void(draw::Context&)>& paint) {
             cairo_t* pc = cairo_create(picture);
             cairo_rectangle(pc, b.x / c.scaleX, b.y / c.scaleY, b.width / c.scaleX, b.height / c.scaleY);
@@ -799,7 +781,10 @@ void GraphicView::completeMovingPictures() {
             cairo_set_matrix(pc, &c.matrix);
             {
                 draw::Context pictureContext(pc);
+                pictureContext.saveGState();
+                pictureContext.translate(-since.x, -since.y);
                 paint(pictureContext);
+                pictureContext.restoreGState();
             }
             cairo_destroy(pc);
         };
@@ -815,6 +800,7 @@ void GraphicView::completeMovingPictures() {
     graphicsDrawn_ = drawnBefore;
     cairo_region_union(c.pictured, rest);
     cairo_region_subtract(c.unpictured, rest);
+    cairo_region_subtract(c.toComplete, rest);
     cairo_region_destroy(rest);
 }
 
@@ -843,6 +829,14 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
     if (!std::isfinite(dx) || !std::isfinite(dy) || std::fabs(dx) > 1e6 || std::fabs(dy) > 1e6) return false;
     auto nearest = [](double v) { return static_cast<int>(v > 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)); };
     const int ox = nearest(dx), oy = nearest(dy);
+    // What the slide lays from the pictures' pixels beyond the view that are
+    // not drawn yet is drawn into them now.
+    if (c.toComplete) {
+        cairo_region_t* wanted = cairo_region_copy(needed);
+        cairo_region_translate(wanted, -ox, -oy);
+        completeMovingPictures(wanted, d);
+        cairo_region_destroy(wanted);
+    }
     // Where moving graphics that lay beyond the pictures come into this pass,
     // they are drawn where the slide shows the others.
     cairo_region_t* beyond = cairo_region_copy(c.unpictured);
