@@ -1000,9 +1000,13 @@ private:
     std::size_t movePicturesDropped_ = 0;
     bool drawFromMovePictures(const draw::Rect& dirty, draw::Context& context);
     // After an exact pass of a slid drag: the pictures of the moving graphics
-    // and their highlights over everywhere (device pixels, where they paint).
+    // and their highlights over everywhere (device pixels, where they paint),
+    // made first where the view shows them (and the pass draws: needed).
     void pictureMovingGraphics(const canvasdraw::WindowPass& pass, cairo_region_t* everywhere,
-                               const ZDDrawingViewProperties& props);
+                               const cairo_region_t* needed, const ZDDrawingViewProperties& props);
+    // Those pictures' pixels within wanted that the pass left to draw, drawn
+    // with the graphics moved back by since (the loop's moves since the pass).
+    void completeMovingPictures(const cairo_region_t* wanted, draw::Point since);
     // Lays the moving graphics' pictures down slid into the pass, when they
     // stand for them; false: they are to be drawn.
     bool slideMovingPictures(const canvasdraw::WindowPass& pass, const cairo_region_t* needed, cairo_t* cr);

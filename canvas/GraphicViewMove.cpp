@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <unordered_set>
 
 #include "DravelScale/ZDScale.h"
 #include "DravelShapes/Connection.h"
@@ -234,7 +235,8 @@ void GraphicViewDirectEditing::moveSelectedGraphicsWithCurrentEvent(const kit::E
     if (echo) view_.beginEchoingMoveToRulers(movableBounds);
 
     auto makeCache = [&] {
-        std::set<const Graphic*> moving;
+        std::unordered_set<const Graphic*> moving;
+        moving.reserve(movables.size());
         for (auto& g : movables) moving.insert(g.get());
         std::vector<std::shared_ptr<Graphic>> applicable;
         for (auto& g : applicableGraphicsForGuides())
@@ -275,7 +277,8 @@ void GraphicViewDirectEditing::moveSelectedGraphicsWithCurrentEvent(const kit::E
     // graphics, so that it only translates.
     bool efficient = !(single && (single->isLineGraphic() || single->isLineLabel())) && contents.empty() && !curveText;
     {
-        std::set<const Graphic*> moving;
+        std::unordered_set<const Graphic*> moving;
+        moving.reserve(movables.size());
         for (auto& g : movables) moving.insert(g.get());
         auto carried = [&](const Graphic* g) {
             for (; g; g = g->group())

@@ -71,6 +71,10 @@ struct GraphicView::MoveCache {
     // (a Select All): the between picture is the below one, and the moving
     // graphics' picture laid where they are is their exact drawing there.
     bool nothingStillBetween = false;
+    // For the pictures being made: passes of what does not move that would
+    // draw no graphic (after a Select All none does), so that they do not
+    // walk the layers.
+    bool noneBelow = false, noneStillAbove = false, noneAbove = false;
 
     // The pictures, of the target's size and device scale.
     cairo_surface_t* below = nullptr;
@@ -99,6 +103,9 @@ struct GraphicView::MoveCache {
     cairo_surface_t* highlightPicture = nullptr;
     cairo_region_t* pictured = nullptr;
     cairo_region_t* unpictured = nullptr;
+    // Of the unpictured, the pixels within the pictures still to be drawn
+    // (beyond the view's visible area), drawn where a slide first needs them.
+    cairo_region_t* toComplete = nullptr;
     struct Pictured {
         std::weak_ptr<Graphic> graphic;
         draw::Rect frame;         // where it was drawn
@@ -125,8 +132,9 @@ struct GraphicView::MoveCache {
         if (highlightPicture) cairo_surface_destroy(highlightPicture);
         if (pictured) cairo_region_destroy(pictured);
         if (unpictured) cairo_region_destroy(unpictured);
+        if (toComplete) cairo_region_destroy(toComplete);
         movingPicture = highlightPicture = nullptr;
-        pictured = unpictured = nullptr;
+        pictured = unpictured = toComplete = nullptr;
         picturedGraphics.clear();
     }
     void clearPictures() {
@@ -171,6 +179,30 @@ struct GraphicView::MoveCache {
         drawn.try_emplace(g.get(), Drawn{g, g->drawingChangeCount()});
         if (g->isGroup())
             for (const auto& member : static_cast<const Group&>(*g).graphics()) record(member);
+    }
+    // Which of the passes of what does not move would draw a graphic, from
+    // the layers as they are: the lists only, not where the graphics lie.
+    void findEmptyPasses(const ZDModel& m) {
+        noneBelow = noneStillAbove = noneAbove = true;
+        for (const auto& layer : m.combinedLayers()) {
+            if (!layer->isVisible() || layer->graphics().empty()) continue;
+            const auto at = layerOrder.find(layer.get());
+            const int place = at == layerOrder.end() ? static_cast<int>(layerOrder.size()) : at->second;
+            if (place > highLayer) {
+                noneAbove = false;
+                if (place > splitLayer) noneStillAbove = false;
+                continue;
+            }
+            for (const auto& g : layer->graphics()) {
+                const Graphic* top = g.get();
+                if (movingTop.count(top)) continue;
+                // As the passes share out a layer: below the lowest moving
+                // graphic (its shadows too), the still ones from it on, above the highest.
+                if (place <= splitLayer) noneBelow = false;
+                if (place > splitLayer || upper.count(top)) noneStillAbove = false;
+                if (place == highLayer && above.count(top)) noneAbove = false;
+            }
+        }
     }
     // Whether every still graphic drawn into the pictures is as it was.
     bool pictureGraphicsUnchanged() const {
@@ -240,6 +272,9 @@ void GraphicView::beginDrawingMovingGraphics(const std::vector<std::shared_ptr<G
     ZDModel* m = graphModel();
     if (!m || graphics.empty() || !keepsPicturesDuringMoves) return;
     std::unique_ptr<MoveCache, MoveCacheDeleter> cache(new MoveCache);
+    cache->moving.reserve(2 * graphics.size());
+    cache->movingTop.reserve(graphics.size());
+    cache->movingKeep.reserve(graphics.size());
     std::vector<Graphic*> followers;
     for (const auto& g : graphics) {
         if (!g) continue;
@@ -270,8 +305,12 @@ void GraphicView::beginDrawingMovingGraphics(const std::vector<std::shared_ptr<G
         if (!layers[i]->isArtboardLayer()) order.push_back(layers[i].get());
     for (std::size_t i = layers.size(); i-- > 0;)
         if (layers[i]->isArtboardLayer()) order.push_back(layers[i].get());
+    std::size_t total = 0;
+    for (const ZDLayer* layer : order) total += layer->graphics().size();
+    cache->upper.reserve(total);
     bool found = false;
     std::vector<const Graphic*> after;  // from the lowest moving graphic on, in order
+    after.reserve(total);
     std::size_t highest = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
         cache->layerOrder[order[i]] = static_cast<int>(i);
@@ -503,6 +542,7 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
     const bool slide = c.slides && slidesMovingGraphics && c.movingTop.size() >= kSlidingMovingGraphics &&
                        matrix.xy == 0 && matrix.yx == 0;
     if (!c.below) {
+        c.findEmptyPasses(*m);
         c.below = cairo_surface_create_similar_image(target, format, width, height);
         c.still = cairo_surface_create_similar_image(target, format, width, height);
         c.over = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
@@ -535,11 +575,12 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
                 if (pass == MovePass::Below) {
                     drawBackgroundInRect(area, pictureContext);
                     drawGrid(false, area, pictureContext);
-                    drawModel(*m, area, pictureContext, props);
+                    if (!c.noneBelow) drawModel(*m, area, pictureContext, props);
                 } else if (pass == MovePass::Between) {
                     drawModel(*m, area, pictureContext, props);
                 } else {
-                    drawModel(*m, area, pictureContext, props);
+                    if (!(pass == MovePass::Above ? c.noneAbove : c.noneStillAbove))
+                        drawModel(*m, area, pictureContext, props);
                     drawFrontDecorations(area, pictureContext);
                 }
                 movePass_ = MovePass::All;
@@ -599,7 +640,7 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         // one: their picture (with their highlights'), made now for the
         // steps that follow, is laid where they are instead of drawing them
         // twice.
-        pictureMovingGraphics(*pass, everywhere, props);
+        pictureMovingGraphics(*pass, everywhere, needed, props);
         if (c.movingPicture) {
             beginOverBase(cr, c.movingRegion, c.below, scaleX, scaleY);
             for (cairo_surface_t* picture : {c.movingPicture, c.over, c.highlightPicture}) {
@@ -630,8 +671,8 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
     }
     cairo_region_destroy(c.movingRegion);
     c.movingRegion = nullptr;
-    cairo_region_destroy(needed);
     if (laidFromPicture) {
+        cairo_region_destroy(needed);
         cairo_region_destroy(everywhere);
         ++movePassesFromPictures_;
         return true;
@@ -640,15 +681,16 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
     if (everywhere) {
         // Kept for the steps that follow: the moving graphics and their
         // highlights as this pass drew them, wherever they are.
-        pictureMovingGraphics(*pass, everywhere, props);
+        pictureMovingGraphics(*pass, everywhere, needed, props);
         cairo_region_destroy(everywhere);
     }
+    cairo_region_destroy(needed);
     ++movePassesFromPictures_;
     return true;
 }
 
 void GraphicView::pictureMovingGraphics(const canvasdraw::WindowPass& pass, cairo_region_t* everywhere,
-                                        const ZDDrawingViewProperties& props) {
+                                        const cairo_region_t* needed, const ZDDrawingViewProperties& props) {
     MoveCache& c = *moveCache_;
     ZDModel* m = graphModel();
     ZDSelection* sel = selection();
@@ -661,6 +703,19 @@ void GraphicView::pictureMovingGraphics(const canvasdraw::WindowPass& pass, cair
     c.pictured = cairo_region_copy(everywhere);
     const cairo_rectangle_int_t whole{0, 0, pass.width, pass.height};
     cairo_region_intersect_rectangle(c.pictured, &whole);
+    // First where the view shows them (a pixel round its visible area) and
+    // the pass draws; the rest of the window's pixels where a slide brings
+    // them into view.
+    c.toComplete = cairo_region_copy(c.pictured);
+    {
+        const PixelBox v = c.deviceBox(visibleRect(), 1);
+        const cairo_rectangle_int_t shown{v.x0, v.y0, v.x1 - v.x0, v.y1 - v.y0};
+        cairo_region_t* first = cairo_region_create_rectangle(&shown);
+        cairo_region_union(first, needed);
+        cairo_region_intersect(c.pictured, first);
+        cairo_region_destroy(first);
+    }
+    cairo_region_subtract(c.toComplete, c.pictured);
     c.unpictured = cairo_region_copy(everywhere);
     cairo_region_subtract(c.unpictured, c.pictured);
     if (cairo_region_is_empty(c.pictured)) {
@@ -700,6 +755,55 @@ void GraphicView::pictureMovingGraphics(const canvasdraw::WindowPass& pass, cair
     c.movedAtPicture = c.moved;
 }
 
+void GraphicView::completeMovingPictures(const cairo_region_t* wanted, draw::Point since) {
+    MoveCache& c = *moveCache_;
+    ZDModel* m = graphModel();
+    if (!c.toComplete || !c.movingPicture || !m) return;
+    cairo_region_t* rest = cairo_region_copy(wanted);
+    cairo_region_intersect(rest, c.toComplete);
+    if (cairo_region_is_empty(rest)) {
+        cairo_region_destroy(rest);
+        return;
+    }
+    // Drawn where the graphics were when pictured: moved back by the loop's
+    // moves since. One rectangle at a time, each drawing only what meets it.
+    const ZDDrawingViewProperties props = drawingProperties();
+    const std::size_t drawnBefore = graphicsDrawn_;
+    const int n = cairo_region_num_rectangles(rest);
+    for (int i = 0; i < n; ++i) {
+        cairo_rectangle_int_t b;
+        cairo_region_get_rectangle(rest, i, &b);
+        const draw::Rect area = draw::offsetRect(c.viewRect(b), since.x, since.y);
+        auto draw = [&](cairo_surface_t* picture, const std::function<void(draw::Context&)>& paint) {
+            cairo_t* pc = cairo_create(picture);
+            cairo_rectangle(pc, b.x / c.scaleX, b.y / c.scaleY, b.width / c.scaleX, b.height / c.scaleY);
+            cairo_clip(pc);
+            cairo_set_matrix(pc, &c.matrix);
+            {
+                draw::Context pictureContext(pc);
+                pictureContext.saveGState();
+                pictureContext.translate(-since.x, -since.y);
+                paint(pictureContext);
+                pictureContext.restoreGState();
+            }
+            cairo_destroy(pc);
+        };
+        draw(c.movingPicture, [&](draw::Context& pc) {
+            movePass_ = MovePass::Moving;
+            drawModel(*m, area, pc, props);
+            movePass_ = MovePass::All;
+        });
+        draw(c.highlightPicture, [&](draw::Context& pc) { drawSelectionHighlights(area, pc, props); });
+    }
+    cairo_surface_flush(c.movingPicture);
+    cairo_surface_flush(c.highlightPicture);
+    graphicsDrawn_ = drawnBefore;
+    cairo_region_union(c.pictured, rest);
+    cairo_region_subtract(c.unpictured, rest);
+    cairo_region_subtract(c.toComplete, rest);
+    cairo_region_destroy(rest);
+}
+
 bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const cairo_region_t* needed, cairo_t* cr) {
     MoveCache& c = *moveCache_;
     ZDSelection* sel = selection();
@@ -725,6 +829,14 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
     if (!std::isfinite(dx) || !std::isfinite(dy) || std::fabs(dx) > 1e6 || std::fabs(dy) > 1e6) return false;
     auto nearest = [](double v) { return static_cast<int>(v > 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)); };
     const int ox = nearest(dx), oy = nearest(dy);
+    // What the slide lays from the pictures' pixels beyond the view that are
+    // not drawn yet is drawn into them now.
+    if (c.toComplete) {
+        cairo_region_t* wanted = cairo_region_copy(needed);
+        cairo_region_translate(wanted, -ox, -oy);
+        completeMovingPictures(wanted, d);
+        cairo_region_destroy(wanted);
+    }
     // Where moving graphics that lay beyond the pictures come into this pass,
     // they are drawn where the slide shows the others.
     cairo_region_t* beyond = cairo_region_copy(c.unpictured);

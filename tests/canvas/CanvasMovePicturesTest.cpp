@@ -205,6 +205,11 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
         // No still graphic between the moving ones (as after Select All):
         // their exact passes lay down the picture made of them, drawing none.
         bool nothingStillBetween = false;
+        // Nothing but the moving graphics on the canvas (no sheet, no band).
+        bool onlyMoving = false;
+        // The view only as tall as this, its window's pixels going on above
+        // it, its top edge cutting moving graphics that come into view.
+        double viewHeight = 0;
     };
     const Case cases[] = {
         {"released", {}},
@@ -212,6 +217,9 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
         {"released, zoomed in and scrolled, nothing still between", {}, false, false, 2, {150, 110}, true},
         {"the pointer rests, nothing still between",
          [this] { clock->advance(GraphicView::kMovingGraphicsSettleInterval + 0.01); }, false, false, 1, {0, 0}, true},
+        {"released, only the moving graphics", {}, false, false, 1, {0, 0}, true, true},
+        {"released, only the moving graphics, the window going on above the view", {}, false, false, 1, {0, 70}, true,
+         true, 318},
         {"released, zoomed out", {}, false, false, 0.5},
         {"released, zoomed in", {}, false, false, 1.25},
         // Moving graphics beyond the window's left and top edges come into view.
@@ -250,7 +258,7 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
         };
         auto sheet = ShapedGraphic::graphicWithShapeName("Rectangle", {40, 40, 460, 330});
         fill(sheet, 0.95, 0.9, 0.7, 1);
-        canvas->addGraphic(sheet, nullptr);
+        if (!c.onlyMoving) canvas->addGraphic(sheet, nullptr);
         std::vector<std::shared_ptr<Graphic>> moving;
         for (int r = 0; r < 6; ++r)
             for (int col = 0; col < 7; ++col) {
@@ -266,7 +274,8 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
             }
         auto band = ShapedGraphic::graphicWithShapeName("Rectangle", {50, 150, 420, 40});
         fill(band, 0.9, 0.2, 0.3, 0.4);
-        canvas->addGraphic(band, nullptr);
+        if (!c.onlyMoving) canvas->addGraphic(band, nullptr);
+        if (c.viewHeight > 0) scroll->setFrame({{0, 0}, {kDocumentCanvasArea.width, c.viewHeight}});
         // Every step moves (no guide snaps a step to nothing).
         canvas->portfolio()->setSmartGuidesEnabled(false, nullptr);
         sel->clearAndSelectGraphics(moving);
@@ -296,7 +305,7 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
         constexpr int kSteps = 5;
         int step = 0, phase = 0, slidSteps = 0, drawnSteps = 0, worstSlid = -1, afterSettle = -1;
         int firstStepDiffers = -1;
-        std::size_t drawnInFirstStep = 0, drawnInSettle = 0;
+        std::size_t drawnInFirstStep = 0, drawnInSettle = 0, drawnInSlidSteps = 0;
         std::size_t passes = gv->movePassesFromPictures(), slid = gv->movePassesSlid();
         bool settledExactly = false, slidAfter = false;
         // Whether every window pass since the last look slid (and one came).
@@ -312,6 +321,7 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
                 if (step > 1) {
                     if (allSlid()) ++slidSteps;
                     else ++drawnSteps;
+                    drawnInSlidSteps += gv->graphicsDrawnInLastPass();
                     worstSlid = std::max(worstSlid, slidDiffers());
                 } else {
                     allSlid();
@@ -378,6 +388,11 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
                 EXPECT_LE(drawnInSettle, 3u);
             }
         }
+        if (c.viewHeight > 0) {
+            // What comes into view past the view's edge was pictured in the
+            // window's pixels there, not drawn at the steps.
+            EXPECT_EQ(drawnInSlidSteps, 0u);
+        }
         if (c.settle) {
             EXPECT_TRUE(settledExactly);
             EXPECT_EQ(afterSettle, 0);
@@ -390,6 +405,7 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
         endTurn();
         display();
         EXPECT_EQ(planePixelsDifferingFromFreshDrawing(w, false, kTolerance), 0);
+        if (c.viewHeight > 0) scroll->setFrame({{0, 0}, kDocumentCanvasArea});
     }
     gv->setZoom(1);
     canvas->portfolio()->setSmartGuidesEnabled(true, nullptr);
