@@ -291,14 +291,39 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
     }
     // The list is front first: both passes run from its end.
     if (movePass_ == MovePass::All && listBounds.size() == list.size()) {
+        // The graphics whose own pictures stand for them whole: each is its
+        // picture laid down (with its highlight beneath when selected) and
+        // casts no shadow, so neither loop takes the steps a graphic drawn
+        // otherwise needs.
+        using Standing = graphicpictures::Pictures::Standing;
+        std::vector<Standing> standing;
+        if (picturesInPass_ && inDrawingPass_ && picturesInPass_->drawsInto(context)) {
+            standing.resize(list.size());
+            for (std::size_t i = list.size(); i-- > 0;)
+                if (draw::intersectsRect(listBounds[i], r) && !list[i]->group())
+                    standing[i] = picturesInPass_->standing(*list[i], properties);
+        }
+        auto stands = [&](std::size_t i) { return !standing.empty() && standing[i]; };
         // As drawShadows and drawGraphics do, with the bounds the walk measured.
         for (std::size_t i = list.size(); i-- > 0;)
-            if (draw::intersectsRect(listBounds[i], r)) drawShadowForGraphic(*list[i], 2, r, context, properties);
+            if (draw::intersectsRect(listBounds[i], r) && !stands(i)) drawShadowForGraphic(*list[i], 2, r, context, properties);
         const bool known = selectedInList.size() == list.size();
         for (std::size_t i = list.size(); i-- > 0;)
             if (draw::intersectsRect(listBounds[i], r)) {
                 if (known) knownSelection = {this, list[i].get(), selectedInList[i] != 0};
-                drawGraphicWithAdornments(*list[i], r, context, properties);
+                if (!stands(i)) {
+                    drawGraphicWithAdornments(*list[i], r, context, properties);
+                    continue;
+                }
+                // As drawSelectionHighlightIfNeeded draws the highlight beneath.
+                const Graphic& g = *list[i];
+                if (sel && shouldDrawSelectionHighlights() && (known ? selectedInList[i] != 0 : sel->graphicIsSelected(&g)) &&
+                    !picturesInPass_->drawHighlightOfStanding(standing[i], g, graphicpictures::Pictures::Highlight::Beneath,
+                                                              picturesInPass_->beneathHighlightWidth(),
+                                                              properties.selectionColor, context))
+                    DravelView::drawSelectionHighlightIfNeeded(g, context, properties);
+                picturesInPass_->layStanding(standing[i]);
+                drawGraphicAdornmentsAbove(g, context, properties);
             }
         knownSelection = {};
     } else {
@@ -327,6 +352,11 @@ void GraphicView::drawGraphicWithAdornments(const Graphic& graphic, const draw::
             picturesInPass_ != nullptr, properties,
             [&] { DravelView::drawGraphicWithAdornments(graphic, rect, context, properties); }))
         DravelView::drawGraphicWithAdornments(graphic, rect, context, properties);
+    drawGraphicAdornmentsAbove(graphic, context, properties);
+}
+
+void GraphicView::drawGraphicAdornmentsAbove(const Graphic& graphic, draw::Context& context,
+                                             const ZDDrawingViewProperties& properties) {
     ++graphicsDrawn_;
     if (properties.showsMagnets)
         canvasinteraction::drawMagnets(context, graphic, properties, directEditing_->lineTarget(),
