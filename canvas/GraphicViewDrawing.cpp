@@ -617,11 +617,13 @@ void GraphicView::drawSelectionHighlights(const draw::Rect& dirty, draw::Context
         const std::vector<draw::Rect>* const extents = inDrawingPass_ ? &selectedInvalidationBounds() : nullptr;
         const bool kept = extents && extents->size() == selected.size();
         const draw::Rect near = draw::insetRect(dirty, -20 / pixelsPerPoint(), -20 / pixelsPerPoint());
+        // Asked once: a highlight stroked here leaves the context as it was.
+        const bool laidHere = picturesInPass_ && picturesInPass_->drawsInto(context);
         for (std::size_t i = 0; i < selected.size(); ++i)
             if (const auto& g = selected[i]; pointEditor && isBezierShapedGraphic(*g)) continue;  // only its point handles show
             else if (draw::intersectsRect(kept ? (*extents)[i] : g->invalidationBounds(), near)) {
-                if (picturesInPass_ && picturesInPass_->drawHighlight(*g, graphicpictures::Pictures::Highlight::OnTop, 1 / ppp,
-                                                                      props.selectionColor, context))
+                if (laidHere && picturesInPass_->drawHighlight(*g, graphicpictures::Pictures::Highlight::OnTop, 1 / ppp,
+                                                               props.selectionColor, context, true))
                     continue;
                 draw::BezierPath h = g->selectionHighlightPath();
                 h.setLineWidth(1 / ppp);

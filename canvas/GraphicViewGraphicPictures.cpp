@@ -555,14 +555,26 @@ Pictures::Slot* Pictures::slotInOrder(const Graphic& graphic, int order) {
             if (at < o.last.size() && o.last[at].slot == slot) o.at = at + 1;
         }
     }
-    // The slots a few look-ups ahead, and the pixels of those nearer, are
-    // asked for from memory now.
-    if (o.at + 8 < o.last.size()) __builtin_prefetch(o.last[o.at + 8].slot);
+    // The pictures a few look-ups ahead, and the pixels of those nearer,
+    // are asked for from memory now (in drawing order a graphic and its
+    // highlight beneath, else its highlight on top).
+    const int firstKind = order == kDrawingOrder ? 0 : 2, lastKind = order == kDrawingOrder ? 1 : 2;
+    if (o.at + 8 < o.last.size()) {
+        const Slot* ahead = o.last[o.at + 8].slot;
+        __builtin_prefetch(ahead);
+        for (int k = firstKind; k <= lastKind; ++k) {
+            __builtin_prefetch(&ahead->kinds[k]);
+            __builtin_prefetch(&ahead->kinds[k].runs);
+        }
+    }
     if (o.at + 4 < o.last.size()) {
         const Slot* ahead = o.last[o.at + 4].slot;
         if (ahead->key == o.last[o.at + 4].graphic)
-            for (const Picture& p : ahead->kinds)
-                if (!p.runs.empty()) __builtin_prefetch(p.runs.data());
+            for (int k = firstKind; k <= lastKind; ++k)
+                if (const Picture& p = ahead->kinds[k]; !p.runs.empty()) {
+                    __builtin_prefetch(p.runs.data());
+                    __builtin_prefetch(p.runs.data() + 16);
+                }
     }
     if (!slot || !(slot = checkedSlot(slot, graphic))) return nullptr;
     slot->orderAt[order] = static_cast<std::uint32_t>(o.now.size());
@@ -1079,8 +1091,8 @@ bool Pictures::layCut(Picture& cut, const Graphic& graphic, double strokeWidth, 
 }
 
 bool Pictures::drawHighlight(const Graphic& graphic, Highlight which, double width, const draw::Color& color,
-                             draw::Context& context) {
-    if (!drawsHere(context.cairo()) || !(width > 0)) return false;
+                             draw::Context& context, bool laidHere) {
+    if ((!laidHere && !drawsHere(context.cairo())) || !(width > 0)) return false;
     // Only for a graphic with a picture (or a refusal) of its own, or one lent.
     Slot* slot = which == Highlight::OnTop ? slotInOrder(graphic, kHighlightsOnTop) : slotOf(graphic, false);
     if (!slot && loans_.count(&graphic)) slot = slotOf(graphic, true);

@@ -109,8 +109,10 @@ public:
     // stroked width wide in colour), from its picture likewise: the one
     // beneath the graphic or the one on top of everything.
     enum class Highlight { Beneath = 1, OnTop = 2 };
+    // laidHere: drawsInto(context) was asked already, and the context is
+    // as it was then.
     bool drawHighlight(const Graphic& graphic, Highlight which, double width, const draw::Color& color,
-                       draw::Context& context);
+                       draw::Context& context, bool laidHere = false);
 
     // A graphic whose own picture stands for it as it is and lies wholly
     // within the view's visible area: all the pass draws of it is that
