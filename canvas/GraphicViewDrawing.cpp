@@ -495,7 +495,7 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
         picture->beginPass(*target, visibleRect(), highlights);
         // The graphics meeting the view are gathered only for a slide left to try.
         if (picture->slidePending() && canSlide()) {
-            if (picture->canSlide(nudgepicture::graphicsMeeting(*m, visibleRect()), highlights)) {
+            if (picture->canSlide(*m, visibleRect(), highlights)) {
                 // Inside the sheet only its colour lies beneath the graphics.
                 rest = picture->slide(*target, m->canvasSizingMode() == 2 ? visibleRect() : shownSheetRect(),
                                       stillMarks ? *stillMarks : std::vector<draw::Rect>{});
