@@ -738,6 +738,8 @@ public:
     void drawGraphicWithAdornments(const Graphic& graphic, const draw::Rect& rect, draw::Context& context,
                                    const ZDDrawingViewProperties& properties) override;
     void drawGraphicItself(const Graphic& graphic, draw::Context& context, const ZDDrawingViewProperties& properties) override;
+    // What a pass draws over a graphic after it (magnets, an open group's outline).
+    void drawGraphicAdornmentsAbove(const Graphic& graphic, draw::Context& context, const ZDDrawingViewProperties& properties);
     void drawSelectionHighlightIfNeeded(const Graphic& graphic, draw::Context& context,
                                         const ZDDrawingViewProperties& properties) override;
     // ---- drawing while graphics follow the pointer (GraphicViewMoveCache.cpp)

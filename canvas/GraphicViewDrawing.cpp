@@ -291,14 +291,39 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
     }
     // The list is front first: both passes run from its end.
     if (movePass_ == MovePass::All && listBounds.size() == list.size()) {
+        // The graphics whose own pictures stand for them whole: each is its
+        // picture laid down (with its highlight beneath when selected) and
+        // casts no shadow, so neither loop takes the steps a graphic drawn
+        // otherwise needs.
+        using Standing = graphicpictures::Pictures::Standing;
+        std::vector<Standing> standing;
+        if (picturesInPass_ && inDrawingPass_ && picturesInPass_->drawsInto(context)) {
+            standing.resize(list.size());
+            for (std::size_t i = list.size(); i-- > 0;)
+                if (draw::intersectsRect(listBounds[i], r) && !list[i]->group())
+                    standing[i] = picturesInPass_->standing(*list[i], properties);
+        }
+        auto stands = [&](std::size_t i) { return !standing.empty() && standing[i]; };
         // As drawShadows and drawGraphics do, with the bounds the walk measured.
         for (std::size_t i = list.size(); i-- > 0;)
-            if (draw::intersectsRect(listBounds[i], r)) drawShadowForGraphic(*list[i], 2, r, context, properties);
+            if (draw::intersectsRect(listBounds[i], r) && !stands(i)) drawShadowForGraphic(*list[i], 2, r, context, properties);
         const bool known = selectedInList.size() == list.size();
         for (std::size_t i = list.size(); i-- > 0;)
             if (draw::intersectsRect(listBounds[i], r)) {
                 if (known) knownSelection = {this, list[i].get(), selectedInList[i] != 0};
-                drawGraphicWithAdornments(*list[i], r, context, properties);
+                if (!stands(i)) {
+                    drawGraphicWithAdornments(*list[i], r, context, properties);
+                    continue;
+                }
+                // As drawSelectionHighlightIfNeeded draws the highlight beneath.
+                const Graphic& g = *list[i];
+                if (sel && shouldDrawSelectionHighlights() && (known ? selectedInList[i] != 0 : sel->graphicIsSelected(&g)) &&
+                    !picturesInPass_->drawHighlightOfStanding(standing[i], g, graphicpictures::Pictures::Highlight::Beneath,
+                                                              picturesInPass_->beneathHighlightWidth(),
+                                                              properties.selectionColor, context))
+                    DravelView::drawSelectionHighlightIfNeeded(g, context, properties);
+                picturesInPass_->layStanding(standing[i]);
+                drawGraphicAdornmentsAbove(g, context, properties);
             }
         knownSelection = {};
     } else {
@@ -327,6 +352,11 @@ void GraphicView::drawGraphicWithAdornments(const Graphic& graphic, const draw::
             picturesInPass_ != nullptr, properties,
             [&] { DravelView::drawGraphicWithAdornments(graphic, rect, context, properties); }))
         DravelView::drawGraphicWithAdornments(graphic, rect, context, properties);
+    drawGraphicAdornmentsAbove(graphic, context, properties);
+}
+
+void GraphicView::drawGraphicAdornmentsAbove(const Graphic& graphic, draw::Context& context,
+                                             const ZDDrawingViewProperties& properties) {
     ++graphicsDrawn_;
     if (properties.showsMagnets)
         canvasinteraction::drawMagnets(context, graphic, properties, directEditing_->lineTarget(),
@@ -465,7 +495,7 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
         picture->beginPass(*target, visibleRect(), highlights);
         // The graphics meeting the view are gathered only for a slide left to try.
         if (picture->slidePending() && canSlide()) {
-            if (picture->canSlide(nudgepicture::graphicsMeeting(*m, visibleRect()), highlights)) {
+            if (picture->canSlide(*m, visibleRect(), highlights)) {
                 // Inside the sheet only its colour lies beneath the graphics.
                 rest = picture->slide(*target, m->canvasSizingMode() == 2 ? visibleRect() : shownSheetRect(),
                                       stillMarks ? *stillMarks : std::vector<draw::Rect>{});
@@ -587,11 +617,13 @@ void GraphicView::drawSelectionHighlights(const draw::Rect& dirty, draw::Context
         const std::vector<draw::Rect>* const extents = inDrawingPass_ ? &selectedInvalidationBounds() : nullptr;
         const bool kept = extents && extents->size() == selected.size();
         const draw::Rect near = draw::insetRect(dirty, -20 / pixelsPerPoint(), -20 / pixelsPerPoint());
+        // Asked once: a highlight stroked here leaves the context as it was.
+        const bool laidHere = picturesInPass_ && picturesInPass_->drawsInto(context);
         for (std::size_t i = 0; i < selected.size(); ++i)
             if (const auto& g = selected[i]; pointEditor && isBezierShapedGraphic(*g)) continue;  // only its point handles show
             else if (draw::intersectsRect(kept ? (*extents)[i] : g->invalidationBounds(), near)) {
-                if (picturesInPass_ && picturesInPass_->drawHighlight(*g, graphicpictures::Pictures::Highlight::OnTop, 1 / ppp,
-                                                                      props.selectionColor, context))
+                if (laidHere && picturesInPass_->drawHighlight(*g, graphicpictures::Pictures::Highlight::OnTop, 1 / ppp,
+                                                               props.selectionColor, context, true))
                     continue;
                 draw::BezierPath h = g->selectionHighlightPath();
                 h.setLineWidth(1 / ppp);

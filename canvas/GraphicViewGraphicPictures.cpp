@@ -42,12 +42,14 @@ namespace graphicpictures {
 namespace {
 
 bool keepsPictures = true;
+bool findsStanding = true;
 std::size_t madeSoFar = 0;
 std::size_t usedSoFar = 0;
 std::size_t surroundsMadeSoFar = 0;
 std::size_t surroundsUsedSoFar = 0;
 std::size_t cutsMadeSoFar = 0;
 std::size_t lentSoFar = 0;
+std::size_t standingSoFar = 0;
 
 // A picture larger than this many device pixels is not kept: the graphic
 // is drawn each time (a picture that large saves little against its copy).
@@ -212,6 +214,10 @@ void Pictures::drop(GraphicView& view) { view.graphicPictures_.reset(); }
 
 void Pictures::setEnabled(bool on) { keepsPictures = on; }
 
+void Pictures::setFindsStanding(bool on) { findsStanding = on; }
+
+std::size_t Pictures::standingLaid() { return standingSoFar; }
+
 bool Pictures::enabled() { return keepsPictures; }
 
 std::size_t Pictures::picturesMade() { return madeSoFar; }
@@ -257,6 +263,7 @@ void Pictures::forgetAll() {
     made_ = false;
     releaseSurround();
     loans_.clear();
+    for (Order& o : orders_) o = Order{};
 }
 
 namespace {
@@ -302,6 +309,7 @@ Pictures::Slot* Pictures::insert(const Graphic* graphic) {
     while (index_[i].graphic) i = (i + 1) & mask;
     index_[i] = {graphic, slot};
     ++indexed_;
+    slot->key = graphic;
     return slot;
 }
 
@@ -315,6 +323,7 @@ void Pictures::erase(const Graphic* graphic) {
     for (Picture& p : slot->kinds) release(p);
     releaseCuts(*slot);
     slot->graphic.reset();
+    slot->key = nullptr;
     free_.push_back(slot);
     // The entries after it that it displaced move back.
     for (std::size_t j = (i + 1) & mask; index_[j].graphic; j = (j + 1) & mask) {
@@ -337,6 +346,12 @@ bool Pictures::beginPass(draw::Context& context, const kit::Window* window, cons
     inPass_ = false;
     lastKey_ = nullptr;
     lastSlot_ = nullptr;
+    // The order of the last pass that asked for slots in it is the one read.
+    for (Order& o : orders_) {
+        if (!o.now.empty()) o.last.swap(o.now);
+        o.now.clear();
+        o.at = 0;
+    }
     const std::optional<canvasdraw::WindowPass> pass = canvasdraw::windowPassOf(context.cairo(), window);
     if (!pass || pass->format != CAIRO_FORMAT_ARGB32) return false;
     cairo_surface_t* surface = pass->surface;
@@ -494,15 +509,8 @@ bool Pictures::drawsHere(cairo_t* cr) const {
     return x0 == clipX0_ && y0 == clipY0_ && x1 == clipX1_ && y1 == clipY1_;
 }
 
-Pictures::Slot* Pictures::slotOf(const Graphic& graphic, bool make) {
-    if (&graphic == lastKey_) return lastSlot_;
-    Slot* slot = find(&graphic);
-    if (!slot) {
-        // Only graphics the canvas holds by reference are kept (the key is their address).
-        if (!make || graphic.weak_from_this().expired()) return nullptr;
-        slot = insert(&graphic);
-        slot->graphic = graphic.weak_from_this();
-    } else if (slot->graphic.expired()) {
+Pictures::Slot* Pictures::checkedSlot(Slot* slot, const Graphic& graphic) {
+    if (slot->graphic.expired()) {
         // Another graphic at the address of one gone.
         for (Picture& p : slot->kinds) release(p);
         releaseCuts(*slot);
@@ -512,9 +520,97 @@ Pictures::Slot* Pictures::slotOf(const Graphic& graphic, bool make) {
             return nullptr;
         }
     }
+    return slot;
+}
+
+Pictures::Slot* Pictures::slotOf(const Graphic& graphic, bool make) {
+    if (&graphic == lastKey_) return lastSlot_;
+    Slot* slot = find(&graphic);
+    if (!slot) {
+        // Only graphics the canvas holds by reference are kept (the key is their address).
+        if (!make || graphic.weak_from_this().expired()) return nullptr;
+        slot = insert(&graphic);
+        slot->graphic = graphic.weak_from_this();
+    } else if (!(slot = checkedSlot(slot, graphic))) {
+        return nullptr;
+    }
     lastKey_ = &graphic;
     lastSlot_ = slot;
     return slot;
+}
+
+Pictures::Slot* Pictures::slotInOrder(const Graphic& graphic, int order) {
+    Order& o = orders_[order];
+    Slot* slot = nullptr;
+    if (o.at < o.last.size() && o.last[o.at].graphic == &graphic && o.last[o.at].slot->key == &graphic) {
+        slot = o.last[o.at].slot;
+        ++o.at;
+    } else if (&graphic == lastKey_) {
+        slot = lastSlot_;
+    } else {
+        slot = find(&graphic);
+        // Read on from where it came the pass before.
+        if (slot) {
+            const std::size_t at = slot->orderAt[order];
+            if (at < o.last.size() && o.last[at].slot == slot) o.at = at + 1;
+        }
+    }
+    // The pictures a few look-ups ahead, and the pixels of those nearer,
+    // are asked for from memory now (in drawing order a graphic and its
+    // highlight beneath, else its highlight on top).
+    const int firstKind = order == kDrawingOrder ? 0 : 2, lastKind = order == kDrawingOrder ? 1 : 2;
+    if (o.at + 8 < o.last.size()) {
+        const Slot* ahead = o.last[o.at + 8].slot;
+        __builtin_prefetch(ahead);
+        for (int k = firstKind; k <= lastKind; ++k) {
+            __builtin_prefetch(&ahead->kinds[k]);
+            __builtin_prefetch(&ahead->kinds[k].runs);
+        }
+    }
+    if (o.at + 4 < o.last.size()) {
+        const Slot* ahead = o.last[o.at + 4].slot;
+        if (ahead->key == o.last[o.at + 4].graphic)
+            for (int k = firstKind; k <= lastKind; ++k)
+                if (const Picture& p = ahead->kinds[k]; !p.runs.empty()) {
+                    __builtin_prefetch(p.runs.data());
+                    __builtin_prefetch(p.runs.data() + 16);
+                }
+    }
+    if (!slot || !(slot = checkedSlot(slot, graphic))) return nullptr;
+    slot->orderAt[order] = static_cast<std::uint32_t>(o.now.size());
+    o.now.push_back({&graphic, slot});
+    lastKey_ = &graphic;
+    lastSlot_ = slot;
+    return slot;
+}
+
+bool Pictures::drawsInto(draw::Context& context) const { return drawsHere(context.cairo()); }
+
+Pictures::Standing Pictures::standing(const Graphic& graphic, const ZDDrawingViewProperties& properties) {
+    if (!findsStanding || !inPass_ || !keepsPictures || !drawsAsKept(graphic, properties)) return {};
+    Slot* slot = slotInOrder(graphic, kDrawingOrder);
+    if (!slot) return {};
+    const Picture& p = slot->kinds[0];
+    if (!p.present || p.refused || p.count != graphic.drawingChangeCount()) return {};
+    if (!p.empty && !shows(p.x + wholeX_, p.y + wholeY_, p.width, p.height)) return {};
+    return {slot};
+}
+
+void Pictures::layStanding(Standing standing) {
+    Slot* slot = static_cast<Slot*>(standing.slot);
+    lastKey_ = slot->key;
+    lastSlot_ = slot;
+    ++standingSoFar;
+    lay(slot->kinds[0]);
+}
+
+bool Pictures::drawHighlightOfStanding(Standing standing, const Graphic& graphic, Highlight which, double width,
+                                       const draw::Color& color, draw::Context& context) {
+    if (!(width > 0)) return false;
+    Slot* slot = static_cast<Slot*>(standing.slot);
+    lastKey_ = slot->key;
+    lastSlot_ = slot;
+    return drawHighlightIn(slot, graphic, which, width, color, context);
 }
 
 Pictures::Picture* Pictures::current(Slot& slot, int kind, const Graphic& graphic, double strokeWidth,
@@ -995,12 +1091,17 @@ bool Pictures::layCut(Picture& cut, const Graphic& graphic, double strokeWidth, 
 }
 
 bool Pictures::drawHighlight(const Graphic& graphic, Highlight which, double width, const draw::Color& color,
-                             draw::Context& context) {
-    if (!drawsHere(context.cairo()) || !(width > 0)) return false;
+                             draw::Context& context, bool laidHere) {
+    if ((!laidHere && !drawsHere(context.cairo())) || !(width > 0)) return false;
     // Only for a graphic with a picture (or a refusal) of its own, or one lent.
-    Slot* slot = slotOf(graphic, false);
+    Slot* slot = which == Highlight::OnTop ? slotInOrder(graphic, kHighlightsOnTop) : slotOf(graphic, false);
     if (!slot && loans_.count(&graphic)) slot = slotOf(graphic, true);
     if (!slot) return false;
+    return drawHighlightIn(slot, graphic, which, width, color, context);
+}
+
+bool Pictures::drawHighlightIn(Slot* slot, const Graphic& graphic, Highlight which, double width, const draw::Color& color,
+                               draw::Context& context) {
     const int kind = static_cast<int>(which);
     Picture* picture = current(*slot, kind, graphic, width, color);
     // What the stroke covers, measured by cairo with the pass's transform.

@@ -109,8 +109,36 @@ public:
     // stroked width wide in colour), from its picture likewise: the one
     // beneath the graphic or the one on top of everything.
     enum class Highlight { Beneath = 1, OnTop = 2 };
+    // laidHere: drawsInto(context) was asked already, and the context is
+    // as it was then.
     bool drawHighlight(const Graphic& graphic, Highlight which, double width, const draw::Color& color,
-                       draw::Context& context);
+                       draw::Context& context, bool laidHere = false);
+
+    // A graphic whose own picture stands for it as it is and lies wholly
+    // within the view's visible area: all the pass draws of it is that
+    // picture (a graphic kept as a picture casts no shadow), laid by
+    // layStanding, with the highlight beneath it first when selected.
+    // Found once a pass, in the order asked the pass before (the graphics
+    // of a layer's pass come in the same order pass after pass).
+    struct Standing {
+        void* slot = nullptr;
+        explicit operator bool() const { return slot != nullptr; }
+    };
+    // Whether the pass's context, as it stands, is one the pictures are laid
+    // into (its target, transform and clip): asked once before graphics are
+    // found standing, which then are laid into it.
+    bool drawsInto(draw::Context& context) const;
+    Standing standing(const Graphic& graphic, const ZDDrawingViewProperties& properties);
+    // Off, no graphic is found standing and every graphic takes the steps
+    // it took before (to compare).
+    static void setFindsStanding(bool on);
+    // Graphics laid as standing by every view so far (for tests).
+    static std::size_t standingLaid();
+    // Lays the standing graphic's picture down.
+    void layStanding(Standing standing);
+    // The highlight of a standing graphic, as drawHighlight draws it.
+    bool drawHighlightOfStanding(Standing standing, const Graphic& graphic, Highlight which, double width,
+                                 const draw::Color& color, draw::Context& context);
     // The surround and the sheet within rect (view coordinates) from the
     // kept picture of them, made now by paint (which draws them within the
     // rectangle it is given) when none stands for this sheet and these
@@ -184,6 +212,9 @@ private:
     // edge cuts.
     struct Slot {
         std::weak_ptr<const Graphic> graphic;
+        const Graphic* key = nullptr;  // the address it is kept for (none while free)
+        // Where it came in each order of look-ups the pass before (see Order).
+        std::uint32_t orderAt[2] = {0, 0};
         Picture kinds[3];
         std::unique_ptr<Picture[]> cuts;  // three, made for the first cut
     };
@@ -250,6 +281,21 @@ private:
     std::size_t indexed_ = 0;
     std::deque<Slot> store_;
     std::vector<Slot*> free_;
+    // The slots in the order a pass asked for them, kept for the next pass:
+    // asked in the same order, each is read from the list (the slots ahead
+    // fetched from memory while the pass lays those before) rather than
+    // looked up. A graphic out of order is looked up, and the list read on
+    // from where it came the pass before.
+    struct Order {
+        std::vector<Index> last, now;
+        std::size_t at = 0;
+    };
+    enum { kDrawingOrder = 0, kHighlightsOnTop = 1 };
+    Order orders_[2];
+    Slot* slotInOrder(const Graphic& graphic, int order);
+    Slot* checkedSlot(Slot* slot, const Graphic& graphic);
+    bool drawHighlightIn(Slot* slot, const Graphic& graphic, Highlight which, double width, const draw::Color& color,
+                         draw::Context& context);
     // The slot asked for last (a graphic's highlight is drawn just before it).
     const Graphic* lastKey_ = nullptr;
     Slot* lastSlot_ = nullptr;

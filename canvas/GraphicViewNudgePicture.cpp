@@ -257,7 +257,7 @@ void Picture::noteDrawn(const std::shared_ptr<Graphic>& graphic, bool selected) 
     drawn_[graphic.get()] = Drawn{graphic, graphic->drawingChangeCount(), selected};
 }
 
-bool Picture::canSlide(const std::vector<Graphic*>& meetingVisible, const HighlightState& highlights) {
+bool Picture::canSlide(ZDModel& model, const draw::Rect& visible, const HighlightState& highlights) {
     if (!pending_ || !pixels_ || cairo_region_is_empty(valid_) || !(highlights == highlights_)) return false;
     if (matrix_.xy != 0 || matrix_.yx != 0) return false;
     // One device pixel a unit: a zoomed canvas places its texts and snapped
@@ -287,8 +287,13 @@ bool Picture::canSlide(const std::vector<Graphic*>& meetingVisible, const Highli
     }
     // A moved graphic the picture does not hold showed nowhere: moved by
     // the slide's offset it reaches only what comes into view, drawn anew.
-    for (const Graphic* g : meetingVisible)
-        if (!std::binary_search(moving_.begin(), moving_.end(), g)) return false;
+    // Only a graphic the nudge did not move is measured against the view.
+    std::vector<ZDSpatialIndex::Candidate> found;
+    model.spatialIndex().graphicsMeetingRect(visible, found);
+    for (const auto& c : found)
+        if (!std::binary_search(moving_.begin(), moving_.end(), c.graphic) &&
+            draw::intersectsRect(c.graphic->drawingBounds(), visible))
+            return false;
     return true;
 }
 

@@ -121,9 +121,10 @@ public:
     void beginPass(const Target& t, const draw::Rect& visibleInView, const HighlightState& highlights);
     // Each top-level graphic the pass draws.
     void noteDrawn(const std::shared_ptr<Graphic>& graphic, bool selected);
-    // Whether the pending slide applies: the graphics meeting the visible
-    // area are those the nudge moved, as it left them. Sets the device offset.
-    bool canSlide(const std::vector<Graphic*>& meetingVisible, const HighlightState& highlights);
+    // Whether the pending slide applies: the graphics of model meeting the
+    // visible area (view coordinates) are those the nudge moved, as it left
+    // them. Sets the device offset.
+    bool canSlide(ZDModel& model, const draw::Rect& visible, const HighlightState& highlights);
     // Whether a nudge left a slide for the next pass to try.
     bool slidePending() const { return pending_; }
     // Paints the slid picture where it holds pixels of this pass, from and

@@ -45,6 +45,7 @@ class GraphicPictures : public WindowAreaCanvasHostTest {
 protected:
     void TearDown() override {
         Pictures::setEnabled(true);
+        Pictures::setFindsStanding(true);
         WindowAreaCanvasHostTest::TearDown();
     }
     // Overlapping shapes with texts that reach past them, tinted and
@@ -180,6 +181,92 @@ TEST_F(GraphicPictures, EverySelectionChangeShowsWhatAFullRedrawShows) {
             EXPECT_GT(p.used, 0u);
         }
         EXPECT_TRUE(sel->isEmpty());
+    }
+    gv->setZoom(1);
+}
+
+TEST_F(GraphicPictures, GraphicsLaidAsTheirPictureAloneGiveTheWindowEveryStepGives) {
+    // A graphic whose picture stands for it whole is laid without the steps
+    // a graphic drawn otherwise takes (its shadows, its cut at the view's
+    // edge), its slot read in the order of the pass before: the window after
+    // every step is, bit for bit, what those steps give. Steps change the
+    // order the slots are asked in (a graphic brought to the front, one
+    // taken away, one added) and the passes (a few places, a nudge).
+    struct Case {
+        const char* what;
+        double zoom = 1;
+        draw::Point scroll{0, 0};
+        bool shadows = false;
+        int grid = 0;  // 0 none, 2 in front
+    };
+    const Case cases[] = {
+        {"texts, lines and a group"},
+        {"shadows", 1, {0, 0}, true},
+        {"the view's edges cut graphics, 150 %, scrolled", 1.5, {90.3, 75.6}, true},
+        {"zoomed out, the grid in front", 0.5, {0, 0}, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<std::uint32_t>> windows[2];
+        std::size_t standing[2] = {0, 0};
+        for (int on = 0; on < 2; ++on) {
+            Pictures::setFindsStanding(on != 0);
+            // Both runs from no pictures (a view's first pass draws as before).
+            Pictures::drop(*gv);
+            canvas->removeGraphics(canvas->allGraphics(), nullptr);
+            shapes.clear();
+            GridInfo grid = canvas->gridInfo();
+            grid.showsGrid = c.grid != 0;
+            grid.gridAbove = c.grid == 2;
+            canvas->setGridInfo(grid, nullptr);
+            gv->setZoom(c.zoom);
+            makeScene(c.shadows);
+            gv->scrollPoint(c.scroll);
+            endTurn();
+            gv->setNeedsDisplay(true);
+            display();
+            const std::size_t before = Pictures::standingLaid();
+            const std::function<void()> steps[] = {
+                [this] { selectAll(); },
+                [this] { escape(); },
+                [this] { selectAll(); },
+                [this] { shapes[12]->layer()->moveGraphic(*shapes[12], 0, nullptr); },
+                [this] { escape(); },
+                [this] { canvas->removeGraphics({shapes[20].get()}, nullptr); },
+                [this] {
+                    canvas->addGraphic(ShapedGraphic::graphicWithShapeName("Circle", {90, 70, 80, 60}), nullptr);
+                    selectAll();
+                },
+                [this] { escape(); },
+                [this] { click(shapes[9]->frame().center()); },
+                [this] { click(shapes[18]->frame().center(), kit::EventModifierFlags::Shift); },
+                [this] {
+                    gv->setNeedsDisplayInRect({95, 85, 90, 70});
+                    gv->setNeedsDisplayInRect({230, 160, 70, 50});
+                },
+                [this] { selectAll(); },
+                [this] { key(kit::FunctionKey::RightArrow); },
+                [this] { gv->setNeedsDisplay(true); },
+                [this] { escape(); },
+            };
+            for (const auto& step : steps) {
+                step();
+                endTurn();
+                display();
+                windows[on].push_back(kit::testing::backingStorePixels(*window()));
+            }
+            standing[on] = Pictures::standingLaid() - before;
+        }
+        EXPECT_EQ(standing[0], 0u);
+        EXPECT_GT(standing[1], 100u);
+        ASSERT_EQ(windows[0].size(), windows[1].size());
+        for (std::size_t k = 0; k < windows[0].size(); ++k) {
+            SCOPED_TRACE(k);
+            ASSERT_EQ(windows[0][k].size(), windows[1][k].size());
+            std::size_t differing = 0;
+            for (std::size_t i = 0; i < windows[0][k].size(); ++i) differing += windows[0][k][i] != windows[1][k][i];
+            EXPECT_EQ(differing, 0u);
+        }
     }
     gv->setZoom(1);
 }
