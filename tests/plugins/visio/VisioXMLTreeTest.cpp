@@ -95,6 +95,8 @@ const std::vector<std::string> documents = {
     "<Shape ID='2' Type='Group'><Shapes><Shape ID='3'><Misc><Comment>x<b>y</b>z</Comment></Misc></Shape></Shapes></Shape>"
     "</Shapes></Page>",
     "<Text>before<!-- a comment parts the runs -->after<?pi x?>end</Text>",
+    // Names alike in length, first and last letter, told apart by the letters between.
+    "<XForm><PosX>2</PosX><PinX>1</PinX><PinY/><PibX/><PiaX>3</PiaX><PX/><P/><Pin/><PinX>4</PinX><PX>5</PX></XForm>",
 };
 
 TEST(VisioXMLTree, ReadsAsTheParsersTreeReadsWhenUsedAgain) {

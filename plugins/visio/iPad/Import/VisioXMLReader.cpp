@@ -1,5 +1,6 @@
 #include "VisioXMLReader.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,12 @@ private:
         for (std::size_t i = 0; i < count; ++i) {
             const xmlChar** a = attributes + 5 * i;
             attributes_[i].first.assign(viewOf(a[0]));
-            attributeValue(reinterpret_cast<const char*>(a[3]), reinterpret_cast<const char*>(a[4]),
-                           attributes_[i].second);
+            const char* value = reinterpret_cast<const char*>(a[3]);
+            const char* valueEnd = reinterpret_cast<const char*>(a[4]);
+            // A value without a reference is taken as it stands, as attributeValue takes it.
+            const std::size_t length = static_cast<std::size_t>(valueEnd - value);
+            if (length == 0 || !std::memchr(value, '&', length)) attributes_[i].second.assign(value, length);
+            else attributeValue(value, valueEnd, attributes_[i].second);
         }
         const ZFXMLElementBehavior behavior = target_.behaviorForElement(name);
         if (behavior == ZFXMLElementBehavior::Skip) {

@@ -27,7 +27,7 @@ std::string VisioXMLElement::attribute(std::string_view name, std::string_view f
 const VisioXMLElement* VisioXMLElement::firstChildNamed(std::string_view name) const {
     const std::uint64_t key = visioNameKey(name);
     for (const VisioXMLNode* n = first_; n; n = n->next)
-        if (n->nameKey == key && n->element && n->element->name_ == name) return n->element;
+        if (n->nameKey == key && n->element && visioSameNameOfKey(n->element->name_, name)) return n->element;
     return nullptr;
 }
 

@@ -28,6 +28,15 @@ inline std::uint64_t visioNameKey(std::string_view name) {
            static_cast<unsigned char>(name.back());
 }
 
+// Whether two names whose words agree are one name: their lengths, first and
+// last bytes agree already, so only the bytes between are compared (names are
+// short: a loop in place costs less than a call to memcmp).
+inline bool visioSameNameOfKey(std::string_view a, std::string_view b) {
+    for (std::size_t i = 1; i + 1 < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // One child of an element: an element or a run of text. An element's node
 // holds its name's word too, so a walk for a name reads the nodes only.
 struct VisioXMLNode {
@@ -134,7 +143,7 @@ private:
 
 inline void VisioXMLElements::iterator::skip() {
     while (node_ && (!node_->element || (range_->named_ && (node_->nameKey != range_->key_ ||
-                                                             node_->element->name() != range_->name_))))
+                                                             !visioSameNameOfKey(node_->element->name(), range_->name_)))))
         node_ = node_->next;
 }
 
