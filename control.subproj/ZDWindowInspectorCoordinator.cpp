@@ -129,7 +129,7 @@ void ZDWindowInspectorCoordinator::followDisplay() {
         [this, alive](fnd::Timer&) {
             if (!alive.lock()) return;
             followingTimer_.reset();
-            performUpdateInspectorSidebar();
+            performUpdateInspectorSidebar(true);
             enqueuedInspectorUpdate_ = false;
         },
         fnd::CommonModes);
@@ -172,7 +172,7 @@ bool ZDWindowInspectorCoordinator::updateTouchBarStripForSelection() {
     return true;
 }
 
-void ZDWindowInspectorCoordinator::performUpdateInspectorSidebar() {
+void ZDWindowInspectorCoordinator::performUpdateInspectorSidebar(bool inStages) {
     coalescedInspectorUpdateEvent_.reset();
     const int changeCodes = pendingInspectorChanges_ ? pendingInspectorChanges_ : ~0;
     pendingInspectorChanges_ = 0;
@@ -196,7 +196,11 @@ void ZDWindowInspectorCoordinator::performUpdateInspectorSidebar() {
         auto* ivc = w_.inspectorViewController();
         if (ZDTabbedInspector* tabbed = ivc ? ivc->loadedTabbedInspector() : nullptr) {
             if (tabbed->isShowingStencilBrowser()) ivc->openStencilBrowser();
-            else if (!tabbed->inspectSet(shared)) tabbed->setNeedsUpdate(changeCodes);  // the same objects: their values may have changed
+            else if (inStages) {
+                if (!tabbed->inspectSetInStages(shared)) tabbed->setNeedsUpdateInStages(changeCodes);
+            } else if (!tabbed->inspectSet(shared)) {
+                tabbed->setNeedsUpdate(changeCodes);  // the same objects: their values may have changed
+            }
             ivc->refresh();
         }
     }
