@@ -5,7 +5,9 @@
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
+#include "DravelShapes/ZDModel.h"
 #include "ZorvUI/ZUIColorWellPopUpButton.h"
+#include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
 #include "inspectors.subproj/framework/ZDDisclosableInspector.h"
 #include "inspectors.subproj/object/ZDStylePaneConstants.h"
@@ -135,7 +137,7 @@ private:
 // each graphic, and each graphic read for every key still common before the
 // next one.
 template <class List>
-void readInto(const List& graphics, const std::string_view* keys, std::size_t count, ZDPropertyValue* out) {
+void walkInto(const List& graphics, const std::string_view* keys, std::size_t count, ZDPropertyValue* out) {
     if (throughPropertyLayer) {
         for (std::size_t k = 0; k < count; ++k)
             for (std::size_t i = 0; i < graphics.size() && !out[k].isMixed(); ++i) {
@@ -183,6 +185,59 @@ void readInto(const List& graphics, const std::string_view* keys, std::size_t co
             if (o.isMixed()) --open;
         }
     }
+}
+
+// The answers of the last reads over large lists, kept while no graphic on
+// any canvas changes (ZDModel::changeStamp): a selection read again as it was
+// (Select All after Escape, a pane shown again) is not walked again. Only
+// lists whose every graphic is on a canvas are kept (the count follows only
+// those), each by the graphics' addresses in order: a graphic freed and
+// another made at its address would have moved the count.
+struct KeptRead {
+    unsigned long stamp = 0;
+    std::vector<std::string> keys;
+    std::vector<const Graphic*> graphics;
+    std::vector<ZDPropertyValue> answers;
+};
+std::vector<KeptRead>& keptReads() {
+    static auto* kept = new std::vector<KeptRead>;  // never destroyed: graphics may outlive the exit handlers
+    return *kept;
+}
+const Graphic* addressAt(const std::vector<std::shared_ptr<Graphic>>& list, std::size_t i) { return list[i].get(); }
+const Graphic* addressAt(const std::vector<const Graphic*>& list, std::size_t i) { return list[i]; }
+
+template <class List>
+void readInto(const List& graphics, const std::string_view* keys, std::size_t count, ZDPropertyValue* out) {
+    if (throughPropertyLayer || graphics.size() < KeptReadsFrom || !fnd::RunLoop::isMainThread()) {
+        walkInto(graphics, keys, count, out);
+        return;
+    }
+    const unsigned long stamp = ZDModel::changeStamp();
+    std::vector<KeptRead>& kept = keptReads();
+    kept.erase(std::remove_if(kept.begin(), kept.end(), [&](const KeptRead& k) { return k.stamp != stamp; }), kept.end());
+    for (const KeptRead& k : kept) {
+        if (k.keys.size() != count || k.graphics.size() != graphics.size()) continue;
+        if (!std::equal(k.keys.begin(), k.keys.end(), keys)) continue;
+        bool same = true;
+        for (std::size_t i = 0; same && i < graphics.size(); ++i) same = k.graphics[i] == addressAt(graphics, i);
+        if (!same) continue;
+        std::copy(k.answers.begin(), k.answers.end(), out);
+        return;
+    }
+    walkInto(graphics, keys, count, out);
+    if (ZDModel::changeStamp() != stamp) return;
+    KeptRead k;
+    k.graphics.reserve(graphics.size());
+    for (std::size_t i = 0; i < graphics.size(); ++i) {
+        const Graphic* g = addressAt(graphics, i);
+        if (!g->model()) return;
+        k.graphics.push_back(g);
+    }
+    k.stamp = stamp;
+    k.keys.assign(keys, keys + count);
+    k.answers.assign(out, out + count);
+    if (kept.size() >= KeptReadsHeld) kept.erase(kept.begin());
+    kept.push_back(std::move(k));
 }
 
 }  // namespace
