@@ -136,8 +136,12 @@ private:
 // key's descriptor looked up once for each class of graphic rather than for
 // each graphic, and each graphic read for every key still common before the
 // next one.
+// keepable (when given) is set to whether the walk met every graphic and
+// each is on a canvas.
 template <class List>
-void walkInto(const List& graphics, const std::string_view* keys, std::size_t count, ZDPropertyValue* out) {
+void walkInto(const List& graphics, const std::string_view* keys, std::size_t count, ZDPropertyValue* out,
+              bool* keepable = nullptr) {
+    if (keepable) *keepable = false;
     if (throughPropertyLayer) {
         for (std::size_t k = 0; k < count; ++k)
             for (std::size_t i = 0; i < graphics.size() && !out[k].isMixed(); ++i) {
@@ -153,8 +157,11 @@ void walkInto(const List& graphics, const std::string_view* keys, std::size_t co
     }
     ClassDescriptors classes(keys, count);
     std::size_t open = count;  // keys not mixed yet
-    for (std::size_t i = 0; i < graphics.size() && open > 0; ++i) {
+    bool onCanvases = keepable != nullptr;
+    std::size_t i = 0;
+    for (; i < graphics.size() && open > 0; ++i) {
         const Graphic& g = graphicAt(graphics, i);
+        if (onCanvases && !g.model()) onCanvases = false;
         const ZDGraphicPropertyDescriptor* const* descriptors = classes.of(g);
         for (std::size_t k = 0; k < count; ++k) {
             ZDPropertyValue& o = out[k];
@@ -185,14 +192,15 @@ void walkInto(const List& graphics, const std::string_view* keys, std::size_t co
             if (o.isMixed()) --open;
         }
     }
+    if (keepable) *keepable = onCanvases && i == graphics.size();
 }
 
 // The answers of the last reads over large lists, kept while no graphic on
 // any canvas changes (ZDModel::changeStamp): a selection read again as it was
 // (Select All after Escape, a pane shown again) is not walked again. Only
-// lists whose every graphic is on a canvas are kept (the count follows only
-// those), each by the graphics' addresses in order: a graphic freed and
-// another made at its address would have moved the count.
+// walks over every graphic of a list, each on a canvas, are kept (the count
+// follows only those), each by the graphics' addresses in order: a graphic
+// freed and another made at its address would have moved the count.
 struct KeptRead {
     unsigned long stamp = 0;
     std::vector<std::string> keys;
@@ -224,15 +232,13 @@ void readInto(const List& graphics, const std::string_view* keys, std::size_t co
         std::copy(k.answers.begin(), k.answers.end(), out);
         return;
     }
-    walkInto(graphics, keys, count, out);
-    if (ZDModel::changeStamp() != stamp) return;
+    // A walk that ended early (every key mixed) is not kept: it is short again.
+    bool keepable = false;
+    walkInto(graphics, keys, count, out, &keepable);
+    if (!keepable || ZDModel::changeStamp() != stamp) return;
     KeptRead k;
-    k.graphics.reserve(graphics.size());
-    for (std::size_t i = 0; i < graphics.size(); ++i) {
-        const Graphic* g = addressAt(graphics, i);
-        if (!g->model()) return;
-        k.graphics.push_back(g);
-    }
+    k.graphics.resize(graphics.size());
+    for (std::size_t i = 0; i < graphics.size(); ++i) k.graphics[i] = addressAt(graphics, i);
     k.stamp = stamp;
     k.keys.assign(keys, keys + count);
     k.answers.assign(out, out + count);

@@ -114,7 +114,7 @@ TEST(StylePaneRead, AnswersKeptForALargeSelectionFollowEveryChange) {
     auto line = LineGraphic::lineWithPoints({{0, 0}, {50, 40}});
     auto member = shapeFilled(red);
     auto group = Group::groupWithGraphics({member, shapeFilled(red, 50)});
-    for (const std::shared_ptr<Graphic> g : {std::shared_ptr<Graphic>(line), std::shared_ptr<Graphic>(group)}) {
+    for (const auto& g : {std::shared_ptr<Graphic>(line), std::shared_ptr<Graphic>(group)}) {
         layer->addGraphic(g, nullptr);
         graphics.push_back(g);
     }
