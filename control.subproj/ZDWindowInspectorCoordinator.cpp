@@ -24,6 +24,7 @@
 #include "foundation/RunLoop.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "gadgets.subproj/ZDTool.h"
+#include "inspectors.subproj/framework/ZDContainingInspector.h"
 #include "inspectors.subproj/framework/ZDInspectorController.h"
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
@@ -135,6 +136,24 @@ void ZDWindowInspectorCoordinator::followDisplay() {
         fnd::CommonModes);
 }
 
+// The sidebar is laid out and drawn again once its panes' stages are over,
+// as it is right after an update at once.
+void ZDWindowInspectorCoordinator::refreshSidebarAfterStages() {
+    std::weak_ptr<bool> alive = w_.d_->alive;
+    fnd::RunLoop::main().performOnNextTurn([this, alive] {
+        if (!alive.lock()) return;
+        auto* ivc = w_.inspectorViewController();
+        ZDTabbedInspector* tabbed = ivc ? ivc->loadedTabbedInspector() : nullptr;
+        if (!tabbed) return;
+        for (ZDContainingInspector* g : tabbed->shownGroups())
+            if (g->hasStagedPanes()) {
+                refreshSidebarAfterStages();
+                return;
+            }
+        ivc->refresh();
+    });
+}
+
 void ZDWindowInspectorCoordinator::cancelUpdateInspectorSidebar() {
     if (followingTimer_) {
         followingTimer_->invalidate();
@@ -198,6 +217,7 @@ void ZDWindowInspectorCoordinator::performUpdateInspectorSidebar(bool inStages) 
             if (tabbed->isShowingStencilBrowser()) ivc->openStencilBrowser();
             else if (inStages) {
                 if (!tabbed->inspectSetInStages(shared)) tabbed->setNeedsUpdateInStages(changeCodes);
+                refreshSidebarAfterStages();
             } else if (!tabbed->inspectSet(shared)) {
                 tabbed->setNeedsUpdate(changeCodes);  // the same objects: their values may have changed
             }

@@ -98,6 +98,7 @@ public:
 
 private:
     void followDisplay();
+    void refreshSidebarAfterStages();
     struct Panels;
     Panels& panels() const;
 

@@ -405,6 +405,9 @@ void ZDContainingInspector::runStage(Staged& staged) {
         if (!dp || std::find(inspectors_.begin(), inspectors_.end(), p) == inspectors_.end()) continue;
         if (next.inspect) dp->inspectObjects(*staged.set);
         else dp->runUpdate();
+        // Drawn again whole, as the sidebar is after an update at once
+        // (controls whose state changed without asking for it included).
+        if (dp->isViewLoaded()) dp->view()->setNeedsDisplay(true);
         return;
     }
 }
