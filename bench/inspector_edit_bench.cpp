@@ -7,7 +7,10 @@
 //   BM_PropertyLayerSet  the baseline: the property layer's set of the fill
 //                        colour key over the same graphics, one named group
 //   BM_ObjectTabUpdate   the update after it: every pane of the Object tab
-//                        shows the selection
+//                        shows the selection (a change counted before each,
+//                        so that no pane answers from a read kept before)
+//   BM_ObjectTabUpdateUnchanged  the same update with nothing changed since
+//                        the last (the panes' reads of large selections kept)
 //   BM_PropertyLayerRead the baseline: the property layer's reads of the keys
 //                        those panes show, over the same lists
 //   BM_StyleChitClassification  the style widget's chits for the generated
@@ -156,6 +159,15 @@ void BM_PropertyLayerSet(benchmark::State& state) {
 
 void BM_ObjectTabUpdate(benchmark::State& state) {
     Canvas& c = canvas();
+    for (auto _ : state) {
+        ZDModel::noteChange();
+        c.group->setNeedsUpdate();
+    }
+}
+
+void BM_ObjectTabUpdateUnchanged(benchmark::State& state) {
+    Canvas& c = canvas();
+    c.group->setNeedsUpdate();
     for (auto _ : state) c.group->setNeedsUpdate();
 }
 
@@ -202,6 +214,7 @@ BENCHMARK(BM_StyleChitClassification)->Arg(0)->Arg(1)->Unit(benchmark::kMillisec
 BENCHMARK(BM_FillColorEdit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PropertyLayerSet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ObjectTabUpdate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ObjectTabUpdateUnchanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PropertyLayerRead)->Unit(benchmark::kMillisecond);
 
 }  // namespace

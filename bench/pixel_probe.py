@@ -4,7 +4,8 @@ watches a rectangle of the screen until its pixels change, then until they
 settle. Also times the first paint after launch and what a held key does.
 
     pixel_probe.py launch --rect X,Y,W,H --timeout S -- PROGRAM ARGS...
-    pixel_probe.py keys --rect X,Y,W,H --repeat N [--before KEY] [--drag X,Y,DX,DY] [--pause S] KEY [KEY...]
+    pixel_probe.py keys --rect X,Y,W,H --repeat N [--before KEY]... [--soon MS] [--drag X,Y,DX,DY] [--pause S]
+                   [--after KEY] KEY [KEY...]
     pixel_probe.py hold --rect X,Y,W,H --seconds S KEY
     pixel_probe.py drag --rect X,Y,W,H --press X,Y,W,H --seconds S [--step DX,DY]
 
@@ -133,13 +134,17 @@ def cmd_keys(d, args):
         codes = keycodes(d, key)
         changed, settled = [], []
         for _ in range(args.repeat):
-            if args.before:
-                # Let the preparing key take effect before the measured one.
-                before_codes = keycodes(d, args.before)
+            shown = None
+            for i, prepare in enumerate(args.before or []):
+                # Let the preparing keys take effect before the measured one;
+                # each but the last settles before the next.
+                if i:
+                    wait_settled(d, args.rect)
+                before_codes = keycodes(d, prepare)
                 ready = grab(d, args.rect)
                 press(d, before_codes)
                 release(d, before_codes)
-                first_change(d, args.rect, ready, time.monotonic(), limit_s=10)
+                shown = first_change(d, args.rect, ready, time.monotonic(), limit_s=10)
             if args.drag:
                 # A mouse drag (press, moves, release) before the measured key.
                 wait_settled(d, args.rect)
@@ -151,7 +156,13 @@ def cmd_keys(d, args):
                 # A busy program shows nothing new for a while: settled pixels
                 # alone do not say that it has finished.
                 time.sleep(args.pause)
-            wait_settled(d, args.rect)
+            if args.soon is not None and shown is not None:
+                # The measured key as a quick user sends it: that long after
+                # the preparing key's pixels showed, whatever the program
+                # still does for it.
+                time.sleep(max(0.0, shown + args.soon / 1000 - time.monotonic()))
+            else:
+                wait_settled(d, args.rect)
             before = grab(d, args.rect)
             t0 = time.monotonic()
             press(d, codes)
@@ -161,6 +172,14 @@ def cmd_keys(d, args):
                 continue
             changed.append(t1 - t0)
             settled.append(wait_settled(d, args.rect) - t0)
+            if args.after:
+                # A key that puts back what the measured one did (an undo).
+                after_codes = keycodes(d, args.after)
+                ready = grab(d, args.rect)
+                press(d, after_codes)
+                release(d, after_codes)
+                first_change(d, args.rect, ready, time.monotonic(), limit_s=10)
+                wait_settled(d, args.rect)
         report(f"{key} first change", changed)
         report(f"{key} settled", settled)
 
@@ -273,7 +292,12 @@ def main():
             s.add_argument("program", nargs=argparse.REMAINDER)
         elif name == "keys":
             s.add_argument("--repeat", type=int, default=7)
-            s.add_argument("--before", help="a key sent (and let settle) before each measured one")
+            s.add_argument("--before", action="append",
+                           help="a key sent (and let settle) before each measured one; given again, the keys in turn")
+            s.add_argument("--soon", type=float,
+                           help="MS: the measured key this long after the last --before key's pixels first changed, "
+                                "not once the canvas settled")
+            s.add_argument("--after", help="a key sent (and let settle) after each measured one")
             s.add_argument("--drag", type=lambda v: tuple(int(n) for n in v.split(",")),
                            help="X,Y,DX,DY: a mouse drag from (X, Y) by (DX, DY) before each measured key, after --before")
             s.add_argument("--pause", type=float, default=0, help="seconds to wait after --before and --drag")

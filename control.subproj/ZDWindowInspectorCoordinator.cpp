@@ -24,6 +24,7 @@
 #include "foundation/RunLoop.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "gadgets.subproj/ZDTool.h"
+#include "inspectors.subproj/framework/ZDContainingInspector.h"
 #include "inspectors.subproj/framework/ZDInspectorController.h"
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
@@ -129,10 +130,28 @@ void ZDWindowInspectorCoordinator::followDisplay() {
         [this, alive](fnd::Timer&) {
             if (!alive.lock()) return;
             followingTimer_.reset();
-            performUpdateInspectorSidebar();
+            performUpdateInspectorSidebar(true);
             enqueuedInspectorUpdate_ = false;
         },
         fnd::CommonModes);
+}
+
+// The sidebar is laid out and drawn again once its panes' stages are over,
+// as it is right after an update at once.
+void ZDWindowInspectorCoordinator::refreshSidebarAfterStages() {
+    std::weak_ptr<bool> alive = w_.d_->alive;
+    fnd::RunLoop::main().performOnNextTurn([this, alive] {
+        if (!alive.lock()) return;
+        auto* ivc = w_.inspectorViewController();
+        ZDTabbedInspector* tabbed = ivc ? ivc->loadedTabbedInspector() : nullptr;
+        if (!tabbed) return;
+        for (ZDContainingInspector* g : tabbed->shownGroups())
+            if (g->hasStagedPanes()) {
+                refreshSidebarAfterStages();
+                return;
+            }
+        ivc->refresh();
+    });
 }
 
 void ZDWindowInspectorCoordinator::cancelUpdateInspectorSidebar() {
@@ -172,7 +191,7 @@ bool ZDWindowInspectorCoordinator::updateTouchBarStripForSelection() {
     return true;
 }
 
-void ZDWindowInspectorCoordinator::performUpdateInspectorSidebar() {
+void ZDWindowInspectorCoordinator::performUpdateInspectorSidebar(bool inStages) {
     coalescedInspectorUpdateEvent_.reset();
     const int changeCodes = pendingInspectorChanges_ ? pendingInspectorChanges_ : ~0;
     pendingInspectorChanges_ = 0;
@@ -196,7 +215,12 @@ void ZDWindowInspectorCoordinator::performUpdateInspectorSidebar() {
         auto* ivc = w_.inspectorViewController();
         if (ZDTabbedInspector* tabbed = ivc ? ivc->loadedTabbedInspector() : nullptr) {
             if (tabbed->isShowingStencilBrowser()) ivc->openStencilBrowser();
-            else if (!tabbed->inspectSet(shared)) tabbed->setNeedsUpdate(changeCodes);  // the same objects: their values may have changed
+            else if (inStages) {
+                if (!tabbed->inspectSetInStages(shared)) tabbed->setNeedsUpdateInStages(changeCodes);
+                refreshSidebarAfterStages();
+            } else if (!tabbed->inspectSet(shared)) {
+                tabbed->setNeedsUpdate(changeCodes);  // the same objects: their values may have changed
+            }
             ivc->refresh();
         }
     }

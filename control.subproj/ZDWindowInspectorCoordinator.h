@@ -36,12 +36,15 @@ public:
     // alter read them again.
     void updateInspectorSidebarForGraphicChanges(int changeCodes);
     void cancelUpdateInspectorSidebar();
-    void performUpdateInspectorSidebar();
+    // inStages: the sidebar's panes read one a turn, after any queued input
+    // (ZDTabbedInspector::inspectSetInStages); the others at once.
+    void performUpdateInspectorSidebar(bool inStages = false);
     bool enqueuedInspectorUpdate() const { return enqueuedInspectorUpdate_; }
     // From this many selected graphics the queued update waits until the
     // display pass has drawn the canvas, then runs once no change came for
-    // PanesFollowingDelay seconds (the changes meanwhile join it); smaller
-    // selections update the panes in the display pass itself.
+    // PanesFollowingDelay seconds (the changes meanwhile join it), the
+    // sidebar's panes in stages; smaller selections update the panes in the
+    // display pass itself.
     static constexpr std::size_t PanesFollowTheCanvasCount = 1000;
     static constexpr double PanesFollowingDelay = 0.1;
     bool panesFollowTheCanvas() const { return followingTimer_ != nullptr; }
@@ -95,6 +98,7 @@ public:
 
 private:
     void followDisplay();
+    void refreshSidebarAfterStages();
     struct Panels;
     Panels& panels() const;
 

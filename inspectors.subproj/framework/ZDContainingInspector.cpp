@@ -25,6 +25,7 @@
 #include "inspectors.subproj/framework/ZDInspectorViews.h"
 #include "inspectors.subproj/framework/ZDTabbedInspector.h"
 #include "inspectors.subproj/framework/ZDViewResizeAnimation.h"
+#include "kit/Application.h"
 #include "kit/Document.h"
 
 namespace {
@@ -308,8 +309,118 @@ void ZDContainingInspector::inspectSelectedCanvasesWithTheirBackgrounds() {
     inspectObjects(set);
 }
 
+// The panes a staged inspection or update has not read yet.
+struct ZDContainingInspector::Staged {
+    std::shared_ptr<const ZDShownObjectSet> set;  // what the inspection's panes are handed
+    struct Pane {
+        std::weak_ptr<ZIInspector> pane;
+        bool inspect;  // handed the set (else only read again)
+    };
+    std::vector<Pane> panes;
+    int waits = 0;  // turns the next stage has waited for queued events
+};
+
 void ZDContainingInspector::inspectObjects(const ZDShownObjectSet& set) {
     if (invalidated_) return;
+    staged_.reset();
+    sortInspection(set);
+    if (set.empty()) {
+        // Nothing inspected: the panes already shown read the emptied lists and
+        // show that they have nothing to show. They are not handed the set, which
+        // would take the keyboard focus from wherever it is.
+        for (const auto& p : inspectors_)
+            if (auto* dp = asPane(p); dp && dp->isViewLoaded()) dp->runUpdate();
+        return;
+    }
+    for (const auto& p : inspectors_)
+        if (auto* dp = asPane(p)) dp->inspectObjects(set);
+    if (fnd::UserDefaults::standardUserDefaults().boolForKey(AutoHideInspectorsKey)) layoutInspectorViews();
+}
+
+void ZDContainingInspector::inspectObjectsInStages(std::shared_ptr<const ZDShownObjectSet> set) {
+    if (invalidated_ || !set) return;
+    if (set->empty()) {
+        inspectObjects(*set);
+        return;
+    }
+    staged_.reset();
+    sortInspection(*set);
+    auto staged = std::make_shared<Staged>();
+    staged->set = std::move(set);
+    for (const auto& p : inspectors_)
+        if (asPane(p)) staged->panes.push_back({p, true});
+    if (staged->panes.empty()) return;
+    staged_ = std::move(staged);
+    scheduleStage();
+}
+
+void ZDContainingInspector::setNeedsUpdateInStages(int changeCodes) {
+    if (invalidated_) return;
+    auto staged = staged_ ? staged_ : std::make_shared<Staged>();
+    for (const auto& p : inspectors_) {
+        auto* dp = asPane(p);
+        if (!dp || !dp->showsChanges(changeCodes)) continue;
+        const bool waiting = std::any_of(staged->panes.begin(), staged->panes.end(),
+                                         [&](const Staged::Pane& s) { return s.pane.lock() == p; });
+        if (!waiting) staged->panes.push_back({p, false});
+    }
+    if (staged->panes.empty()) return;
+    const bool scheduled = staged_ != nullptr;
+    staged_ = std::move(staged);
+    if (!scheduled) scheduleStage();
+}
+
+void ZDContainingInspector::scheduleStage() {
+    std::weak_ptr<Staged> weak = staged_;
+    fnd::RunLoop::main().performOnNextTurn([this, weak] {
+        // Gone with the group, or replaced by an inspection since.
+        std::shared_ptr<Staged> staged = weak.lock();
+        if (!staged || staged != staged_ || invalidated_) return;
+        if (kit::Application::exists() && kit::Application::shared().queuedEventCount() > 0 &&
+            staged->waits < MaxStageWaits) {
+            ++staged->waits;
+            scheduleStage();
+            return;
+        }
+        staged->waits = 0;
+        runStage(*staged);
+        if (staged_ != staged) return;
+        if (!staged->panes.empty()) {
+            scheduleStage();
+            return;
+        }
+        staged_.reset();
+        if (staged->set && fnd::UserDefaults::standardUserDefaults().boolForKey(AutoHideInspectorsKey))
+            layoutInspectorViews();
+    });
+}
+
+// Reads the first waiting pane still in the group.
+void ZDContainingInspector::runStage(Staged& staged) {
+    while (!staged.panes.empty()) {
+        Staged::Pane next = staged.panes.front();
+        staged.panes.erase(staged.panes.begin());
+        std::shared_ptr<ZIInspector> p = next.pane.lock();
+        auto* dp = p ? asPane(p) : nullptr;
+        if (!dp || std::find(inspectors_.begin(), inspectors_.end(), p) == inspectors_.end()) continue;
+        if (next.inspect) dp->inspectObjects(*staged.set);
+        else dp->runUpdate();
+        // Drawn again whole, as the sidebar is after an update at once
+        // (controls whose state changed without asking for it included).
+        if (dp->isViewLoaded()) dp->view()->setNeedsDisplay(true);
+        return;
+    }
+}
+
+void ZDContainingInspector::finishStagedPanes() {
+    std::shared_ptr<Staged> staged = std::move(staged_);
+    if (!staged || invalidated_) return;
+    while (!staged->panes.empty()) runStage(*staged);
+    if (staged->set && fnd::UserDefaults::standardUserDefaults().boolForKey(AutoHideInspectorsKey))
+        layoutInspectorViews();
+}
+
+void ZDContainingInspector::sortInspection(const ZDShownObjectSet& set) {
     setShownWindow(set.shownWindow());
     selected_.clear();
     withoutContents_.clear();
@@ -366,23 +477,26 @@ void ZDContainingInspector::inspectObjects(const ZDShownObjectSet& set) {
                 model_ = list->front()->model();
                 break;
             }
-    if (set.empty()) {
-        // Nothing inspected: the panes already shown read the emptied lists and
-        // show that they have nothing to show. They are not handed the set, which
-        // would take the keyboard focus from wherever it is.
-        for (const auto& p : inspectors_)
-            if (auto* dp = asPane(p); dp && dp->isViewLoaded()) dp->runUpdate();
-        return;
-    }
-    for (const auto& p : inspectors_)
-        if (auto* dp = asPane(p)) dp->inspectObjects(set);
-    if (fnd::UserDefaults::standardUserDefaults().boolForKey(AutoHideInspectorsKey)) layoutInspectorViews();
 }
 
 void ZDContainingInspector::setNeedsUpdate(int changeCodes) {
     if (invalidated_) return;
-    for (const auto& p : inspectors_)
-        if (auto* dp = asPane(p); dp && dp->showsChanges(changeCodes)) dp->runUpdate();
+    // Panes a staged inspection has not read yet are read with the others.
+    std::shared_ptr<Staged> staged = std::move(staged_);
+    auto waiting = [&](const std::shared_ptr<ZIInspector>& p) -> const Staged::Pane* {
+        if (!staged) return nullptr;
+        for (const auto& s : staged->panes)
+            if (s.pane.lock() == p) return &s;
+        return nullptr;
+    };
+    for (const auto& p : inspectors_) {
+        auto* dp = asPane(p);
+        if (!dp) continue;
+        if (const Staged::Pane* s = waiting(p); s && s->inspect) dp->inspectObjects(*staged->set);
+        else if (s || dp->showsChanges(changeCodes)) dp->runUpdate();
+    }
+    if (staged && staged->set && fnd::UserDefaults::standardUserDefaults().boolForKey(AutoHideInspectorsKey))
+        layoutInspectorViews();
 }
 
 namespace {

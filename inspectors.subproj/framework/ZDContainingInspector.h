@@ -70,6 +70,20 @@ public:
     // runUpdate on every pane.
     // changeCodes: the kinds of change the panes are read again for (all by default).
     void setNeedsUpdate(int changeCodes = ~0);
+    // The same two in stages, for an inspection whose panes take long to
+    // read: the lists are sorted at once, then one pane is read a turn,
+    // each waiting while input events are queued, so that a key pressed
+    // meanwhile is handled first (the change it makes inspects again).
+    // Each pane ends showing what the call at once would show; an
+    // inspection or update at once before the last stage reads the
+    // waiting panes with it.
+    void inspectObjectsInStages(std::shared_ptr<const ZDShownObjectSet> set);
+    void setNeedsUpdateInStages(int changeCodes = ~0);
+    bool hasStagedPanes() const { return staged_ != nullptr; }
+    // Reads the waiting panes now.
+    void finishStagedPanes();
+    // A stage waits at most this many turns for the queued events.
+    static constexpr int MaxStageWaits = 200;
     const std::vector<std::shared_ptr<Graphic>>& selectedGraphics() const override { return selected_; }
     const std::vector<std::shared_ptr<Graphic>>& selectedGraphicsWithoutGroupContents() const { return withoutContents_; }
     const std::vector<std::shared_ptr<Graphic>>& shapedGraphics() const { return shaped_; }
@@ -123,6 +137,10 @@ private:
     void adopt(const std::shared_ptr<ZIInspector>& pane);
     void addSelectedGraphicsFromGroup(const Graphic& group);
     void putPaneViews();
+    void sortInspection(const ZDShownObjectSet& set);
+    struct Staged;
+    void scheduleStage();
+    void runStage(Staged& staged);
 
     std::vector<std::shared_ptr<ZIInspector>> inspectors_;
     std::vector<std::shared_ptr<Graphic>> selected_, withoutContents_, shaped_, solid_, lines_, backgrounds_;
@@ -137,4 +155,5 @@ private:
     bool readOnly_ = false;
     bool invalidated_ = false;
     std::unique_ptr<ZDViewResizeAnimation> animation_, slide_;
+    std::shared_ptr<Staged> staged_;  // the panes still to read, in order
 };

@@ -219,6 +219,18 @@ bool ZDTabbedInspector::inspectSet(std::shared_ptr<const ZDShownObjectSet> set) 
     return true;
 }
 
+bool ZDTabbedInspector::inspectSetInStages(std::shared_ptr<const ZDShownObjectSet> set) {
+    if (!set) return false;
+    hasSet_ = true;
+    ++inspectCount_;
+    if (lastSet_ && sameObjects(*lastSet_, *set)) return false;
+    lastSet_ = std::move(set);
+    inspected_.clear();
+    inspectedFromSet_ = true;
+    inspectShownGroups(true);
+    return true;
+}
+
 const std::vector<std::shared_ptr<Graphic>>& ZDTabbedInspector::inspectedObjects() const {
     if (inspectedFromSet_) {
         inspected_ = lastSet_ ? lastSet_->graphics() : std::vector<std::shared_ptr<Graphic>>{};
@@ -227,18 +239,23 @@ const std::vector<std::shared_ptr<Graphic>>& ZDTabbedInspector::inspectedObjects
     return inspected_;
 }
 
-void ZDTabbedInspector::inspectShownGroups() {
+void ZDTabbedInspector::inspectShownGroups(bool inStages) {
     if (!lastSet_) return;
     ++groupInspections_;
     for (ZDContainingInspector* g : shownGroups()) {
         if (g->identifier() == StencilInspectorGroupIdentifier) continue;
         g->setReadOnly(readOnly_);
-        g->inspectObjects(*lastSet_);
+        if (inStages) g->inspectObjectsInStages(lastSet_);
+        else g->inspectObjects(*lastSet_);
     }
 }
 
 void ZDTabbedInspector::setNeedsUpdate(int changeCodes) {
     for (ZDContainingInspector* g : shownGroups()) g->setNeedsUpdate(changeCodes);
+}
+
+void ZDTabbedInspector::setNeedsUpdateInStages(int changeCodes) {
+    for (ZDContainingInspector* g : shownGroups()) g->setNeedsUpdateInStages(changeCodes);
 }
 
 const std::vector<std::shared_ptr<ZDContainingInspector>>& ZDTabbedInspector::groups() {

@@ -78,6 +78,10 @@ public:
     // runUpdate on the panes of the tabs shown (the values of unchanged
     // objects) that changes of these kinds can alter (all by default).
     void setNeedsUpdate(int changeCodes = ~0);
+    // The same two with each group's panes read in stages
+    // (ZDContainingInspector::inspectObjectsInStages).
+    bool inspectSetInStages(std::shared_ptr<const ZDShownObjectSet> set);
+    void setNeedsUpdateInStages(int changeCodes = ~0);
     // How many inspections reached the groups.
     std::size_t groupInspectionCount() const { return groupInspections_; }
     // The groups of the tabs, in tab order (made on first use).
@@ -146,7 +150,7 @@ private:
     void rebuildGroups();
     void syncTabDictionaries();
 
-    void inspectShownGroups();
+    void inspectShownGroups(bool inStages = false);
 
     std::vector<std::shared_ptr<ZDContainingInspector>> groups_;
     std::shared_ptr<const ZDShownObjectSet> lastSet_;

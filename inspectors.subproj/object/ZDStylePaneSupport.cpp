@@ -5,7 +5,9 @@
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
+#include "DravelShapes/ZDModel.h"
 #include "ZorvUI/ZUIColorWellPopUpButton.h"
+#include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
 #include "inspectors.subproj/framework/ZDDisclosableInspector.h"
 #include "inspectors.subproj/object/ZDStylePaneConstants.h"
@@ -134,8 +136,12 @@ private:
 // key's descriptor looked up once for each class of graphic rather than for
 // each graphic, and each graphic read for every key still common before the
 // next one.
+// keepable (when given) is set to whether the walk met every graphic and
+// each is on a canvas.
 template <class List>
-void readInto(const List& graphics, const std::string_view* keys, std::size_t count, ZDPropertyValue* out) {
+void walkInto(const List& graphics, const std::string_view* keys, std::size_t count, ZDPropertyValue* out,
+              bool* keepable = nullptr) {
+    if (keepable) *keepable = false;
     if (throughPropertyLayer) {
         for (std::size_t k = 0; k < count; ++k)
             for (std::size_t i = 0; i < graphics.size() && !out[k].isMixed(); ++i) {
@@ -151,8 +157,11 @@ void readInto(const List& graphics, const std::string_view* keys, std::size_t co
     }
     ClassDescriptors classes(keys, count);
     std::size_t open = count;  // keys not mixed yet
-    for (std::size_t i = 0; i < graphics.size() && open > 0; ++i) {
+    bool onCanvases = keepable != nullptr;
+    std::size_t i = 0;
+    for (; i < graphics.size() && open > 0; ++i) {
         const Graphic& g = graphicAt(graphics, i);
+        if (onCanvases && !g.model()) onCanvases = false;
         const ZDGraphicPropertyDescriptor* const* descriptors = classes.of(g);
         for (std::size_t k = 0; k < count; ++k) {
             ZDPropertyValue& o = out[k];
@@ -183,6 +192,58 @@ void readInto(const List& graphics, const std::string_view* keys, std::size_t co
             if (o.isMixed()) --open;
         }
     }
+    if (keepable) *keepable = onCanvases && i == graphics.size();
+}
+
+// The answers of the last reads over large lists, kept while no graphic on
+// any canvas changes (ZDModel::changeStamp): a selection read again as it was
+// (Select All after Escape, a pane shown again) is not walked again. Only
+// walks over every graphic of a list, each on a canvas, are kept (the count
+// follows only those), each by the graphics' addresses in order: a graphic
+// freed and another made at its address would have moved the count.
+struct KeptRead {
+    unsigned long stamp = 0;
+    std::vector<std::string> keys;
+    std::vector<const Graphic*> graphics;
+    std::vector<ZDPropertyValue> answers;
+};
+std::vector<KeptRead>& keptReads() {
+    static auto* kept = new std::vector<KeptRead>;  // never destroyed: graphics may outlive the exit handlers
+    return *kept;
+}
+const Graphic* addressAt(const std::vector<std::shared_ptr<Graphic>>& list, std::size_t i) { return list[i].get(); }
+const Graphic* addressAt(const std::vector<const Graphic*>& list, std::size_t i) { return list[i]; }
+
+template <class List>
+void readInto(const List& graphics, const std::string_view* keys, std::size_t count, ZDPropertyValue* out) {
+    if (throughPropertyLayer || graphics.size() < KeptReadsFrom || !fnd::RunLoop::isMainThread()) {
+        walkInto(graphics, keys, count, out);
+        return;
+    }
+    const unsigned long stamp = ZDModel::changeStamp();
+    std::vector<KeptRead>& kept = keptReads();
+    kept.erase(std::remove_if(kept.begin(), kept.end(), [&](const KeptRead& k) { return k.stamp != stamp; }), kept.end());
+    for (const KeptRead& k : kept) {
+        if (k.keys.size() != count || k.graphics.size() != graphics.size()) continue;
+        if (!std::equal(k.keys.begin(), k.keys.end(), keys)) continue;
+        bool same = true;
+        for (std::size_t i = 0; same && i < graphics.size(); ++i) same = k.graphics[i] == addressAt(graphics, i);
+        if (!same) continue;
+        std::copy(k.answers.begin(), k.answers.end(), out);
+        return;
+    }
+    // A walk that ended early (every key mixed) is not kept: it is short again.
+    bool keepable = false;
+    walkInto(graphics, keys, count, out, &keepable);
+    if (!keepable || ZDModel::changeStamp() != stamp) return;
+    KeptRead k;
+    k.graphics.resize(graphics.size());
+    for (std::size_t i = 0; i < graphics.size(); ++i) k.graphics[i] = addressAt(graphics, i);
+    k.stamp = stamp;
+    k.keys.assign(keys, keys + count);
+    k.answers.assign(out, out + count);
+    if (kept.size() >= KeptReadsHeld) kept.erase(kept.begin());
+    kept.push_back(std::move(k));
 }
 
 }  // namespace

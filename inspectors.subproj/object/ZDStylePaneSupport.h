@@ -59,7 +59,12 @@ std::optional<double> typedWidthInRange(ZDDisclosableInspector& pane, double typ
 
 // ---- reading and writing through the property layer
 // A key over the graphics: common, mixed (with the first graphic's value) or not applicable.
+// Over KeptReadsFrom graphics or more, on canvases, the answers are kept
+// (the last KeptReadsHeld reads) while no graphic on a canvas changes, and
+// a read of the same keys over the same graphics in the same order answers them.
 ZDPropertyValue read(const std::vector<std::shared_ptr<Graphic>>& graphics, std::string_view key);
+inline constexpr std::size_t KeptReadsFrom = 1000;
+inline constexpr std::size_t KeptReadsHeld = 32;
 // Several keys over the same graphics in one walk, each graphic read for all
 // the keys while it is at hand: the answer for each key (in their order) is
 // what read answers for it. The walk ends when every key is mixed.

@@ -17,6 +17,7 @@
 #include "stencils/ZDStencilDetailView.h"
 #include "ZorvUI/ZUIColorWellPopUpButton.h"
 #include "kit/Button.h"
+#include "kit/Event.h"
 #include "kit/Window.h"
 #include "stencils/ZDStencilSourceListView.h"
 #include "control.subproj/ZDWindowInspectorCoordinator.h"
@@ -105,6 +106,75 @@ TEST_F(InspectorUpdateTest, ALargeSelectionsPanesFollowTheDisplayOnceChangesStop
         doc->close();
         doc.reset();
     }
+}
+
+// Once the delay after a large selection's display has passed, the
+// sidebar's panes are read one a turn; a key queued meanwhile is handled
+// first (here a nudge of the selection), and the panes end showing the
+// graphics as the key left them.
+TEST_F(InspectorUpdateTest, ALargeSelectionsPanesAreReadOneATurnAfterAKeyQueuedMeanwhile) {
+    using Coordinator = ZDWindowInspectorCoordinator;
+    registerStyleInspectorPanes();
+    registerGeometryInspectorPanes();
+    DravelWindowController* wc = open(1);
+    auto* tabbed = wc->inspectorViewController()->loadedTabbedInspector();
+    ASSERT_NE(tabbed, nullptr);
+    auto pane = [](const char* cls, const char* id) { return fnd::dict({{"class", cls}, {"identifier", id}}); };
+    tabbed->loadConfiguration(
+        fnd::dict({{"class", "ZDTabbedInspector"},
+                   {"tabs", fnd::Array{fnd::dict({{"class", "ZDContainingInspector"},
+                                                  {"identifier", "Object"},
+                                                  {"subInspectors",
+                                                   fnd::Array{pane("ZDIStroke", "com.zorvworks.ZorvDravel.StrokeInspector"),
+                                                              pane("ZDIFill", "com.zorvworks.ZorvDravel.FillInspector"),
+                                                              pane("ZDIGeometry", "com.zorvworks.ZorvDravel.GeometryInspector")}}})}}}),
+        true);
+    display();
+    std::vector<std::shared_ptr<Graphic>> graphics;
+    for (std::size_t i = 0; i < Coordinator::PanesFollowTheCanvasCount; ++i)
+        graphics.push_back(addBox(doc->canvas(0), double(i % 50) * 10, double(i / 50) * 10));
+    display();
+    Coordinator& co = wc->inspectorCoordinator();
+    const int base = co.inspectorUpdateCount();
+    wc->viewModel()->currentSelection()->selectGraphics(graphics);
+    display();
+    clock->advance(Coordinator::PanesFollowingDelay * 1.5);
+    fnd::RunLoop::main().processPending();
+    ASSERT_EQ(co.inspectorUpdateCount(), base + 1);
+    ZDContainingInspector* group = nullptr;
+    for (ZDContainingInspector* g : tabbed->shownGroups())
+        if (g->hasStagedPanes()) group = g;
+    ASSERT_NE(group, nullptr) << "the panes wait for their turns";
+    auto paneUpdates = [&] {
+        std::vector<int> n;
+        for (const auto& p : group->inspectors())
+            if (auto* dp = dynamic_cast<ZDDisclosableInspector*>(p.get())) n.push_back(dp->updateCount());
+        return n;
+    };
+
+    wc->window()->makeFirstResponder(wc->graphicView());
+    const double x = graphics.front()->bounds().origin.x;
+    const std::string right = kit::utf8FromCodePoint(kit::FunctionKey::RightArrow);
+    app->postEvent(kit::Event::key(kit::EventType::KeyDown, right, right, 0, 0, false, wc->window()));
+    const std::vector<int> waiting = paneUpdates();
+    for (int i = 0; i < 5; ++i) fnd::RunLoop::main().processPending();
+    EXPECT_EQ(paneUpdates(), waiting) << "no pane read while the key waits";
+    app->processEvents();
+    EXPECT_GT(graphics.front()->bounds().origin.x, x) << "the key moved the selection";
+    app->runFor(Coordinator::PanesFollowingDelay * 3);
+    EXPECT_FALSE(group->hasStagedPanes());
+    EXPECT_FALSE(co.panesFollowTheCanvas());
+    // What each pane shows is what reading them all again at once shows.
+    auto shown = [&] {
+        std::vector<std::string> out;
+        for (const auto& p : group->inspectors())
+            for (kit::Control* c : ZDDisclosableInspector::subControlsForView(p->view()))
+                out.push_back(c->stringValue() + (c->isEnabled() ? " on" : " off"));
+        return out;
+    };
+    const std::vector<std::string> staged = shown();
+    group->setNeedsUpdate();
+    EXPECT_EQ(shown(), staged);
 }
 
 TEST_F(InspectorUpdateTest, TwoWindowsEachUpdateOnce) {

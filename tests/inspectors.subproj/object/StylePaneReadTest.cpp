@@ -8,6 +8,9 @@
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDPropertyTable.h"
 #include "inspectors.subproj/object/ZDStylePaneSupport.h"
 
@@ -90,6 +93,71 @@ TEST(StylePaneRead, SeveralKeysInOneWalkAnswerWhatThePropertyLayerAnswers) {
             expectSame(together[k], layer);
             expectSame(byAddress[k], layer);
             for (const auto& g : c.graphics) expectSame(reader(*g, k), valueForKey(*g, keys[k]));
+        }
+    }
+}
+
+// Over a large selection on a canvas the answers are kept while nothing on a
+// canvas changes; after each step, and read twice, they are what the layer
+// answers: changes of a shape, of a group's member, a move, the same graphics
+// in another order, and a graphic taken off the canvas and changed there.
+TEST(StylePaneRead, AnswersKeptForALargeSelectionFollowEveryChange) {
+    const auto red = draw::Color::redColor(), blue = draw::Color::blueColor();
+    auto portfolio = std::make_shared<ZDPortfolio>();
+    std::shared_ptr<ZDModel> canvas = portfolio->addModelWithUndoManager(nullptr);
+    ZDLayer* layer = canvas->layers().front().get();
+    Graphics graphics;
+    for (std::size_t i = 0; i < ZDStylePanes::KeptReadsFrom; ++i) {
+        graphics.push_back(shapeFilled(red, double(i) * 50));
+        layer->addGraphic(graphics.back(), nullptr);
+    }
+    auto line = LineGraphic::lineWithPoints({{0, 0}, {50, 40}});
+    auto member = shapeFilled(red);
+    auto group = Group::groupWithGraphics({member, shapeFilled(red, 50)});
+    for (const auto& g : {std::shared_ptr<Graphic>(line), std::shared_ptr<Graphic>(group)}) {
+        layer->addGraphic(g, nullptr);
+        graphics.push_back(g);
+    }
+    const std::shared_ptr<Graphic> second = graphics[1];
+    auto fill = [](const std::shared_ptr<Graphic>& g, const draw::Color& c) {
+        g->setFillStyle(FillStyleElement::fillWithColor(c), nullptr);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"nothing changed", [] {}},
+        {"the last shape's fill", [&] { fill(graphics[ZDStylePanes::KeptReadsFrom - 1], blue); }},
+        {"a member of the group's fill", [&] { fill(member, blue); }},
+        {"the first shape moved", [&] { graphics[0]->moveBy(5, 0, nullptr); }},
+        {"the first shape's stroke wider",
+         [&] { graphics[0]->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(4), nullptr); }},
+        {"the last shape's fill back", [&] { fill(graphics[ZDStylePanes::KeptReadsFrom - 1], red); }},
+        {"the same graphics in another order", [&] { std::reverse(graphics.begin(), graphics.end()); }},
+        {"and back", [&] { std::reverse(graphics.begin(), graphics.end()); }},
+        {"the group's member as the others", [&] { fill(member, red); }},
+        {"a graphic taken off the canvas", [&] { layer->takeOutGraphic(*second, nullptr); }},
+        {"its fill changed off the canvas", [&] { fill(second, blue); }},
+        {"and back again", [&] { fill(second, red); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        std::vector<const Graphic*> owners;
+        for (const auto& g : graphics) owners.push_back(g.get());
+        for (int round = 0; round < 2; ++round) {
+            const auto together = ZDStylePanes::readKeys(graphics, {keys[0], keys[1], keys[2], keys[3], keys[4], keys[5],
+                                                                    keys[6], keys[7]});
+            const auto byAddress = ZDStylePanes::readKeys(owners, {keys[0], keys[1], keys[2], keys[3], keys[4], keys[5],
+                                                                   keys[6], keys[7]});
+            for (std::size_t k = 0; k < keys.size(); ++k) {
+                SCOPED_TRACE(keys[k]);
+                const ZDPropertyValue layerAnswer = valueForKey(graphics, keys[k]);
+                expectSame(together[k], layerAnswer);
+                expectSame(byAddress[k], layerAnswer);
+                expectSame(ZDStylePanes::read(graphics, keys[k]), layerAnswer);
+            }
         }
     }
 }
