@@ -18,18 +18,18 @@ std::shared_ptr<const T> GraphicCopier::element(const std::shared_ptr<const T>& 
     if (!original) return nullptr;
     if (auto it = kept.byElement.find(original.get()); it != kept.byElement.end())
         return std::static_pointer_cast<const T>(it->second);
-    fnd::Value list = original->keptPropertyListRepresentation();
+    const fnd::Value& list = original->keptPropertyList();
     std::shared_ptr<const StyleElement> read;
     bool found = false;
     for (const auto& [written, element] : kept.byList)
-        if (written == list) {
+        if (*written == list) {
             read = element;
             found = true;
             break;
         }
     if (!found) {
         read = T::fromPropertyList(list);
-        if (kept.byList.size() < kMostKeptLists) kept.byList.emplace_back(std::move(list), read);
+        if (kept.byList.size() < kMostKeptLists) kept.byList.emplace_back(&list, read);
     }
     held_.push_back(original);
     kept.byElement.emplace(original.get(), read);
@@ -80,7 +80,47 @@ const draw::TextAttributes& GraphicCopier::attributes(const draw::TextAttributes
     return attributes_.back().second;
 }
 
+namespace {
+
+// Whether the characters come back as they are through UTF-8 (no lone surrogate).
+bool charactersReadBackAlike(const draw::AttributedString& text) {
+    const std::size_t length = text.length();
+    for (std::size_t i = 0; i < length; ++i) {
+        const char16_t c = text.characterAtIndex(i);
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            const char16_t next = i + 1 < length ? text.characterAtIndex(i + 1) : char16_t(0);
+            if (next < 0xDC00 || next > 0xDFFF) return false;
+            ++i;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool GraphicCopier::readsBackAsItIs(const draw::AttributedString& text) {
+    // Setting each run's attributes in turn over the characters gives these
+    // runs again when they follow each other from the start to the end, none
+    // empty and no two neighbours alike, and each one's attributes come back
+    // as they are.
+    const auto& runs = text.runs();
+    const std::size_t length = text.length();
+    if (length == 0 || runs.empty()) return false;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const auto& run = runs[i];
+        if (run.range.location != at || run.range.length == 0) return false;
+        if (i > 0 && runs[i - 1].attributes == run.attributes) return false;
+        if (!(attributes(run.attributes) == run.attributes)) return false;
+        at += run.range.length;
+    }
+    return at == length && charactersReadBackAlike(text);
+}
+
 draw::AttributedString GraphicCopier::text(const draw::AttributedString& original) {
+    if (readsBackAsItIs(original)) return original;
     // As the text is read back: its characters, then each run's attributes
     // set over the run's range in turn.
     draw::AttributedString out(original.string());

@@ -47,11 +47,13 @@ private:
     // Elements read back, by the original element and by the list written.
     struct Kept {
         std::unordered_map<const StyleElement*, std::shared_ptr<const StyleElement>> byElement;
-        std::vector<std::pair<fnd::Value, std::shared_ptr<const StyleElement>>> byList;
+        // The lists are the held originals' own kept lists.
+        std::vector<std::pair<const fnd::Value*, std::shared_ptr<const StyleElement>>> byList;
     };
     template <class T>
     std::shared_ptr<const T> element(const std::shared_ptr<const T>& original, Kept& kept);
     const draw::TextAttributes& attributes(const draw::TextAttributes& original);
+    bool readsBackAsItIs(const draw::AttributedString& text);
 
     Kept fills_, strokes_, shadows_, fonts_, positions_;
     std::unordered_map<const Shape*, std::shared_ptr<const Shape>> shapes_;

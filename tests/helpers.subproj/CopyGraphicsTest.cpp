@@ -315,9 +315,14 @@ TEST_F(CopyGraphics, DirectCopiesGiveWhatReadingTheListGives) {
                  canvas->addGraphic(g, nullptr);
                  made.push_back(g);
              }
+             // A lone surrogate does not come back through UTF-8 as it was.
+             auto odd = box({200, 10, 50, 50});
+             odd->textArea()->setContents(draw::AttributedString(std::u16string(u"ab") + char16_t(0xD800) + u"cd"), nullptr);
+             canvas->addGraphic(odd, nullptr);
+             made.push_back(odd);
              return made;
          },
-         {true, true, true}},
+         {true, true, true, true}},
         {"lines: free with control points, a bar position and flags; attached ones through their lists",
          [&] {
              auto a = box({10, 100, 40, 30}), b = box({200, 100, 40, 30});
