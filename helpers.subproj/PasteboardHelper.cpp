@@ -9,6 +9,7 @@
 #include "DravelDocument/GraphDocument.h"
 #include "DravelScale/ZDScale.h"
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/GraphicCopier.h"
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ZDExportSettings.h"
@@ -149,6 +150,23 @@ std::shared_ptr<Graphic> readGraphicEntry(const fnd::Value& entry, std::size_t n
         problems.push_back("Graphic " + std::to_string(number) + " names no layer; it goes to the active layer.");
         layerIndex = std::nullopt;
     }
+    return g;
+}
+
+// What readGraphicEntry gives for the entry of `original` that copyGraphics
+// writes, made without the entry; null (nothing done) when the graphic is
+// not copied directly.
+std::shared_ptr<Graphic> copyGraphicEntry(Graphic& original, GraphicCopier& copier, PropertyListExportContext& out,
+                                          PropertyListImportContext& context, const Rescaling& scaling,
+                                          std::optional<long>& layerIndex) {
+    if (!original.copiesDirectly()) return nullptr;
+    auto g = original.copiedDirectly(copier, &context);
+    g->disallowNotifications();
+    rescale(*g, scaling);
+    g->setIsLocked(false, nullptr);
+    // The entry's layer index is its layer's combined index, never negative.
+    layerIndex.reset();
+    if (auto id = out.identifierForLayer(original.layer())) layerIndex = *id;
     return g;
 }
 
@@ -611,12 +629,29 @@ void PasteboardHelper::copyGraphics(const std::vector<std::shared_ptr<Graphic>>&
         graphics_.push_back(std::move(g));
         entryLayerIndexes_.push_back(layerIndex.value_or(-1));
     };
+    // Graphics whose kind and contents allow it are copied directly, to what
+    // reading their entries gives; the others go through their entries.
+    GraphicCopier copier;
+    auto copied = [&](Graphic& g) {
+        std::optional<long> layerIndex;
+        auto copy = copyGraphicEntry(g, copier, out, in, scaling, layerIndex);
+        if (!copy) return false;
+        ++number;
+        graphics_.push_back(std::move(copy));
+        entryLayerIndexes_.push_back(layerIndex.value_or(-1));
+        return true;
+    };
     // The entries from the first that brought an image on, read once every image is.
     std::vector<fnd::Value> rest;
     for (const auto& g : graphics) {
         if (!g) continue;
+        const bool inTurn = rest.empty() && out.imageReferences().empty();
+        if (inTurn) {
+            (void)g->getUID();
+            if (copied(*g)) continue;
+        }
         fnd::Value entry = entryOf(*g);
-        if (rest.empty() && out.imageReferences().empty()) read(entry);
+        if (inTurn && out.imageReferences().empty()) read(entry);
         else rest.push_back(std::move(entry));
     }
     if (!rest.empty()) {

@@ -45,6 +45,7 @@
 
 class Connection;
 class Graphic;
+class GraphicCopier;
 class Group;
 class ImageFill;
 class Link;
@@ -454,6 +455,16 @@ public:
     // A copy through the property list (fresh identifier, no owner).
     std::shared_ptr<Graphic> copy() const;
 
+    // ---- direct copies (GraphicCopies.cpp) ---------------------------------------------------
+    // Whether copiedDirectly can copy this graphic: its kind and everything
+    // it holds are copied without the property list.
+    virtual bool copiesDirectly() const { return false; }
+    // What graphicWithPropertyListRepresentation gives for this graphic's
+    // written property list read with context (without keeping identifiers),
+    // made without the list: the same values, registered in context under
+    // this graphic's identifier, with no owner. Only when copiesDirectly().
+    virtual std::shared_ptr<Graphic> copiedDirectly(GraphicCopier& copier, PropertyListImportContext* context) const;
+
     using Factory = std::function<std::shared_ptr<Graphic>()>;
     // Registers a class for graphicWithPropertyListRepresentation.
     static void registerGraphicClass(const std::string& className, Factory factory);
@@ -477,6 +488,10 @@ protected:
         fnd::Value extra;  // subclasses' own parts (line points, shape data)
     };
     virtual SavedGeometry saveGeometry() const;
+    // The parts every graphic writes, for direct copies: whether they are
+    // copied directly (no label connection, no link), and copying them.
+    bool basePartsCopyDirectly() const;
+    void copyBasePartsInto(Graphic& copy, GraphicCopier& copier, PropertyListImportContext* context) const;
     // What the outline depends on besides the size of the box (a shape);
     // null when it cannot be cached (it depends on more).
     virtual const void* outlineKey() const { return nullptr; }

@@ -132,6 +132,9 @@ public:
     void loadPropertyListRepresentation(const fnd::Value& plist, PropertyListImportContext* context,
                                         bool preserveUniqueID) override;
     void restoreFromArchiveWithContext(PropertyListImportContext* context) override;
+    // Direct copies of groups of this class whose members copy directly (GraphicCopies.cpp).
+    bool copiesDirectly() const override;
+    std::shared_ptr<Graphic> copiedDirectly(GraphicCopier& copier, PropertyListImportContext* context) const override;
 
 protected:
     // Maps the members from the old bounds into the new ones.

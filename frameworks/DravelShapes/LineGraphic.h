@@ -190,6 +190,9 @@ public:
     fnd::Value propertyListRepresentation(PropertyListExportContext* context) const override;
     void loadPropertyListRepresentation(const fnd::Value& plist, PropertyListImportContext* context,
                                         bool preserveUniqueID) override;
+    // Direct copies of lines whose ends are not attached (GraphicCopies.cpp).
+    bool copiesDirectly() const override;
+    std::shared_ptr<Graphic> copiedDirectly(GraphicCopier& copier, PropertyListImportContext* context) const override;
 
 protected:
     // Scales the points from the old bounds into the new ones.

@@ -74,6 +74,10 @@ public:
     void loadPropertyListRepresentation(const fnd::Value& plist, PropertyListImportContext* context,
                                         bool preserveUniqueID) override;
 
+    // Direct copies of shapes of this class (GraphicCopies.cpp).
+    bool copiesDirectly() const override;
+    std::shared_ptr<Graphic> copiedDirectly(GraphicCopier& copier, PropertyListImportContext* context) const override;
+
 protected:
     const void* outlineKey() const override { return shape_.get(); }
     std::shared_ptr<const Shape> shape_;

@@ -151,6 +151,9 @@ protected:
                                              double backingScale, double cornerRadius, bool defuzz,
                                              bool unrotated = false) const;
     void forgetOutlines() const;
+    // Direct copies (GraphicCopies.cpp): the magnetic parts, styles and text.
+    bool solidPartsCopyDirectly() const;
+    void copySolidPartsInto(SolidGraphic& copy, GraphicCopier& copier, PropertyListImportContext* context) const;
     void drawGraphic(draw::Context& context, const ZDDrawingViewProperties& properties) const override;
     draw::Rect drawingBoundsExtras(const draw::Rect& base, bool withShadow = true) const;
 

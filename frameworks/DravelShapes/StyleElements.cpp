@@ -132,6 +132,12 @@ fnd::Value StyleElement::keptPropertyListRepresentation() const {
     return *kept_.value;
 }
 
+const fnd::Value& StyleElement::keptPropertyList() const {
+    std::lock_guard<std::mutex> lock(kept_.mutex);
+    if (!kept_.value) kept_.value = std::make_shared<const fnd::Value>(propertyListRepresentation());
+    return *kept_.value;
+}
+
 StyleDictionary styleDictionaryFromPropertyList(const fnd::Value& plist) {
     StyleDictionary out;
     for (const auto& [name, v] : plist.dictionaryValue()) {

@@ -39,6 +39,8 @@ public:
     // The same list, made on the first call and kept (an element does not
     // change once shared); archiving many graphics asks for it again and again.
     fnd::Value keptPropertyListRepresentation() const;
+    // The kept list itself, made on the first call (lives as long as the element).
+    const fnd::Value& keptPropertyList() const;
     virtual bool isEqualToStyle(const StyleElement& other) const = 0;
     bool draws() const { return draws_; }
 

@@ -278,6 +278,7 @@ private:
         std::optional<draw::Rect> originalBounds;  // the graphic's, when it fits its text
     };
     void setContentsNoUndo(const draw::AttributedString& text);
+    friend class SolidGraphic;  // a direct copy sets its copy's contents as a read does
     // After the storage changed: the graphic shows it (no undo).
     void storageDidChange();
     void postTextDidChange();

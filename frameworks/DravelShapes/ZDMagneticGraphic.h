@@ -60,6 +60,9 @@ public:
 protected:
     // An undo step that sets the tag back (and registers the step that redoes it).
     static std::function<void(Graphic&)> restoreTag(int tag, fnd::UndoManager* undoManager);
+    // Direct copies (GraphicCopies.cpp): the base's parts and the magnets.
+    bool magneticPartsCopyDirectly() const;
+    void copyMagneticPartsInto(ZDMagneticGraphic& copy, GraphicCopier& copier, PropertyListImportContext* context) const;
 
     std::vector<draw::Point> magnets_;
     int magnetTag_ = -1;

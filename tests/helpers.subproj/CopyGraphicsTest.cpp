@@ -10,6 +10,8 @@
 
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ImageReference.h"
+#include "DravelShapes/Link.h"
+#include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/LineEnd.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/PropertyListContext.h"
@@ -24,6 +26,7 @@
 #include "DravelShapes/ZDSubgraphGrouping.h"
 #include "draw/ImageEncoders.h"
 #include "draw/Targets.h"
+#include "foundation/PropertyList.h"
 #include "helpers.subproj/PasteboardHelper.h"
 
 using namespace canvashost;
@@ -229,6 +232,196 @@ TEST_F(CopyGraphics, OneEntryAtATimeGivesWhatTheWholeListGives) {
         EXPECT_EQ(whole->pixelsPerPoint(), streamed->pixelsPerPoint());
         for (const auto& g : streamed->graphics()) EXPECT_FALSE(g->isLocked());
         EXPECT_EQ(streamed->graphics().front()->layer(), nullptr) << "on no layer";
+    }
+}
+
+// The copy makes most graphics directly, without their property lists. For
+// each kind and content, which graphics are made so, and that every copy
+// (with the identifiers, line ends, images, texts, layer indexes and
+// problems) is what reading the whole list back gives.
+TEST_F(CopyGraphics, DirectCopiesGiveWhatReadingTheListGives) {
+    ZDPortfolio& portfolio = *canvas->portfolio();
+    auto attributed = [](const char* text) {
+        draw::AttributedString s(text);
+        draw::TextAttributes a;
+        a.font = draw::Font::withFamily("DejaVu Serif", 15, draw::FontWeightBold, true);
+        a.foregroundColor = draw::Color::calibratedRGB(0.1, 0.5, 0.2, 0.75);
+        a.backgroundColor = draw::Color::calibratedRGB(1, 1, 0, 1);
+        a.underlineStyle = draw::UnderlineStyle::Single;
+        a.kerning = 0.5;
+        a.link = "https://example.org/";
+        // Attributes that a written text does not keep.
+        a.underlineColor = draw::Color::calibratedRGB(1, 0, 0, 1);
+        a.strokeWidth = -3;
+        s.setAttributes(a, {0, 4});
+        draw::TextAttributes b;
+        b.font = draw::Font::withFamily("No Such Family", 9);
+        b.superscript = 1;
+        b.baselineOffset = -1.25;
+        b.strikethroughStyle = draw::UnderlineStyle::Single;
+        draw::ParagraphStyle paragraph;
+        paragraph.alignment = draw::TextAlignment::Right;
+        paragraph.lineSpacing = 2.5;
+        paragraph.headIndent = 4;
+        b.paragraphStyle = paragraph;
+        s.setAttributes(b, {6, 5});
+        return s;
+    };
+    const struct {
+        const char* what;
+        std::function<Graphics()> make;  // what is copied; the canvas holds it and more
+        std::vector<bool> direct;        // for each graphic copied, whether it is copied directly
+    } cases[] = {
+        {"shapes: every part a graphic writes",
+         [&] {
+             auto a = box({10.125, -0.0, 80.3333333333, 40}, "Plain text");
+             a->setRotation(-30, nullptr);
+             a->setFlippedHorizontally(true, nullptr);
+             a->setMaintainAspectRatio(true, nullptr);
+             a->setAllowConnections(false, nullptr);
+             a->setFlags(5);
+             a->setNotesString("A note", nullptr);
+             a->setGraphicName("Named", nullptr);
+             fnd::Value data = fnd::Value(fnd::Dictionary{});
+             data.set("key", std::string("value"));
+             a->setUserData(data, nullptr);
+             a->setMagnets({{0.5, 0}, {-0.25, 0.5}}, nullptr);
+             a->setTextOnCurvePosition(0.25, nullptr);
+             a->setAutosizing(1, nullptr);
+             auto b = ShapedGraphic::graphicWithShapeName("Circle", {120, 10, 50, 50});
+             b->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.9, 0.2, 0.1, 0.5))
+                                 ->styleWithFillType(FillStyleElement::LinearGradient),
+                             nullptr);
+             b->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(3)->styleWithLinePattern(2), nullptr);
+             b->setShadowStyle(ShadowStyleElement::defaultShadow(), nullptr);
+             b->setScalingOptions(3, nullptr);
+             b->setFlippedVertically(true, nullptr);
+             b->setIsLocked(true, nullptr);
+             auto c = box({200, 10, 40, 40});
+             c->setFillStyle(nullptr, nullptr);
+             c->setStrokeStyle(nullptr, nullptr);
+             auto d = ShapedGraphic::graphicWithShapeName("Rectangle", {250, 10, 40, 40});
+             d->setBezierPath(draw::BezierPath::oval({250, 10, 40, 30}), nullptr);
+             for (auto& g : Graphics{a, b, c, d}) canvas->addGraphic(g, nullptr);
+             return Graphics{a, b, c, d};
+         },
+         {true, true, true, true}},
+        {"texts with attributes: fonts, colours, underline, link, paragraph; and shapes sharing one text",
+         [&] {
+             Graphics made;
+             for (int i = 0; i < 3; ++i) {
+                 auto g = box({10 + 60.0 * i, 10, 50, 50});
+                 g->textArea()->setContents(attributed(i == 2 ? "Other text here" : "Same text here"), nullptr);
+                 canvas->addGraphic(g, nullptr);
+                 made.push_back(g);
+             }
+             // A lone surrogate does not come back through UTF-8 as it was.
+             auto odd = box({200, 10, 50, 50});
+             odd->textArea()->setContents(draw::AttributedString(std::u16string(u"ab") + char16_t(0xD800) + u"cd"), nullptr);
+             canvas->addGraphic(odd, nullptr);
+             made.push_back(odd);
+             return made;
+         },
+         {true, true, true, true}},
+        {"lines: free with control points, a bar position and flags; attached ones through their lists",
+         [&] {
+             auto a = box({10, 100, 40, 30}), b = box({200, 100, 40, 30});
+             auto free = LineGraphic::lineWithPoints({{50, 115}, {120, 60.5}, {200, 115}});
+             free->setRelativeControlPoints({{5, 5}, {-5, 5}, {5, -5}, {-5, -5}}, nullptr);
+             free->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithHeadArrow(LineEnd::lineEndForType(1)),
+                                  nullptr);
+             free->setAllowShapesToBecomeLabels(false, nullptr);
+             free->setLabelsClipDrawing(true, nullptr);
+             auto bar = LineGraphic::lineWithPoints({{10, 300}, {90, 340}});
+             bar->setOrthogonalBarPosition(0.3, nullptr);
+             auto joined = LineGraphic::lineWithPoints({{50, 115}, {200, 115}});
+             auto half = LineGraphic::lineWithPoints({{30, 130}, {120, 200}});
+             auto label = box({0, 0, 50, 20}, "Label");
+             for (auto& g : Graphics{a, b, free, bar, joined, half, label}) canvas->addGraphic(g, nullptr);
+             joined->setTail(a.get(), nullptr);
+             joined->setHead(b.get(), nullptr);
+             half->setHead(b.get(), nullptr);
+             label->setLabelConnection(free->createConnectionAtPoint({120, 60}, -1), nullptr);
+             return Graphics{a, b, free, bar, joined, half, label};
+         },
+         {true, true, true, true, false, false, false}},
+        {"groups: of shapes and lines, nested, merged; one holding an image and a table through their lists",
+         [&] {
+             auto plain = Group::groupWithGraphics(
+                 {box({10, 10, 30, 30}, "In a group"), LineGraphic::lineWithPoints({{10, 50}, {40, 60}})});
+             auto nested = Group::groupWithGraphics(
+                 {Group::groupWithGraphics({box({100, 10, 20, 20}), box({130, 10, 20, 20}, "Deep")}),
+                  box({100, 40, 20, 20})});
+             nested->setDrawMerged(true, nullptr);
+             nested->setOnlyConnectToTheGroup(true, nullptr);
+             auto pictured = box({200, 10, 30, 30});
+             pictured->setImageReference(image(portfolio, 4, 4), nullptr);
+             auto withImage = Group::groupWithGraphics({box({240, 10, 30, 30}), pictured});
+             auto table = TableGroup::tableWithGraphics({box({0, 0, 1, 1}, "Cell one"), box({0, 0, 1, 1}, "Cell two")},
+                                                        {10, 80, 160, 40}, 1, {40}, 2, {80, 80});
+             auto after = box({300, 10, 30, 30}, "After the image");
+             auto line = LineGraphic::lineWithPoints({{300, 60}, {340, 70}});
+             for (auto& g : Graphics{plain, nested, table, withImage, after, line}) canvas->addGraphic(g, nullptr);
+             return Graphics{plain, nested, table, withImage, after, line};
+         },
+         {true, true, false, false, true, true}},
+        {"a link and an image: through their lists",
+         [&] {
+             auto linked = box({10, 10, 40, 40}, "Linked");
+             linked->setLink(Link::linkWithURLString("https://example.org/"), nullptr);
+             auto pictured = box({60, 10, 40, 40});
+             pictured->setImageReference(image(portfolio, 3, 3), nullptr);
+             for (auto& g : Graphics{linked, pictured}) canvas->addGraphic(g, nullptr);
+             return Graphics{linked, pictured};
+         },
+         {false, false}},
+        {"graphics on another layer, locked and not",
+         [&] {
+             auto other = canvas->addLayerAtCombinedIndex(1, nullptr);
+             auto a = box({10, 10, 40, 40}, "On the other layer"), b = box({60, 10, 40, 40});
+             auto line = LineGraphic::lineWithPoints({{10, 70}, {90, 80}});
+             other->insertGraphic(a, 0, nullptr);
+             other->insertGraphic(line, 0, nullptr);
+             canvas->addGraphic(b, nullptr);
+             a->setIsLocked(true, nullptr);
+             line->setIsLocked(true, nullptr);
+             return Graphics{a, b, line};
+         },
+         {true, true, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        canvas->removeGraphics(canvas->allGraphics(), nullptr);
+        const Graphics graphics = c.make();
+        ASSERT_EQ(graphics.size(), c.direct.size());
+        for (std::size_t i = 0; i < graphics.size(); ++i)
+            EXPECT_EQ(graphics[i]->copiesDirectly(), c.direct[i]) << "graphic " << i;
+        auto whole = PasteboardHelper::pasteboardHelper();
+        whole->setPlacesGraphics(false);
+        whole->unloadFromPropertyList(whole->propertyListDictionaryForGraphics(graphics, canvas, std::nullopt, 1.0), nullptr,
+                                      canvas, false, false, false);
+        auto copied = PasteboardHelper::pasteboardHelper();
+        copied->copyGraphics(graphics, *canvas);
+        ASSERT_EQ(copied->graphics().size(), graphics.size());
+        const Copied a = describe(*whole), b = describe(*copied);
+        ASSERT_EQ(a.lists.size(), b.lists.size());
+        for (std::size_t i = 0; i < a.lists.size(); ++i) {
+            EXPECT_EQ(*fnd::writeXMLPropertyList(a.lists[i]), *fnd::writeXMLPropertyList(b.lists[i])) << "copy " << i;
+            EXPECT_EQ(a.named[i], b.named[i]) << "copy " << i;
+        }
+        EXPECT_EQ(a.identifiers, b.identifiers);
+        EXPECT_EQ(a.images, b.images);
+        EXPECT_TRUE(a.texts == b.texts);
+        EXPECT_EQ(a.problems, b.problems);
+        EXPECT_EQ(whole->entryLayerIndexes(), copied->entryLayerIndexes());
+        for (std::size_t i = 0; i < graphics.size(); ++i) {
+            const Graphic& from = *whole->graphics()[i];
+            const Graphic& to = *copied->graphics()[i];
+            EXPECT_EQ(from.drawingBounds(), to.drawingBounds()) << "copy " << i;
+            EXPECT_FALSE(to.isLocked()) << "copy " << i;
+            EXPECT_EQ(to.owner(), nullptr) << "copy " << i;
+        }
+        while (canvas->combinedLayers().size() > 1) canvas->removeLayer(canvas->combinedLayers().back().get(), nullptr);
     }
 }
 

@@ -1,0 +1,133 @@
+#include "DravelShapes/GraphicCopier.h"
+
+#include "DravelShapes/Shape.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/TextArea.h"
+
+namespace {
+// Past this many different lists of a kind, a new one is read back without
+// being kept for the next copy (the search stays short).
+constexpr std::size_t kMostKeptLists = 32;
+}  // namespace
+
+GraphicCopier::GraphicCopier() = default;
+GraphicCopier::~GraphicCopier() = default;
+
+template <class T>
+std::shared_ptr<const T> GraphicCopier::element(const std::shared_ptr<const T>& original, Kept& kept) {
+    if (!original) return nullptr;
+    if (auto it = kept.byElement.find(original.get()); it != kept.byElement.end())
+        return std::static_pointer_cast<const T>(it->second);
+    const fnd::Value& list = original->keptPropertyList();
+    std::shared_ptr<const StyleElement> read;
+    bool found = false;
+    for (const auto& [written, element] : kept.byList)
+        if (*written == list) {
+            read = element;
+            found = true;
+            break;
+        }
+    if (!found) {
+        read = T::fromPropertyList(list);
+        if (kept.byList.size() < kMostKeptLists) kept.byList.emplace_back(&list, read);
+    }
+    held_.push_back(original);
+    kept.byElement.emplace(original.get(), read);
+    return std::static_pointer_cast<const T>(read);
+}
+
+std::shared_ptr<const FillStyleElement> GraphicCopier::fill(const std::shared_ptr<const FillStyleElement>& original) {
+    return element(original, fills_);
+}
+std::shared_ptr<const StrokeStyleElement> GraphicCopier::stroke(const std::shared_ptr<const StrokeStyleElement>& original) {
+    return element(original, strokes_);
+}
+std::shared_ptr<const ShadowStyleElement> GraphicCopier::shadow(const std::shared_ptr<const ShadowStyleElement>& original) {
+    return element(original, shadows_);
+}
+std::shared_ptr<const FontStyleElement> GraphicCopier::font(const std::shared_ptr<const FontStyleElement>& original) {
+    return element(original, fonts_);
+}
+std::shared_ptr<const TextPositionStyle> GraphicCopier::textPosition(const std::shared_ptr<const TextPositionStyle>& original) {
+    return element(original, positions_);
+}
+
+std::shared_ptr<const Shape> GraphicCopier::shape(const std::shared_ptr<const Shape>& original) {
+    if (!original) return Shape::rectangle();
+    if (auto it = shapes_.find(original.get()); it != shapes_.end()) return it->second;
+    auto read = Shape::shapeFromPropertyList(original->propertyListRepresentation());
+    if (!read) read = Shape::rectangle();
+    held_.push_back(original);
+    shapes_.emplace(original.get(), read);
+    return read;
+}
+
+const draw::TextAttributes& GraphicCopier::attributes(const draw::TextAttributes& original) {
+    for (const auto& [from, read] : attributes_)
+        if (from == original) return read;
+    // A run's attributes are written and read on their own, whatever its
+    // place: a one-character text with them alone comes back with them read.
+    draw::AttributedString one("x");
+    one.setAttributes(original, {0, 1});
+    const draw::AttributedString back =
+        TextArea::attributedStringFromPropertyList(TextArea::attributedStringPropertyList(one));
+    draw::TextAttributes read = back.runs().empty() ? draw::TextAttributes{} : back.runs().front().attributes;
+    if (attributes_.size() >= kMostKeptLists) {
+        lastRead_ = std::move(read);
+        return lastRead_;
+    }
+    attributes_.emplace_back(original, std::move(read));
+    return attributes_.back().second;
+}
+
+namespace {
+
+// Whether the characters come back as they are through UTF-8 (no lone surrogate).
+bool charactersReadBackAlike(const draw::AttributedString& text) {
+    const std::size_t length = text.length();
+    for (std::size_t i = 0; i < length; ++i) {
+        const char16_t c = text.characterAtIndex(i);
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            const char16_t next = i + 1 < length ? text.characterAtIndex(i + 1) : char16_t(0);
+            if (next < 0xDC00 || next > 0xDFFF) return false;
+            ++i;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool GraphicCopier::readsBackAsItIs(const draw::AttributedString& text) {
+    // Setting each run's attributes in turn over the characters gives these
+    // runs again when they follow each other from the start to the end, none
+    // empty and no two neighbours alike, and each one's attributes come back
+    // as they are.
+    const auto& runs = text.runs();
+    const std::size_t length = text.length();
+    if (length == 0 || runs.empty()) return false;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const auto& run = runs[i];
+        if (run.range.location != at || run.range.length == 0) return false;
+        if (i > 0 && runs[i - 1].attributes == run.attributes) return false;
+        if (!(attributes(run.attributes) == run.attributes)) return false;
+        at += run.range.length;
+    }
+    return at == length && charactersReadBackAlike(text);
+}
+
+draw::AttributedString GraphicCopier::text(const draw::AttributedString& original) {
+    if (readsBackAsItIs(original)) return original;
+    // As the text is read back: its characters, then each run's attributes
+    // set over the run's range in turn.
+    draw::AttributedString out(original.string());
+    const std::size_t length = out.length();
+    for (const auto& run : original.runs()) {
+        if (run.range.length == 0 || run.range.location >= length) continue;
+        out.setAttributes(attributes(run.attributes), run.range);
+    }
+    return out;
+}

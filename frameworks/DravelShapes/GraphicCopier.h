@@ -1,0 +1,64 @@
+#pragma once
+// GraphicCopier: what a direct copy of many graphics looks up once. A copy
+// made without the property list must hold what reading the original's
+// written list back would hold; each part it cannot take over as it stands
+// (a style element, a shape, a text run's attributes) is written and read
+// back once for all the copies that use an equal one, and those copies
+// share the element read.
+//
+// One copier serves one copy (the fonts installed do not change under it);
+// it is not shared between threads.
+
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "draw/AttributedString.h"
+#include "foundation/Value.h"
+
+class FillStyleElement;
+class FontStyleElement;
+class ShadowStyleElement;
+class Shape;
+class StrokeStyleElement;
+class StyleElement;
+class TextPositionStyle;
+
+class GraphicCopier {
+public:
+    GraphicCopier();
+    ~GraphicCopier();
+    GraphicCopier(const GraphicCopier&) = delete;
+    GraphicCopier& operator=(const GraphicCopier&) = delete;
+
+    // The element reading the original's written list gives (null stays null).
+    std::shared_ptr<const FillStyleElement> fill(const std::shared_ptr<const FillStyleElement>& original);
+    std::shared_ptr<const StrokeStyleElement> stroke(const std::shared_ptr<const StrokeStyleElement>& original);
+    std::shared_ptr<const ShadowStyleElement> shadow(const std::shared_ptr<const ShadowStyleElement>& original);
+    std::shared_ptr<const FontStyleElement> font(const std::shared_ptr<const FontStyleElement>& original);
+    std::shared_ptr<const TextPositionStyle> textPosition(const std::shared_ptr<const TextPositionStyle>& original);
+    // The shape reading the original's written shape gives (never null).
+    std::shared_ptr<const Shape> shape(const std::shared_ptr<const Shape>& original);
+    // The text reading the original's written text gives.
+    draw::AttributedString text(const draw::AttributedString& original);
+
+private:
+    // Elements read back, by the original element and by the list written.
+    struct Kept {
+        std::unordered_map<const StyleElement*, std::shared_ptr<const StyleElement>> byElement;
+        // The lists are the held originals' own kept lists.
+        std::vector<std::pair<const fnd::Value*, std::shared_ptr<const StyleElement>>> byList;
+    };
+    template <class T>
+    std::shared_ptr<const T> element(const std::shared_ptr<const T>& original, Kept& kept);
+    const draw::TextAttributes& attributes(const draw::TextAttributes& original);
+    bool readsBackAsItIs(const draw::AttributedString& text);
+
+    Kept fills_, strokes_, shadows_, fonts_, positions_;
+    std::unordered_map<const Shape*, std::shared_ptr<const Shape>> shapes_;
+    std::vector<std::pair<draw::TextAttributes, draw::TextAttributes>> attributes_;
+    draw::TextAttributes lastRead_;  // read back when no more are kept
+    // The originals looked up by element are held, so their addresses stay theirs.
+    std::vector<std::shared_ptr<const void>> held_;
+};
