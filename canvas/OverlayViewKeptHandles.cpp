@@ -143,18 +143,8 @@ bool collectMarks(draw::Context& context, const ShapedGraphic& g, const BezierSh
     if (!pointEditing) {
         const auto handles = g.handleKnobs();
         marks.reserve(handles.size());
-        std::vector<std::pair<int, draw::Point>> pointKnobs;
-        pointKnobs.reserve(handles.size());
-        for (const auto& [knob, p] : handles)
-            if (knob.knobType == ZDKnob::PointKnob) pointKnobs.emplace_back(knob.knobNumber, p);
-        auto byNumber = [](const auto& a, const auto& b) { return a.first < b.first; };
-        if (!std::is_sorted(pointKnobs.begin(), pointKnobs.end(), byNumber))
-            std::stable_sort(pointKnobs.begin(), pointKnobs.end(), byNumber);
-        auto pointOfKnob = [&](int number) -> const draw::Point* {
-            auto it = std::lower_bound(pointKnobs.begin(), pointKnobs.end(), number,
-                                       [](const std::pair<int, draw::Point>& e, int k) { return e.first < k; });
-            return it != pointKnobs.end() && it->first == number ? &it->second : nullptr;
-        };
+        const ZDPointKnobIndex pointKnobs(handles);
+        auto pointOfKnob = [&](int number) { return pointKnobs.find(number); };
         for (const auto& [knob, p] : handles) {
             switch (knob.knobType) {
             case ZDKnob::FirstControlKnob:
@@ -436,24 +426,26 @@ bool OverlayView::drawHandlesFromKeptPicture(draw::Context& context, const Mappi
             cairo_rectangle(into, r.x, r.y, r.width, r.height);
         }
     };
-    cairo_matrix_t canvasMatrix;
-    cairo_get_matrix(cr, &canvasMatrix);
-    if (!cairo_region_is_empty(laid)) {
-        const int stride = cairo_image_surface_get_stride(kept.picture);
-        cairo_surface_t* source = cairo_image_surface_create_for_data(cairo_image_surface_get_data(kept.picture),
-                                                                      CAIRO_FORMAT_ARGB32, width, height, stride);
+    // One of the kept surfaces laid into the pass, pixel for pixel, within region.
+    auto layPixels = [&](cairo_surface_t* surface, cairo_region_t* region, cairo_operator_t op) {
+        cairo_surface_t* source =
+            cairo_image_surface_create_for_data(cairo_image_surface_get_data(surface), CAIRO_FORMAT_ARGB32, width,
+                                                height, cairo_image_surface_get_stride(surface));
         cairo_save(cr);
         cairo_set_matrix(cr, &pixels);
         cairo_new_path(cr);
-        addRegion(cr, laid);
+        addRegion(cr, region);
         cairo_clip(cr);
         cairo_set_source_surface(cr, source, 0, 0);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_set_operator(cr, op);
         cairo_paint(cr);
         cairo_restore(cr);
         cairo_surface_destroy(source);
-    }
+    };
+    cairo_matrix_t canvasMatrix;
+    cairo_get_matrix(cr, &canvasMatrix);
+    if (!cairo_region_is_empty(laid)) layPixels(kept.picture, laid, CAIRO_OPERATOR_OVER);
     if (!cairo_region_is_empty(drawn)) {
         // Canvas rectangles of the places drawn afresh, for the handles' tests.
         cairo_matrix_t toCanvas = canvasMatrix;
@@ -498,20 +490,7 @@ bool OverlayView::drawHandlesFromKeptPicture(draw::Context& context, const Mappi
         }
         cairo_destroy(scr);
         cairo_surface_flush(kept.scratch);
-        cairo_surface_t* source = cairo_image_surface_create_for_data(cairo_image_surface_get_data(kept.scratch),
-                                                                      CAIRO_FORMAT_ARGB32, width, height,
-                                                                      cairo_image_surface_get_stride(kept.scratch));
-        cairo_save(cr);
-        cairo_set_matrix(cr, &pixels);
-        cairo_new_path(cr);
-        addRegion(cr, drawn);
-        cairo_clip(cr);
-        cairo_set_source_surface(cr, source, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_paint(cr);
-        cairo_restore(cr);
-        cairo_surface_destroy(source);
+        layPixels(kept.scratch, drawn, CAIRO_OPERATOR_SOURCE);
     }
     cairo_region_destroy(laid);
     cairo_region_destroy(drawn);

@@ -689,26 +689,9 @@ void Graphic::drawHandleKnobs(draw::Context& context, const ZDDrawingViewPropert
     const double ppp = k.ppp, size = k.size;
     const draw::Color color = k.color;
     auto handles = handleKnobs();
-    // Each control point's own point, looked up by knob number (the first
-    // point knob of that number). A sorted list: a shape of thousands of
-    // points draws its handles at every step of a drag, and a list is one
-    // allocation where a hash table is one per point.
-    std::vector<std::pair<int, draw::Point>> pointKnobs;
-    if (points) {
-        pointKnobs.reserve(handles.size());
-        for (const auto& [knob, p] : handles)
-            if (knob.knobType == ZDKnob::PointKnob) pointKnobs.emplace_back(knob.knobNumber, p);
-        // Shapes list their points in knob order; the stable sort keeps the
-        // first of a number first for any that do not.
-        auto byNumber = [](const auto& a, const auto& b) { return a.first < b.first; };
-        if (!std::is_sorted(pointKnobs.begin(), pointKnobs.end(), byNumber))
-            std::stable_sort(pointKnobs.begin(), pointKnobs.end(), byNumber);
-    }
-    auto pointOfKnob = [&](int number) -> const draw::Point* {
-        auto it = std::lower_bound(pointKnobs.begin(), pointKnobs.end(), number,
-                                   [](const std::pair<int, draw::Point>& e, int n) { return e.first < n; });
-        return it != pointKnobs.end() && it->first == number ? &it->second : nullptr;
-    };
+    // Each control point's own point, looked up by knob number.
+    const ZDPointKnobIndex pointKnobs = points ? ZDPointKnobIndex(handles) : ZDPointKnobIndex();
+    auto pointOfKnob = [&](int number) { return pointKnobs.find(number); };
     // A knob reaches at most this far from its point (the diamond's corners
     // and the square's edge, a pixel of antialiasing beyond).
     const double reach = size * 0.6 + 2 / ppp;

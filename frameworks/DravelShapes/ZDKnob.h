@@ -13,7 +13,10 @@
 //   103  a resize knob that never offers rotation
 //   104  the move handle
 
+#include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "draw/Geometry.h"
 
@@ -44,6 +47,33 @@ struct ZDKnob {
 
 // One drag of a knob: made when the drag begins and handed to every resize
 // step. The step replaces `knob` when the graphic flips.
+// Each point knob's point looked up by knob number (the first point knob of
+// that number). A sorted list: a shape of thousands of points draws its
+// handles at every step of a drag, and a list is one allocation where a hash
+// table is one per point.
+class ZDPointKnobIndex {
+public:
+    ZDPointKnobIndex() = default;
+    explicit ZDPointKnobIndex(const std::vector<std::pair<ZDKnob, draw::Point>>& handles) {
+        points_.reserve(handles.size());
+        for (const auto& [knob, p] : handles)
+            if (knob.knobType == ZDKnob::PointKnob) points_.emplace_back(knob.knobNumber, p);
+        // Shapes list their points in knob order; the stable sort keeps the
+        // first of a number first for any that do not.
+        auto byNumber = [](const auto& a, const auto& b) { return a.first < b.first; };
+        if (!std::is_sorted(points_.begin(), points_.end(), byNumber))
+            std::stable_sort(points_.begin(), points_.end(), byNumber);
+    }
+    const draw::Point* find(int number) const {
+        auto it = std::lower_bound(points_.begin(), points_.end(), number,
+                                   [](const std::pair<int, draw::Point>& e, int n) { return e.first < n; });
+        return it != points_.end() && it->first == number ? &it->second : nullptr;
+    }
+
+private:
+    std::vector<std::pair<int, draw::Point>> points_;
+};
+
 class ZDKnobTrackingState {
 public:
     int knob() const { return knob_; }

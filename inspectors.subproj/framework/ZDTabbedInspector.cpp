@@ -208,18 +208,14 @@ bool sameObjects(const ZDShownObjectSet& a, const ZDShownObjectSet& b) {
 }  // namespace
 
 bool ZDTabbedInspector::inspectSet(std::shared_ptr<const ZDShownObjectSet> set) {
-    if (!set) return false;
-    hasSet_ = true;
-    ++inspectCount_;
-    if (lastSet_ && sameObjects(*lastSet_, *set)) return false;
-    lastSet_ = std::move(set);
-    inspected_.clear();
-    inspectedFromSet_ = true;
-    inspectShownGroups();
-    return true;
+    return takeSet(std::move(set), false);
 }
 
 bool ZDTabbedInspector::inspectSetInStages(std::shared_ptr<const ZDShownObjectSet> set) {
+    return takeSet(std::move(set), true);
+}
+
+bool ZDTabbedInspector::takeSet(std::shared_ptr<const ZDShownObjectSet> set, bool inStages) {
     if (!set) return false;
     hasSet_ = true;
     ++inspectCount_;
@@ -227,7 +223,7 @@ bool ZDTabbedInspector::inspectSetInStages(std::shared_ptr<const ZDShownObjectSe
     lastSet_ = std::move(set);
     inspected_.clear();
     inspectedFromSet_ = true;
-    inspectShownGroups(true);
+    inspectShownGroups(inStages);
     return true;
 }
 

@@ -151,6 +151,8 @@ private:
     void syncTabDictionaries();
 
     void inspectShownGroups(bool inStages = false);
+    // Takes set as the one inspected (false: it is the one inspected already).
+    bool takeSet(std::shared_ptr<const ZDShownObjectSet> set, bool inStages);
 
     std::vector<std::shared_ptr<ZDContainingInspector>> groups_;
     std::shared_ptr<const ZDShownObjectSet> lastSet_;

@@ -204,5 +204,12 @@ TEST_F(StreamFile, AThrowingHookLeavesNoFileOpenAndNoPagesMapped) {
     const std::size_t descriptors = openDescriptors(), mapped = mappedKilobytes();
     for (int i = 0; i < 4; ++i) EXPECT_THROW(fnd::readXMLPropertyListFile(path, hook), Stop);
     EXPECT_EQ(openDescriptors(), descriptors);
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer's allocator takes address space of its own as it
+    // goes: there only the descriptors are counted.
+    (void)mapped;
+    (void)fileKilobytes;
+#else
     EXPECT_LT(mappedKilobytes(), mapped + fileKilobytes);
+#endif
 }
