@@ -7,43 +7,17 @@
 
 #include <sstream>
 #include <string>
-#include <typeinfo>
 
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ZDSelection.h"
-#include "ZorvUI/ZUIColorWellPopUpButton.h"
 #include "inspectors.subproj/object/ZDIGeometry.h"
 #include "inspectors.subproj/object/ZDStylePaneSupport.h"
 #include "kit/Menu.h"
-#include "kit/PopUpButton.h"
-#include "kit/SegmentedControl.h"
 #include "tests/inspectors.subproj/object/StylePaneTestSupport.h"
 
 namespace {
 
 using stylepanetest::Graphics;
-
-// Everything a pane's views show, one line a view, in the order of the view tree.
-void describe(kit::View* v, std::ostringstream& out, int depth) {
-    out << std::string(std::size_t(depth), ' ') << typeid(*v).name() << (v->isHidden() ? " hidden" : "");
-    if (auto* c = dynamic_cast<kit::Control*>(v)) {
-        out << (c->isEnabled() ? " on" : " off") << " [" << c->stringValue() << "]";
-        if (auto* well = dynamic_cast<ZUIColorWellPopUpButton*>(c); well && well->hasSelectedColor()) {
-            const draw::Color& k = well->selectedColor();
-            out << " colour " << k.red() << ',' << k.green() << ',' << k.blue() << ',' << k.alpha();
-        }
-        if (auto* pop = dynamic_cast<kit::PopUpButton*>(c)) {
-            out << " selected " << pop->indexOfSelectedItem();
-            for (std::size_t i = 0; i < pop->numberOfItems(); ++i)
-                if (kit::MenuItem* item = pop->itemAtIndex(long(i)))
-                    out << ' ' << int(item->state()) << (item->isHidden() ? "h" : "");
-        }
-        if (auto* seg = dynamic_cast<kit::SegmentedControl*>(c))
-            for (int i = 0; i < seg->segmentCount(); ++i) out << (seg->isSelectedForSegment(i) ? " +" : " -");
-    }
-    out << '\n';
-    for (const auto& sub : v->subviews()) describe(sub.get(), out, depth + 1);
-}
 
 class PaneReadPathTest : public stylepanetest::StylePaneTest {
 protected:
@@ -65,7 +39,7 @@ protected:
             reinspect(graphics);
         }
         std::ostringstream out;
-        if (pane) describe(pane->view(), out, 0);
+        if (pane) stylepanetest::describeViews(pane->view(), out);
         ZDStylePanes::setReadsThroughPropertyLayer(false);
         return out.str();
     }

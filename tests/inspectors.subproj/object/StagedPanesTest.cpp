@@ -7,42 +7,16 @@
 
 #include <sstream>
 #include <string>
-#include <typeinfo>
 
 #include "DravelShapes/Group.h"
-#include "ZorvUI/ZUIColorWellPopUpButton.h"
 #include "control.subproj/core/ZDShownObjectSet.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
-#include "kit/PopUpButton.h"
-#include "kit/SegmentedControl.h"
 #include "tests/inspectors.subproj/object/StylePaneTestSupport.h"
 
 namespace {
 
 using stylepanetest::Graphics;
-
-// Everything a view tree shows, one line a view.
-void describe(kit::View* v, std::ostringstream& out, int depth) {
-    out << std::string(std::size_t(depth), ' ') << typeid(*v).name() << (v->isHidden() ? " hidden" : "");
-    if (auto* c = dynamic_cast<kit::Control*>(v)) {
-        out << (c->isEnabled() ? " on" : " off") << " [" << c->stringValue() << "]";
-        if (auto* well = dynamic_cast<ZUIColorWellPopUpButton*>(c); well && well->hasSelectedColor()) {
-            const draw::Color& k = well->selectedColor();
-            out << " colour " << k.red() << ',' << k.green() << ',' << k.blue() << ',' << k.alpha();
-        }
-        if (auto* pop = dynamic_cast<kit::PopUpButton*>(c)) {
-            out << " selected " << pop->indexOfSelectedItem();
-            for (std::size_t i = 0; i < pop->numberOfItems(); ++i)
-                if (kit::MenuItem* item = pop->itemAtIndex(long(i)))
-                    out << ' ' << int(item->state()) << (item->isHidden() ? "h" : "");
-        }
-        if (auto* seg = dynamic_cast<kit::SegmentedControl*>(c))
-            for (int i = 0; i < seg->segmentCount(); ++i) out << (seg->isSelectedForSegment(i) ? " +" : " -");
-    }
-    out << '\n';
-    for (const auto& sub : v->subviews()) describe(sub.get(), out, depth + 1);
-}
 
 const char* const PaneClasses[] = {"ZDIFill", "ZDIStroke", "ZDIShadow", "ZDIImagePlacement", "ZDICorner", "ZDIShape", "ZDILine"};
 
@@ -69,7 +43,7 @@ protected:
     }
     static std::string shown(ZDContainingInspector& g) {
         std::ostringstream out;
-        for (const auto& p : g.inspectors()) describe(p->view(), out, 0);
+        for (const auto& p : g.inspectors()) stylepanetest::describeViews(p->view(), out);
         return out.str();
     }
     static std::vector<int> updates(const ZDContainingInspector& g) {

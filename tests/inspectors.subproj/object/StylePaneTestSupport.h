@@ -6,13 +6,20 @@
 
 #include <functional>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <typeinfo>
 
 #include "DravelScale/ZDScale.h"
 #include "DravelShapes/StyleElements.h"
 #include "foundation/Bundle.h"
 #include "foundation/RunLoop.h"
 #include "inspectors.subproj/ZDInspectorPanes.h"
+#include "ZorvUI/ZUIColorWellPopUpButton.h"
 #include "kit/Application.h"
+#include "kit/Menu.h"
+#include "kit/PopUpButton.h"
+#include "kit/SegmentedControl.h"
 #include "tests/inspectors.subproj/PaneTestSupport.h"
 
 namespace stylepanetest {
@@ -74,5 +81,28 @@ protected:
     kit::Application* app = nullptr;
     std::unique_ptr<ZDContainingInspector> group_;
 };
+
+// Everything a view tree shows, one line a view, in the order of the tree:
+// each control's value, state, colour and visibility.
+inline void describeViews(kit::View* v, std::ostringstream& out, int depth = 0) {
+    out << std::string(std::size_t(depth), ' ') << typeid(*v).name() << (v->isHidden() ? " hidden" : "");
+    if (auto* c = dynamic_cast<kit::Control*>(v)) {
+        out << (c->isEnabled() ? " on" : " off") << " [" << c->stringValue() << "]";
+        if (auto* well = dynamic_cast<ZUIColorWellPopUpButton*>(c); well && well->hasSelectedColor()) {
+            const draw::Color& k = well->selectedColor();
+            out << " colour " << k.red() << ',' << k.green() << ',' << k.blue() << ',' << k.alpha();
+        }
+        if (auto* pop = dynamic_cast<kit::PopUpButton*>(c)) {
+            out << " selected " << pop->indexOfSelectedItem();
+            for (std::size_t i = 0; i < pop->numberOfItems(); ++i)
+                if (kit::MenuItem* item = pop->itemAtIndex(long(i)))
+                    out << ' ' << int(item->state()) << (item->isHidden() ? "h" : "");
+        }
+        if (auto* seg = dynamic_cast<kit::SegmentedControl*>(c))
+            for (int i = 0; i < seg->segmentCount(); ++i) out << (seg->isSelectedForSegment(i) ? " +" : " -");
+    }
+    out << '\n';
+    for (const auto& sub : v->subviews()) describeViews(sub.get(), out, depth + 1);
+}
 
 }  // namespace stylepanetest
