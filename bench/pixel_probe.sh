@@ -17,10 +17,6 @@ repeat=${2:-7}
 probe_name=pixel_probe
 source "$root/bench/probe_session.sh"
 
-probe="/usr/bin/python3 $root/bench/pixel_probe.py"
-# The canvas fills the middle of the window the program opens on a fresh
-# home; a rectangle there holds graphics from the first paint on.
-rect=760,420,400,240
 
 # ZD_PROBE_LAUNCHES=N: the first paint of N launches of their own (each on
 # a fresh home, the program ended after it), their median, before the run
@@ -55,12 +51,7 @@ if [ "$launches" -gt 0 ]; then
   median "" "${firsts[@]}"
   rm -rf "$HOME" && mkdir -p "$HOME"
 fi
-out=$($probe launch --rect "$rect" -- "$app" "$doc")
-echo "$out" | grep -v '^pid '
-pids+=("$(echo "$out" | sed -n 's/^pid //p')")
-win=$(xdotool search --sync --onlyvisible --name 'Large' | head -1)
-xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
-sleep 1
+launch_probed
 
 $probe keys --rect "$rect" --repeat "$repeat" --before Escape ctrl+a
 $probe keys --rect "$rect" --repeat "$repeat" Right

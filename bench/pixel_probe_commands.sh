@@ -16,18 +16,9 @@ repeat=${2:-3}
 probe_name=pixel_probe_commands
 source "$root/bench/probe_session.sh"
 
-probe="/usr/bin/python3 $root/bench/pixel_probe.py"
-# As bench/pixel_probe.sh: a rectangle in the middle of the canvas that holds
-# graphics from the first paint on; the drag starts on a shape inside it.
-rect=760,420,400,240
+# The drag starts on a shape inside the watched rectangle.
 drag=${ZD_PROBE_DRAG:-859,499,60,40}
-out=$($probe launch --rect "$rect" -- "$app" "$doc")
-echo "$out" | grep -v '^pid '
-pid=$(echo "$out" | sed -n 's/^pid //p')
-pids+=("$pid")
-win=$(xdotool search --sync --onlyvisible --name 'Large' | head -1)
-xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
-sleep 1
+launch_probed
 
 # measure NAME PROBE-ARGS...: one probe run, under perf when asked.
 measure() {

@@ -21,16 +21,9 @@ repeat=${2:-5}
 probe_name=pixel_probe_soon
 source "$root/bench/probe_session.sh"
 
-probe="/usr/bin/python3 $root/bench/pixel_probe.py"
-# As bench/pixel_probe.sh: a rectangle in the middle of the canvas, inside it
-# with the inspector sidebar shown or hidden.
-rect=760,420,400,240
-out=$($probe launch --rect "$rect" -- "$app" "$doc")
-echo "$out" | grep -v '^pid '
-pids+=("$(echo "$out" | sed -n 's/^pid //p')")
-win=$(xdotool search --sync --onlyvisible --name 'Large' | head -1)
-xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
-sleep 1
+# The watched rectangle lies inside the canvas with the inspector sidebar
+# shown or hidden.
+launch_probed
 
 cases() {
   # Everything selected, so that the first Escape changes the canvas.

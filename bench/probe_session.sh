@@ -1,4 +1,4 @@
-# Shared by the probes of the real program (pixel_probe.sh, thread_cpu.sh):
+# Shared by the probes of the real program (pixel_probe*.sh, thread_cpu.sh):
 # sourced with $root, $blocks and $probe_name set. Checks the builds, makes a
 # fresh home and XDG folders, starts Xvfb (ZD_PROBE_DISPLAY=N: on display :N,
 # else on the first one free) and openbox, writes the generated drawing to
@@ -40,3 +40,22 @@ sleep 0.5
 doc="$scratch/Large.dravel"
 "$writer" "$doc" "$blocks"
 echo "drawing: $((blocks * 10000)) graphics, $(du -h "$doc" | cut -f1)"
+
+# The pixel probe, and the rectangle it watches: the canvas fills the middle
+# of the window the program opens on a fresh home, and a rectangle there holds
+# graphics from the first paint on.
+probe="/usr/bin/python3 $root/bench/pixel_probe.py"
+rect=760,420,400,240
+
+# Launches the program on the drawing, prints what the launch measured, keeps
+# its pid in $pid (and $pids) and brings its window forward.
+launch_probed() {
+  local out
+  out=$($probe launch --rect "$rect" -- "$app" "$doc")
+  echo "$out" | grep -v '^pid '
+  pid=$(echo "$out" | sed -n 's/^pid //p')
+  pids+=("$pid")
+  win=$(xdotool search --sync --onlyvisible --name 'Large' | head -1)
+  xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
+  sleep 1
+}

@@ -65,6 +65,16 @@ void putBox(std::array<double, 10>& key, std::size_t at, PixelBox b) {
     key[at + 3] = b.y1;
 }
 
+// A knob's mark: its kind and pixel box as its key, drawn at p.
+Mark markAt(double kind, PixelBox box, draw::Point p) {
+    Mark mark;
+    mark.key[0] = kind;
+    putBox(mark.key, 1, box);
+    mark.box = box;
+    mark.point = p;
+    return mark;
+}
+
 // Canvas points to the device pixels of the surface drawn into.
 struct PixelMap {
     cairo_matrix_t m{};
@@ -109,11 +119,7 @@ bool collectMarks(draw::Context& context, const ShapedGraphic& g, const BezierSh
     auto control = [&](double kind, draw::Point q, const draw::Point* own, double diameter, bool ringed) {
         const auto dot = pen.dotPixels(q, diameter, ringed);
         if (!dot) return false;
-        Mark mark;
-        mark.key[0] = kind;
-        putBox(mark.key, 1, *dot);
-        mark.box = *dot;
-        mark.point = q;
+        Mark mark = markAt(kind, *dot, q);
         if (own && !(*own == q)) {
             mark.arm = true;
             mark.from = *own;
@@ -130,12 +136,7 @@ bool collectMarks(draw::Context& context, const ShapedGraphic& g, const BezierSh
     auto square = [&](double kind, draw::Point p) {
         const auto box = pen.squarePixels(p, size);
         if (!box) return false;
-        Mark mark;
-        mark.key[0] = kind;
-        putBox(mark.key, 1, *box);
-        mark.box = *box;
-        mark.point = p;
-        marks.push_back(mark);
+        marks.push_back(markAt(kind, *box, p));
         return true;
     };
     marks.clear();
