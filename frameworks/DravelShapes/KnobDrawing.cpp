@@ -354,22 +354,21 @@ KnobPen::PixelBox pixelsOf(const Knob& k, double originX, double originY) {
 }
 }  // namespace
 
-std::optional<KnobPen::PixelBox> KnobPen::squarePixels(draw::Point p, double size) const {
+std::optional<KnobPen::PixelBox> KnobPen::placedPixels(bool square, draw::Point p, double extent, bool ringed) const {
     prepare();
     if (!onPixels_) return std::nullopt;
     const double s = std::fabs(scale_);
-    const Knob k{Kind::Square, size * s, s / ppp_, {}, {}, true};
+    const Knob k{square ? Kind::Square : Kind::Dot, extent * s, s / ppp_, {}, {}, ringed};
     const double cx = scale_ * p.x + dx_, cy = scaleY_ * p.y + dy_;
     return pixelsOf(k, std::floor(cx - k.extent / 2 + 0.5), std::floor(cy - k.extent / 2 + 0.5));
 }
 
+std::optional<KnobPen::PixelBox> KnobPen::squarePixels(draw::Point p, double size) const {
+    return placedPixels(true, p, size, true);
+}
+
 std::optional<KnobPen::PixelBox> KnobPen::dotPixels(draw::Point p, double diameter, bool ringed) const {
-    prepare();
-    if (!onPixels_) return std::nullopt;
-    const double s = std::fabs(scale_);
-    const Knob k{Kind::Dot, diameter * s, s / ppp_, {}, {}, ringed};
-    const double cx = scale_ * p.x + dx_, cy = scaleY_ * p.y + dy_;
-    return pixelsOf(k, std::floor(cx - k.extent / 2 + 0.5), std::floor(cy - k.extent / 2 + 0.5));
+    return placedPixels(false, p, diameter, ringed);
 }
 
 void KnobPen::square(draw::Point p, double size, const draw::Color& fill, const draw::Color& edge) const {

@@ -81,6 +81,7 @@ public:
 
 private:
     void prepare() const;
+    std::optional<PixelBox> placedPixels(bool square, draw::Point p, double extent, bool ringed) const;
 
     draw::Context& context_;
     double ppp_;
