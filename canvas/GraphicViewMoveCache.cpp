@@ -34,6 +34,7 @@
 #include "DravelShapes/ZDSpatialIndex.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewDirectEditing.h"
+#include "canvas/GraphicViewGraphicPictures.h"
 #include "draw/Context.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
@@ -48,6 +49,14 @@ bool slidesMovingGraphics = true;
 struct PixelBox {
     int x0, y0, x1, y1;
 };
+
+double strokeReach(const Graphic& g);
+
+// The fewest top-level graphics a drag moves for its first step to slide
+// too: the moving graphics pictured before they move, from the pictures the
+// canvas keeps of each graphic. A drag of fewer draws them exactly at its
+// first step, which costs little then, and shows them where they are.
+constexpr std::size_t kSlidingFromFirstStep = 200;
 
 }  // namespace
 
@@ -94,6 +103,11 @@ struct GraphicView::MoveCache {
     // Within a pass over the moving graphics: where they are (device pixels).
     cairo_region_t* movingRegion = nullptr;
     double magnetMargin = 0;
+    // The moving graphics' pictures are being made before they move, from
+    // the canvas's kept pictures of each graphic; and were so made, with
+    // the transform and size of the window's last pass (matrix, width...),
+    // before the drag's first pass.
+    bool layingKept = false, picturedBeforeMoving = false;
 
     // ---- a slid drag
     // The moving graphics and their highlights as a pass last drew them
@@ -168,6 +182,20 @@ struct GraphicView::MoveCache {
     // Device pixels back to view coordinates (the box round them).
     draw::Rect viewRect(const cairo_rectangle_int_t& b) const {
         return canvasdraw::viewRectOfDeviceBox(matrix, scaleX, scaleY, b);
+    }
+    // Everywhere the moving graphics may paint (device pixels), with two
+    // pixels of antialiasing; owned by the caller.
+    cairo_region_t* regionWhereMovingPaint(double pixelsPerPoint) const {
+        cairo_region_t* region = cairo_region_create();
+        for (const auto& weak : movingKeep)
+            if (auto g = weak.lock(); g && g->layer()) {
+                const double reach = magnetMargin + strokeReach(*g) + 2 / std::max(pixelsPerPoint, 1e-9);
+                const draw::Rect paints = draw::unionRect(g->drawingBounds(), g->invalidationBounds());
+                const PixelBox b = deviceBox(draw::insetRect(paints, -reach, -reach), 1);
+                const cairo_rectangle_int_t r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
+                if (r.width > 0 && r.height > 0) cairo_region_union_rectangle(region, &r);
+            }
+        return region;
     }
     bool meetsMovingRegion(const Graphic& g) const {
         if (!movingRegion) return false;
@@ -527,6 +555,10 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
     } else if (c.valid && !c.pictureGraphicsUnchanged()) {
         dropMovePictures();
     }
+    // The moving graphics pictured before they moved, for another
+    // transform than this pass's (a scroll since): drawn exactly.
+    if (c.picturedBeforeMoving && !c.valid && moved) c.clearMovingPictures();
+    c.picturedBeforeMoving = false;
     c.matrix = matrix;
     c.width = width;
     c.height = height;
@@ -622,16 +654,7 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
     // Where the moving graphics are: the below picture, then everything from
     // the lowest moving graphic up, and the decorations in front.
     if (c.movingRegion) cairo_region_destroy(c.movingRegion);
-    c.movingRegion = cairo_region_create();
-    for (const auto& weak : c.movingKeep)
-        if (auto g = weak.lock(); g && g->layer()) {
-            // Everything the graphic may paint, with two pixels of antialiasing.
-            const double reach = c.magnetMargin + strokeReach(*g) + 2 / std::max(pixelsPerPoint(), 1e-9);
-            const draw::Rect paints = draw::unionRect(g->drawingBounds(), g->invalidationBounds());
-            const PixelBox b = c.deviceBox(draw::insetRect(paints, -reach, -reach), 1);
-            const cairo_rectangle_int_t r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
-            if (r.width > 0 && r.height > 0) cairo_region_union_rectangle(c.movingRegion, &r);
-        }
+    c.movingRegion = c.regionWhereMovingPaint(pixelsPerPoint());
     cairo_region_t* everywhere = slide && c.between ? cairo_region_copy(c.movingRegion) : nullptr;
     cairo_region_intersect(c.movingRegion, needed);
     bool laidFromPicture = false;
@@ -735,7 +758,19 @@ void GraphicView::pictureMovingGraphics(const canvasdraw::WindowPass& pass, cair
         cairo_set_matrix(pc, &pass.matrix);
         {
             draw::Context pictureContext(pc);
+            // Before the graphics move, the canvas's kept picture of each
+            // graphic stands for it here as in the window.
+            graphicpictures::Pictures* const was = picturesInPass_;
+            picturesInPass_ = nullptr;
+            if (c.layingKept && graphicPictures_ &&
+                graphicPictures_->beginPassInto(pictureContext, pass, props, visibleRect())) {
+                picturesInPass_ = graphicPictures_.get();
+                picturesInPass_->setBeneathHighlightWidth(selectionHighlightThickness() /
+                                                          std::max(props.pixelsPerPoint, 0.01));
+            }
             draw(pictureContext);
+            if (picturesInPass_) picturesInPass_->endPass(false);
+            picturesInPass_ = was;
         }
         cairo_destroy(pc);
         cairo_surface_flush(picture);
@@ -917,7 +952,37 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
 void GraphicView::setSlidesMovingGraphics(bool on) { slidesMovingGraphics = on; }
 
 void GraphicView::slideMovingGraphicsWhileTheyTranslate() {
-    if (moveCache_) moveCache_->slides = true;
+    if (!moveCache_) return;
+    MoveCache& c = *moveCache_;
+    c.slides = true;
+    // A drag of many graphics: they are pictured now, before they move, as
+    // the window shows them, from the canvas's kept picture of each (those
+    // without one drawn), so that the first step slides the picture as the
+    // later steps do instead of drawing them all; the pass after the
+    // pointer rests draws them exactly.
+    ZDModel* m = graphModel();
+    if (!m || !c.usable || !slidesMovingGraphics || c.movingTop.size() < kSlidingFromFirstStep || !graphicPictures_ ||
+        !graphicpictures::Pictures::enabled() || directEditing_->cropEditingGraphic() || directEditing_->creatingGraphic_ ||
+        !animatingGraphics_.empty() || directEditing_->lineTarget() || areLinksVisible() || areNotesVisible() ||
+        presentationMode() || editor_)
+        return;
+    const std::optional<canvasdraw::WindowPass>& last = graphicPictures_->lastWindowPass();
+    if (!last || last->matrix.xy != 0 || last->matrix.yx != 0) return;
+    c.matrix = last->matrix;
+    c.width = last->width;
+    c.height = last->height;
+    c.scaleX = last->scaleX;
+    c.scaleY = last->scaleY;
+    const ZDDrawingViewProperties props = drawingProperties();
+    c.magnetMargin = props.showsMagnets ? 4 / pixelsPerPoint() : 0;
+    cairo_region_t* everywhere = c.regionWhereMovingPaint(pixelsPerPoint());
+    cairo_region_t* none = cairo_region_create();
+    c.layingKept = true;
+    pictureMovingGraphics(*last, everywhere, none, props);
+    c.layingKept = false;
+    c.picturedBeforeMoving = c.movingPicture != nullptr;
+    cairo_region_destroy(none);
+    cairo_region_destroy(everywhere);
 }
 
 void GraphicView::movingGraphicsMovedBy(draw::Point delta) {
