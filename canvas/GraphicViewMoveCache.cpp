@@ -16,12 +16,14 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
 #include <cairo.h>
 
 #include "DravelShapes/Graphic.h"
+#include "draw/BezierPath.h"
 #include "canvas/DevicePixels.h"
 #include "canvas/WindowPass.h"
 #include "DravelShapes/Group.h"
@@ -781,7 +783,72 @@ void GraphicView::pictureMovingGraphics(const canvasdraw::WindowPass& pass, cair
         drawModel(*m, area, pc, props);
         movePass_ = MovePass::All;
     });
-    make(c.highlightPicture, [&](draw::Context& pc) { drawSelectionHighlights(area, pc, props); });
+    // The highlights, as drawSelectionHighlights strokes them (every
+    // selected graphic's outline in the selection's order, none laid from a
+    // kept picture), in bands of rows on threads of their own: each band,
+    // clipped to its rows, strokes the outlines that may reach them, so each
+    // pixel gets the strokes one pass over everything gives it.
+    c.highlightPicture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pass.width, pass.height);
+    cairo_surface_set_device_scale(c.highlightPicture, pass.scaleX, pass.scaleY);
+    if (c.picturedHighlights) {
+        const double ppp = std::fmax(props.pixelsPerPoint, 0.01);
+        const bool pointEditor = isPointEditorCurrent();
+        const draw::Rect near = draw::insetRect(area, -20 / pixelsPerPoint(), -20 / pixelsPerPoint());
+        struct Outline {
+            draw::BezierPath path;
+            int y0, y1;  // the device rows it may paint (a mitre reaches five widths)
+        };
+        std::vector<Outline> outlines;
+        for (const auto& g : sel->selectedGraphics()) {
+            if (pointEditor && isBezierShapedGraphic(*g)) continue;  // only its point handles show
+            if (!draw::intersectsRect(g->invalidationBounds(), near)) continue;
+            draw::BezierPath h = g->selectionHighlightPath();
+            h.setLineWidth(1 / ppp);
+            const PixelBox b = c.deviceBox(draw::insetRect(h.bounds(), -10 / ppp, -10 / ppp), 2);
+            outlines.push_back({std::move(h), b.y0, b.y1});
+        }
+        cairo_surface_flush(c.highlightPicture);
+        unsigned char* const data = cairo_image_surface_get_data(c.highlightPicture);
+        const int stride = cairo_image_surface_get_stride(c.highlightPicture);
+        const draw::Color color = props.selectionColor;
+        auto strokeBand = [&](int y0, int y1) {
+            // Another surface over the same pixels: each band's own.
+            cairo_surface_t* rows = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, pass.width, pass.height, stride);
+            cairo_surface_set_device_scale(rows, pass.scaleX, pass.scaleY);
+            cairo_region_t* band = cairo_region_copy(c.pictured);
+            const cairo_rectangle_int_t within{0, y0, pass.width, y1 - y0};
+            cairo_region_intersect_rectangle(band, &within);
+            if (!cairo_region_is_empty(band)) {
+                cairo_t* bc = cairo_create(rows);
+                canvasdraw::clipToRegion(bc, band, pass.scaleX, pass.scaleY);
+                cairo_set_matrix(bc, &pass.matrix);
+                {
+                    draw::Context bandContext(bc);
+                    for (const Outline& o : outlines)
+                        if (o.y1 > y0 && o.y0 < y1) bandContext.stroke(o.path, color);
+                }
+                cairo_destroy(bc);
+            }
+            cairo_region_destroy(band);
+            cairo_surface_flush(rows);
+            cairo_surface_destroy(rows);
+        };
+        const int top = extents.y, bottom = extents.y + extents.height;
+        const unsigned threads = outlines.size() < 128 ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+        if (threads == 1 || bottom - top < 64) {
+            strokeBand(top, bottom);
+        } else {
+            std::vector<std::thread> others;
+            const int step = (bottom - top + static_cast<int>(threads) - 1) / static_cast<int>(threads);
+            for (unsigned t = 1; t < threads; ++t) {
+                const int y0 = top + static_cast<int>(t) * step, y1 = std::min(bottom, y0 + step);
+                if (y0 < y1) others.emplace_back(strokeBand, y0, y1);
+            }
+            strokeBand(top, std::min(bottom, top + step));
+            for (std::thread& t : others) t.join();
+        }
+        cairo_surface_mark_dirty(c.highlightPicture);
+    }
     graphicsDrawn_ = drawnInPass;
     c.picturedGraphics.clear();
     c.picturedGraphics.reserve(c.movingKeep.size());
