@@ -777,28 +777,24 @@ void GraphicView::pictureMovingGraphics(const canvasdraw::WindowPass& pass, cair
         cairo_destroy(pc);
         cairo_surface_flush(picture);
     };
-    const std::size_t drawnInPass = graphicsDrawn_;
-    make(c.movingPicture, [&](draw::Context& pc) {
-        movePass_ = MovePass::Moving;
-        drawModel(*m, area, pc, props);
-        movePass_ = MovePass::All;
-    });
     // The highlights, as drawSelectionHighlights strokes them (every
     // selected graphic's outline in the selection's order, none laid from a
-    // kept picture), in bands of rows on threads of their own: each band,
-    // clipped to its rows, strokes the outlines that may reach them, so each
-    // pixel gets the strokes one pass over everything gives it.
+    // kept picture), in bands of rows: each band, clipped to its rows,
+    // strokes the outlines that may reach them, so each pixel gets the
+    // strokes one pass over everything gives it. Many are stroked on threads
+    // of their own while this one draws the moving graphics' picture (the
+    // outlines are read from the graphics first: the threads read nothing else).
     c.highlightPicture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pass.width, pass.height);
     cairo_surface_set_device_scale(c.highlightPicture, pass.scaleX, pass.scaleY);
+    struct Outline {
+        draw::BezierPath path;
+        int y0, y1;  // the device rows it may paint (a mitre reaches five widths)
+    };
+    std::vector<Outline> outlines;
     if (c.picturedHighlights) {
         const double ppp = std::fmax(props.pixelsPerPoint, 0.01);
         const bool pointEditor = isPointEditorCurrent();
         const draw::Rect near = draw::insetRect(area, -20 / pixelsPerPoint(), -20 / pixelsPerPoint());
-        struct Outline {
-            draw::BezierPath path;
-            int y0, y1;  // the device rows it may paint (a mitre reaches five widths)
-        };
-        std::vector<Outline> outlines;
         for (const auto& g : sel->selectedGraphics()) {
             if (pointEditor && isBezierShapedGraphic(*g)) continue;  // only its point handles show
             if (!draw::intersectsRect(g->invalidationBounds(), near)) continue;
@@ -807,49 +803,68 @@ void GraphicView::pictureMovingGraphics(const canvasdraw::WindowPass& pass, cair
             const PixelBox b = c.deviceBox(draw::insetRect(h.bounds(), -10 / ppp, -10 / ppp), 2);
             outlines.push_back({std::move(h), b.y0, b.y1});
         }
-        cairo_surface_flush(c.highlightPicture);
-        unsigned char* const data = cairo_image_surface_get_data(c.highlightPicture);
-        const int stride = cairo_image_surface_get_stride(c.highlightPicture);
-        const draw::Color color = props.selectionColor;
-        auto strokeBand = [&](int y0, int y1) {
-            // Another surface over the same pixels: each band's own.
-            cairo_surface_t* rows = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, pass.width, pass.height, stride);
-            cairo_surface_set_device_scale(rows, pass.scaleX, pass.scaleY);
-            cairo_region_t* band = cairo_region_copy(c.pictured);
-            const cairo_rectangle_int_t within{0, y0, pass.width, y1 - y0};
-            cairo_region_intersect_rectangle(band, &within);
-            if (!cairo_region_is_empty(band)) {
-                cairo_t* bc = cairo_create(rows);
-                canvasdraw::clipToRegion(bc, band, pass.scaleX, pass.scaleY);
-                cairo_set_matrix(bc, &pass.matrix);
-                {
-                    draw::Context bandContext(bc);
-                    for (const Outline& o : outlines)
-                        if (o.y1 > y0 && o.y0 < y1) bandContext.stroke(o.path, color);
-                }
-                cairo_destroy(bc);
-            }
-            cairo_region_destroy(band);
-            cairo_surface_flush(rows);
-            cairo_surface_destroy(rows);
-        };
-        const int top = extents.y, bottom = extents.y + extents.height;
-        const unsigned threads = outlines.size() < 128 ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-        if (threads == 1 || bottom - top < 64) {
-            strokeBand(top, bottom);
-        } else {
-            std::vector<std::thread> others;
-            const int step = (bottom - top + static_cast<int>(threads) - 1) / static_cast<int>(threads);
-            for (unsigned t = 1; t < threads; ++t) {
-                const int y0 = top + static_cast<int>(t) * step, y1 = std::min(bottom, y0 + step);
-                if (y0 < y1) others.emplace_back(strokeBand, y0, y1);
-            }
-            strokeBand(top, std::min(bottom, top + step));
-            for (std::thread& t : others) t.join();
-        }
-        cairo_surface_mark_dirty(c.highlightPicture);
     }
-    graphicsDrawn_ = drawnInPass;
+    cairo_surface_flush(c.highlightPicture);
+    unsigned char* const data = cairo_image_surface_get_data(c.highlightPicture);
+    const int stride = cairo_image_surface_get_stride(c.highlightPicture);
+    const draw::Color color = props.selectionColor;
+    struct Band {
+        int y0, y1;
+        cairo_region_t* region;  // its part of the pictured pixels
+    };
+    std::vector<Band> bands;
+    {
+        const int top = extents.y, bottom = extents.y + extents.height;
+        const int count = outlines.empty()           ? 0
+                          : outlines.size() < 128 || bottom - top < 64 ? 1
+                                                                          : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+        const int step = count > 0 ? (bottom - top + count - 1) / count : 0;
+        for (int i = 0; i < count; ++i) {
+            const int y0 = top + i * step, y1 = std::min(bottom, y0 + step);
+            if (y0 >= y1) continue;
+            cairo_region_t* region = cairo_region_copy(c.pictured);
+            const cairo_rectangle_int_t within{0, y0, pass.width, y1 - y0};
+            cairo_region_intersect_rectangle(region, &within);
+            bands.push_back({y0, y1, region});
+        }
+    }
+    auto strokeBand = [&](const Band& band) {
+        if (cairo_region_is_empty(band.region)) return;
+        // Another surface over the same pixels: each band's own.
+        cairo_surface_t* rows = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, pass.width, pass.height, stride);
+        cairo_surface_set_device_scale(rows, pass.scaleX, pass.scaleY);
+        cairo_t* bc = cairo_create(rows);
+        canvasdraw::clipToRegion(bc, band.region, pass.scaleX, pass.scaleY);
+        cairo_set_matrix(bc, &pass.matrix);
+        {
+            draw::Context bandContext(bc);
+            for (const Outline& o : outlines)
+                if (o.y1 > band.y0 && o.y0 < band.y1) bandContext.stroke(o.path, color);
+        }
+        cairo_destroy(bc);
+        cairo_surface_flush(rows);
+        cairo_surface_destroy(rows);
+    };
+    {
+        struct Joined {
+            std::vector<std::thread> threads;
+            ~Joined() {
+                for (std::thread& t : threads) t.join();
+            }
+        } others;
+        if (bands.size() > 1)
+            for (const Band& band : bands) others.threads.emplace_back(strokeBand, std::cref(band));
+        const std::size_t drawnInPass = graphicsDrawn_;
+        make(c.movingPicture, [&](draw::Context& pc) {
+            movePass_ = MovePass::Moving;
+            drawModel(*m, area, pc, props);
+            movePass_ = MovePass::All;
+        });
+        graphicsDrawn_ = drawnInPass;
+        if (bands.size() == 1) strokeBand(bands.front());
+    }
+    for (const Band& band : bands) cairo_region_destroy(band.region);
+    cairo_surface_mark_dirty(c.highlightPicture);
     c.picturedGraphics.clear();
     c.picturedGraphics.reserve(c.movingKeep.size());
     for (const auto& weak : c.movingKeep)
