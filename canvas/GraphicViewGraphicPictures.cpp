@@ -354,6 +354,35 @@ bool Pictures::beginPass(draw::Context& context, const kit::Window* window, cons
     }
     const std::optional<canvasdraw::WindowPass> pass = canvasdraw::windowPassOf(context.cairo(), window);
     if (!pass || pass->format != CAIRO_FORMAT_ARGB32) return false;
+    return beginPassOn(context, *pass, properties, visibleInView, false);
+}
+
+bool Pictures::beginPassInto(draw::Context& context, const canvasdraw::WindowPass& like,
+                             const ZDDrawingViewProperties& properties, const draw::Rect& visibleInView) {
+    inPass_ = false;
+    lastKey_ = nullptr;
+    lastSlot_ = nullptr;
+    cairo_surface_t* surface = cairo_get_target(context.cairo());
+    if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32 || cairo_image_surface_get_width(surface) != like.width ||
+        cairo_image_surface_get_height(surface) != like.height)
+        return false;
+    double scaleX = 0, scaleY = 0, offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_scale(surface, &scaleX, &scaleY);
+    cairo_surface_get_device_offset(surface, &offsetX, &offsetY);
+    cairo_matrix_t m;
+    cairo_get_matrix(context.cairo(), &m);
+    if (scaleX != like.scaleX || scaleY != like.scaleY || offsetX != 0 || offsetY != 0 || !canvasdraw::sameMatrix(m, like.matrix))
+        return false;
+    canvasdraw::WindowPass pass = like;
+    pass.surface = surface;
+    pass.format = CAIRO_FORMAT_ARGB32;
+    return beginPassOn(context, pass, properties, visibleInView, true);
+}
+
+bool Pictures::beginPassOn(draw::Context& context, const canvasdraw::WindowPass& passOn,
+                           const ZDDrawingViewProperties& properties, const draw::Rect& visibleInView, bool into) {
+    const canvasdraw::WindowPass* const pass = &passOn;
     cairo_surface_t* surface = pass->surface;
     const double scaleX = pass->scaleX, scaleY = pass->scaleY;
     const cairo_matrix_t& m = pass->matrix;
@@ -367,6 +396,7 @@ bool Pictures::beginPass(draw::Context& context, const kit::Window* window, cons
                       properties.pixelsPerPoint == pixelsPerPoint_ && properties.backingScale == backingScale_ &&
                       properties.knobSize == knobSize_ && properties.defuzz == defuzz_ && properties.isScreen == screen_ &&
                       properties.isPrinting == printing_ && properties.thinnestPossibleLine == thinnest_ && dark == dark_;
+    if (!same && into) return false;
     if (!same) {
         forgetAll();
         made_ = true;
@@ -417,6 +447,11 @@ bool Pictures::beginPass(draw::Context& context, const kit::Window* window, cons
     }
     ++pass_;
     inPass_ = true;
+    makes_ = !into;
+    if (!into) {
+        lastWindowPass_ = passOn;
+        lastWindowPass_->surface = nullptr;
+    }
     return true;
 }
 
@@ -844,6 +879,8 @@ bool Pictures::draw(const Graphic& graphic, draw::Context& context, const ZDDraw
         Picture& body = slot->kinds[0];
         if (borrow(*slot, 0, graphic, 0, {})) {
             picture = &body;  // a copy laid from its original's picture
+        } else if (!makes_) {
+            return false;
         } else if (!drawsAlone(graphic)) {
             release(body);
             body.present = true;
@@ -867,7 +904,7 @@ bool Pictures::draw(const Graphic& graphic, draw::Context& context, const ZDDraw
         }
     }
     if (lay(*picture)) return true;
-    if (picture->empty) return false;
+    if (picture->empty || !makes_) return false;
     const auto paints = [&] {
         const double reach = strokeReach(graphic) + 2 / std::max(properties.pixelsPerPoint, 1e-9);
         return draw::insetRect(draw::unionRect(graphic.drawingBounds(), graphic.invalidationBounds()), -reach, -reach);
@@ -1123,7 +1160,7 @@ bool Pictures::drawHighlightIn(Slot* slot, const Graphic& graphic, Highlight whi
         // it before this pass: one that has just moved or changed is likely
         // to change again (a nudge, a held key), and its highlight is drawn.
         const Picture& body = slot->kinds[0];
-        if (!body.present || body.count != graphic.drawingChangeCount() || body.madePass == pass_) return false;
+        if (!makes_ || !body.present || body.count != graphic.drawingChangeCount() || body.madePass == pass_) return false;
         draw::BezierPath path = graphic.selectionHighlightPath();
         path.setLineWidth(width);
         const draw::Rect paints = strokePaints(path);
@@ -1135,7 +1172,7 @@ bool Pictures::drawHighlightIn(Slot* slot, const Graphic& graphic, Highlight whi
         picture = &made;
     }
     if (lay(*picture)) return true;
-    if (picture->empty) return false;
+    if (picture->empty || !makes_) return false;
     // The path only when the cut picture is made.
     draw::BezierPath path;
     if (!layCut(

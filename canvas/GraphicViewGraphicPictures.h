@@ -42,11 +42,13 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include <cairo.h>
 
+#include "canvas/WindowPass.h"
 #include "draw/Color.h"
 #include "draw/Geometry.h"
 
@@ -94,6 +96,20 @@ public:
     // it are laid down from pictures).
     bool beginPass(draw::Context& context, const kit::Window* window, const ZDDrawingViewProperties& properties,
                    const draw::Rect& visibleInView);
+    // The window pass the pictures were last laid in (its surface is not to
+    // be drawn into: that pass is over); none before one.
+    const std::optional<canvasdraw::WindowPass>& lastWindowPass() const { return lastWindowPass_; }
+    // Starts a pass that lays the pictures into another image: an ARGB32
+    // image of the size and device scale of the window pass like, drawn
+    // into by context with like's transform and a clip of whole device
+    // pixels, so that the pictures made for the window stand for their
+    // graphics there as they do in the window. Such a pass makes no
+    // picture: a graphic without one that stands for it wholly inside the
+    // visible area (a highlight likewise) is drawn as before. False when
+    // the pictures were not made for like's transform and settings (they
+    // are kept for the window's passes all the same).
+    bool beginPassInto(draw::Context& context, const canvasdraw::WindowPass& like,
+                       const ZDDrawingViewProperties& properties, const draw::Rect& visibleInView);
     // The pass's clip changed (narrowed for a part of the pass, or back):
     // pictures are laid within the clip cr has now.
     void clipChanged(cairo_t* cr);
@@ -222,6 +238,9 @@ private:
     struct Box {
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     };
+    // Starts a pass laying into pass's surface (into: not the window's, see beginPassInto).
+    bool beginPassOn(draw::Context& context, const canvasdraw::WindowPass& pass, const ZDDrawingViewProperties& properties,
+                     const draw::Rect& visibleInView, bool into);
     // The pass's context may draw from pictures: its target, transform and clip.
     bool drawsHere(cairo_t* cr) const;
     // The graphic's slot, made when asked; none for a graphic not held by reference.
@@ -300,6 +319,8 @@ private:
     const Graphic* lastKey_ = nullptr;
     Slot* lastSlot_ = nullptr;
     bool inPass_ = false;
+    bool makes_ = true;  // the pass may make pictures (a window's pass)
+    std::optional<canvasdraw::WindowPass> lastWindowPass_;
     std::size_t pass_ = 0;
     long long pixelsHeld_ = 0;
     long long budget_ = 0;  // pixels

@@ -16,12 +16,14 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
 #include <cairo.h>
 
 #include "DravelShapes/Graphic.h"
+#include "draw/BezierPath.h"
 #include "canvas/DevicePixels.h"
 #include "canvas/WindowPass.h"
 #include "DravelShapes/Group.h"
@@ -34,6 +36,7 @@
 #include "DravelShapes/ZDSpatialIndex.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewDirectEditing.h"
+#include "canvas/GraphicViewGraphicPictures.h"
 #include "draw/Context.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
@@ -48,6 +51,14 @@ bool slidesMovingGraphics = true;
 struct PixelBox {
     int x0, y0, x1, y1;
 };
+
+double strokeReach(const Graphic& g);
+
+// The fewest top-level graphics a drag moves for its first step to slide
+// too: the moving graphics pictured before they move, from the pictures the
+// canvas keeps of each graphic. A drag of fewer draws them exactly at its
+// first step, which costs little then, and shows them where they are.
+constexpr std::size_t kSlidingFromFirstStep = 200;
 
 }  // namespace
 
@@ -94,6 +105,11 @@ struct GraphicView::MoveCache {
     // Within a pass over the moving graphics: where they are (device pixels).
     cairo_region_t* movingRegion = nullptr;
     double magnetMargin = 0;
+    // The moving graphics' pictures are being made before they move, from
+    // the canvas's kept pictures of each graphic; and were so made, with
+    // the transform and size of the window's last pass (matrix, width...),
+    // before the drag's first pass.
+    bool layingKept = false, picturedBeforeMoving = false;
 
     // ---- a slid drag
     // The moving graphics and their highlights as a pass last drew them
@@ -168,6 +184,20 @@ struct GraphicView::MoveCache {
     // Device pixels back to view coordinates (the box round them).
     draw::Rect viewRect(const cairo_rectangle_int_t& b) const {
         return canvasdraw::viewRectOfDeviceBox(matrix, scaleX, scaleY, b);
+    }
+    // Everywhere the moving graphics may paint (device pixels), with two
+    // pixels of antialiasing; owned by the caller.
+    cairo_region_t* regionWhereMovingPaint(double pixelsPerPoint) const {
+        cairo_region_t* region = cairo_region_create();
+        for (const auto& weak : movingKeep)
+            if (auto g = weak.lock(); g && g->layer()) {
+                const double reach = magnetMargin + strokeReach(*g) + 2 / std::max(pixelsPerPoint, 1e-9);
+                const draw::Rect paints = draw::unionRect(g->drawingBounds(), g->invalidationBounds());
+                const PixelBox b = deviceBox(draw::insetRect(paints, -reach, -reach), 1);
+                const cairo_rectangle_int_t r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
+                if (r.width > 0 && r.height > 0) cairo_region_union_rectangle(region, &r);
+            }
+        return region;
     }
     bool meetsMovingRegion(const Graphic& g) const {
         if (!movingRegion) return false;
@@ -527,6 +557,10 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
     } else if (c.valid && !c.pictureGraphicsUnchanged()) {
         dropMovePictures();
     }
+    // The moving graphics pictured before they moved, for another
+    // transform than this pass's (a scroll since): drawn exactly.
+    if (c.picturedBeforeMoving && !c.valid && moved) c.clearMovingPictures();
+    c.picturedBeforeMoving = false;
     c.matrix = matrix;
     c.width = width;
     c.height = height;
@@ -622,16 +656,7 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
     // Where the moving graphics are: the below picture, then everything from
     // the lowest moving graphic up, and the decorations in front.
     if (c.movingRegion) cairo_region_destroy(c.movingRegion);
-    c.movingRegion = cairo_region_create();
-    for (const auto& weak : c.movingKeep)
-        if (auto g = weak.lock(); g && g->layer()) {
-            // Everything the graphic may paint, with two pixels of antialiasing.
-            const double reach = c.magnetMargin + strokeReach(*g) + 2 / std::max(pixelsPerPoint(), 1e-9);
-            const draw::Rect paints = draw::unionRect(g->drawingBounds(), g->invalidationBounds());
-            const PixelBox b = c.deviceBox(draw::insetRect(paints, -reach, -reach), 1);
-            const cairo_rectangle_int_t r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
-            if (r.width > 0 && r.height > 0) cairo_region_union_rectangle(c.movingRegion, &r);
-        }
+    c.movingRegion = c.regionWhereMovingPaint(pixelsPerPoint());
     cairo_region_t* everywhere = slide && c.between ? cairo_region_copy(c.movingRegion) : nullptr;
     cairo_region_intersect(c.movingRegion, needed);
     bool laidFromPicture = false;
@@ -735,19 +760,111 @@ void GraphicView::pictureMovingGraphics(const canvasdraw::WindowPass& pass, cair
         cairo_set_matrix(pc, &pass.matrix);
         {
             draw::Context pictureContext(pc);
+            // Before the graphics move, the canvas's kept picture of each
+            // graphic stands for it here as in the window.
+            graphicpictures::Pictures* const was = picturesInPass_;
+            picturesInPass_ = nullptr;
+            if (c.layingKept && graphicPictures_ &&
+                graphicPictures_->beginPassInto(pictureContext, pass, props, visibleRect())) {
+                picturesInPass_ = graphicPictures_.get();
+                picturesInPass_->setBeneathHighlightWidth(selectionHighlightThickness() /
+                                                          std::max(props.pixelsPerPoint, 0.01));
+            }
             draw(pictureContext);
+            if (picturesInPass_) picturesInPass_->endPass(false);
+            picturesInPass_ = was;
         }
         cairo_destroy(pc);
         cairo_surface_flush(picture);
     };
-    const std::size_t drawnInPass = graphicsDrawn_;
-    make(c.movingPicture, [&](draw::Context& pc) {
-        movePass_ = MovePass::Moving;
-        drawModel(*m, area, pc, props);
-        movePass_ = MovePass::All;
-    });
-    make(c.highlightPicture, [&](draw::Context& pc) { drawSelectionHighlights(area, pc, props); });
-    graphicsDrawn_ = drawnInPass;
+    // The highlights, as drawSelectionHighlights strokes them (every
+    // selected graphic's outline in the selection's order, none laid from a
+    // kept picture), in bands of rows: each band, clipped to its rows,
+    // strokes the outlines that may reach them, so each pixel gets the
+    // strokes one pass over everything gives it. Many are stroked on threads
+    // of their own while this one draws the moving graphics' picture (the
+    // outlines are read from the graphics first: the threads read nothing else).
+    c.highlightPicture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pass.width, pass.height);
+    cairo_surface_set_device_scale(c.highlightPicture, pass.scaleX, pass.scaleY);
+    struct Outline {
+        draw::BezierPath path;
+        int y0, y1;  // the device rows it may paint (a mitre reaches five widths)
+    };
+    std::vector<Outline> outlines;
+    if (c.picturedHighlights) {
+        const double ppp = std::fmax(props.pixelsPerPoint, 0.01);
+        const bool pointEditor = isPointEditorCurrent();
+        const draw::Rect near = draw::insetRect(area, -20 / pixelsPerPoint(), -20 / pixelsPerPoint());
+        for (const auto& g : sel->selectedGraphics()) {
+            if (pointEditor && isBezierShapedGraphic(*g)) continue;  // only its point handles show
+            if (!draw::intersectsRect(g->invalidationBounds(), near)) continue;
+            draw::BezierPath h = g->selectionHighlightPath();
+            h.setLineWidth(1 / ppp);
+            const PixelBox b = c.deviceBox(draw::insetRect(h.bounds(), -10 / ppp, -10 / ppp), 2);
+            outlines.push_back({std::move(h), b.y0, b.y1});
+        }
+    }
+    cairo_surface_flush(c.highlightPicture);
+    unsigned char* const data = cairo_image_surface_get_data(c.highlightPicture);
+    const int stride = cairo_image_surface_get_stride(c.highlightPicture);
+    const draw::Color color = props.selectionColor;
+    struct Band {
+        int y0, y1;
+        cairo_region_t* region;  // its part of the pictured pixels
+    };
+    std::vector<Band> bands;
+    {
+        const int top = extents.y, bottom = extents.y + extents.height;
+        const int count = outlines.empty()           ? 0
+                          : outlines.size() < 128 || bottom - top < 64 ? 1
+                                                                          : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+        const int step = count > 0 ? (bottom - top + count - 1) / count : 0;
+        for (int i = 0; i < count; ++i) {
+            const int y0 = top + i * step, y1 = std::min(bottom, y0 + step);
+            if (y0 >= y1) continue;
+            cairo_region_t* region = cairo_region_copy(c.pictured);
+            const cairo_rectangle_int_t within{0, y0, pass.width, y1 - y0};
+            cairo_region_intersect_rectangle(region, &within);
+            bands.push_back({y0, y1, region});
+        }
+    }
+    auto strokeBand = [&](const Band& band) {
+        if (cairo_region_is_empty(band.region)) return;
+        // Another surface over the same pixels: each band's own.
+        cairo_surface_t* rows = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, pass.width, pass.height, stride);
+        cairo_surface_set_device_scale(rows, pass.scaleX, pass.scaleY);
+        cairo_t* bc = cairo_create(rows);
+        canvasdraw::clipToRegion(bc, band.region, pass.scaleX, pass.scaleY);
+        cairo_set_matrix(bc, &pass.matrix);
+        {
+            draw::Context bandContext(bc);
+            for (const Outline& o : outlines)
+                if (o.y1 > band.y0 && o.y0 < band.y1) bandContext.stroke(o.path, color);
+        }
+        cairo_destroy(bc);
+        cairo_surface_flush(rows);
+        cairo_surface_destroy(rows);
+    };
+    {
+        struct Joined {
+            std::vector<std::thread> threads;
+            ~Joined() {
+                for (std::thread& t : threads) t.join();
+            }
+        } others;
+        if (bands.size() > 1)
+            for (const Band& band : bands) others.threads.emplace_back(strokeBand, std::cref(band));
+        const std::size_t drawnInPass = graphicsDrawn_;
+        make(c.movingPicture, [&](draw::Context& pc) {
+            movePass_ = MovePass::Moving;
+            drawModel(*m, area, pc, props);
+            movePass_ = MovePass::All;
+        });
+        graphicsDrawn_ = drawnInPass;
+        if (bands.size() == 1) strokeBand(bands.front());
+    }
+    for (const Band& band : bands) cairo_region_destroy(band.region);
+    cairo_surface_mark_dirty(c.highlightPicture);
     c.picturedGraphics.clear();
     c.picturedGraphics.reserve(c.movingKeep.size());
     for (const auto& weak : c.movingKeep)
@@ -917,7 +1034,37 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
 void GraphicView::setSlidesMovingGraphics(bool on) { slidesMovingGraphics = on; }
 
 void GraphicView::slideMovingGraphicsWhileTheyTranslate() {
-    if (moveCache_) moveCache_->slides = true;
+    if (!moveCache_) return;
+    MoveCache& c = *moveCache_;
+    c.slides = true;
+    // A drag of many graphics: they are pictured now, before they move, as
+    // the window shows them, from the canvas's kept picture of each (those
+    // without one drawn), so that the first step slides the picture as the
+    // later steps do instead of drawing them all; the pass after the
+    // pointer rests draws them exactly.
+    ZDModel* m = graphModel();
+    if (!m || !c.usable || !slidesMovingGraphics || c.movingTop.size() < kSlidingFromFirstStep || !graphicPictures_ ||
+        !graphicpictures::Pictures::enabled() || directEditing_->cropEditingGraphic() || directEditing_->creatingGraphic_ ||
+        !animatingGraphics_.empty() || directEditing_->lineTarget() || areLinksVisible() || areNotesVisible() ||
+        presentationMode() || editor_)
+        return;
+    const std::optional<canvasdraw::WindowPass>& last = graphicPictures_->lastWindowPass();
+    if (!last || last->matrix.xy != 0 || last->matrix.yx != 0) return;
+    c.matrix = last->matrix;
+    c.width = last->width;
+    c.height = last->height;
+    c.scaleX = last->scaleX;
+    c.scaleY = last->scaleY;
+    const ZDDrawingViewProperties props = drawingProperties();
+    c.magnetMargin = props.showsMagnets ? 4 / pixelsPerPoint() : 0;
+    cairo_region_t* everywhere = c.regionWhereMovingPaint(pixelsPerPoint());
+    cairo_region_t* none = cairo_region_create();
+    c.layingKept = true;
+    pictureMovingGraphics(*last, everywhere, none, props);
+    c.layingKept = false;
+    c.picturedBeforeMoving = c.movingPicture != nullptr;
+    cairo_region_destroy(none);
+    cairo_region_destroy(everywhere);
 }
 
 void GraphicView::movingGraphicsMovedBy(draw::Point delta) {

@@ -19,6 +19,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphicViewGraphicPictures.h"
 #include "draw/BezierPath.h"
 #include "foundation/NotificationCenter.h"
 #include "kit/Window.h"
@@ -420,6 +421,184 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
     EXPECT_EQ(d.worst, 0);
     EXPECT_GE(d.fromPictures, 8u);
     EXPECT_EQ(gv->movePassesSlid(), slidBefore);
+}
+
+TEST_F(MovePictures, ADragOfHundredsOfGraphicsSlidesFromItsFirstStep) {
+    // Hundreds of graphics dragged: they are pictured before they move from
+    // the canvas's kept picture of each, and the first step slides that
+    // picture as the later ones do, drawing none of them: every step shows
+    // each within half a pixel of its place, and the window is a drawing of
+    // them where shown. Once the pointer rests, and after the release, the
+    // window is what a full redraw shows.
+    struct Case {
+        const char* what;
+        double zoom = 1;
+        draw::Point scroll{0, 0};
+        bool stillBetween = false;  // a small still graphic after each moving one, in the gap the drag leaves
+        bool rests = false;         // the pointer rests after the steps, then one more
+        double viewHeight = 0;      // the view shorter than its window, its top edge cutting moving graphics
+    };
+    const Case cases[] = {
+        {"released"},
+        {"released, still graphics between", 1, {0, 0}, true},
+        {"released, zoomed in and scrolled", 2, {150, 110}},
+        {"released, zoomed out", 0.5},
+        {"released, zoomed in, still graphics between", 1.25, {0, 0}, true},
+        {"the pointer rests", 1, {0, 0}, false, true},
+        {"released, the window going on above the view", 1, {0, 70}, false, false, 318},
+    };
+    constexpr int kTolerance = 2;  // as for the slid steps of fewer graphics
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearCanvas();
+        gv->setZoom(c.zoom);
+        auto fill = [](const std::shared_ptr<ShapedGraphic>& g, double r, double gr, double b, double a) {
+            g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(r, gr, b, a)), nullptr);
+        };
+        auto sheet = ShapedGraphic::graphicWithShapeName("Rectangle", {30, 30, 500, 360});
+        fill(sheet, 0.95, 0.9, 0.7, 1);
+        canvas->addGraphic(sheet, nullptr);
+        std::vector<std::shared_ptr<Graphic>> moving;
+        for (int r = 0; r < 14; ++r)
+            for (int col = 0; col < 16; ++col) {
+                auto g = ShapedGraphic::graphicWithShapeName((r + col) % 3 ? "Rectangle" : "Circle",
+                                                             {40.0 + 30 * col, 40.0 + 24 * r, 14, 10});
+                fill(g, 0.1 + 0.05 * col, 0.9 - 0.05 * r, 0.5, 0.8);
+                canvas->addGraphic(g, nullptr);
+                moving.push_back(g);
+                if (!c.stillBetween) continue;
+                auto small = ShapedGraphic::graphicWithShapeName("Circle", {66.0 + 30 * col, 42.0 + 24 * r, 3, 3});
+                fill(small, 0.1, 0.3, 0.9, 1);
+                canvas->addGraphic(small, nullptr);
+            }
+        auto band = ShapedGraphic::graphicWithShapeName("Rectangle", {35, 150, 480, 40});
+        fill(band, 0.9, 0.2, 0.3, 0.4);
+        canvas->addGraphic(band, nullptr);
+        if (c.viewHeight > 0) scroll->setFrame({{0, 0}, {kDocumentCanvasArea.width, c.viewHeight}});
+        canvas->portfolio()->setSmartGuidesEnabled(false, nullptr);  // every step moves
+        sel->clearAndSelectGraphics(moving);
+        gv->scrollPoint(c.scroll);
+        endTurn();
+        // A few passes: the canvas keeps pictures of its graphics and their highlights.
+        for (int i = 0; i < 3; ++i) {
+            gv->setNeedsDisplay(true);
+            display();
+            window()->displayIfNeeded();
+        }
+        // Pressed where the view shows it (no autoscroll), and the graphics
+        // whose kept pictures stand for them: wholly in view.
+        const draw::Rect visible = gv->visibleRect();
+        std::shared_ptr<Graphic> pressed = moving.front();
+        std::size_t inView = 0;
+        auto distance = [&](const Graphic& g) {
+            return std::hypot(g.frame().center().x - visible.midX(), g.frame().center().y - visible.midY());
+        };
+        for (const auto& g : moving) {
+            if (distance(*g) < distance(*pressed)) pressed = g;
+            if (draw::containsRect(visible, draw::insetRect(g->drawingBounds(), -4, -4))) ++inView;
+        }
+        ASSERT_GT(inView, 50u);
+
+        kit::Window& w = *window();
+        auto slidDiffers = [&] {
+            const draw::Point e = gv->movingGraphicsShownOffset();
+            EXPECT_LE(std::fabs(e.x) * gv->pixelsPerPoint(), 0.5 + 1e-9);
+            EXPECT_LE(std::fabs(e.y) * gv->pixelsPerPoint(), 0.5 + 1e-9);
+            for (auto& g : moving) g->moveBy(e.x, e.y, nullptr);
+            const int d = planePixelsDifferingFromFreshDrawing(w, false, kTolerance);
+            for (auto& g : moving) g->moveBy(-e.x, -e.y, nullptr);
+            return d;
+        };
+        draw::Point start = win(pressed->frame().center());
+        start = {std::nearbyint(start.x), std::nearbyint(start.y)};
+        draw::Point p = start;
+        auto drag = [&] {
+            p = {p.x + 1.3, p.y - 0.7};
+            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, p, &w));
+        };
+        constexpr int kSteps = 5;
+        int step = 0, drawnSteps = 0, worstSlid = -1, afterRest = -1;
+        bool firstSlid = false, restedExactly = false, slidAfterRest = false;
+        std::size_t laidAtFirstStep = 0, drawnInFirstStep = 0;
+        std::size_t passes = gv->movePassesFromPictures(), slid = gv->movePassesSlid();
+        auto allSlid = [&] {
+            const std::size_t p1 = gv->movePassesFromPictures() - passes, s1 = gv->movePassesSlid() - slid;
+            passes = gv->movePassesFromPictures();
+            slid = gv->movePassesSlid();
+            return p1 > 0 && p1 == s1;
+        };
+        const std::size_t laidBefore = graphicpictures::Pictures::picturesUsed();
+        bool rested = false;
+        app->setIdleHandler([&] {
+            w.displayIfNeeded();
+            if (step <= kSteps) {
+                const std::size_t p0 = passes;
+                const bool all = allSlid();
+                if (step == 0) {
+                    firstSlid = all;
+                    laidAtFirstStep = graphicpictures::Pictures::picturesUsed() - laidBefore;
+                    drawnInFirstStep = gv->graphicsDrawnInLastPass();
+                }
+                if (!all && passes != p0) ++drawnSteps;  // a step snapped to no move makes no pass
+                worstSlid = std::max(worstSlid, slidDiffers());
+                if (step < kSteps) {
+                    ++step;
+                    drag();
+                    return true;
+                }
+                ++step;
+                if (c.rests) {
+                    clock->advance(GraphicView::kMovingGraphicsSettleInterval + 0.01);
+                    return true;
+                }
+            } else if (c.rests && !rested) {
+                rested = true;
+                allSlid();
+                restedExactly = !gv->showsMovingGraphicsSlid();
+                afterRest = planePixelsDifferingFromFreshDrawing(w, false, kTolerance);
+                drag();
+                return true;
+            } else if (c.rests) {
+                slidAfterRest = allSlid();
+                worstSlid = std::max(worstSlid, slidDiffers());
+            }
+            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, p, &w));
+            app->setIdleHandler(nullptr);
+            return true;
+        });
+        const kit::Event down = kit::Event::mouse(kit::EventType::LeftMouseDown, start, &w);
+        const kit::Event first = kit::Event::mouse(kit::EventType::LeftMouseDragged, {start.x + 3, start.y}, &w);
+        const draw::Point before = moving.front()->frame().origin;
+        gv->directEditing().moveSelectedGraphicsWithCurrentEvent(first, down, pressed.get());
+        app->setIdleHandler(nullptr);
+        app->stopPeriodicEvents();
+        app->discardEventsMatchingMask(kit::EventMasks::Any);
+        EXPECT_NE(moving.front()->frame().origin, before);
+        EXPECT_TRUE(firstSlid);  // the first step slid too
+        EXPECT_EQ(drawnSteps, 0);
+        EXPECT_EQ(worstSlid, 0);
+        // The moving graphics in view came from their kept pictures, and
+        // none was drawn into the window (with nothing still between them,
+        // at most the sheet and the band into the pictures of what does not move).
+        EXPECT_GE(laidAtFirstStep, inView);
+        if (!c.stillBetween) {
+            EXPECT_LE(drawnInFirstStep, 3u);
+        }
+        if (c.rests) {
+            EXPECT_TRUE(restedExactly);
+            EXPECT_EQ(afterRest, 0);
+            EXPECT_TRUE(slidAfterRest);
+        }
+        EXPECT_FALSE(gv->isDrawingMovingGraphics());
+        display();
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(w, false, kTolerance), 0);
+        endTurn();
+        display();
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(w, false, kTolerance), 0);
+        if (c.viewHeight > 0) scroll->setFrame({{0, 0}, kDocumentCanvasArea});
+    }
+    gv->setZoom(1);
+    canvas->portfolio()->setSmartGuidesEnabled(true, nullptr);
 }
 
 TEST_F(MovePictures, APointerFasterThanTheStepsSeesEveryStep) {
