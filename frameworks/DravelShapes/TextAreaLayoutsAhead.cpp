@@ -28,6 +28,7 @@ TextAreaLayoutsAhead::~TextAreaLayoutsAhead() {
     // Not finished: the graphics may be on their way out; no area is touched.
     joinWorkers();
     jobs_.clear();
+    rest_.clear();
 }
 
 void TextAreaLayoutsAhead::joinWorkers() {
@@ -47,12 +48,14 @@ void TextAreaLayoutsAhead::collect(const std::shared_ptr<Graphic>& graphic) {
         for (const auto& g : group->graphics()) collect(g);
 }
 
-void TextAreaLayoutsAhead::layOutBatches() {
+void TextAreaLayoutsAhead::layOutBatches(const draw::Rect* shown) {
     for (;;) {
         const std::size_t from = next_.fetch_add(kBatch, std::memory_order_relaxed);
         if (from >= jobs_.size()) break;
         const std::size_t to = std::min(jobs_.size(), from + kBatch);
-        for (std::size_t i = from; i < to; ++i) jobs_[i].made = TextArea::layOut(jobs_[i].request);
+        for (std::size_t i = from; i < to; ++i)
+            if (!shown || draw::intersectsRect(jobs_[i].graphic->drawingBounds(), *shown))
+                jobs_[i].made = TextArea::layOut(jobs_[i].request);
     }
 }
 
@@ -66,20 +69,40 @@ void TextAreaLayoutsAhead::work(std::size_t worker) {
     maps_[worker] = std::move(map);
 }
 
-std::size_t TextAreaLayoutsAhead::finish() {
+std::size_t TextAreaLayoutsAhead::finish() { return finishFor(nullptr); }
+
+std::size_t TextAreaLayoutsAhead::finish(const draw::Rect& shown) { return finishFor(&shown); }
+
+bool TextAreaLayoutsAhead::give(Job& job) {
+    TextArea* area = job.graphic->textArea();
+    return area && area->takeLayoutMadeFor(job.request, std::move(job.made));
+}
+
+std::size_t TextAreaLayoutsAhead::finishFor(const draw::Rect* shown) {
     if (finished_) return 0;
     finished_ = true;
     // The batches no worker has begun yet are laid out here, with this
-    // thread's own map, rather than waited for.
-    if (!workers_.empty()) layOutBatches();
+    // thread's own map, rather than waited for (with shown, only the texts
+    // about to be drawn: the others are laid out when first used).
+    if (!workers_.empty()) layOutBatches(shown);
     joinWorkers();
     std::size_t taken = 0;
     for (Job& job : jobs_) {
-        TextArea* area = job.graphic->textArea();
-        if (area && area->takeLayoutMadeFor(job.request, std::move(job.made))) ++taken;
+        if (shown && !draw::intersectsRect(job.graphic->drawingBounds(), *shown)) {
+            if (job.made.layout) rest_.push_back(std::move(job));
+            continue;
+        }
+        if (give(job)) ++taken;
     }
     // Layouts not taken go here, with the maps now this thread's.
     jobs_.clear();
     return taken;
 }
 
+std::size_t TextAreaLayoutsAhead::handOverTheRest() {
+    std::size_t taken = 0;
+    for (Job& job : rest_)
+        if (give(job)) ++taken;
+    rest_.clear();
+    return taken;
+}

@@ -10,6 +10,9 @@
 // font maps over to the calling thread, and gives each area the layout made
 // for it when the area still has none and its text and width are still
 // those it was made of; the rest are laid out as before, when first used.
+// finish(shown) does so only for the graphics that meet shown (the part
+// about to be drawn): of the others it lays out nothing, and keeps what the
+// workers made for handOverTheRest(), which gives those by the same test.
 
 #include <atomic>
 #include <cstddef>
@@ -41,6 +44,10 @@ public:
     // On the graphics' thread: waits for the workers and gives the areas
     // their layouts. Answers how many areas took one.
     std::size_t finish();
+    std::size_t finish(const draw::Rect& shown);
+    // On the graphics' thread, after finish(shown): gives the layouts kept
+    // for the graphics it did not show. Answers how many areas took one.
+    std::size_t handOverTheRest();
 
 private:
     struct Job {
@@ -50,11 +57,15 @@ private:
     };
     void collect(const std::shared_ptr<Graphic>& graphic);
     void work(std::size_t worker);
-    // Lays out the batches of texts not yet taken, on the calling thread.
-    void layOutBatches();
+    // Lays out the batches of texts not yet taken, on the calling thread;
+    // with shown, only those of graphics that meet it.
+    void layOutBatches(const draw::Rect* shown = nullptr);
     void joinWorkers();
+    std::size_t finishFor(const draw::Rect* shown);
+    static bool give(Job& job);
 
     std::vector<Job> jobs_;
+    std::vector<Job> rest_;  // made for graphics finish(shown) did not show
     std::vector<std::unique_ptr<draw::FontMap>> maps_;
     std::vector<std::thread> workers_;
     std::atomic<std::size_t> next_{0};
