@@ -121,22 +121,26 @@ TEST(TextAreaLayoutsAhead, AreasThatTakeLayoutsDrawAndMeasureAsIfTheyLaidThemOut
     const auto expectedMeasures = measures(lazy);
 
     // Finished at once, the layouts of many copies with one worker are made
-    // mostly by the finishing thread, the few of three workers by them.
+    // mostly by the finishing thread, the few of three workers by them;
+    // eight workers begin once the least worth it are asked for, while the
+    // rest still are; fewer texts than that are not laid out ahead.
     const struct {
         unsigned threads;
         std::size_t copies;
-    } cases[] = {{3, 1}, {1, 40}};
+        std::size_t minimum;
+    } cases[] = {{3, 1, 0}, {1, 40, 0}, {8, 40, 500}, {3, 1, 1000}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.threads << " workers, " << c.copies << " copies");
+        SCOPED_TRACE(testing::Message() << c.threads << " workers, " << c.copies << " copies, at least " << c.minimum);
         std::vector<std::vector<std::shared_ptr<Graphic>>> copies;
         std::vector<std::shared_ptr<Graphic>> all;
         for (std::size_t k = 0; k < c.copies; ++k) {
             copies.push_back(drawing());
             all.insert(all.end(), copies.back().begin(), copies.back().end());
         }
-        TextAreaLayoutsAhead layouts(all, c.threads);
+        TextAreaLayoutsAhead layouts(all, c.threads, c.minimum);
         // Every text but the tag's and the empty one, in both copies.
-        EXPECT_EQ(layouts.textCount(), c.copies * 2 * (std::size(kCases) - 2));
+        const std::size_t texts = c.copies * 2 * (std::size(kCases) - 2);
+        EXPECT_EQ(layouts.textCount(), texts < c.minimum ? 0 : texts);
         const std::size_t faults = fnd::backtraceRecordCount();
         EXPECT_EQ(layouts.finish(), layouts.textCount()) << "nothing changed: every area takes its layout";
         for (const auto& ahead : copies) {
