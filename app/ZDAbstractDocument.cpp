@@ -491,16 +491,18 @@ void ZDAbstractDocument::layOutShownTextsAhead() {
     for (const auto& m : contents.models())
         if (m.get() == contents.activeModel()) model = m.get();
     // The window opens on the canvas's top left: the graphics within a
-    // screen's size of it, at actual size, are those its first pass draws.
+    // screen's size of it, at actual size, are those its first pass may draw.
     draw::Rect shown = model->finiteCanvasRect();
     shown.size = kit::Screen::mainScreenVisibleFrame().size;
     // Nearest the top left first (the window shows a part of the screen's
     // size): what no worker has begun when the first pass comes is then
-    // mostly what that pass does not draw.
+    // mostly what that pass does not draw. The frames choose (every graphic
+    // of the canvas is asked, and a frame costs no measure of strokes or
+    // text): a text left out is laid out when first drawn, as any other.
     std::vector<std::pair<double, std::shared_ptr<Graphic>>> near;
     for (const auto& g : model->graphics()) {
         if (!g) continue;
-        const draw::Rect b = g->drawingBounds();
+        const draw::Rect b = g->frame();
         if (draw::intersectsRect(b, shown)) near.emplace_back(std::max(b.minX() - shown.minX(), b.minY() - shown.minY()), g);
     }
     std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
