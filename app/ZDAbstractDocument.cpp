@@ -36,6 +36,7 @@
 #include "kit/DocumentController.h"
 #include "kit/Screen.h"
 #include "control.subproj/core/DravelViewModel.h"
+#include "canvas/GraphicView.h"
 #include "control.subproj/DravelWindowController.h"
 #include "kit/Storyboard.h"
 #include "kit/WindowController.h"
@@ -490,20 +491,60 @@ void ZDAbstractDocument::layOutShownTextsAhead() {
     for (const auto& m : contents.models())
         if (m.get() == contents.activeModel()) model = m.get();
     // The window opens on the canvas's top left: the graphics within a
-    // screen's size of it, at actual size, are those its first pass draws.
+    // screen's size of it, at actual size, are those its first pass may draw.
     draw::Rect shown = model->finiteCanvasRect();
     shown.size = kit::Screen::mainScreenVisibleFrame().size;
+    // Nearest the top left first (the window shows a part of the screen's
+    // size): what no worker has begun when the first pass comes is then
+    // mostly what that pass does not draw. The frames choose (every graphic
+    // of the canvas is asked, and a frame costs no measure of strokes or
+    // text): a text left out is laid out when first drawn, as any other.
+    std::vector<std::pair<double, std::shared_ptr<Graphic>>> near;
+    for (const auto& g : model->graphics()) {
+        if (!g) continue;
+        const draw::Rect b = g->frame();
+        if (draw::intersectsRect(b, shown)) near.emplace_back(std::max(b.minX() - shown.minX(), b.minY() - shown.minY()), g);
+    }
+    std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::shared_ptr<Graphic>> graphics;
-    for (const auto& g : model->graphics())
-        if (g && draw::intersectsRect(g->drawingBounds(), shown)) graphics.push_back(g);
+    graphics.reserve(near.size());
+    for (auto& [distance, g] : near) graphics.push_back(std::move(g));
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, kMostLayoutWorkers + 1) - 1;
     auto ahead = std::make_shared<TextAreaLayoutsAhead>(graphics, threads, kTextsWorthLayingOutAhead);
     if (ahead->textCount() == 0) return;
     layoutsAhead_ = ahead;
-    // The layouts go to their texts as the first display pass begins.
-    fnd::RunLoop::main().performBeforeNextDisplay([weak = std::weak_ptr<TextAreaLayoutsAhead>(ahead)] {
-        if (auto layouts = weak.lock()) layouts->finish();
+    // The layouts go to their texts as the first display pass begins: of
+    // the texts no worker has begun, only those the pass draws are laid out
+    // then, the others when first used; the layouts of the texts it does not
+    // draw are given after its pixels are on the screen (a turn after the
+    // one its display queues them in).
+    fnd::RunLoop::main().performBeforeNextDisplay([this, weak = std::weak_ptr<TextAreaLayoutsAhead>(ahead)] {
+        auto layouts = weak.lock();
+        if (!layouts) return;  // the document has gone
+        const std::optional<draw::Rect> drawn = shownCanvasRect();
+        if (!drawn) {
+            layouts->finish();
+            return;
+        }
+        layouts->finish(*drawn);
+        fnd::RunLoop::main().performOnNextTurn([weak] {
+            fnd::RunLoop::main().performOnNextTurn([weak] {
+                if (auto rest = weak.lock()) rest->handOverTheRest();
+            });
+        });
     });
+}
+
+std::optional<draw::Rect> ZDAbstractDocument::shownCanvasRect() const {
+    std::optional<draw::Rect> shown;
+    for (const auto& wc : windowControllers()) {
+        auto* controller = dynamic_cast<DravelWindowController*>(wc.get());
+        GraphicView* view = controller ? controller->graphicView() : nullptr;
+        if (!view) return std::nullopt;
+        const draw::Rect r = view->visibleRect();
+        shown = shown ? draw::unionRect(*shown, r) : r;
+    }
+    return shown;
 }
 
 kit::WindowController* ZDAbstractDocument::makeNewWindowController() {

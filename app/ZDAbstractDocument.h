@@ -300,4 +300,7 @@ private:
     // The texts the first window shows, laid out on workers while it is made.
     std::shared_ptr<TextAreaLayoutsAhead> layoutsAhead_;
     void layOutShownTextsAhead();
+    // The canvas its windows show, in the canvas's own space; none without a
+    // canvas view.
+    std::optional<draw::Rect> shownCanvasRect() const;
 };

@@ -10,10 +10,15 @@
 // font maps over to the calling thread, and gives each area the layout made
 // for it when the area still has none and its text and width are still
 // those it was made of; the rest are laid out as before, when first used.
+// finish(shown) does so only for the graphics that meet shown (the part
+// about to be drawn): of the others it lays out nothing, and keeps what the
+// workers made for handOverTheRest(), which gives those by the same test.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -28,6 +33,8 @@ public:
     // On the graphics' thread: starts laying out the texts of graphics (and
     // of the graphics in their groups) that have no layout yet, on at most
     // threads workers; none when there are fewer than minimumTexts texts.
+    // The workers begin on the first texts while the later are still being
+    // asked for.
     TextAreaLayoutsAhead(const std::vector<std::shared_ptr<Graphic>>& graphics, unsigned threads,
                          std::size_t minimumTexts = 0);
     // Waits for the workers; the areas not given their layouts by finish
@@ -37,10 +44,14 @@ public:
     TextAreaLayoutsAhead& operator=(const TextAreaLayoutsAhead&) = delete;
 
     // How many texts the workers lay out.
-    std::size_t textCount() const { return jobs_.size(); }
+    std::size_t textCount() const { return count_; }
     // On the graphics' thread: waits for the workers and gives the areas
     // their layouts. Answers how many areas took one.
     std::size_t finish();
+    std::size_t finish(const draw::Rect& shown);
+    // On the graphics' thread, after finish(shown): gives the layouts kept
+    // for the graphics it did not show. Answers how many areas took one.
+    std::size_t handOverTheRest();
 
 private:
     struct Job {
@@ -49,12 +60,28 @@ private:
         TextArea::LaidOut made;
     };
     void collect(const std::shared_ptr<Graphic>& graphic);
+    // Lets the workers at the texts asked for so far (all of them once
+    // done), starting more workers as there are batches for them.
+    void publish(bool done);
     void work(std::size_t worker);
-    // Lays out the batches of texts not yet taken, on the calling thread.
-    void layOutBatches();
+    // Lays out the batches of texts not yet taken, on the calling thread;
+    // with shown, only those of graphics that meet it.
+    void layOutBatches(const draw::Rect* shown = nullptr);
     void joinWorkers();
+    std::size_t finishFor(const draw::Rect* shown);
+    static bool give(Job& job);
 
-    std::vector<Job> jobs_;
+    // Room for every text the graphics can hold, so that a job stays where it
+    // is while later ones are added; the workers read only the published.
+    std::unique_ptr<Job[]> jobs_;
+    std::size_t count_ = 0;  // jobs asked for (the graphics' thread's)
+    std::mutex mutex_;
+    std::condition_variable more_;
+    std::size_t published_ = 0;  // under mutex_
+    bool allPublished_ = false;  // under mutex_
+    unsigned threads_ = 0;
+    std::size_t minimumTexts_ = 0;
+    std::vector<Job> rest_;  // made for graphics finish(shown) did not show
     std::vector<std::unique_ptr<draw::FontMap>> maps_;
     std::vector<std::thread> workers_;
     std::atomic<std::size_t> next_{0};

@@ -121,22 +121,26 @@ TEST(TextAreaLayoutsAhead, AreasThatTakeLayoutsDrawAndMeasureAsIfTheyLaidThemOut
     const auto expectedMeasures = measures(lazy);
 
     // Finished at once, the layouts of many copies with one worker are made
-    // mostly by the finishing thread, the few of three workers by them.
+    // mostly by the finishing thread, the few of three workers by them;
+    // eight workers begin once the least worth it are asked for, while the
+    // rest still are; fewer texts than that are not laid out ahead.
     const struct {
         unsigned threads;
         std::size_t copies;
-    } cases[] = {{3, 1}, {1, 40}};
+        std::size_t minimum;
+    } cases[] = {{3, 1, 0}, {1, 40, 0}, {8, 40, 500}, {3, 1, 1000}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.threads << " workers, " << c.copies << " copies");
+        SCOPED_TRACE(testing::Message() << c.threads << " workers, " << c.copies << " copies, at least " << c.minimum);
         std::vector<std::vector<std::shared_ptr<Graphic>>> copies;
         std::vector<std::shared_ptr<Graphic>> all;
         for (std::size_t k = 0; k < c.copies; ++k) {
             copies.push_back(drawing());
             all.insert(all.end(), copies.back().begin(), copies.back().end());
         }
-        TextAreaLayoutsAhead layouts(all, c.threads);
+        TextAreaLayoutsAhead layouts(all, c.threads, c.minimum);
         // Every text but the tag's and the empty one, in both copies.
-        EXPECT_EQ(layouts.textCount(), c.copies * 2 * (std::size(kCases) - 2));
+        const std::size_t texts = c.copies * 2 * (std::size(kCases) - 2);
+        EXPECT_EQ(layouts.textCount(), texts < c.minimum ? 0 : texts);
         const std::size_t faults = fnd::backtraceRecordCount();
         EXPECT_EQ(layouts.finish(), layouts.textCount()) << "nothing changed: every area takes its layout";
         for (const auto& ahead : copies) {
@@ -201,4 +205,57 @@ TEST(TextAreaLayoutsAhead, LayoutsNeverGivenLeaveTheAreasToLayOutTheirOwn) {
     }
     for (TextArea* a : areasOf(graphics)) EXPECT_FALSE(a->hasLayout());
     EXPECT_EQ(picture(graphics), expectedPicture);
+}
+
+TEST(TextAreaLayoutsAhead, FinishedForAShownRectGivesTheOthersTheirLayoutsLater) {
+    const auto lazy = drawing();
+    const auto expectedPicture = picture(lazy);
+    const auto expectedMeasures = measures(lazy);
+    // The shapes stand one under another, 90 points apart, the group's below
+    // the others.
+    const struct {
+        const char* name;
+        draw::Rect shown;
+    } cases[] = {
+        {"none of them", {-500, -500, 100, 100}},
+        {"the first rows", {0, 0, 200, 700}},
+        {"a band across the group", {0, 1000, 200, 900}},
+        {"all of them", {0, 0, 400, 90.0 * 2 * std::size(kCases) + 100}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // One worker for many copies: most batches are left to the finish.
+        std::vector<std::vector<std::shared_ptr<Graphic>>> copies;
+        std::vector<std::shared_ptr<Graphic>> all;
+        for (int k = 0; k < 40; ++k) {
+            copies.push_back(drawing());
+            all.insert(all.end(), copies.back().begin(), copies.back().end());
+        }
+        TextAreaLayoutsAhead layouts(all, 1);
+        const std::size_t texts = layouts.textCount();
+        const std::size_t taken = layouts.finish(c.shown);
+        // Every text laid out ahead that the rectangle shows has its layout,
+        // from the worker or made here; no other has one yet.
+        std::size_t shown = 0;
+        for (const auto& ahead : copies)
+            for (TextArea* a : areasOf(ahead)) {
+                const bool laidOutAhead = !a->contents().empty() && a->contents().string().find("<%") == std::string::npos;
+                const bool meets = laidOutAhead && draw::intersectsRect(a->graphic()->drawingBounds(), c.shown);
+                if (meets) ++shown;
+                EXPECT_EQ(a->hasLayout(), meets);
+            }
+        EXPECT_EQ(taken, shown);
+        const std::size_t rest = layouts.handOverTheRest();
+        EXPECT_LE(taken + rest, texts);
+        EXPECT_EQ(layouts.handOverTheRest(), 0u) << "given once";
+        std::size_t withLayout = 0;
+        for (const auto& ahead : copies)
+            for (TextArea* a : areasOf(ahead)) withLayout += a->hasLayout();
+        EXPECT_EQ(withLayout, taken + rest);
+        // Those left lay out when first drawn: the same pictures and measures.
+        for (const auto& ahead : copies) {
+            EXPECT_EQ(picture(ahead), expectedPicture);
+            EXPECT_EQ(measures(ahead), expectedMeasures);
+        }
+    }
 }
