@@ -317,7 +317,8 @@ struct ZDContainingInspector::Staged {
         bool inspect;  // handed the set (else only read again)
     };
     std::vector<Pane> panes;
-    int waits = 0;  // turns the next stage has waited for queued events
+    int waits = 0;       // turns the next stage has waited for queued events
+    double started = 0;  // when the inspection came (the run loop's clock)
 };
 
 void ZDContainingInspector::inspectObjects(const ZDShownObjectSet& set) {
@@ -347,6 +348,7 @@ void ZDContainingInspector::inspectObjectsInStages(std::shared_ptr<const ZDShown
     sortInspection(*set);
     auto staged = std::make_shared<Staged>();
     staged->set = std::move(set);
+    staged->started = fnd::RunLoop::main().now();
     for (const auto& p : inspectors_)
         if (asPane(p)) staged->panes.push_back({p, true});
     if (staged->panes.empty()) return;
@@ -356,7 +358,11 @@ void ZDContainingInspector::inspectObjectsInStages(std::shared_ptr<const ZDShown
 
 void ZDContainingInspector::setNeedsUpdateInStages(int changeCodes) {
     if (invalidated_) return;
-    auto staged = staged_ ? staged_ : std::make_shared<Staged>();
+    auto staged = staged_;
+    if (!staged) {
+        staged = std::make_shared<Staged>();
+        staged->started = fnd::RunLoop::main().now();
+    }
     for (const auto& p : inspectors_) {
         auto* dp = asPane(p);
         if (!dp || !dp->showsChanges(changeCodes)) continue;
@@ -377,7 +383,8 @@ void ZDContainingInspector::scheduleStage() {
         std::shared_ptr<Staged> staged = weak.lock();
         if (!staged || staged != staged_ || invalidated_) return;
         if (kit::Application::exists() && kit::Application::shared().queuedEventCount() > 0 &&
-            staged->waits < MaxStageWaits) {
+            staged->waits < MaxStageWaits &&
+            fnd::RunLoop::main().now() - staged->started < MaxStagesWaitSeconds) {
             ++staged->waits;
             scheduleStage();
             return;
@@ -420,7 +427,27 @@ void ZDContainingInspector::finishStagedPanes() {
         layoutInspectorViews();
 }
 
+void ZDContainingInspector::emptyGraphicsUntilInspected() {
+    if (invalidated_) return;
+    staged_.reset();
+    selected_.clear();
+    withoutContents_.clear();
+    shaped_.clear();
+    solid_.clear();
+    lines_.clear();
+    selectedNoArtboards_.clear();
+    shapedNoArtboards_.clear();
+    selectedNoArtboardsMade_ = shapedNoArtboardsMade_ = false;
+    emptied_ = true;
+    for (const auto& p : inspectors_)
+        if (auto* dp = asPane(p); dp && dp->isViewLoaded()) {
+            dp->runUpdate();
+            dp->view()->setNeedsDisplay(true);
+        }
+}
+
 void ZDContainingInspector::sortInspection(const ZDShownObjectSet& set) {
+    emptied_ = false;
     setShownWindow(set.shownWindow());
     selected_.clear();
     withoutContents_.clear();
