@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 
 #include "DravelDocument/GraphDocument.h"
@@ -36,6 +37,23 @@ std::shared_ptr<ZIInspector>& pendingPane() {
 }
 ZDDisclosableInspector* asPane(const std::shared_ptr<ZIInspector>& p) {
     return dynamic_cast<ZDDisclosableInspector*>(p.get());
+}
+// From this many graphics the lists of the inspection before are let go on
+// the next turn, after the display pass that follows the change.
+constexpr std::size_t ReleasedLaterCount = 1000;
+// Empties the lists; long ones go on the next turn of the run loop.
+void emptyLists(std::initializer_list<std::vector<std::shared_ptr<Graphic>>*> lists) {
+    std::shared_ptr<std::vector<std::vector<std::shared_ptr<Graphic>>>> later;
+    for (auto* list : lists) {
+        if (list->size() < ReleasedLaterCount) {
+            list->clear();
+            continue;
+        }
+        if (!later) later = std::make_shared<std::vector<std::vector<std::shared_ptr<Graphic>>>>();
+        later->push_back(std::move(*list));
+        list->clear();
+    }
+    if (later) fnd::RunLoop::main().performOnNextTurn([later] {});
 }
 }  // namespace
 
@@ -430,13 +448,7 @@ void ZDContainingInspector::finishStagedPanes() {
 void ZDContainingInspector::emptyGraphicsUntilInspected() {
     if (invalidated_) return;
     staged_.reset();
-    selected_.clear();
-    withoutContents_.clear();
-    shaped_.clear();
-    solid_.clear();
-    lines_.clear();
-    selectedNoArtboards_.clear();
-    shapedNoArtboards_.clear();
+    emptyLists({&selected_, &withoutContents_, &shaped_, &solid_, &lines_, &selectedNoArtboards_, &shapedNoArtboards_});
     selectedNoArtboardsMade_ = shapedNoArtboardsMade_ = false;
     emptied_ = true;
     for (const auto& p : inspectors_)
@@ -449,15 +461,9 @@ void ZDContainingInspector::emptyGraphicsUntilInspected() {
 void ZDContainingInspector::sortInspection(const ZDShownObjectSet& set) {
     emptied_ = false;
     setShownWindow(set.shownWindow());
-    selected_.clear();
-    withoutContents_.clear();
-    shaped_.clear();
-    solid_.clear();
-    lines_.clear();
-    backgrounds_.clear();
+    emptyLists({&selected_, &withoutContents_, &shaped_, &solid_, &lines_, &backgrounds_, &selectedNoArtboards_,
+                &shapedNoArtboards_});
     canvases_.clear();
-    selectedNoArtboards_.clear();
-    shapedNoArtboards_.clear();
     selectedNoArtboardsMade_ = shapedNoArtboardsMade_ = false;
     others_ = 0;
     document_.reset();

@@ -221,6 +221,12 @@ bool ZDTabbedInspector::takeSet(std::shared_ptr<const ZDShownObjectSet> set, boo
     ++inspectCount_;
     if (!emptied_ && lastSet_ && sameObjects(*lastSet_, *set)) return false;
     emptied_ = false;
+    // A large set before goes on the next turn, after the display pass that
+    // shows the change (the set of nothing after Escape).
+    if (lastSet_ && lastSet_->count() >= 1000) {
+        std::shared_ptr<const ZDShownObjectSet> before = std::move(lastSet_);
+        fnd::RunLoop::main().performOnNextTurn([before] {});
+    }
     lastSet_ = std::move(set);
     inspected_.clear();
     inspectedFromSet_ = true;
