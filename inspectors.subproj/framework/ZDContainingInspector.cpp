@@ -447,10 +447,15 @@ void ZDContainingInspector::finishStagedPanes() {
 
 void ZDContainingInspector::emptyGraphicsUntilInspected() {
     if (invalidated_) return;
+    // Lists empty already (nothing selected before, Escape): the panes were
+    // read over them, as no stage waits with graphics to read.
+    const bool showsGraphics = !selected_.empty() || !withoutContents_.empty() || !shaped_.empty() ||
+                               !solid_.empty() || !lines_.empty() || staged_ != nullptr;
     staged_.reset();
+    emptied_ = true;
+    if (!showsGraphics) return;
     emptyLists({&selected_, &withoutContents_, &shaped_, &solid_, &lines_, &selectedNoArtboards_, &shapedNoArtboards_});
     selectedNoArtboardsMade_ = shapedNoArtboardsMade_ = false;
-    emptied_ = true;
     for (const auto& p : inspectors_)
         if (auto* dp = asPane(p); dp && dp->isViewLoaded()) {
             dp->runUpdate();
