@@ -113,6 +113,7 @@ void ZDWindowInspectorCoordinator::updateInspectorSidebarForGraphicChanges(int c
         if (!alive.lock()) return;
         ZDSelection* sel = w_.currentSelection();
         if (sel && sel->selectedGraphics().size() >= PanesFollowTheCanvasCount) {
+            emptyPanesUntilUpdated(sel->selectedGraphics());
             followDisplay();
             return;
         }
@@ -134,6 +135,24 @@ void ZDWindowInspectorCoordinator::followDisplay() {
             enqueuedInspectorUpdate_ = false;
         },
         fnd::CommonModes);
+}
+
+// Until the panes read a large selection (after the canvas, in stages), none
+// of them shows the selection before: those that show it show nothing now.
+void ZDWindowInspectorCoordinator::emptyPanesUntilUpdated(const std::vector<std::shared_ptr<Graphic>>& selected) {
+    auto* ivc = w_.inspectorViewController();
+    ZDTabbedInspector* sidebar = ivc ? ivc->loadedTabbedInspector() : nullptr;
+    std::vector<ZDTabbedInspector*> floating;
+    kit::Window* main = kit::Application::shared().mainWindow();
+    if (!main || (w_.isWindowLoaded() && w_.window() == main))
+        for (const auto& controller : ZDInspectorRegistry::inspectorRegistryForMainWindow()->controllers())
+            if (controller->isVisible() && controller->inspector()) floating.push_back(controller->inspector());
+    // Every strip is handed the same set; the first one says what they show.
+    ZDTabbedInspector* shows = sidebar ? sidebar : floating.empty() ? nullptr : floating.front();
+    if (shows && (shows->isEmptiedUntilInspected() || shows->lastSetHasGraphics(selected))) return;
+    if (sidebar) sidebar->emptyGraphicsUntilInspected();
+    for (ZDTabbedInspector* strip : floating) strip->emptyGraphicsUntilInspected();
+    if (w_.isRulerInspectorShown()) w_.d_->rulerInspector->emptyGraphicsUntilInspected();
 }
 
 // The sidebar is laid out and drawn again once its panes' stages are over,

@@ -98,6 +98,9 @@ public:
 
 private:
     void followDisplay();
+    // The panes shown empty their graphics until the update reads the
+    // selection, when it is another than the one they show.
+    void emptyPanesUntilUpdated(const std::vector<std::shared_ptr<Graphic>>& selected);
     void refreshSidebarAfterStages();
     struct Panels;
     Panels& panels() const;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 
 #include "DravelDocument/GraphDocument.h"
@@ -36,6 +37,23 @@ std::shared_ptr<ZIInspector>& pendingPane() {
 }
 ZDDisclosableInspector* asPane(const std::shared_ptr<ZIInspector>& p) {
     return dynamic_cast<ZDDisclosableInspector*>(p.get());
+}
+// From this many graphics the lists of the inspection before are let go on
+// the next turn, after the display pass that follows the change.
+constexpr std::size_t ReleasedLaterCount = 1000;
+// Empties the lists; long ones go on the next turn of the run loop.
+void emptyLists(std::initializer_list<std::vector<std::shared_ptr<Graphic>>*> lists) {
+    std::shared_ptr<std::vector<std::vector<std::shared_ptr<Graphic>>>> later;
+    for (auto* list : lists) {
+        if (list->size() < ReleasedLaterCount) {
+            list->clear();
+            continue;
+        }
+        if (!later) later = std::make_shared<std::vector<std::vector<std::shared_ptr<Graphic>>>>();
+        later->push_back(std::move(*list));
+        list->clear();
+    }
+    if (later) fnd::RunLoop::main().performOnNextTurn([later] {});
 }
 }  // namespace
 
@@ -317,7 +335,8 @@ struct ZDContainingInspector::Staged {
         bool inspect;  // handed the set (else only read again)
     };
     std::vector<Pane> panes;
-    int waits = 0;  // turns the next stage has waited for queued events
+    int waits = 0;       // turns the next stage has waited for queued events
+    double started = 0;  // when the inspection came (the run loop's clock)
 };
 
 void ZDContainingInspector::inspectObjects(const ZDShownObjectSet& set) {
@@ -347,6 +366,7 @@ void ZDContainingInspector::inspectObjectsInStages(std::shared_ptr<const ZDShown
     sortInspection(*set);
     auto staged = std::make_shared<Staged>();
     staged->set = std::move(set);
+    staged->started = fnd::RunLoop::main().now();
     for (const auto& p : inspectors_)
         if (asPane(p)) staged->panes.push_back({p, true});
     if (staged->panes.empty()) return;
@@ -356,7 +376,11 @@ void ZDContainingInspector::inspectObjectsInStages(std::shared_ptr<const ZDShown
 
 void ZDContainingInspector::setNeedsUpdateInStages(int changeCodes) {
     if (invalidated_) return;
-    auto staged = staged_ ? staged_ : std::make_shared<Staged>();
+    auto staged = staged_;
+    if (!staged) {
+        staged = std::make_shared<Staged>();
+        staged->started = fnd::RunLoop::main().now();
+    }
     for (const auto& p : inspectors_) {
         auto* dp = asPane(p);
         if (!dp || !dp->showsChanges(changeCodes)) continue;
@@ -377,7 +401,8 @@ void ZDContainingInspector::scheduleStage() {
         std::shared_ptr<Staged> staged = weak.lock();
         if (!staged || staged != staged_ || invalidated_) return;
         if (kit::Application::exists() && kit::Application::shared().queuedEventCount() > 0 &&
-            staged->waits < MaxStageWaits) {
+            staged->waits < MaxStageWaits &&
+            fnd::RunLoop::main().now() - staged->started < MaxStagesWaitSeconds) {
             ++staged->waits;
             scheduleStage();
             return;
@@ -420,17 +445,30 @@ void ZDContainingInspector::finishStagedPanes() {
         layoutInspectorViews();
 }
 
+void ZDContainingInspector::emptyGraphicsUntilInspected() {
+    if (invalidated_) return;
+    // Lists empty already (nothing selected before, Escape): the panes were
+    // read over them, as no stage waits with graphics to read.
+    const bool showsGraphics = !selected_.empty() || !withoutContents_.empty() || !shaped_.empty() ||
+                               !solid_.empty() || !lines_.empty() || staged_ != nullptr;
+    staged_.reset();
+    emptied_ = true;
+    if (!showsGraphics) return;
+    emptyLists({&selected_, &withoutContents_, &shaped_, &solid_, &lines_, &selectedNoArtboards_, &shapedNoArtboards_});
+    selectedNoArtboardsMade_ = shapedNoArtboardsMade_ = false;
+    for (const auto& p : inspectors_)
+        if (auto* dp = asPane(p); dp && dp->isViewLoaded()) {
+            dp->runUpdate();
+            dp->view()->setNeedsDisplay(true);
+        }
+}
+
 void ZDContainingInspector::sortInspection(const ZDShownObjectSet& set) {
+    emptied_ = false;
     setShownWindow(set.shownWindow());
-    selected_.clear();
-    withoutContents_.clear();
-    shaped_.clear();
-    solid_.clear();
-    lines_.clear();
-    backgrounds_.clear();
+    emptyLists({&selected_, &withoutContents_, &shaped_, &solid_, &lines_, &backgrounds_, &selectedNoArtboards_,
+                &shapedNoArtboards_});
     canvases_.clear();
-    selectedNoArtboards_.clear();
-    shapedNoArtboards_.clear();
     selectedNoArtboardsMade_ = shapedNoArtboardsMade_ = false;
     others_ = 0;
     document_.reset();

@@ -82,8 +82,19 @@ public:
     bool hasStagedPanes() const { return staged_ != nullptr; }
     // Reads the waiting panes now.
     void finishStagedPanes();
-    // A stage waits at most this many turns for the queued events.
+    // A stage waits at most this many turns for the queued events, and the
+    // stages of one inspection wait for them at most MaxStagesWaitSeconds
+    // in all (from the inspection); later stages then go on one a turn.
     static constexpr int MaxStageWaits = 200;
+    static constexpr double MaxStagesWaitSeconds = 0.3;
+    // The selection changed and is inspected later (in stages): the graphic
+    // lists are emptied now and every pane already shown reads them again,
+    // so that until it is read for the new selection no pane shows the
+    // graphics inspected before (its fields empty and its controls off, as
+    // with nothing selected). The canvases, their backgrounds and the
+    // document stay; waiting stages are dropped.
+    void emptyGraphicsUntilInspected();
+    bool isEmptiedUntilInspected() const { return emptied_; }
     const std::vector<std::shared_ptr<Graphic>>& selectedGraphics() const override { return selected_; }
     const std::vector<std::shared_ptr<Graphic>>& selectedGraphicsWithoutGroupContents() const { return withoutContents_; }
     const std::vector<std::shared_ptr<Graphic>>& shapedGraphics() const { return shaped_; }
@@ -156,4 +167,5 @@ private:
     bool invalidated_ = false;
     std::unique_ptr<ZDViewResizeAnimation> animation_, slide_;
     std::shared_ptr<Staged> staged_;  // the panes still to read, in order
+    bool emptied_ = false;            // the graphics emptied until the next inspection
 };

@@ -219,7 +219,14 @@ bool ZDTabbedInspector::takeSet(std::shared_ptr<const ZDShownObjectSet> set, boo
     if (!set) return false;
     hasSet_ = true;
     ++inspectCount_;
-    if (lastSet_ && sameObjects(*lastSet_, *set)) return false;
+    if (!emptied_ && lastSet_ && sameObjects(*lastSet_, *set)) return false;
+    emptied_ = false;
+    // A large set before goes on the next turn, after the display pass that
+    // shows the change (the set of nothing after Escape).
+    if (lastSet_ && lastSet_->count() >= 1000) {
+        std::shared_ptr<const ZDShownObjectSet> before = std::move(lastSet_);
+        fnd::RunLoop::main().performOnNextTurn([before] {});
+    }
     lastSet_ = std::move(set);
     inspected_.clear();
     inspectedFromSet_ = true;
@@ -235,8 +242,33 @@ const std::vector<std::shared_ptr<Graphic>>& ZDTabbedInspector::inspectedObjects
     return inspected_;
 }
 
+void ZDTabbedInspector::emptyGraphicsUntilInspected() {
+    emptied_ = true;
+    for (ZDContainingInspector* g : shownGroups())
+        if (g->identifier() != StencilInspectorGroupIdentifier) g->emptyGraphicsUntilInspected();
+}
+
+bool ZDTabbedInspector::lastSetHasGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) const {
+    if (!lastSet_) return graphics.empty();
+    std::size_t i = 0;
+    for (const auto& e : lastSet_->allObjects()) {
+        if (ZDShownObjectSet::kindOf(e) != ZDShownObjectSet::Kind::Graphic) continue;
+        if (i == graphics.size() || e.identity != graphics[i].get()) return false;
+        ++i;
+    }
+    return i == graphics.size();
+}
+
 void ZDTabbedInspector::inspectShownGroups(bool inStages) {
     if (!lastSet_) return;
+    if (emptied_) {
+        // A group shown while the strip waits for its next set shows no
+        // graphic of the last (the selection before).
+        for (ZDContainingInspector* g : shownGroups())
+            if (g->identifier() != StencilInspectorGroupIdentifier && !g->isEmptiedUntilInspected())
+                g->emptyGraphicsUntilInspected();
+        return;
+    }
     ++groupInspections_;
     for (ZDContainingInspector* g : shownGroups()) {
         if (g->identifier() == StencilInspectorGroupIdentifier) continue;
@@ -462,6 +494,7 @@ void ZDTabbedInspector::postConfigurationChangeNotification() {
 }
 
 void ZDTabbedInspector::inspectNothing() {
+    emptied_ = false;
     inspected_.clear();
     inspectedFromSet_ = false;
     lastSet_.reset();

@@ -82,6 +82,14 @@ public:
     // (ZDContainingInspector::inspectObjectsInStages).
     bool inspectSetInStages(std::shared_ptr<const ZDShownObjectSet> set);
     void setNeedsUpdateInStages(int changeCodes = ~0);
+    // The selection changed and reaches the groups later: the groups shown
+    // (and those shown meanwhile) empty their graphics until inspected
+    // (ZDContainingInspector::emptyGraphicsUntilInspected), and the next
+    // set goes to them even when it holds the objects of the last.
+    void emptyGraphicsUntilInspected();
+    bool isEmptiedUntilInspected() const { return emptied_; }
+    // Whether the graphics of the last set are these, in this order.
+    bool lastSetHasGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) const;
     // How many inspections reached the groups.
     std::size_t groupInspectionCount() const { return groupInspections_; }
     // The groups of the tabs, in tab order (made on first use).
@@ -177,6 +185,7 @@ private:
     bool showingStencils_ = false;
     bool invalid_ = false;
     bool hasSet_ = false;
+    bool emptied_ = false;
     int stencilBrowserOpens_ = 0;
     fnd::ObserverToken stencilPreferenceToken_;
 };

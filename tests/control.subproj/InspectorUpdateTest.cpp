@@ -12,6 +12,8 @@
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
 #include "inspectors.subproj/framework/ZDDisclosableInspector.h"
 #include "inspectors.subproj/object/ZDIFill.h"
+#include "inspectors.subproj/object/ZDIStroke.h"
+#include "inspectors.subproj/controls/UnitTextField.h"
 #include "sidebar/ZDCanvasController.h"
 #include "stencils/ZDIAllStencils.h"
 #include "stencils/ZDStencilDetailView.h"
@@ -175,6 +177,62 @@ TEST_F(InspectorUpdateTest, ALargeSelectionsPanesAreReadOneATurnAfterAKeyQueuedM
     const std::vector<std::string> staged = shown();
     group->setNeedsUpdate();
     EXPECT_EQ(shown(), staged);
+}
+
+// A large selection shown empty until its panes read it, changed back to
+// the one they showed before they read it: the panes read it again, though
+// it is the set they were handed last.
+TEST_F(InspectorUpdateTest, ALargeSelectionChangedBackBeforeThePanesReadTheOtherIsShownAgain) {
+    using Coordinator = ZDWindowInspectorCoordinator;
+    registerStyleInspectorPanes();
+    DravelWindowController* wc = open(1);
+    auto* tabbed = wc->inspectorViewController()->loadedTabbedInspector();
+    ASSERT_NE(tabbed, nullptr);
+    tabbed->loadConfiguration(
+        fnd::dict({{"class", "ZDTabbedInspector"},
+                   {"tabs", fnd::Array{fnd::dict({{"class", "ZDContainingInspector"},
+                                                  {"identifier", "Object"},
+                                                  {"subInspectors", fnd::Array{fnd::dict(
+                                                                        {{"class", "ZDIStroke"},
+                                                                         {"identifier", "com.zorvworks.ZorvDravel.StrokeInspector"}})}}})}}}),
+        true);
+    display();
+    auto* stroke = dynamic_cast<ZDIStroke*>(
+        tabbed->groupWithIdentifier("Object")->inspectorWithIdentifier("com.zorvworks.ZorvDravel.StrokeInspector").get());
+    ASSERT_NE(stroke, nullptr);
+    stroke->view();
+    std::vector<std::shared_ptr<Graphic>> wide, thin;
+    for (std::size_t i = 0; i < Coordinator::PanesFollowTheCanvasCount; ++i) {
+        wide.push_back(addBox(doc->canvas(0), double(i % 50) * 10, double(i / 50) * 10));
+        wide.back()->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(2), nullptr);
+        thin.push_back(addBox(doc->canvas(0), double(i % 50) * 10, 1000 + double(i / 50) * 10));
+    }
+    display();
+    ZDSelection* sel = wc->viewModel()->currentSelection().get();
+    auto select = [&](const std::vector<std::shared_ptr<Graphic>>& graphics) {
+        sel->beginSelectionChange();
+        sel->clearSelection();
+        sel->selectGraphics(graphics);
+        sel->endSelectionChange();
+        display();
+    };
+    auto width = [&] { return stroke->lineWidthTextField->stringValue(); };
+    auto panesRead = [&] {
+        clock->advance(Coordinator::PanesFollowingDelay * 1.5);
+        app->runFor(Coordinator::PanesFollowingDelay * 3);
+    };
+    select(wide);
+    panesRead();
+    ASSERT_EQ(width(), "2 pt");
+    select(thin);
+    EXPECT_EQ(width(), "") << "another selection: shown empty until read";
+    select(wide);
+    EXPECT_EQ(width(), "");
+    panesRead();
+    EXPECT_EQ(width(), "2 pt") << "the selection before, read again";
+    select(thin);
+    panesRead();
+    EXPECT_EQ(width(), "1 pt");
 }
 
 TEST_F(InspectorUpdateTest, TwoWindowsEachUpdateOnce) {

@@ -188,4 +188,71 @@ TEST_F(StagedPanesTest, AStageWaitsForQueuedEventsAndAnUpdateAtOnceReadsTheWaiti
     EXPECT_EQ(shown(*staged_), shown(*atOnce_));
 }
 
+// Events that stay queued hold the stages back only so long: past the
+// inspection's time to wait, its panes are read one a turn all the same.
+TEST_F(StagedPanesTest, QueuedEventsHoldTheStagesBackForALimitedTime) {
+    staged_ = makeGroup();
+    atOnce_ = makeGroup();
+    auto a = shape(), b = shape();
+    setStroke(a, [](const auto& st) { return st.styleWithLineWidth(3); });
+    auto set = std::make_shared<ZDShownObjectSet>(setOf({a, b}));
+    atOnce_->inspectObjects(*set);
+    const double limit = ZDContainingInspector::MaxStagesWaitSeconds;
+    staged_->inspectObjectsInStages(set);
+    const std::vector<int> before = updates(*staged_);
+    // Never handled here: the turns alone dispatch no event.
+    app->postEvent(kit::Event::other(kit::EventType::ApplicationDefined, 0));
+    struct Step {
+        double advance;  // of the clock, in the limit's parts, before the turns
+        bool read;       // a pane read in them
+    } steps[] = {{0, false}, {0.5, false}, {0.45, false}, {0.1, true}};
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.advance);
+        clock->advance(st.advance * limit);
+        const std::vector<int> was = updates(*staged_);
+        turns(3);
+        EXPECT_EQ(updates(*staged_) != was, st.read);
+    }
+    EXPECT_EQ(updates(*staged_) == before, false);
+    turns(int(std::size(PaneClasses)));
+    EXPECT_FALSE(staged_->hasStagedPanes()) << "one pane a turn, the event still queued";
+    EXPECT_EQ(shown(*staged_), shown(*atOnce_));
+    app->processEvents();
+}
+
+// Emptied until inspected, a group shows in every pane what it shows once
+// the selection before is deselected, and an update at once leaves it so;
+// the inspection in stages that follows ends as the inspection at once.
+TEST_F(StagedPanesTest, AGroupEmptiedUntilInspectedShowsNoGraphicOfTheSelectionBefore) {
+    auto a = shape(), b = shape();
+    setStroke(a, [](const auto& st) { return st.styleWithLineWidth(2); });
+    setFill(b, [](const auto& f) { return f.styleWithColor(draw::Color::redColor()); });
+    auto two = std::make_shared<ZDShownObjectSet>(setOf({a, b}));
+    const ZDShownObjectSet none = setOf({});
+    atOnce_ = makeGroup();
+    staged_ = makeGroup();
+    struct Case {
+        const char* what;
+        Graphics before;
+    } cases[] = {{"one shape", {a}}, {"two shapes", {a, b}}, {"a line", {line()}}, {"nothing", {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        atOnce_->inspectObjects(setOf(c.before));
+        atOnce_->inspectObjects(none);
+        staged_->inspectObjects(setOf(c.before));
+        staged_->emptyGraphicsUntilInspected();
+        EXPECT_TRUE(staged_->isEmptiedUntilInspected());
+        EXPECT_TRUE(staged_->selectedGraphics().empty());
+        EXPECT_EQ(shown(*staged_), shown(*atOnce_));
+        staged_->setNeedsUpdate();
+        EXPECT_EQ(shown(*staged_), shown(*atOnce_)) << "until inspected";
+        staged_->inspectObjectsInStages(two);
+        EXPECT_FALSE(staged_->isEmptiedUntilInspected());
+        turns(int(std::size(PaneClasses)) + 1);
+        EXPECT_FALSE(staged_->hasStagedPanes());
+        atOnce_->inspectObjects(*two);
+        EXPECT_EQ(shown(*staged_), shown(*atOnce_));
+    }
+}
+
 }  // namespace
