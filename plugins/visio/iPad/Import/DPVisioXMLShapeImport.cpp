@@ -1042,9 +1042,15 @@ std::shared_ptr<ConnectedGraphic> DPVisioXMLImporter::connectedGraphicReplacing(
 }
 
 void DPVisioXMLImporter::importConnect(const VisioXMLElement& connect) {
-    const std::string from = connect.attribute("FromSheet"), to = connect.attribute("ToSheet");
+    // The sheets' values where they stand (most connections glue two known sheets).
+    static const std::string none;
+    const std::string* fromValue = connect.attributeNamed("FromSheet");
+    const std::string* toValue = connect.attributeNamed("ToSheet");
+    const std::string& from = fromValue ? *fromValue : none;
+    const std::string& to = toValue ? *toValue : none;
+    if (from.empty() || to.empty()) return;
     auto fromIt = graphicsTable_.find(from), toIt = graphicsTable_.find(to);
-    if (from.empty() || to.empty() || fromIt == graphicsTable_.end() || toIt == graphicsTable_.end()) return;
+    if (fromIt == graphicsTable_.end() || toIt == graphicsTable_.end()) return;
     // The line is the FromSheet's graphic, or else the ToSheet's (the glue
     // written the other way round); two shapes glued to each other make the
     // FromSheet's shape a connected graphic.

@@ -24,13 +24,6 @@ std::string VisioXMLElement::attribute(std::string_view name, std::string_view f
     return value ? *value : std::string(fallback);
 }
 
-const VisioXMLElement* VisioXMLElement::firstChildNamed(std::string_view name) const {
-    const std::uint64_t key = visioNameKey(name);
-    for (const VisioXMLNode* n = first_; n; n = n->next)
-        if (n->nameKey == key && n->element && visioSameNameOfKey(n->element->name_, name)) return n->element;
-    return nullptr;
-}
-
 std::shared_ptr<const VisioXMLElement> VisioXMLElement::shared() const {
     return std::shared_ptr<const VisioXMLElement>(tree_->shared_from_this(), this);
 }
@@ -128,14 +121,6 @@ void VisioXMLTree::appendChild(VisioXMLElement& parent, const VisioXMLElement& c
     if (parent.last_) parent.last_->next = node;
     else parent.first_ = node;
     parent.last_ = node;
-}
-
-void VisioXMLTree::appendText(VisioXMLElement& parent, std::string_view text) {
-    if (parent.last_ && !parent.last_->element) {
-        parent.last_->text.append(text);
-        return;
-    }
-    appendTextNode(parent, text);
 }
 
 void VisioXMLTree::appendTextNode(VisioXMLElement& parent, std::string_view text) {

@@ -147,6 +147,15 @@ inline void VisioXMLElements::iterator::skip() {
         node_ = node_->next;
 }
 
+// Inline: the records look up several cells in each section, a walk of a
+// few nodes each.
+inline const VisioXMLElement* VisioXMLElement::firstChildNamed(std::string_view name) const {
+    const std::uint64_t key = visioNameKey(name);
+    for (const VisioXMLNode* n = first_; n; n = n->next)
+        if (n->nameKey == key && n->element && visioSameNameOfKey(n->element->name_, name)) return n->element;
+    return nullptr;
+}
+
 // The concatenated text of the element and all its descendants; "" for null.
 std::string VisioCharacterData(const VisioXMLElement* element);
 
@@ -165,7 +174,10 @@ public:
     // Appends a child element (made by this tree) or text; text following
     // text joins it into one child.
     void appendChild(VisioXMLElement& parent, const VisioXMLElement& child);
-    void appendText(VisioXMLElement& parent, std::string_view text);
+    void appendText(VisioXMLElement& parent, std::string_view text) {
+        if (parent.last_ && !parent.last_->element) parent.last_->text.append(text);
+        else appendTextNode(parent, text);
+    }
     // Forgets every element made so far; their storage is used again.
     void clear();
     // Makes the slot hold a cleared tree: its own when no one else shares it, else a new one.
