@@ -235,11 +235,11 @@ void DPVisioXMLImporter::startElement(std::string_view name, ZFXMLAttributes& at
         if (elementStack_.size() == 2 && parent == streamedShapes_) {
             // A page's shape, imported when it ends and not kept in the page's
             // tree: read into a tree of its own, used again shape after shape.
-            elementStack_.push_back(VisioXMLTree::reuse(shapeTree_).newElementTaking(name, attributes));
+            elementStack_.push_back(VisioXMLTree::reuse(shapeTree_).newElementTaking(name, attributes, true));
             return;
         }
         VisioXMLTree& tree = treeOfOpenElement();
-        VisioXMLElement* element = tree.newElementTaking(name, attributes);
+        VisioXMLElement* element = tree.newElementTaking(name, attributes, true);
         if (elementStack_.size() == 1 && n == "Shapes"sv && parent->name() == "Page" &&
             !parent->firstChildNamed("Shapes") && parent->firstChildNamed("PageSheet"))
             // The page's set-up is known before its shapes: they can be imported one by one.
@@ -249,7 +249,7 @@ void DPVisioXMLImporter::startElement(std::string_view name, ZFXMLAttributes& at
         return;
     }
     if (n == "PrintSetup"sv || n == "PrintProps"sv || n == "StyleSheet"sv || n == "Master"sv || n == "Page"sv)
-        elementStack_.push_back(VisioXMLTree::reuse(rootTree_).newElementTaking(name, attributes));
+        elementStack_.push_back(VisioXMLTree::reuse(rootTree_).newElementTaking(name, attributes, true));
 }
 
 void DPVisioXMLImporter::endElement() {

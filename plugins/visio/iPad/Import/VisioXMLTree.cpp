@@ -84,6 +84,7 @@ VisioXMLElement* VisioXMLTree::newElement(std::string_view name, const ZFXMLAttr
     VisioXMLElement* e = elements_.next();
     e->name_.assign(name);
     e->nameKey_ = visioNameKey(name);
+    e->nameFrom_ = nullptr;
     if (attributes.empty()) {
         e->attributes_ = nullptr;
     } else {
@@ -96,10 +97,15 @@ VisioXMLElement* VisioXMLTree::newElement(std::string_view name, const ZFXMLAttr
     return e;
 }
 
-VisioXMLElement* VisioXMLTree::newElementTaking(std::string_view name, ZFXMLAttributes& attributes) {
+VisioXMLElement* VisioXMLTree::newElementTaking(std::string_view name, ZFXMLAttributes& attributes,
+                                                bool nameStaysAtItsAddress) {
     VisioXMLElement* e = elements_.next();
-    e->name_.assign(name);
-    e->nameKey_ = visioNameKey(name);
+    // Shapes mostly repeat the elements of the shape before, slot for slot.
+    if (!nameStaysAtItsAddress || e->nameFrom_ != name.data() || e->name_.size() != name.size()) {
+        e->name_.assign(name);
+        e->nameKey_ = visioNameKey(name);
+        e->nameFrom_ = nameStaysAtItsAddress ? name.data() : nullptr;
+    }
     if (attributes.empty()) {
         e->attributes_ = nullptr;
     } else {

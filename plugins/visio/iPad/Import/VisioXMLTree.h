@@ -135,6 +135,7 @@ private:
     friend class VisioXMLTree;
     std::string name_;
     std::uint64_t nameKey_ = 0;  // visioNameKey(name_)
+    const char* nameFrom_ = nullptr;  // where name_ was copied from, when that place keeps it; else null
     const ZFXMLAttributes* attributes_ = nullptr;  // null for none
     VisioXMLNode* first_ = nullptr;
     VisioXMLNode* last_ = nullptr;
@@ -169,8 +170,14 @@ public:
     // A new element of this tree, in no parent yet.
     VisioXMLElement* newElement(std::string_view name, const ZFXMLAttributes& attributes);
     // The same, taking the attributes' contents: the list is left with
-    // what the tree's own list held (to be assigned again).
-    VisioXMLElement* newElementTaking(std::string_view name, ZFXMLAttributes& attributes);
+    // what the tree's own list held (to be assigned again). With
+    // `nameStaysAtItsAddress` the name's bytes stay where they are, unchanged,
+    // for as long as the tree is read into (a parser's dictionary, which
+    // holds each name once for the whole parse: the same address is the same
+    // name): a slot used again that was given the name from the same place
+    // keeps it instead of copying it again.
+    VisioXMLElement* newElementTaking(std::string_view name, ZFXMLAttributes& attributes,
+                                      bool nameStaysAtItsAddress = false);
     // Appends a child element (made by this tree) or text; text following
     // text joins it into one child.
     void appendChild(VisioXMLElement& parent, const VisioXMLElement& child);
