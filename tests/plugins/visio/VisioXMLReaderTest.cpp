@@ -66,8 +66,24 @@ private:
 
 const std::string longValue(40, 'v');
 
+// Many more names than a drawing has, of many lengths, each element and
+// attribute name heard again after hundreds of others: every name as it is
+// written, however the reader keeps what it measured of earlier names.
+std::string manyNames() {
+    std::string x = "<r>";
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 700; ++i) {
+            const int n = round == 0 ? i : (i * 7) % 700;
+            const std::string name = std::string(1 + n % 9, static_cast<char>('a' + n % 26)) + std::to_string(n);
+            x += "<" + name + " k" + std::to_string(n % 300) + "='" + std::to_string(n) + "' " + name + "='v'>" + name +
+                 "</" + name + ">";
+        }
+    return x + "</r>";
+}
+
 const std::vector<std::string> documents = {
     "<VisioDocument/>",
+    manyNames(),
     "<Shape ID='1' Type='Shape' NameU='" + longValue + "'><XForm><PinX>1.25</PinX><PinY/></XForm></Shape>",
     // Attributes fewer, then more, than the element before.
     "<a x='1' y='2' z='3'><b q='" + longValue + "'/><c/><d r='1' s='2' t='3' u='4'/></a>",

@@ -1,6 +1,7 @@
 // The Visio reader's element trees read as the parser's element trees read,
 // however often one tree is cleared and read into again.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "ZorvFoundation/ZFXMLParser.h"
+#include "iPad/Import/VisioXMLReader.h"
 #include "iPad/Import/VisioXMLTree.h"
 
 namespace {
@@ -113,6 +115,58 @@ TEST(VisioXMLTree, ReadsAsTheParsersTreeReadsWhenUsedAgain) {
         expectAlike(*expected.value(), *VisioXMLTree::copyOf(*expected.value()), "copy of the parser's: " + xml);
         expectAlike(*expected.value(), *VisioXMLTree::copyOf(*root), "copy: " + xml);
     }
+}
+
+// Builds each child of the document's root into one tree used again, from
+// the reader's callbacks, as the import reads a page's shapes.
+class ReaderTreeTarget final : public VisioXMLReaderTarget {
+public:
+    ZFXMLElementBehavior behaviorForElement(std::string_view) override { return ZFXMLElementBehavior::Parse; }
+    void startElement(std::string_view name, ZFXMLAttributes& attributes) override {
+        ++depth_;
+        if (depth_ == 1) return;
+        VisioXMLTree& tree = depth_ == 2 ? VisioXMLTree::reuse(slot_) : *slot_;
+        VisioXMLElement* element = tree.newElementTaking(name, attributes, true);
+        if (!stack_.empty()) tree.appendChild(*stack_.back(), *element);
+        stack_.push_back(element);
+    }
+    void endElement() override {
+        if (depth_-- == 1) return;
+        const VisioXMLElement* element = stack_.back();
+        stack_.pop_back();
+        if (stack_.empty()) check(*element);
+    }
+    void addString(std::string_view text) override {
+        if (!stack_.empty()) slot_->appendText(*stack_.back(), text);
+    }
+    void endUnparsedElement(std::string_view) override {}
+    std::function<void(const VisioXMLElement&)> check;
+
+private:
+    std::shared_ptr<VisioXMLTree> slot_;
+    std::vector<VisioXMLElement*> stack_;
+    int depth_ = 0;
+};
+
+TEST(VisioXMLTree, ReadsAsTheParsersTreeReadsWhenReadFromTheReaderIntoOneTree) {
+    // One read: the documents one after another and back under one root, each
+    // into the same tree, whose slots keep names the reader holds in place.
+    std::vector<std::string> order = documents;
+    order.insert(order.end(), documents.rbegin(), documents.rend());
+    std::string all = "<all>";
+    for (const std::string& xml : order) all += xml;
+    all += "</all>";
+    std::size_t next = 0;
+    ReaderTreeTarget target;
+    target.check = [&](const VisioXMLElement& root) {
+        ASSERT_LT(next, order.size());
+        const std::string& xml = order[next++];
+        auto expected = ZFXMLParser::parseElementTree(xml, keepingText());
+        ASSERT_TRUE(expected.ok()) << xml;
+        expectAlike(*expected.value(), root, "read: " + xml);
+    };
+    ASSERT_TRUE(readVisioXML(all, target).ok());
+    EXPECT_EQ(next, order.size());
 }
 
 TEST(VisioXMLTree, AnElementKeptSharesItsTreeWhichIsThenNotUsedAgain) {

@@ -57,6 +57,43 @@ std::string readFile(const std::string& path, bool& ok) {
     return text;
 }
 
+// A document's bytes, read into room that is not cleared first (the read
+// fills it): the import reads files of megabytes.
+struct DocumentBytes {
+    std::unique_ptr<char[]> room;
+    std::size_t size = 0;
+    std::string text;  // when the file's size is not known beforehand
+    std::string_view view() const { return room ? std::string_view(room.get(), size) : std::string_view(text); }
+};
+
+DocumentBytes readDocument(const std::string& path, bool& ok) {
+    DocumentBytes bytes;
+    std::ifstream in(path, std::ios::binary);
+    ok = static_cast<bool>(in);
+    if (!ok) return bytes;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size > 0 && in) {
+        bytes.room.reset(new char[static_cast<std::size_t>(size)]);
+        in.read(bytes.room.get(), size);
+        bytes.size = static_cast<std::size_t>(in.gcount());
+        if (in.gcount() < size) return bytes;
+    }
+    // The rest in blocks (all of it when the size is not known; what a file
+    // grew by since its size was asked), as readFile reads it.
+    in.clear();
+    char block[1 << 16];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        if (bytes.room) {
+            bytes.text.assign(bytes.room.get(), bytes.size);
+            bytes.room.reset();
+        }
+        bytes.text.append(block, static_cast<std::size_t>(in.gcount()));
+    }
+    return bytes;
+}
+
 // "#RRGGBB" (or "#RGB") as a colour; none for other text.
 std::optional<draw::Color> colorForHexString(const std::string& text) {
     if (text.empty() || text[0] != '#') return std::nullopt;
@@ -123,13 +160,13 @@ DPVisioXMLImporter::~DPVisioXMLImporter() {
 DPVisioXMLImporter::Outcome DPVisioXMLImporter::portfolioFromVisioXMLDocumentAtPath(const std::string& path,
                                                                                     const std::string& fileType) {
     bool ok = false;
-    const std::string data = readFile(path, ok);
+    const DocumentBytes data = readDocument(path, ok);
     if (!ok) {
         Outcome o;
         o.parseError = fnd::Error::posix(errno ? errno : EIO, path);
         return o;
     }
-    return portfolioFromVisioXMLData(data, fileType);
+    return portfolioFromVisioXMLData(data.view(), fileType);
 }
 
 DPVisioXMLImporter::Outcome DPVisioXMLImporter::portfolioFromVisioXMLData(std::string_view data,
@@ -164,15 +201,22 @@ DPVisioXMLImporter::Outcome DPVisioXMLImporter::portfolioFromVisioXMLData(std::s
 // ---- parser callbacks --------------------------------------------------------------------------
 
 ZFXMLElementBehavior DPVisioXMLImporter::behaviorForElement(std::string_view name) {
-    // Asked for every element: the names are compared by length first.
-    static constexpr std::string_view skipped[] = {"DocumentProperties", "DocumentSettings", "DocumentSheet",
-                                                   "PageLeftMargin",     "PageRightMargin",  "PageTopMargin",
-                                                   "PageBottomMargin",   "Icon",             "PreviewPicture"};
+    // Asked for every element: the names are told apart by length first
+    // (most of a document's names, its cells, have none of these lengths).
+    using namespace std::string_view_literals;
     const std::string_view n = name;
-    for (std::string_view s : skipped)
-        if (n == s) return ZFXMLElementBehavior::Skip;
-    if (n == std::string_view("ForeignData")) return ZFXMLElementBehavior::Unparsed;
-    return ZFXMLElementBehavior::Parse;
+    bool skip = false;
+    switch (n.size()) {
+    case 4: skip = n == "Icon"sv; break;
+    case 11: return n == "ForeignData"sv ? ZFXMLElementBehavior::Unparsed : ZFXMLElementBehavior::Parse;
+    case 13: skip = n == "DocumentSheet"sv || n == "PageTopMargin"sv; break;
+    case 14: skip = n == "PageLeftMargin"sv || n == "PreviewPicture"sv; break;
+    case 15: skip = n == "PageRightMargin"sv; break;
+    case 16: skip = n == "DocumentSettings"sv || n == "PageBottomMargin"sv; break;
+    case 18: skip = n == "DocumentProperties"sv; break;
+    default: break;
+    }
+    return skip ? ZFXMLElementBehavior::Skip : ZFXMLElementBehavior::Parse;
 }
 
 void DPVisioXMLImporter::startElement(std::string_view name, ZFXMLAttributes& attributes) {
@@ -191,11 +235,11 @@ void DPVisioXMLImporter::startElement(std::string_view name, ZFXMLAttributes& at
         if (elementStack_.size() == 2 && parent == streamedShapes_) {
             // A page's shape, imported when it ends and not kept in the page's
             // tree: read into a tree of its own, used again shape after shape.
-            elementStack_.push_back(VisioXMLTree::reuse(shapeTree_).newElementTaking(name, attributes));
+            elementStack_.push_back(VisioXMLTree::reuse(shapeTree_).newElementTaking(name, attributes, true));
             return;
         }
         VisioXMLTree& tree = treeOfOpenElement();
-        VisioXMLElement* element = tree.newElementTaking(name, attributes);
+        VisioXMLElement* element = tree.newElementTaking(name, attributes, true);
         if (elementStack_.size() == 1 && n == "Shapes"sv && parent->name() == "Page" &&
             !parent->firstChildNamed("Shapes") && parent->firstChildNamed("PageSheet"))
             // The page's set-up is known before its shapes: they can be imported one by one.
@@ -205,7 +249,7 @@ void DPVisioXMLImporter::startElement(std::string_view name, ZFXMLAttributes& at
         return;
     }
     if (n == "PrintSetup"sv || n == "PrintProps"sv || n == "StyleSheet"sv || n == "Master"sv || n == "Page"sv)
-        elementStack_.push_back(VisioXMLTree::reuse(rootTree_).newElementTaking(name, attributes));
+        elementStack_.push_back(VisioXMLTree::reuse(rootTree_).newElementTaking(name, attributes, true));
 }
 
 void DPVisioXMLImporter::endElement() {

@@ -260,7 +260,8 @@ private:
     std::string documentVersion_;
     // The open elements, outermost first, and the trees they are in: the
     // element being read (a print set-up, style sheet, master or page) and
-    // the page shape being read on its own.
+    // the page shape being read on its own. The trees are read into during
+    // this importer's one read only: they keep names where the reader holds them.
     std::vector<VisioXMLElement*> elementStack_;
     std::shared_ptr<VisioXMLTree> rootTree_, shapeTree_;
     // The open page's Shapes element when its shapes are imported one by one

@@ -1042,9 +1042,15 @@ std::shared_ptr<ConnectedGraphic> DPVisioXMLImporter::connectedGraphicReplacing(
 }
 
 void DPVisioXMLImporter::importConnect(const VisioXMLElement& connect) {
-    const std::string from = connect.attribute("FromSheet"), to = connect.attribute("ToSheet");
+    // The sheets' values where they stand (most connections glue two known sheets).
+    static const std::string none;
+    const std::string* fromValue = connect.attributeNamed("FromSheet");
+    const std::string* toValue = connect.attributeNamed("ToSheet");
+    const std::string& from = fromValue ? *fromValue : none;
+    const std::string& to = toValue ? *toValue : none;
+    if (from.empty() || to.empty()) return;
     auto fromIt = graphicsTable_.find(from), toIt = graphicsTable_.find(to);
-    if (from.empty() || to.empty() || fromIt == graphicsTable_.end() || toIt == graphicsTable_.end()) return;
+    if (fromIt == graphicsTable_.end() || toIt == graphicsTable_.end()) return;
     // The line is the FromSheet's graphic, or else the ToSheet's (the glue
     // written the other way round); two shapes glued to each other make the
     // FromSheet's shape a connected graphic.
@@ -1188,7 +1194,9 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::importShapeText(const DPVisioXMLSha
     const DPVisioXMLStyleSheet& block = sectionStyleSheet(shape, Section::TextBlock);
     const double marginL = block.leftMargin, marginR = block.rightMargin, margin = std::min(marginL, marginR);
     std::string cp = "0";
-    draw::TextAttributes attributes = characterAttributes(charStyle(cp, shape));
+    // The character row in force, its attributes and its case, read once each time it changes.
+    const DPVisioXMLChar* character = &charStyle(cp, shape);
+    draw::TextAttributes attributes = characterAttributes(*character);
     std::int64_t bullet = 0;
     std::optional<std::vector<draw::TabStop>> tabs;
     auto paragraphFor = [&](const std::string& ix) {
@@ -1221,7 +1229,7 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::importShapeText(const DPVisioXMLSha
         a.paragraphStyle = paragraph;
         if (tabs) a.paragraphStyle->tabStops = *tabs;
         else a.paragraphStyle->tabStops.clear();
-        const std::uint64_t charCase = charStyle(cp, shape).charCase;
+        const std::uint64_t charCase = character->charCase;
         const bool symbols = a.font && isSymbolFont(a.font->familyName());
         const char32_t b = bulletCharacter(bullet);
         // Plain ASCII that no case, symbol font or bullet changes is the run's text as it stands.
@@ -1262,10 +1270,11 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::importShapeText(const DPVisioXMLSha
         const VisioXMLNode& childNode = *next;
         if (childNode.isElement()) {
             const VisioXMLElement& e = *childNode.element;
-            const std::string& n = e.name();
+            const std::string_view n = e.name();
             if (n == "cp") {
                 cp = e.attribute("IX", "0");
-                attributes = characterAttributes(charStyle(cp, shape));
+                character = &charStyle(cp, shape);
+                attributes = characterAttributes(*character);
             } else if (n == "pp") {
                 paragraph = paragraphFor(e.attribute("IX", "0"));
             } else if (n == "tp") {

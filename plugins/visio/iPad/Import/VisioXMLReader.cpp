@@ -1,5 +1,6 @@
 #include "VisioXMLReader.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,9 +17,36 @@ bool isWhitespaceOnly(std::string_view text) {
     return true;
 }
 
-std::string_view viewOf(const xmlChar* s) {
-    return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
-}
+// The lengths of the names the parser hands over, kept by their address.
+// The parser holds every element and attribute name once, in its dictionary,
+// for the whole parse: one address is always the same name, so its length is
+// measured once instead of at every element (a document has a few dozen
+// names and hundreds of thousands of elements). A slot taken by another name
+// is measured again, so any address reads its own length.
+class NameLengths {
+public:
+    std::string_view operator()(const xmlChar* name) {
+        if (!name) return {};
+        // The names lie side by side in the dictionary ("X" and "Y" within
+        // a few bytes): the address is mixed, so neighbours take other slots.
+        const std::uint64_t mixed = std::uint64_t(reinterpret_cast<std::uintptr_t>(name)) * 0x9E3779B97F4A7C15u;
+        Slot& slot = slots_[mixed >> (64 - bits)];
+        if (slot.name != name) {
+            slot.name = name;
+            slot.length = std::strlen(reinterpret_cast<const char*>(name));
+        }
+        return {reinterpret_cast<const char*>(name), slot.length};
+    }
+
+private:
+    static constexpr int bits = 8;
+    static constexpr std::size_t size = std::size_t(1) << bits;
+    struct Slot {
+        const xmlChar* name = nullptr;
+        std::size_t length = 0;
+    };
+    Slot slots_[size];
+};
 
 // One read: text is gathered until the next element, end, comment,
 // processing instruction or entity reference, as a tree would hold it.
@@ -41,7 +69,7 @@ private:
             return;
         }
         breakText();
-        const std::string_view name = viewOf(localname);
+        const std::string_view name = nameOf_(localname);
         // (localname, prefix, URI, value, end) for each attribute; the
         // strings of the list are assigned again, so they keep their room
         // (whatever list the target swapped in).
@@ -49,7 +77,7 @@ private:
         attributes_.resize(count);
         for (std::size_t i = 0; i < count; ++i) {
             const xmlChar** a = attributes + 5 * i;
-            attributes_[i].first.assign(viewOf(a[0]));
+            attributes_[i].first.assign(nameOf_(a[0]));
             const char* value = reinterpret_cast<const char*>(a[3]);
             const char* valueEnd = reinterpret_cast<const char*>(a[4]);
             // A value without a reference is taken as it stands, as attributeValue takes it.
@@ -99,6 +127,7 @@ private:
     }
 
     VisioXMLReaderTarget& target_;
+    NameLengths nameOf_;
     // For each open, parsed element: whether it keeps whitespace-only text (a Text element).
     std::vector<unsigned char> openKeepsWhitespace_;
     ZFXMLAttributes attributes_;  // the element being started's

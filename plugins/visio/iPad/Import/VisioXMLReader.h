@@ -18,7 +18,9 @@ public:
     // Asked before each element's start (its attributes are read first).
     virtual ZFXMLElementBehavior behaviorForElement(std::string_view name) = 0;
     // The list is the reader's, valid during the call; the target may take
-    // its contents (swapping them with a list of its own).
+    // its contents (swapping them with a list of its own). The name's bytes
+    // stay where they are, unchanged, until the read ends: the parser holds
+    // each name once, in its dictionary, so one address is one name.
     virtual void startElement(std::string_view name, ZFXMLAttributes& attributes) = 0;
     virtual void endElement() = 0;
     // A run of text; a whitespace-only run only inside a Text element.

@@ -24,13 +24,6 @@ std::string VisioXMLElement::attribute(std::string_view name, std::string_view f
     return value ? *value : std::string(fallback);
 }
 
-const VisioXMLElement* VisioXMLElement::firstChildNamed(std::string_view name) const {
-    const std::uint64_t key = visioNameKey(name);
-    for (const VisioXMLNode* n = first_; n; n = n->next)
-        if (n->nameKey == key && n->element && visioSameNameOfKey(n->element->name_, name)) return n->element;
-    return nullptr;
-}
-
 std::shared_ptr<const VisioXMLElement> VisioXMLElement::shared() const {
     return std::shared_ptr<const VisioXMLElement>(tree_->shared_from_this(), this);
 }
@@ -91,6 +84,7 @@ VisioXMLElement* VisioXMLTree::newElement(std::string_view name, const ZFXMLAttr
     VisioXMLElement* e = elements_.next();
     e->name_.assign(name);
     e->nameKey_ = visioNameKey(name);
+    e->nameFrom_ = nullptr;
     if (attributes.empty()) {
         e->attributes_ = nullptr;
     } else {
@@ -103,10 +97,15 @@ VisioXMLElement* VisioXMLTree::newElement(std::string_view name, const ZFXMLAttr
     return e;
 }
 
-VisioXMLElement* VisioXMLTree::newElementTaking(std::string_view name, ZFXMLAttributes& attributes) {
+VisioXMLElement* VisioXMLTree::newElementTaking(std::string_view name, ZFXMLAttributes& attributes,
+                                                bool nameStaysAtItsAddress) {
     VisioXMLElement* e = elements_.next();
-    e->name_.assign(name);
-    e->nameKey_ = visioNameKey(name);
+    // Shapes mostly repeat the elements of the shape before, slot for slot.
+    if (!nameStaysAtItsAddress || e->nameFrom_ != name.data() || e->name_.size() != name.size()) {
+        e->name_.assign(name);
+        e->nameKey_ = visioNameKey(name);
+        e->nameFrom_ = nameStaysAtItsAddress ? name.data() : nullptr;
+    }
     if (attributes.empty()) {
         e->attributes_ = nullptr;
     } else {
@@ -128,14 +127,6 @@ void VisioXMLTree::appendChild(VisioXMLElement& parent, const VisioXMLElement& c
     if (parent.last_) parent.last_->next = node;
     else parent.first_ = node;
     parent.last_ = node;
-}
-
-void VisioXMLTree::appendText(VisioXMLElement& parent, std::string_view text) {
-    if (parent.last_ && !parent.last_->element) {
-        parent.last_->text.append(text);
-        return;
-    }
-    appendTextNode(parent, text);
 }
 
 void VisioXMLTree::appendTextNode(VisioXMLElement& parent, std::string_view text) {

@@ -135,6 +135,7 @@ private:
     friend class VisioXMLTree;
     std::string name_;
     std::uint64_t nameKey_ = 0;  // visioNameKey(name_)
+    const char* nameFrom_ = nullptr;  // where name_ was copied from, when that place keeps it; else null
     const ZFXMLAttributes* attributes_ = nullptr;  // null for none
     VisioXMLNode* first_ = nullptr;
     VisioXMLNode* last_ = nullptr;
@@ -145,6 +146,15 @@ inline void VisioXMLElements::iterator::skip() {
     while (node_ && (!node_->element || (range_->named_ && (node_->nameKey != range_->key_ ||
                                                              !visioSameNameOfKey(node_->element->name(), range_->name_)))))
         node_ = node_->next;
+}
+
+// Inline: the records look up several cells in each section, a walk of a
+// few nodes each.
+inline const VisioXMLElement* VisioXMLElement::firstChildNamed(std::string_view name) const {
+    const std::uint64_t key = visioNameKey(name);
+    for (const VisioXMLNode* n = first_; n; n = n->next)
+        if (n->nameKey == key && n->element && visioSameNameOfKey(n->element->name_, name)) return n->element;
+    return nullptr;
 }
 
 // The concatenated text of the element and all its descendants; "" for null.
@@ -160,12 +170,21 @@ public:
     // A new element of this tree, in no parent yet.
     VisioXMLElement* newElement(std::string_view name, const ZFXMLAttributes& attributes);
     // The same, taking the attributes' contents: the list is left with
-    // what the tree's own list held (to be assigned again).
-    VisioXMLElement* newElementTaking(std::string_view name, ZFXMLAttributes& attributes);
+    // what the tree's own list held (to be assigned again). With
+    // `nameStaysAtItsAddress` the name's bytes stay where they are, unchanged,
+    // for as long as the tree is read into (a parser's dictionary, which
+    // holds each name once for the whole parse: the same address is the same
+    // name): a slot used again that was given the name from the same place
+    // keeps it instead of copying it again.
+    VisioXMLElement* newElementTaking(std::string_view name, ZFXMLAttributes& attributes,
+                                      bool nameStaysAtItsAddress = false);
     // Appends a child element (made by this tree) or text; text following
     // text joins it into one child.
     void appendChild(VisioXMLElement& parent, const VisioXMLElement& child);
-    void appendText(VisioXMLElement& parent, std::string_view text);
+    void appendText(VisioXMLElement& parent, std::string_view text) {
+        if (parent.last_ && !parent.last_->element) parent.last_->text.append(text);
+        else appendTextNode(parent, text);
+    }
     // Forgets every element made so far; their storage is used again.
     void clear();
     // Makes the slot hold a cleared tree: its own when no one else shares it, else a new one.
