@@ -208,9 +208,15 @@ void Picture::forgetPixels() {
     if (valid_) cairo_region_destroy(valid_);
     pixels_ = nullptr;
     valid_ = nullptr;
-    drawn_.clear();
+    clearDrawn();
     error_ = {0, 0};
     clearSlide();
+}
+
+void Picture::clearDrawn() {
+    drawn_.clear();
+    ++drawnChanges_;
+    clearsDrawn_ = false;
 }
 
 void Picture::beginPass(const Target& t, const draw::Rect& visibleInView, const HighlightState& highlights) {
@@ -247,14 +253,17 @@ void Picture::beginPass(const Target& t, const draw::Rect& visibleInView, const 
     cairo_region_t* rest = cairo_region_copy(shown_);
     cairo_region_subtract(rest, t.needed);
     wholePass_ = cairo_region_is_empty(rest);
-    if (wholePass_) drawn_.clear();
+    if (wholePass_) clearsDrawn_ = true;
     cairo_region_destroy(rest);
     recording_ = true;
 }
 
 void Picture::noteDrawn(const std::shared_ptr<Graphic>& graphic, bool selected) {
     if (!recording_ || !graphic) return;
-    drawn_[graphic.get()] = Drawn{graphic, graphic->drawingChangeCount(), selected};
+    if (clearsDrawn_) clearDrawn();
+    const std::size_t before = drawn_.size();
+    drawn_[graphic.get()] = Drawn{graphic, graphic->drawingChangeCount(), selected, false, {}};
+    if (drawn_.size() != before) ++drawnChanges_;
 }
 
 bool Picture::canSlide(ZDModel& model, const draw::Rect& visible, const HighlightState& highlights) {
@@ -339,10 +348,32 @@ cairo_region_t* Picture::slide(const Target& t, const draw::Rect& plainInView, c
     cairo_region_t* rest = cairo_region_copy(t.needed);
     cairo_region_subtract(rest, from);
     cairo_region_destroy(from);
-    // What the picture holds is now the moved graphics, as they were drawn.
-    drawn_.clear();
-    for (const Moved& m : prepared_)
-        if (auto g = m.graphic.lock()) drawn_[g.get()] = Drawn{g, g->drawingChangeCount(), m.selected};
+    // What the picture holds is now the moved graphics, as they were drawn:
+    // the entries the nudge found, each where the move left its graphic
+    // (every entry was found, so no other stays).
+    clearsDrawn_ = false;
+    bool inPlace = preparedAt_ == drawnChanges_ && prepared_.size() == drawn_.size();
+    for (std::size_t i = 0; inPlace && i < prepared_.size(); ++i) {
+        const Moved& m = prepared_[i];
+        const std::shared_ptr<Graphic> g = m.graphic.lock();
+        if (!g || !m.entry) {
+            inPlace = false;
+            break;
+        }
+        const unsigned long count = g->drawingChangeCount();
+        m.entry->count = count;
+        m.entry->selected = m.selected;
+        m.entry->measured = count == m.count;
+        m.entry->bounds = m.after;
+    }
+    if (!inPlace) {
+        clearDrawn();
+        for (const Moved& m : prepared_)
+            if (auto g = m.graphic.lock()) {
+                const unsigned long count = g->drawingChangeCount();
+                drawn_[g.get()] = Drawn{g, count, m.selected, count == m.count, m.after};
+            }
+    }
     ++slidesSoFar;
     if (approximateSlide_) {
         error_ = nextError_;
@@ -358,6 +389,7 @@ cairo_region_t* Picture::slide(const Target& t, const draw::Rect& plainInView, c
 
 void Picture::endPass(const Target& t, bool slid) {
     recording_ = false;
+    if (clearsDrawn_) clearDrawn();
     const bool approximately = slid && approximateSlide_;
     clearSlide();
     // The window shown approximately settles a moment after the last such
@@ -446,7 +478,7 @@ bool Picture::prepareSlide(const std::vector<std::shared_ptr<Graphic>>& moving, 
     }
     std::sort(moves.begin(), moves.end());
     prepared_.reserve(drawn_.size());
-    for (const auto& [key, d] : drawn_) {
+    for (auto& [key, d] : drawn_) {
         auto g = d.graphic.lock();
         if (!g || g.get() != key || !g->layer() || g->drawingChangeCount() != d.count ||
             !std::binary_search(moves.begin(), moves.end(), key) ||
@@ -454,8 +486,11 @@ bool Picture::prepareSlide(const std::vector<std::shared_ptr<Graphic>>& moving, 
             clearSlide();
             return false;
         }
-        prepared_.push_back(Moved{g, g->drawingBounds(), 0, d.selected});
+        // Unchanged since the last slide measured it: its bounds as measured then.
+        const draw::Rect before = d.measured ? d.bounds : g->drawingBounds();
+        prepared_.push_back(Moved{std::move(g), before, {}, 0, d.selected, &d});
     }
+    preparedAt_ = drawnChanges_;
     return true;
 }
 
@@ -465,7 +500,12 @@ void Picture::setSlide(draw::Point d, bool held) {
     if (prepared_.empty()) return;
     for (Moved& m : prepared_) {
         auto g = m.graphic.lock();
-        if (!g || !sameRect(g->drawingBounds(), draw::offsetRect(m.before, d.x, d.y))) {
+        if (!g) {
+            clearSlide();
+            return;
+        }
+        m.after = g->drawingBounds();
+        if (!sameRect(m.after, draw::offsetRect(m.before, d.x, d.y))) {
             clearSlide();
             return;
         }
@@ -513,7 +553,7 @@ void Picture::holdShown(cairo_surface_t* pixels, const cairo_region_t* region) {
     cairo_region_union(valid_, held);
     cairo_region_destroy(held);
     // What it holds of the graphics is named afresh.
-    drawn_.clear();
+    clearDrawn();
 }
 
 canvasdraw::WindowPass Picture::drawnWith() const {

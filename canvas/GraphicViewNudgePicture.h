@@ -182,14 +182,22 @@ private:
         std::weak_ptr<Graphic> graphic;
         unsigned long count = 0;
         bool selected = false;
+        // The graphic's drawing bounds as it was at count, when a slide
+        // measured them (a held key's next batch starts from them).
+        bool measured = false;
+        draw::Rect bounds;
     };
     struct Moved {
         std::weak_ptr<Graphic> graphic;
         draw::Rect before;
+        draw::Rect after;
         unsigned long count = 0;
         bool selected = false;
+        Drawn* entry = nullptr;  // its entry in drawn_, while drawn_ keeps its entries
     };
     void forgetPixels();
+    // The list of graphics drawn begins again (their entries let go).
+    void clearDrawn();
     // The approximate showing ends after seconds (0: in the next turn).
     void settleAfter(double seconds);
     // The device pixels a rectangle of the view touches.
@@ -203,6 +211,14 @@ private:
     cairo_format_t format_ = CAIRO_FORMAT_ARGB32;
     HighlightState highlights_;
     std::unordered_map<const Graphic*, Drawn> drawn_;
+    // Counts the times drawn_ let entries go or took new ones: a slide
+    // updates the entries its nudge found in place while none did.
+    unsigned long drawnChanges_ = 0;
+    unsigned long preparedAt_ = 0;
+    // A pass over everything that shows names the graphics afresh: the
+    // list begins again with the first graphic it draws, or at its end,
+    // unless its slide keeps the graphics the picture holds.
+    bool clearsDrawn_ = false;
     bool recording_ = false;
     bool wholePass_ = false;  // the pass draws all that shows
     // The nudge's graphics and its move.

@@ -556,4 +556,64 @@ TEST_F(NudgePicture, AHeldKeySlidesAtEveryBatchAndSettlesToWhatAFullRedrawShows)
     gv->setZoom(1);
 }
 
+TEST_F(NudgePicture, AHeldKeysBatchesSlideFromWhatTheLastSlideLeftAndAChangeBetweenThemSettlesAsItIs) {
+    // A batch slides from the graphics as the last slide left them (their
+    // entries and drawing bounds kept from it): batch after batch each
+    // shows the graphics where the slides leave them; a graphic the picture
+    // holds changed between two batches is drawn as it is, and once the key
+    // is released the window is what a full redraw shows.
+    struct Case {
+        const char* what;
+        std::function<void()> change;  // between the second and third batch
+    };
+    const Case cases[] = {
+        {"nothing", [] {}},
+        {"a selected graphic made larger by a script", [this] {
+             const draw::Rect f = shapes[11]->frame();
+             shapes[11]->setBounds({f.origin, {f.size.width + 7, f.size.height + 5}}, nullptr);
+         }},
+        {"a selected graphic moved alone and back", [this] {
+             shapes[11]->moveBy(3, 0, nullptr);
+             shapes[11]->moveBy(-3, 0, nullptr);
+         }},
+        {"a selected graphic filled anew", [this] {
+             shapes[12]->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr);
+         }},
+        {"a selected graphic taken away", [this] { canvas->removeGraphics({shapes[30].get()}, nullptr); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear();
+        gv->setZoom(1);
+        makeScene(40, 40);
+        gv->scrollPoint({0, 0});
+        endTurn();
+        selectAll();
+        EXPECT_TRUE(nudge().slid);
+        // (a repeat may snap back to where the graphics stand)
+        auto batch = [&](int n, bool check) {
+            const draw::Point before = shapes.front()->frame().origin;
+            SCOPED_TRACE(n);
+            const Batch b = held(n);
+            if (!check) return;
+            EXPECT_EQ(b.approximately, shapes.front()->frame().origin != before);
+        };
+        for (int n : {1, 2, 3}) batch(n, true);
+        const bool changes = !std::string(c.what).starts_with("nothing");
+        c.change();
+        for (int n : {5, 8, 1}) batch(n, !changes);
+        // (the graphics moved where shown and back: none is as drawn any more)
+        if (!changes) {
+            EXPECT_EQ(differingFromWhereShown(0), 0);
+        }
+        release();
+        display();
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 0), 0);
+        clock->advance(1);
+        endTurn();
+        display();
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 0), 0);
+    }
+}
+
 }  // namespace
