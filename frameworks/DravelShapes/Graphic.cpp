@@ -9,6 +9,7 @@
 #include "DravelShapes/ConnectedGraphic.h"
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/GraphicExactMoves.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ImageFill.h"
 #include "DravelShapes/ImageReference.h"
@@ -26,6 +27,7 @@
 #include "DravelShapes/ZDSpatialIndex.h"
 #include "draw/Context.h"
 #include "foundation/PropertyList.h"
+#include "foundation/RunLoop.h"
 #include "foundation/UndoManager.h"
 
 GraphicOwner::~GraphicOwner() = default;
@@ -69,9 +71,12 @@ draw::Rect Graphic::frame() const {
 
 draw::Rect Graphic::trueFrame() const {
     if (rotation_ == 0) return bounds_;
+    draw::Rect kept;
+    if (findKept(KeptTrueFrame, kept)) return kept;
     draw::BezierPath p = untransformedPath();
-    if (p.isEmpty()) return frame();
-    return p.transformed(transform()).bounds();
+    const draw::Rect r = p.isEmpty() ? frame() : p.transformed(transform()).bounds();
+    keep(KeptTrueFrame, r, false);
+    return r;
 }
 
 double Graphic::strokeOutset() const {
@@ -89,16 +94,87 @@ double Graphic::strokeOutset() const {
 }
 
 draw::Rect Graphic::drawingBounds() const {
-    draw::Rect r = trueFrame();
+    draw::Rect r;
+    if (findKept(KeptDrawingBounds, r)) return r;
+    r = trueFrame();
     double o = strokeOutset() + 1;
     r = draw::insetRect(r, -o, -o);
-    if (auto sh = shadowStyle(); sh && sh->draws()) r = draw::unionRect(r, sh->shadowBoundsForRect(r));
+    bool shadow = false;
+    if (auto sh = shadowStyle(); sh && sh->draws()) {
+        r = draw::unionRect(r, sh->shadowBoundsForRect(r));
+        shadow = true;
+    }
+    keep(KeptDrawingBounds, r, rotation_ == 0 && !shadow);
     return r;
 }
 
 draw::Rect Graphic::drawingBoundsWithoutShadow() const {
+    draw::Rect r;
+    if (findKept(KeptDrawingBoundsWithoutShadow, r)) return r;
     const double o = strokeOutset() + 1;
-    return draw::insetRect(trueFrame(), -o, -o);
+    r = draw::insetRect(trueFrame(), -o, -o);
+    keep(KeptDrawingBoundsWithoutShadow, r, rotation_ == 0);
+    return r;
+}
+
+// ---- kept measurements --------------------------------------------------------------
+
+namespace {
+thread_local int boundsMeasuredAfresh = 0;
+}  // namespace
+
+Graphic::BoundsMeasuredAfresh::BoundsMeasuredAfresh() { ++boundsMeasuredAfresh; }
+Graphic::BoundsMeasuredAfresh::~BoundsMeasuredAfresh() { --boundsMeasuredAfresh; }
+
+bool Graphic::findKept(KeptMeasure measure, draw::Rect& out) const {
+    if (!(keptHave_ & (1u << measure)) || keptCount_ != drawingChangeCount_ || changeDepth_ > 0 ||
+        keptStamp_ != ZDModel::changeStampBesidesMoves() || boundsMeasuredAfresh > 0 || !fnd::RunLoop::isMainThread())
+        return false;
+    out = kept_[measure];
+    return true;
+}
+
+void Graphic::keep(KeptMeasure measure, const draw::Rect& r, bool followsMoves) const {
+    // A group's bounds follow members that need not tell it of their changes
+    // (a virtual group's), a label's the line it rides on.
+    if (changeDepth_ > 0 || !owner_ || boundsMeasuredAfresh > 0 || isGroup() || labelConnection_ ||
+        !fnd::RunLoop::isMainThread())
+        return;
+    const unsigned long stamp = ZDModel::changeStampBesidesMoves();
+    if (keptCount_ != drawingChangeCount_ || keptStamp_ != stamp) {
+        keptHave_ = keptFollowsMoves_ = 0;
+        keptCount_ = drawingChangeCount_;
+        keptStamp_ = stamp;
+    }
+    const unsigned char bit = static_cast<unsigned char>(1u << measure);
+    kept_[measure] = r;
+    keptHave_ |= bit;
+    if (followsMoves) keptFollowsMoves_ |= bit;
+    else keptFollowsMoves_ &= static_cast<unsigned char>(~bit);
+}
+
+void Graphic::moveKept(unsigned long countBefore, const draw::Rect& before) {
+    if (keptHave_ == 0) return;
+    unsigned char moved = 0;
+    const double dx = bounds_.x() - before.x(), dy = bounds_.y() - before.y();
+    // The place moved by exactly the offset: each coordinate that is the
+    // place plus a part of its own, rounded once, moves with it where
+    // movesExactly says so.
+    if (keptCount_ == countBefore && keptStamp_ == ZDModel::changeStampBesidesMoves() &&
+        exactmoves::sumIsExact(before.x(), dx) && exactmoves::sumIsExact(before.y(), dy) &&
+        before.x() + dx == bounds_.x() && before.y() + dy == bounds_.y()) {
+        for (unsigned m = 0; m < 3; ++m) {
+            const unsigned char bit = static_cast<unsigned char>(1u << m);
+            if (!(keptHave_ & bit) || !(keptFollowsMoves_ & bit)) continue;
+            draw::Rect& r = kept_[m];
+            if (!exactmoves::movesExactly(r.x(), dx) || !exactmoves::movesExactly(r.y(), dy)) continue;
+            r.origin = {r.x() + dx, r.y() + dy};
+            moved |= bit;
+        }
+    }
+    keptHave_ = moved;
+    keptFollowsMoves_ = moved;
+    keptCount_ = drawingChangeCount_;
 }
 
 int Graphic::highlightStyleForPoint(draw::Point) const { return HighlightWhole; }
@@ -154,16 +230,19 @@ std::optional<Graphic::NoticedTranslation> Graphic::translationBeingNoticed() { 
 
 void Graphic::willChange() {
     assertOnDocumentThread();
-    if (changeDepth_++ > 0) {
+    if (changeDepth_ > 0) {
+        ++changeDepth_;
         if (translating_ == 0) bracketTranslates_ = false;
         return;
     }
+    // Measured before the bracket opens, while what is kept stands.
+    oldDrawingBounds_ = invalidationBounds();
+    ++changeDepth_;
     bracketTranslates_ = translating_ > 0;
     bracketBounds_ = bounds_;
     bracketRotation_ = rotation_;
     bracketFlippedH_ = flippedH_;
     bracketFlippedV_ = flippedV_;
-    oldDrawingBounds_ = invalidationBounds();
     if (owner_ && notificationsAllowed()) owner_->graphicWillChange(*this);
 }
 
@@ -182,6 +261,7 @@ void Graphic::didChange(int changeCode) {
     if (translated) resetPathAfterTranslation();
     else if (changeCode & (GraphicChangeGeometry | GraphicChangeStyle | GraphicChangeText)) resetPath();
     unsigned long previousCount = drawingChangeCount_++;
+    if (translated) moveKept(previousCount, bracketBounds_);
     if (translated) {
         if (TextArea* t = textArea()) t->graphicDidTranslate(previousCount);
     }

@@ -252,6 +252,14 @@ public:
         double dx = 0, dy = 0;
     };
     static std::optional<NoticedTranslation> translationBeingNoticed();
+    // While one lives, this thread's measurements of bounds are made afresh
+    // and none is kept (what is kept is compared with them).
+    struct BoundsMeasuredAfresh {
+        BoundsMeasuredAfresh();
+        ~BoundsMeasuredAfresh();
+        BoundsMeasuredAfresh(const BoundsMeasuredAfresh&) = delete;
+        BoundsMeasuredAfresh& operator=(const BoundsMeasuredAfresh&) = delete;
+    };
 
     // ---- undoable mutators -----------------------------------------------------------
     virtual void setBounds(const draw::Rect& bounds, fnd::UndoManager* undoManager);
@@ -501,6 +509,28 @@ protected:
     // Called when the outline's key object is replaced.
     void invalidateConnectionOutline() { connectionOutlineKey_ = nullptr; connectionOutlineSize_ = {-1, -1}; }
     virtual void restoreGeometry(const SavedGeometry& saved, fnd::UndoManager* undoManager);
+    // Measurements kept from one change of the graphic to the next (on the
+    // main thread, outside change brackets, for graphics with an owner that
+    // are neither groups nor labels): valid while the drawing count and the
+    // model's count of changes besides moves hold. A measurement kept as
+    // following moves is each coordinate the graphic's place plus a part that
+    // does not depend on the place, rounded once: a move keeps it moved by
+    // the offset where that gives the same double as measuring again.
+    enum KeptMeasure { KeptDrawingBounds = 0, KeptDrawingBoundsWithoutShadow = 1, KeptTrueFrame = 2 };
+    bool findKept(KeptMeasure measure, draw::Rect& out) const;
+    void keep(KeptMeasure measure, const draw::Rect& r, bool followsMoves) const;
+    // Within one, a change bracket that leaves the size, the turn and the
+    // flips as they were is a move (a line moved by its points, a group by
+    // its members).
+    struct Translating {
+        explicit Translating(Graphic& graphic) : graphic(graphic) { ++graphic.translating_; }
+        ~Translating() { --graphic.translating_; }
+        Translating(const Translating&) = delete;
+        Translating& operator=(const Translating&) = delete;
+        Graphic& graphic;
+    };
+    // The open bracket is not a move after all.
+    void changeIsNotAMove() { bracketTranslates_ = false; }
     // Sets the bounds with no undo and no notices (subclasses adjust their parts).
     virtual void setBoundsRaw(const draw::Rect& bounds);
     // How far the drawing reaches beyond trueFrame (stroke, ends).
@@ -547,6 +577,15 @@ private:
     double bracketRotation_ = 0;
     bool bracketFlippedH_ = false;
     bool bracketFlippedV_ = false;
+    // What findKept answers: a rectangle for each KeptMeasure, the bits of
+    // those kept and of those following moves, and the counts they hold for.
+    mutable draw::Rect kept_[3];
+    mutable unsigned long keptCount_ = 0;
+    mutable unsigned long keptStamp_ = 0;
+    mutable unsigned char keptHave_ = 0;
+    mutable unsigned char keptFollowsMoves_ = 0;
+    // Moves what is kept by a move's offset, or forgets it.
+    void moveKept(unsigned long countBefore, const draw::Rect& boundsBefore);
 };
 
 // Rectangles in property lists: the "{{x, y}, {w, h}}" string form.

@@ -85,7 +85,10 @@ void Group::graphicWillChange(Graphic&) {
 }
 
 void Group::graphicDidChange(Graphic&, int code, const draw::Rect&) {
-    if (memberChangeDepth_ != 0) return;
+    if (memberChangeDepth_ != 0) {
+        if (!translationBeingNoticed()) ++memberChangesBesidesMoves_;
+        return;
+    }
     if (code & GraphicChangeGeometry) recomputeBounds();
     didChange(code);
 }
@@ -128,10 +131,17 @@ void Group::setBounds(const draw::Rect& bounds, fnd::UndoManager* undoManager) {
 void Group::moveBy(double dx, double dy, fnd::UndoManager* undoManager) {
     if ((dx == 0 && dy == 0) || !std::isfinite(dx) || !std::isfinite(dy)) return;
     undoManager = recorded(undoManager);
+    // A move of the group where each member's change was a move that it
+    // told the group of, and the box kept its size.
+    bool told = true;
+    for (auto& g : graphics_) told = told && g->notificationsAllowed();
+    const unsigned long besidesMoves = memberChangesBesidesMoves_;
+    Translating translating(*this);
     willChange();
     ++memberChangeDepth_;
     for (auto& g : graphics_) g->moveBy(dx, dy, undoManager);
     --memberChangeDepth_;
+    if (!told || memberChangesBesidesMoves_ != besidesMoves) changeIsNotAMove();
     recomputeBounds();
     didChange(GraphicChangeGeometry);
 }

@@ -148,6 +148,9 @@ protected:
     bool drawMerged_ = false;
     int drawMergedType_ = 0;
     int memberChangeDepth_ = 0;
+    // Counts the members' notices heard within the group's own changes that
+    // were not moves.
+    unsigned long memberChangesBesidesMoves_ = 0;
     bool virtual_ = false;
     ZDModel* virtualModel_ = nullptr;
     bool onlyConnectToTheGroup_ = false;

@@ -773,11 +773,15 @@ draw::Rect LineGraphic::trueFrame() const { return bounds_; }
 draw::Rect LineGraphic::drawingBounds() const {
     // The stroke as kept, and the route made only for the ends that draw
     // an arrow: the bounds of a thousand moved lines are asked many times.
+    draw::Rect r;
+    if (findKept(KeptDrawingBounds, r)) return r;
     const StrokeStyleElement* s = stroke_.get();
     double w = s ? s->drawnLineWidth() : 1;
     double hop = s && s->hopType() ? std::fmax(3.0, 2.0 * w) : 0;
-    draw::Rect r = draw::insetRect(bounds_, -(w / 2 + 1 + hop), -(w / 2 + 1 + hop));
-    if (s && points_.size() >= 2 && (s->headArrow() || s->tailArrow())) {
+    r = draw::insetRect(bounds_, -(w / 2 + 1 + hop), -(w / 2 + 1 + hop));
+    // Without heads the bounds are the box's place plus the stroke's margin.
+    const bool heads = s && points_.size() >= 2 && (s->headArrow() || s->tailArrow());
+    if (heads) {
         std::vector<draw::Point> routed;
         const bool orthogonal = s->lineType() == StrokeStyleElement::OrthogonalLine;
         if (orthogonal) routed = routedPoints();
@@ -786,6 +790,7 @@ draw::Rect LineGraphic::drawingBounds() const {
             r = draw::unionRect(r, s->headArrow()->boundsAtPoint(route.back(), route[route.size() - 2], w, s->headScale()));
         if (s->tailArrow()) r = draw::unionRect(r, s->tailArrow()->boundsAtPoint(route.front(), route[1], w, s->tailScale()));
     }
+    keep(KeptDrawingBounds, r, !heads);
     return r;
 }
 
@@ -825,7 +830,17 @@ void LineGraphic::moveBy(double dx, double dy, fnd::UndoManager* undoManager) {
     if ((dx == 0 && dy == 0) || !std::isfinite(dx) || !std::isfinite(dy)) return;
     auto pts = points_;
     for (auto& p : pts) p += {dx, dy};
-    setPoints(std::move(pts), undoManager);
+    for (auto p : pts)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+    // What setPoints would set; where every point (the connected ends
+    // included) moved by the offset, the change is a move.
+    std::vector<draw::Point> placed = pointsWithConnectedEnds(pts);
+    if (placed == pts) {
+        Translating translating(*this);
+        assignPoints(std::move(placed), undoManager);
+        return;
+    }
+    assignPoints(std::move(placed), undoManager);
 }
 
 void LineGraphic::setRotation(double, fnd::UndoManager*) {}

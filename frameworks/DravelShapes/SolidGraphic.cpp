@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/GraphicExactMoves.h"
 #include "DravelShapes/GraphicTextTransform.h"
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/ModelNotifications.h"
@@ -324,34 +325,8 @@ static bool hasCurves(const draw::BezierPath& p) {
     return false;
 }
 
-namespace {
-
-// Whether a + b is a double (no rounding): Knuth's two-sum error is zero.
-bool sumIsExact(double a, double b) {
-    const double s = a + b;
-    const double bb = s - a;
-    return (a - (s - bb)) + (b - bb) == 0;
-}
-
-// Whether a coordinate of an outline made at one place, moved by d, is the
-// coordinate an outline made at the place d further gives. There it was
-// rounded from k + x (k not depending on the place x), and would be from
-// k + x + d: the same rounding moved by d when both lie strictly inside one
-// binade (neither is a power of two) and d is an even number of its steps
-// (so that ties round alike).
-bool movesExactly(double p, double d) {
-    if (d == 0) return true;
-    if (!std::isnormal(p)) return false;
-    const double q = p + d;
-    if (!std::isnormal(q) || (p < 0) != (q < 0)) return false;
-    const int e = std::ilogb(p);
-    if (std::ilogb(q) != e) return false;
-    const double low = std::ldexp(1.0, e);
-    if (std::fabs(p) == low || std::fabs(q) == low) return false;
-    return std::fmod(d, std::ldexp(1.0, e - 51)) == 0;
-}
-
-}  // namespace
+using exactmoves::movesExactly;
+using exactmoves::sumIsExact;
 
 bool SolidGraphic::moveOutline(Outline& o) const {
     // Only outlines whose every coordinate is the place plus a part of the
@@ -511,15 +486,33 @@ draw::Rect SolidGraphic::drawingBoundsExtras(const draw::Rect& base, bool withSh
     return r;
 }
 
+bool SolidGraphic::drawingBoundsFollowMoves(bool withShadow) const {
+    // Unturned, the frame is the box and the stroke's margin is added to its
+    // place once; text and shadows add rectangles made from it in steps.
+    if (rotation_ != 0 || (withShadow && shadow_ && shadow_->draws())) return false;
+    if (!text_ || text_->isEmpty()) return true;
+    return textPosition_->textFlow() != TextPositionStyle::FlowOverflow &&
+           textPosition_->textFlow() != TextPositionStyle::FlowOnCurve && !followsPath();
+}
+
 draw::Rect SolidGraphic::drawingBounds() const {
+    draw::Rect kept;
+    if (findKept(KeptDrawingBounds, kept)) return kept;
     draw::Rect r = trueFrame();
     double o = strokeOutset() + 1;
-    return drawingBoundsExtras(draw::insetRect(r, -o, -o));
+    r = drawingBoundsExtras(draw::insetRect(r, -o, -o));
+    // Text with tags is laid out again for each canvas it is shown on.
+    if (!text_ || !text_->holdsTags()) keep(KeptDrawingBounds, r, drawingBoundsFollowMoves(true));
+    return r;
 }
 
 draw::Rect SolidGraphic::drawingBoundsWithoutShadow() const {
+    draw::Rect kept;
+    if (findKept(KeptDrawingBoundsWithoutShadow, kept)) return kept;
     const double o = strokeOutset() + 1;
-    return drawingBoundsExtras(draw::insetRect(trueFrame(), -o, -o), false);
+    const draw::Rect r = drawingBoundsExtras(draw::insetRect(trueFrame(), -o, -o), false);
+    if (!text_ || !text_->holdsTags()) keep(KeptDrawingBoundsWithoutShadow, r, drawingBoundsFollowMoves(false));
+    return r;
 }
 
 // ---- hit testing ----------------------------------------------------------------------

@@ -156,6 +156,9 @@ protected:
     void copySolidPartsInto(SolidGraphic& copy, GraphicCopier& copier, PropertyListImportContext* context) const;
     void drawGraphic(draw::Context& context, const ZDDrawingViewProperties& properties) const override;
     draw::Rect drawingBoundsExtras(const draw::Rect& base, bool withShadow = true) const;
+    // Whether the drawing bounds are the box's place plus parts of their own
+    // (kept through a move: Graphic::keep).
+    bool drawingBoundsFollowMoves(bool withShadow) const;
 
     std::shared_ptr<const FillStyleElement> fill_;
     std::shared_ptr<const ShadowStyleElement> shadow_;
