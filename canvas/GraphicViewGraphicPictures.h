@@ -190,6 +190,9 @@ private:
     class Runs {
     public:
         Runs() = default;
+        // Copied, never moved from: a picture moved away still holds what it says.
+        Runs(const Runs&) = default;
+        Runs& operator=(const Runs&) = default;
         Runs& operator=(std::vector<std::uint32_t>&& words) {
             keep_ = words.empty() ? nullptr : std::make_shared<const std::vector<std::uint32_t>>(std::move(words));
             data_ = keep_ ? keep_->data() : nullptr;
