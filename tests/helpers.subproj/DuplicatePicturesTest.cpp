@@ -218,8 +218,8 @@ TEST_F(DuplicatePictures, ACopyKeepsItsLentPictureWhenItsOriginalIsDrawnAgain) {
     endTurn();
     display();
     ASSERT_GT(Pictures::picturesLent(), lent);
-    // The original changed and drawn again twice (its picture made again,
-    // then its highlight's), the copy laid from what it was lent each time.
+    // The original changed and drawn again twice (its picture made again
+    // each time), the copy, selected, laid from what it was lent.
     original->setFillStyle(fill(0.8, 0.3, 0.1), nullptr);
     endTurn();
     display();
