@@ -232,7 +232,6 @@ std::size_t Pictures::cutPicturesMade() { return cutsMadeSoFar; }
 
 void Pictures::release(Picture& p) {
     pixelsHeld_ -= static_cast<long long>(p.runs.size());
-    std::vector<std::uint32_t>().swap(p.runs);
     p = Picture{};
 }
 

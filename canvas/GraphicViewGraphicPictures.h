@@ -200,6 +200,30 @@ public:
     static std::size_t picturesLent();
 
 private:
+    // A picture's runs, never changed once made: a copy lent its original's
+    // picture shares them (where they start and how many words, kept beside
+    // them so that laying them reads no more than a vector would).
+    class Runs {
+    public:
+        Runs() = default;
+        // Copied, never moved from: a picture moved away still holds what it says.
+        Runs(const Runs&) = default;
+        Runs& operator=(const Runs&) = default;
+        Runs& operator=(std::vector<std::uint32_t>&& words) {
+            keep_ = words.empty() ? nullptr : std::make_shared<const std::vector<std::uint32_t>>(std::move(words));
+            data_ = keep_ ? keep_->data() : nullptr;
+            size_ = keep_ ? keep_->size() : 0;
+            return *this;
+        }
+        const std::uint32_t* data() const { return data_; }
+        std::size_t size() const { return size_; }
+        bool empty() const { return size_ == 0; }
+
+    private:
+        std::shared_ptr<const std::vector<std::uint32_t>> keep_;
+        const std::uint32_t* data_ = nullptr;
+        std::size_t size_ = 0;
+    };
     // One picture: the pixels it paints as runs along rows, each two words
     // (its place in the box, its length and whether every pixel is opaque)
     // and its pixels, premultiplied ARGB.
@@ -213,7 +237,7 @@ private:
         int x = 0, y = 0, width = 0, height = 0;  // device pixels, from the whole part of the translation
         std::size_t lastPass = 0;  // laid down (or refused) last
         std::size_t madePass = 0;
-        std::vector<std::uint32_t> runs;
+        Runs runs;
         // A picture cut at the view's visible edge: the visible device
         // pixels it was cut at, from the whole part of the translation.
         int withinX0 = 0, withinY0 = 0, withinX1 = 0, withinY1 = 0;

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <unistd.h>
 #include <unordered_map>
@@ -700,10 +701,15 @@ namespace {
 
 // Copies of the graphics in the layers of their originals; originals gets
 // the original of each copy, in the copies' order, when every graphic was
-// copied (else it is left empty).
-std::vector<std::shared_ptr<Graphic>> duplicateWithOriginals(GraphicView& view,
-                                                            const std::vector<std::shared_ptr<Graphic>>& graphics,
-                                                            std::vector<std::shared_ptr<Graphic>>* originals) {
+// copied (else it is left empty). placeFirst, when given, is called with the
+// copies before they go into their layers when none is attached to another
+// and all go in together (their places then go into the canvas's index
+// once); placed says whether it was.
+std::vector<std::shared_ptr<Graphic>> duplicateWithOriginals(
+    GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics,
+    std::vector<std::shared_ptr<Graphic>>* originals,
+    const std::function<void(const std::vector<std::shared_ptr<Graphic>>&)>& placeFirst = {}, bool* placed = nullptr) {
+    if (placed) *placed = false;
     ZDModel* model = view.graphModel();
     ZDSelection* selection = view.selection();
     if (!model || !selection) return {};
@@ -741,6 +747,12 @@ std::vector<std::shared_ptr<Graphic>> duplicateWithOriginals(GraphicView& view,
     for (std::size_t i = 0; together && i < list.size(); ++i) together = takes(list[i]->layer());
     if (together) {
         for (std::size_t i = copies.size(); i-- > 0;) model->assignUniqueIDsToGraphic(*copies[i]);
+        // A copy on no layer moves as it does on its layer when nothing is
+        // attached to it and it is attached to nothing.
+        if (placeFirst && helper->copiedAllDirectly()) {
+            placeFirst(copies);
+            if (placed) *placed = true;
+        }
         std::vector<std::pair<ZDLayer*, std::vector<std::shared_ptr<Graphic>>>> perLayer;
         for (std::size_t i = 0; i < copies.size(); ++i) {
             ZDLayer* layer = list[i]->layer();
@@ -780,28 +792,34 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::duplicate(GraphicVi
     ps.doNotResetDuplicateCounter = true;
     fnd::UndoManager* um = view.undoManager();
 
-    std::vector<std::shared_ptr<Graphic>> originals;
-    const auto copies = duplicateWithOriginals(view, selection->orderedSelectedGraphics(), &originals);
+    // The copies go the cascade's offset from their originals.
     draw::Point d;
-    if (ps.duplicateChangeCount == 0) {
-        const double s = model->gridInfo().gridSpacing;
-        d = {s, s};
-        if (!model->gridInfo().snapsToGrid) {
-            const draw::Size u = view.convertSizeFromView({1, 1}, nullptr);
-            if (u.width > 0) d.x = s - std::remainder(ps.duplicateCascadeDelta.x, u.width);
-            if (u.height > 0) d.y = s - std::remainder(ps.duplicateCascadeDelta.y, u.height);
+    auto moveCopies = [&](const std::vector<std::shared_ptr<Graphic>>& copies) {
+        if (ps.duplicateChangeCount == 0) {
+            const double s = model->gridInfo().gridSpacing;
+            d = {s, s};
+            if (!model->gridInfo().snapsToGrid) {
+                const draw::Size u = view.convertSizeFromView({1, 1}, nullptr);
+                if (u.width > 0) d.x = s - std::remainder(ps.duplicateCascadeDelta.x, u.width);
+                if (u.height > 0) d.y = s - std::remainder(ps.duplicateCascadeDelta.y, u.height);
+            }
+            const draw::Point origin = model->boundsForGraphics(copies).origin;
+            const draw::Rect bounds = view.bounds();
+            if (origin.x + d.x >= bounds.origin.x + bounds.size.width) d.x = -origin.x;
+            if (origin.y + d.y >= bounds.origin.y + bounds.size.height) d.y = -origin.y;
+        } else {
+            d = ps.duplicateCascadeDelta;
         }
-        const draw::Point origin = model->boundsForGraphics(copies).origin;
-        const draw::Rect bounds = view.bounds();
-        if (origin.x + d.x >= bounds.origin.x + bounds.size.width) d.x = -origin.x;
-        if (origin.y + d.y >= bounds.origin.y + bounds.size.height) d.y = -origin.y;
-    } else {
-        d = ps.duplicateCascadeDelta;
-    }
-    for (auto& g : copies) g->disallowNotifications();
-    model->performMultiGraphicManipulationOnBaseGraphics(copies, [d](Graphic& g) { g.moveBy(d.x, d.y, nullptr); },
-                                                         nullptr);
-    for (auto& g : copies) g->allowNotifications();
+        for (auto& g : copies) g->disallowNotifications();
+        model->performMultiGraphicManipulationOnBaseGraphics(
+            copies, [p = d](Graphic& g) { g.moveBy(p.x, p.y, nullptr); }, nullptr);
+        for (auto& g : copies) g->allowNotifications();
+    };
+    std::vector<std::shared_ptr<Graphic>> originals;
+    bool placed = false;
+    const auto copies =
+        duplicateWithOriginals(view, selection->orderedSelectedGraphics(), &originals, moveCopies, &placed);
+    if (!placed) moveCopies(copies);
     // Each copy draws as its original moved by d: the canvas may lay it down
     // from the original's picture.
     if (originals.size() == copies.size()) graphicpictures::Pictures::of(view).lend(originals, copies, d);

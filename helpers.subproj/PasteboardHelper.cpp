@@ -600,6 +600,7 @@ void PasteboardHelper::copyGraphics(const std::vector<std::shared_ptr<Graphic>>&
     entryLayerIndexes_.clear();
     problems_.clear();
     backgroundColor_.reset();
+    copiedAllDirectly_ = true;
     PropertyListExportContext out(source, true, true);
     if (source)
         for (std::size_t i = 0; i < source->combinedLayers().size(); ++i)
@@ -650,6 +651,7 @@ void PasteboardHelper::copyGraphics(const std::vector<std::shared_ptr<Graphic>>&
             (void)g->getUID();
             if (copied(*g)) continue;
         }
+        copiedAllDirectly_ = false;
         fnd::Value entry = entryOf(*g);
         if (inTurn && out.imageReferences().empty()) read(entry);
         else rest.push_back(std::move(entry));

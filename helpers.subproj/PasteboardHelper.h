@@ -149,6 +149,9 @@ public:
     // Copies of the graphics for model through their property list (no
     // pasteboard), on no layer.
     void copyGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics, ZDModel& model);
+    // Whether the last copyGraphics made every copy directly (shapes, free
+    // lines and groups of them): then no copy is attached to another.
+    bool copiedAllDirectly() const { return copiedAllDirectly_; }
     // New graphics of the pasteboard's graphics type for a drag over model,
     // in reverse list order, rescaled like a paste, on no canvas; none when
     // the pasteboard has no graphics type. graphics() is not touched.
@@ -192,4 +195,5 @@ private:
     std::vector<std::shared_ptr<ZDModel>> copiedModels_;
     std::vector<std::string> problems_;
     bool placesGraphics_ = true;
+    bool copiedAllDirectly_ = false;
 };

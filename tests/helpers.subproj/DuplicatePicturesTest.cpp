@@ -10,12 +10,14 @@
 
 #include "support/CanvasHost.h"
 
+#include "DravelShapes/Group.h"
 #include "DravelShapes/LineEnd.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
+#include "DravelShapes/ZDSpatialIndex.h"
 #include "canvas/GraphicViewDragging.h"
 #include "canvas/GraphicViewGraphicPictures.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
@@ -193,6 +195,128 @@ TEST_F(DuplicatePictures, ACopyOrItsOriginalChangedBeforeTheCopyShowsIsDrawn) {
         display();
         EXPECT_EQ(Pictures::picturesLent(), lent);
         EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
+    }
+}
+
+// The original's picture made again after its copy was laid from it: the
+// copy keeps what it was lent, and the window is what a full redraw shows.
+TEST_F(DuplicatePictures, ACopyKeepsItsLentPictureWhenItsOriginalIsDrawnAgain) {
+    canvas->removeGraphics(canvas->allGraphics(), nullptr);
+    gv->dragging().resetDuplicateCascade();
+    auto original = shape("Circle", {40.3, 40.7, 90, 60}, "Lent, then kept");
+    original->setFillStyle(fill(0.2, 0.5, 0.9), nullptr);
+    canvas->addGraphic(original, nullptr);
+    endTurn();
+    pass();
+    pass();
+    gv->selectAll(nullptr);
+    endTurn();
+    display();
+    const std::size_t lent = Pictures::picturesLent();
+    const auto copies = GraphicViewPasteboard::duplicate(*gv);
+    ASSERT_EQ(copies.size(), 1u);
+    endTurn();
+    display();
+    ASSERT_GT(Pictures::picturesLent(), lent);
+    // The original changed and drawn again twice (its picture made again
+    // each time), the copy, selected, laid from what it was lent.
+    original->setFillStyle(fill(0.8, 0.3, 0.1), nullptr);
+    endTurn();
+    display();
+    pass();
+    EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
+    original->setFillStyle(nullptr, nullptr);
+    endTurn();
+    display();
+    pass();
+    EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
+}
+
+// Copies attached to nothing are moved before they go into their layers, the
+// others on the canvas: either way each copy is its original moved by one
+// vector, and the canvas's index finds it there, after the undo no copy, and
+// after the redo each copy there again.
+TEST_F(DuplicatePictures, CopiesAreIndexedWhereTheyLieWhetherMovedBeforeOrAfterTheyGoIn) {
+    struct Case {
+        const char* what;
+        std::function<Graphics()> make;
+    };
+    const Case cases[] = {
+        {"shapes, a free line and a group (moved before)",
+         [] {
+             auto line = LineGraphic::lineWithPoints({{200.5, 40.25}, {260, 120}});
+             auto group = Group::groupWithGraphics({shape("Rectangle", {40, 150, 40, 30}), shape("Circle", {90, 150, 40, 30})});
+             return Graphics{shape("Rectangle", {40.3, 40.7, 60, 40}, "One"), shape("Circle", {120, 40, 50, 50}), line,
+                             group};
+         }},
+        {"a line attached to a shape (moved on the canvas)",
+         [] {
+             auto a = shape("Rectangle", {40, 40, 60, 40});
+             auto b = shape("Circle", {200, 60, 50, 50});
+             auto line = LineGraphic::lineWithPoints({{100, 60}, {200, 85}});
+             line->setTail(a.get(), nullptr);
+             line->setHead(b.get(), nullptr);
+             return Graphics{a, b, line};
+         }},
+    };
+    auto indexed = [&](const draw::Rect& rect) {
+        std::vector<ZDSpatialIndex::Candidate> met;
+        canvas->spatialIndex().graphicsMeetingRect(rect, met);
+        std::vector<Graphic*> out;
+        for (const auto& m : met) out.push_back(m.graphic);
+        return out;
+    };
+    auto finds = [&](const Graphic& g) {
+        const draw::Rect b = g.drawingBounds();
+        const auto met = indexed({b.midX() - 0.5, b.midY() - 0.5, 1, 1});
+        return std::find(met.begin(), met.end(), &g) != met.end();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        canvas->removeGraphics(canvas->allGraphics(), nullptr);
+        gv->dragging().resetDuplicateCascade();
+        const Graphics originals = c.make();
+        for (const auto& g : originals) canvas->addGraphic(g, nullptr);
+        endTurn();
+        display();
+        gv->selectAll(nullptr);
+        endTurn();
+        // The copies come in the selection's order of their originals.
+        std::vector<Graphic*> ordered;
+        for (const auto& g : gv->selection()->orderedSelectedGraphics()) ordered.push_back(g.get());
+        const auto copies = GraphicViewPasteboard::duplicate(*gv);
+        ASSERT_EQ(copies.size(), originals.size());
+        endTurn();
+        display();
+        const draw::Point d{copies[0]->frame().origin.x - ordered[0]->frame().origin.x,
+                            copies[0]->frame().origin.y - ordered[0]->frame().origin.y};
+        EXPECT_NE(d.x, 0.0);
+        const draw::Rect everything{-10000, -10000, 20000, 20000};
+        for (const bool redone : {false, true}) {
+            SCOPED_TRACE(redone ? "redone" : "done");
+            for (std::size_t i = 0; i < copies.size(); ++i) {
+                EXPECT_EQ(copies[i]->frame(), draw::offsetRect(ordered[i]->frame(), d.x, d.y)) << i;
+                EXPECT_TRUE(finds(*copies[i])) << i;
+                // Not where the copy was before it moved, unless it still reaches there.
+                const draw::Rect from = ordered[i]->drawingBounds(), at = copies[i]->drawingBounds();
+                const draw::Point corner{from.origin.x + 0.5, from.origin.y + 0.5};
+                if (!draw::pointInRect(corner, at)) {
+                    const auto met = indexed({corner.x, corner.y, 0.1, 0.1});
+                    EXPECT_EQ(std::find(met.begin(), met.end(), copies[i].get()), met.end()) << i;
+                }
+            }
+            EXPECT_EQ(indexed(everything).size(), 2 * originals.size());
+            EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
+            if (redone) break;
+            undo->undo();
+            endTurn();
+            display();
+            EXPECT_EQ(indexed(everything).size(), originals.size());
+            for (const auto& copy : copies) EXPECT_FALSE(finds(*copy));
+            undo->redo();
+            endTurn();
+            display();
+        }
     }
 }
 
