@@ -34,12 +34,18 @@
 //   export_bench [google benchmark flags]
 // The benchmarks' repetitions are interleaved at random unless a flag names
 // the interleaving (--benchmark_enable_random_interleaving=false).
+// --pairs=N then times N rounds of the bare drawing, the queued export and
+// the headless export one after the other and prints the medians of each
+// round's two ratios, which the load moves less than a ratio of medians.
 // ZD_EXPORT_BENCH_KEEP=<folder> writes the two compared PNG files into it.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "BenchDocuments.h"
@@ -393,6 +399,36 @@ BENCHMARK(BM_ExportPNG)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HeadlessExportPNG)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportPNGAfterAnEdit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The median of the rounds' ratios export / bare drawing, for the queued
+// export and the headless export, each round timing the three in turn.
+void pairedRatios(int rounds) {
+    using Clock = std::chrono::steady_clock;
+    auto timed = [](auto&& work) {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(work());
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    std::vector<double> queued, headless, bareTimes;
+    for (int i = 0; i < rounds; ++i) {
+        const double bare = timed([] { return drawModelPNG(); });
+        const double exported = timed([] { return exportOf(ExportTypePNG); });
+        const double live = timed([] { return exportOf(ExportTypePNG, true); });
+        bareTimes.push_back(bare);
+        queued.push_back(exported / bare);
+        headless.push_back(live / bare);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : (v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2);
+    };
+    auto range = [](const std::vector<double>& v) { return std::minmax_element(v.begin(), v.end()); };
+    const auto q = range(queued), h = range(headless);
+    std::printf("paired rounds %d, bare drawing median %.1f ms: BM_ExportPNG / BM_DrawModelPNG median %.3f (%.3f to "
+                "%.3f), BM_HeadlessExportPNG / BM_DrawModelPNG median %.3f (%.3f to %.3f) (target: within 1.05)\n",
+                rounds, median(bareTimes), median(queued), *q.first, *q.second, median(headless), *h.first,
+                *h.second);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -400,6 +436,14 @@ int main(int argc, char** argv) {
     // (unless the command line says otherwise): on a shared machine the
     // load falls on both sides of a ratio alike.
     std::vector<char*> args = bench::argumentsWithInterleaving(argc, argv);
+    int pairs = 0;
+    for (auto it = args.begin() + 1; it != args.end();)
+        if (std::strncmp(*it, "--pairs=", 8) == 0) {
+            pairs = std::max(0, std::atoi(*it + 8));
+            it = args.erase(it);
+        } else {
+            ++it;
+        }
     bench::initializeBenchmarks(static_cast<int>(args.size()), args.data(), 5);
     fixture();
     driverFixture();
@@ -433,5 +477,6 @@ int main(int argc, char** argv) {
     ratio("BM_ExportPNGAfterAnEdit", "BM_DrawModelPNG", "1.3");
     ratio("BM_PreviewRunPNG", "BM_BareRenderPNG", "1.3");
     ratio("BM_ExportPSD", "BM_DrawThreeLayers", "1.5");
+    if (pairs > 0) pairedRatios(pairs);
     return 0;
 }
