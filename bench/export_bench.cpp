@@ -8,6 +8,9 @@
 //   BM_DrawModelPNG  drawModel into a bitmap at 2 pixels per point and the
 //                    PNG encoder, on white and with no alpha channel, as the
 //                    export's settings (a background) make it
+//   BM_HeadlessExportPNG  the same PNG drawn as a headless export (a script's,
+//                    or Save As of a bitmap) draws it: from the graphics
+//                    themselves, no snapshot
 //   BM_ExportPNGAfterAnEdit  the PNG export after one graphic has moved
 //                    (its snapshot builds all of its graphics again)
 //   BM_SnapshotOnly  the part of both exports before drawing: the snapshot
@@ -29,12 +32,21 @@
 // the preview within 1.3, the PSD within 1.5).
 //
 //   export_bench [google benchmark flags]
+// The benchmarks' repetitions are interleaved at random unless a flag names
+// the interleaving (--benchmark_enable_random_interleaving=false).
+// --pairs=N then times N rounds of the bare drawing, the queued export and
+// the headless export one after the other and prints the medians of each
+// round's two ratios, which the load moves less than a ratio of medians.
 // ZD_EXPORT_BENCH_KEEP=<folder> writes the two compared PNG files into it.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "BenchDocuments.h"
 #include "BenchSupport.h"
@@ -87,12 +99,19 @@ Fixture& fixture() {
     return f;
 }
 
-std::optional<fnd::Bytes> exportOf(int code) {
+// The renderer's export; drawnLive prepares it as a headless export does
+// (ZDDocumentExport::prepareImage(item, true)): it draws the graphics
+// themselves and takes no snapshot of them.
+std::optional<fnd::Bytes> exportOf(int code, bool drawnLive = false) {
     Fixture& f = fixture();
     ExportImageSpecifier picture;
     picture.model = f.canvas;
     picture.clippingBounds = f.canvas->finiteCanvasRect();
     auto renderer = ZDGraphic2Image::rendererForSpecifier(picture, f.settings);
+    if (drawnLive) {
+        renderer->setDrawsLiveGraphics(true);
+        renderer->takeSnapshot();
+    }
     return renderer->dataRepresentationOfType(code, 1.0);
 }
 
@@ -141,6 +160,14 @@ void BM_DrawModelPDF(benchmark::State& state) {
 void BM_ExportPNG(benchmark::State& state) {
     for (auto _ : state) {
         auto data = exportOf(ExportTypePNG);
+        if (!data) state.SkipWithError("no PNG");
+        benchmark::DoNotOptimize(data);
+    }
+}
+
+void BM_HeadlessExportPNG(benchmark::State& state) {
+    for (auto _ : state) {
+        auto data = exportOf(ExportTypePNG, true);
         if (!data) state.SkipWithError("no PNG");
         benchmark::DoNotOptimize(data);
     }
@@ -369,12 +396,55 @@ BENCHMARK(BM_DrawModelPDF)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportPDF)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DrawModelPNG)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportPNG)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HeadlessExportPNG)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportPNGAfterAnEdit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The median of the rounds' ratios export / bare drawing, for the queued
+// export and the headless export, each round timing the three in turn.
+void pairedRatios(int rounds) {
+    using Clock = std::chrono::steady_clock;
+    auto timed = [](auto&& work) {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(work());
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    std::vector<double> queued, headless, bareTimes;
+    for (int i = 0; i < rounds; ++i) {
+        const double bare = timed([] { return drawModelPNG(); });
+        const double exported = timed([] { return exportOf(ExportTypePNG); });
+        const double live = timed([] { return exportOf(ExportTypePNG, true); });
+        bareTimes.push_back(bare);
+        queued.push_back(exported / bare);
+        headless.push_back(live / bare);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : (v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2);
+    };
+    auto range = [](const std::vector<double>& v) { return std::minmax_element(v.begin(), v.end()); };
+    const auto q = range(queued), h = range(headless);
+    std::printf("paired rounds %d, bare drawing median %.1f ms: BM_ExportPNG / BM_DrawModelPNG median %.3f (%.3f to "
+                "%.3f), BM_HeadlessExportPNG / BM_DrawModelPNG median %.3f (%.3f to %.3f) (target: within 1.05)\n",
+                rounds, median(bareTimes), median(queued), *q.first, *q.second, median(headless), *h.first,
+                *h.second);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bench::initializeBenchmarks(argc, argv, 5);
+    // The repetitions of the exports and of the bare drawings alternate
+    // (unless the command line says otherwise): on a shared machine the
+    // load falls on both sides of a ratio alike.
+    std::vector<char*> args = bench::argumentsWithInterleaving(argc, argv);
+    int pairs = 0;
+    for (auto it = args.begin() + 1; it != args.end();)
+        if (std::strncmp(*it, "--pairs=", 8) == 0) {
+            pairs = std::max(0, std::atoi(*it + 8));
+            it = args.erase(it);
+        } else {
+            ++it;
+        }
+    bench::initializeBenchmarks(static_cast<int>(args.size()), args.data(), 5);
     fixture();
     driverFixture();
     // The export and the bare drawing must make the same picture.
@@ -390,6 +460,9 @@ int main(int argc, char** argv) {
     }
     if (!bench::picturesAgree("PNG export and drawModel", differingShare(exported, bare), 0))
         return 1;
+    if (!bench::picturesAgree("headless PNG export and drawModel",
+                              differingShare(exportOf(ExportTypePNG, true), bare), 0))
+        return 1;
     auto medians = bench::runInitializedBenchmarks();
     auto ratio = [&](const char* work, const char* bare, const char* target) {
         auto w = medians.find(work), b = medians.find(bare);
@@ -400,8 +473,10 @@ int main(int argc, char** argv) {
     std::printf("\n");
     ratio("BM_ExportPDF", "BM_DrawModelPDF", "1.1");
     ratio("BM_ExportPNG", "BM_DrawModelPNG", "1.05");
+    ratio("BM_HeadlessExportPNG", "BM_DrawModelPNG", "1.05");
     ratio("BM_ExportPNGAfterAnEdit", "BM_DrawModelPNG", "1.3");
     ratio("BM_PreviewRunPNG", "BM_BareRenderPNG", "1.3");
     ratio("BM_ExportPSD", "BM_DrawThreeLayers", "1.5");
+    if (pairs > 0) pairedRatios(pairs);
     return 0;
 }
