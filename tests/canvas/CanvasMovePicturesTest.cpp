@@ -61,6 +61,17 @@ protected:
         endTurn();
     }
 
+    // After a drag's release the canvas draws whole again, and once idle
+    // too: what a full redraw shows, within tolerance levels a pixel.
+    void expectReleasedDragDrawsWhole(kit::Window& w, int tolerance) {
+        EXPECT_FALSE(gv->isDrawingMovingGraphics());
+        display();
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(w, false, tolerance), 0);
+        endTurn();
+        display();
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(w, false, tolerance), 0);
+    }
+
     struct Drag {
         int worst = -1;  // most differing pixels of the backing store after a step
         int steps = 0;
@@ -400,12 +411,7 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
             EXPECT_TRUE(slidAfter);
         }
         // After the release, and once idle, what a full redraw shows.
-        EXPECT_FALSE(gv->isDrawingMovingGraphics());
-        display();
-        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(w, false, kTolerance), 0);
-        endTurn();
-        display();
-        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(w, false, kTolerance), 0);
+        expectReleasedDragDrawsWhole(w, kTolerance);
         if (c.viewHeight > 0) scroll->setFrame({{0, 0}, kDocumentCanvasArea});
     }
     gv->setZoom(1);
@@ -589,12 +595,7 @@ TEST_F(MovePictures, ADragOfHundredsOfGraphicsSlidesFromItsFirstStep) {
             EXPECT_EQ(afterRest, 0);
             EXPECT_TRUE(slidAfterRest);
         }
-        EXPECT_FALSE(gv->isDrawingMovingGraphics());
-        display();
-        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(w, false, kTolerance), 0);
-        endTurn();
-        display();
-        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(w, false, kTolerance), 0);
+        expectReleasedDragDrawsWhole(w, kTolerance);
         if (c.viewHeight > 0) scroll->setFrame({{0, 0}, kDocumentCanvasArea});
     }
     gv->setZoom(1);

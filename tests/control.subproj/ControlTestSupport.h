@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DravelShapes/ShapedGraphic.h"
@@ -60,6 +62,17 @@ public:
     bool palette = false;
     bool isTemplate = false;
 };
+
+// A tabbed inspector's configuration with one tab, "Object", holding the
+// panes given as (class, identifier) in that order.
+inline fnd::Value objectTabConfiguration(std::initializer_list<std::pair<const char*, const char*>> panes) {
+    fnd::Array list;
+    for (const auto& [cls, id] : panes) list.push_back(fnd::dict({{"class", cls}, {"identifier", id}}));
+    return fnd::dict({{"class", "ZDTabbedInspector"},
+                      {"tabs", fnd::Array{fnd::dict({{"class", "ZDContainingInspector"},
+                                                     {"identifier", "Object"},
+                                                     {"subInspectors", list}})}}});
+}
 
 inline std::shared_ptr<Graphic> addBox(ZDModel* canvas, double x, double y, const std::string& text = {}) {
     auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {x, y, 50, 40});

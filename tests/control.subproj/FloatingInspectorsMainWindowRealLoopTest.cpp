@@ -71,14 +71,9 @@ TEST_F(FloatingInspectorsMainWindowRealLoopTest, TheInspectorsFollowTheWindowThe
     ASSERT_TRUE(floating.isVisible());
     ZDTabbedInspector* strip = floating.inspector();
     // The Object tab with its fill pane, as the workspace lays it out.
-    auto pane = [](const char* cls, const char* id) { return fnd::dict({{"class", cls}, {"identifier", id}}); };
     strip->loadConfiguration(
-        fnd::dict({{"class", "ZDTabbedInspector"},
-                   {"tabs", fnd::Array{fnd::dict({{"class", "ZDContainingInspector"},
-                                                  {"identifier", "Object"},
-                                                  {"subInspectors",
-                                                   fnd::Array{pane("ZDIStroke", "com.zorvworks.ZorvDravel.StrokeInspector"),
-                                                              pane("ZDIFill", "com.zorvworks.ZorvDravel.FillInspector")}}})}}}),
+        controltest::objectTabConfiguration({{"ZDIStroke", "com.zorvworks.ZorvDravel.StrokeInspector"},
+                                             {"ZDIFill", "com.zorvworks.ZorvDravel.FillInspector"}}),
         true);
     auto inspected = [&] { return strip->inspectedObjects(); };
     const int fillBefore = box->fillStyle()->fillType();

@@ -121,15 +121,10 @@ TEST_F(InspectorUpdateTest, ALargeSelectionsPanesAreReadOneATurnAfterAKeyQueuedM
     DravelWindowController* wc = open(1);
     auto* tabbed = wc->inspectorViewController()->loadedTabbedInspector();
     ASSERT_NE(tabbed, nullptr);
-    auto pane = [](const char* cls, const char* id) { return fnd::dict({{"class", cls}, {"identifier", id}}); };
     tabbed->loadConfiguration(
-        fnd::dict({{"class", "ZDTabbedInspector"},
-                   {"tabs", fnd::Array{fnd::dict({{"class", "ZDContainingInspector"},
-                                                  {"identifier", "Object"},
-                                                  {"subInspectors",
-                                                   fnd::Array{pane("ZDIStroke", "com.zorvworks.ZorvDravel.StrokeInspector"),
-                                                              pane("ZDIFill", "com.zorvworks.ZorvDravel.FillInspector"),
-                                                              pane("ZDIGeometry", "com.zorvworks.ZorvDravel.GeometryInspector")}}})}}}),
+        controltest::objectTabConfiguration({{"ZDIStroke", "com.zorvworks.ZorvDravel.StrokeInspector"},
+                                             {"ZDIFill", "com.zorvworks.ZorvDravel.FillInspector"},
+                                             {"ZDIGeometry", "com.zorvworks.ZorvDravel.GeometryInspector"}}),
         true);
     display();
     std::vector<std::shared_ptr<Graphic>> graphics;
@@ -189,13 +184,7 @@ TEST_F(InspectorUpdateTest, ALargeSelectionChangedBackBeforeThePanesReadTheOther
     auto* tabbed = wc->inspectorViewController()->loadedTabbedInspector();
     ASSERT_NE(tabbed, nullptr);
     tabbed->loadConfiguration(
-        fnd::dict({{"class", "ZDTabbedInspector"},
-                   {"tabs", fnd::Array{fnd::dict({{"class", "ZDContainingInspector"},
-                                                  {"identifier", "Object"},
-                                                  {"subInspectors", fnd::Array{fnd::dict(
-                                                                        {{"class", "ZDIStroke"},
-                                                                         {"identifier", "com.zorvworks.ZorvDravel.StrokeInspector"}})}}})}}}),
-        true);
+        controltest::objectTabConfiguration({{"ZDIStroke", "com.zorvworks.ZorvDravel.StrokeInspector"}}), true);
     display();
     auto* stroke = dynamic_cast<ZDIStroke*>(
         tabbed->groupWithIdentifier("Object")->inspectorWithIdentifier("com.zorvworks.ZorvDravel.StrokeInspector").get());
@@ -299,12 +288,7 @@ TEST_F(InspectorUpdateTest, SelectingAndChangingTheCanvasRefreshesEachPaneOnce) 
     DravelWindowController* wc = open(2);
     auto* tabbed = wc->inspectorViewController()->loadedTabbedInspector();
     tabbed->loadConfiguration(
-        fnd::dict({{"class", "ZDTabbedInspector"},
-                   {"tabs", fnd::Array{fnd::dict({{"class", "ZDContainingInspector"},
-                                                  {"identifier", "Object"},
-                                                  {"subInspectors", fnd::Array{fnd::dict({{"class", "ZDICountingPane"},
-                                                                                          {"identifier", "com.zorvworks.ZorvDravel.Count"}})}}})}}}),
-        true);
+        controltest::objectTabConfiguration({{"ZDICountingPane", "com.zorvworks.ZorvDravel.Count"}}), true);
     auto* pane = dynamic_cast<CountingPane*>(tabbed->groupWithIdentifier("Object")->inspectors().at(0).get());
     ASSERT_NE(pane, nullptr);
     display();
@@ -383,16 +367,11 @@ TEST_F(InspectorUpdateTest, StylePanesAreReadAgainOnlyForChangesTheyShow) {
                                         [](const fnd::Value& d) { return std::make_shared<CountingPane>(d); });
     DravelWindowController* wc = open(1);
     auto* tabbed = wc->inspectorViewController()->loadedTabbedInspector();
-    auto pane = [](const char* cls, const char* id) { return fnd::dict({{"class", cls}, {"identifier", id}}); };
     tabbed->loadConfiguration(
-        fnd::dict({{"class", "ZDTabbedInspector"},
-                   {"tabs", fnd::Array{fnd::dict({{"class", "ZDContainingInspector"},
-                                                  {"identifier", "Object"},
-                                                  {"subInspectors",
-                                                   fnd::Array{pane("ZDIStroke", "com.zorvworks.ZorvDravel.StrokeInspector"),
-                                                              pane("ZDIFill", "com.zorvworks.ZorvDravel.FillInspector"),
-                                                              pane("ZDIShadow", "com.zorvworks.ZorvDravel.ShadowInspector"),
-                                                              pane("ZDICountingPane", "com.zorvworks.ZorvDravel.Count")}}})}}}),
+        controltest::objectTabConfiguration({{"ZDIStroke", "com.zorvworks.ZorvDravel.StrokeInspector"},
+                                             {"ZDIFill", "com.zorvworks.ZorvDravel.FillInspector"},
+                                             {"ZDIShadow", "com.zorvworks.ZorvDravel.ShadowInspector"},
+                                             {"ZDICountingPane", "com.zorvworks.ZorvDravel.Count"}}),
         true);
     const auto& panes = tabbed->groupWithIdentifier("Object")->inspectors();
     ASSERT_EQ(panes.size(), 4u);
@@ -445,13 +424,7 @@ TEST_F(InspectorUpdateTest, WithNothingInspectedThePanesShowNothingUntilTheCanva
     wc->window()->makeKeyAndOrderFront();
     auto* tabbed = wc->inspectorViewController()->loadedTabbedInspector();
     tabbed->loadConfiguration(
-        fnd::dict({{"class", "ZDTabbedInspector"},
-                   {"tabs", fnd::Array{fnd::dict({{"class", "ZDContainingInspector"},
-                                                  {"identifier", "Object"},
-                                                  {"subInspectors", fnd::Array{fnd::dict(
-                                                                        {{"class", "ZDIFill"},
-                                                                         {"identifier", "com.zorvworks.ZorvDravel.FillInspector"}})}}})}}}),
-        true);
+        controltest::objectTabConfiguration({{"ZDIFill", "com.zorvworks.ZorvDravel.FillInspector"}}), true);
     auto* fill = dynamic_cast<ZDIFill*>(tabbed->groupWithIdentifier("Object")->inspectors().at(0).get());
     ASSERT_NE(fill, nullptr);
     const draw::Color black = draw::Color::calibratedRGB(0, 0, 0), white = draw::Color::calibratedRGB(1, 1, 1);
@@ -515,15 +488,9 @@ TEST_F(InspectorUpdateTest, TheFocusMovingIntoTheStencilBrowserLeavesThePanesSho
     wc->showWindow(nullptr);
     wc->window()->makeKeyAndOrderFront();
     auto* tabbed = wc->inspectorViewController()->loadedTabbedInspector();
-    auto pane = [](const char* cls, const char* id) { return fnd::dict({{"class", cls}, {"identifier", id}}); };
     tabbed->loadConfiguration(
-        fnd::dict({{"class", "ZDTabbedInspector"},
-                   {"tabs", fnd::Array{fnd::dict({{"class", "ZDContainingInspector"},
-                                                  {"identifier", "Object"},
-                                                  {"subInspectors",
-                                                   fnd::Array{pane("ZDIFill", "com.zorvworks.ZorvDravel.FillInspector"),
-                                                              pane("ZDIConnections",
-                                                                   "com.zorvworks.ZorvDravel.ConnectionsInspector")}}})}}}),
+        controltest::objectTabConfiguration({{"ZDIFill", "com.zorvworks.ZorvDravel.FillInspector"},
+                                             {"ZDIConnections", "com.zorvworks.ZorvDravel.ConnectionsInspector"}}),
         true);
     const auto& panes = tabbed->groupWithIdentifier("Object")->inspectors();
     ASSERT_EQ(panes.size(), 2u);

@@ -34,15 +34,10 @@ TEST_F(LargeSelectionPanesRealLoopTest, NoPaneShowsTheSelectionBeforeWhileTheNew
     wc->showWindow(nullptr);
     ZDTabbedInspector* tabbed = wc->inspectorViewController()->loadedTabbedInspector();
     ASSERT_NE(tabbed, nullptr);
-    auto pane = [](const char* cls, const char* id) { return fnd::dict({{"class", cls}, {"identifier", id}}); };
     tabbed->loadConfiguration(
-        fnd::dict({{"class", "ZDTabbedInspector"},
-                   {"tabs", fnd::Array{fnd::dict({{"class", "ZDContainingInspector"},
-                                                  {"identifier", "Object"},
-                                                  {"subInspectors",
-                                                   fnd::Array{pane("ZDIFill", "com.zorvworks.ZorvDravel.FillInspector"),
-                                                              pane("ZDIStroke", "com.zorvworks.ZorvDravel.StrokeInspector"),
-                                                              pane("ZDIGeometry", "com.zorvworks.ZorvDravel.GeometryInspector")}}})}}}),
+        controltest::objectTabConfiguration({{"ZDIFill", "com.zorvworks.ZorvDravel.FillInspector"},
+                                             {"ZDIStroke", "com.zorvworks.ZorvDravel.StrokeInspector"},
+                                             {"ZDIGeometry", "com.zorvworks.ZorvDravel.GeometryInspector"}}),
         true);
     ZDContainingInspector* group = tabbed->groupWithIdentifier("Object");
     ASSERT_NE(group, nullptr);

@@ -31,15 +31,9 @@ protected:
         // The main window's panes follow the tools.
         wc->showWindow(nullptr);
         wc->window()->makeKeyAndOrderFront();
-        auto pane = [](const char* cls, const char* id) { return fnd::dict({{"class", cls}, {"identifier", id}}); };
         tabbed()->loadConfiguration(
-            fnd::dict({{"class", "ZDTabbedInspector"},
-                       {"tabs", fnd::Array{fnd::dict(
-                                    {{"class", "ZDContainingInspector"},
-                                     {"identifier", "Object"},
-                                     {"subInspectors",
-                                      fnd::Array{pane("ZDITypeText", "com.zorvworks.ZorvDravel.TypeTextInspector"),
-                                                 pane("ZDIShape", "com.zorvworks.ZorvDravel.ShapeInspector")}}})}}}),
+            controltest::objectTabConfiguration({{"ZDITypeText", "com.zorvworks.ZorvDravel.TypeTextInspector"},
+                                                 {"ZDIShape", "com.zorvworks.ZorvDravel.ShapeInspector"}}),
             true);
         const auto& panes = tabbed()->groupWithIdentifier("Object")->inspectors();
         ASSERT_EQ(panes.size(), 2u);
