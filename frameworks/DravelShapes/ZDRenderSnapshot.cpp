@@ -198,6 +198,91 @@ private:
     std::vector<Kept> entries_;
 };
 
+// What a snapshot's picture depends on besides its lists: the canvas
+// settings it was taken with.
+struct PictureSettings {
+    bool ofModel = false;
+    draw::Rect canvasRect, area, bounds;
+    std::optional<draw::Color> backgroundColor;
+    std::optional<ZDGridSettings> grid;
+    bool gridAbove = false;
+    std::optional<draw::Size> pageBreaks;
+
+    bool operator==(const PictureSettings& o) const {
+        return ofModel == o.ofModel && canvasRect == o.canvasRect && area == o.area && bounds == o.bounds &&
+               backgroundColor == o.backgroundColor && gridAbove == o.gridAbove && pageBreaks == o.pageBreaks &&
+               sameGrid(o);
+    }
+    bool sameGrid(const PictureSettings& o) const {
+        if (grid.has_value() != o.grid.has_value()) return false;
+        if (!grid) return true;
+        const ZDGridSettings &a = *grid, &b = *o.grid;
+        return a.gridSpacing == b.gridSpacing && a.majorEvery == b.majorEvery && a.drawMajorGrid == b.drawMajorGrid &&
+               a.gridColor == b.gridColor && a.majorGridColor == b.majorGridColor && a.origin == b.origin &&
+               a.pixelsPerPoint == b.pixelsPerPoint && a.lineWidth == b.lineWidth;
+    }
+};
+
+// The last pictures callers made of the snapshots of a few canvases, each
+// with everything it was drawn from: a later snapshot that draws the same
+// under the same key answers it. The kept lists are shared values (the
+// lists of an undone edit are most often the very ones kept).
+class KeptPictures {
+public:
+    struct Kept {
+        const void* origin = nullptr;
+        std::string key;
+        PictureSettings settings;
+        BuiltGraphics::Inputs inputs;
+        draw::Image::Ptr picture;
+    };
+
+    static KeptPictures& shared() {
+        static KeptPictures* kept = new KeptPictures;
+        return *kept;
+    }
+    // The picture drawn of the same, made the newest of its canvas.
+    draw::Image::Ptr find(const void* origin, const std::string& key, const PictureSettings& settings,
+                          const BuiltGraphics::Inputs& inputs) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it)
+            if (it->origin == origin && it->key == key && it->settings == settings && it->inputs == inputs) {
+                Kept found = std::move(*it);
+                entries_.erase(it);
+                draw::Image::Ptr picture = found.picture;
+                entries_.push_back(std::move(found));
+                return picture;
+            }
+        return nullptr;
+    }
+    void put(Kept kept) {
+        std::vector<Kept> dropped;
+        std::lock_guard<std::mutex> lock(mutex_);
+        const void* origin = kept.origin;
+        entries_.push_back(std::move(kept));
+        std::size_t ofOrigin = 0;
+        for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) ofOrigin += it->origin == origin;
+        for (auto it = entries_.begin(); it != entries_.end() && (ofOrigin > PerCanvas || entries_.size() > Maximum);) {
+            if (it->origin == origin || entries_.size() > Maximum) {
+                ofOrigin -= it->origin == origin;
+                dropped.push_back(std::move(*it));
+                it = entries_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        // Released outside the lock.
+    }
+
+private:
+    // The picture shown and the one or two before it (an edit and its undo,
+    // or a redo after it) of each of a few canvases and layers.
+    static constexpr std::size_t PerCanvas = 3;
+    static constexpr std::size_t Maximum = 8;
+    std::mutex mutex_;
+    std::vector<Kept> entries_;
+};
+
 }  // namespace
 
 struct ZDRenderSnapshot::Impl {
@@ -349,6 +434,24 @@ struct ZDRenderSnapshot::Impl {
         return i;
     }
     std::unique_ptr<BuiltGraphics> kept;
+
+    PictureSettings pictureSettings() const {
+        return {ofModel, canvasRect, area, bounds, backgroundColor, grid, gridAbove, pageBreaks};
+    }
+    // A copy of what the graphics are built from (shared values), wherever
+    // it is held now: taken, or handed to the built graphics.
+    BuiltGraphics::Inputs inputsCopy() const {
+        BuiltGraphics::Inputs i;
+        const bool handed = built && kept;
+        i.lists = handed ? kept->inputs.lists : lists;
+        i.sources = handed ? kept->inputs.sources : sources;
+        i.layers = handed ? kept->inputs.layers : layers;
+        i.texts = handed ? kept->inputs.texts : texts;
+        i.backgroundList = handed ? kept->inputs.backgroundList : backgroundList;
+        i.images = handed ? kept->inputs.images : images;
+        i.origin = origin;
+        return i;
+    }
 
     // The graphics of an earlier snapshot of the same lists, else new ones.
     void buildOrReuse() {
@@ -773,6 +876,23 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfGraphics(
     d->endTaking(of, 1);
     d->takeImages(context);
     return std::shared_ptr<const ZDRenderSnapshot>(new ZDRenderSnapshot(std::move(d)));
+}
+
+draw::Image::Ptr ZDRenderSnapshot::picture(const std::string& key,
+                                           const std::function<draw::Image::Ptr()>& make) const {
+    Impl& d = *impl_;
+    if (!d.origin) return make();
+    PictureSettings settings;
+    BuiltGraphics::Inputs inputs;
+    {
+        std::lock_guard<std::mutex> lock(d.mutex);
+        settings = d.pictureSettings();
+        inputs = d.inputsCopy();
+    }
+    if (auto kept = KeptPictures::shared().find(d.origin, key, settings, inputs)) return kept;
+    draw::Image::Ptr made = make();
+    if (made) KeptPictures::shared().put({d.origin, key, std::move(settings), std::move(inputs), made});
+    return made;
 }
 
 bool ZDRenderSnapshot::isOfModel() const { return impl_->ofModel; }
