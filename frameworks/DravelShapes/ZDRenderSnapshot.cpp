@@ -52,6 +52,11 @@ struct BuiltGraphics {
         // differ only by where they lie moves these graphics instead of
         // building new ones.
         std::vector<const void*> keys;
+        // The earlier list each list was made from by setting its bounds
+        // alone (null for the others), compared by identity: a graphic
+        // built from that very list has only moved. Not part of what is
+        // drawn; dropped once the graphics are built.
+        std::vector<fnd::Value> movedFrom;
 
         bool operator==(const Inputs& o) const {
             if (lists.size() != o.lists.size() || sources != o.sources || layers != o.layers || !sameImages(o))
@@ -307,6 +312,7 @@ struct ZDRenderSnapshot::Impl {
     std::vector<std::size_t> sources;
     std::vector<std::size_t> layers;
     std::vector<const void*> keys;
+    std::vector<fnd::Value> movedFrom;
     // Text tags resolve against the document (canvas, layer, file), which
     // the copies do not have: their texts as resolved when taken, by the
     // index of the text area among the graphic's (addEditableText).
@@ -330,7 +336,9 @@ struct ZDRenderSnapshot::Impl {
     // This snapshot's mark on the entries it took.
     unsigned long taking = 0;
 
-    fnd::Value listOf(const Graphic& g, PropertyListExportContext& context) {
+    // from: set to the earlier list when the list is that one with its
+    // bounds moved.
+    fnd::Value listOf(const Graphic& g, PropertyListExportContext& context, fnd::Value& from) {
         auto it = takenLists.find(&g);
         if (it != takenLists.end() && it->second.graphic.lock().get() == &g) {
             TakenLists::Entry& e = it->second;
@@ -340,6 +348,7 @@ struct ZDRenderSnapshot::Impl {
             }
             if (e.takenBy != taking) {
                 if (auto moved = movedList(g, e)) {
+                    from = std::move(e.list);
                     e.changeCount = g.drawingChangeCount();
                     e.list = std::move(*moved);
                     e.takenBy = taking;
@@ -394,7 +403,9 @@ struct ZDRenderSnapshot::Impl {
     }
 
     void take(const Graphic& g, PropertyListExportContext& context, std::size_t source = 0, std::size_t layer = 0) {
-        lists.push_back(listOf(g, context));
+        fnd::Value from;
+        lists.push_back(listOf(g, context, from));
+        movedFrom.push_back(std::move(from));
         keys.push_back(&g);
         sources.push_back(source);
         layers.push_back(layer);
@@ -431,6 +442,7 @@ struct ZDRenderSnapshot::Impl {
         i.images = std::move(images);
         i.origin = origin;
         i.keys = std::move(keys);
+        i.movedFrom = std::move(movedFrom);
         return i;
     }
     std::unique_ptr<BuiltGraphics> kept;
@@ -476,7 +488,9 @@ struct ZDRenderSnapshot::Impl {
             BuiltGraphicsCache::shared().takeRelated(kept->inputs.origin, kept->inputs.keys);
         if (related && related->fontMap) fontMap = std::move(related->fontMap);
         else related.reset();
-        if (related && moveOver(*related)) return;
+        const bool moved = related && moveOver(*related);
+        kept->inputs.movedFrom = {};
+        if (moved) return;
         draw::FontMap::Use use(*fontMap);
         build(kept->inputs);
         if (related) takeLayoutsFrom(*related);
@@ -501,6 +515,9 @@ struct ZDRenderSnapshot::Impl {
         std::vector<std::size_t> anew;
         for (std::size_t i = 0; i < n; ++i) {
             bool found = false;
+            if (i < now.movedFrom.size() && boundsMoved(now.movedFrom[i], then.lists[i], now.lists[i], offsets[i]) &&
+                then.texts[i] == now.texts[i])
+                continue;
             if (then.texts[i] != now.texts[i] || !translation(then.lists[i], now.lists[i], offsets[i], found)) {
                 anew.push_back(i);
                 if (anew.size() * 2 > n) return false;
@@ -591,6 +608,22 @@ struct ZDRenderSnapshot::Impl {
         };
         for (std::size_t i : which)
             if (isReferred(inputs.lists[i], inputs.sources[i])) return false;
+        return true;
+    }
+
+    // Whether list b was made from list a itself (from, the very same
+    // dictionary) with its bounds moved at the same size, and by what:
+    // the offset translation finds for it, without comparing the rest.
+    static bool boundsMoved(const fnd::Value& from, const fnd::Value& a, const fnd::Value& b, draw::Point& offset) {
+        if (!from.isDictionary() || !a.isDictionary() || &from.dictionaryValue() != &a.dictionaryValue()) return false;
+        const fnd::Value& va = a["Bounds"];
+        const fnd::Value& vb = b["Bounds"];
+        if (!va.isString() || !vb.isString()) return false;
+        const draw::Rect ra = rectFromPropertyList(va), rb = rectFromPropertyList(vb);
+        if (ra.size.width != rb.size.width || ra.size.height != rb.size.height) return false;
+        const draw::Point d{rb.origin.x - ra.origin.x, rb.origin.y - ra.origin.y};
+        if (!std::isfinite(d.x) || !std::isfinite(d.y)) return false;
+        offset = d;
         return true;
     }
 
