@@ -496,32 +496,52 @@ struct ZDRenderSnapshot::Impl {
         if (related) takeLayoutsFrom(*related);
     }
 
-    // The graphics of an earlier snapshot of the same graphics, whose lists
-    // differ from these only by a translation of each (a nudge, a drag),
-    // or for a few graphics in other ways: each is moved by its own offset,
-    // and all of them must then lie where their new lists put them; the few
-    // are built anew where nothing refers to them and they refer to nothing
-    // (connections, labels, jumps). Otherwise nothing is taken and the
-    // earlier graphics go.
+    // The graphics of an earlier snapshot of the same canvas: each list
+    // taken of a live graphic the earlier one took too, in the same source
+    // and layer, that differs from its earlier list only by a translation
+    // (a nudge, a drag) has that graphic moved by its own offset, and all
+    // of them must then lie where their new lists put them; the others (at
+    // most half: changed in other ways, or graphics the earlier snapshot
+    // did not take, such as a Duplicate's copies) are built anew where
+    // nothing refers to them and they refer to nothing (connections,
+    // labels, jumps), their texts sharing the layouts of equal ones.
+    // Graphics the earlier one took and this one does not go. Otherwise
+    // nothing is taken and the earlier graphics go.
     bool moveOver(BuiltGraphics& earlier) {
         const BuiltGraphics::Inputs& now = kept->inputs;
         const BuiltGraphics::Inputs& then = earlier.inputs;
-        const std::size_t n = now.lists.size();
-        if (then.keys != now.keys || then.lists.size() != n || then.sources != now.sources ||
-            then.layers != now.layers || then.backgroundList != now.backgroundList || !then.sameImages(now) ||
-            earlier.graphics.size() != n || earlier.graphicLayers != now.layers)
+        const std::size_t n = now.lists.size(), m = then.lists.size();
+        if (then.backgroundList != now.backgroundList || !then.sameImages(now) || earlier.graphics.size() != m ||
+            earlier.graphicLayers != then.layers || then.keys.size() != m || now.keys.size() != n)
             return false;
+        // The earlier list taken of the same live graphic (none: npos).
+        constexpr std::size_t None = static_cast<std::size_t>(-1);
+        std::vector<std::size_t> from(n, None);
+        if (then.keys == now.keys) {
+            for (std::size_t i = 0; i < n; ++i) from[i] = i;
+        } else {
+            std::unordered_map<const void*, std::size_t> at;
+            at.reserve(m);
+            for (std::size_t j = 0; j < m; ++j) at.emplace(then.keys[j], j);
+            std::vector<bool> used(m, false);
+            for (std::size_t i = 0; i < n; ++i)
+                if (auto it = at.find(now.keys[i]); it != at.end() && !used[it->second]) {
+                    from[i] = it->second;
+                    used[it->second] = true;
+                }
+        }
         std::vector<draw::Point> offsets(n);
         std::vector<std::size_t> anew;
         for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t j = from[i];
             bool found = false;
-            if (i < now.movedFrom.size() && boundsMoved(now.movedFrom[i], then.lists[i], now.lists[i], offsets[i]) &&
-                then.texts[i] == now.texts[i])
+            if (j != None && then.sources[j] == now.sources[i] && then.layers[j] == now.layers[i] &&
+                then.texts[j] == now.texts[i] &&
+                ((i < now.movedFrom.size() && boundsMoved(now.movedFrom[i], then.lists[j], now.lists[i], offsets[i])) ||
+                 translation(then.lists[j], now.lists[i], offsets[i], found)))
                 continue;
-            if (then.texts[i] != now.texts[i] || !translation(then.lists[i], now.lists[i], offsets[i], found)) {
-                anew.push_back(i);
-                if (anew.size() * 2 > n) return false;
-            }
+            anew.push_back(i);
+            if (anew.size() * 2 > n) return false;
         }
         std::vector<std::shared_ptr<Graphic>> fresh;
         if (!anew.empty()) {
@@ -547,24 +567,31 @@ struct ZDRenderSnapshot::Impl {
         std::vector<bool> isNew(n, false);
         for (std::size_t i : anew) isNew[i] = true;
         auto moved = [&](std::size_t i) { return !isNew[i] && (offsets[i].x != 0 || offsets[i].y != 0); };
+        auto earlierOf = [&](std::size_t i) -> Graphic& { return *earlier.graphics[from[i]]; };
         // Lines last, put where their lists say: moving a line's targets
         // has already moved its attached ends.
         for (std::size_t i = 0; i < n; ++i)
-            if (moved(i) && !earlier.graphics[i]->isLineGraphic())
-                earlier.graphics[i]->moveBy(offsets[i].x, offsets[i].y, nullptr);
+            if (moved(i) && !earlierOf(i).isLineGraphic()) earlierOf(i).moveBy(offsets[i].x, offsets[i].y, nullptr);
         for (std::size_t i = 0; i < n; ++i)
-            if (moved(i) && earlier.graphics[i]->isLineGraphic()) {
+            if (moved(i) && earlierOf(i).isLineGraphic()) {
                 std::vector<draw::Point> points;
                 for (const auto& p : now.lists[i]["Points"].arrayValue()) points.push_back(pointFromPropertyList(p));
-                static_cast<LineGraphic&>(*earlier.graphics[i]).setPoints(std::move(points), nullptr);
+                static_cast<LineGraphic&>(earlierOf(i)).setPoints(std::move(points), nullptr);
             }
         for (std::size_t i = 0; i < n; ++i)
-            if (!isNew[i] && !liesAsListed(*earlier.graphics[i], now.lists[i])) return false;
-        for (std::size_t k = 0; k < anew.size(); ++k) earlier.graphics[anew[k]] = std::move(fresh[k]);
+            if (!isNew[i] && !liesAsListed(earlierOf(i), now.lists[i])) return false;
+        std::vector<std::shared_ptr<Graphic>> taken;
+        taken.reserve(n);
+        for (std::size_t i = 0, k = 0; i < n; ++i)
+            taken.push_back(isNew[i] ? std::move(fresh[k++]) : std::move(earlier.graphics[from[i]]));
         built = true;
-        graphics = std::move(earlier.graphics);
-        graphicLayers = std::move(earlier.graphicLayers);
+        graphics = std::move(taken);
+        graphicLayers = now.layers;
         background = std::move(earlier.background);
+        if (!anew.empty()) {
+            draw::FontMap::Use use(*fontMap);
+            shareEqualLayouts();
+        }
         return true;
     }
 

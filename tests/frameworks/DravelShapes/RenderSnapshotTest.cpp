@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -732,6 +733,29 @@ TEST_F(RenderSnapshotTest, SnapshotsAfterEachChangeDrawWhatTheCanvasDraws) {
         {"the copies deleted",
          [&] {
              for (const auto& c : copies) c->deleteGraphicWithUndoManager(nullptr);
+         }},
+        {"a shape laid over another",
+         [&] {
+             std::vector<Graphic*> solids;
+             for (const auto& g : layer.graphics())
+                 if (dynamic_cast<SolidGraphic*>(g.get()) && g.get() != picture) solids.push_back(g.get());
+             ASSERT_GE(solids.size(), 2u);
+             shapes = {solids[0], solids[1]};  // solids[0] in front
+             shapes[1]->setBounds(draw::offsetRect(shapes[0]->bounds(), 12, 8), nullptr);
+         }},
+        {"the one beneath brought to the front", [&] { layer.moveGraphic(*shapes[1], 0, nullptr); }},
+        {"everything nudged and a shape copied",
+         [&] {
+             nudgeAll(3, 2);
+             auto c = shapes[0]->copy();
+             c->moveBy(-20, 30, nullptr);
+             layer.addGraphic(c, nullptr);
+             copies = {c};
+         }},
+        {"everything nudged and the copy deleted",
+         [&] {
+             nudgeAll(-3, -2);
+             copies.front()->deleteGraphicWithUndoManager(nullptr);
          }},
     };
     for (const Step& s : steps) {
