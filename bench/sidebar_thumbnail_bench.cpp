@@ -10,6 +10,8 @@
 //                      snapshot on the main thread (the graphics worth
 //                      drawing at that size), the drawing on the worker,
 //                      the picture delivered in the next turn.
+//   ThumbnailAfterUndo the same after the nudge is undone (its thumbnail
+//                      drawn first, untimed).
 //   ThumbnailAfterOneFill
 //                      the same after another edit: one shape's fill
 //                      colour changed (every other graphic as it was).
@@ -82,30 +84,33 @@ struct Scene {
 
     Scene() { renderer.setSettleDelay(0); }
 
-    // A nudge of every top-level graphic, one point right then back.
-    void edit() {
+    // A nudge of every top-level graphic, one point right (always on: a
+    // canvas back where it was would answer a kept picture).
+    void edit() { moveAll(step); }
+    // The last nudge undone: every top-level graphic back by one point.
+    void undoEdit() { moveAll(-step); }
+    void moveAll(double dx) {
         for (const auto& layer : canvas->layers())
-            for (const auto& g : layer->graphics()) g->moveBy(step, 0, nullptr);
+            for (const auto& g : layer->graphics()) g->moveBy(dx, 0, nullptr);
         for (auto& [scale, graphics] : floorGraphics)
-            for (const auto& g : graphics) g->moveBy(step, 0, nullptr);
-        step = -step;
+            for (const auto& g : graphics) g->moveBy(dx, 0, nullptr);
         ++generation;
     }
 
-    // One shape's fill colour changed, by turns to blue and back to red.
+    // One shape's fill colour changed, each time to a colour it has not had.
     void fillOne() {
         for (const auto& layer : canvas->layers())
             for (const auto& g : layer->graphics())
                 if (!g->isLineGraphic() && !g->isGroup()) {
-                    filled = !filled;
-                    g->setFillStyle(FillStyleElement::fillWithColor(filled ? draw::Color::calibratedRGB(0.1, 0.2, 0.9)
-                                                                           : draw::Color::calibratedRGB(0.9, 0.2, 0.1)),
+                    fills = (fills + 1) % 250;
+                    g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(
+                                        0.1 + 0.003 * fills, 0.2, 0.9 - 0.003 * fills)),
                                     nullptr);
                     ++generation;
                     return;
                 }
     }
-    bool filled = false;
+    int fills = 0;
 };
 
 Scene& scene() {
@@ -211,6 +216,24 @@ void BM_Thumbnail(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         sc.edit();
+        state.ResumeTiming();
+        worker.start();
+        benchmark::DoNotOptimize(thumbnail(sc, scale));
+        worker.stop();
+    }
+    worker.report(state);
+}
+
+// The thumbnail after a nudge is undone (the one before it drawn first).
+void BM_ThumbnailAfterUndo(benchmark::State& state) {
+    Scene& sc = scene();
+    const int scale = static_cast<int>(state.range(0));
+    WorkerCpu worker;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sc.edit();
+        benchmark::DoNotOptimize(thumbnail(sc, scale));
+        sc.undoEdit();
         state.ResumeTiming();
         worker.start();
         benchmark::DoNotOptimize(thumbnail(sc, scale));
@@ -360,6 +383,7 @@ void BM_LiveWholeCanvas(benchmark::State& state) {
 
 #define ICON_BENCH(fn) BENCHMARK(fn)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)
 ICON_BENCH(BM_Thumbnail);
+ICON_BENCH(BM_ThumbnailAfterUndo);
 ICON_BENCH(BM_ThumbnailAfterOneFill);
 ICON_BENCH(BM_IconSnapshot);
 ICON_BENCH(BM_IconSnapshotDrawnAgain);
@@ -457,7 +481,8 @@ int main(int argc, char** argv) {
         std::printf("\nscale %d, medians (ms): thumbnail %.2f (its snapshot on the main thread %.2f, the worker %.2f: drawing %.2f, building %.2f), whole snapshot (before) %.2f, live icon graphics (floor) %.3f, "
                     "live whole canvas %.2f\n",
                     scale, t, i, t - i, again, t - i - again, w, f, c);
-        std::printf("thumbnail after one shape's fill changed %.2f\n", at("BM_ThumbnailAfterOneFill" + a));
+        std::printf("thumbnail after one shape's fill changed %.2f, after a nudge undone %.2f\n",
+                    at("BM_ThumbnailAfterOneFill" + a), at("BM_ThumbnailAfterUndo" + a));
         std::printf("first thumbnail of a canvas, texts laid out from cold %.2f, the same drawn again %.2f\n",
                     at("BM_FirstThumbnail" + a), at("BM_FirstThumbnailDrawnAgain" + a));
         if (f > 0) std::printf("thumbnail / live icon graphics: %.2f\n", t / f);

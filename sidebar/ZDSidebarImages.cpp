@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -181,21 +182,12 @@ draw::Image::Ptr ZDSidebarImageRenderer::request(const void* key, unsigned long 
     auto work = [snapshot, size, scale, fitInto, result, from, neverEnlarge, thinnestLine,
                  shadows](const fnd::Operation& op) {
         if (op.isCancelled()) return;
-        draw::BitmapOptions options;
-        options.scale = scale;
-        options.flipped = true;
-        auto target = draw::BitmapTarget::create(size, options);
-        if (!target) return;
-        draw::Context& cx = (*target)->context();
         const draw::Rect src = from ? *from : snapshot->isOfModel() ? snapshot->canvasRect() : snapshot->drawingBounds();
         if (src.size.width <= 0 || src.size.height <= 0) return;
         double s = std::min(fitInto.size.width / src.size.width, fitInto.size.height / src.size.height);
         if (neverEnlarge) s = std::min(s, 1.0);
-        cx.saveGState();
-        cx.translate(fitInto.origin.x + (fitInto.size.width - src.size.width * s) / 2,
-                     fitInto.origin.y + (fitInto.size.height - src.size.height * s) / 2);
-        cx.scale(s, s);
-        cx.translate(-src.origin.x, -src.origin.y);
+        const draw::Point at{fitInto.origin.x + (fitInto.size.width - src.size.width * s) / 2,
+                             fitInto.origin.y + (fitInto.size.height - src.size.height * s) / 2};
         ZDDrawingViewProperties props;
         props.pixelsPerPoint = s * scale;
         props.backingScale = scale;
@@ -203,10 +195,35 @@ draw::Image::Ptr ZDSidebarImageRenderer::request(const void* key, unsigned long 
         props.drawShadows = shadows;
         props.thinnestPossibleLine = thinnestLine;
         props.textsUnderAPixelAsInk = true;
-        snapshot->draw(cx, props);
-        cx.restoreGState();
-        if (op.isCancelled()) return;
-        if (auto image = (*target)->makeImage()) *result = *image;
+        bool drawn = false;
+        auto make = [&]() -> draw::Image::Ptr {
+            drawn = true;
+            draw::BitmapOptions options;
+            options.scale = scale;
+            options.flipped = true;
+            auto target = draw::BitmapTarget::create(size, options);
+            if (!target) return nullptr;
+            draw::Context& cx = (*target)->context();
+            cx.saveGState();
+            cx.translate(at.x, at.y);
+            cx.scale(s, s);
+            cx.translate(-src.origin.x, -src.origin.y);
+            snapshot->draw(cx, props);
+            cx.restoreGState();
+            if (op.isCancelled()) return nullptr;
+            auto image = (*target)->makeImage();
+            return image ? *image : nullptr;
+        };
+        // A snapshot that draws what an earlier one drew (an edit undone)
+        // answers that one's picture, copied (each drawing delivers an image
+        // of its own): the key is every setting of this drawing, exactly.
+        char key[320];
+        std::snprintf(key, sizeof key, "%a %a %d %a %a %a %a %a %d %a %d", size.width, size.height, scale, at.x, at.y,
+                      s, src.origin.x, src.origin.y, int(shadows), thinnestLine, int(props.textsUnderAPixelAsInk));
+        draw::Image::Ptr image = snapshot->picture(key, make);
+        if (image && !drawn)
+            if (auto copy = draw::Image::fromBitmap(image->bitmap())) image = *copy;
+        if (image) *result = image;
     };
     std::weak_ptr<bool> alive = alive_;
     std::weak_ptr<Entry> weak = e;

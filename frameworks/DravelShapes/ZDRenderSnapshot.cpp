@@ -52,6 +52,13 @@ struct BuiltGraphics {
         // differ only by where they lie moves these graphics instead of
         // building new ones.
         std::vector<const void*> keys;
+        // The dictionary of the earlier list each list was made from by
+        // setting its bounds alone (null for the others), compared by
+        // address only: a graphic built from that very list has only
+        // moved. An earlier set's lists stay alive from their snapshot on,
+        // so none of them can lie where a list that went since lay. Not
+        // part of what is drawn; dropped once the graphics are built.
+        std::vector<const void*> movedFrom;
 
         bool operator==(const Inputs& o) const {
             if (lists.size() != o.lists.size() || sources != o.sources || layers != o.layers || !sameImages(o))
@@ -198,6 +205,91 @@ private:
     std::vector<Kept> entries_;
 };
 
+// What a snapshot's picture depends on besides its lists: the canvas
+// settings it was taken with.
+struct PictureSettings {
+    bool ofModel = false;
+    draw::Rect canvasRect, area, bounds;
+    std::optional<draw::Color> backgroundColor;
+    std::optional<ZDGridSettings> grid;
+    bool gridAbove = false;
+    std::optional<draw::Size> pageBreaks;
+
+    bool operator==(const PictureSettings& o) const {
+        return ofModel == o.ofModel && canvasRect == o.canvasRect && area == o.area && bounds == o.bounds &&
+               backgroundColor == o.backgroundColor && gridAbove == o.gridAbove && pageBreaks == o.pageBreaks &&
+               sameGrid(o);
+    }
+    bool sameGrid(const PictureSettings& o) const {
+        if (grid.has_value() != o.grid.has_value()) return false;
+        if (!grid) return true;
+        const ZDGridSettings &a = *grid, &b = *o.grid;
+        return a.gridSpacing == b.gridSpacing && a.majorEvery == b.majorEvery && a.drawMajorGrid == b.drawMajorGrid &&
+               a.gridColor == b.gridColor && a.majorGridColor == b.majorGridColor && a.origin == b.origin &&
+               a.pixelsPerPoint == b.pixelsPerPoint && a.lineWidth == b.lineWidth;
+    }
+};
+
+// The last pictures callers made of the snapshots of a few canvases, each
+// with everything it was drawn from: a later snapshot that draws the same
+// under the same key answers it. The kept lists are shared values (the
+// lists of an undone edit are most often the very ones kept).
+class KeptPictures {
+public:
+    struct Kept {
+        const void* origin = nullptr;
+        std::string key;
+        PictureSettings settings;
+        BuiltGraphics::Inputs inputs;
+        draw::Image::Ptr picture;
+    };
+
+    static KeptPictures& shared() {
+        static KeptPictures* kept = new KeptPictures;
+        return *kept;
+    }
+    // The picture drawn of the same, made the newest of its canvas.
+    draw::Image::Ptr find(const void* origin, const std::string& key, const PictureSettings& settings,
+                          const BuiltGraphics::Inputs& inputs) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it)
+            if (it->origin == origin && it->key == key && it->settings == settings && it->inputs == inputs) {
+                Kept found = std::move(*it);
+                entries_.erase(it);
+                draw::Image::Ptr picture = found.picture;
+                entries_.push_back(std::move(found));
+                return picture;
+            }
+        return nullptr;
+    }
+    void put(Kept kept) {
+        std::vector<Kept> dropped;
+        std::lock_guard<std::mutex> lock(mutex_);
+        const void* origin = kept.origin;
+        entries_.push_back(std::move(kept));
+        std::size_t ofOrigin = 0;
+        for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) ofOrigin += it->origin == origin;
+        for (auto it = entries_.begin(); it != entries_.end() && (ofOrigin > PerCanvas || entries_.size() > Maximum);) {
+            if (it->origin == origin || entries_.size() > Maximum) {
+                ofOrigin -= it->origin == origin;
+                dropped.push_back(std::move(*it));
+                it = entries_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        // Released outside the lock.
+    }
+
+private:
+    // The picture shown and the one or two before it (an edit and its undo,
+    // or a redo after it) of each of a few canvases and layers.
+    static constexpr std::size_t PerCanvas = 3;
+    static constexpr std::size_t Maximum = 8;
+    std::mutex mutex_;
+    std::vector<Kept> entries_;
+};
+
 }  // namespace
 
 struct ZDRenderSnapshot::Impl {
@@ -222,6 +314,7 @@ struct ZDRenderSnapshot::Impl {
     std::vector<std::size_t> sources;
     std::vector<std::size_t> layers;
     std::vector<const void*> keys;
+    std::vector<const void*> movedFrom;
     // Text tags resolve against the document (canvas, layer, file), which
     // the copies do not have: their texts as resolved when taken, by the
     // index of the text area among the graphic's (addEditableText).
@@ -245,7 +338,9 @@ struct ZDRenderSnapshot::Impl {
     // This snapshot's mark on the entries it took.
     unsigned long taking = 0;
 
-    fnd::Value listOf(const Graphic& g, PropertyListExportContext& context) {
+    // from: set to the earlier list's dictionary when the list is that one
+    // with its bounds moved.
+    fnd::Value listOf(const Graphic& g, PropertyListExportContext& context, const void*& from) {
         auto it = takenLists.find(&g);
         if (it != takenLists.end() && it->second.graphic.lock().get() == &g) {
             TakenLists::Entry& e = it->second;
@@ -255,6 +350,7 @@ struct ZDRenderSnapshot::Impl {
             }
             if (e.takenBy != taking) {
                 if (auto moved = movedList(g, e)) {
+                    from = &e.list.dictionaryValue();
                     e.changeCount = g.drawingChangeCount();
                     e.list = std::move(*moved);
                     e.takenBy = taking;
@@ -309,7 +405,9 @@ struct ZDRenderSnapshot::Impl {
     }
 
     void take(const Graphic& g, PropertyListExportContext& context, std::size_t source = 0, std::size_t layer = 0) {
-        lists.push_back(listOf(g, context));
+        const void* from = nullptr;
+        lists.push_back(listOf(g, context, from));
+        movedFrom.push_back(from);
         keys.push_back(&g);
         sources.push_back(source);
         layers.push_back(layer);
@@ -346,9 +444,28 @@ struct ZDRenderSnapshot::Impl {
         i.images = std::move(images);
         i.origin = origin;
         i.keys = std::move(keys);
+        i.movedFrom = std::move(movedFrom);
         return i;
     }
     std::unique_ptr<BuiltGraphics> kept;
+
+    PictureSettings pictureSettings() const {
+        return {ofModel, canvasRect, area, bounds, backgroundColor, grid, gridAbove, pageBreaks};
+    }
+    // A copy of what the graphics are built from (shared values), wherever
+    // it is held now: taken, or handed to the built graphics.
+    BuiltGraphics::Inputs inputsCopy() const {
+        BuiltGraphics::Inputs i;
+        const bool handed = built && kept;
+        i.lists = handed ? kept->inputs.lists : lists;
+        i.sources = handed ? kept->inputs.sources : sources;
+        i.layers = handed ? kept->inputs.layers : layers;
+        i.texts = handed ? kept->inputs.texts : texts;
+        i.backgroundList = handed ? kept->inputs.backgroundList : backgroundList;
+        i.images = handed ? kept->inputs.images : images;
+        i.origin = origin;
+        return i;
+    }
 
     // The graphics of an earlier snapshot of the same lists, else new ones.
     void buildOrReuse() {
@@ -373,35 +490,60 @@ struct ZDRenderSnapshot::Impl {
             BuiltGraphicsCache::shared().takeRelated(kept->inputs.origin, kept->inputs.keys);
         if (related && related->fontMap) fontMap = std::move(related->fontMap);
         else related.reset();
-        if (related && moveOver(*related)) return;
+        const bool moved = related && moveOver(*related);
+        kept->inputs.movedFrom = {};
+        if (moved) return;
         draw::FontMap::Use use(*fontMap);
         build(kept->inputs);
         if (related) takeLayoutsFrom(*related);
     }
 
-    // The graphics of an earlier snapshot of the same graphics, whose lists
-    // differ from these only by a translation of each (a nudge, a drag),
-    // or for a few graphics in other ways: each is moved by its own offset,
-    // and all of them must then lie where their new lists put them; the few
-    // are built anew where nothing refers to them and they refer to nothing
-    // (connections, labels, jumps). Otherwise nothing is taken and the
-    // earlier graphics go.
+    // The graphics of an earlier snapshot of the same canvas: each list
+    // taken of a live graphic the earlier one took too, in the same source
+    // and layer, that differs from its earlier list only by a translation
+    // (a nudge, a drag) has that graphic moved by its own offset, and all
+    // of them must then lie where their new lists put them; the others (at
+    // most half: changed in other ways, or graphics the earlier snapshot
+    // did not take, such as a Duplicate's copies) are built anew where
+    // nothing refers to them and they refer to nothing (connections,
+    // labels, jumps), their texts sharing the layouts of equal ones.
+    // Graphics the earlier one took and this one does not go. Otherwise
+    // nothing is taken and the earlier graphics go.
     bool moveOver(BuiltGraphics& earlier) {
         const BuiltGraphics::Inputs& now = kept->inputs;
         const BuiltGraphics::Inputs& then = earlier.inputs;
-        const std::size_t n = now.lists.size();
-        if (then.keys != now.keys || then.lists.size() != n || then.sources != now.sources ||
-            then.layers != now.layers || then.backgroundList != now.backgroundList || !then.sameImages(now) ||
-            earlier.graphics.size() != n || earlier.graphicLayers != now.layers)
+        const std::size_t n = now.lists.size(), m = then.lists.size();
+        if (then.backgroundList != now.backgroundList || !then.sameImages(now) || earlier.graphics.size() != m ||
+            earlier.graphicLayers != then.layers || then.keys.size() != m || now.keys.size() != n)
             return false;
+        // The earlier list taken of the same live graphic (none: npos).
+        constexpr std::size_t None = static_cast<std::size_t>(-1);
+        std::vector<std::size_t> from(n, None);
+        if (then.keys == now.keys) {
+            for (std::size_t i = 0; i < n; ++i) from[i] = i;
+        } else {
+            std::unordered_map<const void*, std::size_t> at;
+            at.reserve(m);
+            for (std::size_t j = 0; j < m; ++j) at.emplace(then.keys[j], j);
+            std::vector<bool> used(m, false);
+            for (std::size_t i = 0; i < n; ++i)
+                if (auto it = at.find(now.keys[i]); it != at.end() && !used[it->second]) {
+                    from[i] = it->second;
+                    used[it->second] = true;
+                }
+        }
         std::vector<draw::Point> offsets(n);
         std::vector<std::size_t> anew;
         for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t j = from[i];
             bool found = false;
-            if (then.texts[i] != now.texts[i] || !translation(then.lists[i], now.lists[i], offsets[i], found)) {
-                anew.push_back(i);
-                if (anew.size() * 2 > n) return false;
-            }
+            if (j != None && then.sources[j] == now.sources[i] && then.layers[j] == now.layers[i] &&
+                then.texts[j] == now.texts[i] &&
+                ((i < now.movedFrom.size() && boundsMoved(now.movedFrom[i], then.lists[j], now.lists[i], offsets[i])) ||
+                 translation(then.lists[j], now.lists[i], offsets[i], found)))
+                continue;
+            anew.push_back(i);
+            if (anew.size() * 2 > n) return false;
         }
         std::vector<std::shared_ptr<Graphic>> fresh;
         if (!anew.empty()) {
@@ -427,24 +569,31 @@ struct ZDRenderSnapshot::Impl {
         std::vector<bool> isNew(n, false);
         for (std::size_t i : anew) isNew[i] = true;
         auto moved = [&](std::size_t i) { return !isNew[i] && (offsets[i].x != 0 || offsets[i].y != 0); };
+        auto earlierOf = [&](std::size_t i) -> Graphic& { return *earlier.graphics[from[i]]; };
         // Lines last, put where their lists say: moving a line's targets
         // has already moved its attached ends.
         for (std::size_t i = 0; i < n; ++i)
-            if (moved(i) && !earlier.graphics[i]->isLineGraphic())
-                earlier.graphics[i]->moveBy(offsets[i].x, offsets[i].y, nullptr);
+            if (moved(i) && !earlierOf(i).isLineGraphic()) earlierOf(i).moveBy(offsets[i].x, offsets[i].y, nullptr);
         for (std::size_t i = 0; i < n; ++i)
-            if (moved(i) && earlier.graphics[i]->isLineGraphic()) {
+            if (moved(i) && earlierOf(i).isLineGraphic()) {
                 std::vector<draw::Point> points;
                 for (const auto& p : now.lists[i]["Points"].arrayValue()) points.push_back(pointFromPropertyList(p));
-                static_cast<LineGraphic&>(*earlier.graphics[i]).setPoints(std::move(points), nullptr);
+                static_cast<LineGraphic&>(earlierOf(i)).setPoints(std::move(points), nullptr);
             }
         for (std::size_t i = 0; i < n; ++i)
-            if (!isNew[i] && !liesAsListed(*earlier.graphics[i], now.lists[i])) return false;
-        for (std::size_t k = 0; k < anew.size(); ++k) earlier.graphics[anew[k]] = std::move(fresh[k]);
+            if (!isNew[i] && !liesAsListed(earlierOf(i), now.lists[i])) return false;
+        std::vector<std::shared_ptr<Graphic>> taken;
+        taken.reserve(n);
+        for (std::size_t i = 0, k = 0; i < n; ++i)
+            taken.push_back(isNew[i] ? std::move(fresh[k++]) : std::move(earlier.graphics[from[i]]));
         built = true;
-        graphics = std::move(earlier.graphics);
-        graphicLayers = std::move(earlier.graphicLayers);
+        graphics = std::move(taken);
+        graphicLayers = now.layers;
         background = std::move(earlier.background);
+        if (!anew.empty()) {
+            draw::FontMap::Use use(*fontMap);
+            shareEqualLayouts();
+        }
         return true;
     }
 
@@ -488,6 +637,22 @@ struct ZDRenderSnapshot::Impl {
         };
         for (std::size_t i : which)
             if (isReferred(inputs.lists[i], inputs.sources[i])) return false;
+        return true;
+    }
+
+    // Whether list b was made from list a itself (from, the address of its
+    // very dictionary) with its bounds moved at the same size, and by what:
+    // the offset translation finds for it, without comparing the rest.
+    static bool boundsMoved(const void* from, const fnd::Value& a, const fnd::Value& b, draw::Point& offset) {
+        if (!from || !a.isDictionary() || from != &a.dictionaryValue()) return false;
+        const fnd::Value& va = a["Bounds"];
+        const fnd::Value& vb = b["Bounds"];
+        if (!va.isString() || !vb.isString()) return false;
+        const draw::Rect ra = rectFromPropertyList(va), rb = rectFromPropertyList(vb);
+        if (ra.size.width != rb.size.width || ra.size.height != rb.size.height) return false;
+        const draw::Point d{rb.origin.x - ra.origin.x, rb.origin.y - ra.origin.y};
+        if (!std::isfinite(d.x) || !std::isfinite(d.y)) return false;
+        offset = d;
         return true;
     }
 
@@ -773,6 +938,23 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfGraphics(
     d->endTaking(of, 1);
     d->takeImages(context);
     return std::shared_ptr<const ZDRenderSnapshot>(new ZDRenderSnapshot(std::move(d)));
+}
+
+draw::Image::Ptr ZDRenderSnapshot::picture(const std::string& key,
+                                           const std::function<draw::Image::Ptr()>& make) const {
+    Impl& d = *impl_;
+    if (!d.origin) return make();
+    PictureSettings settings;
+    BuiltGraphics::Inputs inputs;
+    {
+        std::lock_guard<std::mutex> lock(d.mutex);
+        settings = d.pictureSettings();
+        inputs = d.inputsCopy();
+    }
+    if (auto kept = KeptPictures::shared().find(d.origin, key, settings, inputs)) return kept;
+    draw::Image::Ptr made = make();
+    if (made) KeptPictures::shared().put({d.origin, key, std::move(settings), std::move(inputs), made});
+    return made;
 }
 
 bool ZDRenderSnapshot::isOfModel() const { return impl_->ofModel; }

@@ -14,14 +14,20 @@
 // snapshot taken from the same lists as one that has finished takes over
 // that one's built graphics (warm paths and layouts) instead of building
 // its own; a set of built graphics belongs to one snapshot at a time.
+// The pictures callers make of a snapshot can be kept with what it draws
+// (picture): a later snapshot that draws the same (an edit undone, a
+// canvas back as it was) answers the earlier picture without drawing.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "DravelShapes/ZDModelDrawing.h"
 #include "draw/Geometry.h"
+#include "draw/Image.h"
 
 class Graphic;
 class ZDModel;
@@ -76,6 +82,17 @@ public:
     // live graphics and are not drawn.
     std::size_t draw(draw::Context& context, const ZDDrawingViewProperties& properties,
                      const std::optional<draw::Rect>& dirtyRect = std::nullopt) const;
+
+    // Any thread. The picture make draws of this snapshot (make draws it
+    // with draw and answers the image, or null for none), or the one make
+    // drew of an earlier snapshot of the same canvas or layer that draws
+    // what this one draws (the same canvas settings, property lists,
+    // resolved texts, background and images) under the same key: the
+    // caller's every setting of the drawing (size, scale, placement, view
+    // properties), spelled out. The last few pictures of each canvas or
+    // layer are kept; none of a snapshot of graphics that belong to no
+    // canvas.
+    draw::Image::Ptr picture(const std::string& key, const std::function<draw::Image::Ptr()>& make) const;
 
 private:
     static std::shared_ptr<const ZDRenderSnapshot> snapshotOfModelAtScale(const ZDModel& model,

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -733,6 +734,29 @@ TEST_F(RenderSnapshotTest, SnapshotsAfterEachChangeDrawWhatTheCanvasDraws) {
          [&] {
              for (const auto& c : copies) c->deleteGraphicWithUndoManager(nullptr);
          }},
+        {"a shape laid over another",
+         [&] {
+             std::vector<Graphic*> solids;
+             for (const auto& g : layer.graphics())
+                 if (dynamic_cast<SolidGraphic*>(g.get()) && g.get() != picture) solids.push_back(g.get());
+             ASSERT_GE(solids.size(), 2u);
+             shapes = {solids[0], solids[1]};  // solids[0] in front
+             shapes[1]->setBounds(draw::offsetRect(shapes[0]->bounds(), 12, 8), nullptr);
+         }},
+        {"the one beneath brought to the front", [&] { layer.moveGraphic(*shapes[1], 0, nullptr); }},
+        {"everything nudged and a shape copied",
+         [&] {
+             nudgeAll(3, 2);
+             auto c = shapes[0]->copy();
+             c->moveBy(-20, 30, nullptr);
+             layer.addGraphic(c, nullptr);
+             copies = {c};
+         }},
+        {"everything nudged and the copy deleted",
+         [&] {
+             nudgeAll(-3, -2);
+             copies.front()->deleteGraphicWithUndoManager(nullptr);
+         }},
     };
     for (const Step& s : steps) {
         s.change();
@@ -741,6 +765,81 @@ TEST_F(RenderSnapshotTest, SnapshotsAfterEachChangeDrawWhatTheCanvasDraws) {
 }
 
 }  // namespace
+
+// A picture made of a snapshot is answered for a later snapshot of the same
+// canvas that draws the same under the same key (an edit undone, redone, a
+// text set back), never for one that draws otherwise (lists, resolved
+// texts or canvas settings changed, another key): after each step the
+// picture answered is the canvas's as drawn now.
+TEST_F(RenderSnapshotTest, AKeptPictureIsAnsweredOnlyForASnapshotThatDrawsTheSame) {
+    auto doc = zdtest::buildRichDocument();
+    ZDModel& canvas = *doc.first;
+    ZDLayer& layer = *canvas.layers()[0];
+    fnd::UndoManager um;
+    const draw::Size size = canvas.drawingRectWithPageSize(canvas.pageSize(), false).size;
+    SolidGraphic* text = nullptr;
+    for (const auto& g : layer.graphics())
+        if (auto* s = dynamic_cast<SolidGraphic*>(g.get()); s && s->textArea() && !s->textArea()->isEmpty()) text = s;
+    ASSERT_NE(text, nullptr);
+    const auto words = text->textArea()->contents();
+    auto edit = [&](const std::function<void()>& change) {
+        um.beginUndoGrouping();
+        change();
+        um.endUndoGrouping();
+    };
+    auto nudgeAll = [&](double dx) {
+        edit([&] {
+            for (const auto& g : layer.graphics()) g->moveBy(dx, 0, &um);
+        });
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool kept;  // the picture of an earlier step answered
+        std::string key = "one";
+    } steps[] = {
+        {"first", [] {}, false},
+        {"nothing changed", [] {}, true},
+        {"another key", [] {}, false, "two"},
+        {"everything nudged", [&] { nudgeAll(1); }, false},
+        {"the nudge undone", [&] { um.undo(); }, true},
+        {"the nudge redone", [&] { um.redo(); }, true},
+        {"nudged on", [&] { nudgeAll(1); }, false},
+        {"the background changed", [&] { edit([&] { canvas.setBackgroundColor(draw::Color::calibratedRGB(0.9, 0.95, 1), &um); }); }, false},
+        {"the background change undone", [&] { um.undo(); }, true},
+        {"a text changed", [&] { text->textArea()->setTextContents("Other words", nullptr); }, false},
+        {"the text set back", [&] { text->textArea()->setContents(words, nullptr); }, true},
+        {"a graphic deleted", [&] { edit([&] { canvas.removeGraphics({layer.graphics().front().get()}, &um); }); }, false},
+        {"the deletion undone", [&] { um.undo(); }, true},
+        {"the layer hidden", [&] { layer.setIsVisible(false, nullptr); }, false},
+        {"the layer shown", [&] { layer.setIsVisible(true, nullptr); }, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        auto snap = ZDRenderSnapshot::snapshotOfModel(canvas);
+        int made = 0;
+        draw::Image::Ptr picture;
+        std::thread([&] {
+            picture = snap->picture(step.key, [&]() -> draw::Image::Ptr {
+                ++made;
+                auto image = drawSnapshot(*snap, size)->makeImage();
+                return image ? *image : nullptr;
+            });
+        }).join();
+        EXPECT_EQ(made, step.kept ? 0 : 1);
+        ASSERT_NE(picture, nullptr);
+        auto live = drawLive(canvas, size)->makeImage();
+        ASSERT_TRUE(live.ok());
+        const draw::BitmapView a = picture->bitmap(), b = (*live)->bitmap();
+        ASSERT_EQ(a.width, b.width);
+        ASSERT_EQ(a.height, b.height);
+        long apart = 0;
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) apart += a.premultipliedAt(x, y) != b.premultipliedAt(x, y);
+        EXPECT_EQ(apart, 0);
+    }
+}
 
 // Successive snapshots of one canvas take the earlier ones' graphics, text
 // layouts and font map over, whichever thread drew those: drawn by turns on
