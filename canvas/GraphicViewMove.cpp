@@ -18,6 +18,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDModelManipulation.h"
+#include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "DravelShapes/ZDSpatialIndex.h"
@@ -554,6 +555,18 @@ void GraphicViewDirectEditing::moveSelectedGraphicsWithCurrentEvent(const kit::E
     UndoableModelManipulationController::endChangeWithAppropriateUndoManager(prepared);
     if (!slid.empty()) registerMoveSlideStart(undo, slid, {-totalMove.x, -totalMove.y});
     if (portfolio) portfolio->setIsAccumulatingGraphicChanges(false);
+    // The steps' changes were held from the canvas's listeners (the
+    // sidebar's pictures, the inspectors, the outline): they hear of the
+    // move once, as one change of everything it moved.
+    if (efficient && portfolio && moved && !abandoned) {
+        std::vector<Graphic*> changed;
+        changed.reserve(prepared.size());
+        for (const auto& g : prepared)
+            if (g && g->layer()) changed.push_back(g.get());
+        if (!changed.empty())
+            portfolio->noteGraphicsChange(m, changed, {fixedRect, runningRect}, GraphicChangeGeometry,
+                                          m->dependentModels());
+    }
     ZAMouseTipWindow::sharedMouseTipWindow().hideMouseTipForOwner(&view_);
     if (echo) view_.stopEchoingMoveToRulers();
     removeActiveGuides();

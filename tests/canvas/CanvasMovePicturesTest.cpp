@@ -5,6 +5,7 @@
 // zoomed or scrolled view, a change underneath the drag and after the drag
 // ends; and the steps are drawn from the pictures, not whole.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -427,6 +428,44 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
     EXPECT_EQ(d.worst, 0);
     EXPECT_GE(d.fromPictures, 8u);
     EXPECT_EQ(gv->movePassesSlid(), slidBefore);
+}
+
+TEST_F(MovePictures, ADragTellsTheCanvasListenersOfItsMoveOnceItEnds) {
+    // The canvas draws a drag's steps itself; the others that show the
+    // graphics (the sidebar's pictures, the inspectors, the outline) hear of
+    // the move when it ends: one change naming every graphic it moved.
+    struct Case {
+        const char* what;
+        int columns, rows, chosen;  // the first chosen graphics of the grid are dragged
+    };
+    const Case cases[] = {
+        {"a few graphics", 8, 6, 3},
+        {"hundreds of graphics", 20, 12, 240},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearCanvas();
+        makeGrid(c.columns, c.rows);
+        std::vector<std::shared_ptr<Graphic>> chosen(grid.begin(), grid.begin() + c.chosen);
+        sel->clearAndSelectGraphics(chosen);
+        endTurn();
+        display();
+        std::vector<const void*> named;
+        fnd::ObserverToken token = fnd::NotificationCenter::defaultCenter().addObserver(
+            GraphicsDidChangeNotification, canvas->portfolio(), [&](const fnd::Notification& n) {
+                if (n.info(GraphicKey).isInteger()) named.push_back(reinterpret_cast<const void*>(
+                    static_cast<std::intptr_t>(n.info(GraphicKey).integerValue(0))));
+                for (const fnd::Value& id : n.info(GraphicsKey).arrayValue())
+                    named.push_back(reinterpret_cast<const void*>(static_cast<std::intptr_t>(id.integerValue(0))));
+            });
+        const draw::Point before = chosen.front()->frame().origin;
+        moveSelection(chosen.front(), 10, 5, 3, {}, 2);
+        endTurn();
+        token.reset();
+        ASSERT_NE(chosen.front()->frame().origin, before);
+        for (const auto& g : chosen)
+            EXPECT_NE(std::find(named.begin(), named.end(), static_cast<const void*>(g.get())), named.end());
+    }
 }
 
 TEST_F(MovePictures, ADragOfHundredsOfGraphicsSlidesFromItsFirstStep) {
