@@ -805,8 +805,11 @@ void GraphicView::pictureMovingGraphics(const canvasdraw::WindowPass& pass, cair
         }
     }
     cairo_surface_flush(c.highlightPicture);
-    unsigned char* const data = cairo_image_surface_get_data(c.highlightPicture);
-    const int stride = cairo_image_surface_get_stride(c.highlightPicture);
+    // The bands' pixels stay theirs until the threads are joined, whatever
+    // the drawing meanwhile does with the cache's picture.
+    cairo_surface_t* const banded = cairo_surface_reference(c.highlightPicture);
+    unsigned char* const data = cairo_image_surface_get_data(banded);
+    const int stride = cairo_image_surface_get_stride(banded);
     const draw::Color color = props.selectionColor;
     struct Band {
         int y0, y1;
@@ -864,7 +867,8 @@ void GraphicView::pictureMovingGraphics(const canvasdraw::WindowPass& pass, cair
         if (bands.size() == 1) strokeBand(bands.front());
     }
     for (const Band& band : bands) cairo_region_destroy(band.region);
-    cairo_surface_mark_dirty(c.highlightPicture);
+    cairo_surface_mark_dirty(banded);
+    cairo_surface_destroy(banded);
     c.picturedGraphics.clear();
     c.picturedGraphics.reserve(c.movingKeep.size());
     for (const auto& weak : c.movingKeep)

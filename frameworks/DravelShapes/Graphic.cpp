@@ -127,8 +127,9 @@ Graphic::BoundsMeasuredAfresh::BoundsMeasuredAfresh() { ++boundsMeasuredAfresh; 
 Graphic::BoundsMeasuredAfresh::~BoundsMeasuredAfresh() { --boundsMeasuredAfresh; }
 
 bool Graphic::findKept(KeptMeasure measure, draw::Rect& out) const {
-    if (!(keptHave_ & (1u << measure)) || keptCount_ != drawingChangeCount_ || changeDepth_ > 0 ||
-        keptStamp_ != ZDModel::changeStampBesidesMoves() || boundsMeasuredAfresh > 0 || !fnd::RunLoop::isMainThread())
+    // Only the main thread keeps and reads them: it is the one that writes them.
+    if (!fnd::RunLoop::isMainThread() || !(keptHave_ & (1u << measure)) || keptCount_ != drawingChangeCount_ ||
+        changeDepth_ > 0 || keptStamp_ != ZDModel::changeStampBesidesMoves() || boundsMeasuredAfresh > 0)
         return false;
     out = kept_[measure];
     return true;
@@ -137,8 +138,8 @@ bool Graphic::findKept(KeptMeasure measure, draw::Rect& out) const {
 void Graphic::keep(KeptMeasure measure, const draw::Rect& r, bool followsMoves) const {
     // A group's bounds follow members that need not tell it of their changes
     // (a virtual group's), a label's the line it rides on.
-    if (changeDepth_ > 0 || !owner_ || boundsMeasuredAfresh > 0 || isGroup() || labelConnection_ ||
-        !fnd::RunLoop::isMainThread())
+    if (!fnd::RunLoop::isMainThread() || changeDepth_ > 0 || !owner_ || boundsMeasuredAfresh > 0 || isGroup() ||
+        labelConnection_)
         return;
     const unsigned long stamp = ZDModel::changeStampBesidesMoves();
     if (keptCount_ != drawingChangeCount_ || keptStamp_ != stamp) {
