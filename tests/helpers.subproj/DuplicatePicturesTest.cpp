@@ -45,6 +45,16 @@ protected:
         gv->setNeedsDisplay(true);
         display();
     }
+    // The graphics just added pictured (theirs, then their highlights'),
+    // then all selected and shown.
+    void pictureAndSelectAll() {
+        endTurn();
+        pass();
+        pass();
+        gv->selectAll(nullptr);
+        endTurn();
+        display();
+    }
 };
 
 std::shared_ptr<ShapedGraphic> shape(const char* name, draw::Rect bounds, const char* text = nullptr) {
@@ -144,13 +154,7 @@ TEST_F(DuplicatePictures, CopiesLaidDownFromTheirOriginalsPicturesShowWhatTheirO
         gv->scrollPoint({0, 0});
         gv->dragging().resetDuplicateCascade();
         for (const auto& g : c.make()) canvas->addGraphic(g, nullptr);
-        endTurn();
-        // The originals' pictures, then their highlights' pictures.
-        pass();
-        pass();
-        gv->selectAll(nullptr);
-        endTurn();
-        display();
+        pictureAndSelectAll();
 
         const std::size_t lent = Pictures::picturesLent();
         ASSERT_FALSE(GraphicViewPasteboard::duplicate(*gv).empty());
@@ -180,12 +184,7 @@ TEST_F(DuplicatePictures, ACopyOrItsOriginalChangedBeforeTheCopyShowsIsDrawn) {
         canvas->removeGraphics(canvas->allGraphics(), nullptr);
         auto original = shape("Rectangle", {40, 40, 80, 50}, "Changed");
         canvas->addGraphic(original, nullptr);
-        endTurn();
-        pass();
-        pass();
-        gv->selectAll(nullptr);
-        endTurn();
-        display();
+        pictureAndSelectAll();
         const std::size_t lent = Pictures::picturesLent();
         const auto copies = GraphicViewPasteboard::duplicate(*gv);
         ASSERT_EQ(copies.size(), 1u);
@@ -206,12 +205,7 @@ TEST_F(DuplicatePictures, ACopyKeepsItsLentPictureWhenItsOriginalIsDrawnAgain) {
     auto original = shape("Circle", {40.3, 40.7, 90, 60}, "Lent, then kept");
     original->setFillStyle(fill(0.2, 0.5, 0.9), nullptr);
     canvas->addGraphic(original, nullptr);
-    endTurn();
-    pass();
-    pass();
-    gv->selectAll(nullptr);
-    endTurn();
-    display();
+    pictureAndSelectAll();
     const std::size_t lent = Pictures::picturesLent();
     const auto copies = GraphicViewPasteboard::duplicate(*gv);
     ASSERT_EQ(copies.size(), 1u);
