@@ -52,13 +52,12 @@ struct BuiltGraphics {
         // differ only by where they lie moves these graphics instead of
         // building new ones.
         std::vector<const void*> keys;
-        // The dictionary of the earlier list each list was made from by
-        // setting its bounds alone (null for the others), compared by
-        // address only: a graphic built from that very list has only
-        // moved. An earlier set's lists stay alive from their snapshot on,
-        // so none of them can lie where a list that went since lay. Not
-        // part of what is drawn; dropped once the graphics are built.
-        std::vector<const void*> movedFrom;
+        // The earlier list each list was made from by setting its bounds
+        // alone (null for the others), held so that its dictionary stays
+        // where it is, and compared by that dictionary's address only: a
+        // graphic built from that very list has only moved. Not part of
+        // what is drawn; dropped once the graphics are built.
+        std::vector<fnd::Value> movedFrom;
 
         bool operator==(const Inputs& o) const {
             if (lists.size() != o.lists.size() || sources != o.sources || layers != o.layers || !sameImages(o))
@@ -314,7 +313,7 @@ struct ZDRenderSnapshot::Impl {
     std::vector<std::size_t> sources;
     std::vector<std::size_t> layers;
     std::vector<const void*> keys;
-    std::vector<const void*> movedFrom;
+    std::vector<fnd::Value> movedFrom;
     // Text tags resolve against the document (canvas, layer, file), which
     // the copies do not have: their texts as resolved when taken, by the
     // index of the text area among the graphic's (addEditableText).
@@ -340,7 +339,7 @@ struct ZDRenderSnapshot::Impl {
 
     // from: set to the earlier list's dictionary when the list is that one
     // with its bounds moved.
-    fnd::Value listOf(const Graphic& g, PropertyListExportContext& context, const void*& from) {
+    fnd::Value listOf(const Graphic& g, PropertyListExportContext& context, fnd::Value& from) {
         auto it = takenLists.find(&g);
         if (it != takenLists.end() && it->second.graphic.lock().get() == &g) {
             TakenLists::Entry& e = it->second;
@@ -350,7 +349,7 @@ struct ZDRenderSnapshot::Impl {
             }
             if (e.takenBy != taking) {
                 if (auto moved = movedList(g, e)) {
-                    from = &e.list.dictionaryValue();
+                    from = e.list;
                     e.changeCount = g.drawingChangeCount();
                     e.list = std::move(*moved);
                     e.takenBy = taking;
@@ -405,9 +404,9 @@ struct ZDRenderSnapshot::Impl {
     }
 
     void take(const Graphic& g, PropertyListExportContext& context, std::size_t source = 0, std::size_t layer = 0) {
-        const void* from = nullptr;
+        fnd::Value from;
         lists.push_back(listOf(g, context, from));
-        movedFrom.push_back(from);
+        movedFrom.push_back(std::move(from));
         keys.push_back(&g);
         sources.push_back(source);
         layers.push_back(layer);
@@ -640,11 +639,11 @@ struct ZDRenderSnapshot::Impl {
         return true;
     }
 
-    // Whether list b was made from list a itself (from, the address of its
-    // very dictionary) with its bounds moved at the same size, and by what:
-    // the offset translation finds for it, without comparing the rest.
-    static bool boundsMoved(const void* from, const fnd::Value& a, const fnd::Value& b, draw::Point& offset) {
-        if (!from || !a.isDictionary() || from != &a.dictionaryValue()) return false;
+    // Whether list b was made from list a itself (from, holding its very
+    // dictionary) with its bounds moved at the same size, and by what: the
+    // offset translation finds for it, without comparing the rest.
+    static bool boundsMoved(const fnd::Value& from, const fnd::Value& a, const fnd::Value& b, draw::Point& offset) {
+        if (!from.isDictionary() || !a.isDictionary() || &from.dictionaryValue() != &a.dictionaryValue()) return false;
         const fnd::Value& va = a["Bounds"];
         const fnd::Value& vb = b["Bounds"];
         if (!va.isString() || !vb.isString()) return false;
