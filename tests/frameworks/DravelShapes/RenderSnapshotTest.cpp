@@ -170,6 +170,41 @@ TEST_F(RenderSnapshotTest, AWorkerTakesTheLastSnapshotsGraphicsOverWhileTheMainT
     EXPECT_EQ(fnd::backtraceRecordCount(), faults) << "no live graphic was touched off the main thread";
 }
 
+// A snapshot taken after a nudge, drawn only after a later snapshot of a
+// real change was drawn and the snapshot before the nudge let go: it still
+// draws the graphics as they were when it was taken (the list its graphic's
+// was made from by the nudge is not mistaken for the later one's, wherever
+// the allocator puts that).
+TEST_F(RenderSnapshotTest, ASnapshotDrawnAfterALaterOneDrawsTheCanvasAsItWasTaken) {
+    auto doc = zdtest::buildRichDocument();
+    ZDModel& canvas = *doc.first;
+    const draw::Size size = canvas.drawingRectWithPageSize(canvas.pageSize(), false).size;
+    auto drawOnAWorker = [&](const ZDRenderSnapshot& snap) {
+        std::unique_ptr<draw::BitmapTarget> picture;
+        std::thread([&] { picture = drawSnapshot(snap, size); }).join();
+        return picture;
+    };
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        auto before = ZDRenderSnapshot::snapshotOfModel(canvas);
+        drawOnAWorker(*before);
+        for (const auto& layer : canvas.layers())
+            for (const auto& g : layer->graphics()) g->moveBy(3, 2, nullptr);
+        auto expected = drawLive(canvas, size);
+        auto nudged = ZDRenderSnapshot::snapshotOfModel(canvas);
+        before.reset();
+        for (const auto& layer : canvas.layers())
+            for (const auto& g : layer->graphics())
+                if (!g->isLineGraphic() && !g->isGroup() && g->fillStyle())
+                    g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.07 * round, 0.3, 0.8)),
+                                    nullptr);
+        auto refilled = ZDRenderSnapshot::snapshotOfModel(canvas);
+        EXPECT_EQ(differingPixels(*drawLive(canvas, size), *drawOnAWorker(*refilled)), 0);
+        refilled.reset();
+        EXPECT_EQ(differingPixels(*expected, *drawOnAWorker(*nudged)), 0);
+    }
+}
+
 TEST_F(RenderSnapshotTest, TwoWorkersDrawOneSnapshotAtOnce) {
     auto doc = zdtest::buildRichDocument();
     ZDModel& canvas = *doc.second;  // background colour, grid, shared layer
