@@ -89,9 +89,9 @@ public:
     // what this one draws (the same canvas settings, property lists,
     // resolved texts, background and images) under the same key: the
     // caller's every setting of the drawing (size, scale, placement, view
-    // properties), spelled out. The last few pictures of each canvas or
-    // layer are kept; none of a snapshot of graphics that belong to no
-    // canvas.
+    // properties), spelled out. The last few pictures of each canvas are
+    // kept, its layers' among them; none of a snapshot of graphics that
+    // belong to no canvas.
     draw::Image::Ptr picture(const std::string& key, const std::function<draw::Image::Ptr()>& make) const;
 
 private:
