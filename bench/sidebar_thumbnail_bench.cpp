@@ -209,13 +209,16 @@ struct WorkerCpu {
     }
 };
 
-void BM_Thumbnail(benchmark::State& state) {
+// The thumbnail drawn after prepare (untimed) set the scene up, with the
+// worker's CPU time.
+template <class Prepare>
+void timeThumbnail(benchmark::State& state, Prepare prepare) {
     Scene& sc = scene();
     const int scale = static_cast<int>(state.range(0));
     WorkerCpu worker;
     for (auto _ : state) {
         state.PauseTiming();
-        sc.edit();
+        prepare(sc, scale);
         state.ResumeTiming();
         worker.start();
         benchmark::DoNotOptimize(thumbnail(sc, scale));
@@ -224,22 +227,17 @@ void BM_Thumbnail(benchmark::State& state) {
     worker.report(state);
 }
 
+void BM_Thumbnail(benchmark::State& state) {
+    timeThumbnail(state, [](Scene& sc, int) { sc.edit(); });
+}
+
 // The thumbnail after a nudge is undone (the one before it drawn first).
 void BM_ThumbnailAfterUndo(benchmark::State& state) {
-    Scene& sc = scene();
-    const int scale = static_cast<int>(state.range(0));
-    WorkerCpu worker;
-    for (auto _ : state) {
-        state.PauseTiming();
+    timeThumbnail(state, [](Scene& sc, int scale) {
         sc.edit();
         benchmark::DoNotOptimize(thumbnail(sc, scale));
         sc.undoEdit();
-        state.ResumeTiming();
-        worker.start();
-        benchmark::DoNotOptimize(thumbnail(sc, scale));
-        worker.stop();
-    }
-    worker.report(state);
+    });
 }
 
 void BM_ThumbnailAfterOneFill(benchmark::State& state) {
