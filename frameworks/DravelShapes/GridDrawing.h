@@ -20,6 +20,8 @@ struct ZDGridSettings {
     draw::Point origin;           // where lines are anchored (the ruler origin)
     double pixelsPerPoint = 1;    // hairlines stay one device pixel wide
     double lineWidth = 0;         // canvas units; 0: one device pixel
+
+    bool operator==(const ZDGridSettings&) const = default;
 };
 
 class ZDModel;

@@ -835,11 +835,8 @@ void LineGraphic::moveBy(double dx, double dy, fnd::UndoManager* undoManager) {
     // What setPoints would set; where every point (the connected ends
     // included) moved by the offset, the change is a move.
     std::vector<draw::Point> placed = pointsWithConnectedEnds(pts);
-    if (placed == pts) {
-        Translating translating(*this);
-        assignPoints(std::move(placed), undoManager);
-        return;
-    }
+    std::optional<Translating> translating;
+    if (placed == pts) translating.emplace(*this);
     assignPoints(std::move(placed), undoManager);
 }
 

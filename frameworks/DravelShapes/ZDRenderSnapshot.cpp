@@ -214,19 +214,7 @@ struct PictureSettings {
     bool gridAbove = false;
     std::optional<draw::Size> pageBreaks;
 
-    bool operator==(const PictureSettings& o) const {
-        return ofModel == o.ofModel && canvasRect == o.canvasRect && area == o.area && bounds == o.bounds &&
-               backgroundColor == o.backgroundColor && gridAbove == o.gridAbove && pageBreaks == o.pageBreaks &&
-               sameGrid(o);
-    }
-    bool sameGrid(const PictureSettings& o) const {
-        if (grid.has_value() != o.grid.has_value()) return false;
-        if (!grid) return true;
-        const ZDGridSettings &a = *grid, &b = *o.grid;
-        return a.gridSpacing == b.gridSpacing && a.majorEvery == b.majorEvery && a.drawMajorGrid == b.drawMajorGrid &&
-               a.gridColor == b.gridColor && a.majorGridColor == b.majorGridColor && a.origin == b.origin &&
-               a.pixelsPerPoint == b.pixelsPerPoint && a.lineWidth == b.lineWidth;
-    }
+    bool operator==(const PictureSettings&) const = default;
 };
 
 // The last pictures callers made of the snapshots of a few canvases, each

@@ -38,14 +38,11 @@ std::shared_ptr<ZIInspector>& pendingPane() {
 ZDDisclosableInspector* asPane(const std::shared_ptr<ZIInspector>& p) {
     return dynamic_cast<ZDDisclosableInspector*>(p.get());
 }
-// From this many graphics the lists of the inspection before are let go on
-// the next turn, after the display pass that follows the change.
-constexpr std::size_t ReleasedLaterCount = 1000;
 // Empties the lists; long ones go on the next turn of the run loop.
 void emptyLists(std::initializer_list<std::vector<std::shared_ptr<Graphic>>*> lists) {
     std::shared_ptr<std::vector<std::vector<std::shared_ptr<Graphic>>>> later;
     for (auto* list : lists) {
-        if (list->size() < ReleasedLaterCount) {
+        if (list->size() < ZDContainingInspector::ReleasedLaterCount) {
             list->clear();
             continue;
         }

@@ -87,6 +87,9 @@ public:
     // in all (from the inspection); later stages then go on one a turn.
     static constexpr int MaxStageWaits = 200;
     static constexpr double MaxStagesWaitSeconds = 0.3;
+    // From this many objects the lists (and sets) of the inspection before
+    // are let go on the next turn, after the display pass that follows the change.
+    static constexpr std::size_t ReleasedLaterCount = 1000;
     // The selection changed and is inspected later (in stages): the graphic
     // lists are emptied now and every pane already shown reads them again,
     // so that until it is read for the new selection no pane shows the

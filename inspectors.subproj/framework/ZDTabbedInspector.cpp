@@ -223,7 +223,7 @@ bool ZDTabbedInspector::takeSet(std::shared_ptr<const ZDShownObjectSet> set, boo
     emptied_ = false;
     // A large set before goes on the next turn, after the display pass that
     // shows the change (the set of nothing after Escape).
-    if (lastSet_ && lastSet_->count() >= 1000) {
+    if (lastSet_ && lastSet_->count() >= ZDContainingInspector::ReleasedLaterCount) {
         std::shared_ptr<const ZDShownObjectSet> before = std::move(lastSet_);
         fnd::RunLoop::main().performOnNextTurn([before] {});
     }
