@@ -363,6 +363,46 @@ TEST_F(GraphicPictures, NudgesOfEverythingSelectedShowWhatAFullRedrawShows) {
     EXPECT_GT(nudgepicture::Picture::slidesMade(), slides);
 }
 
+TEST_F(GraphicPictures, APassJustBesideASelectedGraphicDrawsItsHighlightThere) {
+    // A selected graphic's highlight reaches a few pixels past its drawing
+    // bounds: a pass over a place just beside the graphic (a strip the view
+    // brings into view, a neighbour redrawn) draws the part of the
+    // highlight that falls within it, as a pass over everything does.
+    struct Case {
+        const char* what;
+        double zoom;
+        int side;    // 0 right, 1 below, 2 left, 3 above
+        double gap;  // between the graphic's drawing bounds and the place, in points
+        bool pictures;
+    };
+    const Case cases[] = {
+        {"right, touching, 100 %", 1, 0, 0, true},       {"below, half a point off, 100 %", 1, 1, 0.5, true},
+        {"left, a point off, 150 %", 1.5, 2, 1, true},    {"above, touching, 200 %", 2, 3, 0, true},
+        {"right, a point off, 100 %, drawn", 1, 0, 1, false}, {"below, touching, 125 %, drawn", 1.25, 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pictures::setEnabled(c.pictures);
+        canvas->removeGraphics(canvas->allGraphics(), nullptr);
+        gv->setZoom(c.zoom);
+        gv->scrollPoint({0, 0});
+        auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {100.3, 90.6, 60, 40});
+        g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.4, 0.7, 0.9, 1)), nullptr);
+        canvas->addGraphic(g, nullptr);
+        endTurn();
+        ASSERT_EQ(after([&] { selectAll(); }).differing, 0);
+        const draw::Rect b = g->drawingBounds();
+        const double d = 12;
+        const draw::Rect place = c.side == 0   ? draw::Rect{b.maxX() + c.gap, b.minY() - d, d, b.height() + 2 * d}
+                                 : c.side == 1 ? draw::Rect{b.minX() - d, b.maxY() + c.gap, b.width() + 2 * d, d}
+                                 : c.side == 2 ? draw::Rect{b.minX() - c.gap - d, b.minY() - d, d, b.height() + 2 * d}
+                                               : draw::Rect{b.minX() - d, b.minY() - c.gap - d, b.width() + 2 * d, d};
+        EXPECT_EQ(after([&] { gv->setNeedsDisplayInRect(place); }).differing, 0);
+    }
+    Pictures::setEnabled(true);
+    gv->setZoom(1);
+}
+
 TEST_F(GraphicPictures, OffEveryGraphicIsDrawnAndTheWindowIsTheSame) {
     makeScene(true);
     Pictures::setEnabled(false);
