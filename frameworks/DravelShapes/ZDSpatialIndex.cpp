@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <unordered_set>
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/GraphicTextTransform.h"
@@ -495,13 +496,10 @@ void ZDSpatialIndex::scanUnbuilt(const draw::Rect& rect, std::vector<Candidate>&
     for (const Candidate& c : out) met.push_back(c.graphic);
     std::sort(met.begin(), met.end());
     if (std::adjacent_find(met.begin(), met.end()) == met.end()) return;
-    std::vector<const Graphic*> taken;
+    std::unordered_set<const Graphic*> taken;
     std::vector<Candidate> once;
-    for (const Candidate& c : out) {
-        if (std::find(taken.begin(), taken.end(), c.graphic) != taken.end()) continue;
-        taken.push_back(c.graphic);
-        once.push_back(c);
-    }
+    for (const Candidate& c : out)
+        if (taken.insert(c.graphic).second) once.push_back(c);
     out = std::move(once);
 }
 
