@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <unordered_set>
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/GraphicTextTransform.h"
@@ -342,6 +343,7 @@ void ZDSpatialIndex::invalidateMembership() {
 void ZDSpatialIndex::invalidate() {
     std::lock_guard<std::mutex> lock(mutex_);
     built_ = false;
+    unbuiltScans_ = 0;
     translated_.clear();
     entries_.clear();
     cells_.clear();
@@ -474,10 +476,46 @@ bool ZDSpatialIndex::orderStale(std::vector<Entry*>& found, std::vector<Candidat
     return true;
 }
 
+void ZDSpatialIndex::scanUnbuilt(const draw::Rect& rect, std::vector<Candidate>& out) {
+    const double qx0 = rect.minX(), qy0 = rect.minY(), qx1 = rect.maxX(), qy1 = rect.maxY();
+    // A rectangle with a NaN edge meets every graphic, as in the index.
+    const bool all = std::isnan(qx0) || std::isnan(qy0) || std::isnan(qx1) || std::isnan(qy1);
+    Entry box;  // each graphic boxed as an entry of the index would be, and not kept
+    for (const auto& layer : model_.combinedLayers()) {
+        if (layer->isLayerClone()) continue;
+        for (const auto& g : layer->graphics()) {
+            if (!g) continue;
+            if (!all) place(box, *g);
+            if (all || box.meets(qx0, qy0, qx1, qy1)) out.push_back({g.get(), layer.get()});
+        }
+    }
+    // A graphic listed twice counts at its first place, as in the index.
+    if (out.size() < 2) return;
+    std::vector<const Graphic*> met;
+    met.reserve(out.size());
+    for (const Candidate& c : out) met.push_back(c.graphic);
+    std::sort(met.begin(), met.end());
+    if (std::adjacent_find(met.begin(), met.end()) == met.end()) return;
+    std::unordered_set<const Graphic*> taken;
+    std::vector<Candidate> once;
+    for (const Candidate& c : out)
+        if (taken.insert(c.graphic).second) once.push_back(c);
+    out = std::move(once);
+}
+
 void ZDSpatialIndex::graphicsMeetingRect(const draw::Rect& rect, std::vector<Candidate>& out) {
     std::lock_guard<std::mutex> lock(mutex_);
-    bringUpToDate();
     out.clear();
+    if (!built_ && usesIndex() && unbuiltScans_ < kScansBeforeBuilding) {
+        // The first queries of an index not built (a drawing's first display
+        // after its read) pass over the canvas once each, boxing every
+        // graphic as the index would without keeping it: a third of what
+        // building costs, which then comes with a later query.
+        ++unbuiltScans_;
+        scanUnbuilt(rect, out);
+        return;
+    }
+    bringUpToDate();
     const double qx0 = rect.minX(), qy0 = rect.minY(), qx1 = rect.maxX(), qy1 = rect.maxY();
     const bool anyNaN = std::isnan(qx0) || std::isnan(qy0) || std::isnan(qx1) || std::isnan(qy1);
     auto clampCell = [](double v) { return cellOf(std::clamp(v, -kGridLimit, kGridLimit)); };

@@ -33,8 +33,10 @@
 // found), and a query with many renumbers the whole list in one pass, which
 // also adds what was not told (a layer put back with its graphics marks the
 // membership unknown) and drops what left. After a read the canvas drops
-// the index whole and it is built again at the next query. Shared layers
-// use the index of their master canvas.
+// the index whole and it is built again at a later query: the first queries
+// of an unbuilt index (a drawing's first display) answer by one pass over
+// the canvas each, boxing every graphic alike without keeping the boxes.
+// Shared layers use the index of their master canvas.
 //
 // setUsesIndex(false) makes every query answer every graphic (the full scan),
 // process-wide: the baseline for tests and benchmarks.
@@ -100,6 +102,9 @@ public:
     std::optional<draw::Rect> boxOf(const Graphic& graphic);
     // Cell edge in canvas points.
     static constexpr double CellSize = 128;
+    // How many queries an unbuilt index answers by a scan before the next
+    // builds it.
+    static constexpr unsigned kScansBeforeBuilding = 2;
 
     // The rectangle to ask about for a hit within padding of point: hit tests
     // reach a little past the drawing bounds (thin lines are hit 1.5 points
@@ -137,10 +142,12 @@ private:
     void drop(Entry& entry);
     void collect(double x0, double y0, double x1, double y1, std::vector<Entry*>& out);
     bool orderStale(std::vector<Entry*>& found, std::vector<Candidate>& out);
+    void scanUnbuilt(const draw::Rect& rect, std::vector<Candidate>& out);
 
     const ZDModel& model_;
     std::mutex mutex_;
     bool built_ = false;
+    unsigned unbuiltScans_ = 0;
     bool membershipKnown_ = true;
     unsigned long generation_ = 0;
     std::uint32_t syncStamp_ = 0;

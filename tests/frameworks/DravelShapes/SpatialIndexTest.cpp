@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -570,6 +571,49 @@ TEST(SpatialIndex, CandidatesAreFewForASmallRectangle) {
     met[0]->moveBy(5000, 0, nullptr);
     EXPECT_TRUE(m->visibleGraphicsInRect({125, 125, 10, 10}, false).empty());
     EXPECT_EQ(m->visibleGraphicsInRect({5125, 125, 10, 10}, false), met);
+}
+
+// The first queries of an index not built (a drawing's first display)
+// pass over the canvas without building it, and answer what the built index
+// answers: the same graphics in the same order on the same layers, for
+// rectangles anywhere, over everything, of no size and with NaN edges, with
+// the scene's huge, far, empty, grouped and hidden or locked graphics; the
+// index is built at the query after them.
+TEST(SpatialIndex, AnUnbuiltIndexAnswersByAScanAsTheBuiltOneAnswers) {
+    IndexSwitch on(true);
+    Scene s(7u);
+    for (int i = 0; i < 30; ++i) s.step();
+    ZDSpatialIndex& index = s.canvas->spatialIndex();
+    const Graphic& some = *s.canvas->graphics().front();
+    std::vector<draw::Rect> rects = {{-1e7, -1e7, 2e7, 2e7},
+                                     {300, 300, 0, 0},
+                                     {5000, 5000, 10, 10},
+                                     {std::nan(""), 0, 10, 10},
+                                     {3e12, 3e12, 50, 50}};
+    for (int i = 0; i < 40; ++i) rects.push_back(s.randomRect());
+    std::size_t answered = 0;
+    for (const draw::Rect& rect : rects) {
+        SCOPED_TRACE(std::to_string(rect.x()) + "," + std::to_string(rect.y()) + " " + std::to_string(rect.width()) +
+                     " x " + std::to_string(rect.height()));
+        index.invalidate();
+        std::vector<std::vector<ZDSpatialIndex::Candidate>> scanned(ZDSpatialIndex::kScansBeforeBuilding);
+        for (auto& answer : scanned) {
+            index.graphicsMeetingRect(rect, answer);
+            EXPECT_FALSE(index.boxOf(some)) << "a scan built the index";
+        }
+        std::vector<ZDSpatialIndex::Candidate> built;
+        index.graphicsMeetingRect(rect, built);
+        ASSERT_TRUE(index.boxOf(some)) << "built at the query after the scans";
+        for (const auto& answer : scanned) {
+            ASSERT_EQ(answer.size(), built.size());
+            for (std::size_t k = 0; k < built.size(); ++k) {
+                EXPECT_EQ(answer[k].graphic, built[k].graphic) << k;
+                EXPECT_EQ(answer[k].layer, built[k].layer) << k;
+            }
+        }
+        answered += !built.empty();
+    }
+    EXPECT_GT(answered, 20u);
 }
 
 // Building the index lays no text out (a canvas's first display would pay

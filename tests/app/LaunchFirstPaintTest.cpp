@@ -1,0 +1,141 @@
+// A large drawing opened with its window: the first display pass, drawn
+// while the texts laid out ahead on worker threads are still being handed
+// over (only those the pass shows are given before it, the others a few
+// turns after its pixels), shows exactly what the canvas shows once
+// everything has settled and the window is drawn again whole.
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+#include "DravelShapes/NativeFormatDocument.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "app/ZDDocumentController.h"
+#include "app/ZDDravelDocument.h"
+#include "canvas/GraphicView.h"
+#include "canvas/GraphicViewGraphicPictures.h"
+#include "control.subproj/DravelWindowController.h"
+#include "foundation/FileTypes.h"
+#include "foundation/RunLoop.h"
+#include "kit/Application.h"
+#include "kit/Window.h"
+#include "kit/WindowPixelsTesting.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class LaunchFirstPaintTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kit::Application::shared();
+        DravelWindowController::registerStoryboardController();
+        DravelWindowController::setScreenFramesForTesting({});
+    }
+    void TearDown() override {
+        graphicpictures::Pictures::setEnabled(true);
+        for (auto& d : std::vector<std::shared_ptr<kit::Document>>(controller.documents())) d->close();
+        kit::Application::shared().processEvents();
+    }
+    apptest::TempHome home;
+    ZDDocumentController controller;
+};
+
+// Rows of labelled shapes, more of them than the window shows and more texts
+// than are worth laying out ahead; some texts wrap, some hold a word wider
+// than their shape, some reach past it.
+void writeDrawing(const fs::path& path, int columns, int rows) {
+    ZDPortfolio p;
+    auto canvas = p.addModelWithUndoManager(nullptr);
+    const char* shapes[] = {"Rectangle", "Circle", "RoundRect"};
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const int i = r * columns + c;
+            auto g = ShapedGraphic::graphicWithShapeName(shapes[i % 3], {12.0 + 38 * c, 12.0 + 34 * r, 34, 28});
+            std::string text = "Item " + std::to_string(i);
+            if (i % 7 == 3) text += " with words that wrap";
+            if (i % 11 == 5) text = "Unbreakablewordwiderthanitsshape";
+            if (i % 13 == 8) text += "\nsecond line\nthird line\nfourth line";
+            g->setTextContents(text, nullptr);
+            canvas->addGraphic(g, nullptr);
+        }
+    ASSERT_TRUE(writePortfolio(p, path.string(), NativeWriteOptions{}));
+}
+
+TEST_F(LaunchFirstPaintTest, TheFirstPassShowsWhatTheSettledCanvasShows) {
+    const fs::path path = home.root() / "Large.dravel";
+    writeDrawing(path, 60, 40);
+
+    // Read and shown within the call (its answer comes a turn later), as at launch.
+    controller.openDocumentWithContentsOfURL(path.string(), true, {});
+    ASSERT_EQ(controller.documents().size(), 1u);
+    std::shared_ptr<kit::Document> doc = controller.documents().front();
+    auto* dravel = dynamic_cast<ZDDravelDocument*>(doc.get());
+    ASSERT_TRUE(dravel);
+    DravelWindowController* wc = dravel->frontDravelWindowController();
+    ASSERT_TRUE(wc && wc->window() && wc->graphicView());
+    kit::Window& window = *wc->window();
+    GraphicView& view = *wc->graphicView();
+    ZDModel& canvas = *dravel->portfolio()->models().front();
+
+    // The first pass as the run loop makes it: what is due before the next
+    // display (the shown texts' layouts given), then the window's display.
+    kit::testing::DisplayLog log(window);
+    fnd::RunLoop::main().runBeforeDisplayBlocks();
+    window.displayIfNeeded();
+    ASSERT_EQ(log.take().size(), 1u) << "one pass, the window's first";
+    const std::vector<std::uint32_t> first = kit::testing::backingStorePixels(window);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(window, false), 0);
+
+    // The texts the pass did not show were laid out ahead and are given
+    // later, not laid out by the pass: the launch's way was taken.
+    const draw::Rect shown = view.visibleRect();
+    std::vector<const TextArea*> unshown;
+    for (const auto& g : canvas.graphics())
+        if (!draw::intersectsRect(g->drawingBounds(), shown) && g->textArea()) unshown.push_back(g->textArea());
+    ASSERT_FALSE(unshown.empty()) << "the drawing reaches past the window";
+    std::size_t laidOutEarly = 0;
+    for (const TextArea* a : unshown) laidOutEarly += a->hasLayout();
+    EXPECT_EQ(laidOutEarly, 0u) << "the texts the first pass does not show are handed over after it";
+
+    // Everything settles: the later turns give the other layouts.
+    for (int i = 0; i < 6; ++i) kit::Application::shared().processEvents();
+    std::size_t given = 0;
+    for (const TextArea* a : unshown) given += a->hasLayout();
+    EXPECT_GT(given, 0u) << "the layouts made ahead for the unshown texts are given after the pass";
+
+    // The canvas drawn again whole, every graphic from scratch (no kept
+    // pictures, whose rounding differs by a level here and there), shows
+    // exactly what the first pass showed.
+    graphicpictures::Pictures::setEnabled(false);
+    view.setNeedsDisplay(true);
+    window.displayIfNeeded();
+    const std::vector<std::uint32_t> settled = kit::testing::backingStorePixels(window);
+    ASSERT_EQ(settled.size(), first.size());
+    const std::size_t w = std::size_t(window.contentView()->bounds().size.width * window.backingScaleFactor());
+    ASSERT_GT(w, 0u);
+    const std::size_t h = first.size() / w;
+    // The canvas's part of the window, in rows from the top.
+    const double scale = window.backingScaleFactor();
+    const draw::Rect inWindow = view.convertRectToView(view.visibleRect(), nullptr);
+    const std::size_t x0 = std::size_t(inWindow.minX() * scale), x1 = std::min(w, std::size_t(inWindow.maxX() * scale));
+    const double top = window.contentView()->bounds().size.height;
+    const std::size_t y0 = std::size_t(std::max(0.0, (top - inWindow.maxY()) * scale));
+    const std::size_t y1 = std::min(h, std::size_t((top - inWindow.minY()) * scale));
+    ASSERT_TRUE(x1 > x0 + 100 && y1 > y0 + 100) << "the canvas shows in the window";
+    std::size_t differing = 0;
+    for (std::size_t y = y0; y < y1; ++y)
+        for (std::size_t x = x0; x < x1; ++x) differing += first[y * w + x] != settled[y * w + x];
+    EXPECT_EQ(differing, 0u) << "pixels of the first pass unlike the settled canvas drawn whole";
+}
+
+}  // namespace
