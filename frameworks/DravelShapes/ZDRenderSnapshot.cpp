@@ -711,6 +711,23 @@ struct ZDRenderSnapshot::Impl {
             if (!isNew[i] && !liesAsListed(earlierOf(i), now.lists[i])) return false;
         std::vector<std::shared_ptr<Graphic>> taken;
         taken.reserve(n);
+        // A graphic built anew takes the layouts of the texts of the one it
+        // replaces where they still fit (its text is most often as it was:
+        // a fill changed).
+        if (!anew.empty()) {
+            draw::FontMap::Use use(*fontMap);
+            std::vector<TextArea*> to, was;
+            for (std::size_t k = 0; k < anew.size(); ++k) {
+                const std::size_t j = from[anew[k]];
+                if (j == None || !earlier.graphics[j]) continue;
+                to.clear();
+                was.clear();
+                fresh[k]->addEditableText(to);
+                earlier.graphics[j]->addEditableText(was);
+                for (std::size_t t = 0; t < to.size() && t < was.size(); ++t)
+                    if (to[t] && was[t] && !to[t]->hasLayout() && was[t]->hasLayout()) to[t]->takeLayoutFrom(*was[t]);
+            }
+        }
         for (std::size_t i = 0, k = 0; i < n; ++i)
             taken.push_back(isNew[i] ? std::move(fresh[k++]) : std::move(earlier.graphics[from[i]]));
         built = true;
@@ -902,20 +919,27 @@ struct ZDRenderSnapshot::Impl {
     void shareEqualLayouts() {
         std::unordered_map<std::size_t, std::vector<TextArea*>> laidOut;
         std::vector<TextArea*> bare, areas;
-        auto collect = [&](const std::shared_ptr<Graphic>& g) {
+        auto collect = [&](const std::shared_ptr<Graphic>& g, bool laid) {
             if (!g) return;
             areas.clear();
             g->addEditableText(areas);
             for (TextArea* a : areas) {
                 if (!a) continue;
-                if (!a->hasLayout()) bare.push_back(a);
-                else if (auto& v = laidOut[std::hash<std::u16string>()(a->displayedContents().utf16())]; v.size() < 4)
-                    v.push_back(a);
+                if (!a->hasLayout()) {
+                    if (!laid) bare.push_back(a);
+                } else if (laid) {
+                    if (auto& v = laidOut[std::hash<std::u16string>()(a->displayedContents().utf16())]; v.size() < 4)
+                        v.push_back(a);
+                }
             }
         };
-        for (const auto& g : graphics) collect(g);
-        collect(background);
-        if (bare.empty() || laidOut.empty()) return;
+        // The texts without a layout first: most often there are none.
+        for (const auto& g : graphics) collect(g, false);
+        collect(background, false);
+        if (bare.empty()) return;
+        for (const auto& g : graphics) collect(g, true);
+        collect(background, true);
+        if (laidOut.empty()) return;
         for (TextArea* a : bare) {
             auto it = laidOut.find(std::hash<std::u16string>()(a->displayedContents().utf16()));
             if (it == laidOut.end()) continue;
