@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include <cairo.h>
+
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ShapedGraphic.h"
@@ -24,8 +26,6 @@
 #include "DravelShapes/ZDRenderSnapshot.h"
 #include "draw/Context.h"
 #include "draw/Targets.h"
-
-#include <cairo.h>
 #include "foundation/OperationQueue.h"
 #include "foundation/RunLoop.h"
 #include "kit/ImageRegistry.h"
@@ -154,7 +154,7 @@ draw::Image::Ptr drawnFrom(const ZDRenderSnapshot::PictureStart& start, const Ne
     if (double(x1 - x0) * (y1 - y0) > 0.5 * w * h) return nullptr;
     auto fresh = newTarget();
     if (!fresh) return nullptr;
-    // Every graphic meeting the area and a pixel more around it: within
+    // Every graphic meeting the area and three pixels around it: within
     // the area its pixels are the whole drawing's.
     const double margin = 3 / k;
     const draw::Rect dirty{(x0 / double(scale) - at.x) / s + src.origin.x - margin,
@@ -301,9 +301,11 @@ draw::Image::Ptr ZDSidebarImageRenderer::request(const void* key, unsigned long 
         };
         auto make = [&](const ZDRenderSnapshot::PictureStart* start) -> draw::Image::Ptr {
             drawn = true;
-            if (start)
+            if (start) {
                 if (auto picture = drawnFrom(*start, newTarget, finish, snapshot, props, at, s, scale, src))
                     return picture;
+                if (op.isCancelled()) return nullptr;
+            }
             auto target = newTarget();
             if (!target) return nullptr;
             snapshot->draw(target->context(), props);
