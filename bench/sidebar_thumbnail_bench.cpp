@@ -15,6 +15,10 @@
 //   ThumbnailAfterOneFill
 //                      the same after another edit: one shape's fill
 //                      colour changed (every other graphic as it was).
+//   ThumbnailAfterDuplicate
+//                      the same after Duplicate of every top-level graphic
+//                      (copies at the layer's front; the thumbnail before it
+//                      drawn first).
 //   IconSnapshot       the thumbnail's part on the main thread: the icon's
 //                      snapshot alone (the rest is the worker's).
 //   IconSnapshotDrawnAgain
@@ -36,7 +40,9 @@
 // whole snapshot draw every glyph.
 //
 // Before timing, the thumbnail's picture is compared with the live floor's;
-// the run fails when they differ in more than 0.1 % of the pixels; how far
+// the run fails when they differ in more than 0.1 % of the pixels, or when
+// the thumbnails after one fill, Duplicate and its undo differ from fresh
+// copies drawn live in any pixel; how far
 // the icon is from the whole canvas scaled down is printed too (with
 // ZD_THUMB_SHOTS=<folder> both pictures are written there as PPM files).
 // The run ends with the medians and their ratios.
@@ -111,6 +117,30 @@ struct Scene {
                 }
     }
     int fills = 0;
+
+    // Duplicate of every top-level graphic: copies 10 points off, at the
+    // layer's front, as the canvas's Duplicate adds them.
+    void duplicateAll() {
+        ZDLayer& layer = *canvas->layers().front();
+        std::vector<std::shared_ptr<Graphic>> made;
+        for (const auto& g : layer.graphics())
+            if (auto c = g->copy()) {
+                c->moveBy(10, 10, nullptr);
+                made.push_back(std::move(c));
+            }
+        layer.addGraphics(made, nullptr);
+        copies = std::move(made);
+        ++generation;
+    }
+    void removeCopies() {
+        if (copies.empty()) return;
+        std::vector<Graphic*> doomed;
+        for (const auto& c : copies) doomed.push_back(c.get());
+        canvas->layers().front()->removeGraphics(doomed, nullptr);
+        copies.clear();
+        ++generation;
+    }
+    std::vector<std::shared_ptr<Graphic>> copies;
 };
 
 Scene& scene() {
@@ -184,6 +214,21 @@ std::unique_ptr<draw::BitmapTarget> liveIconGraphics(Scene& sc, int scale) {
     return t;
 }
 
+// What a fresh process draws for the icon now: fresh copies of the graphics
+// it shows, drawn live (no snapshot, no kept picture).
+draw::Image::Ptr freshIcon(Scene& sc, int scale) {
+    auto t = iconBitmap(scale);
+    draw::Context& cx = t->context();
+    cx.saveGState();
+    const double s = placeCanvas(cx, *sc.canvas);
+    const ZDDrawingViewProperties p = iconProperties(s, scale);
+    if (auto color = sc.canvas->backgroundColor()) cx.fillRect(sc.canvas->finiteCanvasRect(), *color);
+    for (const auto& g : iconGraphicCopies(*sc.canvas, s, scale)) g->drawWithViewSettings(cx, p);
+    cx.restoreGState();
+    auto made = t->makeImage();
+    return made ? *made : nullptr;
+}
+
 // CPU seconds of this thread, and of the whole process.
 double cpuSeconds(clockid_t clock) {
     timespec t{};
@@ -241,14 +286,24 @@ void BM_ThumbnailAfterUndo(benchmark::State& state) {
 }
 
 void BM_ThumbnailAfterOneFill(benchmark::State& state) {
-    Scene& sc = scene();
-    const int scale = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        sc.fillOne();
-        state.ResumeTiming();
+    // The thumbnail before the fill is the one shown (drawn first, untimed).
+    timeThumbnail(state, [](Scene& sc, int scale) {
         benchmark::DoNotOptimize(thumbnail(sc, scale));
-    }
+        sc.fillOne();
+    });
+}
+
+// The thumbnail after Duplicate of every top-level graphic (the one before
+// it drawn first, the copies of the iteration before removed and the
+// originals nudged so that no kept picture answers).
+void BM_ThumbnailAfterDuplicate(benchmark::State& state) {
+    timeThumbnail(state, [](Scene& sc, int scale) {
+        sc.removeCopies();
+        sc.edit();
+        benchmark::DoNotOptimize(thumbnail(sc, scale));
+        sc.duplicateAll();
+    });
+    scene().removeCopies();
 }
 
 // The thumbnail's part on the main thread: the icon's snapshot alone.
@@ -383,6 +438,7 @@ void BM_LiveWholeCanvas(benchmark::State& state) {
 ICON_BENCH(BM_Thumbnail);
 ICON_BENCH(BM_ThumbnailAfterUndo);
 ICON_BENCH(BM_ThumbnailAfterOneFill);
+ICON_BENCH(BM_ThumbnailAfterDuplicate);
 ICON_BENCH(BM_IconSnapshot);
 ICON_BENCH(BM_IconSnapshotDrawnAgain);
 ICON_BENCH(BM_FirstThumbnail);
@@ -390,6 +446,16 @@ ICON_BENCH(BM_FirstThumbnailDrawnAgain);
 ICON_BENCH(BM_WholeSnapshot);
 ICON_BENCH(BM_LiveIconGraphics);
 ICON_BENCH(BM_LiveWholeCanvas);
+
+// The share of pixels that differ at all.
+double unequalShare(const draw::Image& a, const draw::Image& b) {
+    const draw::BitmapView p = a.bitmap(), q = b.bitmap();
+    if (p.width != q.width || p.height != q.height || !p.isValid() || !q.isValid()) return 1;
+    long n = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) n += p.premultipliedAt(x, y) != q.premultipliedAt(x, y);
+    return double(n) / (double(p.width) * p.height);
+}
 
 // The share of pixels whose channels differ by more than 2 levels.
 double differingShare(const draw::Image& a, const draw::Image& b) {
@@ -467,6 +533,20 @@ int main(int argc, char** argv) {
             }
             const std::string what = "thumbnail against the live icon graphics, scale " + std::to_string(scale);
             agree = bench::picturesAgree(what.c_str(), differingShare(*icon, *floorImage), 0.001) && agree;
+            // The thumbnails the timed edits draw from earlier pictures, against
+            // what a fresh process draws.
+            auto check = [&](const char* edit) {
+                draw::Image::Ptr now = thumbnail(sc, scale), fresh = freshIcon(sc, scale);
+                const std::string name = std::string("thumbnail after ") + edit + " against a fresh drawing, scale " +
+                                         std::to_string(scale);
+                agree = now && fresh && bench::picturesAgree(name.c_str(), unequalShare(*now, *fresh), 0) && agree;
+            };
+            sc.fillOne();
+            check("one fill");
+            sc.duplicateAll();
+            check("Duplicate");
+            sc.removeCopies();
+            check("Duplicate undone");
         }
     }
     if (!agree) return 1;
@@ -479,8 +559,9 @@ int main(int argc, char** argv) {
         std::printf("\nscale %d, medians (ms): thumbnail %.2f (its snapshot on the main thread %.2f, the worker %.2f: drawing %.2f, building %.2f), whole snapshot (before) %.2f, live icon graphics (floor) %.3f, "
                     "live whole canvas %.2f\n",
                     scale, t, i, t - i, again, t - i - again, w, f, c);
-        std::printf("thumbnail after one shape's fill changed %.2f, after a nudge undone %.2f\n",
-                    at("BM_ThumbnailAfterOneFill" + a), at("BM_ThumbnailAfterUndo" + a));
+        std::printf("thumbnail after one shape's fill changed %.2f, after a nudge undone %.2f, after Duplicate %.2f\n",
+                    at("BM_ThumbnailAfterOneFill" + a), at("BM_ThumbnailAfterUndo" + a),
+                    at("BM_ThumbnailAfterDuplicate" + a));
         std::printf("first thumbnail of a canvas, texts laid out from cold %.2f, the same drawn again %.2f\n",
                     at("BM_FirstThumbnail" + a), at("BM_FirstThumbnailDrawnAgain" + a));
         if (f > 0) std::printf("thumbnail / live icon graphics: %.2f\n", t / f);

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <vector>
+
+#include <cairo.h>
 
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/Graphic.h"
@@ -80,6 +84,88 @@ struct ZDSidebarImageRenderer::Entry {
         settle.reset();
     }
 };
+
+namespace {
+
+// The pixels of image into target, which is of its size (false otherwise).
+bool copyPixels(const draw::Image& image, draw::BitmapTarget& target) {
+    const draw::BitmapView from = image.bitmap();
+    cairo_surface_t* surface = target.cairoSurface();
+    if (!from.isValid() || !surface || cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) return false;
+    cairo_surface_flush(surface);
+    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    unsigned char* to = cairo_image_surface_get_data(surface);
+    if (!to || from.width != w || from.height != h) return false;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(to + static_cast<std::size_t>(y) * stride, from.data + static_cast<std::size_t>(y) * from.stride,
+                    static_cast<std::size_t>(w) * 4);
+    cairo_surface_mark_dirty(surface);
+    return true;
+}
+
+// The pixel columns and rows [x0, x1) x [y0, y1) of from copied into to
+// (targets of one size).
+void copyPixelRect(draw::BitmapTarget& from, draw::BitmapTarget& to, int x0, int y0, int x1, int y1) {
+    cairo_surface_t* a = from.cairoSurface();
+    cairo_surface_t* b = to.cairoSurface();
+    cairo_surface_flush(a);
+    cairo_surface_flush(b);
+    const int sa = cairo_image_surface_get_stride(a), sb = cairo_image_surface_get_stride(b);
+    const unsigned char* pa = cairo_image_surface_get_data(a);
+    unsigned char* pb = cairo_image_surface_get_data(b);
+    for (int y = y0; y < y1; ++y)
+        std::memcpy(pb + static_cast<std::size_t>(y) * sb + static_cast<std::size_t>(x0) * 4,
+                    pa + static_cast<std::size_t>(y) * sa + static_cast<std::size_t>(x0) * 4,
+                    static_cast<std::size_t>(x1 - x0) * 4);
+    cairo_surface_mark_dirty(b);
+}
+
+// The picture from an earlier one: the graphics added drawn over a copy of
+// it, or the area where graphics changed drawn afresh (with every graphic
+// that meets it) and laid into a copy of it. Null when that cannot be done
+// (the whole picture is then drawn).
+template <class NewTarget, class Finish>
+draw::Image::Ptr drawnFrom(const ZDRenderSnapshot::PictureStart& start, const NewTarget& newTarget, const Finish& finish,
+                           const std::shared_ptr<const ZDRenderSnapshot>& snapshot, const ZDDrawingViewProperties& props,
+                           draw::Point at, double s, int scale, draw::Rect src) {
+    if (!start.earlier) return nullptr;
+    auto target = newTarget();
+    if (!target || !copyPixels(*start.earlier, *target)) return nullptr;
+    if (!start.changed) {
+        if (!snapshot->drawGraphicsFrom(target->context(), props, start.drawnGraphics)) return nullptr;
+        return finish(*target);
+    }
+    // The changed area in device pixels, rounded out, with two pixels for
+    // antialiasing.
+    const draw::Rect c = start.changed->standardized();
+    const double k = s * scale;
+    const int w = target->pixelWidth(), h = target->pixelHeight();
+    const double fx0 = std::floor(((c.origin.x - src.origin.x) * s + at.x) * scale) - 2;
+    const double fy0 = std::floor(((c.origin.y - src.origin.y) * s + at.y) * scale) - 2;
+    const double fx1 = std::ceil(((c.origin.x + c.size.width - src.origin.x) * s + at.x) * scale) + 2;
+    const double fy1 = std::ceil(((c.origin.y + c.size.height - src.origin.y) * s + at.y) * scale) + 2;
+    if (!(std::isfinite(fx0) && std::isfinite(fy0) && std::isfinite(fx1) && std::isfinite(fy1)) || !(k > 0))
+        return nullptr;
+    const int x0 = static_cast<int>(std::clamp(fx0, 0.0, double(w))), y0 = static_cast<int>(std::clamp(fy0, 0.0, double(h)));
+    const int x1 = static_cast<int>(std::clamp(fx1, 0.0, double(w))), y1 = static_cast<int>(std::clamp(fy1, 0.0, double(h)));
+    if (x1 <= x0 || y1 <= y0) return finish(*target);  // nothing that shows changed
+    // Drawing all of it costs about as much.
+    if (double(x1 - x0) * (y1 - y0) > 0.5 * w * h) return nullptr;
+    auto fresh = newTarget();
+    if (!fresh) return nullptr;
+    // Every graphic meeting the area and three pixels around it: within
+    // the area its pixels are the whole drawing's.
+    const double margin = 3 / k;
+    const draw::Rect dirty{(x0 / double(scale) - at.x) / s + src.origin.x - margin,
+                           (y0 / double(scale) - at.y) / s + src.origin.y - margin,
+                           (x1 - x0) / k + 2 * margin, (y1 - y0) / k + 2 * margin};
+    snapshot->draw(fresh->context(), props, dirty);
+    copyPixelRect(*fresh, *target, x0, y0, x1, y1);
+    return finish(*target);
+}
+
+}  // namespace
 
 ZDSidebarImageRenderer::ZDSidebarImageRenderer()
     : queue_(std::make_unique<fnd::OperationQueue>("sidebar images")), alive_(std::make_shared<bool>(true)) {}
@@ -196,23 +282,34 @@ draw::Image::Ptr ZDSidebarImageRenderer::request(const void* key, unsigned long 
         props.thinnestPossibleLine = thinnestLine;
         props.textsUnderAPixelAsInk = true;
         bool drawn = false;
-        auto make = [&]() -> draw::Image::Ptr {
-            drawn = true;
+        auto newTarget = [&]() -> std::unique_ptr<draw::BitmapTarget> {
             draw::BitmapOptions options;
             options.scale = scale;
             options.flipped = true;
             auto target = draw::BitmapTarget::create(size, options);
             if (!target) return nullptr;
             draw::Context& cx = (*target)->context();
-            cx.saveGState();
             cx.translate(at.x, at.y);
             cx.scale(s, s);
             cx.translate(-src.origin.x, -src.origin.y);
-            snapshot->draw(cx, props);
-            cx.restoreGState();
+            return std::move(*target);
+        };
+        auto finish = [&](draw::BitmapTarget& target) -> draw::Image::Ptr {
             if (op.isCancelled()) return nullptr;
-            auto image = (*target)->makeImage();
+            auto image = target.makeImage();
             return image ? *image : nullptr;
+        };
+        auto make = [&](const ZDRenderSnapshot::PictureStart* start) -> draw::Image::Ptr {
+            drawn = true;
+            if (start) {
+                if (auto picture = drawnFrom(*start, newTarget, finish, snapshot, props, at, s, scale, src))
+                    return picture;
+                if (op.isCancelled()) return nullptr;
+            }
+            auto target = newTarget();
+            if (!target) return nullptr;
+            snapshot->draw(target->context(), props);
+            return finish(*target);
         };
         // A snapshot that draws what an earlier one drew (an edit undone)
         // answers that one's picture, copied (each drawing delivers an image
@@ -220,7 +317,8 @@ draw::Image::Ptr ZDSidebarImageRenderer::request(const void* key, unsigned long 
         char key[320];
         std::snprintf(key, sizeof key, "%a %a %d %a %a %a %a %a %d %a %d", size.width, size.height, scale, at.x, at.y,
                       s, src.origin.x, src.origin.y, int(shadows), thinnestLine, int(props.textsUnderAPixelAsInk));
-        draw::Image::Ptr image = snapshot->picture(key, make);
+        draw::Image::Ptr image =
+            snapshot->picture(key, std::function<draw::Image::Ptr(const ZDRenderSnapshot::PictureStart*)>(make));
         if (image && !drawn)
             if (auto copy = draw::Image::fromBitmap(image->bitmap())) image = *copy;
         if (image) *result = image;

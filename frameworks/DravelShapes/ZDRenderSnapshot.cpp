@@ -229,6 +229,9 @@ public:
         PictureSettings settings;
         BuiltGraphics::Inputs inputs;
         draw::Image::Ptr picture;
+        // The drawing bounds of the graphics drawn, one a list (empty when
+        // some list built no graphic).
+        std::vector<draw::Rect> graphicBounds;
     };
 
     static KeptPictures& shared() {
@@ -248,6 +251,17 @@ public:
                 return picture;
             }
         return nullptr;
+    }
+    // The first answer of start for the kept pictures of the canvas under
+    // the key, newest first; start is called with the lock held, so the
+    // kept lists it compares stay as they are.
+    template <class Start>
+    std::optional<ZDRenderSnapshot::PictureStart> findStart(const void* origin, const std::string& key, Start start) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
+            if (it->origin == origin && it->key == key)
+                if (auto found = start(*it)) return found;
+        return std::nullopt;
     }
     void put(Kept kept) {
         std::vector<Kept> dropped;
@@ -450,8 +464,134 @@ struct ZDRenderSnapshot::Impl {
         i.texts = handed ? kept->inputs.texts : texts;
         i.backgroundList = handed ? kept->inputs.backgroundList : backgroundList;
         i.images = handed ? kept->inputs.images : images;
+        i.keys = handed ? kept->inputs.keys : keys;
         i.origin = origin;
         return i;
+    }
+    // Whether every list built its graphic (so graphic i is of list i).
+    bool complete() const {
+        if (!built) return false;
+        return graphics.size() == (kept ? kept->inputs.lists.size() : lists.size());
+    }
+    // The built graphics' drawing bounds, one a list; empty unless complete.
+    std::vector<draw::Rect> graphicBounds() const {
+        std::vector<draw::Rect> r;
+        if (!complete()) return r;
+        draw::FontMap::Use use(*fontMap);
+        r.reserve(graphics.size());
+        for (const auto& g : graphics) r.push_back(g->drawingBounds());
+        return r;
+    }
+
+    // Whether a list draws a line (or holds one): a line's drawing may
+    // depend on the lines it crosses (hops).
+    static bool drawsLine(const fnd::Value& list) {
+        if (list.contains("Points")) return true;
+        for (const auto& inside : list["Graphics"].arrayValue())
+            if (drawsLine(inside)) return true;
+        return false;
+    }
+
+    // What the kept picture of an earlier snapshot leaves to draw for now:
+    // the graphics added on top of all it drew, or the area where graphics
+    // changed, came or went. Either holds only where each graphic's drawing
+    // follows from its own list alone and lies within its drawing bounds:
+    // graphics that are lines, connected, labels or jumps are never counted
+    // as changed.
+    static std::optional<ZDRenderSnapshot::PictureStart> startFrom(const KeptPictures::Kept& then,
+                                                                   const PictureSettings& settings,
+                                                                   const BuiltGraphics::Inputs& now,
+                                                                   const std::vector<draw::Rect>& nowBounds) {
+        // A canvas's drawing bounds and drawing area (which grows with its
+        // graphics) are drawn nowhere but in the area's part of the canvas,
+        // where the background and grid go; the key holds the placement.
+        PictureSettings a = then.settings, b = settings;
+        if (settings.ofModel) {
+            a.bounds = b.bounds = {};
+            a.area = draw::intersectionRect(a.canvasRect, a.area);
+            b.area = draw::intersectionRect(b.canvasRect, b.area);
+        }
+        const BuiltGraphics::Inputs& was = then.inputs;
+        const std::size_t m = was.lists.size(), n = now.lists.size();
+        if (!(a == b) || then.graphicBounds.size() != m || nowBounds.size() != n || was.keys.size() != m ||
+            now.keys.size() != n || was.backgroundList != now.backgroundList || !was.sameImages(now)) {
+            return std::nullopt;
+        }
+        auto same = [&](std::size_t j, std::size_t i) {
+            return was.lists[j] == now.lists[i] && was.texts[j] == now.texts[i] && was.sources[j] == now.sources[i] &&
+                   was.layers[j] == now.layers[i];
+        };
+        // Graphics added on top of the earlier ones, which are as they were.
+        if (m < n && !(settings.grid && settings.gridAbove) && !settings.pageBreaks) {
+            std::size_t i = 0;
+            while (i < m && same(i, i)) ++i;
+            if (i == m) return ZDRenderSnapshot::PictureStart{then.picture, m, std::nullopt};
+        }
+        // A few graphics changed, came or went; those that stayed keep
+        // their order (a graphic out of the earlier order counts as
+        // changed). The area is drawn again as a dirty rectangle, whose
+        // background and grid fill the canvas within it: only where the
+        // whole drawing fills all of the canvas.
+        if (settings.ofModel && !(b.area == settings.canvasRect)) return std::nullopt;
+        constexpr std::size_t MostChanged = 256;
+        constexpr std::size_t None = static_cast<std::size_t>(-1);
+        std::vector<std::size_t> changedNow, changedThen;
+        std::vector<bool> used(m, false);
+        std::unordered_map<const void*, std::size_t> at;
+        const bool sameKeys = was.keys == now.keys;
+        if (!sameKeys) {
+            at.reserve(m);
+            for (std::size_t j = m; j-- > 0;) at[was.keys[j]] = j;
+        }
+        std::size_t last = None;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::size_t j = None;
+            if (sameKeys) j = i;
+            else if (auto it = at.find(now.keys[i]); it != at.end() && !used[it->second]) j = it->second;
+            if (j == None) {
+                changedNow.push_back(i);
+            } else {
+                used[j] = true;
+                const bool inOrder = last == None || j > last;
+                if (inOrder) last = j;
+                if (!inOrder || !same(j, i)) {
+                    changedNow.push_back(i);
+                    changedThen.push_back(j);
+                }
+            }
+            if (changedNow.size() + changedThen.size() > MostChanged) return std::nullopt;
+        }
+        for (std::size_t j = 0; j < m; ++j)
+            if (!used[j]) {
+                changedThen.push_back(j);
+                if (changedNow.size() + changedThen.size() > MostChanged) return std::nullopt;
+            }
+        for (std::size_t i : changedNow)
+            if (drawsLine(now.lists[i])) return std::nullopt;
+        for (std::size_t j : changedThen)
+            if (drawsLine(was.lists[j])) return std::nullopt;
+        if (!standAlone(now, changedNow) || !standAlone(was, changedThen)) return std::nullopt;
+        // Bounds a graphic's antialiased edges and joins may pass by a little.
+        constexpr double Margin = 4;
+        bool any = false;
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        auto add = [&](const draw::Rect& r0) {
+            const draw::Rect r = r0.standardized();
+            if (!std::isfinite(r.origin.x) || !std::isfinite(r.origin.y) || !std::isfinite(r.size.width) ||
+                !std::isfinite(r.size.height))
+                return false;
+            const double a0 = r.origin.x - Margin, b0 = r.origin.y - Margin;
+            const double a1 = r.origin.x + r.size.width + Margin, b1 = r.origin.y + r.size.height + Margin;
+            if (!any) x0 = a0, y0 = b0, x1 = a1, y1 = b1;
+            x0 = std::min(x0, a0), y0 = std::min(y0, b0), x1 = std::max(x1, a1), y1 = std::max(y1, b1);
+            any = true;
+            return true;
+        };
+        for (std::size_t i : changedNow)
+            if (!add(nowBounds[i])) return std::nullopt;
+        for (std::size_t j : changedThen)
+            if (!add(then.graphicBounds[j])) return std::nullopt;
+        return ZDRenderSnapshot::PictureStart{then.picture, 0, any ? draw::Rect{x0, y0, x1 - x0, y1 - y0} : draw::Rect{}};
     }
 
     // The graphics of an earlier snapshot of the same lists, else new ones.
@@ -571,6 +711,23 @@ struct ZDRenderSnapshot::Impl {
             if (!isNew[i] && !liesAsListed(earlierOf(i), now.lists[i])) return false;
         std::vector<std::shared_ptr<Graphic>> taken;
         taken.reserve(n);
+        // A graphic built anew takes the layouts of the texts of the one it
+        // replaces where they still fit (its text is most often as it was:
+        // a fill changed).
+        if (!anew.empty()) {
+            draw::FontMap::Use use(*fontMap);
+            std::vector<TextArea*> to, was;
+            for (std::size_t k = 0; k < anew.size(); ++k) {
+                const std::size_t j = from[anew[k]];
+                if (j == None || !earlier.graphics[j]) continue;
+                to.clear();
+                was.clear();
+                fresh[k]->addEditableText(to);
+                earlier.graphics[j]->addEditableText(was);
+                for (std::size_t t = 0; t < to.size() && t < was.size(); ++t)
+                    if (to[t] && was[t] && !to[t]->hasLayout() && was[t]->hasLayout()) to[t]->takeLayoutFrom(*was[t]);
+            }
+        }
         for (std::size_t i = 0, k = 0; i < n; ++i)
             taken.push_back(isNew[i] ? std::move(fresh[k++]) : std::move(earlier.graphics[from[i]]));
         built = true;
@@ -762,20 +919,27 @@ struct ZDRenderSnapshot::Impl {
     void shareEqualLayouts() {
         std::unordered_map<std::size_t, std::vector<TextArea*>> laidOut;
         std::vector<TextArea*> bare, areas;
-        auto collect = [&](const std::shared_ptr<Graphic>& g) {
+        auto collect = [&](const std::shared_ptr<Graphic>& g, bool laid) {
             if (!g) return;
             areas.clear();
             g->addEditableText(areas);
             for (TextArea* a : areas) {
                 if (!a) continue;
-                if (!a->hasLayout()) bare.push_back(a);
-                else if (auto& v = laidOut[std::hash<std::u16string>()(a->displayedContents().utf16())]; v.size() < 4)
-                    v.push_back(a);
+                if (!a->hasLayout()) {
+                    if (!laid) bare.push_back(a);
+                } else if (laid) {
+                    if (auto& v = laidOut[std::hash<std::u16string>()(a->displayedContents().utf16())]; v.size() < 4)
+                        v.push_back(a);
+                }
             }
         };
-        for (const auto& g : graphics) collect(g);
-        collect(background);
-        if (bare.empty() || laidOut.empty()) return;
+        // The texts without a layout first: most often there are none.
+        for (const auto& g : graphics) collect(g, false);
+        collect(background, false);
+        if (bare.empty()) return;
+        for (const auto& g : graphics) collect(g, true);
+        collect(background, true);
+        if (laidOut.empty()) return;
         for (TextArea* a : bare) {
             auto it = laidOut.find(std::hash<std::u16string>()(a->displayedContents().utf16()));
             if (it == laidOut.end()) continue;
@@ -791,6 +955,30 @@ struct ZDRenderSnapshot::Impl {
         kept->background = std::move(background);
         kept->fontMap = std::move(fontMap);
         BuiltGraphicsCache::shared().put(std::move(kept));
+    }
+
+    // Layer by layer, back to front, the graphics from index from on:
+    // first the level-2 shadows of the layer's graphics (beneath all of
+    // them), then the graphics, each with its own level-1 shadow. Only
+    // graphics meeting dirtyRect.
+    std::size_t drawGraphics(draw::Context& context, const ZDDrawingViewProperties& p,
+                             const std::optional<draw::Rect>& dirtyRect, std::size_t from) const {
+        std::size_t drawn = 0;
+        auto meets = [&](const Graphic& g) { return !dirtyRect || draw::intersectsRect(g.drawingBounds(), *dirtyRect); };
+        for (std::size_t start = from; start < graphics.size();) {
+            std::size_t end = start + 1;
+            while (end < graphics.size() && graphicLayers[end] == graphicLayers[start]) ++end;
+            if (p.drawShadows)
+                for (std::size_t i = start; i < end; ++i)
+                    if (meets(*graphics[i])) graphics[i]->drawShadowAtLevel(context, p, 2);
+            for (std::size_t i = start; i < end; ++i) {
+                if (!meets(*graphics[i])) continue;
+                graphics[i]->drawWithViewSettings(context, p);
+                ++drawn;
+            }
+            start = end;
+        }
+        return drawn;
     }
 
     void build(const BuiltGraphics::Inputs& from) {
@@ -929,8 +1117,20 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfGraphics(
 
 draw::Image::Ptr ZDRenderSnapshot::picture(const std::string& key,
                                            const std::function<draw::Image::Ptr()>& make) const {
+    return picture(key, std::function<draw::Image::Ptr(const PictureStart*)>(), make);
+}
+
+draw::Image::Ptr ZDRenderSnapshot::picture(const std::string& key,
+                                           const std::function<draw::Image::Ptr(const PictureStart*)>& make) const {
+    return picture(key, make, nullptr);
+}
+
+draw::Image::Ptr ZDRenderSnapshot::picture(const std::string& key,
+                                           const std::function<draw::Image::Ptr(const PictureStart*)>& startingMake,
+                                           const std::function<draw::Image::Ptr()>& make) const {
     Impl& d = *impl_;
-    if (!d.origin) return make();
+    auto whole = [&] { return make ? make() : startingMake(nullptr); };
+    if (!d.origin) return whole();
     PictureSettings settings;
     BuiltGraphics::Inputs inputs;
     {
@@ -939,8 +1139,26 @@ draw::Image::Ptr ZDRenderSnapshot::picture(const std::string& key,
         inputs = d.inputsCopy();
     }
     if (auto kept = KeptPictures::shared().find(d.origin, key, settings, inputs)) return kept;
-    draw::Image::Ptr made = make();
-    if (made) KeptPictures::shared().put({d.origin, key, std::move(settings), std::move(inputs), made});
+    std::vector<draw::Rect> bounds;
+    std::optional<PictureStart> start;
+    if (startingMake) {
+        {
+            std::lock_guard<std::mutex> lock(d.mutex);
+            if (!d.built) d.buildOrReuse();
+            bounds = d.graphicBounds();
+        }
+        if (!bounds.empty() || inputs.lists.empty())
+            start = KeptPictures::shared().findStart(d.origin, key, [&](const KeptPictures::Kept& then) {
+                return Impl::startFrom(then, settings, inputs, bounds);
+            });
+    }
+    draw::Image::Ptr made = make ? make() : startingMake(start ? &*start : nullptr);
+    if (!made) return made;
+    if (!startingMake) {
+        std::lock_guard<std::mutex> lock(d.mutex);
+        bounds = d.graphicBounds();
+    }
+    KeptPictures::shared().put({d.origin, key, std::move(settings), std::move(inputs), made, std::move(bounds)});
     return made;
 }
 
@@ -974,27 +1192,31 @@ std::size_t ZDRenderSnapshot::draw(draw::Context& context, const ZDDrawingViewPr
         if (d.background) d.background->drawWithViewSettings(context, p);
         if (d.grid && !d.gridAbove) drawGrid();
     }
-    std::size_t drawn = 0;
-    auto meets = [&](const Graphic& g) { return !dirtyRect || draw::intersectsRect(g.drawingBounds(), *dirtyRect); };
-    // Layer by layer, back to front: first the level-2 shadows of the
-    // layer's graphics (beneath all of them), then the graphics, each with
-    // its own level-1 shadow.
-    for (std::size_t start = 0; start < d.graphics.size();) {
-        std::size_t end = start + 1;
-        while (end < d.graphics.size() && d.graphicLayers[end] == d.graphicLayers[start]) ++end;
-        if (p.drawShadows)
-            for (std::size_t i = start; i < end; ++i)
-                if (meets(*d.graphics[i])) d.graphics[i]->drawShadowAtLevel(context, p, 2);
-        for (std::size_t i = start; i < end; ++i) {
-            if (!meets(*d.graphics[i])) continue;
-            d.graphics[i]->drawWithViewSettings(context, p);
-            ++drawn;
-        }
-        start = end;
-    }
+    const std::size_t drawn = d.drawGraphics(context, p, dirtyRect, 0);
     if (d.ofModel) {
         if (d.grid && d.gridAbove) drawGrid();
         if (d.pageBreaks) DrawPageBreaks(context, d.canvasRect, *d.pageBreaks, p.pixelsPerPoint);
     }
     return drawn;
+}
+
+bool ZDRenderSnapshot::drawGraphicsFrom(draw::Context& context, const ZDDrawingViewProperties& properties,
+                                        std::size_t from) const {
+    Impl& d = *impl_;
+    std::lock_guard<std::mutex> lock(d.mutex);
+    if (!d.built) d.buildOrReuse();
+    if (!d.complete() || from > d.graphics.size()) return false;
+    if (d.ofModel && ((d.grid && d.gridAbove) || d.pageBreaks)) return false;
+    // A layer's level-2 shadows lie beneath all of its graphics.
+    if (properties.drawShadows && from > 0 && from < d.graphics.size() &&
+        d.graphicLayers[from] == d.graphicLayers[from - 1])
+        return false;
+    draw::FontMap::Use use(*d.fontMap);
+    ZDDrawingViewProperties p = properties;
+    p.drawSelection = false;
+    p.selection = nullptr;
+    p.isSelected = nullptr;
+    p.highlightGraphic = nullptr;
+    d.drawGraphics(context, p, std::nullopt, from);
+    return true;
 }

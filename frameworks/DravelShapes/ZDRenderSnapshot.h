@@ -94,7 +94,36 @@ public:
     // belong to no canvas.
     draw::Image::Ptr picture(const std::string& key, const std::function<draw::Image::Ptr()>& make) const;
 
+    // What a kept picture of an earlier snapshot of the same canvas, under
+    // the same key, leaves to draw for this one. earlier is shared: copy
+    // its pixels, never change them.
+    struct PictureStart {
+        draw::Image::Ptr earlier;
+        // The earlier snapshot drew this one's first drawnGraphics graphics
+        // and nothing after them: drawing the rest over a copy of it
+        // (drawGraphicsFrom) gives this one's picture.
+        std::size_t drawnGraphics = 0;
+        // Else: outside this area (canvas points) the earlier picture is
+        // this one's; within it the graphics that changed, came or went
+        // lie, old and new (the caller adds its antialiasing margin).
+        std::optional<draw::Rect> changed;
+    };
+    // Any thread. As above, and where no kept picture draws the same, one
+    // that differs by a few graphics or by graphics added on top is handed
+    // to make as its start (null: draw everything).
+    draw::Image::Ptr picture(const std::string& key,
+                             const std::function<draw::Image::Ptr(const PictureStart*)>& make) const;
+    // Any thread. The graphics from index from on, as draw draws them over
+    // those before them; false, with nothing drawn, when that is not the
+    // rest of draw's picture (shadows beneath a layer's earlier graphics, a
+    // grid or page breaks above the graphics, graphics not built).
+    bool drawGraphicsFrom(draw::Context& context, const ZDDrawingViewProperties& properties, std::size_t from) const;
+
 private:
+    // One of the two makes (startingMake where a start may be handed).
+    draw::Image::Ptr picture(const std::string& key,
+                             const std::function<draw::Image::Ptr(const PictureStart*)>& startingMake,
+                             const std::function<draw::Image::Ptr()>& make) const;
     static std::shared_ptr<const ZDRenderSnapshot> snapshotOfModelAtScale(const ZDModel& model,
                                                                           const ZDModelDrawingOptions& options,
                                                                           double iconScale, int imageScale);

@@ -1002,6 +1002,109 @@ TEST_F(SidebarImagesTest, TheThumbnailAfterEachEditIsWhatTheEditedCanvasDraws) {
     }
 }
 
+// A thumbnail drawn from an earlier one (the graphics added on top drawn
+// over it, or the area where a few graphics changed drawn again into it)
+// is what the edited canvas draws live at that size, pixel for pixel, after
+// each edit of a table made one after the other, at one and two pixels a
+// point, on a canvas with a grid beneath its graphics and then above them.
+TEST_F(SidebarImagesTest, AThumbnailDrawnFromAnEarlierOneIsWhatTheEditedCanvasDraws) {
+    for (int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        auto d = std::make_shared<sidebarhost::Canvases>(1);
+        ZDModel* m = d->canvas(0);
+        fnd::UndoManager* um = d->undoManager();
+        m->setCanvasSizeIsMeasuredInPages(false, nullptr);
+        m->setCanvasSize({1200, 900}, nullptr);
+        GridInfo grid = m->gridInfo();
+        grid.showsGrid = true;
+        grid.gridSpacing = 50;
+        m->setGridInfo(grid, nullptr);
+        for (int i = 0; i < 48; ++i)
+            addBox(m, 20.0 + 95 * (i % 12), 40.0 + 180 * (i / 12), "Item " + std::to_string(i))
+                ->setBounds({20.0 + 95 * (i % 12), 40.0 + 180 * (i / 12), 80, 60}, nullptr);
+        ZDLayer* bottom = m->layers().front().get();
+        auto graphics = [&] { return bottom->graphics(); };
+        auto inGroup = [&](const std::function<void()>& edit) {
+            um->beginUndoGrouping();
+            edit();
+            um->endUndoGrouping();
+        };
+        // Copies of graphics moved by (dx, dy), at the layer's front.
+        auto addCopies = [&](const std::vector<std::shared_ptr<Graphic>>& of, double dx, double dy) {
+            std::vector<std::shared_ptr<Graphic>> copies;
+            for (const auto& g : of) {
+                copies.push_back(g->copy());
+                copies.back()->moveBy(dx, dy, nullptr);
+            }
+            inGroup([&] { bottom->addGraphics(copies, um); });
+        };
+        struct Edit {
+            const char* what;
+            std::function<void()> apply;
+        };
+        const Edit edits[] = {
+            {"everything duplicated on top", [&] { addCopies(graphics(), 10, 10); }},
+            {"the Duplicate undone", [&] { um->undo(); }},
+            {"the Duplicate redone", [&] { um->redo(); }},
+            {"one shape pasted on top of others", [&] { addCopies({graphics().back()}, 30, 25); }},
+            {"a fill changed",
+             [&] {
+                 inGroup([&] {
+                     graphics()[7]->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), um);
+                 });
+             }},
+            {"a shape nudged over its neighbour", [&] { inGroup([&] { graphics()[20]->moveBy(40, 1, um); }); }},
+            {"a shape sent to the back",
+             [&] {
+                 inGroup([&] {
+                     auto g = graphics()[3];
+                     bottom->removeGraphics({g.get()}, um);
+                     bottom->insertGraphic(g, bottom->graphics().size(), um);
+                 });
+             }},
+            {"a shape added beneath all", [&] {
+                 auto box = graphics()[12]->copy();
+                 box->moveBy(15, 20, nullptr);
+                 inGroup([&] { bottom->insertGraphic(box, bottom->graphics().size(), um); });
+             }},
+            {"a shape deleted", [&] { inGroup([&] { bottom->removeGraphics({graphics()[9].get()}, um); }); }},
+            {"the deletion undone", [&] { um->undo(); }},
+            {"a text changed", [&] { inGroup([&] { graphics()[14]->textArea()->setTextContents("Renamed", um); }); }},
+            {"the grid put above the graphics", [&] {
+                 GridInfo above = m->gridInfo();
+                 above.gridAbove = true;
+                 m->setGridInfo(above, um);
+             }},
+            {"shapes duplicated under the grid", [&] { addCopies({graphics()[0], graphics()[1]}, 12, 12); }},
+            {"a fill changed under the grid",
+             [&] {
+                 inGroup([&] {
+                     graphics()[5]->setFillStyle(FillStyleElement::fillWithColor(draw::Color::blueColor()), um);
+                 });
+             }},
+        };
+        const draw::Size size{62, 48};
+        ZDSidebarImageRenderer kept;
+        kept.setSettleDelay(0);
+        unsigned long generation = 1;
+        kept.canvasIcon(*m, generation, size, scale, {});
+        deliver(kept);
+        ASSERT_NE(kept.canvasIcon(*m, generation, size, scale, {}), nullptr);
+        for (const Edit& e : edits) {
+            SCOPED_TRACE(e.what);
+            e.apply();
+            ++generation;
+            kept.canvasIcon(*m, generation, size, scale, {});
+            deliver(kept);
+            draw::Image::Ptr shown = kept.canvasIcon(*m, generation, size, scale, {});
+            draw::Image::Ptr expected = fullDrawingAtIconSize(*m, size, scale, true);
+            ASSERT_NE(shown, nullptr);
+            ASSERT_NE(expected, nullptr);
+            EXPECT_EQ(pixelsApart(*shown, *expected, 0), 0);
+        }
+    }
+}
+
 // A picture that takes long to draw makes the edits wait longer for one
 // another: twice the time the last one took, when that is over the delay.
 TEST_F(SidebarImagesTest, EditsWaitTwiceAsLongAsTheLastPictureTook) {
