@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Shape.h"
@@ -181,16 +182,39 @@ draw::Point BezierShape::pointAtIndex(std::size_t element, const Graphic& graphi
 }
 
 namespace {
+// The bounds of the outline the subpaths make (as BezierShape's path would
+// measure them). An outline of straight segments is bounded by its points,
+// taken as the path's bounds take its elements' ends, in order; one with a
+// curve is measured through its path.
+draw::Rect outlineBounds(const std::vector<ZDSubpathPoints>& pts, const std::vector<bool>& closed) {
+    double x0 = std::numeric_limits<double>::infinity(), y0 = x0;
+    double x1 = -std::numeric_limits<double>::infinity(), y1 = x1;
+    for (std::size_t s = 0; s < pts.size(); ++s) {
+        const ZDSubpathPoints& sp = pts[s];
+        const std::size_t n = sp.size() / 3;
+        if (n == 0) continue;
+        const bool closes = s >= closed.size() || closed[s];
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + 1 < n || closes) {
+                const Point& to = i + 1 < n ? sp[3 * i + 3] : sp[0];
+                if (!(sameish(sp[3 * i + 1], sp[3 * i]) && sameish(sp[3 * i + 2], to)))
+                    return BezierShape(pts, closed).unitPath().bounds();
+            }
+            const Point& p = sp[3 * i];
+            x0 = std::min(x0, p.x);
+            y0 = std::min(y0, p.y);
+            x1 = std::max(x1, p.x);
+            y1 = std::max(y1, p.y);
+        }
+    }
+    return x0 > x1 ? draw::Rect{} : draw::Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
 // Makes a shape of subpaths given in the graphic's unrotated canvas space:
 // the new bounds enclose them, moved so that the drawing stays in place.
 std::shared_ptr<const BezierShape> shapeFromUnrotatedSubpaths(std::vector<ZDSubpathPoints> pts, const std::vector<bool>& closed,
                                                                const Graphic& g, draw::Rect* resultingBounds) {
-    draw::BezierPath probe;
-    {
-        auto shape = BezierShape(pts, closed);
-        probe = shape.unitPath();
-    }
-    draw::Rect nb = probe.bounds().standardized();
+    draw::Rect nb = outlineBounds(pts, closed).standardized();
     double w = nb.width() > 1e-9 ? nb.width() : 1, h = nb.height() > 1e-9 ? nb.height() : 1;
     for (auto& s : pts)
         for (auto& p : s) p = {(p.x - nb.x()) / w, (p.y - nb.y()) / h};

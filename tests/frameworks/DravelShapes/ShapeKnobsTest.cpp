@@ -74,6 +74,69 @@ TEST_F(BezierEditing, ARotatedShapeKeepsItsUnmovedPointsInPlace) {
     EXPECT_TRUE(draw::nearlyEqual(t.pointAtIndex(0, *g), before[0] + draw::Point{-40, -10}, 1e-6));
 }
 
+// The frame after a move of points is the bounds of the outline the moved
+// points make, to the last bit: its straight segments' points, its curves'
+// extremes, an open subpath's ends without a closing segment.
+TEST(BezierEditingBounds, AMovedOutlineIsFramedByItsOutline) {
+    auto polygon = [](std::initializer_list<draw::Point> pts, bool close) {
+        draw::BezierPath p;
+        bool first = true;
+        for (const draw::Point& q : pts) {
+            if (first) p.moveTo(q);
+            else p.lineTo(q);
+            first = false;
+        }
+        if (close) p.closePath();
+        return p;
+    };
+    draw::BezierPath twoOutlines = polygon({{0, 0}, {40, 3}, {35, 50}}, true);
+    twoOutlines.append(polygon({{60.25, 70}, {90, 71.5}, {75, 99.125}}, false));
+    draw::BezierPath curved = polygon({{0, 0}, {100, 0}}, false);
+    curved.curveTo({0, 80}, {130, 90}, {-30, 100});
+    curved.closePath();
+    struct Case {
+        const char* what;
+        draw::BezierPath path;
+        std::vector<int> knobs;  // knob numbers (element + 11)
+        draw::Point by;
+    };
+    const Case cases[] = {
+        {"a closed polygon, a point pulled out", polygon({{10, 10}, {110.5, 12}, {97, 80.3}, {12, 75}}, true), {11 + 3}, {37.3, -21.7}},
+        {"a closed polygon, two points pulled in", polygon({{10, 10}, {110.5, 12}, {97, 80.3}, {12, 75}}, true), {11, 11 + 6}, {5.3, 3.1}},
+        {"an open polyline, its last point", polygon({{0, 0}, {50, 10}, {100, -20}}, false), {11 + 6}, {20, 45}},
+        {"an open polyline, its first point past the last", polygon({{0, 0}, {50, 10}, {100, -20}}, false), {11}, {130, -40}},
+        {"two outlines, one open", twoOutlines, {11 + 3, 11 + 9 + 3}, {-12.5, 33}},
+        {"a curve bulging past its points", curved, {11 + 3}, {-7, 9}},
+        {"a control point moved alone", polygon({{0, 0}, {100, 0}, {50, 60}}, true), {11 + 1}, {30, -80}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto g = std::make_shared<ShapedGraphic>();
+        g->setShape(BezierShape::shapeWithPath(c.path, c.path.bounds()), c.path.bounds(), nullptr);
+        const auto& before = bezierOf(*g);
+        // The moved elements in canvas points, as the outline is after the move.
+        std::vector<ZDSubpathPoints> moved = before.pointSubpathsByApplyingGraphicTransform(*g);
+        std::vector<bool> shifts(before.elementCount(), false);
+        for (int k : c.knobs) {
+            const std::size_t e = static_cast<std::size_t>(k - 11);
+            shifts[e] = true;
+            if (before.elementKind(e) == 0) {
+                shifts[static_cast<std::size_t>(before.firstControlPointIndex(e))] = true;
+                shifts[static_cast<std::size_t>(before.secondControlPointIndex(e))] = true;
+            }
+        }
+        std::size_t e = 0;
+        for (auto& sp : moved)
+            for (auto& p : sp) {
+                if (shifts[e]) p += c.by;
+                ++e;
+            }
+        const draw::Rect expected = BezierShape(moved, before.closedSubpaths()).unitPath().bounds();
+        g->moveBezierKnobs(c.knobs, c.by, nullptr);
+        EXPECT_EQ(g->geometricBounds(), expected);
+    }
+}
+
 TEST_F(BezierEditing, MovingAControlKnobBendsTheEdge) {
     g->moveKnob(ZDKnob::knobWithNumber(11, ZDKnob::FirstControlKnob), {0, -60}, &um);
     const auto& s = bezierOf(*g);
