@@ -1,6 +1,7 @@
 // Bézier shapes as runs of points, and the editing of their knobs.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -76,8 +77,51 @@ BezierShape::BezierShape(draw::BezierPath unitPath) : CustomShape("Bezier", std:
 }
 
 BezierShape::BezierShape(std::vector<ZDSubpathPoints> unitSubpaths, std::vector<bool> closed)
-    : CustomShape("Bezier", pathFromSubpaths(unitSubpaths, closed)), subpaths_(std::move(unitSubpaths)), closed_(std::move(closed)) {
+    : CustomShape("Bezier", pathFromSubpaths(unitSubpaths, closed)), subpaths_(std::move(unitSubpaths)), closed_(std::move(closed)),
+      pathFromRuns_(true) {
     closed_.resize(subpaths_.size(), true);
+}
+
+BezierShape::BezierShape(std::vector<ZDSubpathPoints> unitSubpaths, std::vector<bool> closed, const BezierShape& edited)
+    : CustomShape("Bezier", draw::BezierPath{}), subpaths_(std::move(unitSubpaths)), closed_(std::move(closed)), pathFromRuns_(true) {
+    if (!pathFromSubpathsLike(edited, subpaths_, closed_, path_)) path_ = pathFromSubpaths(subpaths_, closed_);
+    closed_.resize(subpaths_.size(), true);
+}
+
+bool BezierShape::pathFromSubpathsLike(const BezierShape& edited, const std::vector<ZDSubpathPoints>& subpaths,
+                                       const std::vector<bool>& closed, draw::BezierPath& out) {
+    if (!edited.pathFromRuns_ || edited.subpaths_.size() != subpaths.size()) return false;
+    for (std::size_t s = 0; s < subpaths.size(); ++s) {
+        const bool closes = s >= closed.size() || closed[s];
+        if (edited.subpaths_[s].size() != subpaths[s].size() || edited.closed_[s] != closes) return false;
+    }
+    // The same elements as pathFromSubpaths gives, each given its points in
+    // turn: a subpath's move (which also places its close), its segments,
+    // straight or curved as there, and its close.
+    out = edited.path_;
+    const std::vector<draw::PathElement>& elements = out.elements();
+    std::size_t k = 0;
+    auto is = [&](draw::PathElementType type) { return k < elements.size() && elements[k].type == type; };
+    for (std::size_t s = 0; s < subpaths.size(); ++s) {
+        const auto& sp = subpaths[s];
+        const std::size_t n = sp.size() / 3;
+        if (n == 0) continue;
+        auto segment = [&](Point from, Point c1, Point c2, Point to) {
+            const bool straight = sameish(c1, from) && sameish(c2, to);
+            if (!is(straight ? draw::PathElementType::LineTo : draw::PathElementType::CurveTo)) return false;
+            out.setPointsOfElement(k++, straight ? std::array<Point, 3>{to, Point{}, Point{}} : std::array<Point, 3>{c1, c2, to});
+            return true;
+        };
+        if (!is(draw::PathElementType::MoveTo)) return false;
+        out.setPointsOfElement(k++, {sp[0], Point{}, Point{}});
+        for (std::size_t i = 0; i + 1 < n; ++i)
+            if (!segment(sp[3 * i], sp[3 * i + 1], sp[3 * i + 2], sp[3 * i + 3])) return false;
+        if (s >= closed.size() || closed[s]) {
+            if (!segment(sp[3 * (n - 1)], sp[3 * n - 2], sp[3 * n - 1], sp[0]) || !is(draw::PathElementType::ClosePath)) return false;
+            ++k;
+        }
+    }
+    return k == elements.size();
 }
 
 std::shared_ptr<const BezierShape> BezierShape::shapeWithPath(const draw::BezierPath& canvasPath, const draw::Rect& bounds) {
@@ -213,7 +257,8 @@ draw::Rect outlineBounds(const std::vector<ZDSubpathPoints>& pts, const std::vec
 // Makes a shape of subpaths given in the graphic's unrotated canvas space:
 // the new bounds enclose them, moved so that the drawing stays in place.
 std::shared_ptr<const BezierShape> shapeFromUnrotatedSubpaths(std::vector<ZDSubpathPoints> pts, const std::vector<bool>& closed,
-                                                               const Graphic& g, draw::Rect* resultingBounds) {
+                                                               const Graphic& g, draw::Rect* resultingBounds,
+                                                               const BezierShape* edited = nullptr) {
     draw::Rect nb = outlineBounds(pts, closed).standardized();
     double w = nb.width() > 1e-9 ? nb.width() : 1, h = nb.height() > 1e-9 ? nb.height() : 1;
     for (auto& s : pts)
@@ -222,6 +267,7 @@ std::shared_ptr<const BezierShape> shapeFromUnrotatedSubpaths(std::vector<ZDSubp
     Point c = nb.center();
     Point shift = g.transform().transformPoint(c) - c;
     if (resultingBounds) *resultingBounds = draw::offsetRect({nb.x(), nb.y(), nb.width(), nb.height()}, shift.x, shift.y);
+    if (edited) return std::make_shared<BezierShape>(std::move(pts), closed, *edited);
     return std::make_shared<BezierShape>(std::move(pts), closed);
 }
 }  // namespace
@@ -254,7 +300,8 @@ std::shared_ptr<const BezierShape> BezierShape::bezierShapeByMovingKnobs(const s
             if (moved[e]) p += d;
             ++e;
         }
-    return shapeFromUnrotatedSubpaths(std::move(pts), closed_, g, resultingBounds);
+    // Moving points keeps every run: the path is this one with its points moved.
+    return shapeFromUnrotatedSubpaths(std::move(pts), closed_, g, resultingBounds, this);
 }
 
 std::shared_ptr<const BezierShape> BezierShape::bezierShapeByInsertingKnobAtPoint(draw::Point point, double padding,

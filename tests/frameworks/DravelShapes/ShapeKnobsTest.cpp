@@ -137,6 +137,51 @@ TEST(BezierEditingBounds, AMovedOutlineIsFramedByItsOutline) {
     }
 }
 
+// A moved shape's outline is the path its runs make, element for element
+// and bit for bit, through a chain of moves: points pulled, a control pulled
+// off its point (the straight segment turns into a curve) and back onto it,
+// curves, open and several subpaths.
+TEST(BezierEditingBounds, EveryMoveLeavesThePathItsRunsMake) {
+    draw::BezierPath outlines;
+    outlines.moveTo({0, 0});
+    outlines.lineTo({40, 3});
+    outlines.curveTo({35, 50}, {60, 10}, {50, 45});
+    outlines.closePath();
+    outlines.moveTo({60.25, 70});
+    outlines.lineTo({90, 71.5});
+    outlines.lineTo({75, 99.125});
+    struct Move {
+        std::vector<int> knobs;
+        draw::Point by;
+    };
+    const Move moves[] = {
+        {{11 + 3}, {5.3, 3.1}},          // a point of the closed outline, straight beside it
+        {{11 + 3, 11 + 9 + 6}, {-2, 7}}, // points of both
+        {{11 + 1}, {0, -20}},            // the first point's control: its segment curves
+        {{11 + 1}, {0, 20}},             // and straightens again
+        {{11 + 6}, {30, 0}},             // the curve's end
+        {{11 + 9}, {-70.5, -80}},        // the open outline's start, past the other's
+        {{11 + 9 + 8}, {3, 3}},          // an open outline's unused closing control
+    };
+    auto g = std::make_shared<ShapedGraphic>();
+    g->setShape(BezierShape::shapeWithPath(outlines, outlines.bounds()), outlines.bounds(), nullptr);
+    int step = 0;
+    for (int round = 0; round < 2; ++round)
+        for (const Move& m : moves) {
+            SCOPED_TRACE(step++);
+            g->moveBezierKnobs(m.knobs, m.by, nullptr);
+            const auto& now = bezierOf(*g);
+            const draw::BezierPath made = BezierShape(now.unitPointSubpaths(), now.closedSubpaths()).unitPath();
+            const draw::BezierPath kept = now.unitPath();
+            ASSERT_EQ(kept.elementCount(), made.elementCount());
+            for (std::size_t e = 0; e < made.elementCount(); ++e) {
+                SCOPED_TRACE(e);
+                EXPECT_EQ(kept.elementAt(e).type, made.elementAt(e).type);
+                for (std::size_t q = 0; q < 3; ++q) EXPECT_EQ(kept.elementAt(e).points[q], made.elementAt(e).points[q]);
+            }
+        }
+}
+
 TEST_F(BezierEditing, MovingAControlKnobBendsTheEdge) {
     g->moveKnob(ZDKnob::knobWithNumber(11, ZDKnob::FirstControlKnob), {0, -60}, &um);
     const auto& s = bezierOf(*g);
