@@ -444,6 +444,7 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
     std::size_t lastCorner = std::numeric_limits<std::size_t>::max();
     double lastCornerReach = 0;
     std::size_t nextMoved = 0;  // the first moved element not in an earlier subpath
+    std::size_t lastEnd = std::numeric_limits<std::size_t>::max();  // the last segment's end
     std::vector<std::size_t> segments;
     for (const ZDSubpathPoints& subpath : bez->unitPointSubpaths()) {
         const std::size_t count = subpath.size(), n = count / 3;
@@ -493,6 +494,8 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
                 if ((j == 1 || j == 2) && was[j] == was[j == 1 ? 0 : 3] && now[j] == now[j == 1 ? 0 : 3] &&
                     (!movedHere[static_cast<std::size_t>(j)] || movedHere[j == 1 ? 0 : 3]))
                     continue;
+                // The segment before ended at this point: its box is in.
+                if (j == 0 && first + wrap(q) == lastEnd) continue;
                 Box box;
                 box.add(was[j]);
                 box.add(now[j]);
@@ -512,6 +515,7 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
                 }
                 if (reach > 0) add(box.outset(reach + antialiasing));
             }
+            lastEnd = first + wrap(q + 3);
             if (!addPieces(was, now, besideSegment)) return std::nullopt;
             // The arms from the points to their controls (a control on its
             // point has none: its knob's box holds it).
