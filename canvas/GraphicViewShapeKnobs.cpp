@@ -386,6 +386,7 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
     };
     // A curve (or a straight arm) before and after, in pieces short on
     // screen: their boxes hug it, and the sliver between its two places.
+    double maxPieces = 8;
     auto addPieces = [&](const std::array<draw::Point, 4>& was, const std::array<draw::Point, 4>& now, double reach) {
         // A curve whose control polygon is short on screen by its sides'
         // plain sums (never shorter than their lengths) is one piece.
@@ -398,7 +399,7 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
             for (const auto& c : {was, now})
                 length = std::max(length, pointDistance(c[0], c[1]) + pointDistance(c[1], c[2]) + pointDistance(c[2], c[3]));
             if (!std::isfinite(length)) return false;
-            pieces = static_cast<int>(std::clamp(std::ceil(length * ppp / 48), 1.0, 8.0));
+            pieces = static_cast<int>(std::clamp(std::ceil(length * ppp / 48), 1.0, maxPieces));
         }
         // Each piece is cut off the front of what remains of the curve.
         std::array<std::array<draw::Point, 4>, 2> rest{was, now};
@@ -420,25 +421,56 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
     auto line = [](draw::Point a, draw::Point b) { return std::array<draw::Point, 4>{a, lerp(a, b, 1.0 / 3), lerp(a, b, 2.0 / 3), b}; };
     // The elements of each subpath run point, its outgoing control, the next
     // point's incoming control, and so on round to the first point again.
-    std::vector<char> movedPoints(before.points.size());
-    bool any = false;
-    for (std::size_t i = 0; i < movedPoints.size(); ++i) {
-        const draw::Point a = before.points[i], b = after.points[i];
-        const bool differs = (a.x != b.x) | (a.y != b.y);
-        movedPoints[i] = differs;
-        any |= differs;
+    // The elements that moved (any whose canvas point differs, also in its
+    // last bits as the bounds change), found in one pass over both lists.
+    const std::size_t total = before.points.size();
+    std::vector<std::size_t> movedElements;
+    {
+        const draw::Point* a = before.points.data();
+        const draw::Point* b = after.points.data();
+        for (std::size_t i = 0; i < total; ++i)
+            if ((a[i].x != b[i].x) | (a[i].y != b[i].y)) movedElements.push_back(i);
+    }
+    // Many moved segments cut in pieces give far more boxes than the view
+    // keeps (it merges them into its dirty rectangles, one search of them
+    // per box): the pieces a step gives stay within about twice as many as
+    // it keeps, at most 8 a segment. A moved point moves its controls too,
+    // and its run of three elements touches two segments.
+    {
+        const double segmentsMoved = std::max(1.0, std::ceil(movedElements.size() / 1.5));
+        maxPieces = std::clamp(std::floor(2.0 * double(std::max<std::size_t>(dirtyRectLimit(), 1)) / segmentsMoved), 1.0, 8.0);
     }
     std::size_t first = 0;
     std::size_t lastCorner = std::numeric_limits<std::size_t>::max();
     double lastCornerReach = 0;
+    std::size_t nextMoved = 0;  // the first moved element not in an earlier subpath
+    std::size_t lastEnd = std::numeric_limits<std::size_t>::max();  // the last segment's end
+    std::vector<std::size_t> segments;
     for (const ZDSubpathPoints& subpath : bez->unitPointSubpaths()) {
         const std::size_t count = subpath.size(), n = count / 3;
         if (count % 3 != 0) return std::nullopt;
-        if (!any) break;
+        if (nextMoved == movedElements.size()) break;
         // Indices run at most once round past the end.
         auto wrap = [count](std::size_t q) { return q < count ? q : q < 2 * count ? q - count : q % count; };
         auto at = [&](const OutlinePoints& o, std::size_t q) { return o.points[first + wrap(q)]; };
-        auto moved = [&](std::size_t q) { return movedPoints[first + wrap(q)] != 0; };
+        // The segments a moved element belongs to, in order: an element is
+        // the first, second or third of the segment from its run's point, and
+        // a point is also the end of the segment before it.
+        segments.clear();
+        std::size_t endMoved = nextMoved;
+        while (endMoved < movedElements.size() && movedElements[endMoved] < first + count) ++endMoved;
+        for (std::size_t m = nextMoved; m < endMoved; ++m) {
+            const std::size_t k = movedElements[m] - first;
+            segments.push_back(k / 3);
+            if (k % 3 == 0) segments.push_back(k == 0 ? n - 1 : k / 3 - 1);
+        }
+        std::sort(segments.begin(), segments.end());
+        segments.erase(std::unique(segments.begin(), segments.end()), segments.end());
+        // Whether an element moved: a search of this subpath's moved ones.
+        const std::size_t* movedBegin = movedElements.data() + nextMoved;
+        const std::size_t* movedEnd = movedElements.data() + endMoved;
+        auto moved = [&](std::size_t q) { return std::binary_search(movedBegin, movedEnd, first + wrap(q)); };
+        nextMoved = endMoved;
         // The direction a corner's neighbouring segment leaves it by: its
         // first control point off the corner, else the point at its far end.
         auto away = [&](const OutlinePoints& o, std::size_t corner, bool forwards) {
@@ -449,18 +481,25 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
             }
             return c;
         };
-        for (std::size_t i = 0; i < n; ++i) {
+        for (const std::size_t i : segments) {
             // The segment from point i to the next (the last one closes the
             // subpath, counted even when open: it only adds a redraw).
             const std::size_t q = 3 * i;
-            if (!(moved(q) || moved(q + 1) || moved(q + 2) || moved(q + 3))) continue;
             const std::array<draw::Point, 4> was{at(before, q), at(before, q + 1), at(before, q + 2), at(before, q + 3)};
             const std::array<draw::Point, 4> now{at(after, q), at(after, q + 1), at(after, q + 2), at(after, q + 3)};
+            const std::array<bool, 4> movedHere{moved(q), moved(q + 1), moved(q + 2), moved(q + 3)};
             for (int j = 0; j < 4; ++j) {
+                // A control on its point before and after, moving only if
+                // the point moves, lies in the point's box.
+                if ((j == 1 || j == 2) && was[j] == was[j == 1 ? 0 : 3] && now[j] == now[j == 1 ? 0 : 3] &&
+                    (!movedHere[static_cast<std::size_t>(j)] || movedHere[j == 1 ? 0 : 3]))
+                    continue;
+                // The segment before ended at this point: its box is in.
+                if (j == 0 && first + wrap(q) == lastEnd) continue;
                 Box box;
                 box.add(was[j]);
                 box.add(now[j]);
-                double reach = moved(q + j) ? knobReach : 0;
+                double reach = movedHere[static_cast<std::size_t>(j)] ? knobReach : 0;
                 if (j == 0 || j == 3) {
                     // The corner's mitre turns with the segment, before and
                     // after; a segment's end is the next one's start.
@@ -476,6 +515,7 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
                 }
                 if (reach > 0) add(box.outset(reach + antialiasing));
             }
+            lastEnd = first + wrap(q + 3);
             if (!addPieces(was, now, besideSegment)) return std::nullopt;
             // The arms from the points to their controls (a control on its
             // point has none: its knob's box holds it).

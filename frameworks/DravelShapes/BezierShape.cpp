@@ -1,7 +1,9 @@
 // Bézier shapes as runs of points, and the editing of their knobs.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Shape.h"
@@ -75,8 +77,51 @@ BezierShape::BezierShape(draw::BezierPath unitPath) : CustomShape("Bezier", std:
 }
 
 BezierShape::BezierShape(std::vector<ZDSubpathPoints> unitSubpaths, std::vector<bool> closed)
-    : CustomShape("Bezier", pathFromSubpaths(unitSubpaths, closed)), subpaths_(std::move(unitSubpaths)), closed_(std::move(closed)) {
+    : CustomShape("Bezier", pathFromSubpaths(unitSubpaths, closed)), subpaths_(std::move(unitSubpaths)), closed_(std::move(closed)),
+      pathFromRuns_(true) {
     closed_.resize(subpaths_.size(), true);
+}
+
+BezierShape::BezierShape(std::vector<ZDSubpathPoints> unitSubpaths, std::vector<bool> closed, const BezierShape& edited)
+    : CustomShape("Bezier", draw::BezierPath{}), subpaths_(std::move(unitSubpaths)), closed_(std::move(closed)), pathFromRuns_(true) {
+    if (!pathFromSubpathsLike(edited, subpaths_, closed_, path_)) path_ = pathFromSubpaths(subpaths_, closed_);
+    closed_.resize(subpaths_.size(), true);
+}
+
+bool BezierShape::pathFromSubpathsLike(const BezierShape& edited, const std::vector<ZDSubpathPoints>& subpaths,
+                                       const std::vector<bool>& closed, draw::BezierPath& out) {
+    if (!edited.pathFromRuns_ || edited.subpaths_.size() != subpaths.size()) return false;
+    for (std::size_t s = 0; s < subpaths.size(); ++s) {
+        const bool closes = s >= closed.size() || closed[s];
+        if (edited.subpaths_[s].size() != subpaths[s].size() || edited.closed_[s] != closes) return false;
+    }
+    // The same elements as pathFromSubpaths gives, each given its points in
+    // turn: a subpath's move (which also places its close), its segments,
+    // straight or curved as there, and its close.
+    out = edited.path_;
+    const std::vector<draw::PathElement>& elements = out.elements();
+    std::size_t k = 0;
+    auto is = [&](draw::PathElementType type) { return k < elements.size() && elements[k].type == type; };
+    for (std::size_t s = 0; s < subpaths.size(); ++s) {
+        const auto& sp = subpaths[s];
+        const std::size_t n = sp.size() / 3;
+        if (n == 0) continue;
+        auto segment = [&](Point from, Point c1, Point c2, Point to) {
+            const bool straight = sameish(c1, from) && sameish(c2, to);
+            if (!is(straight ? draw::PathElementType::LineTo : draw::PathElementType::CurveTo)) return false;
+            out.setPointsOfElement(k++, straight ? std::array<Point, 3>{to, Point{}, Point{}} : std::array<Point, 3>{c1, c2, to});
+            return true;
+        };
+        if (!is(draw::PathElementType::MoveTo)) return false;
+        out.setPointsOfElement(k++, {sp[0], Point{}, Point{}});
+        for (std::size_t i = 0; i + 1 < n; ++i)
+            if (!segment(sp[3 * i], sp[3 * i + 1], sp[3 * i + 2], sp[3 * i + 3])) return false;
+        if (s >= closed.size() || closed[s]) {
+            if (!segment(sp[3 * (n - 1)], sp[3 * n - 2], sp[3 * n - 1], sp[0]) || !is(draw::PathElementType::ClosePath)) return false;
+            ++k;
+        }
+    }
+    return k == elements.size();
 }
 
 std::shared_ptr<const BezierShape> BezierShape::shapeWithPath(const draw::BezierPath& canvasPath, const draw::Rect& bounds) {
@@ -181,16 +226,40 @@ draw::Point BezierShape::pointAtIndex(std::size_t element, const Graphic& graphi
 }
 
 namespace {
+// The bounds of the outline the subpaths make (as BezierShape's path would
+// measure them). An outline of straight segments is bounded by its points,
+// taken as the path's bounds take its elements' ends, in order; one with a
+// curve is measured through its path.
+draw::Rect outlineBounds(const std::vector<ZDSubpathPoints>& pts, const std::vector<bool>& closed) {
+    double x0 = std::numeric_limits<double>::infinity(), y0 = x0;
+    double x1 = -std::numeric_limits<double>::infinity(), y1 = x1;
+    for (std::size_t s = 0; s < pts.size(); ++s) {
+        const ZDSubpathPoints& sp = pts[s];
+        const std::size_t n = sp.size() / 3;
+        if (n == 0) continue;
+        const bool closes = s >= closed.size() || closed[s];
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + 1 < n || closes) {
+                const Point& to = i + 1 < n ? sp[3 * i + 3] : sp[0];
+                if (!(sameish(sp[3 * i + 1], sp[3 * i]) && sameish(sp[3 * i + 2], to)))
+                    return BezierShape(pts, closed).unitPath().bounds();
+            }
+            const Point& p = sp[3 * i];
+            x0 = std::min(x0, p.x);
+            y0 = std::min(y0, p.y);
+            x1 = std::max(x1, p.x);
+            y1 = std::max(y1, p.y);
+        }
+    }
+    return x0 > x1 ? draw::Rect{} : draw::Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
 // Makes a shape of subpaths given in the graphic's unrotated canvas space:
 // the new bounds enclose them, moved so that the drawing stays in place.
 std::shared_ptr<const BezierShape> shapeFromUnrotatedSubpaths(std::vector<ZDSubpathPoints> pts, const std::vector<bool>& closed,
-                                                               const Graphic& g, draw::Rect* resultingBounds) {
-    draw::BezierPath probe;
-    {
-        auto shape = BezierShape(pts, closed);
-        probe = shape.unitPath();
-    }
-    draw::Rect nb = probe.bounds().standardized();
+                                                               const Graphic& g, draw::Rect* resultingBounds,
+                                                               const BezierShape* edited = nullptr) {
+    draw::Rect nb = outlineBounds(pts, closed).standardized();
     double w = nb.width() > 1e-9 ? nb.width() : 1, h = nb.height() > 1e-9 ? nb.height() : 1;
     for (auto& s : pts)
         for (auto& p : s) p = {(p.x - nb.x()) / w, (p.y - nb.y()) / h};
@@ -198,6 +267,7 @@ std::shared_ptr<const BezierShape> shapeFromUnrotatedSubpaths(std::vector<ZDSubp
     Point c = nb.center();
     Point shift = g.transform().transformPoint(c) - c;
     if (resultingBounds) *resultingBounds = draw::offsetRect({nb.x(), nb.y(), nb.width(), nb.height()}, shift.x, shift.y);
+    if (edited) return std::make_shared<BezierShape>(std::move(pts), closed, *edited);
     return std::make_shared<BezierShape>(std::move(pts), closed);
 }
 }  // namespace
@@ -230,7 +300,8 @@ std::shared_ptr<const BezierShape> BezierShape::bezierShapeByMovingKnobs(const s
             if (moved[e]) p += d;
             ++e;
         }
-    return shapeFromUnrotatedSubpaths(std::move(pts), closed_, g, resultingBounds);
+    // Moving points keeps every run: the path is this one with its points moved.
+    return shapeFromUnrotatedSubpaths(std::move(pts), closed_, g, resultingBounds, this);
 }
 
 std::shared_ptr<const BezierShape> BezierShape::bezierShapeByInsertingKnobAtPoint(draw::Point point, double padding,

@@ -124,6 +124,10 @@ class BezierShape final : public CustomShape {
 public:
     explicit BezierShape(draw::BezierPath unitPath);
     BezierShape(std::vector<ZDSubpathPoints> unitSubpaths, std::vector<bool> closed);
+    // The same, its path that of `edited` with the points put in place where
+    // `edited` was made of runs and has runs of the same lengths whose
+    // segments keep their kinds (straight or curved): the path the runs make.
+    BezierShape(std::vector<ZDSubpathPoints> unitSubpaths, std::vector<bool> closed, const BezierShape& edited);
     // The path of `canvasPath` (canvas points) mapped into the unit square of
     // `bounds`.
     static std::shared_ptr<const BezierShape> shapeWithPath(const draw::BezierPath& canvasPath, const draw::Rect& bounds);
@@ -173,10 +177,15 @@ public:
 
 private:
     static draw::BezierPath pathFromSubpaths(const std::vector<ZDSubpathPoints>& subpaths, const std::vector<bool>& closed);
+    // Puts into out the path of subpaths made from `edited`'s path, as
+    // pathFromSubpaths makes it; false when its runs or its segments' kinds differ.
+    static bool pathFromSubpathsLike(const BezierShape& edited, const std::vector<ZDSubpathPoints>& subpaths,
+                                     const std::vector<bool>& closed, draw::BezierPath& out);
     // Subpath and position within it of an element.
     bool locate(std::size_t element, std::size_t& subpath, std::size_t& position) const;
     std::vector<ZDSubpathPoints> subpaths_;
     std::vector<bool> closed_;
+    bool pathFromRuns_ = false;  // path_ is the one pathFromSubpaths makes of the runs
 };
 
 // A shape read from a shape file.

@@ -74,6 +74,114 @@ TEST_F(BezierEditing, ARotatedShapeKeepsItsUnmovedPointsInPlace) {
     EXPECT_TRUE(draw::nearlyEqual(t.pointAtIndex(0, *g), before[0] + draw::Point{-40, -10}, 1e-6));
 }
 
+// The frame after a move of points is the bounds of the outline the moved
+// points make, to the last bit: its straight segments' points, its curves'
+// extremes, an open subpath's ends without a closing segment.
+TEST(BezierEditingBounds, AMovedOutlineIsFramedByItsOutline) {
+    auto polygon = [](std::initializer_list<draw::Point> pts, bool close) {
+        draw::BezierPath p;
+        bool first = true;
+        for (const draw::Point& q : pts) {
+            if (first) p.moveTo(q);
+            else p.lineTo(q);
+            first = false;
+        }
+        if (close) p.closePath();
+        return p;
+    };
+    draw::BezierPath twoOutlines = polygon({{0, 0}, {40, 3}, {35, 50}}, true);
+    twoOutlines.append(polygon({{60.25, 70}, {90, 71.5}, {75, 99.125}}, false));
+    draw::BezierPath curved = polygon({{0, 0}, {100, 0}}, false);
+    curved.curveTo({0, 80}, {130, 90}, {-30, 100});
+    curved.closePath();
+    struct Case {
+        const char* what;
+        draw::BezierPath path;
+        std::vector<int> knobs;  // knob numbers (element + 11)
+        draw::Point by;
+    };
+    const Case cases[] = {
+        {"a closed polygon, a point pulled out", polygon({{10, 10}, {110.5, 12}, {97, 80.3}, {12, 75}}, true), {11 + 3}, {37.3, -21.7}},
+        {"a closed polygon, two points pulled in", polygon({{10, 10}, {110.5, 12}, {97, 80.3}, {12, 75}}, true), {11, 11 + 6}, {5.3, 3.1}},
+        {"an open polyline, its last point", polygon({{0, 0}, {50, 10}, {100, -20}}, false), {11 + 6}, {20, 45}},
+        {"an open polyline, its first point past the last", polygon({{0, 0}, {50, 10}, {100, -20}}, false), {11}, {130, -40}},
+        {"two outlines, one open", twoOutlines, {11 + 3, 11 + 9 + 3}, {-12.5, 33}},
+        {"a curve bulging past its points", curved, {11 + 3}, {-7, 9}},
+        {"a control point moved alone", polygon({{0, 0}, {100, 0}, {50, 60}}, true), {11 + 1}, {30, -80}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto g = std::make_shared<ShapedGraphic>();
+        g->setShape(BezierShape::shapeWithPath(c.path, c.path.bounds()), c.path.bounds(), nullptr);
+        const auto& before = bezierOf(*g);
+        // The moved elements in canvas points, as the outline is after the move.
+        std::vector<ZDSubpathPoints> moved = before.pointSubpathsByApplyingGraphicTransform(*g);
+        std::vector<bool> shifts(before.elementCount(), false);
+        for (int k : c.knobs) {
+            const std::size_t e = static_cast<std::size_t>(k - 11);
+            shifts[e] = true;
+            if (before.elementKind(e) == 0) {
+                shifts[static_cast<std::size_t>(before.firstControlPointIndex(e))] = true;
+                shifts[static_cast<std::size_t>(before.secondControlPointIndex(e))] = true;
+            }
+        }
+        std::size_t e = 0;
+        for (auto& sp : moved)
+            for (auto& p : sp) {
+                if (shifts[e]) p += c.by;
+                ++e;
+            }
+        const draw::Rect expected = BezierShape(moved, before.closedSubpaths()).unitPath().bounds();
+        g->moveBezierKnobs(c.knobs, c.by, nullptr);
+        EXPECT_EQ(g->geometricBounds(), expected);
+    }
+}
+
+// A moved shape's outline is the path its runs make, element for element
+// and bit for bit, through a chain of moves: points pulled, a control pulled
+// off its point (the straight segment turns into a curve) and back onto it,
+// curves, open and several subpaths.
+TEST(BezierEditingBounds, EveryMoveLeavesThePathItsRunsMake) {
+    draw::BezierPath outlines;
+    outlines.moveTo({0, 0});
+    outlines.lineTo({40, 3});
+    outlines.curveTo({35, 50}, {60, 10}, {50, 45});
+    outlines.closePath();
+    outlines.moveTo({60.25, 70});
+    outlines.lineTo({90, 71.5});
+    outlines.lineTo({75, 99.125});
+    struct Move {
+        std::vector<int> knobs;
+        draw::Point by;
+    };
+    const Move moves[] = {
+        {{11 + 3}, {5.3, 3.1}},          // a point of the closed outline, straight beside it
+        {{11 + 3, 11 + 9 + 6}, {-2, 7}}, // points of both
+        {{11 + 1}, {0, -20}},            // the first point's control: its segment curves
+        {{11 + 1}, {0, 20}},             // and straightens again
+        {{11 + 6}, {30, 0}},             // the curve's end
+        {{11 + 9}, {-70.5, -80}},        // the open outline's start, past the other's
+        {{11 + 9 + 8}, {3, 3}},          // an open outline's unused closing control
+    };
+    auto g = std::make_shared<ShapedGraphic>();
+    g->setShape(BezierShape::shapeWithPath(outlines, outlines.bounds()), outlines.bounds(), nullptr);
+    int step = 0;
+    for (int round = 0; round < 2; ++round)
+        for (const Move& m : moves) {
+            SCOPED_TRACE(step++);
+            g->moveBezierKnobs(m.knobs, m.by, nullptr);
+            const auto& now = bezierOf(*g);
+            const draw::BezierPath made = BezierShape(now.unitPointSubpaths(), now.closedSubpaths()).unitPath();
+            const draw::BezierPath kept = now.unitPath();
+            ASSERT_EQ(kept.elementCount(), made.elementCount());
+            for (std::size_t e = 0; e < made.elementCount(); ++e) {
+                SCOPED_TRACE(e);
+                EXPECT_EQ(kept.elementAt(e).type, made.elementAt(e).type);
+                for (std::size_t q = 0; q < 3; ++q) EXPECT_EQ(kept.elementAt(e).points[q], made.elementAt(e).points[q]);
+            }
+        }
+}
+
 TEST_F(BezierEditing, MovingAControlKnobBendsTheEdge) {
     g->moveKnob(ZDKnob::knobWithNumber(11, ZDKnob::FirstControlKnob), {0, -60}, &um);
     const auto& s = bezierOf(*g);
