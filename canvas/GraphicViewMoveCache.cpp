@@ -246,12 +246,21 @@ struct GraphicView::MoveCache {
             }
         }
     }
-    // Looks again at the over picture's tiles that meet box (device pixels)
-    // for painted pixels (any channel not zero).
-    void notePaintedOver(const cairo_rectangle_int_t& box) {
+    // Looks again at the over picture's tiles that meet region (device
+    // pixels) for painted pixels.
+    void notePaintedOver(const cairo_region_t* region) {
         if (!over) return;
         if (!overPainted) overPainted = cairo_region_create();
         cairo_surface_flush(over);
+        const int n = cairo_region_num_rectangles(region);
+        for (int i = 0; i < n; ++i) {
+            cairo_rectangle_int_t box;
+            cairo_region_get_rectangle(region, i, &box);
+            notePaintedOverIn(box);
+        }
+    }
+    // The tiles that meet box: painted where any channel of a pixel is not zero.
+    void notePaintedOverIn(const cairo_rectangle_int_t& box) {
         const unsigned char* data = cairo_image_surface_get_data(over);
         const int stride = cairo_image_surface_get_stride(over);
         const int w = cairo_image_surface_get_width(over), h = cairo_image_surface_get_height(over);
@@ -690,7 +699,7 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         make(c.over, nullptr, MovePass::Above);
         if (c.between && c.between != c.below) make(c.between, c.below, MovePass::Between);
         cairo_region_union(c.valid, missing);
-        c.notePaintedOver(extents);
+        c.notePaintedOver(missing);
     }
     cairo_region_destroy(missing);
 
