@@ -15,10 +15,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include <cairo.h>
 
@@ -60,6 +62,9 @@ double strokeReach(const Graphic& g);
 // first step, which costs little then, and shows them where they are.
 constexpr std::size_t kSlidingFromFirstStep = 200;
 
+// The tiles (device pixels a side) by which the over picture's painted pixels are known.
+constexpr int kOverTile = 32;
+
 }  // namespace
 
 struct GraphicView::MoveCache {
@@ -92,6 +97,9 @@ struct GraphicView::MoveCache {
     cairo_surface_t* still = nullptr;
     cairo_surface_t* over = nullptr;  // transparent: what lies above the highest
     cairo_surface_t* between = nullptr;  // below, then the still graphics up to the highest (slides only)
+    // The tiles of the over picture that hold a painted pixel (device
+    // pixels): elsewhere laying it changes nothing.
+    cairo_region_t* overPainted = nullptr;
     int width = 0, height = 0;
     double scaleX = 1, scaleY = 1;
     cairo_matrix_t matrix{};  // the view's user space to the target's
@@ -159,8 +167,9 @@ struct GraphicView::MoveCache {
         if (over) cairo_surface_destroy(over);
         if (between) cairo_surface_destroy(between);
         if (valid) cairo_region_destroy(valid);
+        if (overPainted) cairo_region_destroy(overPainted);
         below = still = over = between = nullptr;
-        valid = nullptr;
+        valid = overPainted = nullptr;
         drawn.clear();
         clearMovingPictures();
     }
@@ -188,16 +197,19 @@ struct GraphicView::MoveCache {
     // Everywhere the moving graphics may paint (device pixels), with two
     // pixels of antialiasing; owned by the caller.
     cairo_region_t* regionWhereMovingPaint(double pixelsPerPoint) const {
-        cairo_region_t* region = cairo_region_create();
+        // Made from all the boxes at once: one union at a time costs the
+        // region's size each.
+        std::vector<cairo_rectangle_int_t> boxes;
+        boxes.reserve(movingKeep.size());
         for (const auto& weak : movingKeep)
             if (auto g = weak.lock(); g && g->layer()) {
                 const double reach = magnetMargin + strokeReach(*g) + 2 / std::max(pixelsPerPoint, 1e-9);
                 const draw::Rect paints = draw::unionRect(g->drawingBounds(), g->invalidationBounds());
                 const PixelBox b = deviceBox(draw::insetRect(paints, -reach, -reach), 1);
                 const cairo_rectangle_int_t r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
-                if (r.width > 0 && r.height > 0) cairo_region_union_rectangle(region, &r);
+                if (r.width > 0 && r.height > 0) boxes.push_back(r);
             }
-        return region;
+        return cairo_region_create_rectangles(boxes.data(), static_cast<int>(boxes.size()));
     }
     bool meetsMovingRegion(const Graphic& g) const {
         if (!movingRegion) return false;
@@ -232,6 +244,64 @@ struct GraphicView::MoveCache {
                 if (place > splitLayer || upper.count(top)) noneStillAbove = false;
                 if (place == highLayer && above.count(top)) noneAbove = false;
             }
+        }
+    }
+    // Looks again at the over picture's tiles that meet region (device
+    // pixels) for painted pixels.
+    void notePaintedOver(const cairo_region_t* region) {
+        if (!over) return;
+        if (!overPainted) overPainted = cairo_region_create();
+        cairo_surface_flush(over);
+        const int n = cairo_region_num_rectangles(region);
+        for (int i = 0; i < n; ++i) {
+            cairo_rectangle_int_t box;
+            cairo_region_get_rectangle(region, i, &box);
+            notePaintedOverIn(box);
+        }
+    }
+    // The tiles that meet box: painted where any channel of a pixel is not zero.
+    void notePaintedOverIn(const cairo_rectangle_int_t& box) {
+        const unsigned char* data = cairo_image_surface_get_data(over);
+        const int stride = cairo_image_surface_get_stride(over);
+        const int w = cairo_image_surface_get_width(over), h = cairo_image_surface_get_height(over);
+        const int x0 = std::max(0, box.x) / kOverTile * kOverTile, y0 = std::max(0, box.y) / kOverTile * kOverTile;
+        auto tileEnd = [](int v) { return (v + kOverTile - 1) / kOverTile * kOverTile; };
+        const int x1 = std::min(w, tileEnd(box.x + box.width)), y1 = std::min(h, tileEnd(box.y + box.height));
+        if (!data || x0 >= x1 || y0 >= y1) return;
+        const cairo_rectangle_int_t scanned{x0, y0, x1 - x0, y1 - y0};
+        cairo_region_subtract_rectangle(overPainted, &scanned);
+        std::vector<cairo_rectangle_int_t> painted;
+        for (int ty = y0; ty < y1; ty += kOverTile)
+            for (int tx = x0; tx < x1; tx += kOverTile) {
+                const int tw = std::min(kOverTile, w - tx), th = std::min(kOverTile, h - ty);
+                bool any = false;
+                for (int y = ty; y < ty + th && !any; ++y) {
+                    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride) + tx;
+                    std::uint32_t bits = 0;
+                    for (int x = 0; x < tw; ++x) bits |= row[x];
+                    any = bits != 0;
+                }
+                if (any) painted.push_back({tx, ty, tw, th});
+            }
+        if (painted.empty()) return;
+        cairo_region_t* found = cairo_region_create_rectangles(painted.data(), static_cast<int>(painted.size()));
+        cairo_region_union(overPainted, found);
+        cairo_region_destroy(found);
+    }
+    // Lays the over picture within region (device pixels) where it holds
+    // painted pixels; cr's clip and operator as the caller set them.
+    void layOver(cairo_t* cr, const cairo_region_t* region) const {
+        cairo_region_t* where = overPainted ? cairo_region_copy(overPainted) : nullptr;
+        if (where) {
+            cairo_region_intersect(where, region);
+            if (!cairo_region_is_empty(where)) {
+                cairo_save(cr);
+                canvasdraw::clipToRegion(cr, where, scaleX, scaleY);
+                cairo_set_source_surface(cr, over, 0, 0);
+                cairo_paint(cr);
+                cairo_restore(cr);
+            }
+            cairo_region_destroy(where);
         }
     }
     // Whether every still graphic drawn into the pictures is as it was.
@@ -629,9 +699,17 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         make(c.over, nullptr, MovePass::Above);
         if (c.between && c.between != c.below) make(c.between, c.below, MovePass::Between);
         cairo_region_union(c.valid, missing);
+        c.notePaintedOver(missing);
     }
     cairo_region_destroy(missing);
 
+    // A slide lays the still picture where it lays nothing else.
+    if (slide && c.between && slideMovingPictures(*pass, needed, cr)) {
+        cairo_region_destroy(needed);
+        ++movePassesFromPictures_;
+        ++movePassesSlid_;
+        return true;
+    }
     // The still picture wherever this pass draws.
     cairo_save(cr);
     cairo_identity_matrix(cr);
@@ -639,13 +717,6 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
     cairo_set_source_surface(cr, c.still, 0, 0);
     cairo_paint(cr);
     cairo_restore(cr);
-
-    if (slide && c.between && slideMovingPictures(*pass, needed, cr)) {
-        cairo_region_destroy(needed);
-        ++movePassesFromPictures_;
-        ++movePassesSlid_;
-        return true;
-    }
     // Drawn exactly: the moving graphics show where they are.
     c.slid = false;
     c.shownError = {0, 0};
@@ -668,10 +739,11 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         pictureMovingGraphics(*pass, everywhere, needed, props);
         if (c.movingPicture) {
             beginOverBase(cr, c.movingRegion, c.below, scaleX, scaleY);
-            for (cairo_surface_t* picture : {c.movingPicture, c.over, c.highlightPicture}) {
-                cairo_set_source_surface(cr, picture, 0, 0);
-                cairo_paint(cr);
-            }
+            cairo_set_source_surface(cr, c.movingPicture, 0, 0);
+            cairo_paint(cr);
+            c.layOver(cr, c.movingRegion);
+            cairo_set_source_surface(cr, c.highlightPicture, 0, 0);
+            cairo_paint(cr);
             cairo_restore(cr);
             laidFromPicture = true;
         }
@@ -690,8 +762,7 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         }
         // What lies above the highest moving graphic, and the decorations in front.
         cairo_identity_matrix(cr);
-        cairo_set_source_surface(cr, c.over, 0, 0);
-        cairo_paint(cr);
+        c.layOver(cr, c.movingRegion);
         cairo_restore(cr);
     }
     cairo_region_destroy(c.movingRegion);
@@ -967,14 +1038,30 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
     cairo_region_translate(at, ox, oy);
     cairo_region_intersect(at, needed);
     cairo_region_subtract(beyond, at);
+    {
+        // The still picture where neither the slid pictures nor the moving
+        // graphics drawn beyond them go (those lay the between picture first).
+        cairo_region_t* still = cairo_region_copy(needed);
+        cairo_region_subtract(still, at);
+        cairo_region_subtract(still, beyond);
+        if (!cairo_region_is_empty(still)) {
+            cairo_save(cr);
+            cairo_identity_matrix(cr);
+            canvasdraw::clipToRegion(cr, still, pass.scaleX, pass.scaleY);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_surface(cr, c.still, 0, 0);
+            cairo_paint(cr);
+            cairo_restore(cr);
+        }
+        cairo_region_destroy(still);
+    }
     if (!cairo_region_is_empty(at)) {
         // The still graphics up to the highest moving one, the moving ones
         // over them, what lies above them, the highlights on top.
         beginOverBase(cr, at, c.between, pass.scaleX, pass.scaleY);
         cairo_set_source_surface(cr, c.movingPicture, ox / pass.scaleX, oy / pass.scaleY);
         cairo_paint(cr);
-        cairo_set_source_surface(cr, c.over, 0, 0);
-        cairo_paint(cr);
+        c.layOver(cr, at);
         cairo_set_source_surface(cr, c.highlightPicture, ox / pass.scaleX, oy / pass.scaleY);
         cairo_paint(cr);
         cairo_restore(cr);
@@ -1007,8 +1094,7 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
                 strip.restoreGState();
             }
             cairo_identity_matrix(cr);
-            cairo_set_source_surface(cr, c.over, 0, 0);
-            cairo_paint(cr);
+            c.layOver(cr, one);
             cairo_set_matrix(cr, &pass.matrix);
             {
                 draw::Context strip(cr);

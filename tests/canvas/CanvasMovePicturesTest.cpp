@@ -17,6 +17,7 @@
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDGuide.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
@@ -58,6 +59,7 @@ protected:
     // Each case of a table starts on an empty canvas.
     void clearCanvas() {
         canvas->removeGraphics(canvas->allGraphics(), nullptr);
+        while (!canvas->horizontalGuides().empty()) canvas->removeHorizontalGuide(canvas->horizontalGuides().front(), nullptr);
         grid.clear();
         endTurn();
     }
@@ -223,9 +225,15 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
         // The view only as tall as this, its window's pixels going on above
         // it, its top edge cutting moving graphics that come into view.
         double viewHeight = 0;
+        // A guide across the moving graphics, drawn in front of them.
+        bool guide = false;
     };
     const Case cases[] = {
         {"released", {}},
+        // In front of the moving graphics only the guide: the picture of
+        // what lies above them is laid on its few tiles alone.
+        {"released, only the moving graphics and a guide across them", {}, false, false, 1, {0, 0}, true, true, 0, true},
+        {"released, a guide across the moving graphics", {}, false, false, 1, {0, 0}, false, false, 0, true},
         {"released, nothing still between", {}, false, false, 1, {0, 0}, true},
         {"released, zoomed in and scrolled, nothing still between", {}, false, false, 2, {150, 110}, true},
         {"the pointer rests, nothing still between",
@@ -288,6 +296,7 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
         auto band = ShapedGraphic::graphicWithShapeName("Rectangle", {50, 150, 420, 40});
         fill(band, 0.9, 0.2, 0.3, 0.4);
         if (!c.onlyMoving) canvas->addGraphic(band, nullptr);
+        if (c.guide) canvas->addHorizontalGuide(std::make_shared<ZDManualGuide>(112.5, false), nullptr);
         if (c.viewHeight > 0) scroll->setFrame({{0, 0}, {kDocumentCanvasArea.width, c.viewHeight}});
         // Every step moves (no guide snaps a step to nothing).
         canvas->portfolio()->setSmartGuidesEnabled(false, nullptr);
