@@ -106,13 +106,10 @@ void SolidGraphic::copySolidPartsInto(SolidGraphic& copy, GraphicCopier& copier,
     copy.textPosition_ = textPosition_ ? copier.textPosition(textPosition_) : TextPositionStyle::defaultTextPosition();
     if (!copy.textPosition_) copy.textPosition_ = TextPositionStyle::defaultTextPosition();
     copy.imageFill_ = nullptr;
-    if (text_ && !text_->isEmpty()) {
-        // Set as any contents are (what the area knows of its text let go),
-        // the copier's text then moved in rather than copied again.
-        copy.text_->setContentsNoUndo(draw::AttributedString());
-        copy.text_->contents_ = copier.text(text_->contents());
-    }
-    copy.text_->invalidateLayout();
+    if (text_ && !text_->isEmpty())
+        copy.text_->setCopiedContentsNoUndo(copier.text(text_->contents()), *text_);
+    else
+        copy.text_->invalidateLayout();
     copy.textOnCurvePosition_.reset();
     if (textOnCurvePosition_ && *textOnCurvePosition_ >= 0 && *textOnCurvePosition_ <= 1)
         copy.textOnCurvePosition_ = *textOnCurvePosition_;
