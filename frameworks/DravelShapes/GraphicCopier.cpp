@@ -16,8 +16,12 @@ GraphicCopier::~GraphicCopier() = default;
 template <class T>
 std::shared_ptr<const T> GraphicCopier::element(const std::shared_ptr<const T>& original, Kept& kept) {
     if (!original) return nullptr;
-    if (auto it = kept.byElement.find(original.get()); it != kept.byElement.end())
-        return std::static_pointer_cast<const T>(it->second);
+    // An element that only its graphic holds is met once in a copy: it is
+    // looked up by its list alone, and kept by address only when shared.
+    const bool shared = original.use_count() > 1;
+    if (shared)
+        if (auto it = kept.byElement.find(original.get()); it != kept.byElement.end())
+            return std::static_pointer_cast<const T>(it->second);
     const fnd::Value& list = original->keptPropertyList();
     std::shared_ptr<const StyleElement> read;
     bool found = false;
@@ -27,12 +31,16 @@ std::shared_ptr<const T> GraphicCopier::element(const std::shared_ptr<const T>& 
             found = true;
             break;
         }
+    bool hold = shared;
     if (!found) {
         read = T::fromPropertyList(list);
-        if (kept.byList.size() < kMostKeptLists) kept.byList.emplace_back(&list, read);
+        if (kept.byList.size() < kMostKeptLists) {
+            kept.byList.emplace_back(&list, read);
+            hold = true;
+        }
     }
-    held_.push_back(original);
-    kept.byElement.emplace(original.get(), read);
+    if (hold) held_.push_back(original);
+    if (shared) kept.byElement.emplace(original.get(), read);
     return std::static_pointer_cast<const T>(read);
 }
 

@@ -64,6 +64,7 @@ private:
     std::unordered_map<const Shape*, std::shared_ptr<const Shape>> shapes_;
     std::vector<ReadAttributes> attributes_;
     ReadAttributes lastRead_;  // read back when no more are kept
-    // The originals looked up by element are held, so their addresses stay theirs.
+    // The originals kept by address or by their lists are held, so their
+    // addresses and lists stay theirs.
     std::vector<std::shared_ptr<const void>> held_;
 };
