@@ -77,8 +77,10 @@ void Graphic::copyBasePartsInto(Graphic& copy, GraphicCopier& copier, PropertyLi
     }
     copy.userData_ = userData_.isDictionary() ? userData_ : fnd::Value();
     copy.name_ = name_;
-    // Groups write no style; every other graphic writes its stroke, or none.
-    if (!isGroup()) copy.stroke_ = copier.stroke(strokeStyle());
+    // Groups write no style; every other graphic writes its stroke, or none
+    // (the classes copied directly answer their own for strokeStyle, and the
+    // copier tells an element only this graphic holds by its holders).
+    if (!isGroup()) copy.stroke_ = copier.stroke(stroke_);
 }
 
 bool ZDMagneticGraphic::magneticPartsCopyDirectly() const {
