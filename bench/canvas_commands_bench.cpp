@@ -13,6 +13,9 @@
 //   BM_Duplicate           Duplicate of the 10,000 selected shapes through
 //                          the canvas view (with undo, no display, outside
 //                          a run-loop turn: every notice goes out at once)
+//   BM_DuplicateRead       BM_DuplicateTexts with each shape read back from
+//                          its property list, as an opened file gives them
+//                          (every style element a graphic's own)
 //   BM_DuplicateUndo       the undo of that Duplicate
 //   BM_DuplicateTexts      Duplicate of 10,000 selected shapes that show a
 //                          text each (laid out before), and the copies'
@@ -156,6 +159,21 @@ Canvas& texts() {
     return c;
 }
 
+// The shapes of texts(), each read back from its property list as a
+// document opened from its file holds them: every style element its own.
+Canvas& readTexts() {
+    static Canvas c;
+    static bool made = [] {
+        std::vector<std::shared_ptr<Graphic>> all;
+        for (const auto& g : texts().graphics) all.push_back(g->copy());
+        c.add(all);
+        for (const auto& g : c.graphics) (void)g->textArea()->usedTextRect();
+        return true;
+    }();
+    (void)made;
+    return c;
+}
+
 std::size_t unitedSteps = 0, alignedSteps = 0;
 
 void BM_UniteCommand(benchmark::State& state) {
@@ -249,6 +267,20 @@ void BM_Duplicate(benchmark::State& state) {
 
 void BM_DuplicateTexts(benchmark::State& state) {
     Canvas& c = texts();
+    double width = 0;
+    for (auto _ : state) {
+        duplicateAll(c);
+        for (const auto& g : c.viewModel.currentSelection()->orderedSelectedGraphics())
+            width += g->textArea()->usedTextRect().width();
+        state.PauseTiming();
+        undoDuplicate(c);
+        state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(width);
+}
+
+void BM_DuplicateRead(benchmark::State& state) {
+    Canvas& c = readTexts();
     double width = 0;
     for (auto _ : state) {
         duplicateAll(c);
@@ -443,6 +475,7 @@ BENCHMARK(BM_ToolbarValidation)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 BENCHMARK(BM_ToolbarValidationAfterAMove)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 BENCHMARK(BM_Duplicate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_DuplicateTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DuplicateRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_DuplicateUndo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SelectionWalk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 BENCHMARK(BM_DragUndoShown)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);

@@ -29,7 +29,6 @@
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextArea.h"
-#include "DravelShapes/TextTag.h"
 #include "draw/BezierPath.h"
 #include "canvas/GraphicView.h"
 #include "draw/Context.h"
@@ -100,7 +99,7 @@ bool drawsAlone(const Graphic& g) {
             type != FillStyleElement::RadialGradient)
             return false;
     }
-    if (const TextArea* text = g.textArea(); text && !TextTag::tagsInString(text->contents().utf16()).empty()) return false;
+    if (const TextArea* text = g.textArea(); text && text->holdsTags()) return false;
     return true;
 }
 

@@ -16,8 +16,12 @@ GraphicCopier::~GraphicCopier() = default;
 template <class T>
 std::shared_ptr<const T> GraphicCopier::element(const std::shared_ptr<const T>& original, Kept& kept) {
     if (!original) return nullptr;
-    if (auto it = kept.byElement.find(original.get()); it != kept.byElement.end())
-        return std::static_pointer_cast<const T>(it->second);
+    // An element that only its graphic holds is met once in a copy: it is
+    // looked up by its list alone, and kept by address only when shared.
+    const bool shared = original.use_count() > 1;
+    if (shared)
+        if (auto it = kept.byElement.find(original.get()); it != kept.byElement.end())
+            return std::static_pointer_cast<const T>(it->second);
     const fnd::Value& list = original->keptPropertyList();
     std::shared_ptr<const StyleElement> read;
     bool found = false;
@@ -27,12 +31,16 @@ std::shared_ptr<const T> GraphicCopier::element(const std::shared_ptr<const T>& 
             found = true;
             break;
         }
+    bool hold = shared;
     if (!found) {
         read = T::fromPropertyList(list);
-        if (kept.byList.size() < kMostKeptLists) kept.byList.emplace_back(&list, read);
+        if (kept.byList.size() < kMostKeptLists) {
+            kept.byList.emplace_back(&list, read);
+            hold = true;
+        }
     }
-    held_.push_back(original);
-    kept.byElement.emplace(original.get(), read);
+    if (hold) held_.push_back(original);
+    if (shared) kept.byElement.emplace(original.get(), read);
     return std::static_pointer_cast<const T>(read);
 }
 
@@ -62,22 +70,23 @@ std::shared_ptr<const Shape> GraphicCopier::shape(const std::shared_ptr<const Sh
     return read;
 }
 
-const draw::TextAttributes& GraphicCopier::attributes(const draw::TextAttributes& original) {
-    for (const auto& [from, read] : attributes_)
-        if (from == original) return read;
+const GraphicCopier::ReadAttributes& GraphicCopier::attributes(const draw::TextAttributes& original) {
+    for (const auto& kept : attributes_)
+        if (kept.from == original) return kept;
     // A run's attributes are written and read on their own, whatever its
     // place: a one-character text with them alone comes back with them read.
     draw::AttributedString one("x");
     one.setAttributes(original, {0, 1});
     const draw::AttributedString back =
         TextArea::attributedStringFromPropertyList(TextArea::attributedStringPropertyList(one));
-    draw::TextAttributes read = back.runs().empty() ? draw::TextAttributes{} : back.runs().front().attributes;
+    ReadAttributes read{original, back.runs().empty() ? draw::TextAttributes{} : back.runs().front().attributes};
+    read.alike = read.read == original;
     if (attributes_.size() >= kMostKeptLists) {
         lastRead_ = std::move(read);
         return lastRead_;
     }
-    attributes_.emplace_back(original, std::move(read));
-    return attributes_.back().second;
+    attributes_.push_back(std::move(read));
+    return attributes_.back();
 }
 
 namespace {
@@ -113,7 +122,7 @@ bool GraphicCopier::readsBackAsItIs(const draw::AttributedString& text) {
         const auto& run = runs[i];
         if (run.range.location != at || run.range.length == 0) return false;
         if (i > 0 && runs[i - 1].attributes == run.attributes) return false;
-        if (!(attributes(run.attributes) == run.attributes)) return false;
+        if (!attributes(run.attributes).alike) return false;
         at += run.range.length;
     }
     return at == length && charactersReadBackAlike(text);
@@ -127,7 +136,7 @@ draw::AttributedString GraphicCopier::text(const draw::AttributedString& origina
     const std::size_t length = out.length();
     for (const auto& run : original.runs()) {
         if (run.range.length == 0 || run.range.location >= length) continue;
-        out.setAttributes(attributes(run.attributes), run.range);
+        out.setAttributes(attributes(run.attributes).read, run.range);
     }
     return out;
 }

@@ -52,13 +52,19 @@ private:
     };
     template <class T>
     std::shared_ptr<const T> element(const std::shared_ptr<const T>& original, Kept& kept);
-    const draw::TextAttributes& attributes(const draw::TextAttributes& original);
+    // A run's attributes as read back, and whether they come back as they are.
+    struct ReadAttributes {
+        draw::TextAttributes from, read;
+        bool alike = false;
+    };
+    const ReadAttributes& attributes(const draw::TextAttributes& original);
     bool readsBackAsItIs(const draw::AttributedString& text);
 
     Kept fills_, strokes_, shadows_, fonts_, positions_;
     std::unordered_map<const Shape*, std::shared_ptr<const Shape>> shapes_;
-    std::vector<std::pair<draw::TextAttributes, draw::TextAttributes>> attributes_;
-    draw::TextAttributes lastRead_;  // read back when no more are kept
-    // The originals looked up by element are held, so their addresses stay theirs.
+    std::vector<ReadAttributes> attributes_;
+    ReadAttributes lastRead_;  // read back when no more are kept
+    // The originals kept by address or by their lists are held, so their
+    // addresses and lists stay theirs.
     std::vector<std::shared_ptr<const void>> held_;
 };

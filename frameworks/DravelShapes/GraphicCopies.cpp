@@ -77,8 +77,10 @@ void Graphic::copyBasePartsInto(Graphic& copy, GraphicCopier& copier, PropertyLi
     }
     copy.userData_ = userData_.isDictionary() ? userData_ : fnd::Value();
     copy.name_ = name_;
-    // Groups write no style; every other graphic writes its stroke, or none.
-    if (!isGroup()) copy.stroke_ = copier.stroke(strokeStyle());
+    // Groups write no style; every other graphic writes its stroke, or none
+    // (the classes copied directly answer their own for strokeStyle, and the
+    // copier tells an element only this graphic holds by its holders).
+    if (!isGroup()) copy.stroke_ = copier.stroke(stroke_);
 }
 
 bool ZDMagneticGraphic::magneticPartsCopyDirectly() const {
@@ -106,13 +108,10 @@ void SolidGraphic::copySolidPartsInto(SolidGraphic& copy, GraphicCopier& copier,
     copy.textPosition_ = textPosition_ ? copier.textPosition(textPosition_) : TextPositionStyle::defaultTextPosition();
     if (!copy.textPosition_) copy.textPosition_ = TextPositionStyle::defaultTextPosition();
     copy.imageFill_ = nullptr;
-    if (text_ && !text_->isEmpty()) {
-        // Set as any contents are (what the area knows of its text let go),
-        // the copier's text then moved in rather than copied again.
-        copy.text_->setContentsNoUndo(draw::AttributedString());
-        copy.text_->contents_ = copier.text(text_->contents());
-    }
-    copy.text_->invalidateLayout();
+    if (text_ && !text_->isEmpty())
+        copy.text_->setCopiedContentsNoUndo(copier.text(text_->contents()), *text_);
+    else
+        copy.text_->invalidateLayout();
     copy.textOnCurvePosition_.reset();
     if (textOnCurvePosition_ && *textOnCurvePosition_ >= 0 && *textOnCurvePosition_ <= 1)
         copy.textOnCurvePosition_ = *textOnCurvePosition_;

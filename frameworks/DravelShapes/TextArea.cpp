@@ -70,6 +70,14 @@ void TextArea::setContentsNoUndo(const draw::AttributedString& text) {
     resolved_.reset();
 }
 
+void TextArea::setCopiedContentsNoUndo(draw::AttributedString&& text, const TextArea& original) {
+    invalidateLayout();
+    contents_ = std::move(text);
+    resolved_.reset();
+    // Whether a text holds tags follows from its characters alone.
+    hasTags_ = contents_.utf16() == original.contents_.utf16() ? (original.holdsTags() ? 1 : 0) : -1;
+}
+
 void TextArea::postTextDidChange() {
     SolidGraphic* g = graphic_;
     if (g && g->notificationsAllowed() && g->owner())

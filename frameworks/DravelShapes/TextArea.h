@@ -81,6 +81,8 @@ public:
     // with setContents).
     draw::AttributedString editableContents() const { return contents_; }
     bool isEmpty() const;
+    // Whether the contents hold text tags (found once for each contents).
+    bool holdsTags() const;
     std::string string() const { return contents_.string(); }
     // Undoable; posts the graphic's change notices and TextAreaTextDidChangeNotification.
     void setContents(const draw::AttributedString& text, fnd::UndoManager* undoManager);
@@ -278,11 +280,14 @@ private:
         std::optional<draw::Rect> originalBounds;  // the graphic's, when it fits its text
     };
     void setContentsNoUndo(const draw::AttributedString& text);
+    // A direct copy's contents, read back from original's: set as any
+    // contents are (no undo), with what original knows of its tags kept
+    // when the characters are its own.
+    void setCopiedContentsNoUndo(draw::AttributedString&& text, const TextArea& original);
     friend class SolidGraphic;  // a direct copy sets its copy's contents as a read does
     // After the storage changed: the graphic shows it (no undo).
     void storageDidChange();
     void postTextDidChange();
-    bool holdsTags() const;
     void forgetLayout() const;
     // Makes layout the area's own, as laid out at base in container c (it
     // is widened when a word breaks), and tells the canvas's index.

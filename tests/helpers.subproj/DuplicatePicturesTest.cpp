@@ -15,6 +15,9 @@
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/TextTag.h"
+#include "foundation/PropertyList.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
 #include "DravelShapes/ZDSpatialIndex.h"
@@ -312,6 +315,113 @@ TEST_F(DuplicatePictures, CopiesAreIndexedWhereTheyLieWhetherMovedBeforeOrAfterT
             display();
         }
     }
+}
+
+// A copy and its original stay apart: an edit of either, its undo and redo,
+// and the Duplicate's own undo and redo leave the other as it was, each
+// text knows whether it holds tags from its own characters, and the window
+// shows what a full redraw shows after every step.
+TEST_F(DuplicatePictures, CopiesAndOriginalsStayApartThroughEditsUndoAndRedo) {
+    using Apply = std::function<void(SolidGraphic&, fnd::UndoManager*)>;
+    struct Edit {
+        const char* what;
+        Apply apply;
+    };
+    const Edit edits[] = {
+        {"plain text", [](SolidGraphic& g, fnd::UndoManager* um) { g.setTextContents("Edited", um); }},
+        {"text with a tag", [](SolidGraphic& g, fnd::UndoManager* um) { g.setTextContents("Wide <%Width%>", um); }},
+        {"fill", [](SolidGraphic& g, fnd::UndoManager* um) { g.setFillStyle(fill(0.7, 0.2, 0.2), um); }},
+        {"stroke width",
+         [](SolidGraphic& g, fnd::UndoManager* um) { g.setStrokeStyle(g.strokeStyle()->styleWithLineWidth(4), um); }},
+        {"font",
+         [](SolidGraphic& g, fnd::UndoManager* um) {
+             g.setFontStyle(g.fontStyle()->styleWithTextColor(draw::Color::calibratedRGB(0.1, 0.5, 0.2)), um);
+         }},
+        {"moved", [](SolidGraphic& g, fnd::UndoManager* um) { g.moveBy(13, 7, um); }},
+    };
+    // What an edit may change, and whether the text holds tags as its characters say.
+    auto state = [](const Graphic& g) {
+        const auto& s = static_cast<const SolidGraphic&>(g);
+        const TextArea* text = s.textArea();
+        const bool tags = !TextTag::tagsInString(text->contents().utf16()).empty();
+        EXPECT_EQ(text->holdsTags(), tags) << text->string();
+        return fnd::dict({{"text", text->string()},
+                          {"tags", tags},
+                          {"fill", s.fillStyle() ? s.fillStyle()->propertyListRepresentation() : fnd::Value()},
+                          {"stroke", s.strokeStyle()->propertyListRepresentation()},
+                          {"font", s.fontStyle()->propertyListRepresentation()},
+                          {"frame", fnd::stringFromRect(draw::toValue(s.frame()))}});
+    };
+    for (const Edit& e : edits)
+        for (const bool editCopies : {false, true}) {
+            SCOPED_TRACE(std::string(e.what) + (editCopies ? ", the copies edited" : ", the originals edited"));
+            canvas->removeGraphics(canvas->allGraphics(), nullptr);
+            gv->dragging().resetDuplicateCascade();
+            undo->removeAllActions();
+            const Graphics originals{shape("Rectangle", {40.3, 40.7, 90, 50}, "Plain"),
+                                     shape("Circle", {160, 50, 90, 60}, "Tagged <%Height%>")};
+            for (const auto& g : originals) canvas->addGraphic(g, nullptr);
+            pictureAndSelectAll();
+            const auto copies = GraphicViewPasteboard::duplicate(*gv);
+            ASSERT_EQ(copies.size(), originals.size());
+            endTurn();
+            undo->endAutomaticGroupIfOpen();  // as a turn of the real loop ends it
+            display();
+            // The copies come in the selection's order of their originals.
+            Graphics ordered;
+            for (const auto& copy : copies)
+                for (const auto& g : originals)
+                    if (static_cast<SolidGraphic&>(*g).textArea()->string() ==
+                        static_cast<SolidGraphic&>(*copy).textArea()->string())
+                        ordered.push_back(g);
+            ASSERT_EQ(ordered.size(), copies.size());
+            std::vector<fnd::Value> before;
+            for (const auto& g : ordered) before.push_back(state(*g));
+            for (const auto& g : copies) before.push_back(state(*g));
+            EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
+
+            const Graphics& edited = editCopies ? copies : ordered;
+            const Graphics& other = editCopies ? ordered : copies;
+            const std::size_t first = editCopies ? ordered.size() : 0, rest = editCopies ? 0 : ordered.size();
+            for (const auto& g : edited) e.apply(static_cast<SolidGraphic&>(*g), undo);
+            endTurn();
+            undo->endAutomaticGroupIfOpen();
+            display();
+            for (std::size_t i = 0; i < other.size(); ++i) {
+                EXPECT_EQ(state(*other[i]), before[rest + i]) << i;
+                (void)state(*edited[i]);
+            }
+            EXPECT_NE(state(*edited[0]), before[first]);
+            EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
+
+            undo->undo();  // the edit
+            endTurn();
+            display();
+            for (std::size_t i = 0; i < ordered.size(); ++i) {
+                EXPECT_EQ(state(*ordered[i]), before[i]) << i;
+                EXPECT_EQ(state(*copies[i]), before[ordered.size() + i]) << i;
+            }
+            EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
+            undo->redo();
+            endTurn();
+            display();
+            for (std::size_t i = 0; i < other.size(); ++i) EXPECT_EQ(state(*other[i]), before[rest + i]) << i;
+            EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
+
+            undo->undo();  // the edit
+            undo->undo();  // the Duplicate
+            endTurn();
+            display();
+            EXPECT_EQ(canvas->allGraphics().size(), originals.size());
+            for (std::size_t i = 0; i < ordered.size(); ++i) EXPECT_EQ(state(*ordered[i]), before[i]) << i;
+            EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
+            undo->redo();  // the Duplicate
+            endTurn();
+            display();
+            EXPECT_EQ(canvas->allGraphics().size(), 2 * originals.size());
+            for (std::size_t i = 0; i < copies.size(); ++i) EXPECT_EQ(state(*copies[i]), before[ordered.size() + i]) << i;
+            EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
+        }
 }
 
 }  // namespace
