@@ -308,11 +308,21 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
         for (std::size_t i = list.size(); i-- > 0;)
             if (draw::intersectsRect(listBounds[i], r) && !stands(i)) drawShadowForGraphic(*list[i], 2, r, context, properties);
         const bool known = selectedInList.size() == list.size();
+        // The standing graphics' pictures (and their highlights beneath) are
+        // written in runs, between the graphics drawn otherwise, while
+        // nothing else of theirs is drawn (magnets, an open group's outline).
+        const bool holds = !standing.empty() && !properties.showsMagnets && openGroups_.empty();
+        auto hold = [&](bool on) {
+            if (holds) picturesInPass_->holdLaying(on);
+        };
+        hold(true);
         for (std::size_t i = list.size(); i-- > 0;)
             if (draw::intersectsRect(listBounds[i], r)) {
                 if (known) knownSelection = {this, list[i].get(), selectedInList[i] != 0};
                 if (!stands(i)) {
+                    hold(false);
                     drawGraphicWithAdornments(*list[i], r, context, properties);
+                    hold(true);
                     continue;
                 }
                 // As drawSelectionHighlightIfNeeded draws the highlight beneath.
@@ -320,11 +330,15 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
                 if (sel && shouldDrawSelectionHighlights() && (known ? selectedInList[i] != 0 : sel->graphicIsSelected(&g)) &&
                     !picturesInPass_->drawHighlightOfStanding(standing[i], g, graphicpictures::Pictures::Highlight::Beneath,
                                                               picturesInPass_->beneathHighlightWidth(),
-                                                              properties.selectionColor, context))
+                                                              properties.selectionColor, context)) {
+                    hold(false);
                     DravelView::drawSelectionHighlightIfNeeded(g, context, properties);
+                    hold(true);
+                }
                 picturesInPass_->layStanding(standing[i]);
                 drawGraphicAdornmentsAbove(g, context, properties);
             }
+        hold(false);
         knownSelection = {};
     } else {
         drawShadows(shadowed, r, 0, shadowed.size(), context, properties);
@@ -619,15 +633,19 @@ void GraphicView::drawSelectionHighlights(const draw::Rect& dirty, draw::Context
         const draw::Rect near = draw::insetRect(dirty, -20 / pixelsPerPoint(), -20 / pixelsPerPoint());
         // Asked once: a highlight stroked here leaves the context as it was.
         const bool laidHere = picturesInPass_ && picturesInPass_->drawsInto(context);
+        // The highlights' pictures are written in runs, between those stroked.
+        if (laidHere) picturesInPass_->holdLaying(true);
         for (std::size_t i = 0; i < selected.size(); ++i)
             if (const auto& g = selected[i]; pointEditor && isBezierShapedGraphic(*g)) continue;  // only its point handles show
             else if (draw::intersectsRect(kept ? (*extents)[i] : g->invalidationBounds(), near)) {
                 if (laidHere && picturesInPass_->drawHighlight(*g, graphicpictures::Pictures::Highlight::OnTop, 1 / ppp,
                                                                props.selectionColor, context, true))
                     continue;
+                if (laidHere) picturesInPass_->writeLaid();
                 draw::BezierPath h = g->selectionHighlightPath();
                 h.setLineWidth(1 / ppp);
                 context.stroke(h, props.selectionColor);
             }
+        if (laidHere) picturesInPass_->holdLaying(false);
     }
 }

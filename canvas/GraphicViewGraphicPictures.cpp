@@ -8,6 +8,7 @@
 // as cairo composites a picture over them.
 
 #include "canvas/GraphicViewGraphicPictures.h"
+#include "canvas/RowBands.h"
 #include "canvas/WindowPass.h"
 
 #include <algorithm>
@@ -108,6 +109,8 @@ bool drawsAlone(const Graphic& g) {
 // opaque pixels is a run of its own, copied rather than blended.
 constexpr int kGap = 4;
 constexpr int kOpaqueStretch = 16;
+// Pictures laid and waiting are written in bands of rows from this many.
+constexpr std::size_t kLaidInBands = 256;
 
 }  // namespace
 
@@ -231,6 +234,8 @@ std::size_t Pictures::surroundsUsed() { return surroundsUsedSoFar; }
 std::size_t Pictures::cutPicturesMade() { return cutsMadeSoFar; }
 
 void Pictures::release(Picture& p) {
+    // A picture laid and not yet written is written before its runs go.
+    if (!laid_.empty() && !p.runs.empty()) writeLaid();
     pixelsHeld_ -= static_cast<long long>(p.runs.size());
     p = Picture{};
 }
@@ -439,6 +444,8 @@ bool Pictures::beginPassOn(draw::Context& context, const canvasdraw::WindowPass&
     pixels_ = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface));
     stride_ = cairo_image_surface_get_stride(surface) / 4;
     wrote_ = false;
+    laid_.clear();
+    holding_ = false;
     clipChanged(context.cairo());
     if (!pixels_ || !clipKnown_) {
         target_ = nullptr;
@@ -455,6 +462,7 @@ bool Pictures::beginPassOn(draw::Context& context, const canvasdraw::WindowPass&
 }
 
 void Pictures::clipChanged(cairo_t* cr) {
+    writeLaid();
     clip_.clear();
     clipKnown_ = false;
     if (!cr || cairo_get_target(cr) != target_) return;
@@ -485,6 +493,7 @@ void Pictures::clipChanged(cairo_t* cr) {
 }
 
 void Pictures::endPass(bool wholeView) {
+    holdLaying(false);
     if (wrote_ && target_) cairo_surface_mark_dirty(target_);
     wrote_ = false;
     inPass_ = false;
@@ -674,6 +683,7 @@ double cutBand(const Graphic& graphic, const cairo_matrix_t& m, double scaleX, d
 
 bool Pictures::make(Picture& out, const Graphic& graphic, const draw::Rect& paints, draw::Context& context,
                     const std::function<void(draw::Context&)>& paint, bool withinVisible) {
+    if (!laid_.empty() && !out.runs.empty()) writeLaid();
     if (!(paints.width() > 0) || !(paints.height() > 0)) return false;
     const canvasdraw::DeviceExtents e = canvasdraw::deviceExtents(matrix_, scaleX_, scaleY_, paints);
     const double x0 = std::floor(e.minX) - 1, x1 = std::ceil(e.maxX) + 1;
@@ -823,42 +833,92 @@ bool Pictures::lay(Picture& picture, bool cut) {
     picture.lastPass = pass_;
     ++usedSoFar;
     if (picture.empty) return true;
-    const std::uint32_t* const begin = picture.runs.data();
-    const std::uint32_t* const end = begin + picture.runs.size();
+    const Laid laid{picture.runs.data(), picture.runs.data() + picture.runs.size(), x, y, picture.width, picture.height};
+    if (holding_ && !cut) {
+        laid_.push_back(laid);
+        wrote_ = true;
+        return true;
+    }
     for (const Box& c : clip_) {
         if (x >= c.x1 || y >= c.y1 || x + picture.width <= c.x0 || y + picture.height <= c.y0) continue;
-        const bool inside = x >= c.x0 && y >= c.y0 && x + picture.width <= c.x1 && y + picture.height <= c.y1;
-        // The window's rows the picture meets are asked for first, all at
-        // once: one after the other, each waits on memory.
-        if (inside)
-            for (const std::uint32_t* p = begin; p < end; p += 2 + (p[1] & 0x7fffffffu)) {
-                const std::uint32_t* to = pixels_ + static_cast<std::ptrdiff_t>(y + static_cast<int>(p[0] & 0xffffu)) * stride_ +
-                                          x + static_cast<int>(p[0] >> 16);
-                __builtin_prefetch(to, 1);
-                __builtin_prefetch(to + (p[1] & 0x7fffffffu) - 1, 1);
-            }
-        for (const std::uint32_t* p = begin; p < end;) {
-            const std::uint32_t place = p[0], length = p[1];
-            const std::uint32_t* from = p + 2;
-            int n = static_cast<int>(length & 0x7fffffffu);
-            p = from + n;
-            const int dy = y + static_cast<int>(place & 0xffffu);
-            int dx = x + static_cast<int>(place >> 16);
-            if (!inside) {
-                if (dy < c.y0 || dy >= c.y1) continue;
-                const int a = std::max(dx, c.x0), b = std::min(dx + n, c.x1);
-                if (a >= b) continue;
-                from += a - dx;
-                n = b - a;
-                dx = a;
-            }
-            std::uint32_t* to = pixels_ + static_cast<std::ptrdiff_t>(dy) * stride_ + dx;
-            if (length & 0x80000000u) std::memcpy(to, from, static_cast<std::size_t>(n) * 4);
-            else blendRowOver(to, from, n);
-        }
+        layWithin(laid, c);
         wrote_ = true;
     }
     return true;
+}
+
+void Pictures::layWithin(const Laid& laid, const Box& c) const {
+    const int x = laid.x, y = laid.y;
+    if (x >= c.x1 || y >= c.y1 || x + laid.width <= c.x0 || y + laid.height <= c.y0) return;
+    const std::uint32_t* const begin = laid.begin;
+    const std::uint32_t* const end = laid.end;
+    const bool inside = x >= c.x0 && y >= c.y0 && x + laid.width <= c.x1 && y + laid.height <= c.y1;
+    // The window's rows the picture meets are asked for first, all at
+    // once: one after the other, each waits on memory.
+    if (inside)
+        for (const std::uint32_t* p = begin; p < end; p += 2 + (p[1] & 0x7fffffffu)) {
+            const std::uint32_t* to = pixels_ + static_cast<std::ptrdiff_t>(y + static_cast<int>(p[0] & 0xffffu)) * stride_ +
+                                      x + static_cast<int>(p[0] >> 16);
+            __builtin_prefetch(to, 1);
+            __builtin_prefetch(to + (p[1] & 0x7fffffffu) - 1, 1);
+        }
+    for (const std::uint32_t* p = begin; p < end;) {
+        const std::uint32_t place = p[0], length = p[1];
+        const std::uint32_t* from = p + 2;
+        int n = static_cast<int>(length & 0x7fffffffu);
+        p = from + n;
+        const int dy = y + static_cast<int>(place & 0xffffu);
+        int dx = x + static_cast<int>(place >> 16);
+        if (!inside) {
+            if (dy < c.y0 || dy >= c.y1) continue;
+            const int a = std::max(dx, c.x0), b = std::min(dx + n, c.x1);
+            if (a >= b) continue;
+            from += a - dx;
+            n = b - a;
+            dx = a;
+        }
+        std::uint32_t* to = pixels_ + static_cast<std::ptrdiff_t>(dy) * stride_ + dx;
+        if (length & 0x80000000u) std::memcpy(to, from, static_cast<std::size_t>(n) * 4);
+        else blendRowOver(to, from, n);
+    }
+}
+
+void Pictures::holdLaying(bool on) {
+    if (!on) writeLaid();
+    holding_ = on;
+}
+
+void Pictures::writeLaid() {
+    if (laid_.empty()) return;
+    // The rows the clip gives, in bands: each band lays every picture in
+    // the order laid, within its rows only.
+    if (clip_.empty()) {
+        laid_.clear();
+        return;
+    }
+    int top = clip_.front().y0, bottom = clip_.front().y1;
+    for (const Box& c : clip_) {
+        top = std::min(top, c.y0);
+        bottom = std::max(bottom, c.y1);
+    }
+    const std::vector<canvasdraw::RowBand> bands = canvasdraw::rowBandsFor(top, bottom, laid_.size(), kLaidInBands);
+    canvasdraw::inRowBands(bands, [&](const canvasdraw::RowBand& band) {
+        for (std::size_t k = 0; k < laid_.size(); ++k) {
+            // The runs of the band's pictures a few ahead are asked for from memory now.
+            if (k + 6 < laid_.size())
+                if (const Laid& ahead = laid_[k + 6]; ahead.y < band.y1 && ahead.y + ahead.height > band.y0) {
+                    __builtin_prefetch(ahead.begin);
+                    __builtin_prefetch(ahead.begin + 16);
+                }
+            const Laid& laid = laid_[k];
+            if (laid.y >= band.y1 || laid.y + laid.height <= band.y0) continue;
+            for (const Box& c : clip_) {
+                const Box within{c.x0, std::max(c.y0, band.y0), c.x1, std::min(c.y1, band.y1)};
+                if (within.y0 < within.y1) layWithin(laid, within);
+            }
+        }
+    });
+    laid_.clear();
 }
 
 bool Pictures::draw(const Graphic& graphic, draw::Context& context, const ZDDrawingViewProperties& properties) {
@@ -1087,6 +1147,8 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
 bool Pictures::layCut(Picture& cut, const Graphic& graphic, double strokeWidth, const draw::Color& color,
                       const std::function<draw::Rect()>& paints, draw::Context& context,
                       const std::function<void(draw::Context&)>& paint) {
+    // Drawn and read back in the pass's own pixels: those laid are written first.
+    writeLaid();
     // A graphic (or highlight) the view's edge cuts: its antialiasing follows
     // the cut, so it is drawn cut at the edge as a pass over the whole view
     // cuts it, then laid within this pass's clip. A pass over a few strips

@@ -152,6 +152,14 @@ public:
     static std::size_t standingLaid();
     // Lays the standing graphic's picture down.
     void layStanding(Standing standing);
+    // While laying is held, the pictures laid are written later, all at
+    // once in the order laid: when the hold ends, at writeLaid, and before
+    // the pictures themselves draw otherwise into the pass. Many are written
+    // in bands of rows, each band on a thread of its own, each pixel given
+    // the same pictures in the same order as when laid one by one. The
+    // caller draws nothing into the pass itself while laid pictures wait.
+    void holdLaying(bool on);
+    void writeLaid();
     // The highlight of a standing graphic, as drawHighlight draws it.
     bool drawHighlightOfStanding(Standing standing, const Graphic& graphic, Highlight which, double width,
                                  const draw::Color& color, draw::Context& context);
@@ -292,6 +300,16 @@ private:
     bool layCut(Picture& cut, const Graphic& graphic, double strokeWidth, const draw::Color& color,
                 const std::function<draw::Rect()>& paints, draw::Context& context,
                 const std::function<void(draw::Context&)>& paint);
+    // A picture laid and not yet written: its runs and its place (device pixels).
+    struct Laid {
+        const std::uint32_t* begin = nullptr;
+        const std::uint32_t* end = nullptr;
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    // Writes the picture's pixels within the device rectangle.
+    void layWithin(const Laid& laid, const Box& within) const;
+    std::vector<Laid> laid_;
+    bool holding_ = false;
     bool shows(int x, int y, int width, int height) const;
     // The device pixels the pass draws, within the visible area: the
     // extents of its clip there (empty when it draws none of them).
