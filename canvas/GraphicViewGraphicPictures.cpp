@@ -44,6 +44,9 @@ namespace {
 
 bool keepsPictures = true;
 bool findsStanding = true;
+bool writesInBands = true;
+// Pictures laid and waiting are written in bands of rows from this many.
+std::size_t fewestInBands = 256;
 std::size_t madeSoFar = 0;
 std::size_t usedSoFar = 0;
 std::size_t surroundsMadeSoFar = 0;
@@ -51,6 +54,7 @@ std::size_t surroundsUsedSoFar = 0;
 std::size_t cutsMadeSoFar = 0;
 std::size_t lentSoFar = 0;
 std::size_t standingSoFar = 0;
+std::size_t writtenInBandsSoFar = 0;
 
 // A picture larger than this many device pixels is not kept: the graphic
 // is drawn each time (a picture that large saves little against its copy).
@@ -109,8 +113,6 @@ bool drawsAlone(const Graphic& g) {
 // opaque pixels is a run of its own, copied rather than blended.
 constexpr int kGap = 4;
 constexpr int kOpaqueStretch = 16;
-// Pictures laid and waiting are written in bands of rows from this many.
-constexpr std::size_t kLaidInBands = 256;
 
 }  // namespace
 
@@ -885,8 +887,15 @@ void Pictures::layWithin(const Laid& laid, const Box& c) const {
 
 void Pictures::holdLaying(bool on) {
     if (!on) writeLaid();
-    holding_ = on;
+    holding_ = on && writesInBands;
 }
+
+void Pictures::setWritesInBands(bool on, std::size_t fewest) {
+    writesInBands = on;
+    fewestInBands = fewest;
+}
+
+std::size_t Pictures::writtenInBands() { return writtenInBandsSoFar; }
 
 void Pictures::writeLaid() {
     if (laid_.empty()) return;
@@ -901,7 +910,8 @@ void Pictures::writeLaid() {
         top = std::min(top, c.y0);
         bottom = std::max(bottom, c.y1);
     }
-    const std::vector<canvasdraw::RowBand> bands = canvasdraw::rowBandsFor(top, bottom, laid_.size(), kLaidInBands);
+    const std::vector<canvasdraw::RowBand> bands = canvasdraw::rowBandsFor(top, bottom, laid_.size(), fewestInBands);
+    if (bands.size() > 1) writtenInBandsSoFar += laid_.size();
     canvasdraw::inRowBands(bands, [&](const canvasdraw::RowBand& band) {
         for (std::size_t k = 0; k < laid_.size(); ++k) {
             // The runs of the band's pictures a few ahead are asked for from memory now.

@@ -160,6 +160,12 @@ public:
     // caller draws nothing into the pass itself while laid pictures wait.
     void holdLaying(bool on);
     void writeLaid();
+    // Off, laying is never held and every picture is written as laid (to
+    // compare); on, runs of at least fewest pictures are written in bands
+    // (fewer are written on this thread). Pictures written in bands of rows
+    // by every view so far.
+    static void setWritesInBands(bool on, std::size_t fewest = 256);
+    static std::size_t writtenInBands();
     // The highlight of a standing graphic, as drawHighlight draws it.
     bool drawHighlightOfStanding(Standing standing, const Graphic& graphic, Highlight which, double width,
                                  const draw::Color& color, draw::Context& context);
