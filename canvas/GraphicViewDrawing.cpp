@@ -309,20 +309,28 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
             if (draw::intersectsRect(listBounds[i], r) && !stands(i)) drawShadowForGraphic(*list[i], 2, r, context, properties);
         const bool known = selectedInList.size() == list.size();
         // The standing graphics' pictures (and their highlights beneath) are
-        // written in runs, between the graphics drawn otherwise, while
-        // nothing else of theirs is drawn (magnets, an open group's outline).
+        // written in runs, while nothing else of theirs is drawn (magnets, an
+        // open group's outline); what a graphic drawn otherwise meets is
+        // written before it is drawn, the rest waits.
         const bool holds = !standing.empty() && !properties.showsMagnets && openGroups_.empty();
-        auto hold = [&](bool on) {
-            if (holds) picturesInPass_->holdLaying(on);
+        // What a graphic drawn otherwise may paint: it, its highlight
+        // beneath (a mitre reaches five widths) and what a cut at the view's
+        // edge keeps round it.
+        const double reach = 5 * selectionHighlightThickness() / std::max(properties.pixelsPerPoint, 0.01) +
+                             4 / std::max(properties.pixelsPerPoint, 1e-9);
+        auto drawnOtherwise = [&](const Graphic& g, const std::function<void()>& draw) {
+            if (!holds) return draw();
+            picturesInPass_->writeLaidMeeting(draw::insetRect(draw::unionRect(g.drawingBounds(), g.invalidationBounds()), -reach, -reach));
+            picturesInPass_->pauseHolding(true);
+            draw();
+            picturesInPass_->pauseHolding(false);
         };
-        hold(true);
+        if (holds) picturesInPass_->holdLaying(true);
         for (std::size_t i = list.size(); i-- > 0;)
             if (draw::intersectsRect(listBounds[i], r)) {
                 if (known) knownSelection = {this, list[i].get(), selectedInList[i] != 0};
                 if (!stands(i)) {
-                    hold(false);
-                    drawGraphicWithAdornments(*list[i], r, context, properties);
-                    hold(true);
+                    drawnOtherwise(*list[i], [&] { drawGraphicWithAdornments(*list[i], r, context, properties); });
                     continue;
                 }
                 // As drawSelectionHighlightIfNeeded draws the highlight beneath.
@@ -330,15 +338,12 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
                 if (sel && shouldDrawSelectionHighlights() && (known ? selectedInList[i] != 0 : sel->graphicIsSelected(&g)) &&
                     !picturesInPass_->drawHighlightOfStanding(standing[i], g, graphicpictures::Pictures::Highlight::Beneath,
                                                               picturesInPass_->beneathHighlightWidth(),
-                                                              properties.selectionColor, context)) {
-                    hold(false);
-                    DravelView::drawSelectionHighlightIfNeeded(g, context, properties);
-                    hold(true);
-                }
+                                                              properties.selectionColor, context))
+                    drawnOtherwise(g, [&] { DravelView::drawSelectionHighlightIfNeeded(g, context, properties); });
                 picturesInPass_->layStanding(standing[i]);
                 drawGraphicAdornmentsAbove(g, context, properties);
             }
-        hold(false);
+        if (holds) picturesInPass_->holdLaying(false);
         knownSelection = {};
     } else {
         drawShadows(shadowed, r, 0, shadowed.size(), context, properties);
@@ -641,9 +646,10 @@ void GraphicView::drawSelectionHighlights(const draw::Rect& dirty, draw::Context
                 if (laidHere && picturesInPass_->drawHighlight(*g, graphicpictures::Pictures::Highlight::OnTop, 1 / ppp,
                                                                props.selectionColor, context, true))
                     continue;
-                if (laidHere) picturesInPass_->writeLaid();
                 draw::BezierPath h = g->selectionHighlightPath();
                 h.setLineWidth(1 / ppp);
+                // What waits beneath the stroke is written first.
+                if (laidHere) picturesInPass_->writeLaidMeeting(draw::insetRect(h.bounds(), -10 / ppp, -10 / ppp));
                 context.stroke(h, props.selectionColor);
             }
         if (laidHere) picturesInPass_->holdLaying(false);

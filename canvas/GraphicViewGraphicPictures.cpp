@@ -12,6 +12,7 @@
 #include "canvas/WindowPass.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -447,7 +448,7 @@ bool Pictures::beginPassOn(draw::Context& context, const canvasdraw::WindowPass&
     stride_ = cairo_image_surface_get_stride(surface) / 4;
     wrote_ = false;
     laid_.clear();
-    holding_ = false;
+    holding_ = paused_ = false;
     clipChanged(context.cairo());
     if (!pixels_ || !clipKnown_) {
         target_ = nullptr;
@@ -465,6 +466,7 @@ bool Pictures::beginPassOn(draw::Context& context, const canvasdraw::WindowPass&
 
 void Pictures::clipChanged(cairo_t* cr) {
     writeLaid();
+    tiles_ = {};
     clip_.clear();
     clipKnown_ = false;
     if (!cr || cairo_get_target(cr) != target_) return;
@@ -836,7 +838,7 @@ bool Pictures::lay(Picture& picture, bool cut) {
     ++usedSoFar;
     if (picture.empty) return true;
     const Laid laid{picture.runs.data(), picture.runs.data() + picture.runs.size(), x, y, picture.width, picture.height};
-    if (holding_ && !cut) {
+    if (holding_ && !paused_) {
         laid_.push_back(laid);
         wrote_ = true;
         return true;
@@ -888,7 +890,10 @@ void Pictures::layWithin(const Laid& laid, const Box& c) const {
 void Pictures::holdLaying(bool on) {
     if (!on) writeLaid();
     holding_ = on && writesInBands;
+    paused_ = false;
 }
+
+void Pictures::pauseHolding(bool paused) { paused_ = paused; }
 
 void Pictures::setWritesInBands(bool on, std::size_t fewest) {
     writesInBands = on;
@@ -897,38 +902,91 @@ void Pictures::setWritesInBands(bool on, std::size_t fewest) {
 
 std::size_t Pictures::writtenInBands() { return writtenInBandsSoFar; }
 
-void Pictures::writeLaid() {
-    if (laid_.empty()) return;
-    // The rows the clip gives, in bands: each band lays every picture in
-    // the order laid, within its rows only.
-    if (clip_.empty()) {
-        laid_.clear();
-        return;
-    }
-    int top = clip_.front().y0, bottom = clip_.front().y1;
-    for (const Box& c : clip_) {
-        top = std::min(top, c.y0);
-        bottom = std::max(bottom, c.y1);
-    }
-    const std::vector<canvasdraw::RowBand> bands = canvasdraw::rowBandsFor(top, bottom, laid_.size(), fewestInBands);
-    if (bands.size() > 1) writtenInBandsSoFar += laid_.size();
-    canvasdraw::inRowBands(bands, [&](const canvasdraw::RowBand& band) {
-        for (std::size_t k = 0; k < laid_.size(); ++k) {
-            // The runs of the band's pictures a few ahead are asked for from memory now.
-            if (k + 6 < laid_.size())
-                if (const Laid& ahead = laid_[k + 6]; ahead.y < band.y1 && ahead.y + ahead.height > band.y0) {
-                    __builtin_prefetch(ahead.begin);
-                    __builtin_prefetch(ahead.begin + 16);
-                }
-            const Laid& laid = laid_[k];
-            if (laid.y >= band.y1 || laid.y + laid.height <= band.y0) continue;
-            for (const Box& c : clip_) {
-                const Box within{c.x0, std::max(c.y0, band.y0), c.x1, std::min(c.y1, band.y1)};
-                if (within.y0 < within.y1) layWithin(laid, within);
+void Pictures::makeTiles() {
+    tiles_ = {};
+    if (clip_.empty()) return;
+    Box e = clip_.front();
+    for (const Box& c : clip_) e = {std::min(e.x0, c.x0), std::min(e.y0, c.y0), std::max(e.x1, c.x1), std::max(e.y1, c.y1)};
+    // As many bands of rows as threads write them; columns narrow enough
+    // that what is drawn between the pictures meets few of them.
+    const std::vector<canvasdraw::RowBand> bands = canvasdraw::rowBandsFor(e.y0, e.y1, fewestInBands, fewestInBands);
+    tiles_.top = e.y0;
+    tiles_.left = e.x0;
+    tiles_.rows = std::max<int>(1, static_cast<int>(bands.size()));
+    tiles_.rowStep = bands.empty() ? std::max(1, e.y1 - e.y0) : bands.front().y1 - bands.front().y0;
+    tiles_.columns = e.x1 - e.x0 >= 256 ? 8 : 1;
+    tiles_.columnStep = std::max(1, (e.x1 - e.x0 + tiles_.columns - 1) / tiles_.columns);
+    tiles_.written.assign(static_cast<std::size_t>(tiles_.rows * tiles_.columns), 0);
+}
+
+void Pictures::writeTiles(int row, int c0, int c1) {
+    const std::size_t n = laid_.size();
+    std::size_t* const written = tiles_.written.data() + static_cast<std::ptrdiff_t>(row) * tiles_.columns;
+    std::size_t from = n;
+    for (int c = c0; c <= c1; ++c) from = std::min(from, written[c]);
+    const int y0 = tiles_.top + row * tiles_.rowStep, y1 = y0 + tiles_.rowStep;
+    const int step = tiles_.columnStep, left = tiles_.left, last = tiles_.columns - 1;
+    for (std::size_t k = from; k < n; ++k) {
+        // The runs of the row's pictures a few ahead are asked for from memory now.
+        if (k + 6 < n)
+            if (const Laid& ahead = laid_[k + 6]; ahead.y < y1 && ahead.y + ahead.height > y0) {
+                __builtin_prefetch(ahead.begin);
+                __builtin_prefetch(ahead.begin + 16);
+            }
+        const Laid& laid = laid_[k];
+        if (laid.y >= y1 || laid.y + laid.height <= y0) continue;
+        const int a = std::max(c0, std::clamp((laid.x - left) / step - (laid.x < left), 0, last));
+        const int b = std::min(c1, std::clamp((laid.x + laid.width - 1 - left) / step, 0, last));
+        for (int c = a; c <= b; ++c) {
+            if (written[c] > k) continue;
+            // The tile; the first and last columns reach to the clip's ends.
+            const int x0 = c == 0 ? INT_MIN / 2 : left + c * step, x1 = c == last ? INT_MAX / 2 : left + (c + 1) * step;
+            for (const Box& box : clip_) {
+                const Box within{std::max(box.x0, x0), std::max(box.y0, y0), std::min(box.x1, x1), std::min(box.y1, y1)};
+                if (within.x0 < within.x1 && within.y0 < within.y1) layWithin(laid, within);
             }
         }
-    });
+    }
+    for (int c = c0; c <= c1; ++c) written[c] = n;
+}
+
+void Pictures::writeLaid() {
+    if (laid_.empty()) return;
+    if (tiles_.rows == 0) makeTiles();
+    if (tiles_.rows > 0) {
+        std::size_t from = laid_.size();
+        for (std::size_t w : tiles_.written) from = std::min(from, w);
+        // Each band of rows writes its tiles, on a thread of its own when many pictures wait.
+        std::vector<canvasdraw::RowBand> bands;
+        for (int r = 0; r < tiles_.rows; ++r) bands.push_back({r, r + 1});
+        if (tiles_.rows > 1 && laid_.size() - from >= fewestInBands) {
+            writtenInBandsSoFar += laid_.size() - from;
+            canvasdraw::inRowBands(bands, [&](const canvasdraw::RowBand& band) { writeTiles(band.y0, 0, tiles_.columns - 1); });
+        } else {
+            for (int r = 0; r < tiles_.rows; ++r) writeTiles(r, 0, tiles_.columns - 1);
+        }
+    }
     laid_.clear();
+    std::fill(tiles_.written.begin(), tiles_.written.end(), 0);
+}
+
+void Pictures::writeLaidMeeting(const draw::Rect& rect) {
+    if (laid_.empty()) return;
+    if (tiles_.rows == 0) makeTiles();
+    if (tiles_.rows == 0) return;
+    const canvasdraw::DeviceExtents e = canvasdraw::deviceExtents(matrix_, scaleX_, scaleY_, rect);
+    if (!std::isfinite(e.minX) || !std::isfinite(e.maxX) || !std::isfinite(e.minY) || !std::isfinite(e.maxY)) {
+        writeLaid();
+        return;
+    }
+    // Two pixels round it besides: antialiasing.
+    const int x0 = canvasdraw::clampedPixel(std::floor(e.minX)) - 2, x1 = canvasdraw::clampedPixel(std::ceil(e.maxX)) + 2;
+    const int y0 = canvasdraw::clampedPixel(std::floor(e.minY)) - 2, y1 = canvasdraw::clampedPixel(std::ceil(e.maxY)) + 2;
+    const int lastRow = tiles_.rows - 1, lastColumn = tiles_.columns - 1;
+    auto rowOf = [&](int y) { return std::clamp((y - tiles_.top) / tiles_.rowStep - (y < tiles_.top), 0, lastRow); };
+    auto columnOf = [&](int x) { return std::clamp((x - tiles_.left) / tiles_.columnStep - (x < tiles_.left), 0, lastColumn); };
+    const int c0 = columnOf(x0), c1 = columnOf(x1);
+    for (int r = rowOf(y0); r <= rowOf(y1); ++r) writeTiles(r, c0, c1);
 }
 
 bool Pictures::draw(const Graphic& graphic, draw::Context& context, const ZDDrawingViewProperties& properties) {
@@ -1157,8 +1215,6 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
 bool Pictures::layCut(Picture& cut, const Graphic& graphic, double strokeWidth, const draw::Color& color,
                       const std::function<draw::Rect()>& paints, draw::Context& context,
                       const std::function<void(draw::Context&)>& paint) {
-    // Drawn and read back in the pass's own pixels: those laid are written first.
-    writeLaid();
     // A graphic (or highlight) the view's edge cuts: its antialiasing follows
     // the cut, so it is drawn cut at the edge as a pass over the whole view
     // cuts it, then laid within this pass's clip. A pass over a few strips

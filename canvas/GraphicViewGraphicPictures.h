@@ -160,6 +160,13 @@ public:
     // caller draws nothing into the pass itself while laid pictures wait.
     void holdLaying(bool on);
     void writeLaid();
+    // Before something else draws within rect (the pass's user space): the
+    // pictures laid and waiting that may meet it are written (those in the
+    // tiles of rows and columns it meets); the others keep waiting. Paused,
+    // the pictures laid are written at once (what draws meanwhile lays them
+    // within the rectangle written) and those waiting keep waiting.
+    void writeLaidMeeting(const draw::Rect& rect);
+    void pauseHolding(bool paused);
     // Off, laying is never held and every picture is written as laid (to
     // compare); on, runs of at least fewest pictures are written in bands
     // (fewer are written on this thread). Pictures written in bands of rows
@@ -315,7 +322,17 @@ private:
     // Writes the picture's pixels within the device rectangle.
     void layWithin(const Laid& laid, const Box& within) const;
     std::vector<Laid> laid_;
-    bool holding_ = false;
+    bool holding_ = false, paused_ = false;
+    // The clip's extents cut in tiles (rows of bands, columns), and for each
+    // tile how many of the pictures waiting it has written.
+    struct Tiles {
+        int top = 0, left = 0, rowStep = 1, columnStep = 1, rows = 0, columns = 0;
+        std::vector<std::size_t> written;
+    };
+    Tiles tiles_;
+    void makeTiles();
+    // Writes the waiting pictures in the tiles of row from column c0 to c1.
+    void writeTiles(int row, int c0, int c1);
     bool shows(int x, int y, int width, int height) const;
     // The device pixels the pass draws, within the visible area: the
     // extents of its clip there (empty when it draws none of them).
