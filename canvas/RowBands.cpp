@@ -32,9 +32,12 @@ void inRowBands(const std::vector<RowBand>& bands, const std::function<void(cons
             for (std::thread& t : threads) t.join();
         }
     } others;
-    others.threads.reserve(bands.size());
-    for (const RowBand& band : bands) others.threads.emplace_back(work, std::cref(band));
+    // With nothing else to do here, this thread takes the first band.
+    const std::size_t here = meanwhile ? 0 : 1;
+    others.threads.reserve(bands.size() - here);
+    for (std::size_t i = here; i < bands.size(); ++i) others.threads.emplace_back(work, std::cref(bands[i]));
     if (meanwhile) meanwhile();
+    else work(bands.front());
 }
 
 }  // namespace canvasdraw

@@ -18,8 +18,9 @@ struct RowBand {
 std::vector<RowBand> rowBandsFor(int top, int bottom, std::size_t items, std::size_t fewItems = 128);
 
 // Runs work on each band: with more than one, every band on a thread of its
-// own while this thread runs meanwhile, all joined before it returns; with
-// one, meanwhile and then that band here.
+// own while this thread runs meanwhile (without meanwhile, the first band
+// here and the others on threads), all joined before it returns; with one,
+// meanwhile and then that band here.
 void inRowBands(const std::vector<RowBand>& bands, const std::function<void(const RowBand&)>& work,
                 const std::function<void()>& meanwhile = {});
 
