@@ -648,8 +648,9 @@ void GraphicView::drawSelectionHighlights(const draw::Rect& dirty, draw::Context
                     continue;
                 draw::BezierPath h = g->selectionHighlightPath();
                 h.setLineWidth(1 / ppp);
-                // What waits beneath the stroke is written first.
-                if (laidHere) picturesInPass_->writeLaidMeeting(draw::insetRect(h.bounds(), -10 / ppp, -10 / ppp));
+                // What waits beneath the stroke is written first (all of it
+                // when much waits: the strokes, a group's, often come in a row).
+                if (laidHere) picturesInPass_->writeLaidBefore(draw::insetRect(h.bounds(), -10 / ppp, -10 / ppp));
                 context.stroke(h, props.selectionColor);
             }
         if (laidHere) picturesInPass_->holdLaying(false);

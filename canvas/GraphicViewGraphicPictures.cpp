@@ -970,6 +970,15 @@ void Pictures::writeLaid() {
     std::fill(tiles_.written.begin(), tiles_.written.end(), 0);
 }
 
+void Pictures::writeLaidBefore(const draw::Rect& rect) {
+    if (laid_.empty()) return;
+    std::size_t from = laid_.size();
+    for (std::size_t w : tiles_.written) from = std::min(from, w);
+    if (tiles_.written.empty()) from = 0;
+    if (laid_.size() - from >= fewestInBands) writeLaid();
+    else writeLaidMeeting(rect);
+}
+
 void Pictures::writeLaidMeeting(const draw::Rect& rect) {
     if (laid_.empty()) return;
     if (tiles_.rows == 0) makeTiles();

@@ -166,6 +166,9 @@ public:
     // the pictures laid are written at once (what draws meanwhile lays them
     // within the rectangle written) and those waiting keep waiting.
     void writeLaidMeeting(const draw::Rect& rect);
+    // As writeLaidMeeting, but when many wait (enough for bands of rows),
+    // all of them are written now, in bands.
+    void writeLaidBefore(const draw::Rect& rect);
     void pauseHolding(bool paused);
     // Off, laying is never held and every picture is written as laid (to
     // compare); on, runs of at least fewest pictures are written in bands
