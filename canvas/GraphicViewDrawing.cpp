@@ -308,11 +308,29 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
         for (std::size_t i = list.size(); i-- > 0;)
             if (draw::intersectsRect(listBounds[i], r) && !stands(i)) drawShadowForGraphic(*list[i], 2, r, context, properties);
         const bool known = selectedInList.size() == list.size();
+        // The standing graphics' pictures (and their highlights beneath) are
+        // written in runs, while nothing else of theirs is drawn (magnets, an
+        // open group's outline); what a graphic drawn otherwise meets is
+        // written before it is drawn, the rest waits.
+        const bool holds = !standing.empty() && !properties.showsMagnets && openGroups_.empty();
+        // What a graphic drawn otherwise may paint: it, its highlight
+        // beneath (a mitre reaches five widths) and what a cut at the view's
+        // edge keeps round it.
+        const double reach = 5 * selectionHighlightThickness() / std::max(properties.pixelsPerPoint, 0.01) +
+                             4 / std::max(properties.pixelsPerPoint, 1e-9);
+        auto drawnOtherwise = [&](const Graphic& g, const std::function<void()>& draw) {
+            if (!holds) return draw();
+            picturesInPass_->writeLaidMeeting(draw::insetRect(draw::unionRect(g.drawingBounds(), g.invalidationBounds()), -reach, -reach));
+            picturesInPass_->pauseHolding(true);
+            draw();
+            picturesInPass_->pauseHolding(false);
+        };
+        if (holds) picturesInPass_->holdLaying(true);
         for (std::size_t i = list.size(); i-- > 0;)
             if (draw::intersectsRect(listBounds[i], r)) {
                 if (known) knownSelection = {this, list[i].get(), selectedInList[i] != 0};
                 if (!stands(i)) {
-                    drawGraphicWithAdornments(*list[i], r, context, properties);
+                    drawnOtherwise(*list[i], [&] { drawGraphicWithAdornments(*list[i], r, context, properties); });
                     continue;
                 }
                 // As drawSelectionHighlightIfNeeded draws the highlight beneath.
@@ -321,10 +339,11 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
                     !picturesInPass_->drawHighlightOfStanding(standing[i], g, graphicpictures::Pictures::Highlight::Beneath,
                                                               picturesInPass_->beneathHighlightWidth(),
                                                               properties.selectionColor, context))
-                    DravelView::drawSelectionHighlightIfNeeded(g, context, properties);
+                    drawnOtherwise(g, [&] { DravelView::drawSelectionHighlightIfNeeded(g, context, properties); });
                 picturesInPass_->layStanding(standing[i]);
                 drawGraphicAdornmentsAbove(g, context, properties);
             }
+        if (holds) picturesInPass_->holdLaying(false);
         knownSelection = {};
     } else {
         drawShadows(shadowed, r, 0, shadowed.size(), context, properties);
@@ -619,6 +638,8 @@ void GraphicView::drawSelectionHighlights(const draw::Rect& dirty, draw::Context
         const draw::Rect near = draw::insetRect(dirty, -20 / pixelsPerPoint(), -20 / pixelsPerPoint());
         // Asked once: a highlight stroked here leaves the context as it was.
         const bool laidHere = picturesInPass_ && picturesInPass_->drawsInto(context);
+        // The highlights' pictures are written in runs, between those stroked.
+        if (laidHere) picturesInPass_->holdLaying(true);
         for (std::size_t i = 0; i < selected.size(); ++i)
             if (const auto& g = selected[i]; pointEditor && isBezierShapedGraphic(*g)) continue;  // only its point handles show
             else if (draw::intersectsRect(kept ? (*extents)[i] : g->invalidationBounds(), near)) {
@@ -627,7 +648,11 @@ void GraphicView::drawSelectionHighlights(const draw::Rect& dirty, draw::Context
                     continue;
                 draw::BezierPath h = g->selectionHighlightPath();
                 h.setLineWidth(1 / ppp);
+                // What waits beneath the stroke is written first (all of it
+                // when much waits: the strokes, a group's, often come in a row).
+                if (laidHere) picturesInPass_->writeLaidBefore(draw::insetRect(h.bounds(), -10 / ppp, -10 / ppp));
                 context.stroke(h, props.selectionColor);
             }
+        if (laidHere) picturesInPass_->holdLaying(false);
     }
 }

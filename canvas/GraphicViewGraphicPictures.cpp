@@ -8,9 +8,11 @@
 // as cairo composites a picture over them.
 
 #include "canvas/GraphicViewGraphicPictures.h"
+#include "canvas/RowBands.h"
 #include "canvas/WindowPass.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -42,6 +44,9 @@ namespace {
 
 bool keepsPictures = true;
 bool findsStanding = true;
+bool writesInBands = true;
+// Pictures laid and waiting are written in bands of rows from this many.
+std::size_t fewestInBands = 256;
 std::size_t madeSoFar = 0;
 std::size_t usedSoFar = 0;
 std::size_t surroundsMadeSoFar = 0;
@@ -49,6 +54,7 @@ std::size_t surroundsUsedSoFar = 0;
 std::size_t cutsMadeSoFar = 0;
 std::size_t lentSoFar = 0;
 std::size_t standingSoFar = 0;
+std::size_t writtenInBandsSoFar = 0;
 
 // A picture larger than this many device pixels is not kept: the graphic
 // is drawn each time (a picture that large saves little against its copy).
@@ -230,6 +236,8 @@ std::size_t Pictures::surroundsUsed() { return surroundsUsedSoFar; }
 std::size_t Pictures::cutPicturesMade() { return cutsMadeSoFar; }
 
 void Pictures::release(Picture& p) {
+    // A picture laid and not yet written is written before its runs go.
+    if (!laid_.empty() && !p.runs.empty()) writeLaid();
     pixelsHeld_ -= static_cast<long long>(p.runs.size());
     p = Picture{};
 }
@@ -438,6 +446,8 @@ bool Pictures::beginPassOn(draw::Context& context, const canvasdraw::WindowPass&
     pixels_ = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface));
     stride_ = cairo_image_surface_get_stride(surface) / 4;
     wrote_ = false;
+    laid_.clear();
+    holding_ = paused_ = false;
     clipChanged(context.cairo());
     if (!pixels_ || !clipKnown_) {
         target_ = nullptr;
@@ -454,6 +464,8 @@ bool Pictures::beginPassOn(draw::Context& context, const canvasdraw::WindowPass&
 }
 
 void Pictures::clipChanged(cairo_t* cr) {
+    writeLaid();
+    tiles_ = {};
     clip_.clear();
     clipKnown_ = false;
     if (!cr || cairo_get_target(cr) != target_) return;
@@ -484,6 +496,7 @@ void Pictures::clipChanged(cairo_t* cr) {
 }
 
 void Pictures::endPass(bool wholeView) {
+    holdLaying(false);
     if (wrote_ && target_) cairo_surface_mark_dirty(target_);
     wrote_ = false;
     inPass_ = false;
@@ -673,6 +686,7 @@ double cutBand(const Graphic& graphic, const cairo_matrix_t& m, double scaleX, d
 
 bool Pictures::make(Picture& out, const Graphic& graphic, const draw::Rect& paints, draw::Context& context,
                     const std::function<void(draw::Context&)>& paint, bool withinVisible) {
+    if (!laid_.empty() && !out.runs.empty()) writeLaid();
     if (!(paints.width() > 0) || !(paints.height() > 0)) return false;
     const canvasdraw::DeviceExtents e = canvasdraw::deviceExtents(matrix_, scaleX_, scaleY_, paints);
     const double x0 = std::floor(e.minX) - 1, x1 = std::ceil(e.maxX) + 1;
@@ -822,42 +836,165 @@ bool Pictures::lay(Picture& picture, bool cut) {
     picture.lastPass = pass_;
     ++usedSoFar;
     if (picture.empty) return true;
-    const std::uint32_t* const begin = picture.runs.data();
-    const std::uint32_t* const end = begin + picture.runs.size();
+    const Laid laid{picture.runs.data(), picture.runs.data() + picture.runs.size(), x, y, picture.width, picture.height};
+    if (holding_ && !paused_) {
+        laid_.push_back(laid);
+        wrote_ = true;
+        return true;
+    }
     for (const Box& c : clip_) {
         if (x >= c.x1 || y >= c.y1 || x + picture.width <= c.x0 || y + picture.height <= c.y0) continue;
-        const bool inside = x >= c.x0 && y >= c.y0 && x + picture.width <= c.x1 && y + picture.height <= c.y1;
-        // The window's rows the picture meets are asked for first, all at
-        // once: one after the other, each waits on memory.
-        if (inside)
-            for (const std::uint32_t* p = begin; p < end; p += 2 + (p[1] & 0x7fffffffu)) {
-                const std::uint32_t* to = pixels_ + static_cast<std::ptrdiff_t>(y + static_cast<int>(p[0] & 0xffffu)) * stride_ +
-                                          x + static_cast<int>(p[0] >> 16);
-                __builtin_prefetch(to, 1);
-                __builtin_prefetch(to + (p[1] & 0x7fffffffu) - 1, 1);
-            }
-        for (const std::uint32_t* p = begin; p < end;) {
-            const std::uint32_t place = p[0], length = p[1];
-            const std::uint32_t* from = p + 2;
-            int n = static_cast<int>(length & 0x7fffffffu);
-            p = from + n;
-            const int dy = y + static_cast<int>(place & 0xffffu);
-            int dx = x + static_cast<int>(place >> 16);
-            if (!inside) {
-                if (dy < c.y0 || dy >= c.y1) continue;
-                const int a = std::max(dx, c.x0), b = std::min(dx + n, c.x1);
-                if (a >= b) continue;
-                from += a - dx;
-                n = b - a;
-                dx = a;
-            }
-            std::uint32_t* to = pixels_ + static_cast<std::ptrdiff_t>(dy) * stride_ + dx;
-            if (length & 0x80000000u) std::memcpy(to, from, static_cast<std::size_t>(n) * 4);
-            else blendRowOver(to, from, n);
-        }
+        layWithin(laid, c);
         wrote_ = true;
     }
     return true;
+}
+
+void Pictures::layWithin(const Laid& laid, const Box& c) const {
+    const int x = laid.x, y = laid.y;
+    if (x >= c.x1 || y >= c.y1 || x + laid.width <= c.x0 || y + laid.height <= c.y0) return;
+    const std::uint32_t* const begin = laid.begin;
+    const std::uint32_t* const end = laid.end;
+    const bool inside = x >= c.x0 && y >= c.y0 && x + laid.width <= c.x1 && y + laid.height <= c.y1;
+    // The window's rows the picture meets are asked for first, all at
+    // once: one after the other, each waits on memory.
+    if (inside)
+        for (const std::uint32_t* p = begin; p < end; p += 2 + (p[1] & 0x7fffffffu)) {
+            const std::uint32_t* to = pixels_ + static_cast<std::ptrdiff_t>(y + static_cast<int>(p[0] & 0xffffu)) * stride_ +
+                                      x + static_cast<int>(p[0] >> 16);
+            __builtin_prefetch(to, 1);
+            __builtin_prefetch(to + (p[1] & 0x7fffffffu) - 1, 1);
+        }
+    for (const std::uint32_t* p = begin; p < end;) {
+        const std::uint32_t place = p[0], length = p[1];
+        const std::uint32_t* from = p + 2;
+        int n = static_cast<int>(length & 0x7fffffffu);
+        p = from + n;
+        const int dy = y + static_cast<int>(place & 0xffffu);
+        int dx = x + static_cast<int>(place >> 16);
+        if (!inside) {
+            if (dy < c.y0 || dy >= c.y1) continue;
+            const int a = std::max(dx, c.x0), b = std::min(dx + n, c.x1);
+            if (a >= b) continue;
+            from += a - dx;
+            n = b - a;
+            dx = a;
+        }
+        std::uint32_t* to = pixels_ + static_cast<std::ptrdiff_t>(dy) * stride_ + dx;
+        if (length & 0x80000000u) std::memcpy(to, from, static_cast<std::size_t>(n) * 4);
+        else blendRowOver(to, from, n);
+    }
+}
+
+void Pictures::holdLaying(bool on) {
+    if (!on) writeLaid();
+    holding_ = on && writesInBands;
+    paused_ = false;
+}
+
+void Pictures::pauseHolding(bool paused) { paused_ = paused; }
+
+void Pictures::setWritesInBands(bool on, std::size_t fewest) {
+    writesInBands = on;
+    fewestInBands = fewest;
+}
+
+std::size_t Pictures::writtenInBands() { return writtenInBandsSoFar; }
+
+void Pictures::makeTiles() {
+    tiles_ = {};
+    if (clip_.empty()) return;
+    Box e = clip_.front();
+    for (const Box& c : clip_) e = {std::min(e.x0, c.x0), std::min(e.y0, c.y0), std::max(e.x1, c.x1), std::max(e.y1, c.y1)};
+    // As many bands of rows as threads write them; columns narrow enough
+    // that what is drawn between the pictures meets few of them.
+    const std::vector<canvasdraw::RowBand> bands = canvasdraw::rowBandsFor(e.y0, e.y1, fewestInBands, fewestInBands);
+    tiles_.top = e.y0;
+    tiles_.left = e.x0;
+    tiles_.rows = std::max<int>(1, static_cast<int>(bands.size()));
+    tiles_.rowStep = bands.empty() ? std::max(1, e.y1 - e.y0) : bands.front().y1 - bands.front().y0;
+    tiles_.columns = e.x1 - e.x0 >= 256 ? 8 : 1;
+    tiles_.columnStep = std::max(1, (e.x1 - e.x0 + tiles_.columns - 1) / tiles_.columns);
+    tiles_.written.assign(static_cast<std::size_t>(tiles_.rows * tiles_.columns), 0);
+}
+
+void Pictures::writeTiles(int row, int c0, int c1) {
+    const std::size_t n = laid_.size();
+    std::size_t* const written = tiles_.written.data() + static_cast<std::ptrdiff_t>(row) * tiles_.columns;
+    std::size_t from = n;
+    for (int c = c0; c <= c1; ++c) from = std::min(from, written[c]);
+    const int y0 = tiles_.top + row * tiles_.rowStep, y1 = y0 + tiles_.rowStep;
+    const int step = tiles_.columnStep, left = tiles_.left, last = tiles_.columns - 1;
+    for (std::size_t k = from; k < n; ++k) {
+        // The runs of the row's pictures a few ahead are asked for from memory now.
+        if (k + 6 < n)
+            if (const Laid& ahead = laid_[k + 6]; ahead.y < y1 && ahead.y + ahead.height > y0) {
+                __builtin_prefetch(ahead.begin);
+                __builtin_prefetch(ahead.begin + 16);
+            }
+        const Laid& laid = laid_[k];
+        if (laid.y >= y1 || laid.y + laid.height <= y0) continue;
+        const int a = std::max(c0, std::clamp((laid.x - left) / step - (laid.x < left), 0, last));
+        const int b = std::min(c1, std::clamp((laid.x + laid.width - 1 - left) / step, 0, last));
+        for (int c = a; c <= b; ++c) {
+            if (written[c] > k) continue;
+            // The tile; the first and last columns reach to the clip's ends.
+            const int x0 = c == 0 ? INT_MIN / 2 : left + c * step, x1 = c == last ? INT_MAX / 2 : left + (c + 1) * step;
+            for (const Box& box : clip_) {
+                const Box within{std::max(box.x0, x0), std::max(box.y0, y0), std::min(box.x1, x1), std::min(box.y1, y1)};
+                if (within.x0 < within.x1 && within.y0 < within.y1) layWithin(laid, within);
+            }
+        }
+    }
+    for (int c = c0; c <= c1; ++c) written[c] = n;
+}
+
+void Pictures::writeLaid() {
+    if (laid_.empty()) return;
+    if (tiles_.rows == 0) makeTiles();
+    if (tiles_.rows > 0) {
+        std::size_t from = laid_.size();
+        for (std::size_t w : tiles_.written) from = std::min(from, w);
+        // Each band of rows writes its tiles, on a thread of its own when many pictures wait.
+        std::vector<canvasdraw::RowBand> bands;
+        for (int r = 0; r < tiles_.rows; ++r) bands.push_back({r, r + 1});
+        if (tiles_.rows > 1 && laid_.size() - from >= fewestInBands) {
+            writtenInBandsSoFar += laid_.size() - from;
+            canvasdraw::inRowBands(bands, [&](const canvasdraw::RowBand& band) { writeTiles(band.y0, 0, tiles_.columns - 1); });
+        } else {
+            for (int r = 0; r < tiles_.rows; ++r) writeTiles(r, 0, tiles_.columns - 1);
+        }
+    }
+    laid_.clear();
+    std::fill(tiles_.written.begin(), tiles_.written.end(), 0);
+}
+
+void Pictures::writeLaidBefore(const draw::Rect& rect) {
+    if (laid_.empty()) return;
+    std::size_t from = laid_.size();
+    for (std::size_t w : tiles_.written) from = std::min(from, w);
+    if (tiles_.written.empty()) from = 0;
+    if (laid_.size() - from >= fewestInBands) writeLaid();
+    else writeLaidMeeting(rect);
+}
+
+void Pictures::writeLaidMeeting(const draw::Rect& rect) {
+    if (laid_.empty()) return;
+    if (tiles_.rows == 0) makeTiles();
+    if (tiles_.rows == 0) return;
+    const canvasdraw::DeviceExtents e = canvasdraw::deviceExtents(matrix_, scaleX_, scaleY_, rect);
+    if (!std::isfinite(e.minX) || !std::isfinite(e.maxX) || !std::isfinite(e.minY) || !std::isfinite(e.maxY)) {
+        writeLaid();
+        return;
+    }
+    // Two pixels round it besides: antialiasing.
+    const int x0 = canvasdraw::clampedPixel(std::floor(e.minX)) - 2, x1 = canvasdraw::clampedPixel(std::ceil(e.maxX)) + 2;
+    const int y0 = canvasdraw::clampedPixel(std::floor(e.minY)) - 2, y1 = canvasdraw::clampedPixel(std::ceil(e.maxY)) + 2;
+    const int lastRow = tiles_.rows - 1, lastColumn = tiles_.columns - 1;
+    auto rowOf = [&](int y) { return std::clamp((y - tiles_.top) / tiles_.rowStep - (y < tiles_.top), 0, lastRow); };
+    auto columnOf = [&](int x) { return std::clamp((x - tiles_.left) / tiles_.columnStep - (x < tiles_.left), 0, lastColumn); };
+    const int c0 = columnOf(x0), c1 = columnOf(x1);
+    for (int r = rowOf(y0); r <= rowOf(y1); ++r) writeTiles(r, c0, c1);
 }
 
 bool Pictures::draw(const Graphic& graphic, draw::Context& context, const ZDDrawingViewProperties& properties) {

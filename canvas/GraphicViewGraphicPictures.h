@@ -152,6 +152,30 @@ public:
     static std::size_t standingLaid();
     // Lays the standing graphic's picture down.
     void layStanding(Standing standing);
+    // While laying is held, the pictures laid are written later, all at
+    // once in the order laid: when the hold ends, at writeLaid, and before
+    // the pictures themselves draw otherwise into the pass. Many are written
+    // in bands of rows, each band on a thread of its own, each pixel given
+    // the same pictures in the same order as when laid one by one. The
+    // caller draws nothing into the pass itself while laid pictures wait.
+    void holdLaying(bool on);
+    void writeLaid();
+    // Before something else draws within rect (the pass's user space): the
+    // pictures laid and waiting that may meet it are written (those in the
+    // tiles of rows and columns it meets); the others keep waiting. Paused,
+    // the pictures laid are written at once (what draws meanwhile lays them
+    // within the rectangle written) and those waiting keep waiting.
+    void writeLaidMeeting(const draw::Rect& rect);
+    // As writeLaidMeeting, but when many wait (enough for bands of rows),
+    // all of them are written now, in bands.
+    void writeLaidBefore(const draw::Rect& rect);
+    void pauseHolding(bool paused);
+    // Off, laying is never held and every picture is written as laid (to
+    // compare); on, runs of at least fewest pictures are written in bands
+    // (fewer are written on this thread). Pictures written in bands of rows
+    // by every view so far.
+    static void setWritesInBands(bool on, std::size_t fewest = 256);
+    static std::size_t writtenInBands();
     // The highlight of a standing graphic, as drawHighlight draws it.
     bool drawHighlightOfStanding(Standing standing, const Graphic& graphic, Highlight which, double width,
                                  const draw::Color& color, draw::Context& context);
@@ -292,6 +316,26 @@ private:
     bool layCut(Picture& cut, const Graphic& graphic, double strokeWidth, const draw::Color& color,
                 const std::function<draw::Rect()>& paints, draw::Context& context,
                 const std::function<void(draw::Context&)>& paint);
+    // A picture laid and not yet written: its runs and its place (device pixels).
+    struct Laid {
+        const std::uint32_t* begin = nullptr;
+        const std::uint32_t* end = nullptr;
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    // Writes the picture's pixels within the device rectangle.
+    void layWithin(const Laid& laid, const Box& within) const;
+    std::vector<Laid> laid_;
+    bool holding_ = false, paused_ = false;
+    // The clip's extents cut in tiles (rows of bands, columns), and for each
+    // tile how many of the pictures waiting it has written.
+    struct Tiles {
+        int top = 0, left = 0, rowStep = 1, columnStep = 1, rows = 0, columns = 0;
+        std::vector<std::size_t> written;
+    };
+    Tiles tiles_;
+    void makeTiles();
+    // Writes the waiting pictures in the tiles of row from column c0 to c1.
+    void writeTiles(int row, int c0, int c1);
     bool shows(int x, int y, int width, int height) const;
     // The device pixels the pass draws, within the visible area: the
     // extents of its clip there (empty when it draws none of them).

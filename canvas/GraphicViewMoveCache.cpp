@@ -27,6 +27,7 @@
 #include "DravelShapes/Graphic.h"
 #include "draw/BezierPath.h"
 #include "canvas/DevicePixels.h"
+#include "canvas/RowBands.h"
 #include "canvas/WindowPass.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ModelNotifications.h"
@@ -882,33 +883,22 @@ void GraphicView::pictureMovingGraphics(const canvasdraw::WindowPass& pass, cair
     unsigned char* const data = cairo_image_surface_get_data(banded);
     const int stride = cairo_image_surface_get_stride(banded);
     const draw::Color color = props.selectionColor;
-    struct Band {
-        int y0, y1;
-        cairo_region_t* region;  // its part of the pictured pixels
-    };
-    std::vector<Band> bands;
-    {
-        const int top = extents.y, bottom = extents.y + extents.height;
-        const int count = outlines.empty()           ? 0
-                          : outlines.size() < 128 || bottom - top < 64 ? 1
-                                                                          : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-        const int step = count > 0 ? (bottom - top + count - 1) / count : 0;
-        for (int i = 0; i < count; ++i) {
-            const int y0 = top + i * step, y1 = std::min(bottom, y0 + step);
-            if (y0 >= y1) continue;
-            cairo_region_t* region = cairo_region_copy(c.pictured);
-            const cairo_rectangle_int_t within{0, y0, pass.width, y1 - y0};
-            cairo_region_intersect_rectangle(region, &within);
-            bands.push_back({y0, y1, region});
-        }
+    std::vector<canvasdraw::RowBand> bands = canvasdraw::rowBandsFor(extents.y, extents.y + extents.height, outlines.size());
+    std::vector<cairo_region_t*> regions;  // each band's part of the pictured pixels
+    for (const canvasdraw::RowBand& band : bands) {
+        cairo_region_t* region = cairo_region_copy(c.pictured);
+        const cairo_rectangle_int_t within{0, band.y0, pass.width, band.y1 - band.y0};
+        cairo_region_intersect_rectangle(region, &within);
+        regions.push_back(region);
     }
-    auto strokeBand = [&](const Band& band) {
-        if (cairo_region_is_empty(band.region)) return;
+    auto strokeBand = [&](const canvasdraw::RowBand& band) {
+        cairo_region_t* const region = regions[static_cast<std::size_t>(&band - bands.data())];
+        if (cairo_region_is_empty(region)) return;
         // Another surface over the same pixels: each band's own.
         cairo_surface_t* rows = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, pass.width, pass.height, stride);
         cairo_surface_set_device_scale(rows, pass.scaleX, pass.scaleY);
         cairo_t* bc = cairo_create(rows);
-        canvasdraw::clipToRegion(bc, band.region, pass.scaleX, pass.scaleY);
+        canvasdraw::clipToRegion(bc, region, pass.scaleX, pass.scaleY);
         cairo_set_matrix(bc, &pass.matrix);
         {
             draw::Context bandContext(bc);
@@ -919,25 +909,16 @@ void GraphicView::pictureMovingGraphics(const canvasdraw::WindowPass& pass, cair
         cairo_surface_flush(rows);
         cairo_surface_destroy(rows);
     };
-    {
-        struct Joined {
-            std::vector<std::thread> threads;
-            ~Joined() {
-                for (std::thread& t : threads) t.join();
-            }
-        } others;
-        if (bands.size() > 1)
-            for (const Band& band : bands) others.threads.emplace_back(strokeBand, std::cref(band));
-        const std::size_t drawnInPass = graphicsDrawn_;
+    const std::size_t drawnInPass = graphicsDrawn_;
+    canvasdraw::inRowBands(bands, strokeBand, [&] {
         make(c.movingPicture, [&](draw::Context& pc) {
             movePass_ = MovePass::Moving;
             drawModel(*m, area, pc, props);
             movePass_ = MovePass::All;
         });
-        graphicsDrawn_ = drawnInPass;
-        if (bands.size() == 1) strokeBand(bands.front());
-    }
-    for (const Band& band : bands) cairo_region_destroy(band.region);
+    });
+    graphicsDrawn_ = drawnInPass;
+    for (cairo_region_t* region : regions) cairo_region_destroy(region);
     cairo_surface_mark_dirty(banded);
     cairo_surface_destroy(banded);
     c.picturedGraphics.clear();

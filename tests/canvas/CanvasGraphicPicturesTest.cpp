@@ -46,6 +46,7 @@ protected:
     void TearDown() override {
         Pictures::setEnabled(true);
         Pictures::setFindsStanding(true);
+        Pictures::setWritesInBands(true);
         WindowAreaCanvasHostTest::TearDown();
     }
     // Overlapping shapes with texts that reach past them, tinted and
@@ -259,6 +260,104 @@ TEST_F(GraphicPictures, GraphicsLaidAsTheirPictureAloneGiveTheWindowEveryStepGiv
         }
         EXPECT_EQ(standing[0], 0u);
         EXPECT_GT(standing[1], 100u);
+        ASSERT_EQ(windows[0].size(), windows[1].size());
+        for (std::size_t k = 0; k < windows[0].size(); ++k) {
+            SCOPED_TRACE(k);
+            ASSERT_EQ(windows[0][k].size(), windows[1][k].size());
+            std::size_t differing = 0;
+            for (std::size_t i = 0; i < windows[0][k].size(); ++i) differing += windows[0][k][i] != windows[1][k][i];
+            EXPECT_EQ(differing, 0u);
+        }
+    }
+    gv->setZoom(1);
+}
+
+TEST_F(GraphicPictures, PicturesWrittenInBandsGiveTheWindowLaidOneByOne) {
+    // Many pictures laid in a row (the standing graphics with their
+    // highlights beneath, the highlights on top) are written together in
+    // bands of rows on threads: the window after every step is, bit for
+    // bit, what laying them one by one gives, and what a full redraw gives
+    // within the rounding of pictures. Pictures straddle the bands' edges;
+    // graphics drawn otherwise (shadowed, cut by the view's edge) come
+    // between runs; a pass over a few places lays within several rectangles
+    // (and, like any pass over a few places, antialiases a few edges apart
+    // from a full redraw: compared with the pictures laid one by one only).
+    struct Case {
+        const char* what;
+        double zoom = 1;
+        draw::Point scroll{0, 0};
+        bool shadows = false;
+        int grid = 0;  // 0 none, 2 in front
+    };
+    const Case cases[] = {
+        {"dense translucent shapes with texts"},
+        {"shadowed shapes drawn between the runs", 1, {0, 0}, true},
+        {"the view's edges cut graphics, 150 %, scrolled", 1.5, {90.3, 75.6}, true},
+        {"zoomed out, the grid in front", 0.5, {0, 0}, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<std::uint32_t>> windows[2];
+        std::size_t banded[2] = {0, 0};
+        for (int on = 0; on < 2; ++on) {
+            // Runs of a few pictures too, so that the graphics drawn
+            // otherwise come between runs written in bands.
+            Pictures::setWritesInBands(on != 0, 8);
+            Pictures::drop(*gv);
+            canvas->removeGraphics(canvas->allGraphics(), nullptr);
+            shapes.clear();
+            GridInfo grid = canvas->gridInfo();
+            grid.showsGrid = c.grid != 0;
+            grid.gridAbove = c.grid == 2;
+            canvas->setGridInfo(grid, nullptr);
+            gv->setZoom(c.zoom);
+            // 384 overlapping shapes, a text on every third.
+            for (int r = 0; r < 16; ++r)
+                for (int k = 0; k < 24; ++k) {
+                    auto g = ShapedGraphic::graphicWithShapeName((r + k) % 4 ? "Rectangle" : "Circle",
+                                                                 {30.0 + 13 * k, 30.0 + 11 * r, 18, 14});
+                    g->setFillStyle(FillStyleElement::fillWithColor(
+                                        draw::Color::calibratedRGB(0.2 + 0.03 * k, 0.9 - 0.05 * r, 0.5, 0.7)),
+                                    nullptr);
+                    if ((r * 24 + k) % 3 == 0) g->setTextContents(std::to_string(r * 24 + k), nullptr);
+                    if (c.shadows && (r * 24 + k) % 7 == 3) g->setShadowStyle(ShadowStyleElement::defaultShadow(), nullptr);
+                    canvas->addGraphic(g, nullptr);
+                    shapes.push_back(g);
+                }
+            endTurn();
+            gv->scrollPoint(c.scroll);
+            endTurn();
+            gv->setNeedsDisplay(true);
+            display();
+            const std::size_t before = Pictures::writtenInBands();
+            const std::function<void()> steps[] = {
+                [this] { selectAll(); },
+                [this] { escape(); },
+                [this] { selectAll(); },
+                [this] {
+                    gv->setNeedsDisplayInRect({95, 85, 90, 70});
+                    gv->setNeedsDisplayInRect({230, 120, 70, 50});
+                },
+                [this] { key(kit::FunctionKey::RightArrow); },
+                [this] { gv->setNeedsDisplay(true); },
+                [this] { escape(); },
+                [this] { click(shapes[100]->frame().center()); },
+                [this] { selectAll(); },
+            };
+            int step = 0;
+            for (const auto& s : steps) {
+                SCOPED_TRACE(step++);
+                s();
+                endTurn();
+                display();
+                windows[on].push_back(kit::testing::backingStorePixels(*window()));
+                if (step != 4) EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
+            }
+            banded[on] = Pictures::writtenInBands() - before;
+        }
+        Pictures::setWritesInBands(true);
+        EXPECT_EQ(banded[0], 0u);
+        EXPECT_GT(banded[1], 500u);
         ASSERT_EQ(windows[0].size(), windows[1].size());
         for (std::size_t k = 0; k < windows[0].size(); ++k) {
             SCOPED_TRACE(k);
