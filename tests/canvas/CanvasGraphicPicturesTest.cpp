@@ -351,7 +351,9 @@ TEST_F(GraphicPictures, PicturesWrittenInBandsGiveTheWindowLaidOneByOne) {
                 endTurn();
                 display();
                 windows[on].push_back(kit::testing::backingStorePixels(*window()));
-                if (step != 4) EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
+                if (step != 4) {
+                    EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
+                }
             }
             banded[on] = Pictures::writtenInBands() - before;
         }
