@@ -254,7 +254,8 @@ void ZDModel::noteGraphicsAdded(const std::vector<Graphic*>& graphics) {
     if (spatialIndex_) spatialIndex_->graphicsAdded(graphics);
     if (!notificationsAllowed() || graphics.empty()) return;
     std::vector<draw::Rect> rects;
-    for (Graphic* g : graphics) rects.push_back(g->drawingBounds());
+    // The drawing and the frame the knobs sit on, as a change tells.
+    for (Graphic* g : graphics) rects.push_back(draw::unionRect(g->drawingBounds(), g->frame()));
     invalidate(this, graphics, rects, GraphicChangeGeometry);
 }
 
@@ -814,7 +815,7 @@ void ZDModel::removeLayer(ZDLayer* layer, fnd::UndoManager* um) {
     if (!layer->isLayerClone())
         for (const auto& g : layer->graphics()) {
             gone.push_back(g.get());
-            bounds.push_back(g->drawingBounds());
+            bounds.push_back(draw::unionRect(g->drawingBounds(), g->frame()));
         }
     if (um) um->beginUndoGrouping();
     // Lines of other layers attached to the leaving graphics let go of them.
