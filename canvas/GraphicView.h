@@ -916,6 +916,8 @@ private:
         unsigned long changeStamp = 0;  // ZDModel::changeStamp() once it had moved
     } virtualGroupShift_;
     std::shared_ptr<fnd::Timer> virtualGroupRestTimer_;
+    // While set, a refit within it leaves the view as it is.
+    std::optional<draw::Rect> refitQuietlyWithin_;
     // invalidateGraphics, with the union of what each graphic's rectangle
     // would be when a notice's rectangles already hold it (none: each measured).
     void invalidateGraphicsMeasured(const std::vector<Graphic*>& graphics, const std::optional<draw::Rect>& known);

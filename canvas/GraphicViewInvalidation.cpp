@@ -316,9 +316,15 @@ bool GraphicView::shiftVirtualGroupFit() {
 void GraphicView::settleVirtualGroup() const {
     if (!virtualGroupFit_.shifted) return;
     auto* self = const_cast<GraphicView*>(this);
-    self->virtualGroupFit_.valid = false;
-    self->virtualGroupFit_.shifted = false;
+    VirtualGroupFit& fit = self->virtualGroupFit_;
+    fit.valid = false;
+    fit.shifted = false;
+    // The moved rectangle was redrawn with the moves: a refit within it
+    // redraws nothing more (the whole selection's area drawn again once the
+    // keys rest would cost a pass over everything it shows).
+    self->refitQuietlyWithin_ = fit.rect;
     self->invalidateVirtualGroup();
+    self->refitQuietlyWithin_.reset();
 }
 
 void GraphicView::invalidateVirtualGroup() {
@@ -378,6 +384,7 @@ void GraphicView::invalidateVirtualGroup() {
     fit.besidesMoves = ZDModel::changeStampBesidesMoves();
     fit.selected = selection() ? selection()->count() : 0;
     fit.shifted = false;
+    if (refitQuietlyWithin_ && draw::containsRect(*refitQuietlyWithin_, r)) return;
     invalidateVirtualGroupRect(r);
 }
 

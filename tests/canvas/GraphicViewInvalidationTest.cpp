@@ -679,12 +679,16 @@ TEST_F(GraphicViewInvalidationTest, ANudgeOfTheWholeSelectionMovesTheVirtualGrou
             EXPECT_EQ(gv->virtualGroup()->frame(), now);
             EXPECT_EQ(gv->virtualGroupRefits() - refits, 1u);
         }
-        // Once the keys rest: refitted once, where the graphics are.
-        const std::size_t rested = gv->virtualGroupRefits();
+        // Once the keys rest: refitted once, where the graphics are, with
+        // nothing more to draw (the moved rectangle was drawn with the move).
+        window()->displayIfNeeded();
+        const std::size_t rested = gv->virtualGroupRefits(), passes = gv->drawingPasses();
         clock->advance(0.3);
         endTurn();
         display();
+        window()->displayIfNeeded();
         EXPECT_EQ(gv->virtualGroupRefits() - rested, c.refitsAtOnce || c.askMeanwhile ? 0u : 1u);
+        EXPECT_EQ(gv->drawingPasses(), passes);
         ASSERT_NE(gv->virtualGroup(), nullptr);
         EXPECT_EQ(gv->virtualGroup()->frame(), now);
         clock->advance(GraphicView::kNudgeRunInterval + 0.1);
