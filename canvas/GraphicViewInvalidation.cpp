@@ -103,6 +103,28 @@ std::vector<Graphic*> GraphicView::heldGraphicsNamedIn(const fnd::Notification& 
     for (const auto& v : list) name(v);
     std::vector<Graphic*> out;
     if (named.empty()) return out;
+    // A move of the selection names it first, in its order: taken as it
+    // stands, without sorting thousands of names to find each in them; the
+    // few other graphics the view holds are looked for among the names.
+    if (ZDSelection* sel = selection()) {
+        const auto& selected = sel->selectedGraphics();
+        bool inOrder = selected.size() >= 2 && named.size() >= selected.size();
+        for (std::size_t i = 0; inOrder && i < selected.size(); ++i)
+            inOrder = selected[i] && identityValue(selected[i].get()) == named[i];
+        if (inOrder) {
+            out.reserve(selected.size());
+            for (const auto& g : selected) out.push_back(g.get());
+            auto other = [&](Graphic* g) {
+                if (!g || sel->graphicIsSelected(g) || std::find(out.begin() + static_cast<long>(selected.size()), out.end(), g) != out.end())
+                    return;
+                if (std::find(named.begin(), named.end(), identityValue(g)) != named.end()) out.push_back(g);
+            };
+            for (const auto& weak : openGroups_) other(weak.lock().get());
+            other(directEditing_->creatingGraphic_);
+            other(targetGraphic());
+            return out;
+        }
+    }
     std::vector<long long> ids = named;
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());

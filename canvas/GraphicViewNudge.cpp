@@ -563,10 +563,14 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewDirectEditing::applicableGraphi
         Group* group = sel->selectedGraphics().front()->group();
         if (group && !dynamic_cast<TableGroup*>(group)) out.insert(out.end(), group->graphics().begin(), group->graphics().end());
     }
+    // The selected graphics go first: with all that shows selected (Select
+    // All) nothing is left, and what moves with the selection is not gathered.
+    if (!includingSelection && sel)
+        std::erase_if(out, [sel](const std::shared_ptr<Graphic>& g) { return g && sel->graphicIsSelected(g.get()); });
     // A sorted list, searched by halves: a nudge of thousands of selected
     // graphics gathers them all, and a set would make a node of each.
     std::vector<const Graphic*> excluded;
-    if (!includingSelection && sel) {
+    if (!includingSelection && sel && !out.empty()) {
         // What moves with the selection: the labels of its lines and of the
         // lines attached to it, those lines, and what lies on its artboards.
         const auto& selected = sel->selectedGraphics();

@@ -243,10 +243,13 @@ void ZDModel::noteGraphicChanged(Graphic& graphic, const draw::Rect& oldDrawingB
     // no handle margin (the views add theirs in view pixels). The old bounds
     // come as Graphic::invalidationBounds, which adds 6 points.
     constexpr double handleMargin = 6;
-    invalidate(this, {&graphic},
-               {draw::insetRect(oldDrawingBounds, handleMargin, handleMargin),
-                draw::unionRect(graphic.drawingBounds(), graphic.frame())},
-               changeCode);
+    const draw::Rect before = draw::insetRect(oldDrawingBounds, handleMargin, handleMargin);
+    const draw::Rect after = draw::unionRect(graphic.drawingBounds(), graphic.frame());
+    if (ZDPortfolio* p = portfolio()) {
+        p->noteGraphicChange(this, &graphic, before, after, changeCode, dependentModels());
+        return;
+    }
+    invalidate(this, {&graphic}, {before, after}, changeCode);
 }
 
 void ZDModel::noteGraphicsAdded(const std::vector<Graphic*>& graphics) {
