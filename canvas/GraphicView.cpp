@@ -311,8 +311,21 @@ void GraphicView::invalidateGraphicsNotification(const fnd::Notification& n) {
     // leave the selection, the virtual group is refitted, shape points and
     // control points are taken in.
     const std::vector<Graphic*> held = heldGraphicsNamedIn(n);
+    const std::vector<draw::Rect> notified = notifiedDrawingBounds(n);
     if (namesOne && held.size() == 1) invalidateGraphic(held.front());
-    else if (!held.empty()) invalidateGraphics(held);
+    else if (!held.empty()) {
+        // The notice's rectangles are where its graphics were and are, each
+        // without the handles' margin their invalidation bounds add: the
+        // union of those bounds, without measuring thousands of graphics again.
+        std::optional<draw::Rect> known;
+        if (!notified.empty() && invalidationIsGraphicsOwnBounds()) {
+            draw::Rect u = notified.front();
+            for (const draw::Rect& r : notified) u = draw::unionRect(u, r);
+            constexpr double handles = 6;  // what Graphic::invalidationBounds adds
+            known = draw::insetRect(u, -handles, -handles);
+        }
+        invalidateGraphicsMeasured(held, known);
+    }
     // Shown badges reach beyond a graphic: the note badge and the action
     // badge side by side at its top-right corner.
     const bool badges = areLinksVisible() || areNotesVisible();
@@ -326,7 +339,7 @@ void GraphicView::invalidateGraphicsNotification(const fnd::Notification& n) {
         const double reach = OverlayView::RotationKnobDistance + OverlayView::RotationKnobRadius + 4;
         extra = std::max(extra, reach);
         if (OverlayView* overlay = overlayView())
-            for (const draw::Rect& r : notifiedDrawingBounds(n))
+            for (const draw::Rect& r : notified)
                 overlay->setNeedsDisplayInRect(
                     overlay->convertRectFromView(outsetInWindow(invalidationRectForGraphicRect(r), reach), this));
     }

@@ -224,8 +224,9 @@ public:
     std::vector<std::shared_ptr<Graphic>> groupableSelectedGraphics() const;
     // The selected graphics that are not locked.
     std::vector<std::shared_ptr<Graphic>> unlockedSelectedGraphics() const;
-    // The group that stands for a multiple selection (refitted as it changes).
-    Group* virtualGroup() const { return virtualGroup_.get(); }
+    // The group that stands for a multiple selection (refitted as it changes;
+    // one moved by nudges is refitted when asked for, or once the keys rest).
+    Group* virtualGroup() const;
 
     // ---- invalidation of graphics (GraphicViewInvalidation.cpp)
     // One graphic: nothing while graphics slide; a removed graphic leaves the
@@ -247,6 +248,12 @@ public:
     bool haveAlreadyInvalidatedVirtualGroup() const { return haveAlreadyInvalidatedVirtualGroup_; }
     // How many times the virtual group was refitted so far.
     std::size_t virtualGroupRefits() const { return virtualGroupRefits_; }
+    // The whole selection has just moved by d (a nudge, its undo or redo,
+    // before their notices go out): the notices redraw the group where it
+    // was and where it went by d, without refitting it to thousands of
+    // graphics each batch; it is refitted once the keys rest (or when asked
+    // for). Anything else changed since its last refit refits it as before.
+    void noteVirtualGroupTranslated(draw::Point d);
     // The 12 x 12 window-point squares around the points of a single
     // selected shape or the shape being created (view coordinates), none
     // for any other graphic.
@@ -898,7 +905,30 @@ private:
         const Group* open = nullptr;
         std::vector<const Graphic*> graphics;
         draw::Rect rect;
+        unsigned long besidesMoves = 0;  // ZDModel::changeStampBesidesMoves() at the refit
+        std::size_t selected = 0;        // the selection's count at the refit
+        bool shifted = false;            // rect moved by nudges since the refit; the group not refitted
     } virtualGroupFit_;
+    // A translation of the whole selection noted before its notices.
+    struct VirtualGroupShift {
+        bool pending = false;
+        draw::Point d{0, 0};
+        unsigned long changeStamp = 0;  // ZDModel::changeStamp() once it had moved
+    } virtualGroupShift_;
+    std::shared_ptr<fnd::Timer> virtualGroupRestTimer_;
+    // While set, a refit within it leaves the view as it is.
+    std::optional<draw::Rect> refitQuietlyWithin_;
+    // invalidateGraphics, with the union of what each graphic's rectangle
+    // would be when a notice's rectangles already hold it (none: each measured).
+    void invalidateGraphicsMeasured(const std::vector<Graphic*>& graphics, const std::optional<draw::Rect>& known);
+    // Whether every graphic's rectangle here is its invalidation bounds (no
+    // badge, point knob, control point or magnet beyond them): a notice's
+    // rectangles, outset by the handles' margin, then hold their union.
+    bool invalidationIsGraphicsOwnBounds() const;
+    // The pending shift applied to the kept fit (true), or nothing to apply.
+    bool shiftVirtualGroupFit();
+    // The group refitted now if nudges only moved its kept rectangle.
+    void settleVirtualGroup() const;
     struct SelectedExtents {
         bool valid = false;
         unsigned long changeStamp = 0;  // ZDModel::changeStamp() when they were measured

@@ -29,6 +29,9 @@ namespace {
 
 bool isVirtualGroup(const Graphic& g) { return g.isGroup() && static_cast<const Group&>(g).isVirtual(); }
 
+// A group moved by nudges is refitted once the keys have rested this long.
+constexpr double kVirtualGroupRefitAfterRest = 0.25;
+
 }  // namespace
 
 draw::Rect GraphicViewDirectEditing::rotatingInvalidationRect(const draw::Rect& r) {
@@ -100,6 +103,28 @@ std::vector<Graphic*> GraphicView::heldGraphicsNamedIn(const fnd::Notification& 
     for (const auto& v : list) name(v);
     std::vector<Graphic*> out;
     if (named.empty()) return out;
+    // A move of the selection names it first, in its order: taken as it
+    // stands, without sorting thousands of names to find each in them; the
+    // few other graphics the view holds are looked for among the names.
+    if (ZDSelection* sel = selection()) {
+        const auto& selected = sel->selectedGraphics();
+        bool inOrder = selected.size() >= 2 && named.size() >= selected.size();
+        for (std::size_t i = 0; inOrder && i < selected.size(); ++i)
+            inOrder = selected[i] && identityValue(selected[i].get()) == named[i];
+        if (inOrder) {
+            out.reserve(selected.size());
+            for (const auto& g : selected) out.push_back(g.get());
+            auto other = [&](Graphic* g) {
+                if (!g || sel->graphicIsSelected(g) || std::find(out.begin() + static_cast<long>(selected.size()), out.end(), g) != out.end())
+                    return;
+                if (std::find(named.begin(), named.end(), identityValue(g)) != named.end()) out.push_back(g);
+            };
+            for (const auto& weak : openGroups_) other(weak.lock().get());
+            other(directEditing_->creatingGraphic_);
+            other(targetGraphic());
+            return out;
+        }
+    }
     std::vector<long long> ids = named;
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
@@ -185,7 +210,19 @@ void GraphicView::invalidateGraphic(const Graphic* graphic) {
     if (overlay) overlay->invalidateWithGraphics({graphic});
 }
 
-void GraphicView::invalidateGraphics(const std::vector<Graphic*>& graphics) {
+void GraphicView::invalidateGraphics(const std::vector<Graphic*>& graphics) { invalidateGraphicsMeasured(graphics, std::nullopt); }
+
+bool GraphicView::invalidationIsGraphicsOwnBounds() const {
+    // What rawInvalidationRectForGraphic adds to a graphic's invalidation
+    // bounds, each ruled out for every graphic at once.
+    if (areLinksVisible() || areNotesVisible()) return false;
+    if (const Graphic* target = targetGraphic(); target && target->link()) return false;
+    ZDSelection* sel = selection();
+    if (sel && sel->count() == 1) return false;  // its point knobs and control points
+    return !directEditing_->creatingGraphic() && !directEditing_->lineTarget();
+}
+
+void GraphicView::invalidateGraphicsMeasured(const std::vector<Graphic*>& graphics, const std::optional<draw::Rect>& known) {
     OverlayView* overlay = overlayView();
     if (directEditing_->cropEditingGraphic()) {
         setNeedsDisplay(true);
@@ -202,7 +239,7 @@ void GraphicView::invalidateGraphics(const std::vector<Graphic*>& graphics) {
     const bool accumulating = portfolio && portfolio->isAccumulatingGraphicChanges();
     if (!accumulating) {
         haveAlreadyInvalidatedVirtualGroup_ = false;
-        refitVirtualGroupNowAndBeforeDisplay();
+        if (!shiftVirtualGroupFit()) refitVirtualGroupNowAndBeforeDisplay();
     } else if (!haveAlreadyInvalidatedVirtualGroup_) {
         invalidateVirtualGroup();
         haveAlreadyInvalidatedVirtualGroup_ = true;
@@ -219,14 +256,16 @@ void GraphicView::invalidateGraphics(const std::vector<Graphic*>& graphics) {
     // which holds each graphic's own rectangle (a move of thousands of
     // graphics would otherwise measure each again, and add each to the
     // overlay's rectangles one by one, only to merge them).
-    draw::Rect u;
-    bool none = true;
-    for (Graphic* g : graphics) {
-        if (!g) continue;
-        const draw::Rect r = rawInvalidationRectForGraphic(*g);
-        u = none ? r : draw::unionRect(u, r);
-        none = false;
-    }
+    // A notice's rectangles hold them already: not measured again.
+    draw::Rect u = known ? *known : draw::Rect{};
+    bool none = !known;
+    if (!known)
+        for (Graphic* g : graphics) {
+            if (!g) continue;
+            const draw::Rect r = rawInvalidationRectForGraphic(*g);
+            u = none ? r : draw::unionRect(u, r);
+            none = false;
+        }
     if (none) {
         ZDAbstractDrawingView::invalidateGraphics(graphics);
         return;
@@ -245,6 +284,69 @@ void GraphicView::refitVirtualGroupNowAndBeforeDisplay() {
         virtualGroupRefitQueued_ = false;
         invalidateVirtualGroup();
     });
+}
+
+Group* GraphicView::virtualGroup() const {
+    settleVirtualGroup();
+    return virtualGroup_.get();
+}
+
+void GraphicView::noteVirtualGroupTranslated(draw::Point d) {
+    VirtualGroupShift& shift = virtualGroupShift_;
+    // Two moves before one notice: the group refitted as for any change.
+    if (shift.pending) {
+        shift.pending = false;
+        shift.changeStamp = 0;
+        return;
+    }
+    shift = {true, d, ZDModel::changeStamp()};
+    if (virtualGroupRestTimer_) virtualGroupRestTimer_->invalidate();
+    virtualGroupRestTimer_ = fnd::RunLoop::main().scheduleTimer(
+        kVirtualGroupRefitAfterRest, false,
+        [this, alive = std::weak_ptr<bool>(alive_)](fnd::Timer&) {
+            if (!alive.lock()) return;
+            virtualGroupRestTimer_.reset();
+            settleVirtualGroup();
+        },
+        fnd::CommonModes);
+}
+
+bool GraphicView::shiftVirtualGroupFit() {
+    VirtualGroupShift& shift = virtualGroupShift_;
+    if (!shift.pending) return false;
+    shift.pending = false;
+    VirtualGroupFit& fit = virtualGroupFit_;
+    ZDSelection* sel = selection();
+    // Only the moves since the refit, and this one the last of them.
+    if (!window() || !fit.valid || !virtualGroup_ || !sel || fit.graphics.empty() || fit.model != graphModel() ||
+        fit.open != openGroup() || fit.selected != sel->count() || fit.besidesMoves != ZDModel::changeStampBesidesMoves() ||
+        fit.groupChangeCount != virtualGroup_->drawingChangeCount() || shift.changeStamp != ZDModel::changeStamp())
+        return false;
+    // Where the group was, and where the move took it: every graphic of it
+    // moved by d, so the union of their rectangles did, but for the last
+    // bit of each sum (a pixel more each way holds that).
+    invalidateVirtualGroupRect(fit.rect);
+    fit.rect = draw::offsetRect(fit.rect, shift.d.x, shift.d.y);
+    const double pixel = 1 / std::max(pixelsPerPoint(), 1e-9);
+    fit.rect = draw::insetRect(fit.rect, -pixel, -pixel);
+    fit.changeStamp = ZDModel::changeStamp();
+    fit.shifted = true;
+    invalidateVirtualGroupRect(fit.rect);
+    return true;
+}
+
+void GraphicView::settleVirtualGroup() const {
+    if (!virtualGroupFit_.shifted) return;
+    auto* self = const_cast<GraphicView*>(this);
+    VirtualGroupFit& fit = self->virtualGroupFit_;
+    fit.valid = false;
+    fit.shifted = false;
+    // The moved rectangle was redrawn with the moves: a refit within it
+    // redraws nothing more (the whole selection's area drawn again once the
+    // keys rest would cost a pass over everything it shows).
+    self->refitQuietlyWithin_ = fit.rect;
+    self->invalidateVirtualGroup();
+    self->refitQuietlyWithin_.reset();
 }
 
 void GraphicView::invalidateVirtualGroup() {
@@ -301,6 +403,10 @@ void GraphicView::invalidateVirtualGroup() {
     fit.graphics.resize(groupable.size());
     for (std::size_t i = 0; i < groupable.size(); ++i) fit.graphics[i] = groupable[i].get();
     fit.rect = r;
+    fit.besidesMoves = ZDModel::changeStampBesidesMoves();
+    fit.selected = selection() ? selection()->count() : 0;
+    fit.shifted = false;
+    if (refitQuietlyWithin_ && draw::containsRect(*refitQuietlyWithin_, r)) return;
     invalidateVirtualGroupRect(r);
 }
 

@@ -193,14 +193,23 @@ void registerRunMove(GraphicView& view, std::weak_ptr<bool> alive, fnd::UndoMana
                 held.push_back(std::move(g));
             }
         const draw::Point d{sign * run->total.x, sign * run->total.y};
-        nudgepicture::Picture* picture = alive.lock() ? nudgepicture::Picture::existing(view) : nullptr;
+        const bool shown = static_cast<bool>(alive.lock());
+        nudgepicture::Picture* picture = shown ? nudgepicture::Picture::existing(view) : nullptr;
         ZDSelection* now = picture ? view.selection() : nullptr;
         const bool slides = now && picture->prepareSlide(held, *now);
+        // The run's graphics are the selection again (its restorer runs
+        // first): the selection as a whole translates by the move.
+        ZDSelection* selected = shown ? view.selection() : nullptr;
+        const bool wholeSelection = selected && selected->count() == gs.size() &&
+                                    std::all_of(gs.begin(), gs.end(), [selected](const Graphic* g) {
+                                        return selected->graphicIsSelected(g);
+                                    });
         moveGraphicsBy(gs, d);
         std::vector<Graphic*> labels;
         for (Graphic* g : gs) g->addLabelGraphics(labels);
         for (Graphic* l : labels) l->computeLabelLocation();
         if (slides) picture->setSlide(d);
+        if (wholeSelection) view.noteVirtualGroupTranslated(d);
         registerRunMove(view, alive, undo, run, -sign);
     });
 }
@@ -408,8 +417,9 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
     const draw::Rect frame = !repeat                ? draw::Rect{}
                              : movables.size() == 1 ? movables.front()->frame()
                                                     : Group::computeBoundsWithGraphics(movables);
-    // Several graphics move as one group, which keeps no angle of its own.
-    const Graphic* moving = movables.size() == 1 ? movables.front().get() : virtualGroup();
+    // Several graphics move as one group, which keeps no angle of its own
+    // (taken as it stands: a translation leaves its angle).
+    const Graphic* moving = movables.size() == 1 ? movables.front().get() : virtualGroup_.get();
     // Each step in turn meets the guides where the steps before it left the
     // graphics; the model moves once, by their sum.
     draw::Point D{0, 0};
@@ -436,6 +446,9 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
     }
     ZDPortfolio* portfolio = m->portfolio();
     if (portfolio) portfolio->setIsAccumulatingGraphicChanges(true);
+    // Every selected graphic moves (none locked or left out): the selection
+    // as a whole translates by the move.
+    const bool wholeSelection = movables.size() - contents.size() == sel->count();
     std::vector<Graphic*> raw;
     for (auto& g : movables) raw.push_back(g.get());
     // When everything the canvas shows moves, the next pass may slide the
@@ -451,6 +464,7 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
     for (auto& g : movables) g->addLabelGraphics(labels);
     for (Graphic* l : labels) l->computeLabelLocation();
     if (slides) picture->setSlide(D, repeat);
+    if (wholeSelection) noteVirtualGroupTranslated(D);
     if (portfolio) portfolio->setIsAccumulatingGraphicChanges(false);
     // Pastes and duplicates cascade on from where the graphics went.
     GraphicViewDragging::PasteState& ps = dragging_->pasteState();
@@ -549,10 +563,14 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewDirectEditing::applicableGraphi
         Group* group = sel->selectedGraphics().front()->group();
         if (group && !dynamic_cast<TableGroup*>(group)) out.insert(out.end(), group->graphics().begin(), group->graphics().end());
     }
+    // The selected graphics go first: with all that shows selected (Select
+    // All) nothing is left, and what moves with the selection is not gathered.
+    if (!includingSelection && sel)
+        std::erase_if(out, [sel](const std::shared_ptr<Graphic>& g) { return g && sel->graphicIsSelected(g.get()); });
     // A sorted list, searched by halves: a nudge of thousands of selected
     // graphics gathers them all, and a set would make a node of each.
     std::vector<const Graphic*> excluded;
-    if (!includingSelection && sel) {
+    if (!includingSelection && sel && !out.empty()) {
         // What moves with the selection: the labels of its lines and of the
         // lines attached to it, those lines, and what lies on its artboards.
         const auto& selected = sel->selectedGraphics();

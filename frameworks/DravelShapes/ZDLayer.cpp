@@ -126,7 +126,8 @@ void ZDLayer::addGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics,
 bool ZDLayer::takeOutGraphic(Graphic& graphic, fnd::UndoManager* um) {
     long index = indexOfGraphic(&graphic);
     if (index < 0 || isLayerClone()) return false;
-    draw::Rect bounds = graphic.drawingBounds();
+    // Where it was drawn and the frame its knobs sat on, as a change tells.
+    draw::Rect bounds = draw::unionRect(graphic.drawingBounds(), graphic.frame());
     std::shared_ptr<Graphic> keep = dropGraphicAt(static_cast<std::size_t>(index));
     if (um)
         um->registerUndo(this, [self = shared_from_this(), keep, index, um] {
@@ -150,7 +151,7 @@ void ZDLayer::takeOutGraphics(const std::vector<Graphic*>& graphics, fnd::UndoMa
             gone.push_back(g);
             indexes.push_back(i);
             goneList.push_back(g.get());
-            bounds.push_back(g->drawingBounds());
+            bounds.push_back(draw::unionRect(g->drawingBounds(), g->frame()));
         } else {
             kept.push_back(g);
         }

@@ -243,10 +243,13 @@ void ZDModel::noteGraphicChanged(Graphic& graphic, const draw::Rect& oldDrawingB
     // no handle margin (the views add theirs in view pixels). The old bounds
     // come as Graphic::invalidationBounds, which adds 6 points.
     constexpr double handleMargin = 6;
-    invalidate(this, {&graphic},
-               {draw::insetRect(oldDrawingBounds, handleMargin, handleMargin),
-                draw::unionRect(graphic.drawingBounds(), graphic.frame())},
-               changeCode);
+    const draw::Rect before = draw::insetRect(oldDrawingBounds, handleMargin, handleMargin);
+    const draw::Rect after = draw::unionRect(graphic.drawingBounds(), graphic.frame());
+    if (ZDPortfolio* p = portfolio()) {
+        p->noteGraphicChange(this, &graphic, before, after, changeCode, dependentModels());
+        return;
+    }
+    invalidate(this, {&graphic}, {before, after}, changeCode);
 }
 
 void ZDModel::noteGraphicsAdded(const std::vector<Graphic*>& graphics) {
@@ -254,7 +257,8 @@ void ZDModel::noteGraphicsAdded(const std::vector<Graphic*>& graphics) {
     if (spatialIndex_) spatialIndex_->graphicsAdded(graphics);
     if (!notificationsAllowed() || graphics.empty()) return;
     std::vector<draw::Rect> rects;
-    for (Graphic* g : graphics) rects.push_back(g->drawingBounds());
+    // The drawing and the frame the knobs sit on, as a change tells.
+    for (Graphic* g : graphics) rects.push_back(draw::unionRect(g->drawingBounds(), g->frame()));
     invalidate(this, graphics, rects, GraphicChangeGeometry);
 }
 
@@ -814,7 +818,7 @@ void ZDModel::removeLayer(ZDLayer* layer, fnd::UndoManager* um) {
     if (!layer->isLayerClone())
         for (const auto& g : layer->graphics()) {
             gone.push_back(g.get());
-            bounds.push_back(g->drawingBounds());
+            bounds.push_back(draw::unionRect(g->drawingBounds(), g->frame()));
         }
     if (um) um->beginUndoGrouping();
     // Lines of other layers attached to the leaving graphics let go of them.

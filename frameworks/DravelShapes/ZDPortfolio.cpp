@@ -115,9 +115,24 @@ void ZDPortfolio::noteGraphicsChange(ZDModel* model, const std::vector<Graphic*>
     p.graphics.insert(p.graphics.end(), graphics.begin(), graphics.end());
     if (accumulating_) p.accumulated.insert(p.accumulated.end(), graphics.begin(), graphics.end());
     p.rects.insert(p.rects.end(), rects.begin(), rects.end());
+    noteAlso(p, changeCode, alsoShownIn);
+}
+
+void ZDPortfolio::noteGraphicChange(ZDModel* model, Graphic* graphic, const draw::Rect& before, const draw::Rect& after,
+                                    int changeCode, const std::vector<ZDModel*>& alsoShownIn) {
+    if (!notificationsAllowed() || !model) return;
+    Pending& p = pendingFor(model);
+    p.graphics.push_back(graphic);
+    if (accumulating_) p.accumulated.push_back(graphic);
+    p.rects.push_back(before);
+    p.rects.push_back(after);
+    noteAlso(p, changeCode, alsoShownIn);
+}
+
+void ZDPortfolio::noteAlso(Pending& p, int changeCode, const std::vector<ZDModel*>& alsoShownIn) {
     p.changeCode |= changeCode;
     for (ZDModel* m : alsoShownIn)
-        if (m != model && std::find(p.shownIn.begin(), p.shownIn.end(), m) == p.shownIn.end()) p.shownIn.push_back(m);
+        if (m != p.model && std::find(p.shownIn.begin(), p.shownIn.end(), m) == p.shownIn.end()) p.shownIn.push_back(m);
     for (const auto& k : propertyKeys_)
         if (std::find(p.keys.begin(), p.keys.end(), k) == p.keys.end()) p.keys.push_back(k);
     scheduleFlush();

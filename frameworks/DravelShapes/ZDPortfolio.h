@@ -195,6 +195,10 @@ public:
     // alsoShownIn are the other canvases that show model's layers.
     void noteGraphicsChange(ZDModel* model, const std::vector<Graphic*>& graphics, const std::vector<draw::Rect>& rects,
                             int changeCode, const std::vector<ZDModel*>& alsoShownIn = {});
+    // The same for one graphic and its two rects (where it was, where it is),
+    // without lists made for them: a move of thousands tells each.
+    void noteGraphicChange(ZDModel* model, Graphic* graphic, const draw::Rect& before, const draw::Rect& after,
+                           int changeCode, const std::vector<ZDModel*>& alsoShownIn);
     // Property keys named in the notices of the changes made while the
     // bracket is open (the property layer opens one per key it sets; nested).
     void beginPropertyChange(std::string_view key);
@@ -294,6 +298,8 @@ private:
         std::vector<Graphic*> accumulated;
     };
     Pending& pendingFor(ZDModel* model);
+    // What both notes of a change add besides the graphics and rects.
+    void noteAlso(Pending& p, int changeCode, const std::vector<ZDModel*>& alsoShownIn);
     void scheduleFlush();
     std::vector<Pending> pending_;
     std::vector<std::string> propertyKeys_;

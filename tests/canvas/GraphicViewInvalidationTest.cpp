@@ -25,6 +25,7 @@
 #include "foundation/RunLoop.h"
 #include "kit/Event.h"
 #include "kit/Window.h"
+#include "kit/WindowPixelsTesting.h"
 
 namespace {
 
@@ -603,4 +604,154 @@ TEST_F(GraphicViewInvalidationTest, GraphicsToldTogetherRedrawEachGraphicsPlaceI
         canvas->removeGraphics(gone, nullptr);
     }
     gv->setTargetHighlightMode(0);
+}
+
+// A nudge of the whole selection, its undo and its redo move the virtual
+// group by the move: each redraws it where it was and where it went in the
+// canvas and the overlay without refitting it to every selected graphic, and
+// once the keys rest it is refitted, once, to what the graphics give (asked
+// for meanwhile, it is refitted then). A change besides the move since the
+// last refit refits it as before, and so does a nudge that leaves a locked
+// graphic behind.
+TEST_F(GraphicViewInvalidationTest, ANudgeOfTheWholeSelectionMovesTheVirtualGroupAndRefitsItOnceTheKeysRest) {
+    OverlayView* overlay = show();
+    ASSERT_NE(overlay, nullptr);
+    using Boxes = std::vector<std::shared_ptr<Graphic>>;
+    const char32_t right = kit::FunctionKey::RightArrow;
+    struct Case {
+        const char* what;
+        std::function<void(Boxes&)> step;
+        bool refitsAtOnce;
+        bool askMeanwhile;  // the group asked for before the keys rest
+    };
+    const std::vector<Case> cases{
+        {"a press", [&](Boxes&) { key(right); }, false, false},
+        {"three presses in a run", [&](Boxes&) { key(right), key(right), key(right); }, false, false},
+        {"a press, the group asked for meanwhile", [&](Boxes&) { key(right); }, false, true},
+        {"the undo of a run", [&](Boxes&) { key(right), key(right), undo->undo(), endTurn(); }, false, false},
+        {"its redo", [&](Boxes&) { key(right), undo->undo(), endTurn(), undo->redo(), endTurn(); }, false, false},
+        {"a stroke widened untold, then a press",
+         [&](Boxes& boxes) {
+             // With the notices held, as a drag's steps change the graphics.
+             canvas->portfolio()->disallowNotifications();
+             boxes[2]->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(9), nullptr);
+             canvas->portfolio()->allowNotifications();
+             key(right);
+         },
+         true, false},
+        {"a press with a locked graphic selected",
+         [&](Boxes& boxes) {
+             boxes[4]->setIsLocked(true, nullptr);
+             endTurn();
+             key(right);
+         },
+         true, false},
+    };
+    auto framesOf = [](const Boxes& boxes) {
+        draw::Rect u = boxes.front()->frame();
+        for (const auto& b : boxes) u = draw::unionRect(u, b->frame());
+        return u;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Boxes boxes;
+        // On a diagonal: the knobs amid the frame's edges stand where no graphic is.
+        for (int i = 0; i < 12; ++i)
+            boxes.push_back(canvashost::addBox(canvas, 40 + 37 * i, 60 + 25 * i, i % 4 == 0 ? "text" : ""));
+        gv->selection()->clearAndSelectGraphics(boxes);
+        endTurn();
+        display();
+        window()->displayIfNeeded();
+        const std::size_t refits = gv->virtualGroupRefits();
+        c.step(boxes);
+        display();
+        const std::size_t afterStep = gv->virtualGroupRefits() - refits;
+        if (c.refitsAtOnce) EXPECT_GE(afterStep, 1u);
+        else EXPECT_EQ(afterStep, 0u) << "no refit for a move of the whole selection";
+        const draw::Rect now = framesOf(boxes);
+        // Redrawn where it was and where it went: the knobs of its frame
+        // and the graphics show as a fresh drawing shows them.
+        window()->displayIfNeeded();
+        EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*window(), true), 0);
+        EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*window(), false), 0);
+        if (c.askMeanwhile) {
+            ASSERT_NE(gv->virtualGroup(), nullptr);
+            EXPECT_EQ(gv->virtualGroup()->frame(), now);
+            EXPECT_EQ(gv->virtualGroupRefits() - refits, 1u);
+        }
+        // Once the keys rest: refitted once, where the graphics are, with
+        // nothing more to draw (the moved rectangle was drawn with the move).
+        window()->displayIfNeeded();
+        const std::size_t rested = gv->virtualGroupRefits(), passes = gv->drawingPasses();
+        clock->advance(0.3);
+        endTurn();
+        display();
+        window()->displayIfNeeded();
+        EXPECT_EQ(gv->virtualGroupRefits() - rested, c.refitsAtOnce || c.askMeanwhile ? 0u : 1u);
+        EXPECT_EQ(gv->drawingPasses(), passes);
+        ASSERT_NE(gv->virtualGroup(), nullptr);
+        EXPECT_EQ(gv->virtualGroup()->frame(), now);
+        clock->advance(GraphicView::kNudgeRunInterval + 0.1);
+        endTurn();
+        gv->selection()->clearAndSelectGraphics({});
+        std::vector<Graphic*> gone;
+        for (const auto& g : boxes) gone.push_back(g.get());
+        canvas->removeGraphics(gone, nullptr);
+        undo->removeAllActions();
+        endTurn();
+    }
+}
+
+// Selected graphics moved together and told in one notice: the canvas and
+// the overlay redraw each one's own rectangle where it went (handles, and
+// the badges or point knobs beyond them where they show), at each zoom.
+TEST_F(GraphicViewInvalidationTest, GraphicsMovedTogetherRedrawEachOnesRectangleWhereItWent) {
+    OverlayView* overlay = show();
+    ASSERT_NE(overlay, nullptr);
+    struct Case {
+        const char* what;
+        double zoom;
+        int count;
+        bool notes;
+    };
+    const Case cases[] = {
+        {"three at 100 %", 1.0, 3, false},
+        {"three at 400 %", 4.0, 3, false},
+        {"three at 800 %", 8.0, 3, false},
+        {"three at 50 %", 0.5, 3, false},
+        {"the only selected one: its point knobs", 2.0, 1, false},
+        {"with notes shown, one with a note", 1.0, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gv->setZoom(c.zoom);
+        gv->scrollPoint({0, 0});
+        canvas->portfolio()->setNotesVisible(c.notes, nullptr);
+        std::vector<std::shared_ptr<Graphic>> boxes;
+        for (int i = 0; i < c.count; ++i) boxes.push_back(canvashost::addBox(canvas, 30 + 12 * i, 30 + 6 * i, "text"));
+        if (c.notes) boxes.back()->setNotesString("a note", nullptr);
+        gv->selection()->clearAndSelectGraphics(boxes);
+        endTurn();
+        display();
+        window()->displayIfNeeded();
+        gv->setNeedsDisplay(false);
+        overlay->setNeedsDisplay(false);
+        ZDPortfolio* portfolio = canvas->portfolio();
+        portfolio->setIsAccumulatingGraphicChanges(true);
+        for (const auto& b : boxes) b->moveBy(12.5, 7.25, nullptr);
+        portfolio->setIsAccumulatingGraphicChanges(false);
+        for (const auto& g : boxes) {
+            const draw::Rect own = draw::intersectionRect(gv->invalidationRectForGraphic(*g), gv->bounds());
+            ASSERT_FALSE(own.isEmpty()) << "every graphic shows";
+            EXPECT_TRUE(dirtyHolds(own));
+            EXPECT_TRUE(viewDirtyHolds(*overlay, draw::intersectionRect(overlay->convertRectFromView(own, gv), overlay->bounds())));
+        }
+        gv->selection()->clearAndSelectGraphics({});
+        std::vector<Graphic*> gone;
+        for (const auto& g : boxes) gone.push_back(g.get());
+        canvas->removeGraphics(gone, nullptr);
+        endTurn();
+    }
+    canvas->portfolio()->setNotesVisible(false, nullptr);
+    gv->setZoom(1);
 }
