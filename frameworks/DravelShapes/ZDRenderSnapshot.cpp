@@ -1018,6 +1018,16 @@ namespace {
 // An icon's picture of a canvas is under this many points either way: no
 // graphic is worth drawing in it.
 constexpr double SmallestIconCanvas = 5;
+
+// A snapshot draws no selection: the view's properties without it.
+ZDDrawingViewProperties withoutSelection(const ZDDrawingViewProperties& properties) {
+    ZDDrawingViewProperties p = properties;
+    p.drawSelection = false;
+    p.selection = nullptr;
+    p.isSelected = nullptr;
+    p.highlightGraphic = nullptr;
+    return p;
+}
 }  // namespace
 
 std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModel(const ZDModel& model,
@@ -1174,12 +1184,7 @@ std::size_t ZDRenderSnapshot::draw(draw::Context& context, const ZDDrawingViewPr
     std::lock_guard<std::mutex> lock(d.mutex);
     if (!d.built) d.buildOrReuse();
     draw::FontMap::Use use(*d.fontMap);
-
-    ZDDrawingViewProperties p = properties;
-    p.drawSelection = false;
-    p.selection = nullptr;
-    p.isSelected = nullptr;
-    p.highlightGraphic = nullptr;
+    const ZDDrawingViewProperties p = withoutSelection(properties);
 
     draw::Rect area = dirtyRect ? *dirtyRect : d.area;
     auto drawGrid = [&] {
@@ -1212,11 +1217,6 @@ bool ZDRenderSnapshot::drawGraphicsFrom(draw::Context& context, const ZDDrawingV
         d.graphicLayers[from] == d.graphicLayers[from - 1])
         return false;
     draw::FontMap::Use use(*d.fontMap);
-    ZDDrawingViewProperties p = properties;
-    p.drawSelection = false;
-    p.selection = nullptr;
-    p.isSelected = nullptr;
-    p.highlightGraphic = nullptr;
-    d.drawGraphics(context, p, std::nullopt, from);
+    d.drawGraphics(context, withoutSelection(properties), std::nullopt, from);
     return true;
 }
