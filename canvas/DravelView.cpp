@@ -1,6 +1,7 @@
 #include "canvas/DravelView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
@@ -25,8 +26,36 @@ void DravelView::drawSelectionHighlightIfNeeded(const Graphic& graphic, draw::Co
     ZDSelection* sel = selection();
     if (!sel || !shouldDrawSelectionHighlights() || !sel->graphicIsSelected(&graphic)) return;
     draw::BezierPath h = graphic.selectionHighlightPath();
-    h.setLineWidth(selectionHighlightThickness() / std::max(properties.pixelsPerPoint, 0.01));
+    h.setLineWidth(beneathHighlightWidth(properties));
     context.stroke(h, properties.selectionColor);
+}
+
+double DravelView::beneathHighlightWidth(const ZDDrawingViewProperties& properties) const {
+    return selectionHighlightThickness() / std::max(properties.pixelsPerPoint, 0.01);
+}
+
+draw::Rect DravelView::beneathHighlightBounds(const Graphic& graphic, double width) {
+    const draw::BezierPath h = graphic.selectionHighlightPath();
+    // A rectangle's corners are right angles (a mitre reaches half the
+    // width times the square root of two out); a line's joins may be as
+    // sharp as the mitre limit lets them.
+    double k = 1;
+    if (h.lineJoinStyle() == draw::LineJoinStyle::Miter)
+        k = graphic.isLineGraphic() ? std::max(h.miterLimit(), 1.0) : std::sqrt(2.0);
+    const double out = width / 2 * k;
+    return draw::insetRect(h.bounds(), -out, -out);
+}
+
+double DravelView::beneathHighlightReach(double width) {
+    return width / 2 * std::max(draw::BezierPath::DefaultMiterLimit, std::sqrt(2.0));
+}
+
+bool DravelView::graphicMayPaintRect(const Graphic& graphic, const draw::Rect& rect,
+                                     const ZDDrawingViewProperties& properties) const {
+    if (draw::intersectsRect(graphic.drawingBounds(), rect)) return true;
+    ZDSelection* sel = selection();
+    return sel && shouldDrawSelectionHighlights() && sel->graphicIsSelected(&graphic) &&
+           draw::intersectsRect(beneathHighlightBounds(graphic, beneathHighlightWidth(properties)), rect);
 }
 
 // ---- rubber band

@@ -31,6 +31,18 @@ public:
     // A selected graphic draws its selection highlight.
     void drawSelectionHighlightIfNeeded(const Graphic& graphic, draw::Context& context,
                                         const ZDDrawingViewProperties& properties) override;
+    // The width of the highlight beneath a selected graphic (a few screen
+    // pixels: many points when zoomed out).
+    double beneathHighlightWidth(const ZDDrawingViewProperties& properties) const;
+    // What the highlight beneath graphic may paint: its path's bounds with
+    // half the width round them, further at a mitred corner. It reaches
+    // beyond the graphic's drawing bounds.
+    static draw::Rect beneathHighlightBounds(const Graphic& graphic, double width);
+    // How far beyond a graphic's drawing bounds that highlight may reach.
+    static double beneathHighlightReach(double width);
+    // The drawing bounds, or the highlight beneath a selected graphic.
+    bool graphicMayPaintRect(const Graphic& graphic, const draw::Rect& rect,
+                             const ZDDrawingViewProperties& properties) const override;
 
     // ---- rubber band (view coordinates; the zero rectangle when none)
     const draw::Rect& rubberbandRect() const { return rubberband_; }

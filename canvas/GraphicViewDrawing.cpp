@@ -24,6 +24,7 @@
 #include "canvas/GraphicViewKnobImages.h"
 #include "draw/Context.h"
 #include "foundation/UserDefaults.h"
+#include "kit/DirtyRects.h"
 #include "kit/Screen.h"
 #include "kit/SystemColors.h"
 #include "kit/Window.h"
@@ -184,20 +185,44 @@ void GraphicView::drawGrid(bool inFront, const draw::Rect& r, draw::Context& con
     s.pixelsPerPoint = pixelsPerPoint() * scale;
     s.lineWidth = lines.lineWidth;
     const draw::Rect drawn = draw::intersectionRect(area, r);
-    if (lines.minor) {
-        s.gridSpacing = g.gridSpacing;
-        s.drawMajorGrid = false;
-        s.majorEvery = 0;
-        s.gridColor = g.gridColor;
-        DrawGridWithSettingsInRect(context, s, drawn);
+    // Within each rectangle of the pass alone (none twice where two
+    // overlap): under a clip of several rectangles cairo covers a line
+    // narrower than a pixel a few levels apart from how a pass under one
+    // rectangle covers it.
+    std::vector<draw::Rect> parts;
+    const std::vector<draw::Rect>& pieces = rectsBeingDrawn();
+    if (pieces.size() > 1) {
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            std::vector<draw::Rect> own{draw::intersectionRect(pieces[i], drawn)};
+            for (std::size_t j = 0; j < i && !own.empty(); ++j) {
+                std::vector<draw::Rect> rest;
+                for (const draw::Rect& o : own)
+                    for (const draw::Rect& left : kit::subtractRect(o, pieces[j])) rest.push_back(left);
+                own.swap(rest);
+            }
+            for (const draw::Rect& o : own)
+                if (!o.isEmpty()) parts.push_back(o);
+        }
+    } else {
+        parts.push_back(drawn);
     }
-    // The major lines on top, even where the minor ones are too dense to draw.
-    if (lines.major) {
-        s.gridSpacing = g.gridSpacing * g.majorGridSpacing;
-        s.drawMajorGrid = true;
-        s.majorEvery = 1;
-        s.majorGridColor = g.majorGridColor;
-        DrawGridWithSettingsInRect(context, s, drawn);
+    for (const draw::Rect& part : parts) {
+        if (part.isEmpty()) continue;
+        if (lines.minor) {
+            s.gridSpacing = g.gridSpacing;
+            s.drawMajorGrid = false;
+            s.majorEvery = 0;
+            s.gridColor = g.gridColor;
+            DrawGridWithSettingsInRect(context, s, part);
+        }
+        // The major lines on top, even where the minor ones are too dense to draw.
+        if (lines.major) {
+            s.gridSpacing = g.gridSpacing * g.majorGridSpacing;
+            s.drawMajorGrid = true;
+            s.majorEvery = 1;
+            s.majorGridColor = g.majorGridColor;
+            DrawGridWithSettingsInRect(context, s, part);
+        }
     }
     ZDPortfolio* portfolio = portfolioOf(m);
     if (portfolio && portfolio->pageBreaksVisible()) {
@@ -232,6 +257,12 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
         for (const auto& g : sel->selectedGraphics())
             if (g->layer() && g->layer()->isArtboardLayer()) shownArtboards.push_back(g.get());
     const double magnetMargin = properties.showsMagnets ? 4 / pixelsPerPoint() : 0;
+    // The highlight beneath a selected graphic reaches beyond its drawing
+    // bounds (by several points when zoomed out): a selected graphic just
+    // outside the rectangle may paint inside it.
+    const bool highlightsBeneath = sel && !sel->isEmpty() && shouldDrawSelectionHighlights();
+    const double beneathWidth = highlightsBeneath ? beneathHighlightWidth(properties) : 0;
+    const double searchMargin = std::max(magnetMargin, highlightsBeneath ? beneathHighlightReach(beneathWidth) : 0.0);
     const Graphic* crop = directEditing_->cropEditingGraphic();
     std::vector<std::shared_ptr<Graphic>> list;
     std::vector<draw::Rect> listBounds;  // each one's drawing bounds, as the walk measured them
@@ -252,13 +283,20 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
             (g.get() == crop && draw::intersectsRect(directEditing_->cropImageBounds(), r))) {
             list.push_back(g);
             listBounds.push_back(bounds);
+        } else if (highlightsBeneath && draw::intersectsRect(draw::insetRect(bounds, -searchMargin, -searchMargin), r) &&
+                   sel->graphicIsSelected(g.get())) {
+            const draw::Rect beneath = beneathHighlightBounds(*g, beneathWidth);
+            if (draw::intersectsRect(beneath, r) && needsToDrawRect(beneath)) {
+                list.push_back(g);
+                listBounds.push_back(draw::unionRect(bounds, beneath));
+            }
         }
     };
     if (ZDModel* owner = layer.model(); owner && !layer.isLayerClone()) {
         // The canvas's index names the few graphics near the rectangle (front
         // first), so a small redraw does not look at every graphic's bounds.
         std::vector<ZDSpatialIndex::Candidate> found;
-        owner->spatialIndex().graphicsMeetingRect(draw::insetRect(r, -magnetMargin, -magnetMargin), found);
+        owner->spatialIndex().graphicsMeetingRect(draw::insetRect(r, -searchMargin, -searchMargin), found);
         for (const auto& c : found)
             if (c.layer == &layer) take(c.graphic->shared_from_this());
         // An image being cropped may show outside its bounds.

@@ -145,7 +145,12 @@ void ZDAbstractDrawingView::drawGraphics(const std::vector<std::shared_ptr<Graph
                                          const ZDDrawingViewProperties& properties) {
     const std::size_t end = std::min(graphics.size(), location + length);
     for (std::size_t i = end; i-- > location;)
-        if (draw::intersectsRect(graphics[i]->drawingBounds(), rect)) drawGraphicWithAdornments(*graphics[i], rect, context, properties);
+        if (graphicMayPaintRect(*graphics[i], rect, properties)) drawGraphicWithAdornments(*graphics[i], rect, context, properties);
+}
+
+bool ZDAbstractDrawingView::graphicMayPaintRect(const Graphic& graphic, const draw::Rect& rect,
+                                                const ZDDrawingViewProperties&) const {
+    return draw::intersectsRect(graphic.drawingBounds(), rect);
 }
 
 void ZDAbstractDrawingView::drawGraphicWithAdornments(const Graphic& graphic, const draw::Rect& rect, draw::Context& context,

@@ -109,6 +109,10 @@ public:
     void drawGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics, const draw::Rect& rect, std::size_t location,
                       std::size_t length, draw::Context& context, const ZDDrawingViewProperties& properties);
     virtual void drawSelectionHighlightIfNeeded(const Graphic&, draw::Context&, const ZDDrawingViewProperties&) {}
+    // Whether what drawGraphicWithAdornments paints of graphic (its drawing
+    // bounds, and whatever the view adds round it) may meet rect.
+    virtual bool graphicMayPaintRect(const Graphic& graphic, const draw::Rect& rect,
+                                     const ZDDrawingViewProperties& properties) const;
     // One graphic: its type-1 shadow, highlight beneath it, then the graphic;
     // a plain group draws its members that meet rect, then its highlight.
     virtual void drawGraphicWithAdornments(const Graphic& graphic, const draw::Rect& rect, draw::Context& context,

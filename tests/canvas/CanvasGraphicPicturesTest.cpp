@@ -280,8 +280,9 @@ TEST_F(GraphicPictures, PicturesWrittenInBandsGiveTheWindowLaidOneByOne) {
     // within the rounding of pictures. Pictures straddle the bands' edges;
     // graphics drawn otherwise (shadowed, cut by the view's edge) come
     // between runs; a pass over a few places lays within several rectangles
-    // (and, like any pass over a few places, antialiases a few edges apart
-    // from a full redraw: compared with the pictures laid one by one only).
+    // and gives there what a full redraw gives, to the last row and column
+    // (zoomed out, a selected graphic's highlight beneath reaches into a
+    // rectangle its drawing bounds miss).
     struct Case {
         const char* what;
         double zoom = 1;
@@ -294,6 +295,8 @@ TEST_F(GraphicPictures, PicturesWrittenInBandsGiveTheWindowLaidOneByOne) {
         {"shadowed shapes drawn between the runs", 1, {0, 0}, true},
         {"the view's edges cut graphics, 150 %, scrolled", 1.5, {90.3, 75.6}, true},
         {"zoomed out, the grid in front", 0.5, {0, 0}, false, 2},
+        {"zoomed out to a half, no grid", 0.5},
+        {"zoomed out to a quarter, shadowed, scrolled", 0.25, {40, 30}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -351,9 +354,7 @@ TEST_F(GraphicPictures, PicturesWrittenInBandsGiveTheWindowLaidOneByOne) {
                 endTurn();
                 display();
                 windows[on].push_back(kit::testing::backingStorePixels(*window()));
-                if (step != 4) {
-                    EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
-                }
+                EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
             }
             banded[on] = Pictures::writtenInBands() - before;
         }
