@@ -91,6 +91,39 @@ PangoDirection baseDirection(const std::string& utf8) {
     G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
+// Moves to (x, y) for glyphs drawn there next; the transform is changed
+// (the caller saves and restores it). cairo keeps the current point in
+// fixed point (a 256th of a device pixel) and puts each glyph's image at the
+// whole device pixel nearest its origin; at zooms such as 75 % origins fall
+// exactly on half pixels, where the last bit of the arithmetic decides:
+// composed with a surface's device offset (a picture of part of the view,
+// a group) or a scroll's whole pixels, a glyph would land a pixel off from
+// where the window puts it. With the transform's translation on that
+// fixed-point grid and the glyphs drawn from its origin, their device
+// positions come out exact at such zooms (a dyadic scale, text not
+// rotated), so the same text lands on the same pixels whatever surface it
+// is drawn into and however far it is moved by whole pixels.
+void moveToForGlyphs(cairo_t* cr, double x, double y) {
+    cairo_translate(cr, x, y);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    double sx = 1, sy = 1, ox = 0, oy = 0;
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    cairo_surface_get_device_scale(target, &sx, &sy);
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    // The origin in the target's pixels, put on the grid the current point
+    // is kept on (where cairo would put it).
+    const double bx = m.x0 * sx + ox, by = m.y0 * sy + oy;
+    constexpr double kLargest = 1 << 22;  // beyond, cairo's fixed point no longer holds it
+    if (std::isfinite(bx) && std::isfinite(by) && std::fabs(bx) < kLargest && std::fabs(by) < kLargest && sx != 0 &&
+        sy != 0) {
+        m.x0 = (std::nearbyint(bx * 256) / 256 - ox) / sx;
+        m.y0 = (std::nearbyint(by * 256) / 256 - oy) / sy;
+        cairo_set_matrix(cr, &m);
+    }
+    cairo_move_to(cr, 0, 0);
+}
+
 }  // namespace
 
 struct TextLayout::Impl {
@@ -997,16 +1030,20 @@ void TextLayout::draw(cairo_t* cr, Point origin) const {
                 cairo_set_source_rgba(cr, r0, g0, b0, a0);
                 // Shadow offsets are y-up; layout space is y-down.
                 double dy = yUp ? -a.shadow->offset.height : a.shadow->offset.height;
-                cairo_move_to(cr, x + a.shadow->offset.width, im.lines[li].baseline - toPoints(run->y_offset) + dy);
+                cairo_save(cr);
+                moveToForGlyphs(cr, x + a.shadow->offset.width, im.lines[li].baseline - toPoints(run->y_offset) + dy);
                 pango_cairo_show_glyph_string(cr, run->item->analysis.font, run->glyphs);
+                cairo_restore(cr);
             });
         }
     }
 
     for (std::size_t li = 0; li < im.lines.size(); ++li) {
         if (const auto& c = im.paragraphs[im.info[li].paragraph].color) cairo_set_source_rgba(cr, (*c)[0], (*c)[1], (*c)[2], (*c)[3]);
-        cairo_move_to(cr, im.info[li].drawX, im.lines[li].baseline);
+        cairo_save(cr);
+        moveToForGlyphs(cr, im.info[li].drawX, im.lines[li].baseline);
         pango_cairo_show_layout_line(cr, im.info[li].line);
+        cairo_restore(cr);
     }
 
     // Outlined runs: stroke the glyph outlines.

@@ -297,6 +297,10 @@ TEST_F(GraphicPictures, PicturesWrittenInBandsGiveTheWindowLaidOneByOne) {
         {"zoomed out, the grid in front", 0.5, {0, 0}, false, 2},
         {"zoomed out to a half, no grid", 0.5},
         {"zoomed out to a quarter, shadowed, scrolled", 0.25, {40, 30}, true},
+        {"zoomed to three quarters", 0.75},
+        {"zoomed to three quarters, scrolled", 0.75, {37, 21}},
+        {"zoomed to 150 %", 1.5},
+        {"zoomed to a third", 1.0 / 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

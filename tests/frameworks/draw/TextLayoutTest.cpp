@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 using namespace draw;
@@ -403,3 +404,58 @@ TEST(TextLayoutRebind, AnEqualTextTakesTheLinesOverAndTheFirstMayGo) {
 }
 
 }  // namespace
+
+TEST(TextLayout, DrawsTheSamePixelsIntoASurfaceOffsetByWholePixels) {
+    // A part of a window drawn on its own (a surface whose device offset
+    // puts its corner at a pixel of the window), or the window scrolled by
+    // whole pixels, gives that part's pixels exactly: at zooms that put
+    // glyph origins on half pixels too, wherever the text lies.
+    const int W = 400, H = 60;
+    struct Case {
+        const char* what;
+        double zoom;
+    };
+    const Case cases[] = {{"75 %", 0.75}, {"150 %", 1.5}, {"a half", 0.5}, {"a third", 1.0 / 3}, {"100 %", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int differing = 0, drawn = 0;
+        for (int q = 0; q < 96; ++q) {
+            const TextLayout layout(text(std::to_string(q * 37 + 6).c_str()));
+            // Origins anywhere, reached through the zoom and a translation
+            // of the view's.
+            const double tx = 0.2 + 0.037 * q, deviceX = 130 + q * 0.2871, deviceY = 24 + q * 0.1713;
+            const Point origin((deviceX - tx) / c.zoom, deviceY / c.zoom);
+            Bitmap window(W, H);
+            cairo_translate(window.cr, tx, 0);
+            cairo_scale(window.cr, c.zoom, c.zoom);
+            cairo_set_source_rgb(window.cr, 0, 0, 0);
+            layout.draw(window.cr, origin);
+            cairo_surface_flush(window.surface);
+            // The part from (ox, oy), drawn on its own; and the window
+            // scrolled by as many whole pixels.
+            const int ox = 90 + 7 * (q % 5), oy = 1 + q % 3;
+            for (const bool scrolled : {false, true}) {
+                Bitmap part(W - ox, H - oy);
+                if (scrolled) cairo_translate(part.cr, -ox, -oy);
+                else cairo_surface_set_device_offset(part.surface, -ox, -oy);
+                cairo_translate(part.cr, tx, 0);
+                cairo_scale(part.cr, c.zoom, c.zoom);
+                cairo_set_source_rgb(part.cr, 0, 0, 0);
+                layout.draw(part.cr, origin);
+                cairo_surface_flush(part.surface);
+                const unsigned char* a = cairo_image_surface_get_data(window.surface);
+                const unsigned char* b = cairo_image_surface_get_data(part.surface);
+                const int sa = cairo_image_surface_get_stride(window.surface), sb = cairo_image_surface_get_stride(part.surface);
+                for (int y = oy; y < H; ++y)
+                    for (int x = ox; x < W; ++x) {
+                        const auto p = *reinterpret_cast<const std::uint32_t*>(a + y * sa + x * 4);
+                        const auto r = *reinterpret_cast<const std::uint32_t*>(b + (y - oy) * sb + (x - ox) * 4);
+                        differing += p != r;
+                        drawn += p != 0xffffffffu;
+                    }
+            }
+        }
+        EXPECT_GT(drawn, 2 * 96 * 10);
+        EXPECT_EQ(differing, 0);
+    }
+}
