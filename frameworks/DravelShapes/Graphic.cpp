@@ -1,4 +1,5 @@
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/GraphicNoticeArea.h"
 
 #include <atomic>
 #include <algorithm>
@@ -182,7 +183,7 @@ int Graphic::highlightStyleForPoint(draw::Point) const { return HighlightWhole; 
 
 draw::Rect Graphic::invalidationBounds() const {
     // Handles are drawn centred on the frame's edges.
-    return draw::insetRect(draw::unionRect(drawingBounds(), frame()), -6, -6);
+    return draw::insetRect(noticeAreaOf(*this), -6, -6);
 }
 
 // ---- structure --------------------------------------------------------------------

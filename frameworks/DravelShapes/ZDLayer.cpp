@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "DravelShapes/LayerChangeNotice.h"
+#include "DravelShapes/GraphicNoticeArea.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "foundation/UndoManager.h"
@@ -127,7 +128,7 @@ bool ZDLayer::takeOutGraphic(Graphic& graphic, fnd::UndoManager* um) {
     long index = indexOfGraphic(&graphic);
     if (index < 0 || isLayerClone()) return false;
     // Where it was drawn and the frame its knobs sat on, as a change tells.
-    draw::Rect bounds = draw::unionRect(graphic.drawingBounds(), graphic.frame());
+    draw::Rect bounds = noticeAreaOf(graphic);
     std::shared_ptr<Graphic> keep = dropGraphicAt(static_cast<std::size_t>(index));
     if (um)
         um->registerUndo(this, [self = shared_from_this(), keep, index, um] {
@@ -151,7 +152,7 @@ void ZDLayer::takeOutGraphics(const std::vector<Graphic*>& graphics, fnd::UndoMa
             gone.push_back(g);
             indexes.push_back(i);
             goneList.push_back(g.get());
-            bounds.push_back(draw::unionRect(g->drawingBounds(), g->frame()));
+            bounds.push_back(noticeAreaOf(*g));
         } else {
             kept.push_back(g);
         }

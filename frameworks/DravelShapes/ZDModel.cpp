@@ -12,6 +12,7 @@
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ImageFill.h"
 #include "DravelShapes/LayerChangeNotice.h"
+#include "DravelShapes/GraphicNoticeArea.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/PropertyListContext.h"
 #include "DravelShapes/ShapedGraphic.h"
@@ -244,7 +245,7 @@ void ZDModel::noteGraphicChanged(Graphic& graphic, const draw::Rect& oldDrawingB
     // come as Graphic::invalidationBounds, which adds 6 points.
     constexpr double handleMargin = 6;
     const draw::Rect before = draw::insetRect(oldDrawingBounds, handleMargin, handleMargin);
-    const draw::Rect after = draw::unionRect(graphic.drawingBounds(), graphic.frame());
+    const draw::Rect after = noticeAreaOf(graphic);
     if (ZDPortfolio* p = portfolio()) {
         p->noteGraphicChange(this, &graphic, before, after, changeCode, dependentModels());
         return;
@@ -258,7 +259,7 @@ void ZDModel::noteGraphicsAdded(const std::vector<Graphic*>& graphics) {
     if (!notificationsAllowed() || graphics.empty()) return;
     std::vector<draw::Rect> rects;
     // The drawing and the frame the knobs sit on, as a change tells.
-    for (Graphic* g : graphics) rects.push_back(draw::unionRect(g->drawingBounds(), g->frame()));
+    for (Graphic* g : graphics) rects.push_back(noticeAreaOf(*g));
     invalidate(this, graphics, rects, GraphicChangeGeometry);
 }
 
@@ -818,7 +819,7 @@ void ZDModel::removeLayer(ZDLayer* layer, fnd::UndoManager* um) {
     if (!layer->isLayerClone())
         for (const auto& g : layer->graphics()) {
             gone.push_back(g.get());
-            bounds.push_back(draw::unionRect(g->drawingBounds(), g->frame()));
+            bounds.push_back(noticeAreaOf(*g));
         }
     if (um) um->beginUndoGrouping();
     // Lines of other layers attached to the leaving graphics let go of them.
