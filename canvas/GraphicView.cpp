@@ -11,6 +11,7 @@
 
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/GraphicNoticeArea.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/TextArea.h"
@@ -321,8 +322,7 @@ void GraphicView::invalidateGraphicsNotification(const fnd::Notification& n) {
         if (!notified.empty() && invalidationIsGraphicsOwnBounds()) {
             draw::Rect u = notified.front();
             for (const draw::Rect& r : notified) u = draw::unionRect(u, r);
-            constexpr double handles = 6;  // what Graphic::invalidationBounds adds
-            known = draw::insetRect(u, -handles, -handles);
+            known = draw::insetRect(u, -kNoticeHandlesMargin, -kNoticeHandlesMargin);
         }
         invalidateGraphicsMeasured(held, known);
     }

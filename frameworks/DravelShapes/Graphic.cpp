@@ -183,7 +183,7 @@ int Graphic::highlightStyleForPoint(draw::Point) const { return HighlightWhole; 
 
 draw::Rect Graphic::invalidationBounds() const {
     // Handles are drawn centred on the frame's edges.
-    return draw::insetRect(noticeAreaOf(*this), -6, -6);
+    return draw::insetRect(noticeAreaOf(*this), -kNoticeHandlesMargin, -kNoticeHandlesMargin);
 }
 
 // ---- structure --------------------------------------------------------------------

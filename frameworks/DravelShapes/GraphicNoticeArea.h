@@ -5,4 +5,7 @@
 #include "DravelShapes/Graphic.h"
 #include "draw/Geometry.h"
 
+// The handles' margin Graphic::invalidationBounds adds round it (points).
+constexpr double kNoticeHandlesMargin = 6;
+
 inline draw::Rect noticeAreaOf(const Graphic& graphic) { return draw::unionRect(graphic.drawingBounds(), graphic.frame()); }

@@ -243,8 +243,7 @@ void ZDModel::noteGraphicChanged(Graphic& graphic, const draw::Rect& oldDrawingB
     // What a view redraws: the drawing and the frame the knobs sit on, with
     // no handle margin (the views add theirs in view pixels). The old bounds
     // come as Graphic::invalidationBounds, which adds 6 points.
-    constexpr double handleMargin = 6;
-    const draw::Rect before = draw::insetRect(oldDrawingBounds, handleMargin, handleMargin);
+    const draw::Rect before = draw::insetRect(oldDrawingBounds, kNoticeHandlesMargin, kNoticeHandlesMargin);
     const draw::Rect after = noticeAreaOf(graphic);
     if (ZDPortfolio* p = portfolio()) {
         p->noteGraphicChange(this, &graphic, before, after, changeCode, dependentModels());
