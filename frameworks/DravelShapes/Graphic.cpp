@@ -237,8 +237,11 @@ void Graphic::willChange() {
         if (translating_ == 0) bracketTranslates_ = false;
         return;
     }
-    // Measured before the bracket opens, while what is kept stands.
-    oldDrawingBounds_ = invalidationBounds();
+    // Measured before the bracket opens, while what is kept stands. A
+    // graphic of no owner is drawn nowhere, so its old place is nothing
+    // (graphics being built or read are set up this way, property by
+    // property, and each measure would cost as much as the setter).
+    oldDrawingBounds_ = owner_ ? invalidationBounds() : draw::Rect();
     ++changeDepth_;
     bracketTranslates_ = translating_ > 0;
     bracketBounds_ = bounds_;
@@ -252,7 +255,7 @@ void Graphic::didChange(int changeCode) {
     bool translated = false;
     if (changeDepth_ == 0) {
         // An unbracketed notice: treat as a change of an unknown extent.
-        oldDrawingBounds_ = invalidationBounds();
+        oldDrawingBounds_ = owner_ ? invalidationBounds() : draw::Rect();
     } else if (--changeDepth_ > 0) {
         return;
     } else {
