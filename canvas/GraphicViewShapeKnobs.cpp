@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "DravelShapes/ConnectedGraphic.h"
@@ -470,6 +471,7 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
     std::size_t nextMoved = 0;  // the first moved element not in an earlier subpath
     std::size_t lastEnd = std::numeric_limits<std::size_t>::max();  // the last segment's end
     std::vector<std::size_t> segments;
+    std::vector<std::uint64_t> movedBits;
     for (const ZDSubpathPoints& subpath : bez->unitPointSubpaths()) {
         const std::size_t count = subpath.size(), n = count / 3;
         if (count % 3 != 0) return std::nullopt;
@@ -490,10 +492,16 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
         }
         std::sort(segments.begin(), segments.end());
         segments.erase(std::unique(segments.begin(), segments.end()), segments.end());
-        // Whether an element moved: a search of this subpath's moved ones.
-        const std::size_t* movedBegin = movedElements.data() + nextMoved;
-        const std::size_t* movedEnd = movedElements.data() + endMoved;
-        auto moved = [&](std::size_t q) { return std::binary_search(movedBegin, movedEnd, first + wrap(q)); };
+        // Whether an element moved: one bit per element of this subpath.
+        movedBits.assign((count + 63) / 64, 0);
+        for (std::size_t m = nextMoved; m < endMoved; ++m) {
+            const std::size_t k = movedElements[m] - first;
+            movedBits[k / 64] |= std::uint64_t{1} << (k % 64);
+        }
+        auto moved = [&](std::size_t q) {
+            const std::size_t k = wrap(q);
+            return ((movedBits[k / 64] >> (k % 64)) & 1) != 0;
+        };
         nextMoved = endMoved;
         // The direction a corner's neighbouring segment leaves it by: its
         // first control point off the corner, else the point at its far end.
