@@ -446,7 +446,8 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
     // The elements of each subpath run point, its outgoing control, the next
     // point's incoming control, and so on round to the first point again.
     // The elements that moved (any whose canvas point differs, also in its
-    // last bits as the bounds change), found in one pass over both lists.
+    // last bits as the bounds change): as the caller noted them, else found
+    // in one pass over both lists.
     const std::size_t total = before.points.size();
     std::vector<std::size_t> found;
     if (!moved) {
