@@ -527,8 +527,11 @@ public:
         draw::Rect bounds;
     };
     static OutlinePoints outlinePoints(const ShapedGraphic& graphic);
+    // moved: the elements whose points differ between before and after, in
+    // order, when the caller noted them (else they are found here).
     std::optional<std::vector<draw::Rect>> piecewiseReshapeRects(const ShapedGraphic& graphic, const OutlinePoints& before,
-                                                                 const OutlinePoints& after) const;
+                                                                 const OutlinePoints& after,
+                                                                 const std::vector<std::size_t>* moved = nullptr) const;
     // Whether a change notice names only the graphic the current point drag
     // redraws piecewise (its redisplay is done already).
     bool isNoticeOfPiecewiseReshape(const fnd::Notification& notification) const;

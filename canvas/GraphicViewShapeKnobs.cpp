@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "DravelShapes/ConnectedGraphic.h"
@@ -53,7 +54,11 @@ bool shapeDragBegins() {
 
 draw::Point integralWindowPoint(const kit::Event& e) { return kit::integralLocationInWindow(e); }
 
-void fillOutlinePoints(const ShapedGraphic& graphic, GraphicView::OutlinePoints& out);
+// The graphic's element points into out, reusing its storage; with was
+// (the points before a step, as many), the elements whose point differs
+// from was's, in order, into moved.
+void fillOutlinePoints(const ShapedGraphic& graphic, GraphicView::OutlinePoints& out,
+                       const GraphicView::OutlinePoints* was = nullptr, std::vector<std::size_t>* moved = nullptr);
 
 // The shape and bounds a drag started from, and its recording as one undo
 // registration from there to where the drag left the graphic.
@@ -174,6 +179,7 @@ bool GraphicViewDirectEditing::trackBezierPointKnob(ShapedGraphic& graphic, long
     const std::size_t dirtyLimit = view_.dirtyRectLimit();
     view_.setDirtyRectLimit(std::max<std::size_t>(dirtyLimit, 64));
     GraphicView::OutlinePoints outline, was;
+    std::vector<std::size_t> movedElements;
     std::shared_ptr<const Shape> outlineShape;
     // What does not change is drawn from kept pictures until the release.
     if (auto self = graphic.weak_from_this().lock()) view_.beginDrawingMovingGraphics({self});
@@ -217,12 +223,14 @@ bool GraphicViewDirectEditing::trackBezierPointKnob(ShapedGraphic& graphic, long
         // The two lists trade places each step and keep their storage.
         std::swap(was, outline);
         graphic.moveBezierKnobs(knobs, {to.x - at.x, to.y - at.y}, nullptr);
-        fillOutlinePoints(graphic, outline);
+        // The elements that moved (any whose canvas point differs, also in
+        // its last bits as the bounds change) noted as the points are made.
+        fillOutlinePoints(graphic, outline, &was, &movedElements);
         outlineShape = graphic.shape();
         // What moved is redrawn where it was and where it is; when the
         // graphic draws something that may move with it elsewhere, the whole
         // selection before and after.
-        if (auto pieces = view_.piecewiseReshapeRects(graphic, was, outline)) {
+        if (auto pieces = view_.piecewiseReshapeRects(graphic, was, outline, &movedElements)) {
             view_.piecewiseReshape_ = &graphic;
             redisplay(*pieces);
         } else {
@@ -241,21 +249,36 @@ bool GraphicViewDirectEditing::trackBezierPointKnob(ShapedGraphic& graphic, long
 
 namespace {
 
-// The graphic's element points into out, reusing its storage.
-void fillOutlinePoints(const ShapedGraphic& graphic, GraphicView::OutlinePoints& out) {
+void fillOutlinePoints(const ShapedGraphic& graphic, GraphicView::OutlinePoints& out, const GraphicView::OutlinePoints* was,
+                       std::vector<std::size_t>* moved) {
     out.points.clear();
     out.bounds = graphic.bounds();
+    if (moved) moved->clear();
     if (auto bez = std::dynamic_pointer_cast<const BezierShape>(graphic.shape())) {
         // As BezierShape::pointAtIndex maps them, with the transform made once.
         const draw::Rect& b = graphic.geometricBounds();
         const draw::AffineTransform t = graphic.transform();
-        out.points.reserve(bez->elementCount());
+        const std::size_t n = bez->elementCount();
+        out.points.resize(n);
         // The unit square onto the bounds, then the graphic's transform: one matrix.
         const double sx = b.width(), sy = b.height(), ox = b.x(), oy = b.y();
         const double a = t.a * sx, bb = t.b * sx, c = t.c * sy, d = t.d * sy;
         const double tx = t.a * ox + t.c * oy + t.tx, ty = t.b * ox + t.d * oy + t.ty;
+        draw::Point* to = out.points.data();
+        const draw::Point* before = was && moved && was->points.size() == n ? was->points.data() : nullptr;
+        std::size_t i = 0;
         for (const ZDSubpathPoints& subpath : bez->unitPointSubpaths())
-            for (const draw::Point& u : subpath) out.points.push_back({a * u.x + c * u.y + tx, bb * u.x + d * u.y + ty});
+            for (const draw::Point& u : subpath) {
+                if (i == n) break;
+                const draw::Point p{a * u.x + c * u.y + tx, bb * u.x + d * u.y + ty};
+                to[i] = p;
+                if (before && ((before[i].x != p.x) | (before[i].y != p.y))) moved->push_back(i);
+                ++i;
+            }
+        out.points.resize(i);
+        // Lists of other lengths: every element counts as moved.
+        if (moved && !before)
+            for (std::size_t k = 0; k < i; ++k) moved->push_back(k);
     }
 }
 
@@ -297,7 +320,8 @@ std::pair<std::array<draw::Point, 4>, std::array<draw::Point, 4>> splitSegment(c
 }  // namespace
 
 std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const ShapedGraphic& g, const OutlinePoints& before,
-                                                                          const OutlinePoints& after) const {
+                                                                          const OutlinePoints& after,
+                                                                          const std::vector<std::size_t>* moved) const {
     auto bez = std::dynamic_pointer_cast<const BezierShape>(g.shape());
     if (!bez || before.points.size() != bez->elementCount() || after.points.size() != before.points.size()) return std::nullopt;
     // Anything laid out over the whole graphic or its frame may move when
@@ -422,15 +446,17 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
     // The elements of each subpath run point, its outgoing control, the next
     // point's incoming control, and so on round to the first point again.
     // The elements that moved (any whose canvas point differs, also in its
-    // last bits as the bounds change), found in one pass over both lists.
+    // last bits as the bounds change): as the caller noted them, else found
+    // in one pass over both lists.
     const std::size_t total = before.points.size();
-    std::vector<std::size_t> movedElements;
-    {
+    std::vector<std::size_t> found;
+    if (!moved) {
         const draw::Point* a = before.points.data();
         const draw::Point* b = after.points.data();
         for (std::size_t i = 0; i < total; ++i)
-            if ((a[i].x != b[i].x) | (a[i].y != b[i].y)) movedElements.push_back(i);
+            if ((a[i].x != b[i].x) | (a[i].y != b[i].y)) found.push_back(i);
     }
+    const std::vector<std::size_t>& movedElements = moved ? *moved : found;
     // Many moved segments cut in pieces give far more boxes than the view
     // keeps (it merges them into its dirty rectangles, one search of them
     // per box): the pieces a step gives stay within about twice as many as
@@ -446,6 +472,7 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
     std::size_t nextMoved = 0;  // the first moved element not in an earlier subpath
     std::size_t lastEnd = std::numeric_limits<std::size_t>::max();  // the last segment's end
     std::vector<std::size_t> segments;
+    std::vector<std::uint64_t> movedBits;
     for (const ZDSubpathPoints& subpath : bez->unitPointSubpaths()) {
         const std::size_t count = subpath.size(), n = count / 3;
         if (count % 3 != 0) return std::nullopt;
@@ -466,10 +493,16 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
         }
         std::sort(segments.begin(), segments.end());
         segments.erase(std::unique(segments.begin(), segments.end()), segments.end());
-        // Whether an element moved: a search of this subpath's moved ones.
-        const std::size_t* movedBegin = movedElements.data() + nextMoved;
-        const std::size_t* movedEnd = movedElements.data() + endMoved;
-        auto moved = [&](std::size_t q) { return std::binary_search(movedBegin, movedEnd, first + wrap(q)); };
+        // Whether an element moved: one bit per element of this subpath.
+        movedBits.assign((count + 63) / 64, 0);
+        for (std::size_t m = nextMoved; m < endMoved; ++m) {
+            const std::size_t k = movedElements[m] - first;
+            movedBits[k / 64] |= std::uint64_t{1} << (k % 64);
+        }
+        auto moved = [&](std::size_t q) {
+            const std::size_t k = wrap(q);
+            return ((movedBits[k / 64] >> (k % 64)) & 1) != 0;
+        };
         nextMoved = endMoved;
         // The direction a corner's neighbouring segment leaves it by: its
         // first control point off the corner, else the point at its far end.

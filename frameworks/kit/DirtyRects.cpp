@@ -24,12 +24,17 @@ double dirtyUnionGrowth(const Rect& a, const Rect& b) {
     return area(draw::unionRect(a, b)) - area(a) - area(b) + area(draw::intersectionRect(a, b));
 }
 
-void addDirtyRect(std::vector<Rect>& rects, const Rect& r, std::size_t limit) {
-    if (r.isEmpty()) return;
-    for (const Rect& d : rects)
-        if (draw::containsRect(d, r)) return;
-    rects.erase(std::remove_if(rects.begin(), rects.end(), [&](const Rect& d) { return draw::containsRect(r, d); }),
-                rects.end());
+bool addDirtyRect(std::vector<Rect>& rects, const Rect& r, std::size_t limit) {
+    if (r.isEmpty()) return false;
+    // One pass: whether a listed rectangle holds r, and whether r holds any.
+    bool holdsListed = false;
+    for (const Rect& d : rects) {
+        if (draw::containsRect(d, r)) return false;
+        holdsListed = holdsListed || draw::containsRect(r, d);
+    }
+    if (holdsListed)
+        rects.erase(std::remove_if(rects.begin(), rects.end(), [&](const Rect& d) { return draw::containsRect(r, d); }),
+                    rects.end());
     rects.push_back(r);
     limit = std::max<std::size_t>(limit, 1);
     if (limit > kPairwiseLimit && rects.size() > limit) {
@@ -48,7 +53,7 @@ void addDirtyRect(std::vector<Rect>& rects, const Rect& r, std::size_t limit) {
         rects[best] = draw::unionRect(rects[best], r);
         rects.pop_back();
         dropContainedIn(rects, best);
-        return;
+        return true;
     }
     while (rects.size() > limit) {
         std::size_t bi = 0, bj = 1;
@@ -66,6 +71,7 @@ void addDirtyRect(std::vector<Rect>& rects, const Rect& r, std::size_t limit) {
         rects.erase(rects.begin() + std::ptrdiff_t(bj));
         dropContainedIn(rects, bi);
     }
+    return true;
 }
 
 std::vector<Rect> subtractRect(const Rect& r, const Rect& cut) {

@@ -20,8 +20,9 @@ double dirtyUnionGrowth(const draw::Rect& a, const draw::Rect& b);
 // Adds r (ignored when empty) and merges until at most limit rectangles are
 // left. Past kPairwiseLimit, a rectangle that overflows the list joins the
 // listed one whose union with it paints least, a search as long as the list.
+// False when r adds nothing (empty, or inside a listed rectangle).
 inline constexpr std::size_t kPairwiseLimit = 16;
-void addDirtyRect(std::vector<draw::Rect>& rects, const draw::Rect& r, std::size_t limit);
+bool addDirtyRect(std::vector<draw::Rect>& rects, const draw::Rect& r, std::size_t limit);
 
 // The parts of r outside cut: up to four rectangles that do not overlap.
 std::vector<draw::Rect> subtractRect(const draw::Rect& r, const draw::Rect& cut);

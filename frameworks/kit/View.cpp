@@ -317,10 +317,7 @@ void View::setNeedsDisplay(bool flag) {
 
 void View::setNeedsDisplayInRect(const Rect& r) {
     Rect rr = draw::intersectionRect(r, bounds_);
-    if (rr.isEmpty()) return;
-    for (const Rect& d : dirty_)
-        if (draw::containsRect(d, rr)) return;  // adds nothing
-    addDirtyRect(dirty_, rr, dirtyLimit_);
+    if (!addDirtyRect(dirty_, rr, dirtyLimit_)) return;  // adds nothing
     if (window_) window_->impl().viewBecameDirty(this);
 }
 

@@ -47,7 +47,8 @@ protected:
     }
     // A wavy ring of 120 points in place of the last one: the dragged points
     // are spread round it, and the first (the rightmost) carries the frame.
-    void makeRing() {
+    // Open, the ring stops at its last point, short of the first.
+    void makeRing(bool closed = true) {
         if (shape) canvas->removeGraphics({shape.get()}, nullptr);
         draw::BezierPath ring;
         for (int i = 0; i < kPoints; ++i) {
@@ -56,7 +57,7 @@ protected:
             if (i == 0) ring.moveTo(p);
             else ring.lineTo(p);
         }
-        ring.closePath();
+        if (closed) ring.closePath();
         shape = std::make_shared<ShapedGraphic>();
         shape->setShape(BezierShape::shapeWithPath(ring, ring.bounds()), ring.bounds(), nullptr);
         canvas->addGraphic(shape, nullptr);
@@ -127,15 +128,16 @@ protected:
         app->discardEventsMatchingMask(kit::EventMasks::Any);
         return out;
     }
-    // Drags the first selected point of the ring.
-    Drag drag(int steps, double dx, double dy) {
+    // Drags a selected point of the ring (element: its element number; the
+    // first by default), back the other way from step turnBack on when given.
+    Drag drag(int steps, double dx, double dy, long element = 0, int turnBack = 0) {
         auto bez = std::dynamic_pointer_cast<const BezierShape>(shape->shape());
-        draw::Point at = win(bez->pointAtIndex(0, *shape));
+        draw::Point at = win(bez->pointAtIndex(static_cast<std::size_t>(element), *shape));
         at = {std::nearbyint(at.x), std::nearbyint(at.y)};
         return run(at, steps, dx, dy, [&](const kit::Event& down) {
             app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, {at.x + 1, at.y}, window()));
-            gv->directEditing().trackBezierPointKnob(*shape, 0, down);
-        });
+            gv->directEditing().trackBezierPointKnob(*shape, element, down);
+        }, turnBack);
     }
 
     static constexpr int kPoints = 120;
@@ -193,6 +195,40 @@ TEST_F(PointDragRedraw, EveryStepShowsWhatAFullRedrawShows) {
         const double boxArea = box.size.width * box.size.height;
         if (c.piecewise) { EXPECT_LT(d.first, 0.8 * boxArea); }
         else EXPECT_GT(d.first, boxArea);
+    }
+}
+
+TEST_F(PointDragRedraw, EveryStepAtOtherZoomsAndOnOpenOutlinesShowsWhatAFullRedrawShows) {
+    // The dragged point with every tenth one, forth and back again, so that
+    // the frame grows and shrinks; the outline's ends join at its first point
+    // when closed and stand apart when open.
+    struct Case {
+        double zoom;
+        bool closed;
+        int point;  // the dragged point's number
+    };
+    const Case cases[] = {
+        {1.5, true, 0},   {0.5, true, 0},   {2.0, true, 60},         {1.5, false, 0},
+        {1.5, false, kPoints - 1}, {0.5, false, kPoints - 1}, {1.0, false, kPoints - 1}, {0.5, false, 55},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << (c.closed ? ", closed" : ", open") << ", point " << c.point);
+        makeRing(c.closed);
+        gv->setZoom(c.zoom);
+        modes()->setCurrentTool(modes()->toolWithLabel("Point Editor"));
+        sel->clearAndSelectGraphic(shape);
+        sel->setSelectedKnob({11 + 3 * c.point, 1});
+        for (int i = 0; i < kPoints; i += 10) sel->setSelectedKnob({11 + 3 * i, 1}, true);
+        endTurn();
+        display();
+        const draw::Rect box = shape->bounds();
+        const Drag d = drag(10, 5, 4, 3L * c.point, 6);
+        EXPECT_EQ(d.steps, 10);
+        EXPECT_EQ(d.worst, 0);
+        // Redrawn in pieces, not whole (zoomed out, the knobs' and the
+        // frame's reach on screen covers most of the small box).
+        const double boxArea = box.size.width * box.size.height * c.zoom * c.zoom;
+        if (c.zoom >= 1) { EXPECT_LT(d.first, 0.8 * boxArea); }
     }
 }
 

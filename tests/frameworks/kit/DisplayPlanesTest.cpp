@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "KitTestEnvironment.h"
@@ -151,6 +152,38 @@ TEST(DirtyRects, PastTheLimitThePairWhoseUnionGrowsLeastMerges) {
         EXPECT_LE(rects.size(), c.limit) << c.what;
         EXPECT_EQ(rects.size(), c.expected.size()) << c.what;
         for (const Rect& e : c.expected) EXPECT_NE(std::find(rects.begin(), rects.end(), e), rects.end()) << c.what;
+    }
+}
+
+TEST(DirtyRects, AddingTellsWhetherTheListChanged) {
+    // A view marks its window dirty only when its list changed.
+    struct Case {
+        const char* what;
+        Rect added;
+        bool adds;
+        std::size_t size;  // the list's length after
+    };
+    const std::vector<Rect> listed{{0, 0, 10, 10}, {40, 0, 10, 10}};
+    const Case cases[] = {
+        {"inside a listed one", {2, 2, 4, 4}, false, 2},
+        {"equal to a listed one", {40, 0, 10, 10}, false, 2},
+        {"empty", {5, 5, 0, 0}, false, 2},
+        {"apart from them", {100, 100, 5, 5}, true, 3},
+        {"overlapping one", {5, 5, 10, 10}, true, 3},
+        {"holding one", {-1, -1, 12, 12}, true, 2},
+        {"holding both", {-1, -1, 60, 12}, true, 1},
+        {"beyond the limit, merged", {0, 20, 10, 10}, true, 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<Rect> rects = listed;
+        const std::size_t limit = std::string_view(c.what) == "beyond the limit, merged" ? 2 : 8;
+        EXPECT_EQ(addDirtyRect(rects, c.added, limit), c.adds) << c.what;
+        EXPECT_EQ(rects.size(), c.size) << c.what;
+        if (c.adds && !c.added.isEmpty()) {
+            bool covered = false;
+            for (const Rect& r : rects) covered = covered || draw::containsRect(r, c.added);
+            EXPECT_TRUE(covered) << c.what;
+        }
     }
 }
 
