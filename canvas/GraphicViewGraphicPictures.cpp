@@ -1256,7 +1256,7 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
         spans.clear();
         for (const Box& b : clip)
             if (y >= b.y0 && y < b.y1) spans.emplace_back(b.x0, b.x1);
-        std::sort(spans.begin(), spans.end());
+        if (spans.size() > 1) std::sort(spans.begin(), spans.end());
         int x = box.x0;
         for (const auto& [a, b] : spans) {
             if (a > x) {
