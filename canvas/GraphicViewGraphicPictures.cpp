@@ -689,10 +689,12 @@ double cutBand(const Graphic& graphic, const cairo_matrix_t& m, double scaleX, d
 // sampling sub-rows where the pass that does not cut it there covers it
 // exactly by area: a few levels apart along any straight edge neither level
 // nor upright crossing that row in the clip (a line's stroke, a diamond's
-// sides). Level and upright edges stay whole rows, and a curve's flattened
-// pieces are short (each row meets a piece's end already). A cut along a
-// row (at a pixel row's edge) splits no row.
-bool cutAtAColumnIsExact(const Graphic& graphic, const cairo_matrix_t& m) {
+// sides). Level and upright edges stay whole rows, and a short curve's
+// flattened pieces are short (the rows they cross are sampled either way).
+// A cut along a row (at a pixel row's edge) splits no row.
+constexpr double kLongestCutCurve = 96;  // device pixels across a curve cut across columns
+
+bool cutAtAColumnIsExact(const Graphic& graphic, const cairo_matrix_t& m, double scaleX) {
     if (m.xy != 0 || m.yx != 0 || graphic.isLineGraphic() || graphic.isGroup()) return false;
     const draw::BezierPath outline = graphic.solidPath();
     draw::Point current, start;
@@ -707,9 +709,17 @@ bool cutAtAColumnIsExact(const Graphic& graphic, const cairo_matrix_t& m) {
                 if (!levelOrUpright(current, e.points[0])) return false;
                 current = e.points[0];
                 break;
-            case draw::PathElementType::CurveTo:
+            case draw::PathElementType::CurveTo: {
+                // A long curve's flattened pieces near its level parts are long too.
+                double x0 = current.x, x1 = current.x;
+                for (const draw::Point& q : e.points) {
+                    x0 = std::min(x0, q.x);
+                    x1 = std::max(x1, q.x);
+                }
+                if ((x1 - x0) * std::fabs(m.xx) * scaleX > kLongestCutCurve) return false;
                 current = e.points[2];
                 break;
+            }
             case draw::PathElementType::ClosePath:
                 if (!levelOrUpright(current, start)) return false;
                 current = start;
@@ -752,7 +762,7 @@ bool Pictures::make(Picture& out, const Graphic& graphic, const draw::Rect& pain
         cairo_restore(pass);
         const double band = cutBand(graphic, matrix_, scaleX_, scaleY_);
         // Across columns only where that is exact (else over the visible width).
-        const double bandX = cutAtAColumnIsExact(graphic, matrix_) ? band : 1e9;
+        const double bandX = cutAtAColumnIsExact(graphic, matrix_, scaleX_) ? band : 1e9;
         const double ex0 = std::floor(cx0 * scaleX_) - bandX, ey0 = std::floor(cy0 * scaleY_) - band;
         const double ex1 = std::ceil(cx1 * scaleX_) + bandX, ey1 = std::ceil(cy1 * scaleY_) + band;
         if (std::isfinite(ex0) && std::isfinite(ey0) && std::isfinite(ex1) && std::isfinite(ey1)) {
@@ -1203,7 +1213,7 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
             if (std::isfinite(band) && band < 1e6) {
                 const int b = static_cast<int>(band);
                 // Across columns only where that is exact (else over the visible width).
-                if (cutAtAColumnIsExact(graphic, m)) box = {std::max(box.x0, reach.x0 - b), box.y0, std::min(box.x1, reach.x1 + b), box.y1};
+                if (cutAtAColumnIsExact(graphic, m, scaleX)) box = {std::max(box.x0, reach.x0 - b), box.y0, std::min(box.x1, reach.x1 + b), box.y1};
                 box = {box.x0, std::max(box.y0, reach.y0 - b), box.x1, std::min(box.y1, reach.y1 + b)};
             }
         }

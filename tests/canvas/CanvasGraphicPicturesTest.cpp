@@ -586,6 +586,7 @@ TEST_F(GraphicPictures, AStripAlongTheViewsEdgeShowsWhatAWholePassShows) {
         {"flat diamonds, drawn, the right edge, 100 %", 1, {0, 0}, true, false, false, false, false, 0, 19, {0, 0}, Case::FlatDiamonds},
         {"flat diamonds, the right edge, 125 %, scrolled", 1.25, {7.7, 3.1}, true, false, false, false, true, 0, 19, {0, 0}, Case::FlatDiamonds},
         {"large circles, drawn, the right edge, 100 %", 1, {0, 0}, true, false, false, false, false, 0, 19, {0, 0}, Case::LargeCircles},
+        {"large circles, drawn, the right edge, 150 %, scrolled", 1.5, {13.4, 27.9}, true, false, false, false, false, 0, 19, {0, 0}, Case::LargeCircles},
         {"large rounded rectangles, drawn, the right edge, 100 %", 1, {0, 0}, true, false, false, false, false, 0, 19, {0, 0}, Case::LargeRounded},
         {"large rounded rectangles, selected, the right edge, 200 %", 2, {0, 0}, true, false, false, true, true, 1.5, 19, {0, 0}, Case::LargeRounded},
     };
