@@ -403,8 +403,15 @@ void GraphicView::drawGraphicWithAdornments(const Graphic& graphic, const draw::
                 return slide && slide->shownOffsetInView() != draw::Point{0, 0} ? draw::Rect{} : visibleRect();
             },
             [&] {
+                // The highlight's thickness follows the screen, asked once a pass.
+                static struct {
+                    const GraphicView* view = nullptr;
+                    std::size_t pass = 0;
+                    double thickness = 0;
+                } known;
+                if (known.view != this || known.pass != drawingPasses_) known = {this, drawingPasses_, selectionHighlightThickness()};
                 const double ppp = std::max(properties.pixelsPerPoint, 1e-9);
-                return selectionHighlightThickness() / std::max(properties.pixelsPerPoint, 0.01) + 2 / ppp;
+                return known.thickness / std::max(properties.pixelsPerPoint, 0.01) + 2 / ppp;
             },
             picturesInPass_ != nullptr, properties,
             [&] { DravelView::drawGraphicWithAdornments(graphic, rect, context, properties); }))

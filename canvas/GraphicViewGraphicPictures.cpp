@@ -682,6 +682,53 @@ double cutBand(const Graphic& graphic, const cairo_matrix_t& m, double scaleX, d
     return kCutPictureBand + std::ceil(width * std::hypot(m.xx, m.yx) * std::max(scaleX, scaleY));
 }
 
+// Whether the graphic drawn under a clip whose left or right side cuts it
+// gives, inside the clip, the pixels of a pass that does not cut it there.
+// A clip's side at a column splits each edge of the outline crossing it
+// part way down a pixel row, and cairo then covers that whole row by
+// sampling sub-rows where the pass that does not cut it there covers it
+// exactly by area: a few levels apart along any straight edge neither level
+// nor upright crossing that row in the clip (a line's stroke, a diamond's
+// sides). Level and upright edges stay whole rows, and a short curve's
+// flattened pieces are short (the rows they cross are sampled either way).
+// A cut along a row (at a pixel row's edge) splits no row.
+constexpr double kLongestCutCurve = 96;  // device pixels across a curve cut across columns
+
+bool cutAtAColumnIsExact(const Graphic& graphic, const cairo_matrix_t& m, double scaleX) {
+    if (m.xy != 0 || m.yx != 0 || graphic.isLineGraphic() || graphic.isGroup()) return false;
+    const draw::BezierPath outline = graphic.solidPath();
+    draw::Point current, start;
+    auto levelOrUpright = [](draw::Point a, draw::Point b) { return a.x == b.x || a.y == b.y; };
+    for (std::size_t i = 0; i < outline.elementCount(); ++i) {
+        const draw::PathElement& e = outline.elementAt(i);
+        switch (e.type) {
+            case draw::PathElementType::MoveTo:
+                current = start = e.points[0];
+                break;
+            case draw::PathElementType::LineTo:
+                if (!levelOrUpright(current, e.points[0])) return false;
+                current = e.points[0];
+                break;
+            case draw::PathElementType::CurveTo: {
+                // A long curve's flattened pieces near its level parts are long too.
+                double x0 = current.x, x1 = current.x;
+                for (const draw::Point& q : e.points) {
+                    x0 = std::min(x0, q.x);
+                    x1 = std::max(x1, q.x);
+                }
+                if ((x1 - x0) * std::fabs(m.xx) * scaleX > kLongestCutCurve) return false;
+                current = e.points[2];
+                break;
+            }
+            case draw::PathElementType::ClosePath:
+                if (!levelOrUpright(current, start)) return false;
+                current = start;
+                break;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool Pictures::make(Picture& out, const Graphic& graphic, const draw::Rect& paints, draw::Context& context,
@@ -714,8 +761,10 @@ bool Pictures::make(Picture& out, const Graphic& graphic, const draw::Rect& pain
         cairo_clip_extents(pass, &cx0, &cy0, &cx1, &cy1);
         cairo_restore(pass);
         const double band = cutBand(graphic, matrix_, scaleX_, scaleY_);
-        const double ex0 = std::floor(cx0 * scaleX_) - band, ey0 = std::floor(cy0 * scaleY_) - band;
-        const double ex1 = std::ceil(cx1 * scaleX_) + band, ey1 = std::ceil(cy1 * scaleY_) + band;
+        // Across columns only where that is exact (else over the visible width).
+        const double bandX = cutAtAColumnIsExact(graphic, matrix_, scaleX_) ? band : 1e9;
+        const double ex0 = std::floor(cx0 * scaleX_) - bandX, ey0 = std::floor(cy0 * scaleY_) - band;
+        const double ex1 = std::ceil(cx1 * scaleX_) + bandX, ey1 = std::ceil(cy1 * scaleY_) + band;
         if (std::isfinite(ex0) && std::isfinite(ey0) && std::isfinite(ex1) && std::isfinite(ey1)) {
             const auto clampInt = canvasdraw::clampedPixel;
             cut = {std::max(cut.x0, clampInt(ex0)), std::max(cut.y0, clampInt(ey0)), std::min(cut.x1, clampInt(ex1)),
@@ -1163,8 +1212,9 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
             const double band = cutBand(graphic, m, scaleX, scaleY);
             if (std::isfinite(band) && band < 1e6) {
                 const int b = static_cast<int>(band);
-                box = {std::max(box.x0, reach.x0 - b), std::max(box.y0, reach.y0 - b), std::min(box.x1, reach.x1 + b),
-                       std::min(box.y1, reach.y1 + b)};
+                // Across columns only where that is exact (else over the visible width).
+                if (cutAtAColumnIsExact(graphic, m, scaleX)) box = {std::max(box.x0, reach.x0 - b), box.y0, std::min(box.x1, reach.x1 + b), box.y1};
+                box = {box.x0, std::max(box.y0, reach.y0 - b), box.x1, std::min(box.y1, reach.y1 + b)};
             }
         }
     }
@@ -1187,10 +1237,62 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
     if (!pixels) return false;
     const int stride = cairo_image_surface_get_stride(target) / 4;
     const int w = box.x1 - box.x0, h = box.y1 - box.y0;
-    std::vector<std::uint32_t> kept(static_cast<std::size_t>(w) * h);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(&kept[static_cast<std::size_t>(y) * w], pixels + static_cast<std::ptrdiff_t>(box.y0 + y) * stride + box.x0,
-                    static_cast<std::size_t>(w) * 4);
+    // The box's pixels outside the pass's clip, row by row, kept to be put
+    // back (the buffers kept from graphic to graphic: a pass cuts many).
+    struct Kept {
+        std::vector<std::pair<int, int>> outside;  // per row, spans of columns
+        std::vector<std::size_t> rowStart;         // each row's first span
+        std::vector<std::uint32_t> pixels;
+        std::vector<std::pair<int, int>> spans;  // the clip's, in one row
+    };
+    static Kept pool;
+    // Taken from the pool while this graphic is drawn (a drawing that cuts
+    // another graphic in turn finds it empty) and given back after.
+    Kept mine;
+    std::swap(mine, pool);
+    struct GiveBack {
+        Kept& mine;
+        ~GiveBack() { std::swap(mine, pool); }
+    } giveBack{mine};
+    auto& outside = mine.outside;
+    auto& rowStart = mine.rowStart;
+    auto& kept = mine.pixels;
+    auto& spans = mine.spans;
+    outside.clear();
+    rowStart.clear();
+    std::size_t keptSize = 0;
+    for (int y = box.y0; y < box.y1; ++y) {
+        rowStart.push_back(outside.size());
+        spans.clear();
+        for (const Box& b : clip)
+            if (y >= b.y0 && y < b.y1) spans.emplace_back(b.x0, b.x1);
+        if (spans.size() > 1) std::sort(spans.begin(), spans.end());
+        int x = box.x0;
+        for (const auto& [a, b] : spans) {
+            if (a > x) {
+                outside.emplace_back(x, a);
+                keptSize += static_cast<std::size_t>(a - x);
+            }
+            x = std::max(x, b);
+        }
+        if (x < box.x1) {
+            outside.emplace_back(x, box.x1);
+            keptSize += static_cast<std::size_t>(box.x1 - x);
+        }
+    }
+    rowStart.push_back(outside.size());
+    if (kept.size() < keptSize) kept.resize(keptSize);
+    {
+        std::uint32_t* to = kept.data();
+        for (int y = box.y0; y < box.y1; ++y) {
+            const std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+            for (std::size_t k = rowStart[y - box.y0]; k < rowStart[y - box.y0 + 1]; ++k) {
+                const auto [a, b] = outside[k];
+                std::memcpy(to, row + a, static_cast<std::size_t>(b - a) * 4);
+                to += b - a;
+            }
+        }
+    }
     cairo_save(cr);
     cairo_reset_clip(cr);
     cairo_identity_matrix(cr);
@@ -1201,20 +1303,16 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
     cairo_restore(cr);
     cairo_surface_flush(target);
     // Outside the pass's clip, the pixels as they were.
-    std::vector<std::pair<int, int>> spans;
-    for (int y = box.y0; y < box.y1; ++y) {
-        spans.clear();
-        for (const Box& b : clip)
-            if (y >= b.y0 && y < b.y1) spans.emplace_back(b.x0, b.x1);
-        std::sort(spans.begin(), spans.end());
-        std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-        const std::uint32_t* from = &kept[static_cast<std::size_t>(y - box.y0) * w];
-        int x = box.x0;
-        for (const auto& [a, b] : spans) {
-            if (a > x) std::memcpy(row + x, from + (x - box.x0), static_cast<std::size_t>(a - x) * 4);
-            x = std::max(x, b);
+    {
+        const std::uint32_t* from = kept.data();
+        for (int y = box.y0; y < box.y1; ++y) {
+            std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+            for (std::size_t k = rowStart[y - box.y0]; k < rowStart[y - box.y0 + 1]; ++k) {
+                const auto [a, b] = outside[k];
+                std::memcpy(row + a, from, static_cast<std::size_t>(b - a) * 4);
+                from += b - a;
+            }
         }
-        if (x < box.x1) std::memcpy(row + x, from + (x - box.x0), static_cast<std::size_t>(box.x1 - x) * 4);
     }
     cairo_surface_mark_dirty_rectangle(target, box.x0, box.y0, w, h);
     return true;

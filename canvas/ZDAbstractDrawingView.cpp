@@ -177,6 +177,12 @@ void ZDAbstractDrawingView::drawGraphicWithAdornments(const Graphic& graphic, co
 
 void ZDAbstractDrawingView::drawGraphicItself(const Graphic& graphic, draw::Context& context,
                                               const ZDDrawingViewProperties& properties) {
+    // A graphic that is not a group draws itself within a state of its own;
+    // only its selection and highlight, drawn after, leave the context changed.
+    if (!graphic.isGroup() && !properties.drawSelection && properties.highlightGraphic != &graphic) {
+        graphic.drawWithViewSettingsAndNoShadow(context, properties);
+        return;
+    }
     context.saveGState();
     graphic.drawWithViewSettingsAndNoShadow(context, properties);
     context.restoreGState();

@@ -547,6 +547,10 @@ TEST_F(GraphicPictures, AStripAlongTheViewsEdgeShowsWhatAWholePassShows) {
         double stroke = 0;     // a stroke this wide, rounded at its corners, when not 0
         double step = 19;      // between the shapes along an edge (under 17 they overlap)
         draw::Point scrolledBy{0, 0};  // a scroll by whole pixels before the strips, drawing what comes into view
+        // In place of the small shapes, graphics reaching far across the
+        // strip: shallow lines, flat diamonds (straight edges neither level
+        // nor upright), large circles or large rounded rectangles.
+        enum { Small, Lines, FlatDiamonds, LargeCircles, LargeRounded } across = Small;
     };
     const Case cases[] = {
         {"the right edge, 150 %", 1.5, {0, 0}, true, false},
@@ -574,6 +578,17 @@ TEST_F(GraphicPictures, AStripAlongTheViewsEdgeShowsWhatAWholePassShows) {
         {"overlapping, scrolled up, the right edge, 100 %", 1, {0, 40}, true, false, false, true, true, 0, 12, {0, -23}},
         {"overlapping, scrolled up, the right edge, 150 %", 1.5, {0, 40}, true, false, false, true, true, 0, 12, {0, -20}},
         {"overlapping, scrolled down, both edges, 200 %", 2, {13.5, 27.5}, true, true, false, true, true, 2, 13, {0, 11}},
+        // Straight edges that are neither level nor upright cut by the
+        // strip's inner side, curves and level edges cut there.
+        {"shallow lines, drawn, the right edge, 100 %", 1, {0, 0}, true, false, false, false, false, 0, 19, {0, 0}, Case::Lines},
+        {"shallow lines, drawn, the right edge, 150 %, scrolled", 1.5, {13.4, 27.9}, true, false, false, false, false, 0, 19, {0, 0}, Case::Lines},
+        {"shallow lines, selected, the right edge, 100 %", 1, {0, 0}, true, false, false, true, true, 0, 19, {0, 0}, Case::Lines},
+        {"flat diamonds, drawn, the right edge, 100 %", 1, {0, 0}, true, false, false, false, false, 0, 19, {0, 0}, Case::FlatDiamonds},
+        {"flat diamonds, the right edge, 125 %, scrolled", 1.25, {7.7, 3.1}, true, false, false, false, true, 0, 19, {0, 0}, Case::FlatDiamonds},
+        {"large circles, drawn, the right edge, 100 %", 1, {0, 0}, true, false, false, false, false, 0, 19, {0, 0}, Case::LargeCircles},
+        {"large circles, drawn, the right edge, 150 %, scrolled", 1.5, {13.4, 27.9}, true, false, false, false, false, 0, 19, {0, 0}, Case::LargeCircles},
+        {"large rounded rectangles, drawn, the right edge, 100 %", 1, {0, 0}, true, false, false, false, false, 0, 19, {0, 0}, Case::LargeRounded},
+        {"large rounded rectangles, selected, the right edge, 200 %", 2, {0, 0}, true, false, false, true, true, 1.5, 19, {0, 0}, Case::LargeRounded},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -595,6 +610,31 @@ TEST_F(GraphicPictures, AStripAlongTheViewsEdgeShowsWhatAWholePassShows) {
             for (int edge = 0; edge < 2; ++edge) {
                 const draw::Point at = edge == 0 ? draw::Point{w.maxX() - 9.3 + (i % 3) * 2.1, w.minY() - before + c.step * i}
                                                  : draw::Point{w.minX() - before + c.step * i, w.maxY() - 8.6 + (i % 3) * 1.9};
+                if (c.across == Case::Lines) {
+                    // A little steeper each time, crossing the strip and the view's edge.
+                    const double rise = 5 + (i % 4) * 2.5;
+                    auto line = edge == 0 ? LineGraphic::lineWithPoints({{at.x - 70, at.y}, {at.x + 30, at.y + rise}})
+                                          : LineGraphic::lineWithPoints({{at.x, at.y - 70}, {at.x + rise, at.y + 30}});
+                    canvas->addGraphic(line, nullptr);
+                    continue;
+                }
+                if (c.across != Case::Small) {
+                    if (i % 4) continue;
+                    const char* kind = c.across == Case::FlatDiamonds   ? "Diamond"
+                                       : c.across == Case::LargeCircles ? "Circle"
+                                                                        : "RoundedRectangle";
+                    const double length = c.across == Case::FlatDiamonds ? 180 : 280 + 3 * (i % 3);
+                    const double depth = c.across == Case::FlatDiamonds ? 25 + i % 3 : length;
+                    auto g = ShapedGraphic::graphicWithShapeName(
+                        kind, edge == 0 ? draw::Rect{at.x - length + 80, at.y, length, depth}
+                                        : draw::Rect{at.x, at.y - length + 80, depth, length});
+                    g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.3 + 0.05 * (i % 9), 0.8, 0.6, 0.8)),
+                                    nullptr);
+                    if (c.stroke > 0)
+                        g->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(c.stroke), nullptr);
+                    canvas->addGraphic(g, nullptr);
+                    continue;
+                }
                 auto g = ShapedGraphic::graphicWithShapeName(kinds[i % 3], {at.x, at.y, 17, 17});
                 g->setTextContents("Item " + std::to_string(i), nullptr);
                 g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.3 + 0.05 * (i % 9), 0.8, 0.6, 0.8)),
