@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -14,7 +15,9 @@
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/GraphicTextTransform.h"
 #include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextFitting.h"
 #include "draw/Context.h"
 #include "DravelShapes/TextTag.h"
@@ -939,6 +942,26 @@ bool TextArea::takeLayoutMadeFor(const LayoutRequest& request, LaidOut laidOut) 
     return true;
 }
 
+namespace {
+
+// Whether the text of a finds the room across its graphic that the text of
+// b finds: the room follows from the outline in the bounds and the text
+// position's padding and flow, alike for two shapes of one outline in the
+// same bounds (a copy not yet moved from its original).
+bool sameRoomAcross(const SolidGraphic& a, const SolidGraphic& b) {
+    const auto* sa = dynamic_cast<const ShapedGraphic*>(&a);
+    const auto* sb = dynamic_cast<const ShapedGraphic*>(&b);
+    if (!sa || !sb || std::string_view(a.className()) != "ShapedGraphic" ||
+        std::string_view(b.className()) != "ShapedGraphic" || sa->shape() != sb->shape() || !(a.bounds() == b.bounds()))
+        return false;
+    const TextPositionStyle* pa = a.textPositionStyle().get();
+    const TextPositionStyle* pb = b.textPositionStyle().get();
+    auto clips = [](const TextPositionStyle* p) { return !p || p->textFlow() == TextPositionStyle::FlowClip; };
+    return (pa ? pa->padding() : 0.0) == (pb ? pb->padding() : 0.0) && clips(pa) == clips(pb);
+}
+
+}  // namespace
+
 bool TextArea::fitsLayoutOf(const TextArea& other, const draw::AttributedString& text, double base) const {
     // Tagged text is laid out with the values its tags had.
     if (&other == this || !other.layout_ || session_ || other.session_) return false;
@@ -950,7 +973,16 @@ bool TextArea::fitsLayoutOf(const TextArea& other, const draw::AttributedString&
     // which this graphic must give it too.
     if (other.layoutBrokeWord_) {
         if (!graphic_ || other.longestWord_ < 0 || !std::isfinite(base)) return false;
-        const double room = roomAcross(textContainerRect()) / textScaleOf(graphic_);
+        const draw::Rect c = textContainerRect();
+        if (!(room_ >= 0 && roomIsFor(c)) && other.room_ >= 0 && other.graphic_ &&
+            sameRoomAcross(*graphic_, *other.graphic_) && other.roomIsFor(other.textContainerRect())) {
+            // Found for the other graphic as it is: this one's, where the
+            // containers lie alike against the bounds (else found afresh).
+            room_ = other.room_;
+            roomChangeCount_ = graphic_->drawingChangeCount();
+            roomContainer_ = other.roomContainer_;
+        }
+        const double room = roomAcross(c) / textScaleOf(graphic_);
         if (std::max(base, std::min(std::ceil(other.longestWord_), room)) != other.layout_->width()) return false;
     }
     return true;

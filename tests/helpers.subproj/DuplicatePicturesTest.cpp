@@ -13,6 +13,7 @@
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineEnd.h"
 #include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/Shape.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextArea.h"
@@ -338,6 +339,19 @@ TEST_F(DuplicatePictures, CopiesAndOriginalsStayApartThroughEditsUndoAndRedo) {
              g.setFontStyle(g.fontStyle()->styleWithTextColor(draw::Color::calibratedRGB(0.1, 0.5, 0.2)), um);
          }},
         {"moved", [](SolidGraphic& g, fnd::UndoManager* um) { g.moveBy(13, 7, um); }},
+        {"resized",
+         [](SolidGraphic& g, fnd::UndoManager* um) {
+             const draw::Rect b = g.bounds();
+             g.setBounds({b.x(), b.y(), b.width() * 0.7, b.height() + 9}, um);
+         }},
+        {"another shape",
+         [](SolidGraphic& g, fnd::UndoManager* um) {
+             if (auto* s = dynamic_cast<ShapedGraphic*>(&g)) s->setShape(Shape::shapeWithShapeName("Diamond"), um);
+         }},
+        {"text padding",
+         [](SolidGraphic& g, fnd::UndoManager* um) {
+             g.setTextPositionStyle(g.textPositionStyle()->styleWithPadding(7), um);
+         }},
     };
     // What an edit may change, and whether the text holds tags as its characters say.
     auto state = [](const Graphic& g) {
@@ -345,12 +359,21 @@ TEST_F(DuplicatePictures, CopiesAndOriginalsStayApartThroughEditsUndoAndRedo) {
         const TextArea* text = s.textArea();
         const bool tags = !TextTag::tagsInString(text->contents().utf16()).empty();
         EXPECT_EQ(text->holdsTags(), tags) << text->string();
+        // Laid out as the same graphic read afresh lays its text out (a
+        // word wider than its shape widens the layout as far as the room
+        // across the shape allows).
+        const auto fresh = g.copy();
+        EXPECT_EQ(text->layout().width(), static_cast<const SolidGraphic&>(*fresh).textArea()->layout().width())
+            << text->string();
         return fnd::dict({{"text", text->string()},
                           {"tags", tags},
                           {"fill", s.fillStyle() ? s.fillStyle()->propertyListRepresentation() : fnd::Value()},
                           {"stroke", s.strokeStyle()->propertyListRepresentation()},
                           {"font", s.fontStyle()->propertyListRepresentation()},
-                          {"frame", fnd::stringFromRect(draw::toValue(s.frame()))}});
+                          {"frame", fnd::stringFromRect(draw::toValue(s.frame()))},
+                          {"shape", static_cast<const ShapedGraphic&>(g).shape()->propertyListRepresentation()},
+                          {"padding", s.textPositionStyle()->padding()},
+                          {"layout width", text->layout().width()}});
     };
     for (const Edit& e : edits)
         for (const bool editCopies : {false, true}) {
@@ -359,7 +382,12 @@ TEST_F(DuplicatePictures, CopiesAndOriginalsStayApartThroughEditsUndoAndRedo) {
             gv->dragging().resetDuplicateCascade();
             undo->removeAllActions();
             const Graphics originals{shape("Rectangle", {40.3, 40.7, 90, 50}, "Plain"),
-                                     shape("Circle", {160, 50, 90, 60}, "Tagged <%Height%>")};
+                                     shape("Circle", {160, 50, 90, 60}, "Tagged <%Height%>"),
+                                     shape("Circle", {60, 130, 70, 44}, "Incomprehensibilities")};
+            {
+                auto& wide = static_cast<SolidGraphic&>(*originals.back());
+                wide.setTextPositionStyle(wide.textPositionStyle()->styleWithPadding(3), nullptr);
+            }
             for (const auto& g : originals) canvas->addGraphic(g, nullptr);
             pictureAndSelectAll();
             const auto copies = GraphicViewPasteboard::duplicate(*gv);
