@@ -635,7 +635,9 @@ struct ZDRenderSnapshot::Impl {
     // most half: changed in other ways, or graphics the earlier snapshot
     // did not take, such as a Duplicate's copies) are built anew where
     // nothing refers to them and they refer to nothing (connections,
-    // labels, jumps), their texts sharing the layouts of equal ones.
+    // labels, jumps), their texts sharing the layouts of equal ones; one
+    // whose list is that of a graphic moved over but for its identifiers
+    // and an offset (a copy of it) is copied from that graphic directly.
     // Graphics the earlier one took and this one does not go. Otherwise
     // nothing is taken and the earlier graphics go.
     bool moveOver(BuiltGraphics& earlier) {
