@@ -11,11 +11,12 @@ constexpr std::size_t kMostKeptLists = 32;
 }  // namespace
 
 GraphicCopier::GraphicCopier() = default;
+GraphicCopier::GraphicCopier(bool partsAsRead) : partsAsRead_(partsAsRead) {}
 GraphicCopier::~GraphicCopier() = default;
 
 template <class T>
 std::shared_ptr<const T> GraphicCopier::element(const std::shared_ptr<const T>& original, Kept& kept) {
-    if (!original) return nullptr;
+    if (!original || partsAsRead_) return original;
     // An element that only its graphic holds is met once in a copy: it is
     // looked up by its list alone, and kept by address only when shared.
     const bool shared = original.use_count() > 1;
@@ -62,6 +63,7 @@ std::shared_ptr<const TextPositionStyle> GraphicCopier::textPosition(const std::
 
 std::shared_ptr<const Shape> GraphicCopier::shape(const std::shared_ptr<const Shape>& original) {
     if (!original) return Shape::rectangle();
+    if (partsAsRead_) return original;
     if (auto it = shapes_.find(original.get()); it != shapes_.end()) return it->second;
     auto read = Shape::shapeFromPropertyList(original->propertyListRepresentation());
     if (!read) read = Shape::rectangle();
@@ -129,7 +131,7 @@ bool GraphicCopier::readsBackAsItIs(const draw::AttributedString& text) {
 }
 
 draw::AttributedString GraphicCopier::text(const draw::AttributedString& original) {
-    if (readsBackAsItIs(original)) return original;
+    if (partsAsRead_ || readsBackAsItIs(original)) return original;
     // As the text is read back: its characters, then each run's attributes
     // set over the run's range in turn.
     draw::AttributedString out(original.string());

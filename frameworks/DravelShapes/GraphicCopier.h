@@ -28,6 +28,10 @@ class TextPositionStyle;
 class GraphicCopier {
 public:
     GraphicCopier();
+    // With partsAsRead: the originals' parts are already what reading their
+    // lists gives (graphics read from their lists whose parts have not
+    // changed since, on this thread), and are taken over as they stand.
+    explicit GraphicCopier(bool partsAsRead);
     ~GraphicCopier();
     GraphicCopier(const GraphicCopier&) = delete;
     GraphicCopier& operator=(const GraphicCopier&) = delete;
@@ -64,6 +68,7 @@ private:
     std::unordered_map<const Shape*, std::shared_ptr<const Shape>> shapes_;
     std::vector<ReadAttributes> attributes_;
     ReadAttributes lastRead_;  // read back when no more are kept
+    bool partsAsRead_ = false;
     // The originals kept by address or by their lists are held, so their
     // addresses and lists stay theirs.
     std::vector<std::shared_ptr<const void>> held_;

@@ -6,10 +6,12 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/GraphicCopier.h"
 #include "DravelShapes/GridDrawing.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ImageReference.h"
@@ -633,7 +635,9 @@ struct ZDRenderSnapshot::Impl {
     // most half: changed in other ways, or graphics the earlier snapshot
     // did not take, such as a Duplicate's copies) are built anew where
     // nothing refers to them and they refer to nothing (connections,
-    // labels, jumps), their texts sharing the layouts of equal ones.
+    // labels, jumps), their texts sharing the layouts of equal ones; one
+    // whose list is that of a graphic moved over but for its identifiers
+    // and an offset (a copy of it) is copied from that graphic directly.
     // Graphics the earlier one took and this one does not go. Otherwise
     // nothing is taken and the earlier graphics go.
     bool moveOver(BuiltGraphics& earlier) {
@@ -672,14 +676,27 @@ struct ZDRenderSnapshot::Impl {
             anew.push_back(i);
             if (anew.size() * 2 > n) return false;
         }
-        std::vector<std::shared_ptr<Graphic>> fresh;
+        std::vector<bool> isNew(n, false);
+        for (std::size_t i : anew) isNew[i] = true;
+        // Of each graphic built anew, the graphic moved over whose list its
+        // list is, moved and with other identifiers (a Duplicate's copy and
+        // its original), when that one copies directly: the copy is made
+        // from it after the moves instead of from the list.
+        std::vector<std::size_t> originals(anew.size(), None);
+        std::vector<draw::Point> copyOffsets(anew.size());
+        if (!anew.empty() && !standAlone(now, anew)) return false;
+        findOriginals(now, anew, isNew, [&](std::size_t i) { return earlier.graphics[from[i]].get(); }, originals,
+                      copyOffsets);
+
+        std::vector<std::shared_ptr<Graphic>> fresh(anew.size());
         if (!anew.empty()) {
-            if (!standAlone(now, anew)) return false;
             draw::FontMap::Use use(*fontMap);
             std::vector<PropertyListImportContext> in(sourceCount);
             for (auto& context : in)
                 for (const auto& [id, ref] : now.images) context.setImageReference(ref, id);
-            for (std::size_t i : anew) {
+            for (std::size_t k = 0; k < anew.size(); ++k) {
+                if (originals[k] != None) continue;
+                const std::size_t i = anew[k];
                 auto g = Graphic::graphicWithPropertyListRepresentation(now.lists[i], &in[now.sources[i]], true);
                 if (!g) return false;
                 if (!now.texts[i].empty()) {
@@ -689,12 +706,10 @@ struct ZDRenderSnapshot::Impl {
                         if (k < areas.size() && areas[k]) areas[k]->loadPropertyListRepresentation(text);
                 }
                 g->restoreFromArchiveWithContext(&in[now.sources[i]]);
-                fresh.push_back(std::move(g));
+                fresh[k] = std::move(g);
             }
             for (auto& context : in) context.finishModelImport();
         }
-        std::vector<bool> isNew(n, false);
-        for (std::size_t i : anew) isNew[i] = true;
         auto moved = [&](std::size_t i) { return !isNew[i] && (offsets[i].x != 0 || offsets[i].y != 0); };
         auto earlierOf = [&](std::size_t i) -> Graphic& { return *earlier.graphics[from[i]]; };
         // Lines last, put where their lists say: moving a line's targets
@@ -709,6 +724,7 @@ struct ZDRenderSnapshot::Impl {
             }
         for (std::size_t i = 0; i < n; ++i)
             if (!isNew[i] && !liesAsListed(earlierOf(i), now.lists[i])) return false;
+        if (!copyOriginals(now, anew, originals, copyOffsets, earlierOf, fresh)) return false;
         std::vector<std::shared_ptr<Graphic>> taken;
         taken.reserve(n);
         // A graphic built anew takes the layouts of the texts of the one it
@@ -741,36 +757,119 @@ struct ZDRenderSnapshot::Impl {
         return true;
     }
 
+    // For each list of which (built anew), a graphic moved over (not new)
+    // whose list it is but for the identifiers and one offset, in the same
+    // source and layer, neither with resolved texts, whose graphic (graphicAt)
+    // copies directly: its index in originals, the offset in offsets. The
+    // copies of a Duplicate follow their originals in the same order, so
+    // each is looked for just after the last original found.
+    template <class GraphicAt>
+    static void findOriginals(const BuiltGraphics::Inputs& now, const std::vector<std::size_t>& which,
+                              const std::vector<bool>& isNew, const GraphicAt& graphicAt,
+                              std::vector<std::size_t>& originals, std::vector<draw::Point>& offsets) {
+        constexpr int Tries = 4;
+        const std::size_t n = now.lists.size();
+        std::size_t next = 0;
+        for (std::size_t k = 0; k < which.size(); ++k) {
+            const std::size_t i = which[k];
+            if (!now.texts[i].empty()) continue;
+            int tries = 0;
+            for (std::size_t j = next; j < n && tries < Tries; ++j) {
+                if (isNew[j]) continue;
+                ++tries;
+                bool found = false;
+                draw::Point offset;
+                if (now.sources[j] != now.sources[i] || now.layers[j] != now.layers[i] || !now.texts[j].empty() ||
+                    !translation(now.lists[j], now.lists[i], offset, found, true))
+                    continue;
+                const Graphic* g = graphicAt(j);
+                if (!g || !g->copiesDirectly()) break;
+                originals[k] = j;
+                offsets[k] = offset;
+                next = j + 1;
+                break;
+            }
+        }
+    }
+
+    // The copies findOriginals found made from their originals where these
+    // lie now (earlierOf), moved by their offsets, with their lists'
+    // identifiers and sharing their originals' text layouts; false when a
+    // copy does not lie where its list puts it.
+    template <class EarlierOf>
+    bool copyOriginals(const BuiltGraphics::Inputs& now, const std::vector<std::size_t>& which,
+                       const std::vector<std::size_t>& originals, const std::vector<draw::Point>& offsets,
+                       const EarlierOf& earlierOf, std::vector<std::shared_ptr<Graphic>>& fresh) {
+        constexpr std::size_t None = static_cast<std::size_t>(-1);
+        if (std::all_of(originals.begin(), originals.end(), [](std::size_t j) { return j == None; })) return true;
+        draw::FontMap::Use use(*fontMap);
+        // The originals were read from their lists and only moved since.
+        GraphicCopier copier(true);
+        std::vector<TextArea*> to, was;
+        for (std::size_t k = 0; k < which.size(); ++k) {
+            if (originals[k] == None) continue;
+            Graphic& original = earlierOf(originals[k]);
+            auto copy = original.copiedDirectly(copier, nullptr);
+            if (!copy) return false;
+            if (offsets[k].x != 0 || offsets[k].y != 0) copy->moveBy(offsets[k].x, offsets[k].y, nullptr);
+            const fnd::Value& list = now.lists[which[k]];
+            takeIdentifiers(*copy, list);
+            if (!liesAsListed(*copy, list)) return false;
+            to.clear();
+            was.clear();
+            copy->addEditableText(to);
+            original.addEditableText(was);
+            for (std::size_t t = 0; t < to.size() && t < was.size(); ++t)
+                if (to[t] && was[t] && was[t]->hasLayout()) to[t]->shareLayoutOf(*was[t]);
+            fresh[k] = std::move(copy);
+        }
+        return true;
+    }
+
+    // The identifiers a graphic read from its list keeps (and so do the
+    // graphics it holds).
+    static void takeIdentifiers(Graphic& g, const fnd::Value& list) {
+        g.setUniqueID(list["ID"].integerValue(0));
+        if (!g.isGroup()) return;
+        const auto& inside = static_cast<const Group&>(g).graphics();
+        const auto& listed = list["Graphics"].arrayValue();
+        for (std::size_t k = 0; k < inside.size() && k < listed.size(); ++k)
+            if (inside[k]) takeIdentifiers(*inside[k], listed[k]);
+    }
+
     // Whether the graphics of those lists can be built on their own: none
     // of them (nor what they hold) is connected, labels or jumps, and no
     // list of the snapshot refers to them.
     static bool standAlone(const BuiltGraphics::Inputs& inputs, const std::vector<std::size_t>& which) {
-        static const char* const Connections[] = {"Head", "Tail", "LabelConnection"};
-        // A link to a place in the document (a jump, layers to show).
-        auto linksInside = [](const fnd::Value& list) {
-            const fnd::Value& link = list["Link"];
-            return link.contains("Jump") || link.contains("Layers");
-        };
+        using namespace std::string_view_literals;
+        // One walk over each list's keys (and those of the graphics it
+        // holds): the identifiers it connects to go to referred; answers
+        // whether it is connected or links to a place in the document (a
+        // jump, layers to show), which sets jumps.
         std::vector<std::pair<std::size_t, long>> referred;
         bool jumps = false;
-        std::function<void(const fnd::Value&, std::size_t)> collect = [&](const fnd::Value& list, std::size_t source) {
-            for (const char* key : Connections)
-                if (const fnd::Value* c = list.find(key)) referred.emplace_back(source, (*c)["ID"].integerValue(0));
-            if (linksInside(list)) jumps = true;
-            for (const auto& inside : list["Graphics"].arrayValue()) collect(inside, source);
+        std::function<bool(const fnd::Value&, std::size_t)> scan = [&](const fnd::Value& list, std::size_t source) {
+            bool refers = false;
+            for (const auto& [key, value] : list.dictionaryValue()) {
+                const std::string_view k = key;
+                if (k == "Head"sv || k == "Tail"sv || k == "LabelConnection"sv) {
+                    referred.emplace_back(source, value["ID"].integerValue(0));
+                    refers = true;
+                } else if (k == "Link"sv) {
+                    if (value.contains("Jump") || value.contains("Layers")) jumps = refers = true;
+                } else if (k == "Graphics"sv) {
+                    for (const auto& inside : value.arrayValue())
+                        if (scan(inside, source)) refers = true;
+                }
+            }
+            return refers;
         };
-        std::function<bool(const fnd::Value&)> refers = [&](const fnd::Value& list) {
-            if (linksInside(list)) return true;
-            for (const char* key : Connections)
-                if (list.contains(key)) return true;
-            for (const auto& inside : list["Graphics"].arrayValue())
-                if (refers(inside)) return true;
-            return false;
-        };
-        for (std::size_t i : which)
-            if (refers(inputs.lists[i])) return false;
-        for (std::size_t i = 0; i < inputs.lists.size(); ++i) collect(inputs.lists[i], inputs.sources[i]);
+        std::vector<bool> refers(inputs.lists.size(), false);
+        for (std::size_t i = 0; i < inputs.lists.size(); ++i) refers[i] = scan(inputs.lists[i], inputs.sources[i]);
         if (jumps) return false;
+        for (std::size_t i : which)
+            if (refers[i]) return false;
+        if (referred.empty()) return true;
         std::sort(referred.begin(), referred.end());
         std::function<bool(const fnd::Value&, std::size_t)> isReferred = [&](const fnd::Value& list, std::size_t source) {
             const long id = list["ID"].integerValue(0);
@@ -802,8 +901,10 @@ struct ZDRenderSnapshot::Impl {
 
     // Whether list b is list a moved by one offset (offset once found, else
     // set): the two differ at most in their bounds (same size), their points
-    // and those of the graphics they hold.
-    static bool translation(const fnd::Value& a, const fnd::Value& b, draw::Point& offset, bool& found) {
+    // and those of the graphics they hold; with ignoringIDs, in their
+    // identifiers too (a copy of a).
+    static bool translation(const fnd::Value& a, const fnd::Value& b, draw::Point& offset, bool& found,
+                            bool ignoringIDs = false) {
         if (a == b) return true;
         if (!a.isDictionary() || !b.isDictionary() || a.size() != b.size()) return false;
         auto shift = [&](draw::Point from, draw::Point to) {
@@ -821,7 +922,7 @@ struct ZDRenderSnapshot::Impl {
             auto it = da.find(key);
             if (it == da.end()) return false;
             const fnd::Value& va = it->second;
-            if (va == vb) continue;
+            if (va == vb || (ignoringIDs && key == "ID")) continue;
             if (key == "Bounds") {
                 if (!va.isString() || !vb.isString()) return false;
                 const draw::Rect ra = rectFromPropertyList(va), rb = rectFromPropertyList(vb);
@@ -840,7 +941,7 @@ struct ZDRenderSnapshot::Impl {
                 const auto& gb = vb.arrayValue();
                 if (ga.size() != gb.size() || ga.empty()) return false;
                 for (std::size_t k = 0; k < ga.size(); ++k)
-                    if (!translation(ga[k], gb[k], offset, found)) return false;
+                    if (!translation(ga[k], gb[k], offset, found, ignoringIDs)) return false;
             } else {
                 return false;
             }
@@ -924,7 +1025,7 @@ struct ZDRenderSnapshot::Impl {
             areas.clear();
             g->addEditableText(areas);
             for (TextArea* a : areas) {
-                if (!a) continue;
+                if (!a || a->isEmpty()) continue;
                 if (!a->hasLayout()) {
                     if (!laid) bare.push_back(a);
                 } else if (laid) {

@@ -1070,6 +1070,35 @@ TEST_F(SidebarImagesTest, AThumbnailDrawnFromAnEarlierOneIsWhatTheEditedCanvasDr
             {"a shape deleted", [&] { inGroup([&] { bottom->removeGraphics({graphics()[9].get()}, um); }); }},
             {"the deletion undone", [&] { um->undo(); }},
             {"a text changed", [&] { inGroup([&] { graphics()[14]->textArea()->setTextContents("Renamed", um); }); }},
+            // Copies drawn from their originals' pictures must still be
+            // the copies' own drawing: one with another fill, one narrower,
+            // copies in another order than their originals, a group's copy.
+            {"copies, one of them with another fill",
+             [&] {
+                 std::vector<std::shared_ptr<Graphic>> copies;
+                 for (int k : {16, 17, 18}) {
+                     copies.push_back(graphics()[k]->copy());
+                     copies.back()->moveBy(8, 6, nullptr);
+                 }
+                 copies[1]->setFillStyle(FillStyleElement::fillWithColor(draw::Color::greenColor()), nullptr);
+                 inGroup([&] { bottom->addGraphics(copies, um); });
+             }},
+            {"a copy narrower than its original",
+             [&] {
+                 auto copy = graphics()[21]->copy();
+                 const draw::Rect b = copy->bounds();
+                 copy->setBounds({b.origin.x + 30, b.origin.y + 20, b.size.width / 2, b.size.height}, nullptr);
+                 inGroup([&] { bottom->addGraphics({copy}, um); });
+             }},
+            {"copies in the reverse order of their originals",
+             [&] {
+                 std::vector<std::shared_ptr<Graphic>> of;
+                 for (int k = 30; k < 36; ++k) of.push_back(graphics()[k]);
+                 std::reverse(of.begin(), of.end());
+                 addCopies(of, -14, 9);
+             }},
+            {"two shapes grouped", [&] { inGroup([&] { Group::groupGraphics({graphics()[25], graphics()[26]}, um); }); }},
+            {"the group and every other graphic duplicated on top", [&] { addCopies(graphics(), 6, -7); }},
             {"the grid put above the graphics", [&] {
                  GridInfo above = m->gridInfo();
                  above.gridAbove = true;
