@@ -93,7 +93,10 @@ void ZDGraphic2Image::takeSnapshot() {
         std::vector<std::shared_ptr<Graphic>> order;
         for (auto it = graphics_.rbegin(); it != graphics_.rend(); ++it)
             if (*it && layerIsDrawn(**it)) order.push_back(*it);
-        snapshot_ = ZDRenderSnapshot::snapshotOfGraphics(order);
+        // An export's picture draws its snapshot once or a few times: its
+        // graphics are built as they are drawn and let go.
+        snapshot_ = forExport_ ? ZDRenderSnapshot::snapshotOfGraphicsForExport(order)
+                               : ZDRenderSnapshot::snapshotOfGraphics(order);
         if (background_) backgroundSnapshot_ = ZDRenderSnapshot::snapshotOfGraphics({background_});
     }
     clipPath_.reset();
