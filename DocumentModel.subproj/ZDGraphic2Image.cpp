@@ -84,11 +84,13 @@ void takeSnapshotOnTheMainThread(ZDGraphic2Image& renderer) {
 }
 }  // namespace
 
-void ZDGraphic2Image::takeSnapshot() {
+void ZDGraphic2Image::takeSnapshot() { takeSnapshot(!live_); }
+
+void ZDGraphic2Image::takeSnapshot(bool ofGraphics) {
     snapshot_.reset();
     backgroundSnapshot_.reset();
     // A renderer that draws the graphics themselves takes no picture of them.
-    if (!live_) {
+    if (ofGraphics) {
         // Back to front: the list is frontmost first.
         std::vector<std::shared_ptr<Graphic>> order;
         for (auto it = graphics_.rbegin(); it != graphics_.rend(); ++it)
@@ -282,7 +284,11 @@ std::optional<fnd::Bytes> ZDGraphic2Image::dataRepresentationOfType(int exportTy
         // The clipping path and the PDF's fix-up, once.
         if (!livePrepared_) takeSnapshot();
         livePrepared_ = true;
-    } else if (!snapshot_ && (fnd::RunLoop::isMainThread() || !vector)) {
+    } else if (!snapshot_ && vector && fnd::RunLoop::isMainThread()) {
+        // The rendering view draws the page from the graphics themselves:
+        // only the clipping path and the fix-up are taken.
+        takeSnapshot(false);
+    } else if (!snapshot_ && !vector) {
         takeSnapshotOnTheMainThread(*this);
     }
     switch (exportType) {

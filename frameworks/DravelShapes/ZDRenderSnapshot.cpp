@@ -9,6 +9,8 @@
 #include <tuple>
 #include <unordered_map>
 
+#include <zlib.h>
+
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/GridDrawing.h"
@@ -329,13 +331,28 @@ struct ZDRenderSnapshot::Impl {
     std::vector<std::pair<long, std::shared_ptr<ImageReference>>> images;
 
     // An export's snapshot (snapshotOfGraphicsForExport): each list packed
-    // as a binary property list (empty where it cannot be written: the list
-    // itself stands in lists), the graphic's drawing bounds when taken,
-    // whether it may draw a shadow beneath its layer's graphics, and whether
-    // it is built with the others that connect, label or jump (which refer
-    // to one another through their identifiers).
+    // as a binary property list (null in lists; where it cannot be written
+    // the list itself stands there), the packed lists deflated a run of
+    // them at a time (a canvas's lists repeat their keys and styles), the
+    // graphic's drawing bounds when taken, whether it may draw a shadow
+    // beneath its layer's graphics, and whether it is built with the others
+    // that connect, label or jump (which refer to one another through their
+    // identifiers).
     bool streamed = false;
-    std::vector<std::string> packed;
+    struct PackedRun {
+        std::string bytes;
+        bool deflated = false;
+        // Where each list of the run ends in the inflated run.
+        std::vector<std::uint32_t> ends;
+    };
+    static constexpr std::size_t ListsARun = 256;
+    std::vector<PackedRun> runs;
+    std::string filling;
+    std::vector<std::uint32_t> fillingEnds;
+    // The run inflated last (drawing goes through the lists in order).
+    std::size_t inflatedRun = static_cast<std::size_t>(-1);
+    std::string inflated;
+    std::size_t listCount = 0;
     std::vector<draw::Rect> takenBounds;
     std::vector<char> beneath;
     std::vector<char> joined;
@@ -431,10 +448,13 @@ struct ZDRenderSnapshot::Impl {
 
     void take(const Graphic& g, PropertyListExportContext& context, std::size_t source = 0, std::size_t layer = 0) {
         fnd::Value from;
-        if (streamed) takePacked(g, context, source);
-        else lists.push_back(listOf(g, context, from));
-        movedFrom.push_back(std::move(from));
-        keys.push_back(&g);
+        if (streamed) {
+            takePacked(g, context, source);
+        } else {
+            lists.push_back(listOf(g, context, from));
+            movedFrom.push_back(std::move(from));
+            keys.push_back(&g);
+        }
         sources.push_back(source);
         layers.push_back(layer);
         std::vector<TextArea*> areas;
@@ -456,7 +476,7 @@ struct ZDRenderSnapshot::Impl {
     // list is held whole; what it refers to noted first.
     void takePacked(const Graphic& g, PropertyListExportContext& context, std::size_t source) {
         fnd::Value list = g.propertyListRepresentation(&context);
-        const std::size_t index = packed.size();
+        const std::size_t index = listCount++;
         bool refers = false;
         std::function<void(const fnd::Value&)> scan = [&](const fnd::Value& l) {
             for (const char* key : {"Head", "Tail", "LabelConnection"})
@@ -472,16 +492,63 @@ struct ZDRenderSnapshot::Impl {
         scan(list);
         joined.push_back(refers);
         if (auto bytes = fnd::writeBinaryPropertyList(list)) {
-            packed.push_back(std::move(*bytes));
+            filling += *bytes;
             lists.push_back(fnd::Value());
         } else {
-            packed.emplace_back();
             lists.push_back(std::move(list));
         }
+        fillingEnds.push_back(static_cast<std::uint32_t>(filling.size()));
+        if (fillingEnds.size() == ListsARun) deflateRun();
     }
+    void deflateRun() {
+        if (fillingEnds.empty()) return;
+        PackedRun run;
+        uLongf size = compressBound(static_cast<uLong>(filling.size()));
+        run.bytes.resize(size);
+        if (compress2(reinterpret_cast<Bytef*>(run.bytes.data()), &size, reinterpret_cast<const Bytef*>(filling.data()),
+                      static_cast<uLong>(filling.size()), 1) == Z_OK &&
+            size < filling.size()) {
+            run.bytes.resize(size);
+            run.bytes.shrink_to_fit();
+            run.deflated = true;
+        } else {
+            run.bytes = filling;
+        }
+        run.ends = std::move(fillingEnds);
+        runs.push_back(std::move(run));
+        filling.clear();
+        fillingEnds = {};
+    }
+    // The packed list i (empty when it stands in lists or cannot be read),
+    // its run inflated.
+    std::string_view packedList(std::size_t i) {
+        const std::size_t r = i / ListsARun, k = i % ListsARun;
+        if (r >= runs.size() || k >= runs[r].ends.size()) return {};
+        const PackedRun& run = runs[r];
+        const std::string* bytes = &run.bytes;
+        if (run.deflated) {
+            if (inflatedRun != r) {
+                inflatedRun = static_cast<std::size_t>(-1);
+                const std::size_t whole = run.ends.back();
+                inflated.resize(whole);
+                uLongf size = static_cast<uLongf>(whole);
+                if (uncompress(reinterpret_cast<Bytef*>(inflated.data()), &size,
+                               reinterpret_cast<const Bytef*>(run.bytes.data()), static_cast<uLong>(run.bytes.size())) != Z_OK ||
+                    size != whole)
+                    return {};
+                inflatedRun = r;
+            }
+            bytes = &inflated;
+        }
+        const std::size_t from = k == 0 ? 0 : run.ends[k - 1];
+        return std::string_view(*bytes).substr(from, run.ends[k] - from);
+    }
+
     // The lists referred to join those that refer; a jump anywhere joins
     // them all (a jump's target is any graphic).
     void endTakingPacked() {
+        deflateRun();
+        filling = {};
         std::sort(referredIdentifiers.begin(), referredIdentifiers.end());
         for (const auto& [source, id, index] : heldIdentifiers)
             if (std::binary_search(referredIdentifiers.begin(), referredIdentifiers.end(), std::make_pair(source, id)))
@@ -495,11 +562,10 @@ struct ZDRenderSnapshot::Impl {
     // graphics (level 2): a group, whose members' or merged shadow it draws,
     // when any of its members has a shadow at all.
     static bool mayShadowBeneath(const Graphic& g) {
-        const auto s = g.shadowStyle();
-        if (s && s->draws() && s->shadowType() != 0 && (g.isGroup() || s->shadowType() == 2)) return true;
+        if (hasShadow(g) && (g.isGroup() || g.shadowStyle()->shadowType() == 2)) return true;
         if (g.isGroup())
             for (const auto& inside : static_cast<const Group&>(g).graphics())
-                if (inside && (mayShadowBeneath(*inside) || hasShadow(*inside))) return true;
+                if (inside && (hasShadow(*inside) || mayShadowBeneath(*inside))) return true;
         return false;
     }
     static bool hasShadow(const Graphic& g) {
@@ -508,12 +574,14 @@ struct ZDRenderSnapshot::Impl {
     }
 
     // A streamed snapshot's graphic of list i, built in the context given.
-    std::shared_ptr<Graphic> unpack(std::size_t i, PropertyListImportContext& in) const {
+    std::shared_ptr<Graphic> unpack(std::size_t i, PropertyListImportContext& in) {
         std::shared_ptr<Graphic> g;
-        if (packed[i].empty()) {
+        if (!lists[i].isNull()) {
             g = Graphic::graphicWithPropertyListRepresentation(lists[i], &in, true);
         } else {
-            auto list = fnd::readBinaryPropertyList(packed[i]);
+            const std::string_view bytes = packedList(i);
+            if (bytes.empty()) return nullptr;
+            auto list = fnd::readBinaryPropertyList(bytes);
             if (!list) return nullptr;
             g = Graphic::graphicWithPropertyListRepresentation(*list, &in, true);
         }
@@ -529,7 +597,7 @@ struct ZDRenderSnapshot::Impl {
         for (const auto& [id, ref] : images) in.setImageReference(ref, id);
     }
     // A graphic that refers to none and that none refers to, on its own.
-    std::shared_ptr<Graphic> buildAlone(std::size_t i) const {
+    std::shared_ptr<Graphic> buildAlone(std::size_t i) {
         PropertyListImportContext in;
         withImages(in);
         auto g = unpack(i, in);
@@ -542,12 +610,12 @@ struct ZDRenderSnapshot::Impl {
     void buildJoined() {
         joinedBuilt = true;
         if (std::find(joined.begin(), joined.end(), char(1)) == joined.end()) return;
-        joinedGraphics.assign(packed.size(), nullptr);
+        joinedGraphics.assign(listCount, nullptr);
         std::vector<PropertyListImportContext> in(sourceCount);
         for (auto& context : in) withImages(context);
-        for (std::size_t i = 0; i < packed.size(); ++i)
+        for (std::size_t i = 0; i < listCount; ++i)
             if (joined[i]) joinedGraphics[i] = unpack(i, in[sources[i]]);
-        for (std::size_t i = 0; i < packed.size(); ++i)
+        for (std::size_t i = 0; i < listCount; ++i)
             if (joinedGraphics[i]) joinedGraphics[i]->restoreFromArchiveWithContext(&in[sources[i]]);
         for (auto& context : in) context.finishModelImport();
     }
@@ -572,7 +640,7 @@ struct ZDRenderSnapshot::Impl {
         };
         std::unordered_map<std::size_t, std::shared_ptr<Graphic>> held;
         std::size_t drawn = 0;
-        const std::size_t n = packed.size();
+        const std::size_t n = listCount;
         for (std::size_t start = 0; start < n;) {
             std::size_t end = start + 1;
             while (end < n && layers[end] == layers[start]) ++end;
@@ -1310,8 +1378,9 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfGraphicsForE
     auto d = std::make_unique<Impl>();
     // No origin: its pictures are not kept, nor its lists or graphics.
     d->streamed = true;
+    // The lists go into the packed runs; the live style elements keep none.
+    StyleElement::NoNewKeptLists transient;
     PropertyListExportContext context;
-    d->packed.reserve(graphicsInDrawingOrder.size());
     for (const auto& g : graphicsInDrawingOrder)
         if (g) d->take(*g, context);
     d->endTakingPacked();
