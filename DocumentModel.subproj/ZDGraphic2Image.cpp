@@ -50,6 +50,12 @@ int epsPreview() {
     return v.isNull() ? 0 : static_cast<int>(fnd::UserDefaults::standardUserDefaults().integerForKey("EPSPreview"));
 }
 
+// The number of graphics above which an export's snapshot keeps nothing
+// built: twice the canvas of ten thousand graphics whose built set (the
+// graphics, their layouts and outlines, about four times the model) is
+// kept for take-over.
+constexpr std::size_t StreamedExportAbove = 20000;
+
 }  // namespace
 
 ZDGraphic2Image::ZDGraphic2Image(std::vector<std::shared_ptr<Graphic>> graphics, ZDModel* model, bool forExport)
@@ -95,10 +101,12 @@ void ZDGraphic2Image::takeSnapshot(bool ofGraphics) {
         std::vector<std::shared_ptr<Graphic>> order;
         for (auto it = graphics_.rbegin(); it != graphics_.rend(); ++it)
             if (*it && layerIsDrawn(**it)) order.push_back(*it);
-        // An export's picture draws its snapshot once or a few times: its
-        // graphics are built as they are drawn and let go.
-        snapshot_ = forExport_ ? ZDRenderSnapshot::snapshotOfGraphicsForExport(order)
-                               : ZDRenderSnapshot::snapshotOfGraphics(order);
+        // An export of many graphics builds them as it draws them and lets
+        // them go, so that its memory follows the picture; one of fewer
+        // keeps its built graphics for the next export to take over warm.
+        snapshot_ = forExport_ && order.size() > StreamedExportAbove
+                        ? ZDRenderSnapshot::snapshotOfGraphicsForExport(order)
+                        : ZDRenderSnapshot::snapshotOfGraphics(order);
         if (background_) backgroundSnapshot_ = ZDRenderSnapshot::snapshotOfGraphics({background_});
     }
     clipPath_.reset();

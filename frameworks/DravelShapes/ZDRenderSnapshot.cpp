@@ -155,6 +155,36 @@ private:
     std::vector<std::unique_ptr<BuiltGraphics>> entries_;
 };
 
+// Font maps that export snapshots laid their texts out with, kept for the
+// next one: a map's fonts and their glyphs stay warm. A map goes to one
+// snapshot at a time, with no layout of it left.
+class SpareFontMaps {
+public:
+    static SpareFontMaps& shared() {
+        static SpareFontMaps* spare = new SpareFontMaps;
+        return *spare;
+    }
+    std::unique_ptr<draw::FontMap> take() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (maps_.empty()) return nullptr;
+        auto map = std::move(maps_.back());
+        maps_.pop_back();
+        return map;
+    }
+    void put(std::unique_ptr<draw::FontMap> map) {
+        if (!map) return;
+        std::unique_ptr<draw::FontMap> dropped;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (maps_.size() < Maximum) maps_.push_back(std::move(map));
+        else dropped = std::move(map);
+    }
+
+private:
+    static constexpr std::size_t Maximum = 2;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<draw::FontMap>> maps_;
+};
+
 // The property lists the last snapshots of a few canvases took, by graphic,
 // with the graphic's drawing change count when taken: a later snapshot of
 // the same canvas takes the list of a graphic that has not changed since
@@ -371,6 +401,14 @@ struct ZDRenderSnapshot::Impl {
     // Streamed: the joined graphics, built once by the first drawing (by
     // list, null for the others).
     bool joinedBuilt = false;
+    // Streamed: the font map is a spare one of an earlier export's, or kept
+    // as one once this snapshot goes.
+    bool fontMapTaken = false;
+    void takeSpareFontMap() {
+        if (fontMapTaken) return;
+        fontMapTaken = true;
+        if (auto spare = SpareFontMaps::shared().take()) fontMap = std::move(spare);
+    }
     std::vector<std::shared_ptr<Graphic>> joinedGraphics;
 
     // The lists of the last snapshot of the same canvas, updated in place to
@@ -1197,6 +1235,15 @@ struct ZDRenderSnapshot::Impl {
     }
 
     ~Impl() {
+        if (streamed) {
+            if (!fontMapTaken) return;
+            {
+                draw::FontMap::Use use(*fontMap);
+                joinedGraphics.clear();
+            }
+            SpareFontMaps::shared().put(std::move(fontMap));
+            return;
+        }
         if (!kept || !built) return;
         kept->graphics = std::move(graphics);
         kept->graphicLayers = std::move(graphicLayers);
@@ -1445,7 +1492,8 @@ std::size_t ZDRenderSnapshot::draw(draw::Context& context, const ZDDrawingViewPr
                                    const std::optional<draw::Rect>& dirtyRect) const {
     Impl& d = *impl_;
     std::lock_guard<std::mutex> lock(d.mutex);
-    if (!d.built && !d.streamed) d.buildOrReuse();
+    if (d.streamed) d.takeSpareFontMap();
+    else if (!d.built) d.buildOrReuse();
     draw::FontMap::Use use(*d.fontMap);
     const ZDDrawingViewProperties p = withoutSelection(properties);
 
