@@ -104,9 +104,9 @@ void ZDGraphic2Image::takeSnapshot(bool ofGraphics) {
         // An export of many graphics builds them as it draws them and lets
         // them go, so that its memory follows the picture; one of fewer
         // keeps its built graphics for the next export to take over warm.
-        snapshot_ = forExport_ && order.size() > StreamedExportAbove
-                        ? ZDRenderSnapshot::snapshotOfGraphicsForExport(order)
-                        : ZDRenderSnapshot::snapshotOfGraphics(order);
+        streamed_ = forExport_ && order.size() > StreamedExportAbove;
+        snapshot_ = streamed_ ? ZDRenderSnapshot::snapshotOfGraphicsForExport(order)
+                              : ZDRenderSnapshot::snapshotOfGraphics(order);
         if (background_) backgroundSnapshot_ = ZDRenderSnapshot::snapshotOfGraphics({background_});
     }
     clipPath_.reset();
@@ -197,6 +197,11 @@ void ZDGraphic2Image::drawContent(draw::Context& context, double pixelsPerPoint,
                 if (drawn(*it)) (*it)->drawShadowAtLevel(context, properties, 2);
         for (auto it = graphics_.rbegin(); it != graphics_.rend(); ++it)
             if (drawn(*it)) (*it)->drawWithViewSettings(context, properties);
+    } else if (snapshot_ && streamed_) {
+        // Each drawing builds the graphics it meets: a band builds those of
+        // its rows alone (cairo clips the others' pixels away in any case).
+        const draw::Rect band = draw::insetRect(context.clipBoundingBox(), -1, -1);
+        snapshot_->draw(context, properties, draw::intersectionRect(bounds_, band));
     } else if (snapshot_) {
         snapshot_->draw(context, properties, bounds_);
     }

@@ -205,6 +205,8 @@ private:
 
     // What the snapshot holds.
     std::shared_ptr<const ZDRenderSnapshot> snapshot_;
+    // The snapshot builds each graphic as it draws it.
+    bool streamed_ = false;
     std::shared_ptr<const ZDRenderSnapshot> backgroundSnapshot_;
     std::optional<draw::BezierPath> clipPath_;
     std::unique_ptr<ZDPDFFixup> fixup_;
