@@ -50,6 +50,12 @@ int epsPreview() {
     return v.isNull() ? 0 : static_cast<int>(fnd::UserDefaults::standardUserDefaults().integerForKey("EPSPreview"));
 }
 
+// The number of graphics above which an export's snapshot keeps nothing
+// built: twice the canvas of ten thousand graphics whose built set (the
+// graphics, their layouts and outlines, about four times the model) is
+// kept for take-over.
+constexpr std::size_t StreamedExportAbove = 20000;
+
 }  // namespace
 
 ZDGraphic2Image::ZDGraphic2Image(std::vector<std::shared_ptr<Graphic>> graphics, ZDModel* model, bool forExport)
@@ -84,16 +90,23 @@ void takeSnapshotOnTheMainThread(ZDGraphic2Image& renderer) {
 }
 }  // namespace
 
-void ZDGraphic2Image::takeSnapshot() {
+void ZDGraphic2Image::takeSnapshot() { takeSnapshot(!live_); }
+
+void ZDGraphic2Image::takeSnapshot(bool ofGraphics) {
     snapshot_.reset();
     backgroundSnapshot_.reset();
     // A renderer that draws the graphics themselves takes no picture of them.
-    if (!live_) {
+    if (ofGraphics) {
         // Back to front: the list is frontmost first.
         std::vector<std::shared_ptr<Graphic>> order;
         for (auto it = graphics_.rbegin(); it != graphics_.rend(); ++it)
             if (*it && layerIsDrawn(**it)) order.push_back(*it);
-        snapshot_ = ZDRenderSnapshot::snapshotOfGraphics(order);
+        // An export of many graphics builds them as it draws them and lets
+        // them go, so that its memory follows the picture; one of fewer
+        // keeps its built graphics for the next export to take over warm.
+        streamed_ = forExport_ && order.size() > StreamedExportAbove;
+        snapshot_ = streamed_ ? ZDRenderSnapshot::snapshotOfGraphicsForExport(order)
+                              : ZDRenderSnapshot::snapshotOfGraphics(order);
         if (background_) backgroundSnapshot_ = ZDRenderSnapshot::snapshotOfGraphics({background_});
     }
     clipPath_.reset();
@@ -184,6 +197,11 @@ void ZDGraphic2Image::drawContent(draw::Context& context, double pixelsPerPoint,
                 if (drawn(*it)) (*it)->drawShadowAtLevel(context, properties, 2);
         for (auto it = graphics_.rbegin(); it != graphics_.rend(); ++it)
             if (drawn(*it)) (*it)->drawWithViewSettings(context, properties);
+    } else if (snapshot_ && streamed_) {
+        // Each drawing builds the graphics it meets: a band builds those of
+        // its rows alone (cairo clips the others' pixels away in any case).
+        const draw::Rect band = draw::insetRect(context.clipBoundingBox(), -1, -1);
+        snapshot_->draw(context, properties, draw::intersectionRect(bounds_, band));
     } else if (snapshot_) {
         snapshot_->draw(context, properties, bounds_);
     }
@@ -279,7 +297,11 @@ std::optional<fnd::Bytes> ZDGraphic2Image::dataRepresentationOfType(int exportTy
         // The clipping path and the PDF's fix-up, once.
         if (!livePrepared_) takeSnapshot();
         livePrepared_ = true;
-    } else if (!snapshot_ && (fnd::RunLoop::isMainThread() || !vector)) {
+    } else if (!snapshot_ && vector && fnd::RunLoop::isMainThread()) {
+        // The rendering view draws the page from the graphics themselves:
+        // only the clipping path and the fix-up are taken.
+        takeSnapshot(false);
+    } else if (!snapshot_ && !vector) {
         takeSnapshotOnTheMainThread(*this);
     }
     switch (exportType) {

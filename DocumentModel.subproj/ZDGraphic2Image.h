@@ -159,6 +159,8 @@ public:
     static fnd::Bytes addDOSPreviewToEPS(const fnd::Bytes& eps, const fnd::Bytes* wmf, const fnd::Bytes* tiff);
 
 private:
+    // ofGraphics false: the clipping path and the fix-up alone.
+    void takeSnapshot(bool ofGraphics);
     // The graphics drawn into a bitmap of the pixel size (none, logging why).
     std::unique_ptr<draw::BitmapTarget> drawnBitmap();
     std::shared_ptr<const ZDExportSettings> exportSettings() const;
@@ -203,6 +205,8 @@ private:
 
     // What the snapshot holds.
     std::shared_ptr<const ZDRenderSnapshot> snapshot_;
+    // The snapshot builds each graphic as it draws it.
+    bool streamed_ = false;
     std::shared_ptr<const ZDRenderSnapshot> backgroundSnapshot_;
     std::optional<draw::BezierPath> clipPath_;
     std::unique_ptr<ZDPDFFixup> fixup_;

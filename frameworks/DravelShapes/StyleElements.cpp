@@ -126,9 +126,19 @@ fnd::Value styleDictionaryPropertyList(const StyleDictionary& dictionary) {
     return out;
 }
 
+namespace {
+thread_local bool noNewKeptLists = false;
+}
+
+StyleElement::NoNewKeptLists::NoNewKeptLists() : was_(noNewKeptLists) { noNewKeptLists = true; }
+StyleElement::NoNewKeptLists::~NoNewKeptLists() { noNewKeptLists = was_; }
+
 fnd::Value StyleElement::keptPropertyListRepresentation() const {
     std::lock_guard<std::mutex> lock(kept_.mutex);
-    if (!kept_.value) kept_.value = std::make_shared<const fnd::Value>(propertyListRepresentation());
+    if (!kept_.value) {
+        if (noNewKeptLists) return propertyListRepresentation();
+        kept_.value = std::make_shared<const fnd::Value>(propertyListRepresentation());
+    }
     return *kept_.value;
 }
 

@@ -41,6 +41,19 @@ public:
     fnd::Value keptPropertyListRepresentation() const;
     // The kept list itself, made on the first call (lives as long as the element).
     const fnd::Value& keptPropertyList() const;
+    // While one lives on a thread, keptPropertyListRepresentation there
+    // makes a list that is not kept yet for its caller alone (an export
+    // archiving a whole canvas once leaves the elements as they were).
+    class NoNewKeptLists {
+    public:
+        NoNewKeptLists();
+        ~NoNewKeptLists();
+        NoNewKeptLists(const NoNewKeptLists&) = delete;
+        NoNewKeptLists& operator=(const NoNewKeptLists&) = delete;
+
+    private:
+        bool was_;
+    };
     virtual bool isEqualToStyle(const StyleElement& other) const = 0;
     bool draws() const { return draws_; }
 

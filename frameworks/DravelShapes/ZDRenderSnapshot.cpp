@@ -7,7 +7,10 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
+
+#include <zlib.h>
 
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/Graphic.h"
@@ -17,6 +20,7 @@
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/PropertyListContext.h"
+#include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/TextTag.h"
 #include "DravelShapes/ZDLayer.h"
@@ -25,6 +29,7 @@
 #include "DravelShapes/ZDModelIconGraphics.h"
 #include "draw/Context.h"
 #include "draw/FontMap.h"
+#include "foundation/PropertyList.h"
 #include "foundation/Value.h"
 
 namespace {
@@ -150,6 +155,36 @@ private:
     static constexpr std::size_t MaximumGraphics = 60000;
     std::mutex mutex_;
     std::vector<std::unique_ptr<BuiltGraphics>> entries_;
+};
+
+// Font maps that export snapshots laid their texts out with, kept for the
+// next one: a map's fonts and their glyphs stay warm. A map goes to one
+// snapshot at a time, with no layout of it left.
+class SpareFontMaps {
+public:
+    static SpareFontMaps& shared() {
+        static SpareFontMaps* spare = new SpareFontMaps;
+        return *spare;
+    }
+    std::unique_ptr<draw::FontMap> take() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (maps_.empty()) return nullptr;
+        auto map = std::move(maps_.back());
+        maps_.pop_back();
+        return map;
+    }
+    void put(std::unique_ptr<draw::FontMap> map) {
+        if (!map) return;
+        std::unique_ptr<draw::FontMap> dropped;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (maps_.size() < Maximum) maps_.push_back(std::move(map));
+        else dropped = std::move(map);
+    }
+
+private:
+    static constexpr std::size_t Maximum = 2;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<draw::FontMap>> maps_;
 };
 
 // The property lists the last snapshots of a few canvases took, by graphic,
@@ -327,12 +362,56 @@ struct ZDRenderSnapshot::Impl {
     fnd::Value backgroundList;
     std::vector<std::pair<long, std::shared_ptr<ImageReference>>> images;
 
+    // An export's snapshot (snapshotOfGraphicsForExport): each list packed
+    // as a binary property list (null in lists; where it cannot be written
+    // the list itself stands there), the packed lists deflated a run of
+    // them at a time (a canvas's lists repeat their keys and styles), the
+    // graphic's drawing bounds when taken, whether it may draw a shadow
+    // beneath its layer's graphics, and whether it is built with the others
+    // that connect, label or jump (which refer to one another through their
+    // identifiers).
+    bool streamed = false;
+    struct PackedRun {
+        std::string bytes;
+        bool deflated = false;
+        // Where each list of the run ends in the inflated run.
+        std::vector<std::uint32_t> ends;
+    };
+    static constexpr std::size_t ListsARun = 256;
+    std::vector<PackedRun> runs;
+    std::string filling;
+    std::vector<std::uint32_t> fillingEnds;
+    // The run inflated last (drawing goes through the lists in order).
+    std::size_t inflatedRun = static_cast<std::size_t>(-1);
+    std::string inflated;
+    std::size_t listCount = 0;
+    std::vector<draw::Rect> takenBounds;
+    std::vector<char> beneath;
+    std::vector<char> joined;
+    // While taking: the identifiers the lists hold (source, identifier,
+    // list) and those they refer to (source, identifier).
+    std::vector<std::tuple<std::size_t, long, std::size_t>> heldIdentifiers;
+    std::vector<std::pair<std::size_t, long>> referredIdentifiers;
+    bool anyJump = false;
+
     // Everything below belongs to whichever thread holds the mutex.
     std::mutex mutex;
     bool built = false;
     std::vector<std::shared_ptr<Graphic>> graphics;
     std::vector<std::size_t> graphicLayers;  // of each built graphic
     std::shared_ptr<Graphic> background;
+    // Streamed: the joined graphics, built once by the first drawing (by
+    // list, null for the others).
+    bool joinedBuilt = false;
+    // Streamed: the font map is a spare one of an earlier export's, or kept
+    // as one once this snapshot goes.
+    bool fontMapTaken = false;
+    void takeSpareFontMap() {
+        if (fontMapTaken) return;
+        fontMapTaken = true;
+        if (auto spare = SpareFontMaps::shared().take()) fontMap = std::move(spare);
+    }
+    std::vector<std::shared_ptr<Graphic>> joinedGraphics;
 
     // The lists of the last snapshot of the same canvas, updated in place to
     // those of this one: an entry this snapshot did not take is dropped when
@@ -409,9 +488,13 @@ struct ZDRenderSnapshot::Impl {
 
     void take(const Graphic& g, PropertyListExportContext& context, std::size_t source = 0, std::size_t layer = 0) {
         fnd::Value from;
-        lists.push_back(listOf(g, context, from));
-        movedFrom.push_back(std::move(from));
-        keys.push_back(&g);
+        if (streamed) {
+            takePacked(g, context, source);
+        } else {
+            lists.push_back(listOf(g, context, from));
+            movedFrom.push_back(std::move(from));
+            keys.push_back(&g);
+        }
         sources.push_back(source);
         layers.push_back(layer);
         std::vector<TextArea*> areas;
@@ -421,7 +504,210 @@ struct ZDRenderSnapshot::Impl {
             if (areas[k] && !TextTag::tagsInString(areas[k]->contents().utf16()).empty())
                 resolved.emplace_back(k, TextArea::attributedStringPropertyList(areas[k]->contentsWithTagsResolved()));
         texts.push_back(std::move(resolved));
-        bounds = count++ == 0 ? g.drawingBounds() : draw::unionRect(bounds, g.drawingBounds());
+        const draw::Rect drawn = g.drawingBounds();
+        bounds = count++ == 0 ? drawn : draw::unionRect(bounds, drawn);
+        if (streamed) {
+            takenBounds.push_back(drawn);
+            beneath.push_back(mayShadowBeneath(g));
+        }
+    }
+
+    // A streamed snapshot's list: packed at once, so that no more than one
+    // list is held whole; what it refers to noted first.
+    void takePacked(const Graphic& g, PropertyListExportContext& context, std::size_t source) {
+        fnd::Value list = g.propertyListRepresentation(&context);
+        const std::size_t index = listCount++;
+        bool refers = false;
+        std::function<void(const fnd::Value&)> scan = [&](const fnd::Value& l) {
+            for (const char* key : {"Head", "Tail", "LabelConnection"})
+                if (const fnd::Value* c = l.find(key)) {
+                    refers = true;
+                    referredIdentifiers.emplace_back(source, (*c)["ID"].integerValue(0));
+                }
+            const fnd::Value& link = l["Link"];
+            if (link.contains("Jump") || link.contains("Layers")) refers = anyJump = true;
+            if (const long id = l["ID"].integerValue(0); id != 0) heldIdentifiers.emplace_back(source, id, index);
+            for (const auto& inside : l["Graphics"].arrayValue()) scan(inside);
+        };
+        scan(list);
+        joined.push_back(refers);
+        if (auto bytes = fnd::writeBinaryPropertyList(list)) {
+            filling += *bytes;
+            lists.push_back(fnd::Value());
+        } else {
+            lists.push_back(std::move(list));
+        }
+        fillingEnds.push_back(static_cast<std::uint32_t>(filling.size()));
+        if (fillingEnds.size() == ListsARun) deflateRun();
+    }
+    void deflateRun() {
+        if (fillingEnds.empty()) return;
+        PackedRun run;
+        uLongf size = compressBound(static_cast<uLong>(filling.size()));
+        run.bytes.resize(size);
+        if (compress2(reinterpret_cast<Bytef*>(run.bytes.data()), &size, reinterpret_cast<const Bytef*>(filling.data()),
+                      static_cast<uLong>(filling.size()), 1) == Z_OK &&
+            size < filling.size()) {
+            run.bytes.resize(size);
+            run.bytes.shrink_to_fit();
+            run.deflated = true;
+        } else {
+            run.bytes = filling;
+        }
+        run.ends = std::move(fillingEnds);
+        runs.push_back(std::move(run));
+        filling.clear();
+        fillingEnds = {};
+    }
+    // The packed list i (empty when it stands in lists or cannot be read),
+    // its run inflated.
+    std::string_view packedList(std::size_t i) {
+        const std::size_t r = i / ListsARun, k = i % ListsARun;
+        if (r >= runs.size() || k >= runs[r].ends.size()) return {};
+        const PackedRun& run = runs[r];
+        const std::string* bytes = &run.bytes;
+        if (run.deflated) {
+            if (inflatedRun != r) {
+                inflatedRun = static_cast<std::size_t>(-1);
+                const std::size_t whole = run.ends.back();
+                inflated.resize(whole);
+                uLongf size = static_cast<uLongf>(whole);
+                if (uncompress(reinterpret_cast<Bytef*>(inflated.data()), &size,
+                               reinterpret_cast<const Bytef*>(run.bytes.data()), static_cast<uLong>(run.bytes.size())) != Z_OK ||
+                    size != whole)
+                    return {};
+                inflatedRun = r;
+            }
+            bytes = &inflated;
+        }
+        const std::size_t from = k == 0 ? 0 : run.ends[k - 1];
+        return std::string_view(*bytes).substr(from, run.ends[k] - from);
+    }
+
+    // The lists referred to join those that refer; a jump anywhere joins
+    // them all (a jump's target is any graphic).
+    void endTakingPacked() {
+        deflateRun();
+        filling = {};
+        std::sort(referredIdentifiers.begin(), referredIdentifiers.end());
+        for (const auto& [source, id, index] : heldIdentifiers)
+            if (std::binary_search(referredIdentifiers.begin(), referredIdentifiers.end(), std::make_pair(source, id)))
+                joined[index] = true;
+        if (anyJump) std::fill(joined.begin(), joined.end(), char(1));
+        heldIdentifiers = {};
+        referredIdentifiers = {};
+    }
+
+    // Whether the graphic may draw a shadow beneath all of its layer's
+    // graphics (level 2): a group, whose members' or merged shadow it draws,
+    // when any of its members has a shadow at all.
+    static bool mayShadowBeneath(const Graphic& g) {
+        if (hasShadow(g) && (g.isGroup() || g.shadowStyle()->shadowType() == 2)) return true;
+        if (g.isGroup())
+            for (const auto& inside : static_cast<const Group&>(g).graphics())
+                if (inside && (hasShadow(*inside) || mayShadowBeneath(*inside))) return true;
+        return false;
+    }
+    static bool hasShadow(const Graphic& g) {
+        const auto s = g.shadowStyle();
+        return s && s->draws() && s->shadowType() != 0;
+    }
+
+    // A streamed snapshot's graphic of list i, built in the context given.
+    std::shared_ptr<Graphic> unpack(std::size_t i, PropertyListImportContext& in) {
+        std::shared_ptr<Graphic> g;
+        if (!lists[i].isNull()) {
+            g = Graphic::graphicWithPropertyListRepresentation(lists[i], &in, true);
+        } else {
+            const std::string_view bytes = packedList(i);
+            if (bytes.empty()) return nullptr;
+            auto list = fnd::readBinaryPropertyList(bytes);
+            if (!list) return nullptr;
+            g = Graphic::graphicWithPropertyListRepresentation(*list, &in, true);
+        }
+        if (g && !texts[i].empty()) {
+            std::vector<TextArea*> areas;
+            g->addEditableText(areas);
+            for (const auto& [k, text] : texts[i])
+                if (k < areas.size() && areas[k]) areas[k]->loadPropertyListRepresentation(text);
+        }
+        return g;
+    }
+    void withImages(PropertyListImportContext& in) const {
+        for (const auto& [id, ref] : images) in.setImageReference(ref, id);
+    }
+    // A graphic that refers to none and that none refers to, on its own.
+    std::shared_ptr<Graphic> buildAlone(std::size_t i) {
+        PropertyListImportContext in;
+        withImages(in);
+        auto g = unpack(i, in);
+        if (!g) return nullptr;
+        g->restoreFromArchiveWithContext(&in);
+        in.finishModelImport();
+        return g;
+    }
+    // The joined graphics, together, as build builds a snapshot's graphics.
+    void buildJoined() {
+        joinedBuilt = true;
+        if (std::find(joined.begin(), joined.end(), char(1)) == joined.end()) return;
+        joinedGraphics.assign(listCount, nullptr);
+        std::vector<PropertyListImportContext> in(sourceCount);
+        for (auto& context : in) withImages(context);
+        for (std::size_t i = 0; i < listCount; ++i)
+            if (joined[i]) joinedGraphics[i] = unpack(i, in[sources[i]]);
+        for (std::size_t i = 0; i < listCount; ++i)
+            if (joinedGraphics[i]) joinedGraphics[i]->restoreFromArchiveWithContext(&in[sources[i]]);
+        for (auto& context : in) context.finishModelImport();
+    }
+
+    // As drawGraphics, for a streamed snapshot: each graphic that is not
+    // joined is built as it comes and let go once drawn (one that may
+    // draw a shadow beneath its layer is built for that shadow and kept
+    // until it is drawn).
+    std::size_t drawStreamed(draw::Context& context, const ZDDrawingViewProperties& p,
+                             const std::optional<draw::Rect>& dirtyRect) {
+        if (!joinedBuilt) buildJoined();
+        // Graphics whose bounds as taken are this far from the area are not
+        // built; the others are tested by their built bounds, as
+        // drawGraphics tests them.
+        constexpr double Slack = 2;
+        auto near = [&](std::size_t i) {
+            return !dirtyRect || draw::intersectsRect(draw::insetRect(takenBounds[i], -Slack, -Slack), *dirtyRect);
+        };
+        auto meets = [&](const Graphic& g) { return !dirtyRect || draw::intersectsRect(g.drawingBounds(), *dirtyRect); };
+        auto joinedOf = [&](std::size_t i) -> std::shared_ptr<Graphic> {
+            return joined[i] && i < joinedGraphics.size() ? joinedGraphics[i] : nullptr;
+        };
+        std::unordered_map<std::size_t, std::shared_ptr<Graphic>> held;
+        std::size_t drawn = 0;
+        const std::size_t n = listCount;
+        for (std::size_t start = 0; start < n;) {
+            std::size_t end = start + 1;
+            while (end < n && layers[end] == layers[start]) ++end;
+            if (p.drawShadows)
+                for (std::size_t i = start; i < end; ++i) {
+                    if (!near(i) || (!joined[i] && !beneath[i])) continue;
+                    std::shared_ptr<Graphic> g = joined[i] ? joinedOf(i) : (held[i] = buildAlone(i));
+                    if (g && meets(*g)) g->drawShadowAtLevel(context, p, 2);
+                }
+            for (std::size_t i = start; i < end; ++i) {
+                if (!near(i)) continue;
+                std::shared_ptr<Graphic> g;
+                if (joined[i]) {
+                    g = joinedOf(i);
+                } else if (auto it = held.find(i); it != held.end()) {
+                    g = std::move(it->second);
+                    held.erase(it);
+                } else {
+                    g = buildAlone(i);
+                }
+                if (!g || !meets(*g)) continue;
+                g->drawWithViewSettings(context, p);
+                ++drawn;
+            }
+            start = end;
+        }
+        return drawn;
     }
 
     // Copies of the references the lists name: their bytes and decoded
@@ -1050,6 +1336,15 @@ struct ZDRenderSnapshot::Impl {
     }
 
     ~Impl() {
+        if (streamed) {
+            if (!fontMapTaken) return;
+            {
+                draw::FontMap::Use use(*fontMap);
+                joinedGraphics.clear();
+            }
+            SpareFontMaps::shared().put(std::move(fontMap));
+            return;
+        }
         if (!kept || !built) return;
         kept->graphics = std::move(graphics);
         kept->graphicLayers = std::move(graphicLayers);
@@ -1226,6 +1521,21 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfGraphics(
     return std::shared_ptr<const ZDRenderSnapshot>(new ZDRenderSnapshot(std::move(d)));
 }
 
+std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfGraphicsForExport(
+    const std::vector<std::shared_ptr<Graphic>>& graphicsInDrawingOrder) {
+    auto d = std::make_unique<Impl>();
+    // No origin: its pictures are not kept, nor its lists or graphics.
+    d->streamed = true;
+    // The lists go into the packed runs; the live style elements keep none.
+    StyleElement::NoNewKeptLists transient;
+    PropertyListExportContext context;
+    for (const auto& g : graphicsInDrawingOrder)
+        if (g) d->take(*g, context);
+    d->endTakingPacked();
+    d->takeImages(context);
+    return std::shared_ptr<const ZDRenderSnapshot>(new ZDRenderSnapshot(std::move(d)));
+}
+
 draw::Image::Ptr ZDRenderSnapshot::picture(const std::string& key,
                                            const std::function<draw::Image::Ptr()>& make) const {
     return picture(key, std::function<draw::Image::Ptr(const PictureStart*)>(), make);
@@ -1283,7 +1593,8 @@ std::size_t ZDRenderSnapshot::draw(draw::Context& context, const ZDDrawingViewPr
                                    const std::optional<draw::Rect>& dirtyRect) const {
     Impl& d = *impl_;
     std::lock_guard<std::mutex> lock(d.mutex);
-    if (!d.built) d.buildOrReuse();
+    if (d.streamed) d.takeSpareFontMap();
+    else if (!d.built) d.buildOrReuse();
     draw::FontMap::Use use(*d.fontMap);
     const ZDDrawingViewProperties p = withoutSelection(properties);
 
@@ -1298,7 +1609,7 @@ std::size_t ZDRenderSnapshot::draw(draw::Context& context, const ZDDrawingViewPr
         if (d.background) d.background->drawWithViewSettings(context, p);
         if (d.grid && !d.gridAbove) drawGrid();
     }
-    const std::size_t drawn = d.drawGraphics(context, p, dirtyRect, 0);
+    const std::size_t drawn = d.streamed ? d.drawStreamed(context, p, dirtyRect) : d.drawGraphics(context, p, dirtyRect, 0);
     if (d.ofModel) {
         if (d.grid && d.gridAbove) drawGrid();
         if (d.pageBreaks) DrawPageBreaks(context, d.canvasRect, *d.pageBreaks, p.pixelsPerPoint);
@@ -1310,6 +1621,7 @@ bool ZDRenderSnapshot::drawGraphicsFrom(draw::Context& context, const ZDDrawingV
                                         std::size_t from) const {
     Impl& d = *impl_;
     std::lock_guard<std::mutex> lock(d.mutex);
+    if (d.streamed) return false;
     if (!d.built) d.buildOrReuse();
     if (!d.complete() || from > d.graphics.size()) return false;
     if (d.ofModel && ((d.grid && d.gridAbove) || d.pageBreaks)) return false;

@@ -58,6 +58,16 @@ public:
     // is drawn first, so it ends up at the back).
     static std::shared_ptr<const ZDRenderSnapshot> snapshotOfGraphics(
         const std::vector<std::shared_ptr<Graphic>>& graphicsInDrawingOrder);
+    // Main thread. As snapshotOfGraphics, for an export, which draws the
+    // snapshot once or a few times (bands, a preview of a page): its memory
+    // follows the picture, not the graphics. Each list is kept packed, and
+    // each graphic is built as it is drawn and let go once drawn, its text
+    // layouts and outlines with it (graphics that connect, label or jump to
+    // others are built together, once); nothing is kept for a later
+    // snapshot to take over, and it takes over no earlier one's graphics.
+    // The pixels are those snapshotOfGraphics draws.
+    static std::shared_ptr<const ZDRenderSnapshot> snapshotOfGraphicsForExport(
+        const std::vector<std::shared_ptr<Graphic>>& graphicsInDrawingOrder);
 
     ~ZDRenderSnapshot();
     ZDRenderSnapshot(const ZDRenderSnapshot&) = delete;

@@ -354,6 +354,74 @@ TEST(Graphic2ImageExport, AWorkerRendersWhileTheMainThreadDeletesTheGraphics) {
     EXPECT_EQ(std::string(pdf->begin(), pdf->begin() + 4), "%PDF");
 }
 
+// An export is asked for (its snapshot taken, as the export queue's
+// driver takes it), then the canvas is edited before the queue draws it:
+// the file shows the canvas as it was when asked, pixel for pixel, though
+// an export asked for after the edit shows the edit. A canvas of many
+// graphics (beyond the area drawn, so that the test stays quick) has its
+// export's graphics built as they are drawn.
+TEST(Graphic2ImageExport, AnExportQueuedBeforeAnEditShowsTheCanvasAsItWasAsked) {
+    for (int beyond : {0, 20001}) {
+        SCOPED_TRACE(testing::Message() << beyond << " graphics beyond the area");
+        auto canvas = ZDModel::makeModel();
+        canvas->setCanvasSizeIsMeasuredInPages(false, nullptr);
+        canvas->setCanvasSize({240, 400}, nullptr);
+        const draw::Rect whole = canvas->finiteCanvasRect();
+        const draw::Rect area{whole.minX(), whole.minY(), 240, 160};
+        std::vector<std::shared_ptr<Graphic>> far;
+        for (int i = 0; i < beyond; ++i)
+            far.push_back(ShapedGraphic::graphicWithShapeName(
+                "Rectangle", {area.minX() + (i % 200), area.minY() + 200 + (i / 200) % 150, 1, 1}));
+        canvas->layers()[0]->addGraphics(far, nullptr);
+        auto box = redBox(*canvas, {area.minX() + 20, area.minY() + 20, 80, 40});
+        box->setShadowStyle(ShadowStyleElement::defaultShadow()->styleWithShadowType(2)->styleWithShadowVector({4, 6}),
+                            nullptr);
+        auto oval = ShapedGraphic::graphicWithShapeName("Circle", {area.minX() + 110, area.minY() + 30, 60, 60});
+        oval->setTextContents("asked", nullptr);
+        canvas->addGraphic(oval, nullptr);
+        auto gone = redBox(*canvas, {area.minX() + 150, area.minY() + 100, 50, 30});
+        auto settings = std::make_shared<ZDExportSettings>();
+        settings->setDrawTIFFBackground(true);
+        settings->setPixelsPerPoint(2, ExportTypePNG);
+        ExportImageSpecifier picture;
+        picture.model = canvas;
+        picture.clippingBounds = area;
+        auto exportNow = [&] {
+            auto png =
+                ZDGraphic2Image::rendererForSpecifier(picture, settings)->dataRepresentationOfType(ExportTypePNG, 1.0);
+            EXPECT_TRUE(png);
+            return png.value_or(fnd::Bytes{});
+        };
+        const fnd::Bytes asked = exportNow();
+        auto queued = ZDGraphic2Image::rendererForSpecifier(picture, settings);
+        queued->takeSnapshot();
+
+        box->moveBy(30, 25, nullptr);
+        oval->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0, 0.6, 0.2)), nullptr);
+        oval->setTextContents("edited", nullptr);
+        canvas->removeGraphics({gone.get()}, nullptr);
+        redBox(*canvas, {area.minX() + 10, area.minY() + 110, 40, 40});
+        const fnd::Bytes edited = exportNow();
+
+        std::optional<fnd::Bytes> drawn;
+        std::thread([&] { drawn = queued->dataRepresentationOfType(ExportTypePNG, 1.0); }).join();
+        ASSERT_TRUE(drawn);
+        auto was = decode(asked), now = decode(edited), file = decode(*drawn);
+        ASSERT_TRUE(was && now && file);
+        ASSERT_EQ(file->pixelWidth(), was->pixelWidth());
+        ASSERT_EQ(file->pixelHeight(), was->pixelHeight());
+        int differ = 0, edits = 0;
+        for (int y = 0; y < was->pixelHeight(); ++y)
+            for (int x = 0; x < was->pixelWidth(); ++x) {
+                const draw::Rgba8 a = was->colorAt(x, y), b = file->colorAt(x, y), c = now->colorAt(x, y);
+                differ += a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a;
+                edits += a.r != c.r || a.g != c.g || a.b != c.b || a.a != c.a;
+            }
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(edits, 2000) << "the edit shows in an export asked for after it";
+    }
+}
+
 TEST(Graphic2ImageExport, TheExportShowsWhatTheCanvasDraws) {
     auto canvas = ZDModel::makeModel();
     canvas->setCanvasSizeIsMeasuredInPages(false, nullptr);

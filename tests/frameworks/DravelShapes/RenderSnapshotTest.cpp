@@ -10,6 +10,7 @@
 #include <functional>
 #include <thread>
 
+#include "DravelShapes/Connection.h"
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDLayer.h"
@@ -915,4 +916,81 @@ TEST_F(RenderSnapshotTest, TakenOverTextsStayWithTheirFontMapOnEveryThread) {
         EXPECT_EQ(differingPixels(*picture, *expected), 0) << "round " << round;
     }
     EXPECT_EQ(fnd::backtraceRecordCount(), faults);
+}
+
+// An export's snapshot builds each graphic as it draws it and lets it go:
+// drawn on a worker after the live graphics changed and went, it draws what
+// the snapshot of the same graphics draws, pixel for pixel, for graphics
+// that refer to one another (connections, labels, jumps), shadows beneath a
+// layer's graphics, groups, images and text tags, whole and within areas.
+TEST_F(RenderSnapshotTest, AnExportsSnapshotDrawsWhatTheSnapshotOfTheSameGraphicsDraws) {
+    auto doc = zdtest::buildRichDocument();
+    ZDModel& canvas = *doc.first;
+    ZDLayer& layer = *canvas.layers()[0];
+    auto a = zdtest::shape("Circle", {40, 420, 60, 40}, "tail");
+    auto b = zdtest::shape("Rectangle", {220, 430, 80, 40}, "head");
+    auto line = LineGraphic::lineWithPoints({{100, 440}, {220, 450}});
+    auto label = zdtest::shape("Rectangle", {0, 0, 40, 16}, "label");
+    layer.addGraphics({a, b, line, label}, nullptr);
+    line->setTail(a.get(), nullptr);
+    line->setHead(b.get(), nullptr);
+    auto at = line->createConnectionAtPoint({160, 445}, -1);
+    at->setPosition(0.5);
+    at->setOffset(10);
+    label->setLabelConnection(at, nullptr);
+    auto beneath = [](int level) {
+        return ShadowStyleElement::defaultShadow()->styleWithShadowType(level)->styleWithShadowVector({6, 9});
+    };
+    auto low = zdtest::shape("Rectangle", {320, 300, 60, 60}, "low");
+    low->setShadowStyle(beneath(2), nullptr);
+    auto over = zdtest::shape("Rectangle", {340, 330, 60, 60});
+    over->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.2, 0.6, 0.9)), nullptr);
+    over->setShadowStyle(beneath(1), nullptr);
+    auto member = zdtest::shape("Circle", {420, 300, 40, 40}, "in");
+    member->setShadowStyle(beneath(2), nullptr);
+    auto shadowed = Group::groupWithGraphics({member, zdtest::shape("Rectangle", {440, 320, 40, 40})});
+    auto tagged = zdtest::shape("Rectangle", {40, 500, 200, 30}, "<%Canvas Title%>");
+    layer.addGraphics({low, over, shadowed, tagged}, nullptr);
+
+    struct Case {
+        const char* name;
+        bool withJump;
+        std::optional<draw::Rect> area;
+    };
+    const Case cases[] = {{"whole", false, std::nullopt},
+                          {"an area cutting graphics", false, draw::Rect{90, 280, 300, 200}},
+                          {"with a jump", true, std::nullopt},
+                          {"with a jump, in an area", true, draw::Rect{0, 400, 250, 80}}};
+    const draw::Size size = canvas.drawingRectWithPageSize(canvas.pageSize(), false).size;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::shared_ptr<Graphic>> order(layer.graphics().rbegin(), layer.graphics().rend());
+        if (c.withJump) {
+            const auto& other = doc.second->layers()[0]->graphics();
+            order.insert(order.end(), other.rbegin(), other.rend());
+        }
+        auto kept = ZDRenderSnapshot::snapshotOfGraphics(order);
+        auto streamed = ZDRenderSnapshot::snapshotOfGraphicsForExport(order);
+        EXPECT_EQ(streamed->graphicCount(), kept->graphicCount());
+        EXPECT_EQ(streamed->drawingBounds(), kept->drawingBounds());
+        // Changed and gone before either is drawn.
+        for (const auto& g : order) g->moveBy(7, 5, nullptr);
+        canvas.setSheetTitle("Renamed", nullptr);
+        std::unique_ptr<draw::BitmapTarget> expected, drawn, again;
+        std::size_t drawnCount = 0, expectedCount = 0;
+        std::thread([&] {
+            expected = bitmap(size);
+            expectedCount = kept->draw(expected->context(), printProperties(), c.area);
+            drawn = bitmap(size);
+            drawnCount = streamed->draw(drawn->context(), printProperties(), c.area);
+            // Drawn again (bands, a page's preview): the same.
+            again = drawSnapshot(*streamed, size, c.area);
+        }).join();
+        for (const auto& g : order) g->moveBy(-7, -5, nullptr);
+        canvas.setSheetTitle("Overview", nullptr);
+        EXPECT_GT(nonWhitePixels(*expected), 2000);
+        EXPECT_EQ(drawnCount, expectedCount);
+        EXPECT_EQ(differingPixels(*expected, *drawn), 0);
+        EXPECT_EQ(differingPixels(*expected, *again), 0);
+    }
 }
