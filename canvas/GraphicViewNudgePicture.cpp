@@ -463,9 +463,15 @@ bool Picture::prepareSlide(const std::vector<std::shared_ptr<Graphic>>& moving, 
     clearSlide();
     if (!pixels_ || drawn_.empty()) return false;
     // A selected member of a group draws its highlight inside its group:
-    // only top-level graphics are followed.
-    for (const auto& g : selection.selectedGraphics())
+    // only top-level graphics are followed. What is selected is kept as a
+    // sorted list too: with thousands selected a search by halves touches
+    // less than the selection's set.
+    std::vector<const Graphic*> selected;
+    selected.reserve(selection.count());
+    for (const auto& g : selection.selectedGraphics()) {
         if (!g || g->group()) return false;
+        selected.push_back(g.get());
+    }
     // A sorted list: thousands of moving graphics cost a sort, not a node each.
     std::vector<const Graphic*>& moves = moving_;
     moves.reserve(moving.size());
@@ -477,18 +483,19 @@ bool Picture::prepareSlide(const std::vector<std::shared_ptr<Graphic>>& moving, 
         moves.push_back(g.get());
     }
     std::sort(moves.begin(), moves.end());
+    std::sort(selected.begin(), selected.end());
     prepared_.reserve(drawn_.size());
     for (auto& [key, d] : drawn_) {
-        auto g = d.graphic.lock();
-        if (!g || g.get() != key || !g->layer() || g->drawingChangeCount() != d.count ||
-            !std::binary_search(moves.begin(), moves.end(), key) ||
-            selection.graphicIsSelected(key) != d.selected) {
+        // A graphic the nudge moves is held by its caller: while the one
+        // drawn there has not gone, it is the one at its address.
+        if (!std::binary_search(moves.begin(), moves.end(), key) || d.graphic.expired() || !key->layer() ||
+            key->drawingChangeCount() != d.count || std::binary_search(selected.begin(), selected.end(), key) != d.selected) {
             clearSlide();
             return false;
         }
         // Unchanged since the last slide measured it: its bounds as measured then.
-        const draw::Rect before = d.measured ? d.bounds : g->drawingBounds();
-        prepared_.push_back(Moved{std::move(g), before, {}, 0, d.selected, &d});
+        const draw::Rect before = d.measured ? d.bounds : key->drawingBounds();
+        prepared_.push_back(Moved{d.graphic, before, {}, 0, d.selected, &d});
     }
     preparedAt_ = drawnChanges_;
     return true;

@@ -586,6 +586,11 @@ private:
     mutable unsigned char keptFollowsMoves_ = 0;
     // Moves what is kept by a move's offset, or forgets it.
     void moveKept(unsigned long countBefore, const draw::Rect& boundsBefore);
+    // The entry of the canvas's spatial index that holds this graphic (set
+    // and cleared by the index under its lock), so a move reaches it without
+    // a look-up.
+    friend class ZDSpatialIndex;
+    mutable void* spatialIndexEntry_ = nullptr;
 };
 
 // Rectangles in property lists: the "{{x, y}, {w, h}}" string form.

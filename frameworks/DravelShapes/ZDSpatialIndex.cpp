@@ -57,22 +57,32 @@ thread_local bool placing = false;
 
 }  // namespace
 
-struct ZDSpatialIndex::Entry {
-    std::weak_ptr<Graphic> graphic;  // tells a new graphic at a reused address from the old one
-    Graphic* raw = nullptr;
+// Where a graphic lies: its box and the cells the box touches.
+struct ZDSpatialIndex::Box {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool everywhere = false;
     bool textPending = false;  // placed with a text not laid out
-    bool translated = false;   // moved by an offset, to be placed exactly
     std::int64_t cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
-    std::uint32_t position = 0;
-    std::uint32_t syncStamp = 0;
-    std::uint32_t queryStamp = 0;
 
     // Not disjoint from the closed box (a box with NaN edges meets everything).
     bool meets(double qx0, double qy0, double qx1, double qy1) const {
         return !(x1 < qx0 || qx1 < x0 || y1 < qy0 || qy1 < y0);
     }
+    bool sameCells(const Box& o) const {
+        return everywhere == o.everywhere &&
+               (everywhere || (cx0 == o.cx0 && cy0 == o.cy0 && cx1 == o.cx1 && cy1 == o.cy1));
+    }
+};
+
+struct ZDSpatialIndex::Entry : ZDSpatialIndex::Box {
+    const ZDSpatialIndex* index = nullptr;  // the index holding it (a graphic's slot may name another's)
+    std::weak_ptr<Graphic> graphic;  // tells a new graphic at a reused address from the old one
+    Graphic* raw = nullptr;
+    bool translated = false;   // moved by an offset, to be placed exactly
+    std::uint32_t position = 0;
+    std::uint32_t syncStamp = 0;
+    std::uint32_t queryStamp = 0;
+
     bool isOf(const std::weak_ptr<const Graphic>& g) const { return !graphic.owner_before(g) && !g.owner_before(graphic); }
 };
 
@@ -83,7 +93,19 @@ constexpr std::size_t kOrderByScanLimit = 32;
 }  // namespace
 
 ZDSpatialIndex::ZDSpatialIndex(const ZDModel& model) : model_(model) {}
-ZDSpatialIndex::~ZDSpatialIndex() = default;
+ZDSpatialIndex::~ZDSpatialIndex() { forgetEntries(); }
+
+// Every entry freed while its graphic lives first clears the graphic's slot
+// when it names the entry, so a slot names a live entry or nothing.
+void ZDSpatialIndex::release(Entry& e) {
+    if (e.graphic.expired()) return;
+    if (e.raw->spatialIndexEntry_ == &e) e.raw->spatialIndexEntry_ = nullptr;
+}
+
+void ZDSpatialIndex::forgetEntries() {
+    for (auto& [raw, entry] : entries_) release(*entry);
+    entries_.clear();
+}
 
 bool ZDSpatialIndex::usesIndex() { return usesIndexFlag.load(std::memory_order_relaxed); }
 void ZDSpatialIndex::setUsesIndex(bool on) { usesIndexFlag.store(on, std::memory_order_relaxed); }
@@ -95,7 +117,7 @@ draw::Rect ZDSpatialIndex::rectAroundPoint(draw::Point p, double padding) {
 
 // ---- keeping current ------------------------------------------------------------------------
 
-void ZDSpatialIndex::place(Entry& e, const Graphic& g) {
+void ZDSpatialIndex::place(Box& e, const Graphic& g) {
     // The drawing bounds may lay a text out too (text along a path).
     struct Placing {
         Placing() { placing = true; }
@@ -164,30 +186,42 @@ void ZDSpatialIndex::remove(Entry& e) {
 }
 
 ZDSpatialIndex::Entry* ZDSpatialIndex::entryFor(const Graphic& g) {
+    // The graphic's own slot: the entry of this index that holds it (a new
+    // graphic at a removed one's address starts with none).
+    if (auto* e = static_cast<Entry*>(g.spatialIndexEntry_); e && e->index == this) return e;
     auto it = entries_.find(&g);
     if (it == entries_.end()) return nullptr;
     // While the entry's graphic lives, no other graphic has its address:
-    // the entry is this one's, found without taking a reference to it
-    // (thousands of lookups a move).
+    // the entry is this one's, found without taking a reference to it.
     Entry* e = it->second.get();
-    if (!e->graphic.expired()) return e;
-    // Another graphic made where a removed one was: not this entry's.
-    return e->isOf(g.weak_from_this()) ? e : nullptr;
+    if (e->graphic.expired()) {
+        // Another graphic made where a removed one was: not this entry's.
+        if (!e->isOf(g.weak_from_this())) return nullptr;
+    }
+    g.spatialIndexEntry_ = e;
+    return e;
 }
 
 ZDSpatialIndex::Entry& ZDSpatialIndex::add(const std::shared_ptr<Graphic>& g) {
     auto& slot = entries_[g.get()];
-    if (slot) remove(*slot);  // a removed graphic's address, now another's
+    if (slot) {
+        // A removed graphic's address, now another's.
+        release(*slot);
+        remove(*slot);
+    }
     slot = std::make_unique<Entry>();
+    slot->index = this;
     slot->graphic = g;
     slot->raw = g.get();
     place(*slot, *g);
     insert(*slot);
+    g->spatialIndexEntry_ = slot.get();
     return *slot;
 }
 
 void ZDSpatialIndex::drop(Entry& e) {
     remove(e);
+    release(e);
     entries_.erase(e.raw);
 }
 
@@ -218,7 +252,7 @@ void ZDSpatialIndex::graphicTranslated(const Graphic& g, double dx, double dy) {
     // The offset box, widened by far more than the rounding of the graphic's
     // own geometry moved by the same offset can take it.
     auto hair = [](double v) { return 1e-9 * (1 + std::fabs(v)); };
-    Entry moved = *e;
+    Box moved = *e;
     moved.x0 = e->x0 + dx;
     moved.y0 = e->y0 + dy;
     moved.x1 = e->x1 + dx;
@@ -241,16 +275,16 @@ void ZDSpatialIndex::graphicTranslated(const Graphic& g, double dx, double dy) {
         replace(*e, g);
         return;
     }
-    if (!moved.translated) {
-        moved.translated = true;
+    if (!e->translated) {
+        e->translated = true;
         translated_.push_back(e->raw);
     }
-    if (moved.cx0 == e->cx0 && moved.cy0 == e->cy0 && moved.cx1 == e->cx1 && moved.cy1 == e->cy1) {
-        *e = moved;
+    if (moved.sameCells(*e)) {
+        static_cast<Box&>(*e) = moved;
         return;
     }
     remove(*e);
-    *e = moved;
+    static_cast<Box&>(*e) = moved;
     insert(*e);
 }
 
@@ -304,15 +338,14 @@ void ZDSpatialIndex::textLaidOut(const Graphic& g) {
 
 // Places the entry again, moving it between cells only when its cells change.
 void ZDSpatialIndex::replace(Entry& e, const Graphic& g) {
-    Entry moved = e;
+    Box moved = e;
     place(moved, g);
-    if (moved.everywhere == e.everywhere &&
-        (e.everywhere || (moved.cx0 == e.cx0 && moved.cy0 == e.cy0 && moved.cx1 == e.cx1 && moved.cy1 == e.cy1))) {
-        e = moved;  // same cells: only the box changes
+    if (moved.sameCells(e)) {
+        static_cast<Box&>(e) = moved;  // same cells: only the box changes
         return;
     }
     remove(e);
-    e = moved;
+    static_cast<Box&>(e) = moved;
     insert(e);
 }
 
@@ -345,14 +378,14 @@ void ZDSpatialIndex::invalidate() {
     built_ = false;
     unbuiltScans_ = 0;
     translated_.clear();
-    entries_.clear();
+    forgetEntries();
     cells_.clear();
     everywhere_.clear();
     byPosition_.clear();
 }
 
 void ZDSpatialIndex::rebuild() {
-    entries_.clear();
+    forgetEntries();
     cells_.clear();
     everywhere_.clear();
     byPosition_.clear();
@@ -380,6 +413,7 @@ void ZDSpatialIndex::renumber() {
         for (auto it = entries_.begin(); it != entries_.end();) {
             if (it->second->syncStamp != syncStamp_) {
                 remove(*it->second);
+                release(*it->second);
                 it = entries_.erase(it);
             } else {
                 ++it;
@@ -480,7 +514,7 @@ void ZDSpatialIndex::scanUnbuilt(const draw::Rect& rect, std::vector<Candidate>&
     const double qx0 = rect.minX(), qy0 = rect.minY(), qx1 = rect.maxX(), qy1 = rect.maxY();
     // A rectangle with a NaN edge meets every graphic, as in the index.
     const bool all = std::isnan(qx0) || std::isnan(qy0) || std::isnan(qx1) || std::isnan(qy1);
-    Entry box;  // each graphic boxed as an entry of the index would be, and not kept
+    Box box;  // each graphic boxed as an entry of the index would be, and not kept
     for (const auto& layer : model_.combinedLayers()) {
         if (layer->isLayerClone()) continue;
         for (const auto& g : layer->graphics()) {

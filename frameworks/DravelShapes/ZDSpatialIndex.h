@@ -127,6 +127,7 @@ public:
                                                          const std::function<bool(const ZDLayer&)>& want = {});
 
 private:
+    struct Box;
     struct Entry;
     void bringUpToDate();
     void placeTranslated();
@@ -134,7 +135,9 @@ private:
     void renumber();
     void insert(Entry& entry);
     void remove(Entry& entry);
-    void place(Entry& entry, const Graphic& graphic);
+    void place(Box& box, const Graphic& graphic);
+    void release(Entry& entry);
+    void forgetEntries();
     void replace(Entry& entry, const Graphic& graphic);
     Entry* entryFor(const Graphic& graphic);
     const ZDLayer* ownLayerOf(const Entry& entry) const;

@@ -667,6 +667,60 @@ TEST(SpatialIndex, FollowsReadsAndGraphicsLeavingForAnotherCanvas) {
     EXPECT_EQ(raw(a->visibleGraphicsInRect({0, 0, 100, 100}, false)), std::vector<Graphic*>{found.get()});
 }
 
+// A graphic that goes between two canvases is held by both indexes for a
+// while, and an index may be dropped whole (a read) while its graphics live:
+// each index finds a graphic's own entry, never the other's, through every
+// move, translation and rebuild. Each case is a sequence of steps: A or B
+// puts the graphic on that canvas, m moves it, t translates it as a nudge
+// does (placed later), p places what was translated, r drops the index of
+// the canvas it is on and o the other's.
+TEST(SpatialIndex, AGraphicGoneBetweenCanvasesIsFoundWhereItIsByEachIndex) {
+    IndexSwitch on(true);
+    const std::vector<std::string> cases = {"AmBmAm", "AtBtAtp", "AtrtpBtt", "ABoAmtBm", "AtBrAtpBmoAt", "ABABtmtA"};
+    for (const std::string& steps : cases) {
+        ZDPortfolio portfolio;
+        std::shared_ptr<ZDModel> canvases[2] = {portfolio.addModelAtIndex(0, nullptr), portfolio.addModelAtIndex(1, nullptr)};
+        // A graphic on each canvas that stays, so each index is built and kept.
+        for (auto& c : canvases) c->addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {900, 900, 20, 20}), nullptr);
+        auto box = ShapedGraphic::graphicWithShapeName("Rectangle", {10, 10, 30, 30});
+        int on = -1;
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const char step = steps[i];
+            const std::string context = steps + " after step " + std::to_string(i + 1);
+            if (step == 'A' || step == 'B') {
+                const int to = step - 'A';
+                if (on < 0) canvases[to]->addGraphic(box, nullptr);
+                else canvases[to]->layers()[0]->insertGraphic(box, 0, nullptr);
+                on = to;
+            } else if (step == 'm') {
+                box->moveBy(37, 23, nullptr);
+            } else if (step == 't') {
+                ZDSpatialIndex& index = canvases[on]->spatialIndex();
+                index.beginTranslatingGraphics();
+                box->moveBy(-11, 41, nullptr);
+                index.endTranslatingGraphicsPlacingLater();
+            } else if (step == 'p') {
+                canvases[on]->spatialIndex().placeTranslatedGraphics();
+            } else if (step == 'r' || step == 'o') {
+                canvases[step == 'r' ? on : 1 - on]->spatialIndex().invalidate();
+            }
+            const draw::Point center = box->frame().center();
+            for (int c = 0; c < 2; ++c) {
+                // An index dropped answers its first two queries by a scan, then is built.
+                for (int ask = 0; ask < 3; ++ask)
+                    ASSERT_EQ(canvases[c]->graphicAtPoint(center, 0, false, false, false), c == on ? box : nullptr)
+                        << context << ", canvas " << c << ", ask " << ask;
+                EXPECT_EQ(raw(canvases[c]->visibleGraphicsInRect(box->drawingBounds(), false)),
+                          c == on ? std::vector<Graphic*>{box.get()} : std::vector<Graphic*>{})
+                    << context << ", canvas " << c;
+            }
+            const auto held = canvases[on]->spatialIndex().boxOf(*box);
+            ASSERT_TRUE(held) << context;
+            EXPECT_TRUE(draw::containsRect(*held, box->drawingBounds())) << context;
+        }
+    }
+}
+
 // A graphic changed while its notices are held (a paste moving what it just
 // added, a duplicate, a tool shaping its new graphic) is found where it is
 // now, not where it was when the index last heard of it.
