@@ -271,8 +271,13 @@ void Graphic::didChange(int changeCode) {
         if (TextArea* t = textArea()) t->graphicDidTranslate(previousCount);
     }
     if (!owner_) return;
-    if (translated) ZDModel::noteMove();
-    else ZDModel::noteChange();
+    // The change stamp counts the graphics of canvases: a member of a group
+    // on none (a render snapshot's copy, moved where its original went)
+    // changes nothing a canvas shows.
+    if (owner_->ownerModel()) {
+        if (translated) ZDModel::noteMove();
+        else ZDModel::noteChange();
+    }
     if (notificationsAllowed()) {
         struct Noticing {
             std::optional<NoticedTranslation> outer = noticedTranslation;

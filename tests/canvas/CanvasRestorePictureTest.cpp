@@ -156,6 +156,15 @@ TEST_F(RestorePicture, TheUndoOfADragOrADeleteShowsWhatAFullRedrawShowsAndDrawsN
          },
          {{true, false, none}, {true, false, none}, {false, true, none}}},
         {"a second drag, then two undos", false, [this] { drag(7, 5); }, {{true, true, none}, {true, false, none}}},
+        {"a group on no canvas moved and restyled after the drag (as a render snapshot moves its copies)", false,
+         [this] {
+             auto copy = Group::groupWithGraphics({ShapedGraphic::graphicWithShapeName("Rectangle", {10, 10, 14, 14}),
+                                                   ShapedGraphic::graphicWithShapeName("Circle", {30, 10, 14, 14})});
+             copy->moveBy(5, 3, nullptr);
+             copy->graphics().front()->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr);
+             show();
+         },
+         {{true, true, none}, {false, true, none}}},
         {"zoomed in after the drag", false,
          [this] {
              gv->setZoom(1.5);
