@@ -111,8 +111,11 @@ Application::Application() : d_(std::make_unique<Impl>()) {
     watchSystemColors();
     auto& loop = fnd::RunLoop::main();
     // Every turn ends with a display pass over the windows.
+    // What it drew goes to the screen before the work of the next turns
+    // (timers already due, panes brought up to date after a change).
     loop.setDisplayHandler([this] {
         displayWindows(false);
+        qtbridge::sendWidgetUpdates();
     });
     // Qt drives the run loop (see Impl::drive): a wake-up asks Qt's loop for a pass.
     loop.setWakeupHandler([this] { d_->wakeDriver(); });

@@ -1033,6 +1033,9 @@ void setWidgetSheetOf(void* sheet, void* parent) {
     hangSheetFromItsWindow(t);
 }
 void updateWidget(void* widget, int x, int y, int width, int height) { top(widget)->content_->update(x, y, width, height); }
+// Qt posts a widget's update request at low priority: it waits for every
+// other event posted meanwhile, kit's next turns among them.
+void sendWidgetUpdates() { QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest); }
 void raiseWidget(void* widget) {
     if (!isHeadless()) top(widget)->raise();
 }

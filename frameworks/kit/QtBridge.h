@@ -93,6 +93,9 @@ void setWidgetFloating(void* widget, bool floating);
 // effect when the sheet is next shown.
 void setWidgetSheetOf(void* sheet, void* parent);
 void updateWidget(void* widget, int x, int y, int width, int height);
+// The windows' updates asked for so far painted and put on the screen now,
+// rather than after every other event Qt and kit have waiting.
+void sendWidgetUpdates();
 void raiseWidget(void* widget);
 // Leaving full screen, maximized brings the window back maximised.
 void setWidgetFullScreen(void* widget, bool on, bool maximized = false);
