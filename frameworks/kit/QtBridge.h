@@ -170,6 +170,9 @@ double widgetBackingScale(void* windowWidget);
 // What a window shows on screen: its content widget rendered by Qt at the
 // widget's ratio (an image of the widget's size in points), for tests.
 std::shared_ptr<const draw::Image> grabContentWidget(void* windowWidget);
+// What the screen holds of the window's content, as Qt last put it there
+// (not painted afresh), at the widget's ratio; for tests.
+std::shared_ptr<const draw::Image> grabShownContent(void* windowWidget);
 
 // Keys (QtKeyboard.cpp).
 // kit's modifier flags of Qt's keyboard modifiers (an int of Qt::KeyboardModifiers).
