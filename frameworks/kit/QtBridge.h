@@ -93,9 +93,10 @@ void setWidgetFloating(void* widget, bool floating);
 // effect when the sheet is next shown.
 void setWidgetSheetOf(void* sheet, void* parent);
 void updateWidget(void* widget, int x, int y, int width, int height);
-// The windows' updates asked for so far painted and put on the screen now,
-// rather than after every other event Qt and kit have waiting.
-void sendWidgetUpdates();
+// The window's updates asked for so far painted and put on the screen now,
+// rather than after every other event Qt and kit have waiting (a window
+// shown on the screen only).
+void sendWidgetUpdates(void* widget);
 void raiseWidget(void* widget);
 // Leaving full screen, maximized brings the window back maximised.
 void setWidgetFullScreen(void* widget, bool on, bool maximized = false);

@@ -363,7 +363,7 @@ bool windowAlive(const Window* w) {
     return std::find(ws.begin(), ws.end(), w) != ws.end();
 }
 
-// The windows whose bars' validation waited for their drawing last turn.
+// The windows whose bars' validation waits for the turn's display pass.
 std::set<const Window*>& validationsWaiting() {
     static auto* w = new std::set<const Window*>;
     return *w;
@@ -371,8 +371,8 @@ std::set<const Window*>& validationsWaiting() {
 
 // After each turn of the main run loop, the toolbars of visible windows are
 // brought to the Qt side and validated (the window update). A window about
-// to draw a change shows it first: its bar's items are validated on the
-// next turn (one asked for now), not later than that.
+// to draw a change shows it first: its bar's items are validated after the
+// turn's display pass (validateToolbarsAfterDisplay), in the same turn.
 void ensureUpdateObserver() {
     static fnd::ObserverToken token = fnd::RunLoop::main().addTurnObserver(
         fnd::TurnPhase::TurnEnd,
@@ -388,11 +388,10 @@ void ensureUpdateObserver() {
                 if (!w->isVisible()) continue;
                 tb->bridge();
                 if (!tb->autovalidates()) continue;
-                if (w->viewsNeedDisplay() && validationsWaiting().insert(w).second) {
-                    fnd::RunLoop::main().performOnNextTurn([] {});
+                if (w->viewsNeedDisplay()) {
+                    validationsWaiting().insert(w);
                     continue;
                 }
-                validationsWaiting().erase(w);
                 tb->validateVisibleItems();
             }
         },
@@ -401,6 +400,19 @@ void ensureUpdateObserver() {
 }
 
 }  // namespace
+
+void validateToolbarsAfterDisplay() {
+    if (validationsWaiting().empty()) return;
+    std::set<const Window*> waiting;
+    waiting.swap(validationsWaiting());
+    for (const Window* w : waiting) {
+        if (!windowAlive(w) || !w->isVisible()) continue;
+        auto it = registry().find(w);
+        if (it == registry().end()) continue;
+        const std::shared_ptr<Toolbar> tb = it->second;
+        if (tb->autovalidates()) tb->validateVisibleItems();
+    }
+}
 
 void setWindowToolbar(Window& window, std::shared_ptr<Toolbar> toolbar) {
     auto& r = registry();

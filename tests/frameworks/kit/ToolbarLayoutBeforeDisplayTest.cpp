@@ -107,7 +107,8 @@ TEST_F(ToolbarLayoutBeforeDisplay, TheWaitingDisplayRunsAfterTheBarsLayoutAtTheF
 
 // A turn that draws a change of the window shows it before the bar's items
 // are validated (a validation may walk a large selection): they are
-// validated on the turn after, and every turn that draws nothing as before.
+// validated after its display pass, in the same turn, and in a turn that
+// draws nothing as before.
 TEST_F(ToolbarLayoutBeforeDisplay, ATurnThatDrawsAChangeValidatesTheItemsAfterTheDrawing) {
     auto window = std::make_unique<Window>(draw::Rect(100, 100, 600, 400));
     auto* view = window->contentView()->addSubview(std::make_unique<DrawingTarget>(window->contentView()->bounds()));
@@ -124,11 +125,10 @@ TEST_F(ToolbarLayoutBeforeDisplay, ATurnThatDrawsAChangeValidatesTheItemsAfterTh
         const int drawsBefore = view->draws;
         view->drawsAtValidation.clear();
         fnd::RunLoop::main().performOnNextTurn([view] { view->setNeedsDisplay(true); });
-        app->processEvents();
-        fnd::RunLoop::main().processPending();
+        fnd::RunLoop::main().processPending();  // the turn of the change
         ASSERT_EQ(view->draws, drawsBefore + 1);
-        ASSERT_FALSE(view->drawsAtValidation.empty()) << "the items were not validated after the change";
-        // Validated once drawn: never in the turn before its drawing.
+        ASSERT_FALSE(view->drawsAtValidation.empty()) << "the items were not validated in the turn of the change";
+        // Validated once drawn: never before the drawing.
         EXPECT_EQ(view->drawsAtValidation.front(), drawsBefore + 1);
     }
     // A turn with nothing to draw validates at once.
