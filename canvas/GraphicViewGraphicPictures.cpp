@@ -659,8 +659,17 @@ bool Pictures::drawHighlightOfStanding(Standing standing, const Graphic& graphic
     return drawHighlightIn(slot, graphic, which, width, color, context);
 }
 
+const draw::Color* Pictures::colorOf(const draw::Color& color) {
+    if (lastColor_ && *lastColor_ == color) return lastColor_;
+    if (color == draw::Color{}) return nullptr;
+    for (const draw::Color& known : colors_)
+        if (known == color) return lastColor_ = &known;
+    colors_.push_back(color);
+    return lastColor_ = &colors_.back();
+}
+
 Pictures::Picture* Pictures::current(Slot& slot, int kind, const Graphic& graphic, double strokeWidth,
-                                     const draw::Color& color) {
+                                     const draw::Color* color) {
     Picture& p = slot.kinds[kind];
     if (!p.present) return nullptr;
     if (p.count == graphic.drawingChangeCount() && p.strokeWidth == strokeWidth && p.color == color) return &p;
@@ -1050,7 +1059,7 @@ bool Pictures::draw(const Graphic& graphic, draw::Context& context, const ZDDraw
     if (!drawsHere(context.cairo()) || !drawsAsKept(graphic, properties)) return false;
     Slot* slot = slotOf(graphic, true);
     if (!slot) return false;
-    Picture* picture = current(*slot, 0, graphic, 0, {});
+    Picture* picture = current(*slot, 0, graphic, 0, nullptr);
     if (picture && picture->refused) {
         picture->lastPass = pass_;
         return false;  // refused as it stands
@@ -1332,8 +1341,9 @@ bool Pictures::layCut(Picture& cut, const Graphic& graphic, double strokeWidth, 
     // a strip, it holds only the strip and a band round it.
     const int x0 = visible_.x0 - wholeX_, y0 = visible_.y0 - wholeY_, x1 = visible_.x1 - wholeX_, y1 = visible_.y1 - wholeY_;
     const Box drawn = clipWithinVisible();
+    const draw::Color* const named = colorOf(color);
     const bool stands = cut.present && !cut.refused && cut.count == graphic.drawingChangeCount() &&
-                        cut.strokeWidth == strokeWidth && cut.color == color && cut.withinX0 == x0 && cut.withinY0 == y0 &&
+                        cut.strokeWidth == strokeWidth && cut.color == named && cut.withinX0 == x0 && cut.withinY0 == y0 &&
                         cut.withinX1 == x1 && cut.withinY1 == y1 &&
                         (drawn.x0 >= drawn.x1 || drawn.y0 >= drawn.y1 ||
                          (drawn.x0 - wholeX_ >= cut.heldX0 && drawn.y0 - wholeY_ >= cut.heldY0 &&
@@ -1345,7 +1355,7 @@ bool Pictures::layCut(Picture& cut, const Graphic& graphic, double strokeWidth, 
         }
         ++cutsMadeSoFar;
         cut.strokeWidth = strokeWidth;
-        cut.color = color;
+        cut.color = named;
         cut.withinX0 = x0;
         cut.withinY0 = y0;
         cut.withinX1 = x1;
@@ -1373,7 +1383,8 @@ bool Pictures::drawHighlight(const Graphic& graphic, Highlight which, double wid
 bool Pictures::drawHighlightIn(Slot* slot, const Graphic& graphic, Highlight which, double width, const draw::Color& color,
                                draw::Context& context) {
     const int kind = static_cast<int>(which);
-    Picture* picture = current(*slot, kind, graphic, width, color);
+    const draw::Color* const named = colorOf(color);
+    Picture* picture = current(*slot, kind, graphic, width, named);
     // What the stroke covers, measured by cairo with the pass's transform.
     auto strokePaints = [&](const draw::BezierPath& path) {
         static cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
@@ -1401,7 +1412,7 @@ bool Pictures::drawHighlightIn(Slot* slot, const Graphic& graphic, Highlight whi
         if (!make(made, graphic, paints, context, [&](draw::Context& pictureContext) { pictureContext.stroke(path, color); }))
             return false;
         made.strokeWidth = width;
-        made.color = color;
+        made.color = named;
         picture = &made;
     }
     if (lay(*picture)) return true;
@@ -1568,7 +1579,7 @@ bool Pictures::borrow(Slot& slot, int kind, const Graphic& copy, double strokeWi
     if (!lender || lender->graphic.lock() != original) return false;
     const Picture& theirs = lender->kinds[kind];
     if (!theirs.present || theirs.refused || theirs.count != loan.originalCount || theirs.strokeWidth != strokeWidth ||
-        !(theirs.color == color))
+        theirs.color != colorOf(color))
         return false;
     if (pixelsHeld_ + static_cast<long long>(theirs.runs.size()) > budget_ * 2) return false;
     Picture& mine = slot.kinds[kind];

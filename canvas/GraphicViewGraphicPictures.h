@@ -257,7 +257,7 @@ private:
         bool refused = false;  // the graphic is drawn, as it stands
         unsigned long count = 0;
         double strokeWidth = 0;  // a highlight's
-        draw::Color color;
+        const draw::Color* color = nullptr;  // a highlight's, as colorOf names it
         int x = 0, y = 0, width = 0, height = 0;  // device pixels, from the whole part of the translation
         std::size_t lastPass = 0;  // laid down (or refused) last
         std::size_t madePass = 0;
@@ -293,8 +293,16 @@ private:
     bool drawsHere(cairo_t* cr) const;
     // The graphic's slot, made when asked; none for a graphic not held by reference.
     Slot* slotOf(const Graphic& graphic, bool make);
-    // The picture that stands for the kind, or none (a stale one let go).
-    Picture* current(Slot& slot, int kind, const Graphic& graphic, double strokeWidth, const draw::Color& color);
+    // The picture that stands for the kind, or none (a stale one let go);
+    // color as colorOf names it.
+    Picture* current(Slot& slot, int kind, const Graphic& graphic, double strokeWidth, const draw::Color* color);
+    // The colours pictures were made with, each kept once: a picture names
+    // its colour by its place here, so that telling whether it stands reads
+    // no colour of its own (none for the plain colour a graphic's own
+    // picture is asked with). The pass asks with one colour after another.
+    const draw::Color* colorOf(const draw::Color& color);
+    std::deque<draw::Color> colors_;
+    const draw::Color* lastColor_ = nullptr;
     // A picture of the device pixels round paints (view coordinates), drawn
     // by paint into a context like the pass's own; false when too large.
     // withinVisible: cut at the view's visible area, as a pass over the whole view draws it.

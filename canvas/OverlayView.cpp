@@ -15,6 +15,7 @@
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDAdjustableShapes.h"
 #include "DravelShapes/TableGroup.h"
 #include "DravelShapes/ZDMagneticGraphic.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -215,6 +216,15 @@ std::vector<std::shared_ptr<Graphic>> groupableGraphics(const std::vector<std::s
     return out;
 }
 
+// Outside the point editor a shape's knobs of its own are those of an
+// adjustable shape's handles (a Bézier shape's points show only under the
+// point editor): most of a large selection has none to draw, and asking
+// for them lists every point of a Bézier shape.
+bool showsAdjustKnobs(const Graphic& g) {
+    const auto* shaped = dynamic_cast<const ShapedGraphic*>(&g);
+    return shaped && !g.isLocked() && dynamic_cast<const ZDAdjustableShape*>(shaped->shape().get());
+}
+
 bool isPointEditableShape(const Graphic& g) {
     if (!dynamic_cast<const ShapedGraphic*>(&g)) return false;
     // A label turned with its line (rotation type 10) shows no point handles.
@@ -241,7 +251,7 @@ void OverlayView::drawHandlesForSelectedGraphics(draw::Context& context, const s
         if (!g) continue;
         if (pointEditing && isPointEditableShape(*g)) static_cast<const ShapedGraphic&>(*g).drawPointEditorHandles(context, vs);
         else if (pointEditing && g->isLineGraphic()) g->drawHandles(context, vs);
-        else if (!pointEditing && g->isShapedGraphic()) g->drawHandleKnobs(context, vs, false, true);
+        else if (!pointEditing && g->isShapedGraphic() && showsAdjustKnobs(*g)) g->drawHandleKnobs(context, vs, false, true);
     }
     if (creating) {
         const auto* line = dynamic_cast<const LineGraphic*>(creating);

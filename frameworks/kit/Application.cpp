@@ -21,6 +21,7 @@
 #include "kit/EventMonitor.h"
 #include "kit/Menu.h"
 #include "kit/QtBridge.h"
+#include "kit/Toolbar.h"
 #include "kit/SingleInstance.h"
 #include "kit/SystemColors.h"
 #include "kit/UserActions.h"
@@ -111,8 +112,16 @@ Application::Application() : d_(std::make_unique<Impl>()) {
     watchSystemColors();
     auto& loop = fnd::RunLoop::main();
     // Every turn ends with a display pass over the windows.
+    // What it drew goes to the screen before the work of the next turns
+    // (timers already due, panes brought up to date after a change), and
+    // before the tool bars that waited for it are validated.
     loop.setDisplayHandler([this] {
         displayWindows(false);
+        // Not while its layers animate: their frames come every turn, and
+        // Qt's turn between them keeps its own events going.
+        for (Window* w : d_->windows)
+            if (w->isVisible() && !w->impl().layersAnimating) qtbridge::sendWidgetUpdates(w->nativeWindow());
+        validateToolbarsAfterDisplay();
     });
     // Qt drives the run loop (see Impl::drive): a wake-up asks Qt's loop for a pass.
     loop.setWakeupHandler([this] { d_->wakeDriver(); });

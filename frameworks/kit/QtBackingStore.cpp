@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QRegion>
+#include <QScreen>
 #include <QWidget>
 #include <cairo.h>
 
@@ -40,6 +41,19 @@ void paintBackingStore(QWidget* widget, const QRegion& region, cairo_surface_t* 
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         p.drawImage(QPointF(0, 0), imageOf(overlay));
     }
+}
+
+std::shared_ptr<const draw::Image> grabShownContent(void* windowWidget) {
+    auto* content = static_cast<QWidget*>(contentWidget(windowWidget));
+    if (!content || !content->screen()) return nullptr;
+    const QPoint at = content->mapTo(content->window(), QPoint(0, 0));
+    const QPixmap pm = content->screen()->grabWindow(content->window()->winId(), at.x(), at.y(), content->width(),
+                                                     content->height());
+    if (pm.isNull()) return nullptr;
+    const QImage img = pm.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const double dpi = 72 * pm.devicePixelRatio();
+    auto r = draw::Image::fromBitmap(img.width(), img.height(), int(img.bytesPerLine()), img.constBits(), dpi, dpi);
+    return r ? r.value() : nullptr;
 }
 
 bool isBackingScaleChange(const QEvent* e) {

@@ -1033,6 +1033,15 @@ void setWidgetSheetOf(void* sheet, void* parent) {
     hangSheetFromItsWindow(t);
 }
 void updateWidget(void* widget, int x, int y, int width, int height) { top(widget)->content_->update(x, y, width, height); }
+// Qt posts a widget's update request at low priority: it waits for every
+// other event posted meanwhile, kit's next turns among them.
+void sendWidgetUpdates(void* widget) {
+    if (!widget) return;
+    QWidget* t = top(widget);
+    // A window not on the screen (yet, or hidden) keeps its request for Qt's own turn.
+    if (!t->isVisible() || !t->windowHandle() || !t->windowHandle()->isExposed()) return;
+    QCoreApplication::sendPostedEvents(t, QEvent::UpdateRequest);
+}
 void raiseWidget(void* widget) {
     if (!isHeadless()) top(widget)->raise();
 }

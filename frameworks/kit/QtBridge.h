@@ -93,6 +93,10 @@ void setWidgetFloating(void* widget, bool floating);
 // effect when the sheet is next shown.
 void setWidgetSheetOf(void* sheet, void* parent);
 void updateWidget(void* widget, int x, int y, int width, int height);
+// The window's updates asked for so far painted and put on the screen now,
+// rather than after every other event Qt and kit have waiting (a window
+// shown on the screen only).
+void sendWidgetUpdates(void* widget);
 void raiseWidget(void* widget);
 // Leaving full screen, maximized brings the window back maximised.
 void setWidgetFullScreen(void* widget, bool on, bool maximized = false);
@@ -167,6 +171,9 @@ double widgetBackingScale(void* windowWidget);
 // What a window shows on screen: its content widget rendered by Qt at the
 // widget's ratio (an image of the widget's size in points), for tests.
 std::shared_ptr<const draw::Image> grabContentWidget(void* windowWidget);
+// What the screen holds of the window's content, as Qt last put it there
+// (not painted afresh), at the widget's ratio; for tests.
+std::shared_ptr<const draw::Image> grabShownContent(void* windowWidget);
 
 // Keys (QtKeyboard.cpp).
 // kit's modifier flags of Qt's keyboard modifiers (an int of Qt::KeyboardModifiers).

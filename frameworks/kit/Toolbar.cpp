@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
@@ -362,8 +363,16 @@ bool windowAlive(const Window* w) {
     return std::find(ws.begin(), ws.end(), w) != ws.end();
 }
 
+// The windows whose bars' validation waits for the turn's display pass.
+std::set<const Window*>& validationsWaiting() {
+    static auto* w = new std::set<const Window*>;
+    return *w;
+}
+
 // After each turn of the main run loop, the toolbars of visible windows are
-// brought to the Qt side and validated (the window update).
+// brought to the Qt side and validated (the window update). A window about
+// to draw a change shows it first: its bar's items are validated after the
+// turn's display pass (validateToolbarsAfterDisplay), in the same turn.
 void ensureUpdateObserver() {
     static fnd::ObserverToken token = fnd::RunLoop::main().addTurnObserver(
         fnd::TurnPhase::TurnEnd,
@@ -373,11 +382,17 @@ void ensureUpdateObserver() {
             for (auto& [w, tb] : copy) {
                 if (!windowAlive(w)) {
                     registry().erase(w);
+                    validationsWaiting().erase(w);
                     continue;
                 }
                 if (!w->isVisible()) continue;
                 tb->bridge();
-                if (tb->autovalidates()) tb->validateVisibleItems();
+                if (!tb->autovalidates()) continue;
+                if (w->viewsNeedDisplay()) {
+                    validationsWaiting().insert(w);
+                    continue;
+                }
+                tb->validateVisibleItems();
             }
         },
         100);
@@ -385,6 +400,19 @@ void ensureUpdateObserver() {
 }
 
 }  // namespace
+
+void validateToolbarsAfterDisplay() {
+    if (validationsWaiting().empty()) return;
+    std::set<const Window*> waiting;
+    waiting.swap(validationsWaiting());
+    for (const Window* w : waiting) {
+        if (!windowAlive(w) || !w->isVisible()) continue;
+        auto it = registry().find(w);
+        if (it == registry().end()) continue;
+        const std::shared_ptr<Toolbar> tb = it->second;
+        if (tb->autovalidates()) tb->validateVisibleItems();
+    }
+}
 
 void setWindowToolbar(Window& window, std::shared_ptr<Toolbar> toolbar) {
     auto& r = registry();

@@ -237,6 +237,9 @@ private:
 
 // Attaches toolbar to window (null detaches); the window's toolbar, or null.
 void setWindowToolbar(Window& window, std::shared_ptr<Toolbar> toolbar);
+// After the run loop's display pass: the bars of the windows that drew a
+// change this turn are validated now (their validation waited for it).
+void validateToolbarsAfterDisplay();
 Toolbar* windowToolbar(const Window& window);
 
 }  // namespace kit

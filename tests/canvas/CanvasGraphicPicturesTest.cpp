@@ -186,6 +186,39 @@ TEST_F(GraphicPictures, EverySelectionChangeShowsWhatAFullRedrawShows) {
     gv->setZoom(1);
 }
 
+// The highlights turn pale while the canvas is not the first responder:
+// their pictures stand for one colour only, and each change of it shows
+// what a full redraw shows, pass after pass.
+TEST_F(GraphicPictures, HighlightsOfAnotherColourAreNotLaidFromThePicturesOfTheFirst) {
+    makeScene(false);
+    selectAll();
+    endTurn();
+    display();
+    // Once more: the highlights' pictures are made at the second pass.
+    gv->setNeedsDisplay(true);
+    endTurn();
+    display();
+    struct Step {
+        const char* what;
+        bool focused;
+    };
+    const Step steps[] = {{"the canvas loses the focus", false}, {"and takes it again", true}, {"and loses it again", false}};
+    const draw::Color first = gv->drawingProperties().selectionColor;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        const Pass p = after([&] {
+            window()->makeFirstResponder(s.focused ? static_cast<kit::Responder*>(gv) : nullptr);
+            gv->setNeedsDisplay(true);
+        });
+        ASSERT_EQ(gv->drawingProperties().selectionColor == first, s.focused) << "the highlight's colour did not change";
+        EXPECT_EQ(p.differing, 0);
+        // The next pass lays what the pictures of this colour hold.
+        const Pass again = after([&] { gv->setNeedsDisplay(true); });
+        EXPECT_EQ(again.differing, 0);
+        EXPECT_GT(again.used, 0u);
+    }
+}
+
 TEST_F(GraphicPictures, GraphicsLaidAsTheirPictureAloneGiveTheWindowEveryStepGives) {
     // A graphic whose picture stands for it whole is laid without the steps
     // a graphic drawn otherwise takes (its shadows, its cut at the view's

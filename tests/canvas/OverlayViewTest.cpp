@@ -16,6 +16,8 @@
 #include "DravelShapes/ZDSelection.h"
 #include "tests/canvas/ViewBitmapSupport.h"
 #include "DravelShapes/ZDGuide.h"
+#include "DravelShapes/Shape.h"
+#include "DravelShapes/ShapedGraphic.h"
 #include "draw/Image.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewDirectEditing.h"
@@ -453,3 +455,48 @@ TEST_F(OverlayRequestedFeedbackTest, TheCanvasHoverTargetsAreBuiltWhenTheOverlay
 }
 
 }  // namespace
+
+// A multiple selection shows the knobs of its adjustable shapes' handles
+// (gold diamonds), and no other shape's knobs of its own: a Bézier shape's
+// points, a locked shape's handles and a plain shape show none outside the
+// point editor.
+TEST_F(OverlayRequestedFeedbackTest, AMultipleSelectionShowsTheHandlesOfItsAdjustableShapesAlone) {
+    auto star = ShapedGraphic::graphicWithShapeName("AdjustableStar", {200, 40, 120, 120});
+    ASSERT_NE(star, nullptr);
+    canvas->addGraphic(star, nullptr);
+    auto lockedStar = ShapedGraphic::graphicWithShapeName("AdjustableStar", {200, 200, 120, 120});
+    canvas->addGraphic(lockedStar, nullptr);
+    lockedStar->setIsLocked(true, nullptr);
+    draw::BezierPath zigzag;
+    zigzag.moveTo({360, 40});
+    for (int i = 1; i < 12; ++i) zigzag.lineTo({360 + 10.0 * i, i % 2 ? 120.0 : 40.0});
+    auto bezier = std::make_shared<ShapedGraphic>();
+    bezier->setShape(BezierShape::shapeWithPath(zigzag, zigzag.bounds()), zigzag.bounds(), nullptr);
+    canvas->addGraphic(bezier, nullptr);
+    auto other = canvashost::addBox(canvas, 60, 200, "Other");
+    // Pixels of the knobs' gold (1, 0.8, 0), which nothing else here is drawn in.
+    auto gold = [&] {
+        int n = 0;
+        for (std::uint32_t p : pixels()) {
+            const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+            if (r > 230 && g > 180 && g < 225 && b < 40) ++n;
+        }
+        return n;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::shared_ptr<Graphic>> selected;
+        bool knobs;
+    } cases[] = {
+        {"a star among other shapes", {box, star, bezier, other}, true},
+        {"a star and a box", {star, box}, true},
+        {"a locked star, a Bézier shape and boxes", {lockedStar, bezier, box, other}, false},
+        {"boxes alone", {box, other}, false},
+    };
+    for (const Case& c : cases) {
+        gv->selection()->clearAndSelectGraphics(c.selected);
+        const int shown = gold();
+        if (c.knobs) EXPECT_GT(shown, 0) << c.name;
+        else EXPECT_EQ(shown, 0) << c.name;
+    }
+}

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "KitTestEnvironment.h"
 #include "draw/BezierPath.h"
@@ -44,6 +45,19 @@ public:
     int draws = 0;
 };
 
+// One colour, and work asked for the turn after each pass that draws it.
+class Plain : public View {
+public:
+    using View::View;
+    bool isOpaque() const override { return true; }
+    void drawRect(const Rect& dirty, draw::Context& ctx) override {
+        ctx.fillRect(dirty, color);
+        if (afterDrawing) fnd::RunLoop::main().performOnNextTurn(afterDrawing);
+    }
+    draw::Color color = draw::Color::deviceRGB(1, 1, 1);
+    std::function<void()> afterDrawing;
+};
+
 class DisplayRealLoop : public kittest::KitTest {
 protected:
     void SetUp() override {
@@ -62,6 +76,23 @@ protected:
             if (done()) return true;
         }
         return false;
+    }
+    // Qt's own loop alone, as the program runs: kit's turns come as Qt
+    // calls them.
+    bool runQtUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(Bound);
+        while (std::chrono::steady_clock::now() < end) {
+            qtbridge::processQtEvents();
+            if (done()) return true;
+        }
+        return false;
+    }
+    // The colour the screen holds at a point of the window, as Qt last put it there.
+    draw::Rgba8 onScreenAt(Point p) {
+        auto img = qtbridge::grabShownContent(window->nativeWindow());
+        if (!img) return {};
+        const double s = window->backingScaleFactor();
+        return img->bitmap().colorAt(int(p.x * s), int((window->frame().size.height - p.y) * s));
     }
     // The colour Qt shows at a point of the window (base coordinates, y up).
     draw::Rgba8 shownAt(Point p) {
@@ -121,6 +152,35 @@ TEST_F(DisplayRealLoop, AScrollRepaintsOnlyTheExposedStrip) {
     EXPECT_EQ(shownAt(Point(10, 15)), green);
     EXPECT_EQ(shownAt(Point(10, 185)), green);  // document y 195, moved from window y 195
     EXPECT_EQ(shownAt(Point(10, 195)), white);  // document y 205, in the strip just drawn
+}
+
+// A turn that draws a change puts it on the screen before the work of the
+// turns after it (panes brought up to date after a selection, timers due):
+// Qt's paint waits behind every event posted meanwhile.
+TEST_F(DisplayRealLoop, ATurnsDrawingIsOnTheScreenBeforeTheNextTurnsWork) {
+    window = std::make_unique<Window>(Rect(100, 100, 300, 200));
+    auto* view = window->contentView()->addSubview(std::make_unique<Plain>(Rect(0, 0, 300, 200)));
+    window->makeKeyAndOrderFront();
+    const draw::Rgba8 red{255, 0, 0, 255}, white{255, 255, 255, 255};
+    ASSERT_TRUE(runUntil([&] { return !window->viewsNeedDisplay() && onScreenAt(Point(150, 100)) == white; }));
+
+    // The work of the next turns: each looks at the screen and asks for one
+    // more turn, as a pane's stages do, while it has turns left.
+    std::vector<draw::Rgba8> seen;
+    std::function<void()> look = [&] {
+        seen.push_back(onScreenAt(Point(150, 100)));
+        if (seen.size() < 3) fnd::RunLoop::main().performOnNextTurn(look);
+    };
+    view->afterDrawing = [&] {
+        view->afterDrawing = nullptr;
+        look();
+    };
+    fnd::RunLoop::main().performOnNextTurn([&] {
+        view->color = draw::Color::deviceRGB(1, 0, 0);
+        view->setNeedsDisplay(true);
+    });
+    ASSERT_TRUE(runQtUntil([&] { return seen.size() == 3; }));
+    for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], red) << "turn " << i + 1 << " after the drawing";
 }
 
 }  // namespace

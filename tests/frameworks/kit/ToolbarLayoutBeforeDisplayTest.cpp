@@ -37,6 +37,30 @@ struct Recorder : View {
     void drawRect(const draw::Rect&, draw::Context&) override { drawnAt.push_back(bounds().size); }
 };
 
+// The target of a bar item's action: notes, at each validation of the
+// item, how many drawings its view had made by then.
+struct DrawingTarget : View {
+    using View::View;
+    int draws = 0;
+    std::vector<int> drawsAtValidation;
+    void drawRect(const draw::Rect&, draw::Context&) override { ++draws; }
+    bool respondsTo(Selector sel) const override { return sel == Selector("act:") || View::respondsTo(sel); }
+    bool validateUserInterfaceItem(const UserInterfaceItem&) override {
+        drawsAtValidation.push_back(draws);
+        return true;
+    }
+};
+
+struct ActingItems : Items {
+    DrawingTarget* target = nullptr;
+    std::shared_ptr<ToolbarItem> toolbarItemForItemIdentifier(Toolbar& t, const std::string& id, bool b) override {
+        auto item = Items::toolbarItemForItemIdentifier(t, id, b);
+        item->setAction(Selector("act:"));
+        item->setTarget(target);
+        return item;
+    }
+};
+
 using ToolbarLayoutBeforeDisplay = kittest::KitTest;
 
 }  // namespace
@@ -78,5 +102,39 @@ TEST_F(ToolbarLayoutBeforeDisplay, TheWaitingDisplayRunsAfterTheBarsLayoutAtTheF
             EXPECT_EQ(s.height, final.height);
         }
     }
+    setWindowToolbar(*window, nullptr);
+}
+
+// A turn that draws a change of the window shows it before the bar's items
+// are validated (a validation may walk a large selection): they are
+// validated after its display pass, in the same turn, and in a turn that
+// draws nothing as before.
+TEST_F(ToolbarLayoutBeforeDisplay, ATurnThatDrawsAChangeValidatesTheItemsAfterTheDrawing) {
+    auto window = std::make_unique<Window>(draw::Rect(100, 100, 600, 400));
+    auto* view = window->contentView()->addSubview(std::make_unique<DrawingTarget>(window->contentView()->bounds()));
+    window->makeKeyAndOrderFront();
+    ActingItems items;
+    items.target = view;
+    auto bar = std::make_shared<Toolbar>("Validation");
+    bar->setDelegate(&items);
+    setWindowToolbar(*window, bar);
+    app->processEvents();
+    fnd::RunLoop::main().processPending();
+    for (int change = 0; change < 3; ++change) {
+        SCOPED_TRACE(change);
+        const int drawsBefore = view->draws;
+        view->drawsAtValidation.clear();
+        fnd::RunLoop::main().performOnNextTurn([view] { view->setNeedsDisplay(true); });
+        fnd::RunLoop::main().processPending();  // the turn of the change
+        ASSERT_EQ(view->draws, drawsBefore + 1);
+        ASSERT_FALSE(view->drawsAtValidation.empty()) << "the items were not validated in the turn of the change";
+        // Validated once drawn: never before the drawing.
+        EXPECT_EQ(view->drawsAtValidation.front(), drawsBefore + 1);
+    }
+    // A turn with nothing to draw validates at once.
+    view->drawsAtValidation.clear();
+    fnd::RunLoop::main().performOnNextTurn([] {});
+    fnd::RunLoop::main().processPending();
+    EXPECT_EQ(view->drawsAtValidation.size(), 2u);  // both items, in that turn
     setWindowToolbar(*window, nullptr);
 }
