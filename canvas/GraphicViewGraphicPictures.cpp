@@ -897,15 +897,25 @@ bool Pictures::lay(Picture& picture, bool cut) {
     const Laid laid{picture.runs.data(), picture.runs.data() + picture.runs.size(), x, y, picture.width, picture.height};
     if (holding_ && !paused_) {
         laid_.push_back(laid);
-        wrote_ = true;
+        noteWriting();
         return true;
     }
     for (const Box& c : clip_) {
         if (x >= c.x1 || y >= c.y1 || x + picture.width <= c.x0 || y + picture.height <= c.y0) continue;
+        noteWriting();
         layWithin(laid, c);
-        wrote_ = true;
     }
     return true;
+}
+
+void Pictures::noteWriting() {
+    // Cairo takes a surface it made and has not drawn on for clear (a
+    // picture being made, not the window), and draws OVER it as SOURCE:
+    // what cairo draws next would replace the pixels written here. Told
+    // once, before the first write of the pass; the pass's end tells it
+    // again that the pixels changed.
+    if (!wrote_ && target_) cairo_surface_mark_dirty(target_);
+    wrote_ = true;
 }
 
 void Pictures::layWithin(const Laid& laid, const Box& c) const {

@@ -314,6 +314,8 @@ private:
     // is drawn.
     // cut: laid even where its pixels reach past the visible area (they were cut there).
     bool lay(Picture& picture, bool cut = false);
+    // Before pictures are written into the target behind cairo's back.
+    void noteWriting();
     // Draws what paint draws of a graphic the view's edge cuts as a pass over
     // the whole view would, within this pass's clip, from the cut picture
     // kept in cut while the graphic, the stroke width and colour (a

@@ -491,6 +491,11 @@ TEST_F(MovePictures, ADragOfHundredsOfGraphicsSlidesFromItsFirstStep) {
         bool stillBetween = false;  // a small still graphic after each moving one, in the gap the drag leaves
         bool rests = false;         // the pointer rests after the steps, then one more
         double viewHeight = 0;      // the view shorter than its window, its top edge cutting moving graphics
+        // Moving lines of several points across the shapes, reaching past the
+        // view: drawn into the moving graphics' picture (no kept picture
+        // stands for a graphic the view's edge cuts) over the kept pictures
+        // of the shapes beneath them.
+        bool longLines = false;
     };
     const Case cases[] = {
         {"released"},
@@ -500,6 +505,8 @@ TEST_F(MovePictures, ADragOfHundredsOfGraphicsSlidesFromItsFirstStep) {
         {"released, zoomed in, still graphics between", 1.25, {0, 0}, true},
         {"the pointer rests", 1, {0, 0}, false, true},
         {"released, the window going on above the view", 1, {0, 70}, false, false, 318},
+        {"released, long bent lines among them", 1, {0, 0}, false, false, 0, true},
+        {"the pointer rests, long bent lines among them, zoomed in", 1.25, {0, 0}, false, true, 0, true},
     };
     constexpr int kTolerance = 2;  // as for the slid steps of fewer graphics
     for (const Case& c : cases) {
@@ -524,6 +531,15 @@ TEST_F(MovePictures, ADragOfHundredsOfGraphicsSlidesFromItsFirstStep) {
                 auto small = ShapedGraphic::graphicWithShapeName("Circle", {66.0 + 30 * col, 42.0 + 24 * r, 3, 3});
                 fill(small, 0.1, 0.3, 0.9, 1);
                 canvas->addGraphic(small, nullptr);
+            }
+        if (c.longLines)
+            for (int k = 0; k < 4; ++k) {
+                // Along a row of shapes, down two rows, on past
+                // the view's right edge and down past its bottom.
+                const double y = 45.0 + 72 * k;
+                auto line = LineGraphic::lineWithPoints({{35, y}, {300, y}, {300, y + 48}, {700, y + 48}, {700, 800}});
+                canvas->addGraphic(line, nullptr);
+                moving.push_back(line);
             }
         auto band = ShapedGraphic::graphicWithShapeName("Rectangle", {35, 150, 480, 40});
         fill(band, 0.9, 0.2, 0.3, 0.4);
