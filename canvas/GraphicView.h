@@ -752,6 +752,15 @@ public:
     void drawGraphicAdornmentsAbove(const Graphic& graphic, draw::Context& context, const ZDDrawingViewProperties& properties);
     void drawSelectionHighlightIfNeeded(const Graphic& graphic, draw::Context& context,
                                         const ZDDrawingViewProperties& properties) override;
+    // Draws by paint a graphic (or its highlight) the pass's clip cuts as a
+    // pass over the whole view draws it (see Pictures::drawCut); false when
+    // it is not cut or is to be drawn as before. picturesDrawIt: a graphic
+    // the pass's pictures hold is left to them.
+    bool drawCutAsWholePass(const Graphic& graphic, draw::Context& context, const ZDDrawingViewProperties& properties,
+                            bool picturesDrawIt, const std::function<void()>& paint);
+    // The highlight beneath a selected graphic that no picture lays.
+    void drawHighlightBeneathAsBefore(const Graphic& graphic, draw::Context& context,
+                                      const ZDDrawingViewProperties& properties);
     // ---- drawing while graphics follow the pointer (GraphicViewMoveCache.cpp)
     // Between begin and end the view keeps two pictures of its own pixels,
     // made where a pass first needs them: what is drawn below the lowest

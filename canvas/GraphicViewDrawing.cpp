@@ -377,7 +377,7 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
                     !picturesInPass_->drawHighlightOfStanding(standing[i], g, graphicpictures::Pictures::Highlight::Beneath,
                                                               picturesInPass_->beneathHighlightWidth(),
                                                               properties.selectionColor, context))
-                    drawnOtherwise(g, [&] { DravelView::drawSelectionHighlightIfNeeded(g, context, properties); });
+                    drawnOtherwise(g, [&] { drawHighlightBeneathAsBefore(g, context, properties); });
                 picturesInPass_->layStanding(standing[i]);
                 drawGraphicAdornmentsAbove(g, context, properties);
             }
@@ -391,32 +391,51 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
     drawCreatingGraphicOnLayer(layer, r, context, properties);
 }
 
+bool GraphicView::drawCutAsWholePass(const Graphic& graphic, draw::Context& context, const ZDDrawingViewProperties& properties,
+                                     bool picturesDrawIt, const std::function<void()>& paint) {
+    // Not where a held key's slide shows the graphics off their places.
+    if (!inDrawingPass_ || graphic.group()) return false;
+    return graphicpictures::Pictures::drawCut(
+        graphic, context, window(), drawingPasses_,
+        [this] {
+            const nudgepicture::Picture* slide = nudgepicture::Picture::existing(*this);
+            return slide && slide->shownOffsetInView() != draw::Point{0, 0} ? draw::Rect{} : visibleRect();
+        },
+        [&] {
+            // The highlight's thickness follows the screen, asked once a pass.
+            static struct {
+                const GraphicView* view = nullptr;
+                std::size_t pass = 0;
+                double thickness = 0;
+            } known;
+            if (known.view != this || known.pass != drawingPasses_) known = {this, drawingPasses_, selectionHighlightThickness()};
+            const double ppp = std::max(properties.pixelsPerPoint, 1e-9);
+            return known.thickness / std::max(properties.pixelsPerPoint, 0.01) + 2 / ppp;
+        },
+        picturesDrawIt, properties, paint);
+}
+
 void GraphicView::drawGraphicWithAdornments(const Graphic& graphic, const draw::Rect& rect, draw::Context& context,
                                             const ZDDrawingViewProperties& properties) {
-    // A graphic a strip's clip cuts is drawn as the pass over the whole view
-    // draws it (not where a held key's slide shows the graphics off their places).
-    if (!inDrawingPass_ || graphic.group() ||
-        !graphicpictures::Pictures::drawCut(
-            graphic, context, window(), drawingPasses_,
-            [this] {
-                const nudgepicture::Picture* slide = nudgepicture::Picture::existing(*this);
-                return slide && slide->shownOffsetInView() != draw::Point{0, 0} ? draw::Rect{} : visibleRect();
-            },
-            [&] {
-                // The highlight's thickness follows the screen, asked once a pass.
-                static struct {
-                    const GraphicView* view = nullptr;
-                    std::size_t pass = 0;
-                    double thickness = 0;
-                } known;
-                if (known.view != this || known.pass != drawingPasses_) known = {this, drawingPasses_, selectionHighlightThickness()};
-                const double ppp = std::max(properties.pixelsPerPoint, 1e-9);
-                return known.thickness / std::max(properties.pixelsPerPoint, 0.01) + 2 / ppp;
-            },
-            picturesInPass_ != nullptr, properties,
-            [&] { DravelView::drawGraphicWithAdornments(graphic, rect, context, properties); }))
+    // A graphic a strip's clip cuts is drawn as the pass over the whole view draws it.
+    if (!drawCutAsWholePass(graphic, context, properties, picturesInPass_ != nullptr,
+                            [&] { DravelView::drawGraphicWithAdornments(graphic, rect, context, properties); }))
         DravelView::drawGraphicWithAdornments(graphic, rect, context, properties);
     drawGraphicAdornmentsAbove(graphic, context, properties);
+}
+
+void GraphicView::drawHighlightBeneathAsBefore(const Graphic& graphic, draw::Context& context,
+                                               const ZDDrawingViewProperties& properties) {
+    // The graphic itself goes into a picture while its highlight beneath is
+    // drawn (it changed this pass): where the pass's clip of several
+    // rectangles cuts the highlight, cairo samples the coverage of its edges
+    // that a pass over the whole view covers exactly, so it is drawn as that
+    // pass draws it. Within a clip of the pass's own only: a graphic drawn cut
+    // draws its highlight within the cut already.
+    if (!picturesInPass_ || !picturesInPass_->drawsInto(context) ||
+        !drawCutAsWholePass(graphic, context, properties, false,
+                            [&] { DravelView::drawSelectionHighlightIfNeeded(graphic, context, properties); }))
+        DravelView::drawSelectionHighlightIfNeeded(graphic, context, properties);
 }
 
 void GraphicView::drawGraphicAdornmentsAbove(const Graphic& graphic, draw::Context& context,
@@ -458,6 +477,8 @@ void GraphicView::drawSelectionHighlightIfNeeded(const Graphic& graphic, draw::C
                                            picturesInPass_->beneathHighlightWidth(),
                                            properties.selectionColor, context))
             return;
+        drawHighlightBeneathAsBefore(graphic, context, properties);
+        return;
     }
     DravelView::drawSelectionHighlightIfNeeded(graphic, context, properties);
 }

@@ -542,6 +542,61 @@ TEST_F(GraphicPictures, APassJustBesideASelectedGraphicDrawsItsHighlightThere) {
     gv->setZoom(1);
 }
 
+TEST_F(GraphicPictures, HighlightsOfGraphicsChangedTogetherShowWhatAFullRedrawShows) {
+    // Selected graphics that change in one pass go into new pictures while
+    // their highlights beneath are drawn, within a pass over the places of
+    // them all: where those places make a clip of several rectangles across
+    // a highlight, its edges are to cover the dark graphic beneath them as
+    // a pass over everything covers them.
+    struct Case {
+        const char* what;
+        draw::Rect first, second;  // the two changed graphics
+        double zoom = 1;
+        double rotation = 0;
+    };
+    const Case cases[] = {
+        {"overlapping, between pixels, 100 %", {60.5, 80.25, 70, 40}, {100, 60, 80, 30}},
+        {"overlapping, between pixels, 125 %", {60.5, 80.25, 70, 40}, {100, 60, 80, 30}, 1.25},
+        {"overlapping, between pixels, 150 %", {60.5, 80.25, 70, 40}, {100, 60, 80, 30}, 1.5},
+        {"overlapping, between pixels, 200 %", {60.5, 80.25, 70, 40}, {100, 60, 80, 30}, 2},
+        {"overlapping, on whole points, 100 %", {60, 80, 70, 40}, {100, 60, 80, 30}},
+        {"apart, between pixels, 150 %", {60.5, 80.25, 70, 40}, {300, 220, 60, 30}, 1.5},
+        {"overlapping, turned, 150 %", {60.5, 80.25, 70, 40}, {100, 60, 80, 30}, 1.5, 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        canvas->removeGraphics(canvas->allGraphics(), nullptr);
+        gv->setZoom(c.zoom);
+        gv->scrollPoint({0, 0});
+        auto dark = ShapedGraphic::graphicWithShapeName("Rectangle", {30, 40, 220, 120});
+        dark->setFillStyle(FillStyleElement::fillWithColor(draw::Color::blackColor()), nullptr);
+        canvas->addGraphic(dark, nullptr);
+        std::vector<std::shared_ptr<ShapedGraphic>> changed;
+        for (const draw::Rect& r : {c.first, c.second}) {
+            auto g = ShapedGraphic::graphicWithShapeName("Circle", r);
+            g->setRotation(c.rotation, nullptr);
+            canvas->addGraphic(g, nullptr);
+            changed.push_back(g);
+        }
+        endTurn();
+        // Every picture made (the graphics', then their highlights'), the two selected.
+        for (int k = 0; k < 3; ++k) {
+            gv->setNeedsDisplay(true);
+            display();
+        }
+        gv->selection()->selectGraphics({changed[0], changed[1]});
+        ASSERT_EQ(after([] {}).differing, 0);
+        ASSERT_EQ(after([] {}).differing, 0);
+        const Pass p = after([&] {
+            for (const auto& g : changed)
+                g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.9, 0.8, 0.2)), nullptr);
+        });
+        EXPECT_EQ(p.differing, 0);
+        EXPECT_EQ(p.made, 2u);
+    }
+    gv->setZoom(1);
+}
+
 TEST_F(GraphicPictures, OffEveryGraphicIsDrawnAndTheWindowIsTheSame) {
     makeScene(true);
     Pictures::setEnabled(false);

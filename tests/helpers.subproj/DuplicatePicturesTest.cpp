@@ -375,15 +375,20 @@ TEST_F(DuplicatePictures, CopiesAndOriginalsStayApartThroughEditsUndoAndRedo) {
                           {"padding", s.textPositionStyle()->padding()},
                           {"layout width", text->layout().width()}});
     };
+    // Where the padded circle whose one word is wider than it lies: on
+    // whole points, and between pixels near and away from the others.
+    const draw::Point wideAt[] = {{60, 130}, {60.5, 130.25}, {300.5, 200.25}};
+    for (const draw::Point& at : wideAt)
     for (const Edit& e : edits)
         for (const bool editCopies : {false, true}) {
-            SCOPED_TRACE(std::string(e.what) + (editCopies ? ", the copies edited" : ", the originals edited"));
+            SCOPED_TRACE(std::string(e.what) + (editCopies ? ", the copies edited" : ", the originals edited") +
+                         ", the wide word at " + std::to_string(at.x) + ", " + std::to_string(at.y));
             canvas->removeGraphics(canvas->allGraphics(), nullptr);
             gv->dragging().resetDuplicateCascade();
             undo->removeAllActions();
             const Graphics originals{shape("Rectangle", {40.3, 40.7, 90, 50}, "Plain"),
                                      shape("Circle", {160, 50, 90, 60}, "Tagged <%Height%>"),
-                                     shape("Circle", {60, 130, 70, 44}, "Incomprehensibilities")};
+                                     shape("Circle", {at.x, at.y, 70, 44}, "Incomprehensibilities")};
             {
                 auto& wide = static_cast<SolidGraphic&>(*originals.back());
                 wide.setTextPositionStyle(wide.textPositionStyle()->styleWithPadding(3), nullptr);
