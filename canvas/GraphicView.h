@@ -998,6 +998,9 @@ private:
     std::vector<double> zoomSteps_;
     std::size_t graphicsDrawn_ = 0;
     std::size_t drawingPasses_ = 0;
+    // The selection highlight's thickness, asked of the screen once a pass (drawCutAsWholePass).
+    std::size_t highlightThicknessPass_ = 0;
+    double highlightThicknessOfPass_ = 0;
     // Within a pass into the window (drawn rectangle by rectangle, or strip
     // by strip, it asks for the highlights of each) the highlights are
     // tested against the selection's kept invalidation bounds.

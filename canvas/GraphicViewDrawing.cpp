@@ -403,14 +403,12 @@ bool GraphicView::drawCutAsWholePass(const Graphic& graphic, draw::Context& cont
         },
         [&] {
             // The highlight's thickness follows the screen, asked once a pass.
-            static struct {
-                const GraphicView* view = nullptr;
-                std::size_t pass = 0;
-                double thickness = 0;
-            } known;
-            if (known.view != this || known.pass != drawingPasses_) known = {this, drawingPasses_, selectionHighlightThickness()};
+            if (highlightThicknessPass_ != drawingPasses_ + 1) {
+                highlightThicknessPass_ = drawingPasses_ + 1;
+                highlightThicknessOfPass_ = selectionHighlightThickness();
+            }
             const double ppp = std::max(properties.pixelsPerPoint, 1e-9);
-            return known.thickness / std::max(properties.pixelsPerPoint, 0.01) + 2 / ppp;
+            return highlightThicknessOfPass_ / std::max(properties.pixelsPerPoint, 0.01) + 2 / ppp;
         },
         picturesDrawIt, properties, paint);
 }
