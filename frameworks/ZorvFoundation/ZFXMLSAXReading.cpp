@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "ZorvFoundation/ZFXMLParser.h"
 
@@ -22,9 +23,18 @@ void ZFXMLSAXReading::onError(void* ctx, xmlErrorPtr error) {
     first.set = true;
     first.code = error->code;
     first.line = error->line;
-    first.message = error->message ? error->message : "";
+    try {
+        first.message = error->message ? error->message : "";
+    } catch (...) {
+        first.message.clear();
+    }
     while (!first.message.empty() && (first.message.back() == '\n' || first.message.back() == ' '))
         first.message.pop_back();
+}
+
+void ZFXMLSAXReading::stop(std::exception_ptr thrown) {
+    if (!thrown_) thrown_ = std::move(thrown);
+    if (ctxt_) xmlStopParser(ctxt_);
 }
 
 fnd::Status ZFXMLSAXReading::parse(std::string_view data, xmlSAXHandler sax) {
@@ -37,6 +47,7 @@ fnd::Status ZFXMLSAXReading::parse(std::string_view data, xmlSAXHandler sax) {
     sax.fatalError = nullptr;
     sax.serror = &ZFXMLSAXReading::onError;
     first_ = {};
+    thrown_ = nullptr;
     entityBudget_ = data.size();
     ctxt_ = xmlCreateMemoryParserCtxt(data.data(), static_cast<int>(data.size()));
     if (!ctxt_) {
@@ -53,6 +64,7 @@ fnd::Status ZFXMLSAXReading::parse(std::string_view data, xmlSAXHandler sax) {
     ctxt_->myDoc = nullptr;
     xmlFreeParserCtxt(ctxt_);
     ctxt_ = nullptr;
+    if (thrown_) std::rethrow_exception(std::exchange(thrown_, nullptr));
     if (!wellFormed || first_.set) {
         if (!first_.set) first_.message = "the document is not well-formed";
         return fnd::Error(ZFXMLParserErrorDomain, first_.code,

@@ -15,6 +15,7 @@
 #include <libxml/parser.h>
 
 #include <cstddef>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -27,8 +28,14 @@ protected:
     ZFXMLSAXReading& operator=(const ZFXMLSAXReading&) = delete;
 
     // Parses data with handlers (their context is the parser's); the error
-    // is the parser's first, else "the document is not well-formed".
+    // is the parser's first, else "the document is not well-formed". An
+    // exception a callback caught with stop() is thrown again once the
+    // parser has let go of everything it holds.
     fnd::Status parse(std::string_view data, xmlSAXHandler handlers);
+    // Ends the parse from within a callback with the exception being
+    // handled; no callback follows. Exceptions never unwind through the
+    // parser's own frames, which would leave its context and document.
+    void stop(std::exception_ptr thrown);
     // Without substitution the parser leaves "&#38;" for an ampersand and
     // "&name;" for a declared entity in attribute values: the value takes
     // the ampersand and the entity's own text, which the document's size
@@ -54,6 +61,7 @@ private:
     };
     xmlParserCtxtPtr ctxt_ = nullptr;
     FirstError first_;
+    std::exception_ptr thrown_;
     std::size_t entityBudget_ = 0;  // entity text attribute values may still take
 };
 
@@ -78,18 +86,30 @@ private:
     static Reader* self(void* ctx) { return static_cast<Reader*>(readingOf(ctx)); }
     // Attributes a DTD gives by default come last and are left out: the
     // document's model has only those written.
+    template <class Call>
+    static void deliver(void* ctx, Call&& call) {
+        Reader* me = self(ctx);
+        if (!me) return;
+        try {
+            call(*me);
+        } catch (...) {
+            me->stop(std::current_exception());
+        }
+    }
     static void onStart(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar*, int, const xmlChar**,
                         int nbAttributes, int nbDefaulted, const xmlChar** attributes) {
-        if (Reader* me = self(ctx)) me->start(localname, nbAttributes - nbDefaulted, attributes);
+        deliver(ctx, [&](Reader& me) { me.start(localname, nbAttributes - nbDefaulted, attributes); });
     }
     static void onEnd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
-        if (Reader* me = self(ctx)) me->end();
+        deliver(ctx, [](Reader& me) { me.end(); });
     }
     static void onCharacters(void* ctx, const xmlChar* ch, int len) {
-        if (Reader* me = self(ctx)) me->characters(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len));
+        deliver(ctx, [&](Reader& me) {
+            me.characters(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len));
+        });
     }
     static void onBreak(void* ctx, const xmlChar*) {
-        if (Reader* me = self(ctx)) me->breakText();
+        deliver(ctx, [](Reader& me) { me.breakText(); });
     }
     static void onInstruction(void* ctx, const xmlChar*, const xmlChar*) { onBreak(ctx, nullptr); }
 };

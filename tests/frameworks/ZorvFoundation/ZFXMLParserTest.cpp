@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 #include "ZorvFoundation/ZFXMLParser.h"
 
@@ -138,4 +139,48 @@ TEST(ZFXMLParserTest, ElementTreeAndCharacterData) {
     ASSERT_EQ(e.children().size(), 3u);
     EXPECT_EQ(e.children()[0].text, "ab");
     EXPECT_FALSE(ZFXMLParser::parseElementTree("<r>").ok());
+}
+
+// A target may refuse a document by throwing from any callback: the caller
+// gets the exception, no further callback comes, the parser lets go of what
+// it held (the sanitizer build's leak check sees the rest) and parses again.
+TEST(ZFXMLParserTest, AnExceptionFromATargetReachesTheCallerAndEndsTheParse) {
+    struct Refusal : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+    class Refusing : public Recorder {
+    public:
+        std::string at;
+        void startElement(const std::string& name, const ZFXMLAttributes& attributes) override {
+            if (at == "start" && name == "b") throw Refusal("start");
+            Recorder::startElement(name, attributes);
+        }
+        void endElement(const std::string& name) override {
+            if (at == "end" && name == "b") throw Refusal("end");
+            Recorder::endElement(name);
+        }
+        void addString(std::string_view text) override {
+            if (at == "text") throw Refusal("text");
+            Recorder::addString(text);
+        }
+    };
+    const std::string doc = "<!DOCTYPE r [<!ENTITY e 'x'>]><r><a/><b>t</b><c/></r>";
+    for (const char* at : {"start", "end", "text"}) {
+        SCOPED_TRACE(at);
+        Refusing target;
+        target.at = at;
+        ZFXMLWhitespaceBehavior ws;
+        ZFXMLParser parser(ws, target);
+        try {
+            (void)parser.parseData(doc);
+            ADD_FAILURE() << "the exception did not reach the caller";
+        } catch (const Refusal& e) {
+            EXPECT_STREQ(e.what(), at);
+        }
+        EXPECT_EQ(target.log.find("<c>"), std::string::npos) << target.log;
+        target.at.clear();
+        target.log.clear();
+        EXPECT_TRUE(parser.parseData(doc).ok());
+        EXPECT_EQ(target.log, "<r><a></a><b>[t]</b><c></c></r>");
+    }
 }
