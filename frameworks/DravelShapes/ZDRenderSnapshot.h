@@ -135,7 +135,7 @@ private:
                              const std::function<draw::Image::Ptr()>& make) const;
     static std::shared_ptr<const ZDRenderSnapshot> snapshotOfModelAtScale(const ZDModel& model,
                                                                           const ZDModelDrawingOptions& options,
-                                                                          double iconScale, int imageScale);
+                                                                          double iconScale);
     struct Impl;
     explicit ZDRenderSnapshot(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
