@@ -194,7 +194,7 @@ std::vector<std::shared_ptr<Graphic>> iconGraphicCopies(const ZDModel& m) {
     for (const auto& layer : m.layers()) {
         if (!layer->isVisible()) continue;
         candidates.assign(layer->graphics().rbegin(), layer->graphics().rend());
-        ZDModelAddIconDrawableGraphics(m, candidates, chosen);
+        ZDModelAddCanvasIconGraphics(m, candidates, chosen);
     }
     for (const auto& g : chosen) copies.push_back(g->copy());
     return copies;

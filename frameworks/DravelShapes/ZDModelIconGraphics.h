@@ -1,5 +1,6 @@
 #pragma once
-// The graphics a small picture of a canvas (its sidebar icon) draws.
+// The graphics small pictures of a canvas draw: its sidebar icon, a
+// layer's icon.
 
 #include <memory>
 #include <vector>
@@ -8,8 +9,13 @@ class Graphic;
 class ZDModel;
 
 // Appends to chosen, in their order, the candidates that meet the canvas's
-// finite rectangle. Graphics under a pixel at the picture's scale are kept:
+// finite rectangle. Graphics under a pixel at a picture's scale are kept:
 // each leaves a little ink, and on a dense canvas together they are what
-// the picture shows.
+// its picture shows.
+void ZDModelAddCanvasIconGraphics(const ZDModel& model, const std::vector<std::shared_ptr<Graphic>>& candidates,
+                                  std::vector<std::shared_ptr<Graphic>>& chosen);
+
+// As ZDModelAddCanvasIconGraphics, only those whose drawing bounds, times
+// scale, are at least one point wide or high (a layer's icon).
 void ZDModelAddIconDrawableGraphics(const ZDModel& model, const std::vector<std::shared_ptr<Graphic>>& candidates,
-                                    std::vector<std::shared_ptr<Graphic>>& chosen);
+                                    std::vector<std::shared_ptr<Graphic>>& chosen, double scale);

@@ -1523,7 +1523,7 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModelAtScale
             if (nothingWorthDrawing) continue;
             candidates.assign(graphics.rbegin(), graphics.rend());
             chosen.clear();
-            ZDModelAddIconDrawableGraphics(model, candidates, chosen);
+            ZDModelAddCanvasIconGraphics(model, candidates, chosen);
             for (const auto& g : chosen) d->take(*g, context, source, layerNumber);
         } else {
             for (std::size_t k = graphics.size(); k-- > 0;) d->take(*graphics[k], context, source, layerNumber);

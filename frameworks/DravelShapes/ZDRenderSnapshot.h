@@ -49,7 +49,7 @@ public:
     // iconScale (icon points a canvas point) on a screen of imageScale
     // device pixels a point: the background, grid and page breaks, and of
     // the visible layers' graphics those that meet the canvas
-    // (ZDModelAddIconDrawableGraphics); no graphic at all when the canvas
+    // (ZDModelAddCanvasIconGraphics); no graphic at all when the canvas
     // would be under 5 points either way. Only what is taken is copied.
     static std::shared_ptr<const ZDRenderSnapshot> snapshotOfModelForIcon(const ZDModel& model, double iconScale,
                                                                           int imageScale);

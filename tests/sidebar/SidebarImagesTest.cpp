@@ -563,8 +563,7 @@ std::vector<std::string> shapeNames(const std::vector<std::shared_ptr<Graphic>>&
     return out;
 }
 
-// The snapshot holds the graphics on the canvas in drawing order, those
-// under a pixel in the icon too (they leave their ink); each
+// The snapshot holds the graphics worth drawing in drawing order; each
 // rebuild makes separate graphics, keeping none of the originals'
 // identifiers, and leaves the layer's graphics alone; a canvas too small to
 // show gives none.
@@ -583,13 +582,13 @@ TEST_F(SidebarImagesTest, ALayersIconSnapshotRebuildsSeparateGraphicsInDrawingOr
     ASSERT_TRUE(dictionary.isDictionary());
     ASSERT_EQ(dictionary.dictionaryValue().size(), 1u);
     ASSERT_TRUE(dictionary["GraphicsList"].isArray());
-    EXPECT_EQ(dictionary["GraphicsList"].arrayValue().size(), 3u);
+    EXPECT_EQ(dictionary["GraphicsList"].arrayValue().size(), 2u) << "what cannot be seen at the icon's scale is left out";
     auto first = ZDLayerRestoreGraphicsFromDictionary(layer, dictionary);
     auto second = ZDLayerRestoreGraphicsFromDictionary(layer, dictionary);
-    EXPECT_EQ(shapeNames(first), (std::vector<std::string>{"Rectangle", "Circle", "Diamond"})) << "back first";
+    EXPECT_EQ(shapeNames(first), (std::vector<std::string>{"Rectangle", "Circle"})) << "back first";
     EXPECT_EQ(shapeNames(ZDLayerIconGraphics(layer, {60, 40})), shapeNames(first)) << "what the rows' pictures show";
-    ASSERT_EQ(second.size(), 3u);
-    for (std::size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(second.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_NE(first[i], second[i]);
         for (const auto& g : layer.graphics()) EXPECT_NE(first[i]->uniqueID(), g->uniqueID());
         EXPECT_EQ(first[i]->bounds(), second[i]->bounds());
