@@ -91,7 +91,7 @@ fnd::Value ZDModelGraphicsDictionaryForIconDrawing(ZDModel& model, draw::Size si
     const double scale = std::min({size.width / width, size.height / height, 1.0});
     std::vector<std::shared_ptr<Graphic>> chosen;
     if (bounds.size.width * scale >= 5 && bounds.size.height * scale >= 5)
-        ZDModelAddIconDrawableGraphics(model, ZDGraphicsForDisplay(model, true), chosen, scale);
+        ZDModelAddCanvasIconGraphics(model, ZDGraphicsForDisplay(model, true), chosen);
     fnd::Array list;
     {
         // Shared-layer graphics are written as this canvas shows them (their

@@ -188,13 +188,13 @@ draw::Image::Ptr thumbnail(Scene& sc, int scale) {
     return sc.renderer.canvasIcon(*sc.canvas, sc.generation, IconSize, scale, {});
 }
 
-// Copies of the graphics the icon draws at that scale.
-std::vector<std::shared_ptr<Graphic>> iconGraphicCopies(const ZDModel& m, double s, int scale) {
+// Copies of the graphics the icon draws.
+std::vector<std::shared_ptr<Graphic>> iconGraphicCopies(const ZDModel& m) {
     std::vector<std::shared_ptr<Graphic>> candidates, chosen, copies;
     for (const auto& layer : m.layers()) {
         if (!layer->isVisible()) continue;
         candidates.assign(layer->graphics().rbegin(), layer->graphics().rend());
-        ZDModelAddIconDrawableGraphics(m, candidates, chosen, s * scale);
+        ZDModelAddCanvasIconGraphics(m, candidates, chosen);
     }
     for (const auto& g : chosen) copies.push_back(g->copy());
     return copies;
@@ -208,7 +208,7 @@ std::unique_ptr<draw::BitmapTarget> liveIconGraphics(Scene& sc, int scale) {
     const ZDDrawingViewProperties p = iconProperties(s, scale);
     if (auto color = sc.canvas->backgroundColor()) cx.fillRect(sc.canvas->finiteCanvasRect(), *color);
     auto& graphics = sc.floorGraphics[scale];
-    if (graphics.empty()) graphics = iconGraphicCopies(*sc.canvas, s, scale);
+    if (graphics.empty()) graphics = iconGraphicCopies(*sc.canvas);
     for (const auto& g : graphics) g->drawWithViewSettings(cx, p);
     cx.restoreGState();
     return t;
@@ -223,7 +223,7 @@ draw::Image::Ptr freshIcon(Scene& sc, int scale) {
     const double s = placeCanvas(cx, *sc.canvas);
     const ZDDrawingViewProperties p = iconProperties(s, scale);
     if (auto color = sc.canvas->backgroundColor()) cx.fillRect(sc.canvas->finiteCanvasRect(), *color);
-    for (const auto& g : iconGraphicCopies(*sc.canvas, s, scale)) g->drawWithViewSettings(cx, p);
+    for (const auto& g : iconGraphicCopies(*sc.canvas)) g->drawWithViewSettings(cx, p);
     cx.restoreGState();
     auto made = t->makeImage();
     return made ? *made : nullptr;

@@ -328,9 +328,13 @@ draw::Image::Ptr ZDSidebarImageRenderer::request(const void* key, unsigned long 
     auto completion = [this, alive, weak, result, generation, ticket](bool cancelled) {
         auto life = alive.lock();
         auto entry = weak.lock();
-        if (!life || !*life || !entry || cancelled || !*result) return;
+        if (!life || !*life || !entry || cancelled) return;
         if (entry->ticket != ticket || !entry->pending) return;  // cancelled, or a newer drawing replaced it
         entry->pending.reset();
+        // No picture (a bitmap that could not be made): nothing is under
+        // way any more, so the next request draws again; the callers are
+        // told only of a picture that came.
+        if (!*result) return;
         entry->lastDrawing = std::max(0.0, fnd::RunLoop::main().now() - entry->startedAt);
         entry->lastActivity = fnd::RunLoop::main().now();
         entry->image = *result;

@@ -993,6 +993,7 @@ bool TextArea::takeLayoutFrom(TextArea& other) {
     const draw::AttributedString& text = displayedContents();
     if (!fitsLayoutOf(other, text, base)) return false;
     layout_ = std::move(other.layout_);
+    ink_ = std::move(other.ink_);
     // A layout other shares keeps the text it was given; one of its own
     // reads this area's text from now on.
     layoutText_ = std::move(other.layoutText_);
@@ -1017,6 +1018,7 @@ bool TextArea::shareLayoutOf(TextArea& other) {
     }
     layout_ = other.layout_;
     layoutText_ = other.layoutText_;
+    ink_ = other.ink_;
     layoutWidth_ = base;
     layoutBrokeWord_ = other.layoutBrokeWord_;
     longestWord_ = other.longestWord_;
@@ -1029,6 +1031,7 @@ void TextArea::invalidateLayout() { forgetLayout(); }
 void TextArea::forgetLayout() const {
     layout_.reset();
     layoutText_.reset();
+    ink_.reset();
     layoutWidth_ = -1;
     longestWord_ = -1;
     room_ = -1;
@@ -1195,12 +1198,12 @@ double inkAtEm(double em) {
     return measured[std::size(measured) - 1].second;
 }
 
-// Draws a text whose lines are all under a device pixel high as its ink, a
-// bar a line in its one colour; false (nothing drawn) for any other text:
-// taller lines, several colours, patterns, or runs that draw more than
-// their glyphs (backgrounds, underlines, strike-throughs, outlines, shadows).
-bool drawAsInk(draw::Context& context, const draw::TextLayout& layout) {
-    const double deviceScale = context.userToDeviceScale();
+// The ink of a text whose lines are all under a device pixel high at that
+// device scale, a bar a line in its one colour (bars, ink; bars empty when
+// it leaves none); false for any other text: taller lines, several colours,
+// patterns, or runs that draw more than their glyphs (backgrounds,
+// underlines, strike-throughs, outlines, shadows).
+bool inkOfLayout(const draw::TextLayout& layout, double deviceScale, draw::BezierPath& bars, draw::Color& ink) {
     const draw::AttributedString& text = layout.attributedString();
     std::optional<draw::Color> colour;
     std::optional<bool> bold;
@@ -1228,10 +1231,8 @@ bool drawAsInk(draw::Context& context, const draw::TextLayout& layout) {
         if (!((line.ascent + line.descent) * deviceScale < 1)) return false;
     double r = 0, g = 0, b = 0, alpha = 1;
     colour->getRGBA(r, g, b, alpha);
-    const draw::Color ink =
-        colour->withAlpha(alpha * (bold.value_or(false) ? BoldInkCoverage : InkCoverage) * inkAtEm(em));
+    ink = colour->withAlpha(alpha * (bold.value_or(false) ? BoldInkCoverage : InkCoverage) * inkAtEm(em));
     // One fill for all the lines, which lie one under the other.
-    draw::BezierPath bars;
     const std::u16string& chars = text.utf16();
     for (const draw::LineFragment& line : lines) {
         if (!(line.usedRect.width() > 0)) continue;
@@ -1242,19 +1243,42 @@ bool drawAsInk(draw::Context& context, const draw::TextLayout& layout) {
         const double h = (line.ascent + line.descent) * InkHeight;
         bars.appendRect({line.usedRect.minX(), line.baseline - h, line.usedRect.width(), h});
     }
-    if (bars.isEmpty()) return true;
+    return true;
+}
+
+}  // namespace
+
+struct TextArea::Ink {
+    // The layout it is of (compared while it lives, never followed).
+    std::weak_ptr<draw::TextLayout> layout;
+    double deviceScale = 0;
+    bool asInk = false;
+    draw::BezierPath bars;
+    draw::Color colour;
+};
+
+bool TextArea::drawInk(draw::Context& context) const {
+    const draw::TextLayout& l = layout();
+    const double deviceScale = context.userToDeviceScale();
+    if (!ink_ || ink_->deviceScale != deviceScale || ink_->layout.lock() != layout_) {
+        auto made = std::make_shared<Ink>();
+        made->layout = layout_;
+        made->deviceScale = deviceScale;
+        made->asInk = inkOfLayout(l, deviceScale, made->bars, made->colour);
+        ink_ = std::move(made);
+    }
+    if (!ink_->asInk) return false;
+    if (ink_->bars.isEmpty()) return true;
     // The layout's lines run down from its top, as drawTextLayout lays them.
     const bool flip = !context.isFlipped();
     if (flip) {
         context.saveGState();
         context.scale(1, -1);
     }
-    context.fill(bars, ink);
+    context.fill(ink_->bars, ink_->colour);
     if (flip) context.restoreGState();
     return true;
 }
-
-}  // namespace
 
 void TextArea::draw(draw::Context& context, const ZDDrawingViewProperties& view) const {
     if (contents_.empty()) return;
@@ -1270,7 +1294,7 @@ void TextArea::draw(draw::Context& context, const ZDDrawingViewProperties& view)
         context.rotateDegrees(graphic_->effectiveTextRotation());
         context.translate(-s.width / 2, -s.height / 2);
     }
-    if (!view.textsUnderAPixelAsInk || !drawAsInk(context, layout())) context.drawTextLayout(layout(), {0, 0});
+    if (!view.textsUnderAPixelAsInk || !drawInk(context)) context.drawTextLayout(layout(), {0, 0});
     context.restoreGState();
 }
 

@@ -316,6 +316,14 @@ private:
     // reads layoutText_, a copy of the text they all show.
     mutable std::shared_ptr<draw::TextLayout> layout_;
     mutable std::shared_ptr<const draw::AttributedString> layoutText_;
+    // What the layout draws at one device scale when texts under a pixel
+    // are drawn as their ink: made once for the layout, shared with the
+    // areas that share it.
+    struct Ink;
+    mutable std::shared_ptr<const Ink> ink_;
+    // Draws the layout as its ink where it is under a device pixel; false
+    // (nothing drawn) for any other text.
+    bool drawInk(draw::Context& context) const;
     mutable double layoutWidth_ = -1;  // the base width the layout was made for
     mutable bool layoutBrokeWord_ = false;
     bool firstTimeEditing_ = false;

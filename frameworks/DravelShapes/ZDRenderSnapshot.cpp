@@ -65,6 +65,12 @@ struct BuiltGraphics {
         // graphic built from that very list has only moved. Not part of
         // what is drawn; dropped once the graphics are built.
         std::vector<fnd::Value> movedFrom;
+        // The bounds each list holds, as read from it, where a snapshot
+        // that moved its graphics over read them (empty, or listedKnown[i]
+        // false, where not): the next one moved over reads only its own.
+        // Not part of what is drawn.
+        std::vector<draw::Rect> listedBounds;
+        std::vector<char> listedKnown;
 
         bool operator==(const Inputs& o) const {
             if (lists.size() != o.lists.size() || sources != o.sources || layers != o.layers || !sameImages(o))
@@ -951,15 +957,23 @@ struct ZDRenderSnapshot::Impl {
         }
         std::vector<draw::Point> offsets(n);
         std::vector<std::size_t> anew;
+        // The bounds of the lists made from their earlier ones, as read.
+        std::vector<draw::Rect> listed(n);
+        std::vector<char> known(n, 0);
         for (std::size_t i = 0; i < n; ++i) {
             const std::size_t j = from[i];
             bool found = false;
-            if (j != None && then.sources[j] == now.sources[i] && then.layers[j] == now.layers[i] &&
-                then.texts[j] == now.texts[i] &&
-                ((i < now.movedFrom.size() && boundsMoved(now.movedFrom[i], then.lists[j], now.lists[i], offsets[i])) ||
-                 translation(then.lists[j], now.lists[i], offsets[i], found)))
-                continue;
-            anew.push_back(i);
+            if (j == None || then.sources[j] != now.sources[i] || then.layers[j] != now.layers[i] ||
+                then.texts[j] != now.texts[i]) {
+                anew.push_back(i);
+            } else if (i < now.movedFrom.size() &&
+                       boundsMoved(now.movedFrom[i], then.lists[j], now.lists[i],
+                                   j < then.listedKnown.size() && then.listedKnown[j] ? &then.listedBounds[j] : nullptr,
+                                   offsets[i], listed[i])) {
+                known[i] = 1;
+            } else if (!translation(then.lists[j], now.lists[i], offsets[i], found)) {
+                anew.push_back(i);
+            }
             if (anew.size() * 2 > n) return false;
         }
         std::vector<bool> isNew(n, false);
@@ -1008,8 +1022,14 @@ struct ZDRenderSnapshot::Impl {
                 for (const auto& p : now.lists[i]["Points"].arrayValue()) points.push_back(pointFromPropertyList(p));
                 static_cast<LineGraphic&>(earlierOf(i)).setPoints(std::move(points), nullptr);
             }
-        for (std::size_t i = 0; i < n; ++i)
-            if (!isNew[i] && !liesAsListed(earlierOf(i), now.lists[i])) return false;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (isNew[i]) continue;
+            const Graphic& g = earlierOf(i);
+            if (known[i] && !g.isLineGraphic() && !g.isGroup() ? !liesAt(g, listed[i]) : !liesAsListed(g, now.lists[i]))
+                return false;
+        }
+        kept->inputs.listedBounds = std::move(listed);
+        kept->inputs.listedKnown = std::move(known);
         if (!copyOriginals(now, anew, originals, copyOffsets, earlierOf, fresh)) return false;
         std::vector<std::shared_ptr<Graphic>> taken;
         taken.reserve(n);
@@ -1171,13 +1191,24 @@ struct ZDRenderSnapshot::Impl {
 
     // Whether list b was made from list a itself (from, holding its very
     // dictionary) with its bounds moved at the same size, and by what: the
-    // offset translation finds for it, without comparing the rest.
-    static bool boundsMoved(const fnd::Value& from, const fnd::Value& a, const fnd::Value& b, draw::Point& offset) {
+    // offset translation finds for it, without comparing the rest. readA:
+    // a's bounds as read from it before (null: read now); readB is set to
+    // b's bounds as read.
+    static bool boundsMoved(const fnd::Value& from, const fnd::Value& a, const fnd::Value& b, const draw::Rect* readA,
+                            draw::Point& offset, draw::Rect& readB) {
         if (!from.isDictionary() || !a.isDictionary() || &from.dictionaryValue() != &a.dictionaryValue()) return false;
-        const fnd::Value& va = a["Bounds"];
         const fnd::Value& vb = b["Bounds"];
-        if (!va.isString() || !vb.isString()) return false;
-        const draw::Rect ra = rectFromPropertyList(va), rb = rectFromPropertyList(vb);
+        if (!vb.isString()) return false;
+        draw::Rect ra;
+        if (readA) {
+            ra = *readA;
+        } else {
+            const fnd::Value& va = a["Bounds"];
+            if (!va.isString()) return false;
+            ra = rectFromPropertyList(va);
+        }
+        const draw::Rect rb = rectFromPropertyList(vb);
+        readB = rb;
         if (ra.size.width != rb.size.width || ra.size.height != rb.size.height) return false;
         const draw::Point d{rb.origin.x - ra.origin.x, rb.origin.y - ra.origin.y};
         if (!std::isfinite(d.x) || !std::isfinite(d.y)) return false;
@@ -1235,6 +1266,17 @@ struct ZDRenderSnapshot::Impl {
         return true;
     }
 
+    // Whether a graphic (neither a line nor a group) lies at the bounds its
+    // list holds, as read from it.
+    static bool liesAt(const Graphic& g, const draw::Rect& listed) {
+        constexpr double Tolerance = 1e-6;
+        auto near = [](double a, double b) { return std::fabs(a - b) <= Tolerance; };
+        const draw::Rect r = listed.standardized();
+        const draw::Rect& b = g.geometricBounds();
+        return near(r.origin.x, b.origin.x) && near(r.origin.y, b.origin.y) && near(r.size.width, b.size.width) &&
+               near(r.size.height, b.size.height);
+    }
+
     // Whether the graphic lies where the list puts it (and so do the
     // graphics it holds).
     static bool liesAsListed(const Graphic& g, const fnd::Value& list) {
@@ -1249,11 +1291,7 @@ struct ZDRenderSnapshot::Impl {
                 if (!near(p.x, pts[k].x) || !near(p.y, pts[k].y)) return false;
             }
         } else if (const fnd::Value* bounds = list.find("Bounds")) {
-            const draw::Rect r = rectFromPropertyList(*bounds).standardized();
-            const draw::Rect& b = g.geometricBounds();
-            if (!near(r.origin.x, b.origin.x) || !near(r.origin.y, b.origin.y) ||
-                !near(r.size.width, b.size.width) || !near(r.size.height, b.size.height))
-                return false;
+            if (!liesAt(g, rectFromPropertyList(*bounds))) return false;
         }
         if (g.isGroup()) {
             const auto& inside = static_cast<const Group&>(g).graphics();
@@ -1428,17 +1466,19 @@ ZDDrawingViewProperties withoutSelection(const ZDDrawingViewProperties& properti
 
 std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModel(const ZDModel& model,
                                                                           const ZDModelDrawingOptions& options) {
-    return snapshotOfModelAtScale(model, options, 0, 1);
+    return snapshotOfModelAtScale(model, options, 0);
 }
 
 std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModelForIcon(const ZDModel& model, double iconScale,
                                                                                  int imageScale) {
-    return snapshotOfModelAtScale(model, {}, iconScale > 0 ? iconScale : 1, std::max(imageScale, 1));
+    // Which graphics are taken does not depend on the screen's pixels.
+    (void)imageScale;
+    return snapshotOfModelAtScale(model, {}, iconScale > 0 ? iconScale : 1);
 }
 
 std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModelAtScale(const ZDModel& model,
                                                                                  const ZDModelDrawingOptions& options,
-                                                                                 double iconScale, int imageScale) {
+                                                                                 double iconScale) {
     ZDAssertDocumentThread(model.portfolio(), "canvas");
     auto d = std::make_unique<Impl>();
     d->ofModel = true;
@@ -1483,7 +1523,7 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModelAtScale
             if (nothingWorthDrawing) continue;
             candidates.assign(graphics.rbegin(), graphics.rend());
             chosen.clear();
-            ZDModelAddIconDrawableGraphics(model, candidates, chosen, iconScale * imageScale);
+            ZDModelAddCanvasIconGraphics(model, candidates, chosen);
             for (const auto& g : chosen) d->take(*g, context, source, layerNumber);
         } else {
             for (std::size_t k = graphics.size(); k-- > 0;) d->take(*graphics[k], context, source, layerNumber);

@@ -48,10 +48,9 @@ public:
     // Main thread. What the canvas's icon shows when the canvas is drawn at
     // iconScale (icon points a canvas point) on a screen of imageScale
     // device pixels a point: the background, grid and page breaks, and of
-    // the visible layers' graphics only those worth drawing at that size
-    // (ZDModelAddIconDrawableGraphics at one device pixel); no graphic at
-    // all when the canvas would be under 5 points either way. Only what is
-    // taken is copied.
+    // the visible layers' graphics those that meet the canvas
+    // (ZDModelAddCanvasIconGraphics); no graphic at all when the canvas
+    // would be under 5 points either way. Only what is taken is copied.
     static std::shared_ptr<const ZDRenderSnapshot> snapshotOfModelForIcon(const ZDModel& model, double iconScale,
                                                                           int imageScale);
     // Main thread. The graphics alone, drawn in the order given (the first
@@ -136,7 +135,7 @@ private:
                              const std::function<draw::Image::Ptr()>& make) const;
     static std::shared_ptr<const ZDRenderSnapshot> snapshotOfModelAtScale(const ZDModel& model,
                                                                           const ZDModelDrawingOptions& options,
-                                                                          double iconScale, int imageScale);
+                                                                          double iconScale);
     struct Impl;
     explicit ZDRenderSnapshot(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;

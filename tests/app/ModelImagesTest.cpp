@@ -228,7 +228,7 @@ TEST(ModelImages, IconDictionaryKeepsVisibleGraphicsAndRestoresThemWithNewIdenti
     EXPECT_TRUE(ZDModelGraphicsDictionaryForIconDrawing(*canvas, tiny)["GraphicsList"].arrayValue().empty());
 }
 
-TEST(ModelImages, IconDictionaryTakesSharedLayersAndOnlyGraphicsThatShowAtTheIconsScale) {
+TEST(ModelImages, IconDictionaryTakesSharedLayersAndTheGraphicsOnTheCanvasHoweverSmall) {
     ZDPortfolio p;
     ZDModel& canvas = squareCanvas(p, 200);
     auto layer = canvas.addLayerAtCombinedIndex(1, nullptr);
@@ -244,8 +244,8 @@ TEST(ModelImages, IconDictionaryTakesSharedLayersAndOnlyGraphicsThatShowAtTheIco
         std::vector<draw::Rect> drawn;
     };
     const Case cases[] = {
-        // Scale 0.1: the tiny graphic is well under a point.
-        {{20, 20}, {{10, 10, 40, 40}, {100, 10, 40, 40}}},
+        // Scale 0.1: the tiny graphic is well under a point, and still leaves its ink.
+        {{20, 20}, {{10, 10, 40, 40}, {10, 150, 0.2, 0.2}, {100, 10, 40, 40}}},
         // Scale 1 (never enlarged): its drawing shows.
         {{400, 400}, {{10, 10, 40, 40}, {10, 150, 0.2, 0.2}, {100, 10, 40, 40}}},
         // The canvas under 5 points high: nothing.

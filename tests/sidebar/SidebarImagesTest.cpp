@@ -90,6 +90,31 @@ TEST_F(SidebarImagesTest, NothingArrivesAfterCancel) {
     EXPECT_EQ(r.imagesDelivered(), 0);
 }
 
+// A drawing that yields no picture (a bitmap too large to be made) leaves
+// nothing under way: the next request of the key at that size is drawn, and
+// its callers are not told of a picture that never came.
+TEST_F(SidebarImagesTest, ADrawingWithoutAPictureLeavesTheKeyFreeToDrawAgain) {
+    auto d = std::make_shared<sidebarhost::Canvases>(1);
+    ZDModel* m = d->canvas(0);
+    addBox(m, 10, 10);
+    ZDSidebarImageRenderer r;
+    r.setSettleDelay(0);
+    const draw::Size tooWide{40000, 30};
+    int ready = 0;
+    EXPECT_EQ(r.canvasIcon(*m, 1, tooWide, 1, [&] { ++ready; }), nullptr);
+    deliver(r);
+    EXPECT_EQ(ready, 0);
+    EXPECT_EQ(r.imagesDelivered(), 0);
+    for (unsigned long generation : {1ul, 2ul}) {
+        SCOPED_TRACE(generation);
+        const long started = r.drawingsStarted();
+        EXPECT_EQ(r.canvasIcon(*m, generation, tooWide, 1, {}), nullptr);
+        EXPECT_EQ(r.drawingsStarted(), started + 1) << "drawn again, not waiting for the drawing that yielded none";
+        deliver(r);
+    }
+    EXPECT_EQ(ready, 0);
+}
+
 TEST_F(SidebarImagesTest, ChitsAreEighteenPointsAtTheScale) {
     auto d = std::make_shared<sidebarhost::Canvases>(1);
     auto box = addBox(d->canvas(0), 10, 10);
@@ -719,16 +744,16 @@ TEST_F(SidebarImagesTest, QuickEditsMakeOneThumbnailAfterTheySettleShowingTheLas
     EXPECT_EQ(pixelsApart(*shown, *expected, 0), 0) << "the last edit is what is shown";
 }
 
-// A canvas icon draws what can be seen at its size: graphics under a device
-// pixel are left out (neither copied nor drawn), everything else looks as
-// the whole canvas scaled down does.
+// A canvas icon looks as the whole canvas scaled down does; graphics under
+// a device pixel are drawn too (each leaves its ink, and a dense canvas of
+// them is a texture, not an empty canvas).
 TEST_F(SidebarImagesTest, ACanvasIconLooksLikeTheCanvasScaledDown) {
     struct Case {
         const char* what;
         std::function<void(ZDModel&)> fill;
         int scale;
         long taken;  // graphics the icon's snapshot takes
-        bool likeTheCanvas;
+        bool textsAsInk = false;  // the whole drawing's texts under a pixel as their ink, as the icon's
         int tolerance = 2;  // levels a channel may be apart from the whole drawing's
     };
     const Case cases[] = {
@@ -741,7 +766,7 @@ TEST_F(SidebarImagesTest, ACanvasIconLooksLikeTheCanvasScaledDown) {
              b->setBounds({300, 400, 200, 300}, nullptr);
              b->textArea()->setFont(draw::Font::systemFont(24), nullptr);
          },
-         1, 2, true},
+         1, 2},
         {"a line and a group",
          [](ZDModel& m) {
              m.addGraphic(LineGraphic::lineWithPoints({{50, 50}, {500, 700}}), nullptr);
@@ -749,36 +774,55 @@ TEST_F(SidebarImagesTest, ACanvasIconLooksLikeTheCanvasScaledDown) {
              auto b = ShapedGraphic::graphicWithShapeName("Rectangle", {200, 350, 150, 150});
              m.addGraphic(Group::groupWithGraphics({a, b}), nullptr);
          },
-         2, 2, true},
-        {"graphics under a pixel left out",
+         2, 2},
+        {"graphics under a pixel beside a large one",
          [](ZDModel& m) {
              addBox(&m, 10, 10)->setBounds({40, 40, 300, 200}, nullptr);
              for (int i = 0; i < 30; ++i) addBox(&m, 10, 10)->setBounds({20.0 + i * 15, 600, 4, 4}, nullptr);
          },
-         1, 1, false},
-        {"a graphic a pixel wide at a double scale kept",
-         [](ZDModel& m) { addBox(&m, 10, 10)->setBounds({100, 100, 8, 8}, nullptr); }, 2, 1, true},
-        {"the same graphic at a single scale left out",
-         [](ZDModel& m) { addBox(&m, 10, 10)->setBounds({100, 100, 8, 8}, nullptr); }, 1, 0, false},
+         1, 31},
+        {"a graphic a pixel wide at a double scale",
+         [](ZDModel& m) { addBox(&m, 10, 10)->setBounds({100, 100, 8, 8}, nullptr); }, 2, 1},
+        {"the same graphic under a pixel at a single scale",
+         [](ZDModel& m) { addBox(&m, 10, 10)->setBounds({100, 100, 8, 8}, nullptr); }, 1, 1},
+        {"a dense canvas of labelled shapes and lines, each under a pixel",
+         [](ZDModel& m) {
+             m.setCanvasSize({2400, 3200}, nullptr);  // the icon at 0.019 points a point
+             for (int i = 0; i < 1200; ++i) {
+                 const double x = 10 + 60.0 * (i % 40), y = 10 + 106.0 * (i / 40);
+                 if (i % 5 == 4) {
+                     m.addGraphic(LineGraphic::lineWithPoints({{x, y}, {x + 15, y + 12}, {x + 18, y}}), nullptr);
+                     continue;
+                 }
+                 addBox(&m, x, y, "Item " + std::to_string(i))->setBounds({x, y, 17, 17}, nullptr);
+             }
+         },
+         1, 1200, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto d = std::make_shared<sidebarhost::Canvases>(1);
+        auto d = std::make_shared<sidebarhost::Canvases>(2);
         ZDModel* m = d->canvas(0);
         m->setCanvasSizeIsMeasuredInPages(false, nullptr);
         m->setCanvasSize({600, 800}, nullptr);
         c.fill(*m);
-        const draw::Size size{62, 62};  // the canvas at 0.075
+        // The same canvas without its graphics.
+        ZDModel* empty = d->canvas(1);
+        empty->setCanvasSizeIsMeasuredInPages(false, nullptr);
+        empty->setCanvasSize(m->finiteCanvasRect().size, nullptr);
+        const draw::Size size{62, 62};
         EXPECT_EQ(long(ZDRenderSnapshot::snapshotOfModelForIcon(*m, 60.0 / 800, c.scale)->graphicCount()), c.taken);
         ZDSidebarImageRenderer r;
         r.canvasIcon(*m, 1, size, c.scale, {});
         deliver(r);
         draw::Image::Ptr icon = r.canvasIcon(*m, 1, size, c.scale, {});
-        draw::Image::Ptr full = fullDrawingAtIconSize(*m, size, c.scale);
+        draw::Image::Ptr full = fullDrawingAtIconSize(*m, size, c.scale, c.textsAsInk);
+        draw::Image::Ptr blank = fullDrawingAtIconSize(*empty, size, c.scale);
         ASSERT_NE(icon, nullptr);
         ASSERT_NE(full, nullptr);
-        if (c.likeTheCanvas) EXPECT_EQ(pixelsApart(*icon, *full, c.tolerance), 0);
-        else EXPECT_GT(pixelsApart(*icon, *full, 2), 0) << "the left-out graphics showed in the whole drawing";
+        ASSERT_NE(blank, nullptr);
+        EXPECT_EQ(pixelsApart(*icon, *full, c.tolerance), 0);
+        EXPECT_GT(pixelsApart(*icon, *blank, 2), 0) << "the graphics show";
     }
     // A canvas that would be under 5 points high in the icon shows none of its graphics.
     auto d = std::make_shared<sidebarhost::Canvases>(1);
