@@ -20,6 +20,7 @@
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDStreamedRead.h"
@@ -332,6 +333,9 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
 
     bool builtAny = false, retry = false;
     std::vector<ParsedEntry> built;
+    // The texts and font styles of a drawing name the same few fonts over
+    // and over: each is looked up once.
+    const TextArea::FontLookupsKept fonts;
     while (auto taken = queue.take()) {
         ParsedEntry& entry = *taken;
         if (entry.restart) {
