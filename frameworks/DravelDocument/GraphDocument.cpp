@@ -3,6 +3,8 @@
 #include <cmath>
 #include <new>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "DravelShapes/NativeFormat.h"
@@ -137,6 +139,15 @@ fnd::Status GraphDocument::readFromURL(const std::string& path, const std::strin
         if (early) streamedRead_ = &streamed;
         st = loadPropertyListRepresentation(*plist, nullptr);
         streamedRead_ = nullptr;
+        // What is left of the file's property list is freed on a thread of
+        // its own: a large drawing's tree of values takes a while to free,
+        // and the window waits for nothing in it (what the document kept of
+        // it holds its own counted references).
+        try {
+            std::thread([left = std::move(*plist)]() mutable { left = fnd::Value(); }).detach();
+        } catch (const std::system_error&) {
+            // No thread to be had: it is freed here.
+        }
     } catch (const std::bad_alloc&) {
         st = nativeDocumentOutOfMemoryError(path);
     } catch (const std::length_error&) {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -19,6 +20,7 @@
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDStreamedRead.h"
@@ -139,11 +141,14 @@ struct ParsedEntry {
 };
 
 // The entries handed from the thread that parses the file to the thread
-// that builds graphics from them, in the order the file holds them. At most
-// kRoom entries wait, so the parse never holds many more graphics' entries
-// than one read on a single thread would.
+// that builds graphics from them, in the order the file holds them. They go
+// over in batches of kBatch, so the two threads meet under the lock (and
+// wait for one another) once a batch rather than once an entry. At most
+// kRoom entries wait in published batches, so the parse never holds many
+// more graphics' entries than one read on a single thread would.
 class ParsedEntryQueue {
 public:
+    static constexpr std::size_t kBatch = 64;
     static constexpr std::size_t kRoom = 256;
 
     // The parse's side. False once the builder stops taking entries. The
@@ -151,22 +156,16 @@ public:
     // made them (a block goes back quickest to the allocator's arena of the
     // thread that asked for it).
     bool put(ParsedEntry entry) {
-        std::vector<fnd::Value> spent;
-        std::unique_lock lock(mutex_);
-        roomLeft_.wait(lock, [&] { return entries_.size() < kRoom || stopped_; });
-        if (stopped_) return false;
-        entries_.push_back(std::move(entry));
-        spent.swap(spent_);
-        lock.unlock();
-        arrived_.notify_one();
-        return true;
+        if (stopped_.load(std::memory_order_relaxed)) return false;
+        filling_.push_back(std::move(entry));
+        return filling_.size() < kBatch || publish();
     }
     // The builder's side: an entry it has done with, for the parse to free.
-    void giveBack(fnd::Value spent) {
-        std::lock_guard lock(mutex_);
-        if (!stopped_ && !parseEnded_) spent_.push_back(std::move(spent));
-    }
+    // Kept with the builder until it takes its next batch.
+    void giveBack(fnd::Value spent) { spentHere_.push_back(std::move(spent)); }
+    // The parse's side, at its end: the batch being filled goes over.
     void endParse() {
+        if (!filling_.empty()) publish();
         {
             std::lock_guard lock(mutex_);
             parseEnded_ = true;
@@ -176,32 +175,71 @@ public:
     // The builder's side: the next entry, or nothing once the parse has
     // ended and every entry has been taken.
     std::optional<ParsedEntry> take() {
-        std::unique_lock lock(mutex_);
-        arrived_.wait(lock, [&] { return !entries_.empty() || parseEnded_; });
-        if (entries_.empty()) return std::nullopt;
-        ParsedEntry entry = std::move(entries_.front());
-        entries_.pop_front();
-        lock.unlock();
-        roomLeft_.notify_one();
-        return entry;
+        if (next_ == taking_.size()) {
+            taking_.clear();
+            next_ = 0;
+            std::unique_lock lock(mutex_);
+            // What the builder has done with goes back as it asks for more.
+            if (!stopped_.load(std::memory_order_relaxed) && !parseEnded_) {
+                if (spent_.empty()) spent_.swap(spentHere_);
+                else for (auto& v : spentHere_) spent_.push_back(std::move(v));
+            }
+            spentHere_.clear();
+            arrived_.wait(lock, [&] { return !batches_.empty() || parseEnded_; });
+            if (batches_.empty()) return std::nullopt;
+            taking_ = std::move(batches_.front());
+            batches_.pop_front();
+            waiting_ -= taking_.size();
+            lock.unlock();
+            roomLeft_.notify_one();
+        }
+        return std::move(taking_[next_++]);
     }
     // No more entries are taken: the parse goes on to its end alone,
     // leaving the entries where they stand.
     void stop() {
         {
             std::lock_guard lock(mutex_);
-            stopped_ = true;
-            entries_.clear();
+            stopped_.store(true, std::memory_order_relaxed);
+            batches_.clear();
+            waiting_ = 0;
         }
         roomLeft_.notify_all();
+        taking_.clear();
+        next_ = 0;
+        spentHere_.clear();
     }
 
 private:
+    // The parse's side: the batch being filled goes over, once there is room.
+    bool publish() {
+        std::vector<fnd::Value> spent;
+        std::unique_lock lock(mutex_);
+        roomLeft_.wait(lock, [&] { return waiting_ + filling_.size() <= kRoom || waiting_ == 0 || stopped_; });
+        if (stopped_.load(std::memory_order_relaxed)) {
+            filling_.clear();
+            return false;
+        }
+        waiting_ += filling_.size();
+        batches_.push_back(std::move(filling_));
+        filling_.clear();
+        spent.swap(spent_);
+        lock.unlock();
+        arrived_.notify_one();
+        return true;  // the spent entries are freed here, outside the lock
+    }
+
     std::mutex mutex_;
     std::condition_variable arrived_, roomLeft_;
-    std::deque<ParsedEntry> entries_;
-    std::vector<fnd::Value> spent_;
-    bool parseEnded_ = false, stopped_ = false;
+    std::deque<std::vector<ParsedEntry>> batches_;  // published, oldest first
+    std::size_t waiting_ = 0;                       // entries in them
+    std::vector<fnd::Value> spent_;                 // for the parse to free
+    bool parseEnded_ = false;
+    std::atomic<bool> stopped_{false};
+    std::vector<ParsedEntry> filling_;  // the parse's own
+    std::vector<ParsedEntry> taking_;   // the builder's own, and its place in it
+    std::size_t next_ = 0;
+    std::vector<fnd::Value> spentHere_;  // the builder's own, not yet given back
 };
 
 // The entry's place in the document property list the parse answers.
@@ -295,6 +333,9 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
 
     bool builtAny = false, retry = false;
     std::vector<ParsedEntry> built;
+    // The texts and font styles of a drawing name the same few fonts over
+    // and over: each is looked up once.
+    const TextArea::FontLookupsKept fonts;
     while (auto taken = queue.take()) {
         ParsedEntry& entry = *taken;
         if (entry.restart) {
