@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/DrawingViewProperties.h"
@@ -220,10 +223,25 @@ std::vector<std::shared_ptr<Graphic>> groupableGraphics(const std::vector<std::s
 // adjustable shape's handles (a Bézier shape's points show only under the
 // point editor): most of a large selection has none to draw, and asking
 // for them lists every point of a Bézier shape.
-bool showsAdjustKnobs(const Graphic& g) {
-    const auto* shaped = dynamic_cast<const ShapedGraphic*>(&g);
-    return shaped && !g.isLocked() && dynamic_cast<const ZDAdjustableShape*>(shaped->shape().get());
-}
+// Asked of a selection's shapes one after another: each kind of shape is
+// told apart once (thousands of selected shapes are of a few kinds).
+class AdjustKnobsOfShapes {
+public:
+    bool shows(const Graphic& g) {
+        if (!g.isShapedGraphic() || g.isLocked()) return false;
+        const Shape* shape = static_cast<const ShapedGraphic&>(g).shape().get();
+        if (!shape) return false;
+        const std::type_info* kind = &typeid(*shape);
+        for (const auto& [known, adjustable] : kinds_)
+            if (known == kind) return adjustable;
+        const bool adjustable = dynamic_cast<const ZDAdjustableShape*>(shape) != nullptr;
+        kinds_.emplace_back(kind, adjustable);
+        return adjustable;
+    }
+
+private:
+    std::vector<std::pair<const std::type_info*, bool>> kinds_;
+};
 
 bool isPointEditableShape(const Graphic& g) {
     if (!dynamic_cast<const ShapedGraphic*>(&g)) return false;
@@ -247,11 +265,12 @@ void OverlayView::drawHandlesForSelectedGraphics(draw::Context& context, const s
     vs.drawnRects = drawnCanvasRects_;
     const bool pointEditing = isPointEditing();
     const bool highlights = gv->shouldDrawSelectionHighlights();
+    AdjustKnobsOfShapes adjustable;
     for (const auto& g : selected) {
         if (!g) continue;
         if (pointEditing && isPointEditableShape(*g)) static_cast<const ShapedGraphic&>(*g).drawPointEditorHandles(context, vs);
         else if (pointEditing && g->isLineGraphic()) g->drawHandles(context, vs);
-        else if (!pointEditing && g->isShapedGraphic() && showsAdjustKnobs(*g)) g->drawHandleKnobs(context, vs, false, true);
+        else if (!pointEditing && adjustable.shows(*g)) g->drawHandleKnobs(context, vs, false, true);
     }
     if (creating) {
         const auto* line = dynamic_cast<const LineGraphic*>(creating);

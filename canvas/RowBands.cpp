@@ -1,6 +1,10 @@
 #include "canvas/RowBands.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace canvasdraw {
@@ -19,6 +23,93 @@ std::vector<RowBand> rowBandsFor(int top, int bottom, std::size_t items, std::si
     return bands;
 }
 
+namespace {
+
+// One call's bands: each is taken once, by a kept thread or by the caller.
+struct Batch {
+    const std::vector<RowBand>* bands = nullptr;
+    const std::function<void(const RowBand&)>* work = nullptr;
+    std::atomic<std::size_t> next{0};
+    std::size_t done = 0;    // bands run, under the pool's lock
+    std::size_t running = 0; // kept threads within runSome, under the pool's lock
+    std::condition_variable finished;
+
+    // Runs bands until none is left; returns how many this thread ran.
+    std::size_t runSome() {
+        std::size_t ran = 0;
+        for (std::size_t i; (i = next.fetch_add(1)) < bands->size(); ++ran) (*work)((*bands)[i]);
+        return ran;
+    }
+};
+
+// Threads kept for the bands of every pass: a pass no longer starts and
+// ends a thread for each band. They wait for work while the process runs
+// (never ended, so no exit handler waits for them). The caller takes the
+// bands no kept thread has begun, so a call made while the threads are busy
+// (or before they start) never waits for a thread to come free.
+class Pool {
+public:
+    static Pool& shared() {
+        static Pool* pool = new Pool;
+        return *pool;
+    }
+
+    void run(Batch& batch) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            grow(batch.bands->size());
+            queue_.push_back(&batch);
+        }
+        wake_.notify_all();
+    }
+
+    // The caller, once it has run what it can: until every band is done.
+    void finish(Batch& batch, std::size_t ranHere) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        batch.done += ranHere;
+        // Not left for a kept thread to find once it returns.
+        queue_.erase(std::remove(queue_.begin(), queue_.end(), &batch), queue_.end());
+        batch.finished.wait(lock, [&] { return batch.done == batch.bands->size() && batch.running == 0; });
+    }
+
+private:
+    void grow(std::size_t wanted) {
+        // As many threads as the widest call has bands, at most four.
+        wanted = std::min<std::size_t>(wanted, 4);
+        while (threads_ < wanted) {
+            ++threads_;
+            std::thread([this] { serve(); }).detach();
+        }
+    }
+
+    void serve() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return !queue_.empty(); });
+            Batch* batch = queue_.front();
+            // Taken off once every band of it is begun.
+            if (batch->next.load() >= batch->bands->size()) {
+                queue_.erase(queue_.begin());
+                continue;
+            }
+            ++batch->running;
+            lock.unlock();
+            const std::size_t ran = batch->runSome();
+            lock.lock();
+            --batch->running;
+            batch->done += ran;
+            if (batch->done == batch->bands->size() && batch->running == 0) batch->finished.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<Batch*> queue_;
+    std::size_t threads_ = 0;
+};
+
+}  // namespace
+
 void inRowBands(const std::vector<RowBand>& bands, const std::function<void(const RowBand&)>& work,
                 const std::function<void()>& meanwhile) {
     if (bands.size() <= 1) {
@@ -26,18 +117,16 @@ void inRowBands(const std::vector<RowBand>& bands, const std::function<void(cons
         if (!bands.empty()) work(bands.front());
         return;
     }
-    struct Joined {
-        std::vector<std::thread> threads;
-        ~Joined() {
-            for (std::thread& t : threads) t.join();
-        }
-    } others;
-    // With nothing else to do here, this thread takes the first band.
-    const std::size_t here = meanwhile ? 0 : 1;
-    others.threads.reserve(bands.size() - here);
-    for (std::size_t i = here; i < bands.size(); ++i) others.threads.emplace_back(work, std::cref(bands[i]));
+    Batch batch;
+    batch.bands = &bands;
+    batch.work = &work;
+    Pool& pool = Pool::shared();
+    pool.run(batch);
+    // With nothing else to do here, this thread takes bands at once.
+    std::size_t ran = 0;
     if (meanwhile) meanwhile();
-    else work(bands.front());
+    ran += batch.runSome();
+    pool.finish(batch, ran);
 }
 
 }  // namespace canvasdraw

@@ -17,10 +17,11 @@ struct RowBand {
 // items or few rows, else as many as the cores allow, at most four.
 std::vector<RowBand> rowBandsFor(int top, int bottom, std::size_t items, std::size_t fewItems = 128);
 
-// Runs work on each band: with more than one, every band on a thread of its
-// own while this thread runs meanwhile (without meanwhile, the first band
-// here and the others on threads), all joined before it returns; with one,
-// meanwhile and then that band here.
+// Runs work on each band: with more than one, the bands on threads kept for
+// them while this thread runs meanwhile, then this thread takes any band no
+// kept thread has begun; all are done before it returns. With one, meanwhile
+// and then that band here. Bands of calls made at once (from several
+// threads, or from within a band) share the kept threads.
 void inRowBands(const std::vector<RowBand>& bands, const std::function<void(const RowBand&)>& work,
                 const std::function<void()>& meanwhile = {});
 

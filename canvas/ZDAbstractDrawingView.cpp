@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
@@ -203,10 +204,36 @@ ZDAbstractDrawingView::WindowMappingScope::~WindowMappingScope() {
     if (made_) view_.windowMapping_.reset();
 }
 
+namespace {
+
+// A rectangle's box under a transform that neither turns nor shears, as
+// transformRect gives it: the same corners, without its calls per corner
+// (Select All maps thousands of rectangles there and back).
+draw::Rect alignedBox(const draw::AffineTransform& t, double x0, double y0, double x1, double y1) {
+    double ax = t.a * x0 + t.tx, bx = t.a * x1 + t.tx, ay = t.d * y0 + t.ty, by = t.d * y1 + t.ty;
+    if (bx < ax) std::swap(ax, bx);
+    if (by < ay) std::swap(ay, by);
+    return {ax, ay, bx - ax, by - ay};
+}
+
+}  // namespace
+
 draw::Rect ZDAbstractDrawingView::outsetInWindow(const draw::Rect& r, double margin) const {
     if (windowMapping_) {
-        const draw::Rect w = draw::insetRect(windowMapping_->toWindow.transformRect(r), -margin, -margin);
-        return windowMapping_->fromWindow.transformRect(draw::integralRect(w));
+        const draw::AffineTransform& to = windowMapping_->toWindow;
+        const draw::AffineTransform& from = windowMapping_->fromWindow;
+        if (to.b == 0 && to.c == 0 && from.b == 0 && from.c == 0 && !r.isEmpty()) {
+            const draw::Rect w = alignedBox(to, r.minX(), r.minY(), r.maxX(), r.maxY());
+            // As insetRect by -margin, then integralRect.
+            const double width = w.size.width + 2 * margin, height = w.size.height + 2 * margin;
+            if (width > 0 && height > 0) {
+                const double x0 = std::floor(w.origin.x - margin), y0 = std::floor(w.origin.y - margin);
+                const double x1 = std::ceil(w.origin.x - margin + width), y1 = std::ceil(w.origin.y - margin + height);
+                return alignedBox(from, x0, y0, x1, y1);
+            }
+        }
+        const draw::Rect w = draw::insetRect(to.transformRect(r), -margin, -margin);
+        return from.transformRect(draw::integralRect(w));
     }
     draw::Rect w = convertRectToView(r, nullptr);
     w = draw::insetRect(w, -margin, -margin);

@@ -192,7 +192,13 @@ void face(kit::MenuItem* menuItem, kit::ToolbarItem* toolbarItem, bool tag, cons
 
 }  // namespace
 
-unsigned validateFrontBack(GraphicView& view, kit::Selector action, const Graphics& given) {
+namespace {
+
+constexpr unsigned CanGoFront = 1, CanGoBack = 2;
+
+// Whether the graphics can go towards the front and towards the back, from
+// one walk of them.
+unsigned frontBackAnswers(GraphicView& view, const Graphics& given) {
     if (view.openGroup()) return 0;
     Graphics list;
     for (const auto& g : given)
@@ -205,9 +211,8 @@ unsigned validateFrontBack(GraphicView& view, kit::Selector action, const Graphi
             if (l->isVisible()) visible += l->graphicCount();
         if (list.size() == visible) return 0;
     }
-    const bool front = action == kit::Selector("bringToFront:") || action == kit::Selector("bringForward:") ||
-                       action == kit::Selector("bringTargetToFront:") || action == kit::Selector("bringTargetForward:");
-    for (std::size_t i = 0; i < list.size();) {
+    unsigned answers = 0;
+    for (std::size_t i = 0; i < list.size() && answers != (CanGoFront | CanGoBack);) {
         ZDLayer* layer = list[i]->layer();
         std::size_t j = i;
         while (j < list.size() && list[j]->layer() == layer) ++j;
@@ -219,16 +224,23 @@ unsigned validateFrontBack(GraphicView& view, kit::Selector action, const Graphi
         const auto& graphics = layer->modelGraphics();
         if (n == range.length) continue;
         auto at = [&](std::size_t k) { return k < graphics.size() ? graphics[k].get() : nullptr; };
-        if (front) {
-            if (at(range.location) != first || (n >= 2 && at(range.location + n - 1) != last)) return 1;
-        } else {
-            if (range.length == 0) continue;
-            if (at(range.location + range.length - 1) != last ||
-                (n >= 2 && at(range.location + range.length - n) != first))
-                return 1;
-        }
+        if (at(range.location) != first || (n >= 2 && at(range.location + n - 1) != last)) answers |= CanGoFront;
+        if (range.length != 0 && (at(range.location + range.length - 1) != last ||
+                                  (n >= 2 && at(range.location + range.length - n) != first)))
+            answers |= CanGoBack;
     }
-    return 0;
+    return answers;
+}
+
+bool towardsFront(kit::Selector action) {
+    return action == kit::Selector("bringToFront:") || action == kit::Selector("bringForward:") ||
+           action == kit::Selector("bringTargetToFront:") || action == kit::Selector("bringTargetForward:");
+}
+
+}  // namespace
+
+unsigned validateFrontBack(GraphicView& view, kit::Selector action, const Graphics& given) {
+    return answer((frontBackAnswers(view, given) & (towardsFront(action) ? CanGoFront : CanGoBack)) != 0);
 }
 
 unsigned validateSelector(GraphicView& view, kit::Selector action, kit::UserInterfaceItem* item) {
@@ -243,15 +255,22 @@ unsigned validateSelector(GraphicView& view, kit::Selector action, kit::UserInte
 
     ZDSelection* sel = view.selection();
     ZDModel* model = view.graphModel();
-    auto isGroup = [](const Graphic& g) { return dynamic_cast<const Group*>(&g) != nullptr; };
+    auto isGroup = [](const Graphic& g) { return g.isGroup(); };
 
     // What the tool bar shows, from answers kept while nothing changes.
+    KeptAnswers& kept = KeptAnswers::of(view);
+    // The selection itself while it lies on the view's canvas whole (asked
+    // once while nothing changes), else its graphics that do.
     std::optional<Graphics> walked;
+    static const Graphics none;
     auto selectedNow = [&]() -> const Graphics& {
-        if (!walked) walked = selectedGraphics(view);
+        if (!sel) return none;
+        if (walked) return *walked;
+        const auto& all = sel->selectedGraphics();
+        if (kept.get("onCanvas", [&] { return answer(onCanvas(view, all).size() == all.size()); })) return all;
+        walked = onCanvas(view, all);
         return *walked;
     };
-    KeptAnswers& kept = KeptAnswers::of(view);
     auto canGroup = [&] {
         return kept.get("group", [&] {
             const Graphics& s = selectedNow();
@@ -308,10 +327,10 @@ unsigned validateSelector(GraphicView& view, kit::Selector action, kit::UserInte
         face(menuItem, toolbarItem, tag, tag ? "Unlock" : "Lock", tag ? "Unlocked" : "Locked");
         return answer(tag ? locked : unlocked);
     }
+    // Front and back from one walk of the selection.
     if (oneOf({"bringToFront:", "bringForward:", "sendBackward:", "sendToBack:"}))
-        return sel ? kept.get(action.name(), [&] {
-            return validateFrontBack(view, action, onCanvas(view, sel->orderedSelectedGraphics()));
-        })
+        return sel ? answer((kept.get("frontBack", [&] { return frontBackAnswers(view, selectedNow()); }) &
+                             (towardsFront(action) ? CanGoFront : CanGoBack)) != 0)
                    : 0;
 
     // Neither reads the selection.

@@ -129,6 +129,29 @@ TEST_F(CommandValidationTest, StackingOrderIsEnabledOnlyWhereABlockCanStillMove)
     // The front one alone can still go back.
     select({c});
     EXPECT_EQ(validate("sendToBack:"), 1u);
+    // Each way answered for itself, whichever is asked first.
+    struct Case {
+        const char* name;
+        std::vector<std::shared_ptr<Graphic>> selected;
+        unsigned front, back;
+    } cases[] = {
+        {"the front one", {c}, 0, 1},
+        {"the back one", {a}, 1, 0},
+        {"the middle one", {b}, 1, 1},
+        {"the back two", {b, a}, 1, 0},
+    };
+    for (const Case& k : cases)
+        for (const bool backFirst : {false, true}) {
+            SCOPED_TRACE(std::string(k.name) + (backFirst ? ", back asked first" : ""));
+            select(k.selected);
+            if (backFirst) {
+                EXPECT_EQ(validate("sendBackward:"), k.back);
+            }
+            EXPECT_EQ(validate("bringToFront:"), k.front);
+            EXPECT_EQ(validate("bringForward:"), k.front);
+            EXPECT_EQ(validate("sendBackward:"), k.back);
+            EXPECT_EQ(validate("sendToBack:"), k.back);
+        }
 }
 
 // Working inside an open group, its members are neither locked, unlocked,
