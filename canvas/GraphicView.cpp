@@ -393,6 +393,27 @@ const std::vector<draw::Rect>& GraphicView::selectedExtents() const {
     return kept.rects;
 }
 
+GraphicView::SelectedExtentsMove GraphicView::selectedExtentsBeforeMove() const {
+    const SelectedExtents& kept = selectedExtents_;
+    ZDSelection* sel = selection();
+    if (!sel || !kept.valid || kept.changeStamp != ZDModel::changeStamp()) return {};
+    const auto& graphics = sel->selectedGraphics();
+    if (kept.graphics.size() != graphics.size()) return {};
+    for (std::size_t i = 0; i < graphics.size(); ++i)
+        if (kept.graphics[i] != graphics[i].get()) return {};
+    return {true, ZDModel::changeStampBesidesMoves()};
+}
+
+void GraphicView::selectedExtentsMoved(const SelectedExtentsMove& before, draw::Point d, bool onlyTheSelectionMoved) {
+    SelectedExtents& kept = selectedExtents_;
+    if (!before.kept || !onlyTheSelectionMoved || !kept.valid || before.besidesMoves != ZDModel::changeStampBesidesMoves() ||
+        !std::isfinite(d.x) || !std::isfinite(d.y))
+        return;
+    for (draw::Rect& r : kept.rects) r.origin = {r.x() + d.x, r.y() + d.y};
+    for (draw::Rect& r : kept.invalidation) r.origin = {r.x() + d.x, r.y() + d.y};
+    kept.changeStamp = ZDModel::changeStamp();
+}
+
 const std::vector<draw::Rect>& GraphicView::selectedInvalidationBounds() const {
     static const std::vector<draw::Rect> none;
     if (!selection()) return none;

@@ -254,6 +254,19 @@ public:
     // graphics each batch; it is refitted once the keys rest (or when asked
     // for). Anything else changed since its last refit refits it as before.
     void noteVirtualGroupTranslated(draw::Point d);
+    // Around a move of the whole selection by one offset (a nudge, its undo
+    // or redo): the extents kept for the selected graphics, when they stand
+    // for the graphics as they are before the move, are moved by the offset
+    // after it instead of measured again, unless anything but moves changed
+    // meanwhile or something else (a label following its line) moved too.
+    // They then hold each graphic's extent to within the rounding of the
+    // sum, which the margins of those who read them cover.
+    struct SelectedExtentsMove {
+        bool kept = false;
+        unsigned long besidesMoves = 0;
+    };
+    SelectedExtentsMove selectedExtentsBeforeMove() const;
+    void selectedExtentsMoved(const SelectedExtentsMove& before, draw::Point d, bool onlyTheSelectionMoved);
     // The 12 x 12 window-point squares around the points of a single
     // selected shape or the shape being created (view coordinates), none
     // for any other graphic.

@@ -204,12 +204,17 @@ void registerRunMove(GraphicView& view, std::weak_ptr<bool> alive, fnd::UndoMana
                                     std::all_of(gs.begin(), gs.end(), [selected](const Graphic* g) {
                                         return selected->graphicIsSelected(g);
                                     });
+        const GraphicView::SelectedExtentsMove extents =
+            wholeSelection ? view.selectedExtentsBeforeMove() : GraphicView::SelectedExtentsMove{};
         moveGraphicsBy(gs, d);
         std::vector<Graphic*> labels;
         for (Graphic* g : gs) g->addLabelGraphics(labels);
         for (Graphic* l : labels) l->computeLabelLocation();
         if (slides) picture->setSlide(d);
-        if (wholeSelection) view.noteVirtualGroupTranslated(d);
+        if (wholeSelection) {
+            view.selectedExtentsMoved(extents, d, labels.empty());
+            view.noteVirtualGroupTranslated(d);
+        }
         registerRunMove(view, alive, undo, run, -sign);
     });
 }
@@ -458,13 +463,17 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
     if (!repeat) nudgepicture::Picture::settle(*this);
     nudgepicture::Picture* picture = nudgepicture::Picture::existing(*this);
     const bool slides = picture && picture->prepareSlide(movables, *sel);
+    const SelectedExtentsMove extents = wholeSelection ? selectedExtentsBeforeMove() : SelectedExtentsMove{};
     moveGraphicsBy(raw, D);
     run->total = {run->total.x + D.x, run->total.y + D.y};
     std::vector<Graphic*> labels;
     for (auto& g : movables) g->addLabelGraphics(labels);
     for (Graphic* l : labels) l->computeLabelLocation();
     if (slides) picture->setSlide(D, repeat);
-    if (wholeSelection) noteVirtualGroupTranslated(D);
+    if (wholeSelection) {
+        selectedExtentsMoved(extents, D, labels.empty());
+        noteVirtualGroupTranslated(D);
+    }
     if (portfolio) portfolio->setIsAccumulatingGraphicChanges(false);
     // Pastes and duplicates cascade on from where the graphics went.
     GraphicViewDragging::PasteState& ps = dragging_->pasteState();

@@ -265,12 +265,15 @@ void OverlayView::drawHandlesForSelectedGraphics(draw::Context& context, const s
     vs.drawnRects = drawnCanvasRects_;
     const bool pointEditing = isPointEditing();
     const bool highlights = gv->shouldDrawSelectionHighlights();
-    AdjustKnobsOfShapes adjustable;
-    for (const auto& g : selected) {
-        if (!g) continue;
-        if (pointEditing && isPointEditableShape(*g)) static_cast<const ShapedGraphic&>(*g).drawPointEditorHandles(context, vs);
-        else if (pointEditing && g->isLineGraphic()) g->drawHandles(context, vs);
-        else if (!pointEditing && adjustable.shows(*g)) g->drawHandleKnobs(context, vs, false, true);
+    const HandleGraphics& kept = handleGraphicsFor(selected, selection);
+    if (pointEditing) {
+        for (const auto& g : selected) {
+            if (!g) continue;
+            if (isPointEditableShape(*g)) static_cast<const ShapedGraphic&>(*g).drawPointEditorHandles(context, vs);
+            else if (g->isLineGraphic()) g->drawHandles(context, vs);
+        }
+    } else {
+        for (std::size_t i : kept.adjustable) selected[i]->drawHandleKnobs(context, vs, false, true);
     }
     if (creating) {
         const auto* line = dynamic_cast<const LineGraphic*>(creating);
@@ -311,7 +314,9 @@ void OverlayView::drawHandlesForSelectedGraphics(draw::Context& context, const s
     } else if (highlights) {
         // The virtual group of a multiple selection: the knobs of the frame
         // that resizes all of it.
-        const auto groupable = groupableGraphics(selected);
+        std::vector<std::shared_ptr<Graphic>> some;
+        if (kept.anyLocked) some = groupableGraphics(selected);
+        const auto& groupable = kept.anyLocked ? some : selected;
         if (!groupable.empty()) {
             // Turned like its graphics when they share one rotation.
             const canvasinteraction::SelectionFrame turned = canvasinteraction::selectionFrame(groupable);
@@ -326,6 +331,32 @@ void OverlayView::drawHandlesForSelectedGraphics(draw::Context& context, const s
             if (portfolio && portfolio->movementHandleVisible()) drawMovementHandle(context, frame.center(), knobScale, vs.selectionColor);
         }
     }
+}
+
+const OverlayView::HandleGraphics& OverlayView::handleGraphicsFor(const std::vector<std::shared_ptr<Graphic>>& selected,
+                                                                  const ZDSelection* selection) {
+    const bool own = selection && &selected == &selection->selectedGraphics();
+    HandleGraphics& kept = own ? handleGraphics_ : handleGraphicsOfOtherList_;
+    const unsigned long changes = selection ? selection->changeCount() : 0;
+    const unsigned long besidesMoves = ZDModel::changeStampBesidesMoves();
+    if (own && kept.valid && kept.selection == selection && kept.count == selected.size() &&
+        kept.selectionChanges == changes && kept.besidesMoves == besidesMoves)
+        return kept;
+    kept.valid = own;
+    kept.selection = selection;
+    kept.count = selected.size();
+    kept.selectionChanges = changes;
+    kept.besidesMoves = besidesMoves;
+    kept.adjustable.clear();
+    kept.anyLocked = false;
+    AdjustKnobsOfShapes adjustable;
+    for (std::size_t i = 0; i < selected.size(); ++i) {
+        const auto& g = selected[i];
+        kept.anyLocked |= !g || g->isLocked();
+        if (!g) continue;
+        if (adjustable.shows(*g)) kept.adjustable.push_back(i);
+    }
+    return kept;
 }
 
 void OverlayView::drawMovementHandle(draw::Context& context, draw::Point center, double knobScale, const draw::Color& color) {

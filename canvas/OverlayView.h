@@ -261,6 +261,23 @@ private:
     draw::Rect drawnHandles_;  // overlay coordinates
     // While the handles draw: the rectangles being drawn, in canvas points.
     const std::vector<draw::Rect>* drawnCanvasRects_ = nullptr;
+    // Of a selection as it was drawn last, which graphics show knobs of
+    // their own outside the point editor and which take part in the frame
+    // knobs: moves change neither, so a nudge of thousands of graphics does
+    // not ask each one again.
+    struct HandleGraphics {
+        bool valid = false;
+        const void* selection = nullptr;
+        std::size_t count = 0;
+        unsigned long selectionChanges = 0;
+        unsigned long besidesMoves = 0;
+        std::vector<std::size_t> adjustable;  // indices into the list
+        bool anyLocked = false;  // or null: the frame knobs take a list of their own
+    };
+    HandleGraphics handleGraphics_, handleGraphicsOfOtherList_;
+    // For the selection's own list the answers are kept; another list is asked afresh.
+    const HandleGraphics& handleGraphicsFor(const std::vector<std::shared_ptr<Graphic>>& selected,
+                                            const ZDSelection* selection);
     // The handles kept while a drag reshapes one graphic (OverlayViewKeptHandles.cpp).
     struct KeptHandles;
     struct KeptHandlesDeleter {

@@ -267,9 +267,6 @@ void Graphic::didChange(int changeCode) {
     else if (changeCode & (GraphicChangeGeometry | GraphicChangeStyle | GraphicChangeText)) resetPath();
     unsigned long previousCount = drawingChangeCount_++;
     if (translated) moveKept(previousCount, bracketBounds_);
-    if (translated) {
-        if (TextArea* t = textArea()) t->graphicDidTranslate(previousCount);
-    }
     if (!owner_) return;
     // The change stamp counts the graphics of canvases: a member of a group
     // on none (a render snapshot's copy, moved where its original went)

@@ -104,8 +104,10 @@ std::vector<draw::Point> LineGraphic::pointsWithConnectedEnds(std::vector<draw::
 
 void LineGraphic::assignPoints(std::vector<draw::Point> points, fnd::UndoManager* undoManager) {
     if (points == points_) return;
-    auto old = points_;
-    registerUndo(undoManager, [old, undoManager](Graphic& g) { static_cast<LineGraphic&>(g).assignPoints(old, undoManager); });
+    if (undoManager)
+        registerUndo(undoManager, [old = points_, undoManager](Graphic& g) {
+            static_cast<LineGraphic&>(g).assignPoints(old, undoManager);
+        });
     willChange();
     points_ = std::move(points);
     // Control points follow the count of segments.

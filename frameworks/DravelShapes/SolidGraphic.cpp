@@ -309,13 +309,14 @@ void SolidGraphic::resetPath() {
 }
 
 void SolidGraphic::resetPathAfterTranslation() {
-    // An outline made since the last change is kept through a move: the next
-    // draw moves it where that is exact, else makes it again.
-    for (auto& slot : outlines_) {
-        if (!slot) continue;
-        if (slot->changeCount == drawingChangeCount()) slot->changeCount = drawingChangeCount() + 1;
-        else slot.reset();
-    }
+    // Outlines made since the last change other than a move are kept through
+    // it: the next draw moves them where that is exact, else makes them
+    // again. A move right after the run's last one goes on with the run; any
+    // other change between them has counted without a move and starts a new one.
+    const unsigned long before = drawingChangeCount();
+    if (!translationRun_ || translatedTo_ != before) translatedFrom_ = before;
+    translatedTo_ = before + 1;
+    translationRun_ = true;
     ZDMagneticGraphic::resetPathAfterTranslation();
 }
 
@@ -370,9 +371,11 @@ const draw::BezierPath& SolidGraphic::cachedPathOfType(int type, double lineWidt
     const bool made = o && o->lineWidth == lineWidth && o->backingScale == backingScale &&
                       o->cornerRadius == cornerRadius && o->defuzz == defuzz && o->stroke == stroke &&
                       o->rotation == rotation() && o->flippedH == flippedHorizontally() &&
-                      o->flippedV == flippedVertically() && o->changeCount == drawingChangeCount() &&
+                      o->flippedV == flippedVertically() &&
+                      (o->changeCount == drawingChangeCount() || onlyTranslatedSince(o->changeCount)) &&
                       (!o->snapped || o->device == context.userToDeviceTransform());
     const bool current = made && (o->bounds == bounds_ || moveOutline(*o));
+    if (current) o->changeCount = drawingChangeCount();
     if (!current) {
         if (!o) slot = std::make_unique<Outline>();
         o = slot.get();

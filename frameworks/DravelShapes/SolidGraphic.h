@@ -141,6 +141,13 @@ public:
 
     void resetPath() override;
     void resetPathAfterTranslation() override;
+    // Whether every change of the graphic since its drawingChangeCount was
+    // changeCount only moved it: what was made of it then (its outlines, its
+    // text's room and layout) differs from it now only by where it lies.
+    bool onlyTranslatedSince(unsigned long changeCount) const {
+        return translationRun_ && drawingChangeCount() == translatedTo_ && changeCount >= translatedFrom_ &&
+               changeCount <= translatedTo_;
+    }
 
 protected:
     void setBoundsRaw(const draw::Rect& bounds) override;
@@ -178,4 +185,10 @@ private:
     bool moveOutline(Outline& outline) const;
     // The fill and the stroke outline (main thread only, like the graphic).
     mutable std::unique_ptr<Outline> outlines_[2];
+    // The drawing change counts from the start of the latest run of moves
+    // to its end (translationRun_: there was one). A move keeps the graphic's
+    // own word of it, so what follows moves (the outlines, the text area)
+    // is not visited at each one.
+    bool translationRun_ = false;
+    unsigned long translatedFrom_ = 0, translatedTo_ = 0;
 };

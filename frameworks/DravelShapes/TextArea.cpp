@@ -776,7 +776,8 @@ bool nearlyEqual(double a, double b, double magnitude) {
 }  // namespace
 
 bool TextArea::roomIsFor(const draw::Rect& c) const {
-    if (roomChangeCount_ != graphic_->drawingChangeCount()) return false;
+    if (roomChangeCount_ != graphic_->drawingChangeCount() && !graphic_->onlyTranslatedSince(roomChangeCount_))
+        return false;
     const draw::Rect& b = graphic_->bounds();
     draw::Rect r = relativeTo(c, b);
     double m = std::max(std::fabs(b.x()), std::fabs(b.y()));
@@ -784,20 +785,8 @@ bool TextArea::roomIsFor(const draw::Rect& c) const {
            r.width() == roomContainer_.width() && r.height() == roomContainer_.height();
 }
 
-void TextArea::graphicDidTranslate(unsigned long previousChangeCount) {
-    if (!graphic_) return;
-    const unsigned long now = graphic_->drawingChangeCount();
-    if (roomChangeCount_ == previousChangeCount) roomChangeCount_ = now;
-    // A move right after the run's last one goes on with it; any other
-    // change between them has counted without a move and starts a new run.
-    if (!translationRun_ || translatedTo_ != previousChangeCount) translatedFrom_ = previousChangeCount;
-    translatedTo_ = now;
-    translationRun_ = true;
-}
-
 bool TextArea::graphicOnlyTranslatedSince(unsigned long changeCount) const {
-    return graphic_ && translationRun_ && graphic_->drawingChangeCount() == translatedTo_ &&
-           changeCount >= translatedFrom_ && changeCount <= translatedTo_;
+    return graphic_ && graphic_->onlyTranslatedSince(changeCount);
 }
 
 double TextArea::roomAcross(const draw::Rect& c) const {

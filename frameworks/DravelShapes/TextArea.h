@@ -158,13 +158,10 @@ public:
     bool takeLayoutMadeFor(const LayoutRequest& request, LaidOut laidOut);
     // Forgets the layout (after the graphic's bounds or style changed).
     void invalidateLayout();
-    // After a change that only moved the graphic: the layout and the room
-    // found for it stay (they are in the graphic's own coordinates).
-    // previousChangeCount is the graphic's drawingChangeCount before the move.
-    void graphicDidTranslate(unsigned long previousChangeCount);
     // Whether every change of the graphic since its drawingChangeCount was
-    // changeCount only moved it (each told to graphicDidTranslate): what
-    // was made of the graphic then differs from it now only by where it lies.
+    // changeCount only moved it: what was made of the graphic then differs
+    // from it now only by where it lies (the layout and the room found for
+    // it stay through moves: they are in the graphic's own coordinates).
     bool graphicOnlyTranslatedSince(unsigned long changeCount) const;
 
     // The size the text of a layout needs when it wraps at maxWidth (zero,
@@ -333,8 +330,4 @@ private:
     mutable double room_ = -1;
     mutable unsigned long roomChangeCount_ = 0;
     mutable draw::Rect roomContainer_;
-    // The graphic's change counts from the start of its latest run of
-    // moves to the end of it (translationRun_: there was one).
-    bool translationRun_ = false;
-    unsigned long translatedFrom_ = 0, translatedTo_ = 0;
 };

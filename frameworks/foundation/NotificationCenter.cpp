@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace fnd {
@@ -22,7 +24,11 @@ struct Entry {
 
 struct NotificationCenter::State {
     mutable std::mutex mutex;
-    std::vector<std::shared_ptr<Entry>> entries;
+    // The observers of each name, and those of every name, each list in the
+    // order they were added (their ids rise): a notice posted for each of
+    // thousands of graphics looks at the observers of its name alone.
+    std::unordered_map<std::string, std::vector<std::shared_ptr<Entry>>> byName;
+    std::vector<std::shared_ptr<Entry>> anyName;
     std::uint64_t nextId = 1;
 
     std::uint64_t add(std::string_view name, const void* object, const void* owner, Callback cb) {
@@ -33,7 +39,8 @@ struct NotificationCenter::State {
         e->callback = std::move(cb);
         std::lock_guard lock(mutex);
         e->id = nextId++;
-        entries.push_back(e);
+        if (e->name.empty()) anyName.push_back(e);
+        else byName[e->name].push_back(e);
         return e->id;
     }
 
@@ -44,14 +51,28 @@ struct NotificationCenter::State {
         std::vector<std::shared_ptr<Entry>> gone;
         {
             std::lock_guard lock(mutex);
-            auto it = std::stable_partition(entries.begin(), entries.end(),
-                                            [&](const std::shared_ptr<Entry>& e) { return !pred(*e); });
-            for (auto j = it; j != entries.end(); ++j) {
-                (*j)->removed.store(true);
-                gone.push_back(std::move(*j));
+            auto sweep = [&](std::vector<std::shared_ptr<Entry>>& entries) {
+                auto it = std::stable_partition(entries.begin(), entries.end(),
+                                                [&](const std::shared_ptr<Entry>& e) { return !pred(*e); });
+                for (auto j = it; j != entries.end(); ++j) {
+                    (*j)->removed.store(true);
+                    gone.push_back(std::move(*j));
+                }
+                entries.erase(it, entries.end());
+            };
+            sweep(anyName);
+            for (auto it = byName.begin(); it != byName.end();) {
+                sweep(it->second);
+                if (it->second.empty()) it = byName.erase(it);
+                else ++it;
             }
-            entries.erase(it, entries.end());
         }
+    }
+
+    std::size_t count() const {
+        std::size_t n = anyName.size();
+        for (const auto& [name, entries] : byName) n += entries.size();
+        return n;
     }
 };
 
@@ -93,9 +114,18 @@ void NotificationCenter::post(const Notification& n) {
     std::vector<std::shared_ptr<Entry>> matching;
     {
         std::lock_guard lock(state_->mutex);
-        for (const auto& e : state_->entries) {
-            if ((e->name.empty() || e->name == n.name) && (!e->object || e->object == n.object))
-                matching.push_back(e);
+        static const std::vector<std::shared_ptr<Entry>> none;
+        const auto found = n.name.empty() ? state_->byName.end() : state_->byName.find(n.name);
+        const std::vector<std::shared_ptr<Entry>>& named = found == state_->byName.end() ? none : found->second;
+        const std::vector<std::shared_ptr<Entry>>& any = state_->anyName;
+        // The two lists merged by id: the observers in the order they were added.
+        auto a = named.begin(), b = any.begin();
+        auto take = [&](const std::shared_ptr<Entry>& e) {
+            if (!e->object || e->object == n.object) matching.push_back(e);
+        };
+        while (a != named.end() || b != any.end()) {
+            if (b == any.end() || (a != named.end() && (*a)->id < (*b)->id)) take(*a++);
+            else take(*b++);
         }
     }
     // Keep the state alive in case an observer destroys this centre.
@@ -112,7 +142,7 @@ void NotificationCenter::post(std::string_view name, const void* object, Value u
 
 std::size_t NotificationCenter::observerCount() const {
     std::lock_guard lock(state_->mutex);
-    return state_->entries.size();
+    return state_->count();
 }
 
 }  // namespace fnd

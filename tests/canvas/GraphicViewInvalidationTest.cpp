@@ -9,7 +9,9 @@
 #include <string>
 #include <cmath>
 
+#include "DravelShapes/Connection.h"
 #include "DravelShapes/Group.h"
+#include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDLayer.h"
@@ -108,6 +110,78 @@ TEST_F(GraphicViewInvalidationTest, TheSelectionsKeptExtentsFollowEveryChange) {
             EXPECT_EQ(kept[i], draw::unionRect(graphics[i]->frame(), graphics[i]->invalidationBounds()));
             EXPECT_EQ(invalidation[i], graphics[i]->invalidationBounds());
         }
+    }
+}
+
+// After arrow keys that move the whole selection, their undo and their
+// redo, the selection's kept extents are what each graphic measures (to
+// within the rounding of a sum), also where something beside the selection
+// moves with it or one of its graphics is reshaped rather than moved.
+TEST_F(GraphicViewInvalidationTest, TheSelectionsKeptExtentsFollowNudgesTheirUndoAndRedo) {
+    struct Case {
+        const char* name;
+        double zoom;
+        std::function<std::vector<std::shared_ptr<Graphic>>()> make;
+    };
+    const Case cases[] = {
+        {"boxes off whole points, zoomed", 1.5,
+         [&] {
+             return std::vector<std::shared_ptr<Graphic>>{canvashost::addBox(canvas, 40.3, 17.7, "text"),
+                                                          canvashost::addBox(canvas, 200.1, 60.9)};
+         }},
+        {"a label whose line stays", 1,
+         [&] {
+             auto line = LineGraphic::lineWithPoints({{300, 300}, {420, 330}});
+             canvas->addGraphic(line, nullptr);
+             auto label = canvashost::addBox(canvas, 500, 100, "label");
+             auto connection = std::make_shared<Connection>(line, 0);
+             connection->setPosition(0.5);
+             label->setLabelConnection(connection, nullptr);
+             return std::vector<std::shared_ptr<Graphic>>{canvashost::addBox(canvas, 40, 40), label};
+         }},
+        {"a line whose end stays on a box left out", 1,
+         [&] {
+             auto anchor = canvashost::addBox(canvas, 20, 20);
+             auto line = LineGraphic::lineWithPoints({anchor->frame().center(), {250, 180}});
+             canvas->addGraphic(line, nullptr);
+             line->setTail(anchor.get(), nullptr);
+             return std::vector<std::shared_ptr<Graphic>>{line, canvashost::addBox(canvas, 300, 40)};
+         }},
+    };
+    show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        canvas->removeGraphics(canvas->allGraphics(), nullptr);
+        undo->removeAllActions();
+        gv->setZoom(c.zoom);
+        sel->clearAndSelectGraphics(c.make());
+        endTurn();
+        auto agree = [&](const char* when) {
+            SCOPED_TRACE(when);
+            const auto& graphics = sel->selectedGraphics();
+            const std::vector<draw::Rect>& kept = gv->selectedExtents();
+            const std::vector<draw::Rect>& invalidation = gv->selectedInvalidationBounds();
+            ASSERT_EQ(kept.size(), graphics.size());
+            for (std::size_t i = 0; i < graphics.size(); ++i)
+                for (const auto& [k, m] : {std::pair{kept[i], draw::unionRect(graphics[i]->frame(), graphics[i]->invalidationBounds())},
+                                           std::pair{invalidation[i], graphics[i]->invalidationBounds()}}) {
+                    EXPECT_NEAR(k.x(), m.x(), 1e-9);
+                    EXPECT_NEAR(k.y(), m.y(), 1e-9);
+                    EXPECT_NEAR(k.width(), m.width(), 1e-9);
+                    EXPECT_NEAR(k.height(), m.height(), 1e-9);
+                }
+        };
+        agree("selected");
+        for (int i = 0; i < 2; ++i) {
+            key(kit::FunctionKey::RightArrow);
+            agree("nudged");
+        }
+        undo->undo();
+        endTurn();
+        agree("undone");
+        undo->redo();
+        endTurn();
+        agree("redone");
     }
 }
 

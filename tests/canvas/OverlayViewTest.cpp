@@ -4,6 +4,7 @@
 // scroll or a change of the animation type.
 
 #include <cmath>
+#include <functional>
 #include <optional>
 
 #include "support/CanvasHost.h"
@@ -498,5 +499,28 @@ TEST_F(OverlayRequestedFeedbackTest, AMultipleSelectionShowsTheHandlesOfItsAdjus
         const int shown = gold();
         if (c.knobs) EXPECT_GT(shown, 0) << c.name;
         else EXPECT_EQ(shown, 0) << c.name;
+    }
+    // The selection as it stands, a graphic of it changed or moved: the knobs follow.
+    const std::vector<std::shared_ptr<Graphic>> trio{lockedStar, bezier, box};
+    gv->selection()->clearAndSelectGraphics(trio);
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool knobs;
+    } steps[] = {
+        {"the star locked", [] {}, false},
+        {"the star unlocked", [&] { lockedStar->setIsLocked(false, nullptr); }, true},
+        {"the selection moved", [&] { for (const auto& g : trio) g->moveBy(5, 3, nullptr); }, true},
+        {"the star locked again", [&] { lockedStar->setIsLocked(true, nullptr); }, false},
+        {"the box a star", [&] {
+             auto& shaped = static_cast<ShapedGraphic&>(*box);
+             shaped.setShape(Shape::shapeWithShapeName("AdjustableStar"), shaped.bounds(), nullptr);
+         }, true},
+    };
+    for (const Step& st : steps) {
+        st.change();
+        const int shown = gold();
+        if (st.knobs) EXPECT_GT(shown, 0) << st.name;
+        else EXPECT_EQ(shown, 0) << st.name;
     }
 }

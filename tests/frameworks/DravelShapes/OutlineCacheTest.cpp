@@ -101,6 +101,18 @@ INSTANTIATE_TEST_SUITE_P(
                           g.moveBy(10, 0, nullptr);
                           g.setBounds({40, 20, 50, 60}, nullptr);
                       }},
+        OutlineChange{"moves in a row, none drawn between", "Circle",
+                      [](ShapedGraphic& g) {
+                          g.moveBy(3, 2, nullptr);
+                          g.moveBy(0.5, 0.25, nullptr);
+                          g.moveBy(-1, 4, nullptr);
+                      }},
+        OutlineChange{"a move, a resize, a move", "Rectangle",
+                      [](ShapedGraphic& g) {
+                          g.moveBy(3, 2, nullptr);
+                          g.setBounds({33, 22, 60, 70}, nullptr);
+                          g.moveBy(2, 1, nullptr);
+                      }},
         OutlineChange{"undo of a move", "Rectangle",
                       [](ShapedGraphic& g) {
                           fnd::UndoManager um;
