@@ -27,7 +27,7 @@ std::shared_ptr<const T> GraphicCopier::element(const std::shared_ptr<const T>& 
             return std::static_pointer_cast<const T>(it->second);
     std::shared_ptr<const StyleElement> read;
     bool found = false;
-    // A stroke holding exactly the values of one met before writes its list:
+    // A stroke holding exactly the values of one met before writes the same list:
     // neither list is made nor compared.
     if constexpr (std::is_same_v<T, StrokeStyleElement>)
         for (const auto& k : kept.byList)
