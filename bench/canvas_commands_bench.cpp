@@ -32,15 +32,9 @@
 //                          drawn again (the code before)
 //   BM_DeleteUndoShown/1   the undo of Delete of everything there, the same
 //                          two ways
-//   BM_DragUndoShown/1     in a 1920 x 1080 window under Qt's offscreen
-//                          platform, 9,000 shapes with a text each and 1,000
-//                          lines, all selected: the undo of a free mouse
-//                          drag of everything (by 13.5, 9.5 pixels), served
-//                          and displayed; the pass lays down the canvas kept
-//                          before the drag; /0 with that off, every graphic
-//                          drawn again (the code before)
-//   BM_DeleteUndoShown/1   the undo of Delete of everything there, the same
-//                          two ways
+//   BM_DuplicateShown      Duplicate of everything there, served and displayed
+//   BM_DuplicateUndoShown  its undo, served and displayed (the run prints how
+//                          many of those undos' passes laid a kept canvas down)
 // Each iteration starts from the same scene (undo puts it back outside the
 // timing). The run ends with the medians and their ratios; it checks that
 // each command made one undo step.
@@ -467,6 +461,52 @@ void undoShown(benchmark::State& state, void (Shown::*change)()) {
 void BM_DragUndoShown(benchmark::State& state) { undoShown(state, &Shown::drag); }
 void BM_DeleteUndoShown(benchmark::State& state) { undoShown(state, &Shown::remove); }
 
+// Duplicate of everything shown, and its undo, each served and displayed.
+// The first iteration's window after the Duplicate and after its undo is
+// compared with a fresh drawing (as above); the run fails when it differs,
+// when the Duplicate made no copy of each graphic or the undo left any.
+std::size_t duplicateUndosLaid = 0;
+
+void duplicateShown(benchmark::State& state, bool timeTheUndo) {
+    Shown& s = shown();
+    s.view->setNeedsDisplay(true);
+    s.serveAndDisplay();
+    const std::size_t count = s.view->graphModel()->graphics().size();
+    bool checked = false;
+    auto check = [&](const char* when) {
+        if (const int d = kit::testing::planePixelsDifferingFromFreshDrawing(*s.window, false, 16); d != 0) {
+            std::fprintf(stderr, "window %s differs from a fresh drawing by more than 16 levels in %d pixels\n", when, d);
+            state.SkipWithError("the window is not what a fresh drawing draws");
+        }
+    };
+    const std::size_t laidBefore = restorepicture::Kept::laidDown();
+    for (auto _ : state) {
+        if (timeTheUndo) state.PauseTiming();
+        s.undo.beginUndoGrouping();
+        const std::size_t made = GraphicViewPasteboard::duplicate(*s.view).size();
+        s.undo.endUndoGrouping();
+        s.serveAndDisplay();
+        if (made != count || s.view->graphModel()->graphics().size() != 2 * count)
+            state.SkipWithError("the Duplicate did not copy every graphic");
+        if (!checked) check("after the Duplicate");
+        if (timeTheUndo) state.ResumeTiming();
+        else state.PauseTiming();
+        s.undo.undo();
+        s.serveAndDisplay();
+        if (timeTheUndo) state.PauseTiming();
+        if (s.view->graphModel()->graphics().size() != count) state.SkipWithError("the undo left copies");
+        if (!checked) check("after the undo");
+        checked = true;
+        s.undo.removeAllActions();
+        s.selectAll();
+        state.ResumeTiming();
+    }
+    if (timeTheUndo) duplicateUndosLaid = restorepicture::Kept::laidDown() - laidBefore;
+}
+
+void BM_DuplicateShown(benchmark::State& state) { duplicateShown(state, false); }
+void BM_DuplicateUndoShown(benchmark::State& state) { duplicateShown(state, true); }
+
 BENCHMARK(BM_UniteCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_FoldedPathUnion)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_AlignAndSpread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
@@ -480,6 +520,8 @@ BENCHMARK(BM_DuplicateUndo)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 BENCHMARK(BM_SelectionWalk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 BENCHMARK(BM_DragUndoShown)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 BENCHMARK(BM_DeleteUndoShown)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_DuplicateShown)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_DuplicateUndoShown)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
 }  // namespace
 
@@ -514,5 +556,6 @@ int main(int argc, char** argv) {
     };
     kept("BM_DragUndoShown");
     kept("BM_DeleteUndoShown");
+    std::printf("passes that laid a kept canvas down after the Duplicate's undo: %zu\n", duplicateUndosLaid);
     return 0;
 }

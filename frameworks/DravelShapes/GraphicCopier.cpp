@@ -1,5 +1,7 @@
 #include "DravelShapes/GraphicCopier.h"
 
+#include <type_traits>
+
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextArea.h"
@@ -23,20 +25,32 @@ std::shared_ptr<const T> GraphicCopier::element(const std::shared_ptr<const T>& 
     if (shared)
         if (auto it = kept.byElement.find(original.get()); it != kept.byElement.end())
             return std::static_pointer_cast<const T>(it->second);
-    const fnd::Value& list = original->keptPropertyList();
     std::shared_ptr<const StyleElement> read;
     bool found = false;
-    for (const auto& [written, element] : kept.byList)
-        if (*written == list) {
-            read = element;
-            found = true;
-            break;
-        }
+    // A stroke holding exactly the values of one met before writes the same list:
+    // neither list is made nor compared.
+    if constexpr (std::is_same_v<T, StrokeStyleElement>)
+        for (const auto& k : kept.byList)
+            if (static_cast<const T*>(k.from)->holdsTheValuesOf(*original)) {
+                read = k.read;
+                found = true;
+                break;
+            }
+    const fnd::Value* list = nullptr;
+    if (!found) {
+        list = &original->keptPropertyList();
+        for (const auto& k : kept.byList)
+            if (*k.list == *list) {
+                read = k.read;
+                found = true;
+                break;
+            }
+    }
     bool hold = shared;
     if (!found) {
-        read = T::fromPropertyList(list);
+        read = T::fromPropertyList(*list);
         if (kept.byList.size() < kMostKeptLists) {
-            kept.byList.emplace_back(&list, read);
+            kept.byList.push_back({list, original.get(), read});
             hold = true;
         }
     }

@@ -52,7 +52,12 @@ private:
     struct Kept {
         std::unordered_map<const StyleElement*, std::shared_ptr<const StyleElement>> byElement;
         // The lists are the held originals' own kept lists.
-        std::vector<std::pair<const fnd::Value*, std::shared_ptr<const StyleElement>>> byList;
+        struct ByList {
+            const fnd::Value* list;
+            const StyleElement* from;  // the held original whose list it is
+            std::shared_ptr<const StyleElement> read;
+        };
+        std::vector<ByList> byList;
     };
     template <class T>
     std::shared_ptr<const T> element(const std::shared_ptr<const T>& original, Kept& kept);

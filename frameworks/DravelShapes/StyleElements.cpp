@@ -549,6 +549,17 @@ bool StrokeStyleElement::isEqualToStyle(const StyleElement& other) const {
     return o && propertyListRepresentation() == o->propertyListRepresentation();
 }
 
+bool StrokeStyleElement::holdsTheValuesOf(const StrokeStyleElement& o) const {
+    return draws_ == o.draws_ && color_ == o.color_ && lineWidth_ == o.lineWidth_ && linePattern_ == o.linePattern_ &&
+           cornerRadius_ == o.cornerRadius_ && lineCap_ == o.lineCap_ && lineJoin_ == o.lineJoin_ &&
+           headArrow_ == o.headArrow_ && tailArrow_ == o.tailArrow_ && headScale_ == o.headScale_ &&
+           tailScale_ == o.tailScale_ && lineType_ == o.lineType_ && hopType_ == o.hopType_ &&
+           gapWidth_ == o.gapWidth_ && gapColor_ == o.gapColor_ && freeHand_ == o.freeHand_ && plastic_ == o.plastic_ &&
+           plasticCurve_ == o.plasticCurve_ && plasticHighlightAngle_ == o.plasticHighlightAngle_ &&
+           plasticHighlightColor_ == o.plasticHighlightColor_ && strokeType_ == o.strokeType_ &&
+           neverThinnerThanOnePoint_ == o.neverThinnerThanOnePoint_;
+}
+
 // ---- shadow -------------------------------------------------------------------------
 
 ShadowStyleElement::ShadowStyleElement() = default;

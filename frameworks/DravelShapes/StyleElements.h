@@ -298,6 +298,10 @@ public:
     fnd::Value propertyListRepresentation() const override;
     static std::shared_ptr<const StrokeStyleElement> fromPropertyList(const fnd::Value& plist);
     bool isEqualToStyle(const StyleElement& other) const override;
+    // Whether every value its list is made from is exactly other's (the
+    // same arrowhead objects): then the two lists are equal. A false answer
+    // says nothing of the lists.
+    bool holdsTheValuesOf(const StrokeStyleElement& other) const;
 
 private:
     fnd::Value fullPropertyList() const;

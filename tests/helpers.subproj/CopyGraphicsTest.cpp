@@ -375,6 +375,48 @@ TEST_F(CopyGraphics, DirectCopiesGiveWhatReadingTheListGives) {
              return Graphics{linked, pictured};
          },
          {false, false}},
+        {"strokes each a graphic's own, as a file gives them: equal ones, and ones apart in one value each",
+         [&] {
+             using Stroke = std::shared_ptr<const StrokeStyleElement>;
+             const Stroke base = StrokeStyleElement::defaultStroke()->styleWithLineWidth(2)->styleWithColor(
+                 draw::Color::calibratedRGB(0.2, 0.3, 0.4, 1));
+             const draw::Color other = draw::Color::calibratedRGB(0.7, 0.1, 0.3, 0.5);
+             const std::vector<Stroke> strokes = {
+                 base,
+                 base,
+                 base->styleWithDraws(false),
+                 base->styleWithColor(other),
+                 base->styleWithLineWidth(2.5),
+                 base->styleWithLinePattern(3),
+                 base->styleWithCornerRadius(4),
+                 base->styleWithLineCap(draw::LineCapStyle::Round),
+                 base->styleWithLineJoin(draw::LineJoinStyle::Bevel),
+                 base->styleWithHeadArrow(LineEnd::lineEndForType(1)),
+                 base->styleWithTailArrow(LineEnd::lineEndForType(2)),
+                 base->styleWithHeadScale(2),
+                 base->styleWithTailScale(0.5),
+                 base->styleWithLineType(StrokeStyleElement::CurvedLine),
+                 base->styleWithHopType(2),
+                 base->styleWithGapWidth(0.25),
+                 base->styleWithGapColor(other),
+                 base->styleWithFreeHand(true),
+                 base->styleWithPlastic(true),
+                 base->styleWithPlasticCurve(0.8),
+                 base->styleWithPlasticHighlightAngle(45),
+                 base->styleWithPlasticHighlightColor(other),
+                 base->styleWithOutlinePosition(StrokeStyleElement::StrokeInside),
+                 base->styleWithNeverThinnerThanOnePoint(true),
+             };
+             Graphics made;
+             for (std::size_t i = 0; i < strokes.size(); ++i) {
+                 auto g = box({10 + 30.0 * double(i % 8), 10 + 30.0 * double(i / 8), 25, 25});
+                 g->setStrokeStyle(StrokeStyleElement::fromPropertyList(strokes[i]->propertyListRepresentation()), nullptr);
+                 canvas->addGraphic(g, nullptr);
+                 made.push_back(g);
+             }
+             return made;
+         },
+         std::vector<bool>(24, true)},
         {"graphics on another layer, locked and not",
          [&] {
              auto other = canvas->addLayerAtCombinedIndex(1, nullptr);
