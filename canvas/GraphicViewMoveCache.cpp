@@ -1054,7 +1054,44 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
         ZDModel* m = graphModel();
         const ZDDrawingViewProperties props = drawingProperties();
         const draw::Point e = movingGraphicsShownOffset();
+        // What comes in lies along the window's edges the slide moves away
+        // from: a strip of columns and one of rows. Each is drawn over the
+        // box round what comes in there, not piece by piece (the region of
+        // many graphics' boxes is many rectangles, and every piece would
+        // draw every graphic that meets it): the box's other pixels are
+        // ones the moving graphics do not reach, where the pictures below
+        // and above them give what the still picture gives.
+        const int w = pass.width, h = pass.height;
+        const int sx = std::clamp(ox, -w, w), sy = std::clamp(oy, -h, h);
+        const cairo_rectangle_int_t columns = sx >= 0 ? cairo_rectangle_int_t{0, 0, sx, h}
+                                                      : cairo_rectangle_int_t{w + sx, 0, -sx, h};
+        const cairo_rectangle_int_t rows = sy >= 0 ? cairo_rectangle_int_t{0, 0, w, sy}
+                                                   : cairo_rectangle_int_t{0, h + sy, w, -sy};
+        cairo_region_t* pieces = cairo_region_create();
+        cairo_region_t* across = cairo_region_create_rectangle(&rows);
+        cairo_region_subtract_rectangle(across, &columns);
+        cairo_region_t* down = cairo_region_create_rectangle(&columns);
+        for (cairo_region_t* strip : {down, across}) {
+            cairo_region_intersect(strip, beyond);
+            if (cairo_region_is_empty(strip)) continue;
+            cairo_rectangle_int_t box;
+            cairo_region_get_extents(strip, &box);
+            cairo_region_t* whole = cairo_region_create_rectangle(&box);
+            cairo_region_intersect(whole, needed);
+            cairo_region_union(pieces, whole);
+            cairo_region_destroy(whole);
+        }
+        cairo_region_destroy(down);
+        cairo_region_destroy(across);
+        // Anything else (none is expected) piece by piece.
+        cairo_region_t* rest = cairo_region_copy(beyond);
+        cairo_region_subtract(rest, pieces);
+        cairo_region_union(pieces, rest);
+        cairo_region_destroy(rest);
+        cairo_region_destroy(beyond);
+        beyond = pieces;
         const int n = cairo_region_num_rectangles(beyond);
+        drawingComingIn_ = true;
         for (int i = 0; i < n; ++i) {
             // One rectangle at a time: a stroke through a clip of one
             // rectangle antialiases as it does unclipped.
@@ -1087,6 +1124,7 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
             cairo_restore(cr);
             cairo_region_destroy(one);
         }
+        drawingComingIn_ = false;
     }
     cairo_region_destroy(beyond);
     // A moment after the last slide the pointer has rested: drawn exactly.
