@@ -92,6 +92,21 @@ struct GraphicView::MoveCache {
     // draw no graphic (after a Select All none does), so that they do not
     // walk the layers.
     bool noneBelow = false, noneStillAbove = false, noneAbove = false;
+    // The top-level graphics casting a drawn shadow, found as the drag
+    // began, while no still graphic has changed since and every layer
+    // holds as many graphics: a step's damage meets no other shadow, so
+    // the index is not asked for each one's graphics.
+    bool shadowsKnown = false;
+    std::vector<std::weak_ptr<Graphic>> shadowed;
+    std::vector<std::pair<const ZDLayer*, std::size_t>> layerSizes;
+    bool shadowsStillKnown(const ZDModel& m) const {
+        if (!shadowsKnown) return false;
+        const auto& layers = m.combinedLayers();
+        if (layers.size() != layerSizes.size()) return false;
+        for (std::size_t i = 0; i < layers.size(); ++i)
+            if (layers[i].get() != layerSizes[i].first || layers[i]->graphics().size() != layerSizes[i].second) return false;
+        return true;
+    }
 
     // The pictures, of the target's size and device scale.
     cairo_surface_t* below = nullptr;
@@ -433,6 +448,12 @@ void GraphicView::beginDrawingMovingGraphics(const std::vector<std::shared_ptr<G
     }
     if (!found) return;
     for (std::size_t k = highest + 1; k < after.size(); ++k) cache->above.insert(after[k]);
+    for (const auto& layer : layers) {
+        cache->layerSizes.emplace_back(layer.get(), layer->graphics().size());
+        for (const auto& g : layer->graphics())
+            if (castsDrawnShadow(*g)) cache->shadowed.push_back(g);
+    }
+    cache->shadowsKnown = true;
     cache->nothingStillBetween = std::all_of(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(highest + 1),
                                              [&](const Graphic* g) { return cache->movingTop.count(g) > 0; });
     moveCache_ = std::move(cache);
@@ -467,13 +488,21 @@ void GraphicView::takeWholeShadowedGraphicsIntoDamage() {
     std::unordered_set<const Graphic*> taken;
     std::vector<ZDSpatialIndex::Candidate> found;
     std::vector<const Graphic*> meeting;
+    // During a drag the shadowed graphics may be known: only they are looked at.
+    const bool known = moveCache_ && moveCache_->shadowsStillKnown(*m);
+    if (known && moveCache_->shadowed.empty()) return;
     while (!pending.empty()) {
         const draw::Rect r = pending.back();
         pending.pop_back();
         // As drawLayer finds them: the canvas's index for its own layers,
         // the graphics of a layer from elsewhere one by one.
         meeting.clear();
+        if (known) {
+            for (const auto& weak : moveCache_->shadowed)
+                if (auto g = weak.lock(); g && g->layer() && g->layer()->isVisible()) meeting.push_back(g.get());
+        }
         for (const auto& layer : m->combinedLayers()) {
+            if (known) break;
             if (!layer->isVisible()) continue;
             if (ZDModel* owner = layer->model(); owner && !layer->isLayerClone()) {
                 found.clear();
@@ -504,7 +533,7 @@ void GraphicView::dropMovePictures() {
 }
 
 void GraphicView::noteChangeDuringMove(const fnd::Notification& n) {
-    if (!moveCache_ || !moveCache_->valid) return;
+    if (!moveCache_) return;
     bool named = false, still = false;
     auto consider = [&](const fnd::Value& v) {
         if (!v.isNumber()) return;
@@ -514,6 +543,9 @@ void GraphicView::noteChangeDuringMove(const fnd::Notification& n) {
     };
     consider(n.info(GraphicKey));
     for (const auto& v : n.info(GraphicsKey).arrayValue()) consider(v);
+    // A still graphic may cast a shadow now.
+    if (!named || still) moveCache_->shadowsKnown = false;
+    if (!moveCache_->valid) return;
     if (!named || still) dropMovePictures();
 }
 
