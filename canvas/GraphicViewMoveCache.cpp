@@ -728,9 +728,26 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         // The window's pixels under the view, then what lies below the moving
         // graphics; the still picture goes on from there.
         make(c.below, target, MovePass::Below);
-        make(c.still, c.below, MovePass::StillAbove);
         make(c.over, nullptr, MovePass::Above);
-        if (c.between && c.between != c.below) make(c.between, c.below, MovePass::Between);
+        if (c.between) {
+            // What does not move is the still graphics up to the highest
+            // moving one with what lies above it laid over them: the still
+            // picture made from the two, not drawn a third time.
+            if (c.between != c.below) make(c.between, c.below, MovePass::Between);
+            cairo_t* pc = cairo_create(c.still);
+            canvasdraw::clipToRegion(pc, missing, scaleX, scaleY);
+            cairo_identity_matrix(pc);
+            cairo_set_operator(pc, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_surface(pc, c.between, 0, 0);
+            cairo_paint(pc);
+            cairo_set_operator(pc, CAIRO_OPERATOR_OVER);
+            cairo_set_source_surface(pc, c.over, 0, 0);
+            cairo_paint(pc);
+            cairo_destroy(pc);
+            cairo_surface_flush(c.still);
+        } else {
+            make(c.still, c.below, MovePass::StillAbove);
+        }
         cairo_region_union(c.valid, missing);
         c.notePaintedOver(missing);
     }
