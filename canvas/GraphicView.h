@@ -1018,6 +1018,10 @@ private:
     // by strip, it asks for the highlights of each) the highlights are
     // tested against the selection's kept invalidation bounds.
     bool inDrawingPass_ = false;
+    // A slid step draws the moving graphics that come in from beyond the
+    // window's edges: a frame within half a pixel of a drawing, not one a
+    // strip of the whole pass must match (GraphicViewMoveCache.cpp).
+    bool drawingComingIn_ = false;
     // The pictures of a drag (GraphicViewMoveCache.cpp).
     struct MoveCache;
     struct MoveCacheDeleter {

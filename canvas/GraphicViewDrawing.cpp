@@ -394,7 +394,7 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
 bool GraphicView::drawCutAsWholePass(const Graphic& graphic, draw::Context& context, const ZDDrawingViewProperties& properties,
                                      bool picturesDrawIt, const std::function<void()>& paint) {
     // Not where a held key's slide shows the graphics off their places.
-    if (!inDrawingPass_ || graphic.group()) return false;
+    if (!inDrawingPass_ || drawingComingIn_ || graphic.group()) return false;
     return graphicpictures::Pictures::drawCut(
         graphic, context, window(), drawingPasses_,
         [this] {

@@ -92,6 +92,21 @@ struct GraphicView::MoveCache {
     // draw no graphic (after a Select All none does), so that they do not
     // walk the layers.
     bool noneBelow = false, noneStillAbove = false, noneAbove = false;
+    // The top-level graphics casting a drawn shadow, found as the drag
+    // began, while no still graphic has changed since and every layer
+    // holds as many graphics: a step's damage meets no other shadow, so
+    // the index is not asked for each one's graphics.
+    bool shadowsKnown = false;
+    std::vector<std::weak_ptr<Graphic>> shadowed;
+    std::vector<std::pair<const ZDLayer*, std::size_t>> layerSizes;
+    bool shadowsStillKnown(const ZDModel& m) const {
+        if (!shadowsKnown) return false;
+        const auto& layers = m.combinedLayers();
+        if (layers.size() != layerSizes.size()) return false;
+        for (std::size_t i = 0; i < layers.size(); ++i)
+            if (layers[i].get() != layerSizes[i].first || layers[i]->graphics().size() != layerSizes[i].second) return false;
+        return true;
+    }
 
     // The pictures, of the target's size and device scale.
     cairo_surface_t* below = nullptr;
@@ -433,6 +448,12 @@ void GraphicView::beginDrawingMovingGraphics(const std::vector<std::shared_ptr<G
     }
     if (!found) return;
     for (std::size_t k = highest + 1; k < after.size(); ++k) cache->above.insert(after[k]);
+    for (const auto& layer : layers) {
+        cache->layerSizes.emplace_back(layer.get(), layer->graphics().size());
+        for (const auto& g : layer->graphics())
+            if (castsDrawnShadow(*g)) cache->shadowed.push_back(g);
+    }
+    cache->shadowsKnown = true;
     cache->nothingStillBetween = std::all_of(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(highest + 1),
                                              [&](const Graphic* g) { return cache->movingTop.count(g) > 0; });
     moveCache_ = std::move(cache);
@@ -467,13 +488,21 @@ void GraphicView::takeWholeShadowedGraphicsIntoDamage() {
     std::unordered_set<const Graphic*> taken;
     std::vector<ZDSpatialIndex::Candidate> found;
     std::vector<const Graphic*> meeting;
+    // During a drag the shadowed graphics may be known: only they are looked at.
+    const bool known = moveCache_ && moveCache_->shadowsStillKnown(*m);
+    if (known && moveCache_->shadowed.empty()) return;
     while (!pending.empty()) {
         const draw::Rect r = pending.back();
         pending.pop_back();
         // As drawLayer finds them: the canvas's index for its own layers,
         // the graphics of a layer from elsewhere one by one.
         meeting.clear();
+        if (known) {
+            for (const auto& weak : moveCache_->shadowed)
+                if (auto g = weak.lock(); g && g->layer() && g->layer()->isVisible()) meeting.push_back(g.get());
+        }
         for (const auto& layer : m->combinedLayers()) {
+            if (known) break;
             if (!layer->isVisible()) continue;
             if (ZDModel* owner = layer->model(); owner && !layer->isLayerClone()) {
                 found.clear();
@@ -504,7 +533,7 @@ void GraphicView::dropMovePictures() {
 }
 
 void GraphicView::noteChangeDuringMove(const fnd::Notification& n) {
-    if (!moveCache_ || !moveCache_->valid) return;
+    if (!moveCache_) return;
     bool named = false, still = false;
     auto consider = [&](const fnd::Value& v) {
         if (!v.isNumber()) return;
@@ -514,6 +543,9 @@ void GraphicView::noteChangeDuringMove(const fnd::Notification& n) {
     };
     consider(n.info(GraphicKey));
     for (const auto& v : n.info(GraphicsKey).arrayValue()) consider(v);
+    // A still graphic may cast a shadow now.
+    if (!named || still) moveCache_->shadowsKnown = false;
+    if (!moveCache_->valid) return;
     if (!named || still) dropMovePictures();
 }
 
@@ -696,9 +728,26 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         // The window's pixels under the view, then what lies below the moving
         // graphics; the still picture goes on from there.
         make(c.below, target, MovePass::Below);
-        make(c.still, c.below, MovePass::StillAbove);
         make(c.over, nullptr, MovePass::Above);
-        if (c.between && c.between != c.below) make(c.between, c.below, MovePass::Between);
+        if (c.between) {
+            // What does not move is the still graphics up to the highest
+            // moving one with what lies above it laid over them: the still
+            // picture made from the two, not drawn a third time.
+            if (c.between != c.below) make(c.between, c.below, MovePass::Between);
+            cairo_t* pc = cairo_create(c.still);
+            canvasdraw::clipToRegion(pc, missing, scaleX, scaleY);
+            cairo_identity_matrix(pc);
+            cairo_set_operator(pc, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_surface(pc, c.between, 0, 0);
+            cairo_paint(pc);
+            cairo_set_operator(pc, CAIRO_OPERATOR_OVER);
+            cairo_set_source_surface(pc, c.over, 0, 0);
+            cairo_paint(pc);
+            cairo_destroy(pc);
+            cairo_surface_flush(c.still);
+        } else {
+            make(c.still, c.below, MovePass::StillAbove);
+        }
         cairo_region_union(c.valid, missing);
         c.notePaintedOver(missing);
     }
@@ -1054,7 +1103,44 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
         ZDModel* m = graphModel();
         const ZDDrawingViewProperties props = drawingProperties();
         const draw::Point e = movingGraphicsShownOffset();
+        // What comes in lies along the window's edges the slide moves away
+        // from: a strip of columns and one of rows. Each is drawn over the
+        // box round what comes in there, not piece by piece (the region of
+        // many graphics' boxes is many rectangles, and every piece would
+        // draw every graphic that meets it): the box's other pixels are
+        // ones the moving graphics do not reach, where the pictures below
+        // and above them give what the still picture gives.
+        const int w = pass.width, h = pass.height;
+        const int sx = std::clamp(ox, -w, w), sy = std::clamp(oy, -h, h);
+        const cairo_rectangle_int_t columns = sx >= 0 ? cairo_rectangle_int_t{0, 0, sx, h}
+                                                      : cairo_rectangle_int_t{w + sx, 0, -sx, h};
+        const cairo_rectangle_int_t rows = sy >= 0 ? cairo_rectangle_int_t{0, 0, w, sy}
+                                                   : cairo_rectangle_int_t{0, h + sy, w, -sy};
+        cairo_region_t* pieces = cairo_region_create();
+        cairo_region_t* across = cairo_region_create_rectangle(&rows);
+        cairo_region_subtract_rectangle(across, &columns);
+        cairo_region_t* down = cairo_region_create_rectangle(&columns);
+        for (cairo_region_t* strip : {down, across}) {
+            cairo_region_intersect(strip, beyond);
+            if (cairo_region_is_empty(strip)) continue;
+            cairo_rectangle_int_t box;
+            cairo_region_get_extents(strip, &box);
+            cairo_region_t* whole = cairo_region_create_rectangle(&box);
+            cairo_region_intersect(whole, needed);
+            cairo_region_union(pieces, whole);
+            cairo_region_destroy(whole);
+        }
+        cairo_region_destroy(down);
+        cairo_region_destroy(across);
+        // Anything else (none is expected) piece by piece.
+        cairo_region_t* rest = cairo_region_copy(beyond);
+        cairo_region_subtract(rest, pieces);
+        cairo_region_union(pieces, rest);
+        cairo_region_destroy(rest);
+        cairo_region_destroy(beyond);
+        beyond = pieces;
         const int n = cairo_region_num_rectangles(beyond);
+        drawingComingIn_ = true;
         for (int i = 0; i < n; ++i) {
             // One rectangle at a time: a stroke through a clip of one
             // rectangle antialiases as it does unclipped.
@@ -1087,6 +1173,7 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
             cairo_restore(cr);
             cairo_region_destroy(one);
         }
+        drawingComingIn_ = false;
     }
     cairo_region_destroy(beyond);
     // A moment after the last slide the pointer has rested: drawn exactly.

@@ -227,6 +227,9 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
         double viewHeight = 0;
         // A guide across the moving graphics, drawn in front of them.
         bool guide = false;
+        // Dragged up and to the left: what comes into view comes past the
+        // window's right and bottom edges.
+        bool backwards = false;
     };
     const Case cases[] = {
         {"released", {}},
@@ -245,6 +248,10 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
         {"released, zoomed in", {}, false, false, 1.25},
         // Moving graphics beyond the window's left and top edges come into view.
         {"released, zoomed in and scrolled", {}, false, false, 2, {150, 110}},
+        {"released, zoomed in and scrolled, dragged up and to the left", {}, false, false, 2, {150, 110}, false, false,
+         0, false, true},
+        {"released, zoomed in by a fraction and scrolled, dragged up and to the left, a guide across them", {}, false,
+         false, 1.5, {90, 70}, false, false, 0, true, true},
         {"the pointer rests", [this] { clock->advance(GraphicView::kMovingGraphicsSettleInterval + 0.01); }},
         {"Shift pressed", [this] {
              kit::Event shift = kit::Event::other(kit::EventType::FlagsChanged, 0, 0, 0, window());
@@ -321,7 +328,7 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
         start = {std::nearbyint(start.x), std::nearbyint(start.y)};
         draw::Point p = start;
         auto drag = [&] {
-            p = {p.x + 1.3, p.y - 0.7};
+            p = c.backwards ? draw::Point{p.x - 1.3, p.y + 0.7} : draw::Point{p.x + 1.3, p.y - 0.7};
             app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, p, &w));
         };
         constexpr int kSteps = 5;
