@@ -1066,6 +1066,7 @@ void Pictures::writeLaidMeeting(const draw::Rect& rect) {
 }
 
 bool Pictures::draw(const Graphic& graphic, draw::Context& context, const ZDDrawingViewProperties& properties) {
+    unpictured_ = false;
     if (!drawsHere(context.cairo()) || !drawsAsKept(graphic, properties)) return false;
     Slot* slot = slotOf(graphic, true);
     if (!slot) return false;
@@ -1078,7 +1079,10 @@ bool Pictures::draw(const Graphic& graphic, draw::Context& context, const ZDDraw
         // The first pass of a view (a window opening) draws as before: it is
         // the one the user waits for, and nothing is known yet of what the
         // next passes redraw.
-        if (pass_ == 1) return false;
+        if (pass_ == 1) {
+            unpictured_ = drawsAlone(graphic);
+            return false;
+        }
         Picture& body = slot->kinds[0];
         if (borrow(*slot, 0, graphic, 0, {})) {
             picture = &body;  // a copy laid from its original's picture
@@ -1101,8 +1105,10 @@ bool Pictures::draw(const Graphic& graphic, draw::Context& context, const ZDDraw
                     pictureContext.saveGState();
                     graphic.drawWithViewSettingsAndNoShadow(pictureContext, properties);
                     pictureContext.restoreGState();
-                }))
+                })) {
+                unpictured_ = true;  // too large, or over the budget
                 return false;
+            }
             picture = &body;
         }
     }
@@ -1116,8 +1122,10 @@ bool Pictures::draw(const Graphic& graphic, draw::Context& context, const ZDDraw
                     pictureContext.saveGState();
                     graphic.drawWithViewSettingsAndNoShadow(pictureContext, properties);
                     pictureContext.restoreGState();
-                }))
+                })) {
+        unpictured_ = true;
         return false;
+    }
     picture->lastPass = pass_;  // kept for when the graphic is wholly in view
     return true;
 }

@@ -121,6 +121,11 @@ public:
     // made now when there is none that stands for it. False: the graphic
     // does not go into a picture and is to be drawn as before.
     bool draw(const Graphic& graphic, draw::Context& context, const ZDDrawingViewProperties& properties);
+    // Whether the graphic the last draw returned false for is of a kind
+    // pictures hold, drawn into this pass, that had none to stand for it
+    // (too large, over the budget, the view's first pass): drawn as before,
+    // it is to be cut as graphics of other kinds are (see drawCut).
+    bool lastDrawnUnpictured() const { return unpictured_; }
     // A selection highlight of the graphic (its selectionHighlightPath
     // stroked width wide in colour), from its picture likewise: the one
     // beneath the graphic or the one on top of everything.
@@ -397,6 +402,7 @@ private:
     const Graphic* lastKey_ = nullptr;
     Slot* lastSlot_ = nullptr;
     bool inPass_ = false;
+    bool unpictured_ = false;  // see lastDrawnUnpictured
     bool makes_ = true;  // the pass may make pictures (a window's pass)
     std::optional<canvasdraw::WindowPass> lastWindowPass_;
     std::size_t pass_ = 0;
