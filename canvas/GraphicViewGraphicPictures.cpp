@@ -1345,6 +1345,69 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
     return true;
 }
 
+void Pictures::boxesCrossingColumns(const Graphic& graphic, const cairo_matrix_t& m, double scaleX, double scaleY,
+                                    draw::Point offset, double x0, double x1, double pad, std::vector<draw::Rect>& boxes) {
+    if (graphic.isGroup()) {
+        for (const auto& member : static_cast<const Group&>(graphic).graphics())
+            if (member) boxesCrossingColumns(*member, m, scaleX, scaleY, offset, x0, x1, pad, boxes);
+        return;
+    }
+    if (cutAtAColumnIsExact(graphic, m, scaleX)) return;
+    auto device = [&](draw::Point p) {
+        double x = p.x, y = p.y;
+        cairo_matrix_transform_point(&m, &x, &y);
+        return draw::Point{x * scaleX + offset.x, y * scaleY + offset.y};
+    };
+    // A straight piece: the rows where it lies within the columns, and the
+    // columns it spans in those rows, padded.
+    auto segment = [&](draw::Point a, draw::Point b) {
+        if (a.x == b.x || a.y == b.y) return;  // level or upright: a side splits no row of it
+        const double lo = std::max(x0, std::min(a.x, b.x)), hi = std::min(x1, std::max(a.x, b.x));
+        if (lo > hi) return;
+        const double ya = a.y + (b.y - a.y) * (lo - a.x) / (b.x - a.x), yb = a.y + (b.y - a.y) * (hi - a.x) / (b.x - a.x);
+        const double top = std::min(ya, yb) - pad, bottom = std::max(ya, yb) + pad;
+        // The piece's columns within those rows.
+        const double ta = std::clamp((top - a.y) / (b.y - a.y), 0.0, 1.0), tb = std::clamp((bottom - a.y) / (b.y - a.y), 0.0, 1.0);
+        const double xa = a.x + (b.x - a.x) * ta, xb = a.x + (b.x - a.x) * tb;
+        const draw::Rect r{std::min({xa, xb, lo}) - pad, top, std::max({xa, xb, hi}) - std::min({xa, xb, lo}) + 2 * pad,
+                           bottom - top};
+        if (std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height()))
+            boxes.push_back(r);
+    };
+    for (const draw::BezierPath& path : {graphic.solidPath(), graphic.selectionHighlightPath()}) {
+        draw::Point current, start;
+        for (std::size_t i = 0; i < path.elementCount(); ++i) {
+            const draw::PathElement& e = path.elementAt(i);
+            switch (e.type) {
+                case draw::PathElementType::MoveTo:
+                    current = start = device(e.points[0]);
+                    break;
+                case draw::PathElementType::LineTo: {
+                    const draw::Point next = device(e.points[0]);
+                    segment(current, next);
+                    current = next;
+                    break;
+                }
+                case draw::PathElementType::CurveTo: {
+                    // A short curve's rows are sampled however it is cut; a
+                    // long one is taken whole where it meets the columns.
+                    const draw::Point p1 = device(e.points[0]), p2 = device(e.points[1]), next = device(e.points[2]);
+                    const double cx0 = std::min({current.x, p1.x, p2.x, next.x}), cx1 = std::max({current.x, p1.x, p2.x, next.x});
+                    const double cy0 = std::min({current.y, p1.y, p2.y, next.y}), cy1 = std::max({current.y, p1.y, p2.y, next.y});
+                    if (cx1 - cx0 > kLongestCutCurve && cx0 <= x1 && cx1 >= x0)
+                        boxes.push_back({cx0 - pad, cy0 - pad, cx1 - cx0 + 2 * pad, cy1 - cy0 + 2 * pad});
+                    current = next;
+                    break;
+                }
+                case draw::PathElementType::ClosePath:
+                    segment(current, start);
+                    current = start;
+                    break;
+            }
+        }
+    }
+}
+
 bool Pictures::layCut(Picture& cut, const Graphic& graphic, double strokeWidth, const draw::Color& color,
                       const std::function<draw::Rect()>& paints, draw::Context& context,
                       const std::function<void(draw::Context&)>& paint) {
