@@ -369,8 +369,19 @@ void beginOverBase(cairo_t* cr, const cairo_region_t* region, cairo_surface_t* b
 // boxes of device pixels reaching that side, owned by the caller. A pass
 // over everything covers the rows about the crossing as the side cuts the
 // graphic where it now lies, a picture slid by ox columns as it was cut
-// where it was made (its sides then as far as ox and a pixel beyond).
-cairo_region_t* placesCutByTheViewsSides(const std::vector<std::weak_ptr<Graphic>>& moving,
+// where it was made (its sides then as far as ox and a pixel beyond). None
+// when more than kMostCrossingDrawn graphics cross: each place draws the
+// moving graphics that meet it, a long line in every place it passes, so
+// many would draw much of the view at every step; those steps show the
+// picture's rows there (a few levels apart) until the pointer rests.
+// The graphics are the moving ones as pictured (each with its frame then),
+// moved since by moved: only those whose frame comes within kNearSide device
+// pixels of a side are looked at further.
+constexpr std::size_t kMostCrossingDrawn = 8;
+constexpr double kNearSide = 32;
+
+template <class Pictured>
+cairo_region_t* placesCutByTheViewsSides(const std::vector<Pictured>& moving, draw::Point moved,
                                          const canvasdraw::WindowPass& pass, const draw::Rect& visibleInView, int ox,
                                          draw::Point shown, double pixelsPerPoint) {
     // The visible area's device pixels, as the cut drawing finds them.
@@ -385,8 +396,15 @@ cairo_region_t* placesCutByTheViewsSides(const std::vector<std::weak_ptr<Graphic
     const double devicePerPoint = std::max(std::fabs(pass.matrix.xx) * pass.scaleX, 1e-9);
     std::vector<cairo_rectangle_int_t> boxes;
     std::vector<draw::Rect> found;
-    for (const auto& weak : moving) {
-        auto g = weak.lock();
+    std::size_t crossing = 0;
+    for (const Pictured& p : moving) {
+        const canvasdraw::DeviceExtents f =
+            canvasdraw::deviceExtents(pass.matrix, pass.scaleX, pass.scaleY, draw::offsetRect(p.frame, moved.x, moved.y));
+        bool near = false;
+        for (const auto& side : sides)
+            near = near || (f.minX + shown.x - kNearSide <= side[1] && f.maxX + shown.x + kNearSide >= side[0]);
+        if (!near || f.maxY + shown.y + kNearSide < visible.y0 || f.minY + shown.y - kNearSide > visible.y1) continue;
+        auto g = p.graphic.lock();
         if (!g || !g->layer()) continue;
         const double reach = strokeReach(*g) + 2 / std::max(pixelsPerPoint, 1e-9);
         const canvasdraw::DeviceExtents e = canvasdraw::deviceExtents(
@@ -394,6 +412,7 @@ cairo_region_t* placesCutByTheViewsSides(const std::vector<std::weak_ptr<Graphic
             draw::insetRect(draw::unionRect(g->drawingBounds(), g->invalidationBounds()), -reach, -reach));
         if (e.maxY + shown.y < visible.y0 || e.minY + shown.y > visible.y1) continue;
         const double pad = reach * devicePerPoint + 4;
+        const std::size_t boxesBefore = boxes.size();
         for (int s = 0; s < 2; ++s) {
             const auto& side = sides[s];
             if (e.minX + shown.x > side[1] || e.maxX + shown.x < side[0]) continue;
@@ -409,6 +428,7 @@ cairo_region_t* placesCutByTheViewsSides(const std::vector<std::weak_ptr<Graphic
                 if (x0 < x1 && y0 < y1) boxes.push_back({x0, y0, x1 - x0, y1 - y0});
             }
         }
+        if (boxes.size() > boxesBefore && ++crossing > kMostCrossingDrawn) return nullptr;
     }
     if (boxes.empty()) return nullptr;
     return cairo_region_create_rectangles(boxes.data(), static_cast<int>(boxes.size()));
@@ -1075,7 +1095,7 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
         // is the clip's there, and a graphic the clip cuts elsewhere is
         // drawn as the pass over the whole view cuts it.
         if (cairo_region_t* cut =
-                placesCutByTheViewsSides(c.movingKeep, pass, visibleRect(), ox, {ox - dx, oy - dy}, pixelsPerPoint())) {
+                placesCutByTheViewsSides(c.picturedGraphics, d, pass, visibleRect(), ox, {ox - dx, oy - dy}, pixelsPerPoint())) {
             cairo_region_t* moving = cairo_region_copy(at);
             cairo_region_union(moving, beyond);
             cairo_region_intersect(cut, moving);
