@@ -397,15 +397,31 @@ cairo_region_t* placesCutByTheViewsSides(const std::vector<Pictured>& moving, dr
     std::vector<cairo_rectangle_int_t> boxes;
     std::vector<draw::Rect> found;
     std::size_t crossing = 0;
+    // A slide's transform neither turns nor shears: each frame's device
+    // extents from its corners' two coordinates.
+    const cairo_matrix_t& m = pass.matrix;
+    auto extents = [&](const draw::Rect& r) {
+        if (m.xy != 0 || m.yx != 0) return canvasdraw::deviceExtents(m, pass.scaleX, pass.scaleY, r);
+        const double ax = (m.xx * r.minX() + m.x0) * pass.scaleX, bx = (m.xx * r.maxX() + m.x0) * pass.scaleX;
+        const double ay = (m.yy * r.minY() + m.y0) * pass.scaleY, by = (m.yy * r.maxY() + m.y0) * pass.scaleY;
+        return canvasdraw::DeviceExtents{std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
+    };
+    // The graphics near a side; lines first (they most often cross with a
+    // sloped piece, and past a few crossing there is no need to look on).
+    std::vector<std::shared_ptr<Graphic>> near;
+    std::size_t lines = 0;
     for (const Pictured& p : moving) {
-        const canvasdraw::DeviceExtents f =
-            canvasdraw::deviceExtents(pass.matrix, pass.scaleX, pass.scaleY, draw::offsetRect(p.frame, moved.x, moved.y));
-        bool near = false;
+        const canvasdraw::DeviceExtents f = extents(draw::offsetRect(p.frame, moved.x, moved.y));
+        bool meets = false;
         for (const auto& side : sides)
-            near = near || (f.minX + shown.x - kNearSide <= side[1] && f.maxX + shown.x + kNearSide >= side[0]);
-        if (!near || f.maxY + shown.y + kNearSide < visible.y0 || f.minY + shown.y - kNearSide > visible.y1) continue;
+            meets = meets || (f.minX + shown.x - kNearSide <= side[1] && f.maxX + shown.x + kNearSide >= side[0]);
+        if (!meets || f.maxY + shown.y + kNearSide < visible.y0 || f.minY + shown.y - kNearSide > visible.y1) continue;
         auto g = p.graphic.lock();
         if (!g || !g->layer()) continue;
+        near.push_back(std::move(g));
+        if (near.back()->isLineGraphic()) std::swap(near.back(), near[lines++]);
+    }
+    for (const auto& g : near) {
         const double reach = strokeReach(*g) + 2 / std::max(pixelsPerPoint, 1e-9);
         const canvasdraw::DeviceExtents e = canvasdraw::deviceExtents(
             pass.matrix, pass.scaleX, pass.scaleY,
