@@ -522,7 +522,6 @@ TEST_F(MovePictures, ADragOfHundredsOfGraphicsSlidesFromItsFirstStep) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const int kTolerance = c.tolerance;
         clearCanvas();
         gv->setZoom(c.zoom);
         auto fill = [](const std::shared_ptr<ShapedGraphic>& g, double r, double gr, double b, double a) {
@@ -588,7 +587,7 @@ TEST_F(MovePictures, ADragOfHundredsOfGraphicsSlidesFromItsFirstStep) {
             EXPECT_LE(std::fabs(e.x) * gv->pixelsPerPoint(), 0.5 + 1e-9);
             EXPECT_LE(std::fabs(e.y) * gv->pixelsPerPoint(), 0.5 + 1e-9);
             for (auto& g : moving) g->moveBy(e.x, e.y, nullptr);
-            const int d = planePixelsDifferingFromFreshDrawing(w, false, kTolerance);
+            const int d = planePixelsDifferingFromFreshDrawing(w, false, c.tolerance);
             for (auto& g : moving) g->moveBy(-e.x, -e.y, nullptr);
             return d;
         };
@@ -638,7 +637,7 @@ TEST_F(MovePictures, ADragOfHundredsOfGraphicsSlidesFromItsFirstStep) {
                 rested = true;
                 allSlid();
                 restedExactly = !gv->showsMovingGraphicsSlid();
-                afterRest = planePixelsDifferingFromFreshDrawing(w, false, kTolerance);
+                afterRest = planePixelsDifferingFromFreshDrawing(w, false, c.tolerance);
                 drag();
                 return true;
             } else if (c.rests) {
@@ -674,7 +673,7 @@ TEST_F(MovePictures, ADragOfHundredsOfGraphicsSlidesFromItsFirstStep) {
             EXPECT_EQ(afterRest, 0);
             EXPECT_TRUE(slidAfterRest);
         }
-        expectReleasedDragDrawsWhole(w, kTolerance);
+        expectReleasedDragDrawsWhole(w, c.tolerance);
         if (c.viewHeight > 0) scroll->setFrame({{0, 0}, kDocumentCanvasArea});
     }
     gv->setZoom(1);
