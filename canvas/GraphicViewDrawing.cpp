@@ -458,7 +458,16 @@ void GraphicView::drawGraphicAdornmentsAbove(const Graphic& graphic, draw::Conte
 
 void GraphicView::drawGraphicItself(const Graphic& graphic, draw::Context& context, const ZDDrawingViewProperties& properties) {
     // The graphic being created changes at every step: never kept.
-    if (picturesInPass_ && &graphic != directEditing_->creatingGraphic_ && picturesInPass_->draw(graphic, context, properties)) return;
+    if (picturesInPass_ && &graphic != directEditing_->creatingGraphic_) {
+        if (picturesInPass_->draw(graphic, context, properties)) return;
+        // One the pictures would hold but could not: where the pass's clip
+        // cuts it, drawn as a pass over the whole view draws it, as a
+        // graphic of a kind they do not hold is.
+        if (picturesInPass_->lastDrawnUnpictured() &&
+            drawCutAsWholePass(graphic, context, properties, false,
+                               [&] { DravelView::drawGraphicItself(graphic, context, properties); }))
+            return;
+    }
     DravelView::drawGraphicItself(graphic, context, properties);
 }
 

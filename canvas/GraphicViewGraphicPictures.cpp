@@ -1066,6 +1066,7 @@ void Pictures::writeLaidMeeting(const draw::Rect& rect) {
 }
 
 bool Pictures::draw(const Graphic& graphic, draw::Context& context, const ZDDrawingViewProperties& properties) {
+    unpictured_ = false;
     if (!drawsHere(context.cairo()) || !drawsAsKept(graphic, properties)) return false;
     Slot* slot = slotOf(graphic, true);
     if (!slot) return false;
@@ -1078,7 +1079,10 @@ bool Pictures::draw(const Graphic& graphic, draw::Context& context, const ZDDraw
         // The first pass of a view (a window opening) draws as before: it is
         // the one the user waits for, and nothing is known yet of what the
         // next passes redraw.
-        if (pass_ == 1) return false;
+        if (pass_ == 1) {
+            unpictured_ = drawsAlone(graphic);
+            return false;
+        }
         Picture& body = slot->kinds[0];
         if (borrow(*slot, 0, graphic, 0, {})) {
             picture = &body;  // a copy laid from its original's picture
@@ -1101,8 +1105,10 @@ bool Pictures::draw(const Graphic& graphic, draw::Context& context, const ZDDraw
                     pictureContext.saveGState();
                     graphic.drawWithViewSettingsAndNoShadow(pictureContext, properties);
                     pictureContext.restoreGState();
-                }))
+                })) {
+                unpictured_ = true;  // too large, or over the budget
                 return false;
+            }
             picture = &body;
         }
     }
@@ -1116,8 +1122,10 @@ bool Pictures::draw(const Graphic& graphic, draw::Context& context, const ZDDraw
                     pictureContext.saveGState();
                     graphic.drawWithViewSettingsAndNoShadow(pictureContext, properties);
                     pictureContext.restoreGState();
-                }))
+                })) {
+        unpictured_ = true;
         return false;
+    }
     picture->lastPass = pass_;  // kept for when the graphic is wholly in view
     return true;
 }
@@ -1335,6 +1343,69 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
     }
     cairo_surface_mark_dirty_rectangle(target, box.x0, box.y0, w, h);
     return true;
+}
+
+void Pictures::boxesCrossingColumns(const Graphic& graphic, const cairo_matrix_t& m, double scaleX, double scaleY,
+                                    draw::Point offset, double x0, double x1, double pad, std::vector<draw::Rect>& boxes) {
+    if (graphic.isGroup()) {
+        for (const auto& member : static_cast<const Group&>(graphic).graphics())
+            if (member) boxesCrossingColumns(*member, m, scaleX, scaleY, offset, x0, x1, pad, boxes);
+        return;
+    }
+    if (cutAtAColumnIsExact(graphic, m, scaleX)) return;
+    auto device = [&](draw::Point p) {
+        double x = p.x, y = p.y;
+        cairo_matrix_transform_point(&m, &x, &y);
+        return draw::Point{x * scaleX + offset.x, y * scaleY + offset.y};
+    };
+    // A straight piece: the rows where it lies within the columns, and the
+    // columns it spans in those rows, padded.
+    auto segment = [&](draw::Point a, draw::Point b) {
+        if (a.x == b.x || a.y == b.y) return;  // level or upright: a side splits no row of it
+        const double lo = std::max(x0, std::min(a.x, b.x)), hi = std::min(x1, std::max(a.x, b.x));
+        if (lo > hi) return;
+        const double ya = a.y + (b.y - a.y) * (lo - a.x) / (b.x - a.x), yb = a.y + (b.y - a.y) * (hi - a.x) / (b.x - a.x);
+        const double top = std::min(ya, yb) - pad, bottom = std::max(ya, yb) + pad;
+        // The piece's columns within those rows.
+        const double ta = std::clamp((top - a.y) / (b.y - a.y), 0.0, 1.0), tb = std::clamp((bottom - a.y) / (b.y - a.y), 0.0, 1.0);
+        const double xa = a.x + (b.x - a.x) * ta, xb = a.x + (b.x - a.x) * tb;
+        const draw::Rect r{std::min({xa, xb, lo}) - pad, top, std::max({xa, xb, hi}) - std::min({xa, xb, lo}) + 2 * pad,
+                           bottom - top};
+        if (std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height()))
+            boxes.push_back(r);
+    };
+    for (const draw::BezierPath& path : {graphic.solidPath(), graphic.selectionHighlightPath()}) {
+        draw::Point current, start;
+        for (std::size_t i = 0; i < path.elementCount(); ++i) {
+            const draw::PathElement& e = path.elementAt(i);
+            switch (e.type) {
+                case draw::PathElementType::MoveTo:
+                    current = start = device(e.points[0]);
+                    break;
+                case draw::PathElementType::LineTo: {
+                    const draw::Point next = device(e.points[0]);
+                    segment(current, next);
+                    current = next;
+                    break;
+                }
+                case draw::PathElementType::CurveTo: {
+                    // A short curve's rows are sampled however it is cut; a
+                    // long one is taken whole where it meets the columns.
+                    const draw::Point p1 = device(e.points[0]), p2 = device(e.points[1]), next = device(e.points[2]);
+                    const double cx0 = std::min({current.x, p1.x, p2.x, next.x}), cx1 = std::max({current.x, p1.x, p2.x, next.x});
+                    const double cy0 = std::min({current.y, p1.y, p2.y, next.y}), cy1 = std::max({current.y, p1.y, p2.y, next.y});
+                    if (cx1 - cx0 > kLongestCutCurve && cx0 <= x1 && cx1 >= x0)
+                        boxes.push_back({cx0 - pad, cy0 - pad, cx1 - cx0 + 2 * pad, cy1 - cy0 + 2 * pad});
+                    current = next;
+                    break;
+                }
+                case draw::PathElementType::ClosePath:
+                    segment(current, start);
+                    current = start;
+                    break;
+            }
+        }
+    }
 }
 
 bool Pictures::layCut(Picture& cut, const Graphic& graphic, double strokeWidth, const draw::Color& color,

@@ -121,6 +121,11 @@ public:
     // made now when there is none that stands for it. False: the graphic
     // does not go into a picture and is to be drawn as before.
     bool draw(const Graphic& graphic, draw::Context& context, const ZDDrawingViewProperties& properties);
+    // Whether the graphic the last draw returned false for is of a kind
+    // pictures hold, drawn into this pass, that had none to stand for it
+    // (too large, over the budget, the view's first pass): drawn as before,
+    // it is to be cut as graphics of other kinds are (see drawCut).
+    bool lastDrawnUnpictured() const { return unpictured_; }
     // A selection highlight of the graphic (its selectionHighlightPath
     // stroked width wide in colour), from its picture likewise: the one
     // beneath the graphic or the one on top of everything.
@@ -202,6 +207,16 @@ public:
                         const std::function<draw::Rect()>& visibleInView, const std::function<double()>& reach,
                         bool picturesInPass, const ZDDrawingViewProperties& properties,
                         const std::function<void()>& paint);
+
+    // Where the graphic (its outline and its selection highlight's), drawn
+    // with the transform m (its user space to the surface's) and device
+    // scale, then moved by offset device pixels, crosses the columns from x0
+    // to x1 with an edge a clip's side there splits (see drawCut: all but
+    // level and upright edges and short curves): for each such piece, the
+    // device rows where it lies within the columns and the columns it spans
+    // in them, padded by pad pixels, appended to boxes.
+    static void boxesCrossingColumns(const Graphic& graphic, const cairo_matrix_t& m, double scaleX, double scaleY,
+                                     draw::Point offset, double x0, double x1, double pad, std::vector<draw::Rect>& boxes);
 
     // The width of the highlight beneath a selected graphic, asked once a
     // pass (the screen's answer does not change within one).
@@ -397,6 +412,7 @@ private:
     const Graphic* lastKey_ = nullptr;
     Slot* lastSlot_ = nullptr;
     bool inPass_ = false;
+    bool unpictured_ = false;  // see lastDrawnUnpictured
     bool makes_ = true;  // the pass may make pictures (a window's pass)
     std::optional<canvasdraw::WindowPass> lastWindowPass_;
     std::size_t pass_ = 0;

@@ -379,6 +379,92 @@ void beginOverBase(cairo_t* cr, const cairo_region_t* region, cairo_surface_t* b
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 }
 
+// Where a moving graphic, shown moved by shown device pixels, crosses a side
+// of the view's visible area (visibleInView) with an edge that side splits:
+// boxes of device pixels reaching that side, owned by the caller. A pass
+// over everything covers the rows about the crossing as the side cuts the
+// graphic where it now lies, a picture slid by ox columns as it was cut
+// where it was made (its sides then as far as ox and a pixel beyond). None
+// when more than kMostCrossingDrawn graphics cross: each place draws the
+// moving graphics that meet it, a long line in every place it passes, so
+// many would draw much of the view at every step; those steps show the
+// picture's rows there (a few levels apart) until the pointer rests.
+// The graphics are the moving ones as pictured (each with its frame then),
+// moved since by moved: only those whose frame comes within kNearSide device
+// pixels of a side are looked at further.
+constexpr std::size_t kMostCrossingDrawn = 8;
+constexpr double kNearSide = 32;
+
+template <class Pictured>
+cairo_region_t* placesCutByTheViewsSides(const std::vector<Pictured>& moving, draw::Point moved,
+                                         const canvasdraw::WindowPass& pass, const draw::Rect& visibleInView, int ox,
+                                         draw::Point shown, double pixelsPerPoint) {
+    // The visible area's device pixels, as the cut drawing finds them.
+    const canvasdraw::DeviceExtents v = canvasdraw::deviceExtents(pass.matrix, pass.scaleX, pass.scaleY, visibleInView);
+    const auto clampInt = canvasdraw::clampedPixel;
+    const PixelBox visible{std::max(0, clampInt(std::floor(v.minX + 1e-6))), std::max(0, clampInt(std::floor(v.minY + 1e-6))),
+                           std::min(pass.width, clampInt(std::ceil(v.maxX - 1e-6))),
+                           std::min(pass.height, clampInt(std::ceil(v.maxY - 1e-6)))};
+    if (visible.x0 >= visible.x1 || visible.y0 >= visible.y1) return nullptr;
+    const double sides[2][2] = {{std::min(visible.x0, visible.x0 + ox) - 2.0, std::max(visible.x0, visible.x0 + ox) + 2.0},
+                                {std::min(visible.x1, visible.x1 + ox) - 2.0, std::max(visible.x1, visible.x1 + ox) + 2.0}};
+    const double devicePerPoint = std::max(std::fabs(pass.matrix.xx) * pass.scaleX, 1e-9);
+    std::vector<cairo_rectangle_int_t> boxes;
+    std::vector<draw::Rect> found;
+    std::size_t crossing = 0;
+    // A slide's transform neither turns nor shears: each frame's device
+    // extents from its corners' two coordinates.
+    const cairo_matrix_t& m = pass.matrix;
+    auto extents = [&](const draw::Rect& r) {
+        if (m.xy != 0 || m.yx != 0) return canvasdraw::deviceExtents(m, pass.scaleX, pass.scaleY, r);
+        const double ax = (m.xx * r.minX() + m.x0) * pass.scaleX, bx = (m.xx * r.maxX() + m.x0) * pass.scaleX;
+        const double ay = (m.yy * r.minY() + m.y0) * pass.scaleY, by = (m.yy * r.maxY() + m.y0) * pass.scaleY;
+        return canvasdraw::DeviceExtents{std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
+    };
+    // The graphics near a side; lines first (they most often cross with a
+    // sloped piece, and past a few crossing there is no need to look on).
+    std::vector<std::shared_ptr<Graphic>> near;
+    std::size_t lines = 0;
+    for (const Pictured& p : moving) {
+        const canvasdraw::DeviceExtents f = extents(draw::offsetRect(p.frame, moved.x, moved.y));
+        bool meets = false;
+        for (const auto& side : sides)
+            meets = meets || (f.minX + shown.x - kNearSide <= side[1] && f.maxX + shown.x + kNearSide >= side[0]);
+        if (!meets || f.maxY + shown.y + kNearSide < visible.y0 || f.minY + shown.y - kNearSide > visible.y1) continue;
+        auto g = p.graphic.lock();
+        if (!g || !g->layer()) continue;
+        near.push_back(std::move(g));
+        if (near.back()->isLineGraphic()) std::swap(near.back(), near[lines++]);
+    }
+    for (const auto& g : near) {
+        const double reach = strokeReach(*g) + 2 / std::max(pixelsPerPoint, 1e-9);
+        const canvasdraw::DeviceExtents e = canvasdraw::deviceExtents(
+            pass.matrix, pass.scaleX, pass.scaleY,
+            draw::insetRect(draw::unionRect(g->drawingBounds(), g->invalidationBounds()), -reach, -reach));
+        if (e.maxY + shown.y < visible.y0 || e.minY + shown.y > visible.y1) continue;
+        const double pad = reach * devicePerPoint + 4;
+        const std::size_t boxesBefore = boxes.size();
+        for (int s = 0; s < 2; ++s) {
+            const auto& side = sides[s];
+            if (e.minX + shown.x > side[1] || e.maxX + shown.x < side[0]) continue;
+            found.clear();
+            graphicpictures::Pictures::boxesCrossingColumns(*g, pass.matrix, pass.scaleX, pass.scaleY, shown, side[0],
+                                                            side[1], pad, found);
+            for (const draw::Rect& r : found) {
+                // To the side itself, so that the side is the clip's there.
+                const int x0 = s == 0 ? visible.x0 : std::max(visible.x0, clampInt(std::floor(r.minX())));
+                const int x1 = s == 1 ? visible.x1 : std::min(visible.x1, clampInt(std::ceil(r.maxX())));
+                const int y0 = std::max(visible.y0, clampInt(std::floor(r.minY())));
+                const int y1 = std::min(visible.y1, clampInt(std::ceil(r.maxY())));
+                if (x0 < x1 && y0 < y1) boxes.push_back({x0, y0, x1 - x0, y1 - y0});
+            }
+        }
+        if (boxes.size() > boxesBefore && ++crossing > kMostCrossingDrawn) return nullptr;
+    }
+    if (boxes.empty()) return nullptr;
+    return cairo_region_create_rectangles(boxes.data(), static_cast<int>(boxes.size()));
+}
+
 }  // namespace
 
 void GraphicView::setKeepsPicturesDuringMoves(bool on) { keepsPicturesDuringMoves = on; }
@@ -1068,6 +1154,22 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
     cairo_region_translate(at, ox, oy);
     cairo_region_intersect(at, needed);
     cairo_region_subtract(beyond, at);
+    {
+        // About where a moving graphic crosses a side of the view, drawn as
+        // the moving graphics beyond the pictures are: a side of the view
+        // is the clip's there, and a graphic the clip cuts elsewhere is
+        // drawn as the pass over the whole view cuts it.
+        if (cairo_region_t* cut =
+                placesCutByTheViewsSides(c.picturedGraphics, d, pass, visibleRect(), ox, {ox - dx, oy - dy}, pixelsPerPoint())) {
+            cairo_region_t* moving = cairo_region_copy(at);
+            cairo_region_union(moving, beyond);
+            cairo_region_intersect(cut, moving);
+            cairo_region_union(beyond, cut);
+            cairo_region_subtract(at, cut);
+            cairo_region_destroy(moving);
+            cairo_region_destroy(cut);
+        }
+    }
     {
         // The still picture where neither the slid pictures nor the moving
         // graphics drawn beyond them go (those lay the between picture first).

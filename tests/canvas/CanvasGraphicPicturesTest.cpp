@@ -597,6 +597,50 @@ TEST_F(GraphicPictures, HighlightsOfGraphicsChangedTogetherShowWhatAFullRedrawSh
     gv->setZoom(1);
 }
 
+TEST_F(GraphicPictures, AGraphicTooLargeForAPictureShowsWhatAFullRedrawShowsInAPassOverSeveralPlaces) {
+    // A graphic of a kind pictures hold but too large for one is drawn, in
+    // a pass over the places of a few small graphics changed together: where
+    // the clip of those places cuts its sloped edges across columns, it is
+    // to cover them as a pass over everything does.
+    struct Case {
+        const char* what;
+        double zoom = 1;
+    };
+    const Case cases[] = {
+        {"a diamond larger than the view, 100 %"},
+        {"a diamond larger than the view, 125 %", 1.25},
+        {"a diamond larger than the view, 200 %", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        canvas->removeGraphics(canvas->allGraphics(), nullptr);
+        gv->setZoom(c.zoom);
+        gv->scrollPoint({0, 0});
+        auto large = ShapedGraphic::graphicWithShapeName("Diamond", {-200, -150, 1300, 1100});
+        large->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.1, 0.2, 0.5)), nullptr);
+        canvas->addGraphic(large, nullptr);
+        // Small graphics across the large one's edges, apart from each other.
+        std::vector<std::shared_ptr<ShapedGraphic>> changed;
+        for (const draw::Rect& r : {draw::Rect{60.5, 80.25, 60, 40}, draw::Rect{300, 40, 50, 30}, draw::Rect{200, 400, 40, 50}}) {
+            auto g = ShapedGraphic::graphicWithShapeName("Circle", r);
+            canvas->addGraphic(g, nullptr);
+            changed.push_back(g);
+        }
+        endTurn();
+        for (int k = 0; k < 3; ++k) {
+            gv->setNeedsDisplay(true);
+            display();
+        }
+        ASSERT_EQ(after([] {}).differing, 0);
+        const Pass p = after([&] {
+            for (const auto& g : changed)
+                g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.9, 0.8, 0.2)), nullptr);
+        });
+        EXPECT_EQ(p.differing, 0);
+    }
+    gv->setZoom(1);
+}
+
 TEST_F(GraphicPictures, OffEveryGraphicIsDrawnAndTheWindowIsTheSame) {
     makeScene(true);
     Pictures::setEnabled(false);

@@ -503,6 +503,15 @@ TEST_F(MovePictures, ADragOfHundredsOfGraphicsSlidesFromItsFirstStep) {
         // stands for a graphic the view's edge cuts) over the kept pictures
         // of the shapes beneath them.
         bool longLines = false;
+        // The lines' segments sloped rather than level or upright, where
+        // they cross the view's sides covered as the view's own sides cut
+        // them (a slid picture was cut where it was made): drawn there.
+        bool sloped = false;
+        // Levels a pixel may differ by: as for the slid steps of fewer
+        // graphics; where sloped lines cross translucent shapes between
+        // pixels, the moving graphics' picture and the highlights' each
+        // round once more.
+        int tolerance = 2;
     };
     const Case cases[] = {
         {"released"},
@@ -514,8 +523,10 @@ TEST_F(MovePictures, ADragOfHundredsOfGraphicsSlidesFromItsFirstStep) {
         {"released, the window going on above the view", 1, {0, 70}, false, false, 318},
         {"released, long bent lines among them", 1, {0, 0}, false, false, 0, true},
         {"the pointer rests, long bent lines among them, zoomed in", 1.25, {0, 0}, false, true, 0, true},
+        {"released, long sloped lines among them", 1, {0, 0}, false, false, 0, true, true},
+        {"the pointer rests, long sloped lines among them", 1, {0, 0}, false, true, 0, true, true},
+        {"the pointer rests, long sloped lines among them, zoomed in", 1.25, {0, 0}, false, true, 0, true, true, 3},
     };
-    constexpr int kTolerance = 2;  // as for the slid steps of fewer graphics
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         clearCanvas();
@@ -544,7 +555,8 @@ TEST_F(MovePictures, ADragOfHundredsOfGraphicsSlidesFromItsFirstStep) {
                 // Along a row of shapes, down two rows, on past
                 // the view's right edge and down past its bottom.
                 const double y = 45.0 + 72 * k;
-                auto line = LineGraphic::lineWithPoints({{35, y}, {300, y}, {300, y + 48}, {700, y + 48}, {700, 800}});
+                auto line = c.sloped ? LineGraphic::lineWithPoints({{35, y}, {300, y + 21}, {322, y + 62}, {700, y + 113}, {763, 800}})
+                                     : LineGraphic::lineWithPoints({{35, y}, {300, y}, {300, y + 48}, {700, y + 48}, {700, 800}});
                 canvas->addGraphic(line, nullptr);
                 moving.push_back(line);
             }
@@ -582,7 +594,7 @@ TEST_F(MovePictures, ADragOfHundredsOfGraphicsSlidesFromItsFirstStep) {
             EXPECT_LE(std::fabs(e.x) * gv->pixelsPerPoint(), 0.5 + 1e-9);
             EXPECT_LE(std::fabs(e.y) * gv->pixelsPerPoint(), 0.5 + 1e-9);
             for (auto& g : moving) g->moveBy(e.x, e.y, nullptr);
-            const int d = planePixelsDifferingFromFreshDrawing(w, false, kTolerance);
+            const int d = planePixelsDifferingFromFreshDrawing(w, false, c.tolerance);
             for (auto& g : moving) g->moveBy(-e.x, -e.y, nullptr);
             return d;
         };
@@ -632,7 +644,7 @@ TEST_F(MovePictures, ADragOfHundredsOfGraphicsSlidesFromItsFirstStep) {
                 rested = true;
                 allSlid();
                 restedExactly = !gv->showsMovingGraphicsSlid();
-                afterRest = planePixelsDifferingFromFreshDrawing(w, false, kTolerance);
+                afterRest = planePixelsDifferingFromFreshDrawing(w, false, c.tolerance);
                 drag();
                 return true;
             } else if (c.rests) {
@@ -656,17 +668,19 @@ TEST_F(MovePictures, ADragOfHundredsOfGraphicsSlidesFromItsFirstStep) {
         EXPECT_EQ(worstSlid, 0);
         // The moving graphics in view came from their kept pictures, and
         // none was drawn into the window (with nothing still between them,
-        // at most the sheet and the band into the pictures of what does not move).
+        // at most the sheet and the band into the pictures of what does not
+        // move; sloped lines and the few shapes about where they cross the
+        // view's side besides).
         EXPECT_GE(laidAtFirstStep, inView);
         if (!c.stillBetween) {
-            EXPECT_LE(drawnInFirstStep, 3u);
+            EXPECT_LE(drawnInFirstStep, c.sloped ? moving.size() / 4 : 3u);
         }
         if (c.rests) {
             EXPECT_TRUE(restedExactly);
             EXPECT_EQ(afterRest, 0);
             EXPECT_TRUE(slidAfterRest);
         }
-        expectReleasedDragDrawsWhole(w, kTolerance);
+        expectReleasedDragDrawsWhole(w, c.tolerance);
         if (c.viewHeight > 0) scroll->setFrame({{0, 0}, kDocumentCanvasArea});
     }
     gv->setZoom(1);
