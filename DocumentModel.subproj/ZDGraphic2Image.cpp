@@ -11,6 +11,8 @@
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/GridDrawing.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDLayer.h"
@@ -55,6 +57,29 @@ int epsPreview() {
 // graphics, their layouts and outlines, about four times the model) is
 // kept for take-over.
 constexpr std::size_t StreamedExportAbove = 20000;
+
+// The pixels of a band a PNG of a streamed snapshot is drawn in (16 MB:
+// the graphics a band's edge cuts, drawn in both bands, are about 1 % more
+// at 100,000 graphics of 1920 x 10800 points; bands of 8 MB 3 %), and the
+// most pixels of a PNG of another snapshot drawn whole (64 MB).
+constexpr int PNGBandPixels = 1 << 22;
+constexpr std::int64_t WholePNGPixels = std::int64_t(1) << 24;
+
+// What a picture drawn in bands of rows must know of a graphic: how far
+// its shadow falls from what casts it (a transparency layer's shadow is
+// made from the layer's pixels, which a band holds only within its rows),
+// and whether a fill filters what lies beneath it (which reads the pixels
+// drawn around it).
+void noteBandNeeds(const Graphic& g, double& shadowReach, bool& filtersBackdrop) {
+    if (auto shadow = g.shadowStyle(); shadow && shadow->draws() && shadow->shadowType() != 0) {
+        const draw::Point v = shadow->shadowVector();
+        shadowReach = std::max(shadowReach, std::hypot(v.x, v.y) + 1.5 * std::max(0.0, shadow->fuzziness()));
+    }
+    if (auto fill = g.fillStyle(); fill && fill->filterMode() != FillStyleElement::FilterNone) filtersBackdrop = true;
+    if (g.isGroup())
+        for (const auto& inside : static_cast<const Group&>(g).graphics())
+            if (inside) noteBandNeeds(*inside, shadowReach, filtersBackdrop);
+}
 
 }  // namespace
 
@@ -109,6 +134,11 @@ void ZDGraphic2Image::takeSnapshot(bool ofGraphics) {
                               : ZDRenderSnapshot::snapshotOfGraphics(order);
         if (background_) backgroundSnapshot_ = ZDRenderSnapshot::snapshotOfGraphics({background_});
     }
+    shadowReach_ = 0;
+    filtersBackdrop_ = false;
+    for (const auto& g : graphics_)
+        if (g && layerIsDrawn(*g)) noteBandNeeds(*g, shadowReach_, filtersBackdrop_);
+    if (background_) noteBandNeeds(*background_, shadowReach_, filtersBackdrop_);
     clipPath_.reset();
     if (clipping_) clipPath_ = clipping_->solidPath();
     // The fix-up copies the links and notes it needs now.
@@ -188,8 +218,9 @@ void ZDGraphic2Image::drawContent(draw::Context& context, double pixelsPerPoint,
     };
     grid(false);
     if (live_) {
+        const draw::Rect area = draw::intersectionRect(bounds_, draw::insetRect(context.clipBoundingBox(), -1, -1));
         auto drawn = [&](const std::shared_ptr<Graphic>& g) {
-            return g && layerIsDrawn(*g) && draw::intersectsRect(g->drawingBounds(), bounds_);
+            return g && layerIsDrawn(*g) && draw::intersectsRect(g->drawingBounds(), area);
         };
         // Level-2 shadows lie beneath all the graphics.
         if (properties.drawShadows)
@@ -197,13 +228,12 @@ void ZDGraphic2Image::drawContent(draw::Context& context, double pixelsPerPoint,
                 if (drawn(*it)) (*it)->drawShadowAtLevel(context, properties, 2);
         for (auto it = graphics_.rbegin(); it != graphics_.rend(); ++it)
             if (drawn(*it)) (*it)->drawWithViewSettings(context, properties);
-    } else if (snapshot_ && streamed_) {
-        // Each drawing builds the graphics it meets: a band builds those of
-        // its rows alone (cairo clips the others' pixels away in any case).
+    } else if (snapshot_) {
+        // A band draws the graphics that reach its rows alone (cairo clips
+        // the others' pixels away in any case); a streamed snapshot builds
+        // only those.
         const draw::Rect band = draw::insetRect(context.clipBoundingBox(), -1, -1);
         snapshot_->draw(context, properties, draw::intersectionRect(bounds_, band));
-    } else if (snapshot_) {
-        snapshot_->draw(context, properties, bounds_);
     }
     grid(true);
     context.restoreGState();
@@ -395,6 +425,21 @@ std::optional<fnd::Bytes> ZDGraphic2Image::bitmapData(int exportType) {
         return ZDEncodeInBands(size->first, size->second, s, format, options,
                                [&](draw::Context& context, int) { drawContent(context, s, forExport_); });
     }
+    if (exportType == ExportTypePNG && !interlacePNG()) {
+        // A large PNG is drawn a band of rows at a time into the encoder,
+        // which deflates each band's rows as the next is drawn: the picture
+        // is never held whole (an interlaced one takes its rows in seven
+        // passes over the whole picture, and one with a fill that filters
+        // what lies beneath it is drawn whole).
+        if (!snapshot_ && !live_) takeSnapshotOnTheMainThread(*this);
+        // Graphics a band's edge cuts are drawn in both bands: a picture of
+        // a snapshot that keeps its built graphics (a few times the model's
+        // size) is drawn whole unless the picture itself is large.
+        const std::int64_t pixels = std::int64_t(size->first) * size->second;
+        const bool banded = pngBandRows_ > 0 || streamed_ || pixels > WholePNGPixels;
+        const int rows = pngBandRows_ > 0 ? pngBandRows_ : std::max(1, PNGBandPixels / size->first);
+        if (banded && rows < size->second && !filtersBackdrop_) return pngInBands(size->first, size->second, rows, ppp);
+    }
     // Encoded straight from the drawn pixels (no image copy of them).
     auto picture = drawnBitmap();
     if (!picture) return std::nullopt;
@@ -410,6 +455,50 @@ std::optional<fnd::Bytes> ZDGraphic2Image::bitmapData(int exportType) {
     if (exportType == ExportTypePNG) properties.interlaced = interlacePNG();
     if (exportType == ExportTypeGIF) properties.dither = ditherGIF();
     auto bytes = draw::encodeImage(picture->pixels(), formats[exportType], properties);
+    if (!bytes) {
+        fnd::logf("Unable to encode an image: %s", bytes.error().localizedDescription.c_str());
+        return std::nullopt;
+    }
+    return std::move(*bytes);
+}
+
+std::optional<fnd::Bytes> ZDGraphic2Image::pngInBands(int width, int height, int rows, double ppp) {
+    if (!snapshot_ && !live_) takeSnapshotOnTheMainThread(*this);
+    // As drawnBitmap draws the whole picture, and as bitmapData encodes it.
+    const double s = backingScale_ * scale_;
+    if (forExport_) backingScale_ = ppp;
+    draw::PNGOptions options;
+    options.dpiX = options.dpiY = backingScale_ * 72.0;
+    options.opaque = drawBackground_ && forExport_;
+    draw::PNGRowWriter writer(width, height, options);
+    // Each band is drawn with the rows around it that cast a shadow into
+    // it (a shadow's offset and blur, in device rows, and a few more).
+    const int margin = static_cast<int>(std::ceil(std::min(shadowReach_ * s, double(height)))) + 4;
+    // One bitmap for every band: as tall as a band and its rows around.
+    const int tallest = std::min(height, rows + 2 * margin);
+    draw::BitmapOptions bitmapOptions;
+    bitmapOptions.scale = s;
+    bitmapOptions.flipped = true;
+    auto band = draw::BitmapTarget::createWithPixels(width, tallest, bitmapOptions);
+    if (!band) {
+        fnd::logf("Could not create bitmap context for image sized %d x %d", width, tallest);
+        return std::nullopt;
+    }
+    for (int top = 0; top < height; top += rows) {
+        if (cancelled_ && cancelled_()) return std::nullopt;
+        const int n = std::min(rows, height - top);
+        // The band's first row drawn: as far above it as the margin goes,
+        // and no lower than a whole bitmap's rows from the picture's end.
+        const int from = std::max(0, std::min(top - margin, height - tallest));
+        (*band)->startBand(from);
+        drawContent((*band)->context(), s, forExport_);
+        drawBorder((*band)->context(), width, height);
+        draw::BitmapView drawn = (*band)->pixels();
+        drawn.data += static_cast<std::size_t>(top - from) * drawn.stride;
+        drawn.height = n;
+        if (!writer.write(drawn)) break;
+    }
+    auto bytes = writer.finish();
     if (!bytes) {
         fnd::logf("Unable to encode an image: %s", bytes.error().localizedDescription.c_str());
         return std::nullopt;

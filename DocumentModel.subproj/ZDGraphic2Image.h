@@ -12,6 +12,7 @@
 // snapshot, so it may be asked for on a worker while the document changes.
 // A picture asked for without a snapshot takes one first.
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -100,6 +101,10 @@ public:
     void setDrawsLiveGraphics(bool on) { live_ = on; }
     // Asked between the bands of a picture drawn in bands: true gives it up.
     void setCancellationCheck(std::function<bool()> check) { cancelled_ = std::move(check); }
+    // The rows of each band a PNG is drawn in (0: as many as make about 4
+    // million pixels, for a PNG of more than 20,000 graphics or of more
+    // than 16 million pixels; a picture of no more rows is drawn whole).
+    void setPNGBandRows(int rows) { pngBandRows_ = std::max(0, rows); }
 
     // The pixel size of a bitmap of the bounds at backing scale x scale:
     // floor of each side, at least 1; none for empty or not-a-number bounds.
@@ -170,6 +175,8 @@ private:
     void drawContent(draw::Context& context, double pixelsPerPoint, bool whiteFirst) const;
     void drawBorder(draw::Context& context, int width, int height) const;
     std::optional<fnd::Bytes> bitmapData(int exportType);
+    // A PNG drawn in bands of rows, each handed to the encoder once drawn.
+    std::optional<fnd::Bytes> pngInBands(int width, int height, int rows, double ppp);
     std::optional<fnd::Bytes> pdfData();
     // A vector page: through the rendering view on the main thread, from the
     // snapshot on a worker (an export's queue may not wait for the main thread).
@@ -201,6 +208,12 @@ private:
     bool vector_ = false;
     bool eps_ = false;
     std::function<bool()> cancelled_;
+    int pngBandRows_ = 0;
+    // Of the graphics drawn, as taken with the snapshot: the farthest a
+    // shadow falls from what casts it (points), and whether a fill filters
+    // what lies beneath it.
+    double shadowReach_ = 0;
+    bool filtersBackdrop_ = false;
     std::shared_ptr<const ZDExportSettings> settings_;
 
     // What the snapshot holds.

@@ -81,10 +81,15 @@ int indexOf(const std::vector<const ZDModel*>& models, const ZDModel* model) {
 
 ZDPDFFixup::Item capture(const Graphic& g, const std::vector<const ZDModel*>& models);
 
+// Only graphics that add something to the page (a link, notes, or such
+// graphics inside them) are kept: a canvas of many graphics keeps few.
 void captureList(const std::vector<std::shared_ptr<Graphic>>& graphics, const std::vector<const ZDModel*>& models,
                  std::vector<ZDPDFFixup::Item>& out) {
-    for (const auto& g : graphics)
-        if (g) out.push_back(capture(*g, models));
+    for (const auto& g : graphics) {
+        if (!g) continue;
+        ZDPDFFixup::Item item = capture(*g, models);
+        if (item.linkType >= 0 || !item.children.empty() || !trimmed(item.notes).empty()) out.push_back(std::move(item));
+    }
 }
 
 ZDPDFFixup::Item capture(const Graphic& g, const std::vector<const ZDModel*>& models) {

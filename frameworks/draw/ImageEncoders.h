@@ -8,6 +8,7 @@
 // PlatformErrorDomain with FileWriteUnknownError.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "draw/Image.h"
@@ -80,6 +81,31 @@ struct BMPOptions {
 };
 
 fnd::Result<fnd::Bytes> encodePNG(const BitmapView& bitmap, const PNGOptions& options = {});
+
+// A PNG written from its rows as they are made, top first, so that a large
+// picture can be drawn a band at a time and never held whole: the file is
+// the one encodePNG writes for a large picture of the same pixels (rows
+// filtered and deflated in bands on up to `options.threads` threads while
+// the next rows are made; never interlaced). The rows are premultiplied
+// ARGB32 with alpha unless `options.opaque`; a resolution of 0 is 72 dpi.
+class PNGRowWriter {
+public:
+    PNGRowWriter(int width, int height, const PNGOptions& options = {});
+    ~PNGRowWriter();
+    PNGRowWriter(const PNGRowWriter&) = delete;
+    PNGRowWriter& operator=(const PNGRowWriter&) = delete;
+
+    // The next rows (as wide as the picture); false, and nothing more
+    // written, when they do not fit or writing has failed.
+    bool write(const BitmapView& rows);
+    int rowsWritten() const;
+    // The file once every row is written; an error otherwise.
+    fnd::Result<fnd::Bytes> finish();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 fnd::Result<fnd::Bytes> encodeJPEG(const BitmapView& bitmap, const JPEGOptions& options = {});
 fnd::Result<fnd::Bytes> encodeTIFF(const BitmapView& bitmap, const TIFFOptions& options = {});
 fnd::Result<fnd::Bytes> encodeGIF(const BitmapView& bitmap, const GIFOptions& options = {});

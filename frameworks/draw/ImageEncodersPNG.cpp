@@ -13,7 +13,11 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <future>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -23,14 +27,20 @@
 namespace draw {
 namespace {
 
-// One row of the bitmap as the file stores it (straight alpha, or flattened).
-void convertRow(const BitmapView& b, int y, bool alpha, const Rgba8& background, std::uint8_t* out) {
+// One row of premultiplied ARGB words as the file stores it (straight
+// alpha, or flattened).
+void convertPixels(const std::uint8_t* argb, int width, bool alpha, const Rgba8& background, std::uint8_t* out) {
     const int channels = alpha ? 4 : 3;
-    for (int x = 0; x < b.width; ++x, out += channels) {
-        const std::uint32_t p = b.premultipliedAt(x, y);
+    for (int x = 0; x < width; ++x, out += channels) {
+        std::uint32_t p;
+        std::memcpy(&p, argb + 4 * std::size_t(x), 4);
         if (alpha) detail::unpremultiply(p, out);
         else detail::flatten(p, background, out);
     }
+}
+
+void convertRow(const BitmapView& b, int y, bool alpha, const Rgba8& background, std::uint8_t* out) {
+    convertPixels(b.data + std::size_t(y) * b.stride, b.width, alpha, background, out);
 }
 
 struct PNGWriteContext {
@@ -134,9 +144,20 @@ struct Band {
 // byte boundary (the last band finishes the stream), primed with the last
 // 32 KB of filtered rows before the band so the blocks match across bands as
 // one stream would.
-void writeBand(const BitmapView& b, const PNGOptions& o, bool alpha, bool last, Band& band) {
+// The premultiplied row y of the picture.
+using RowAt = std::function<const std::uint8_t*(int y)>;
+
+// The first row a band's filtering reads: the rows its dictionary is
+// primed with and the one before those.
+int firstRowReadFor(int first, int width, bool alpha) {
+    const std::size_t n = std::size_t(width) * (alpha ? 4 : 3);
+    const int primed = std::min(first, int(32768 / (n + 1)) + 1);
+    return first - primed > 0 ? first - primed - 1 : first - primed;
+}
+
+void writeBand(int width, const RowAt& rowAt, const PNGOptions& o, bool alpha, bool last, Band& band) {
     const int bpp = alpha ? 4 : 3;
-    const std::size_t n = std::size_t(b.width) * bpp;
+    const std::size_t n = std::size_t(width) * bpp;
     std::vector<std::uint8_t> rows[2] = {std::vector<std::uint8_t>(n, 0), std::vector<std::uint8_t>(n, 0)};
     std::vector<std::uint8_t> candidates(5 * n), filtered(n + 1);
     z_stream z{};
@@ -146,10 +167,10 @@ void writeBand(const BitmapView& b, const PNGOptions& o, bool alpha, bool last, 
     const int primed = std::min(band.first, int(32768 / (n + 1)) + 1);
     int y = band.first - primed;
     int current = 0;
-    if (y > 0) convertRow(b, y - 1, alpha, o.background, rows[1 - current].data());
+    if (y > 0) convertPixels(rowAt(y - 1), width, alpha, o.background, rows[1 - current].data());
     std::vector<std::uint8_t> dictionary;
     auto step = [&](int row) {
-        convertRow(b, row, alpha, o.background, rows[current].data());
+        convertPixels(rowAt(row), width, alpha, o.background, rows[current].data());
         filterRow(rows[current].data(), rows[1 - current].data(), n, bpp, candidates.data(), filtered.data());
         current = 1 - current;
     };
@@ -200,31 +221,23 @@ void putChunk(fnd::Bytes& out, const char type[4], const std::uint8_t* data, std
     put32(out, std::uint32_t(crc32(0, out.data() + at, uInt(length + 4))));
 }
 
-std::optional<fnd::Bytes> writeInBands(const BitmapView& b, const PNGOptions& o, bool alpha, unsigned threads) {
-    const std::size_t rowBytes = std::size_t(b.width) * (alpha ? 4 : 3) + 1;
+// The bands of rows a picture of the height is filtered and deflated in.
+std::vector<Band> bandsOf(int width, int height, bool alpha) {
+    const std::size_t rowBytes = std::size_t(width) * (alpha ? 4 : 3) + 1;
     const int rowsPerBand = std::max(16, int(BandBytes / rowBytes));
     std::vector<Band> bands;
-    for (int y = 0; y < b.height; y += rowsPerBand) {
+    for (int y = 0; y < height; y += rowsPerBand) {
         Band band;
         band.first = y;
-        band.end = std::min(b.height, y + rowsPerBand);
+        band.end = std::min(height, y + rowsPerBand);
         bands.push_back(std::move(band));
     }
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t k; (k = next++) < bands.size();) writeBand(b, o, alpha, k + 1 == bands.size(), bands[k]);
-    };
-    {
-        std::vector<std::future<void>> workers;
-        try {
-            for (unsigned t = 1; t < std::min<std::size_t>(threads, bands.size()); ++t)
-                workers.push_back(std::async(std::launch::async, work));
-        } catch (const std::system_error&) {
-            // No more threads to be had: the bands left are written here.
-        }
-        work();
-        for (auto& w : workers) w.get();
-    }
+    return bands;
+}
+
+// The file of the written bands (their deflated data handed over).
+std::optional<fnd::Bytes> assemble(int width, int height, bool alpha, double dpiX, double dpiY, const PNGOptions& o,
+                                   std::vector<Band>& bands) {
     fnd::Bytes out;
     std::size_t total = 64;
     for (const Band& band : bands) {
@@ -235,14 +248,13 @@ std::optional<fnd::Bytes> writeInBands(const BitmapView& b, const PNGOptions& o,
     static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     out.insert(out.end(), signature, signature + 8);
     fnd::Bytes field;
-    put32(field, std::uint32_t(b.width));
-    put32(field, std::uint32_t(b.height));
+    put32(field, std::uint32_t(width));
+    put32(field, std::uint32_t(height));
     const std::uint8_t rest[5] = {8, std::uint8_t(alpha ? 6 : 2), 0, 0, 0};
     field.insert(field.end(), rest, rest + 5);
     putChunk(out, "IHDR", field.data(), field.size());
     const std::uint8_t perceptual = PNG_sRGB_INTENT_PERCEPTUAL;
     putChunk(out, "sRGB", &perceptual, 1);
-    const double dpiX = detail::chosenDpi(o.dpiX, b.dpiX), dpiY = detail::chosenDpi(o.dpiY, b.dpiY);
     field.clear();
     put32(field, std::uint32_t(std::lround(dpiX / 0.0254)));
     put32(field, std::uint32_t(std::lround(dpiY / 0.0254)));
@@ -271,13 +283,39 @@ std::optional<fnd::Bytes> writeInBands(const BitmapView& b, const PNGOptions& o,
     return out;
 }
 
+unsigned threadsFor(const PNGOptions& options) {
+    return options.threads > 0 ? unsigned(options.threads) : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+
+std::optional<fnd::Bytes> writeInBands(const BitmapView& b, const PNGOptions& o, bool alpha, unsigned threads) {
+    std::vector<Band> bands = bandsOf(b.width, b.height, alpha);
+    const RowAt rowAt = [&b](int y) { return b.data + std::size_t(y) * b.stride; };
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t k; (k = next++) < bands.size();)
+            writeBand(b.width, rowAt, o, alpha, k + 1 == bands.size(), bands[k]);
+    };
+    {
+        std::vector<std::future<void>> workers;
+        try {
+            for (unsigned t = 1; t < std::min<std::size_t>(threads, bands.size()); ++t)
+                workers.push_back(std::async(std::launch::async, work));
+        } catch (const std::system_error&) {
+            // No more threads to be had: the bands left are written here.
+        }
+        work();
+        for (auto& w : workers) w.get();
+    }
+    return assemble(b.width, b.height, alpha, detail::chosenDpi(o.dpiX, b.dpiX), detail::chosenDpi(o.dpiY, b.dpiY), o,
+                    bands);
+}
+
 }  // namespace
 
 fnd::Result<fnd::Bytes> encodePNG(const BitmapView& bitmap, const PNGOptions& options) {
     if (auto e = detail::checkEncodable(bitmap, "PNG"); e.code) return e;
     const bool alpha = detail::wantsAlpha(bitmap, options.opaque);
-    const unsigned threads =
-        options.threads > 0 ? unsigned(options.threads) : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const unsigned threads = threadsFor(options);
     if (!options.interlaced && threads > 1 && (long long)bitmap.width * bitmap.height >= BandedPixels) {
         if (auto written = writeInBands(bitmap, options, alpha, threads)) return std::move(*written);
         return detail::encodeError("The PNG image could not be written (deflate failed).");
@@ -297,6 +335,161 @@ fnd::Result<fnd::Bytes> encodePNG(const BitmapView& bitmap, const PNGOptions& op
     png_destroy_write_struct(&png, &info);
     if (!ok) return detail::encodeError(std::string("The PNG image could not be written (") + ctx.message + ").");
     return std::move(ctx.out);
+}
+
+// ---- rows handed over as they are drawn
+
+struct PNGRowWriter::Impl {
+    int width = 0, height = 0;
+    PNGOptions options;
+    bool alpha = true;
+    unsigned threads = 1;
+    std::size_t pixelRow = 0;  // bytes of a premultiplied row
+    std::vector<Band> bands;
+    int nextRow = 0;
+    std::size_t nextBand = 0;
+    // The last rows handed over, as many as a band's filtering reads
+    // before its first (a ring of `kept` rows).
+    std::vector<std::uint8_t> recent;
+    int kept = 0;
+    // The rows of the band being filled, from its first row read.
+    std::vector<std::uint8_t> filling;
+    int fillingFrom = 0;
+    bool failed = false;
+
+    struct Job {
+        std::size_t band;
+        int from;
+        std::vector<std::uint8_t> pixels;
+    };
+    std::mutex mutex;
+    std::condition_variable workToDo, workDone;
+    std::deque<Job> queue;
+    std::size_t busy = 0;
+    bool stopping = false;
+    std::vector<std::thread> workers;
+
+    void run(Job& job) {
+        const std::uint8_t* base = job.pixels.data();
+        const int from = job.from;
+        const std::size_t stride = pixelRow;
+        const RowAt rowAt = [base, from, stride](int y) { return base + std::size_t(y - from) * stride; };
+        writeBand(width, rowAt, options, alpha, job.band + 1 == bands.size(), bands[job.band]);
+    }
+
+    void work() {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            workToDo.wait(lock, [&] { return stopping || !queue.empty(); });
+            if (queue.empty()) return;
+            Job job = std::move(queue.front());
+            queue.pop_front();
+            ++busy;
+            lock.unlock();
+            run(job);
+            job.pixels = {};
+            lock.lock();
+            --busy;
+            workDone.notify_all();
+        }
+    }
+
+    void submit(Job job) {
+        if (threads <= 1) {
+            run(job);
+            return;
+        }
+        std::unique_lock<std::mutex> lock(mutex);
+        if (workers.size() < threads) {
+            try {
+                workers.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                // No more threads to be had: those there are do the work.
+                if (workers.empty()) {
+                    lock.unlock();
+                    run(job);
+                    return;
+                }
+            }
+        }
+        // One band waits beside those being written: the rows are not to
+        // pile up while the drawing runs ahead of the encoder.
+        workDone.wait(lock, [&] { return queue.size() + busy <= workers.size(); });
+        queue.push_back(std::move(job));
+        workToDo.notify_one();
+    }
+
+    void stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        workToDo.notify_all();
+        for (auto& w : workers) w.join();
+        workers.clear();
+    }
+
+    void add(const std::uint8_t* row) {
+        const int y = nextRow++;
+        const Band& band = bands[nextBand];
+        if (y == band.first) {
+            // The band's rows start with the rows before it that it reads.
+            fillingFrom = firstRowReadFor(band.first, width, alpha);
+            filling.clear();
+            filling.reserve(std::size_t(band.end - fillingFrom) * pixelRow);
+            for (int r = fillingFrom; r < y; ++r) {
+                const std::uint8_t* before = recent.data() + std::size_t(r % kept) * pixelRow;
+                filling.insert(filling.end(), before, before + pixelRow);
+            }
+        }
+        filling.insert(filling.end(), row, row + pixelRow);
+        std::memcpy(recent.data() + std::size_t(y % kept) * pixelRow, row, pixelRow);
+        if (y + 1 == band.end) {
+            submit(Job{nextBand, fillingFrom, std::move(filling)});
+            filling = {};
+            ++nextBand;
+        }
+    }
+};
+
+PNGRowWriter::PNGRowWriter(int width, int height, const PNGOptions& options) : impl_(std::make_unique<Impl>()) {
+    Impl& d = *impl_;
+    d.options = options;
+    d.failed = width < 1 || height < 1;
+    d.width = std::max(1, width);
+    d.height = std::max(1, height);
+    d.alpha = !options.opaque;
+    d.threads = threadsFor(options);
+    d.pixelRow = std::size_t(d.width) * 4;
+    d.bands = bandsOf(d.width, d.height, d.alpha);
+    const std::size_t n = std::size_t(d.width) * (d.alpha ? 4 : 3);
+    d.kept = int(32768 / (n + 1)) + 2;
+    d.recent.resize(std::size_t(d.kept) * d.pixelRow);
+}
+
+PNGRowWriter::~PNGRowWriter() { impl_->stop(); }
+
+bool PNGRowWriter::write(const BitmapView& rows) {
+    Impl& d = *impl_;
+    if (d.failed || !rows.isValid() || rows.width != d.width || d.nextRow + rows.height > d.height) {
+        d.failed = true;
+        return false;
+    }
+    for (int y = 0; y < rows.height; ++y) d.add(rows.data + std::size_t(y) * rows.stride);
+    return true;
+}
+
+int PNGRowWriter::rowsWritten() const { return impl_->nextRow; }
+
+fnd::Result<fnd::Bytes> PNGRowWriter::finish() {
+    Impl& d = *impl_;
+    d.stop();
+    if (d.failed || d.nextRow != d.height) return detail::encodeError("The PNG image could not be written (rows missing).");
+    auto written = assemble(d.width, d.height, d.alpha, detail::chosenDpi(d.options.dpiX, 0),
+                            detail::chosenDpi(d.options.dpiY, 0), d.options, d.bands);
+    d.failed = true;
+    if (!written) return detail::encodeError("The PNG image could not be written (deflate failed).");
+    return std::move(*written);
 }
 
 }  // namespace draw

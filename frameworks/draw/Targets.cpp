@@ -15,6 +15,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 
@@ -180,11 +183,51 @@ struct BitmapTarget::Impl {
     int width = 0, height = 0;
     double scale = 1, dpi = 72;
     bool flipped = false;
+    bool drawingToScreen = false;
+    // A band of a taller picture: the rows held (the surface spans the
+    // picture's rows from its top, only these of them in memory, drawing
+    // clipped to them).
+    std::uint8_t* band = nullptr;
+    int stride = 0;
 
     ~Impl() {
         context.reset();
         if (surface) cairo_surface_destroy(surface);
+        std::free(band);
     }
+
+    // The surface and context of the band that starts at the picture's
+    // device row firstRow; false when there is no memory for it.
+    bool makeBand(int firstRow) {
+        context.reset();
+        if (surface) cairo_surface_destroy(surface);
+        surface = nullptr;
+        if (!band) {
+            stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+            band = static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(stride), static_cast<std::size_t>(height)));
+            if (!band) return false;
+        } else {
+            std::memset(band, 0, static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
+        }
+        // The picture's own device space, so that everything drawn lands on
+        // the pixels it has in the whole picture (cairo's joins and curves
+        // are worked out in doubles from device coordinates): the surface's
+        // first row is the picture's, the rows above the band never touched.
+        auto* top = reinterpret_cast<std::uint8_t*>(reinterpret_cast<std::uintptr_t>(band) -
+                                                    static_cast<std::uintptr_t>(firstRow) * static_cast<std::uintptr_t>(stride));
+        surface = cairo_image_surface_create_for_data(top, CAIRO_FORMAT_ARGB32, width, firstRow + height, stride);
+        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return false;
+        cairo_t* cr = cairo_create(surface);
+        cairo_rectangle(cr, 0, firstRow, width, height);
+        cairo_clip(cr);
+        setUpPageSpace(cr, (firstRow + height) / scale, scale, flipped);
+        ContextInfo info;
+        info.drawingToScreen = drawingToScreen;
+        context = std::make_unique<Context>(cr, info);
+        cairo_destroy(cr);
+        return true;
+    }
+    std::uint8_t* rows() const { return band ? band : cairo_image_surface_get_data(surface); }
 };
 
 BitmapTarget::BitmapTarget(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -221,7 +264,15 @@ fnd::Result<std::unique_ptr<BitmapTarget>> BitmapTarget::createWithPixels(int pi
     impl->scale = s;
     impl->dpi = options.dpi > 0 && std::isfinite(options.dpi) ? options.dpi : 72.0 * s;
     impl->flipped = options.flipped;
+    impl->drawingToScreen = options.drawingToScreen;
 
+    if (options.flipped && options.firstRow != 0) {
+        if (!impl->makeBand(options.firstRow)) return drawingError("There is not enough memory for the bitmap.");
+        if (options.background)
+            impl->context->fillRect(Rect(0, options.firstRow / s, pixelWidth / s, pixelHeight / s), *options.background,
+                                    CompositingOperation::Copy);
+        return std::unique_ptr<BitmapTarget>(new BitmapTarget(std::move(impl)));
+    }
     cairo_t* cr = cairo_create(impl->surface);
     setUpPageSpace(cr, pixelHeight / s, s, options.flipped);
     ContextInfo info;
@@ -236,6 +287,19 @@ fnd::Result<std::unique_ptr<BitmapTarget>> BitmapTarget::createWithPixels(int pi
 }
 
 Context& BitmapTarget::context() { return *impl_->context; }
+
+void BitmapTarget::startBand(int firstRow) {
+    Impl& d = *impl_;
+    if (!d.flipped) return;
+    if (!d.makeBand(std::max(0, firstRow))) {
+        // No memory: an empty bitmap's context, so that drawing goes nowhere.
+        if (d.surface) cairo_surface_destroy(d.surface);
+        d.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0);
+        cairo_t* cr = cairo_create(d.surface);
+        d.context = std::make_unique<Context>(cr, ContextInfo{});
+        cairo_destroy(cr);
+    }
+}
 int BitmapTarget::pixelWidth() const { return impl_->width; }
 int BitmapTarget::pixelHeight() const { return impl_->height; }
 Size BitmapTarget::size() const { return {impl_->width / impl_->scale, impl_->height / impl_->scale}; }
@@ -250,7 +314,7 @@ BitmapView BitmapTarget::pixels() const {
     v.width = impl_->width;
     v.height = impl_->height;
     v.stride = cairo_image_surface_get_stride(impl_->surface);
-    v.data = cairo_image_surface_get_data(impl_->surface);
+    v.data = impl_->rows();
     v.dpiX = v.dpiY = impl_->dpi;
     v.hasAlpha = true;
     return v;

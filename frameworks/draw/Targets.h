@@ -48,6 +48,12 @@ struct BitmapOptions {
     std::optional<Color> background;
     // The kind of drawing (an exported bitmap is not drawing to screen).
     bool drawingToScreen = false;
+    // A flipped bitmap that is a band of a taller picture: its first row is
+    // the picture's device row firstRow. Everything is drawn in the whole
+    // picture's device space (only the band's rows held, drawing clipped to
+    // them), so the band's pixels are those rows of the whole picture's
+    // (pixels() and pixelAt() count the band's own rows).
+    int firstRow = 0;
 };
 
 class BitmapTarget {
@@ -63,6 +69,11 @@ public:
     BitmapTarget& operator=(const BitmapTarget&) = delete;
 
     Context& context();
+    // A flipped bitmap made again as the band of its picture that starts at
+    // device row firstRow (BitmapOptions::firstRow): its pixels cleared, a
+    // new context (the one before is gone). Drawing a picture band by band
+    // into one bitmap spares a bitmap a band.
+    void startBand(int firstRow);
 
     int pixelWidth() const;
     int pixelHeight() const;

@@ -13,6 +13,7 @@
 #include "DocumentModel.subproj/ZDGraphic2Image.h"
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/DocumentReader.h"
+#include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/StyleElements.h"
@@ -856,4 +857,89 @@ TEST(Graphic2ImageExport, AWorkerWithoutAPictureOfTheGraphicsHasTheMainThreadDra
     ASSERT_TRUE(bitmap);
     EXPECT_GT(bitmap->colorAt(25, 25).r, 200);
     EXPECT_LT(bitmap->colorAt(25, 25).g, 60);
+}
+
+// A large PNG is drawn a band of rows at a time into the encoder. Graphics
+// that a band's edge cuts (slanted lines and edges, curves, blurred shadows
+// of both levels, texts) come out as in the picture drawn whole, at whole
+// and fractional scales, with and without alpha, from a kept snapshot, a
+// streamed one and the live graphics.
+TEST(Graphic2ImageExport, APNGDrawnInBandsIsThePictureDrawnWhole) {
+    auto canvas = ZDModel::makeModel();
+    canvas->setCanvasSizeIsMeasuredInPages(false, nullptr);
+    canvas->setCanvasSize({600, 500}, nullptr);
+    const draw::Rect whole = canvas->finiteCanvasRect();
+    const double x0 = whole.minX(), y0 = whole.minY();
+    for (int i = 0; i < 6; ++i) {
+        auto box = redBox(*canvas, {x0 + 20 + 90 * i, y0 + 15 + 37 * i, 70, 45});
+        box->setRotation(11 * i + 7, nullptr);
+        box->setShadowStyle(ShadowStyleElement::defaultShadow()
+                                ->styleWithShadowType(i % 2 ? 2 : 1)
+                                ->styleWithShadowVector({3, 5.5})
+                                ->styleWithFuzziness(2 + 3 * i),
+                            nullptr);
+        auto oval = ShapedGraphic::graphicWithShapeName("Circle", {x0 + 10 + 95 * i, y0 + 250 + 13 * i, 80, 61});
+        oval->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.1, 0.4, 0.9, 0.6)), nullptr);
+        oval->setTextContents("Band edges cut words " + std::to_string(i), nullptr);
+        canvas->addGraphic(oval, nullptr);
+        auto line = LineGraphic::lineWithPoints({{x0 + 5 + 97 * i, y0 + 480}, {x0 + 80 + 90 * i, y0 + 130 + 7 * i}});
+        line->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(0.7 + 0.9 * i), nullptr);
+        canvas->addGraphic(line, nullptr);
+    }
+    auto label = ShapedGraphic::graphicWithShapeName("Rectangle", {x0 + 200, y0 + 180, 190, 60});
+    label->setTextContents("A text across several bands of rows, in two lines of words", nullptr);
+    canvas->addGraphic(label, nullptr);
+    // 20,001 dots beyond the area drawn: the export's snapshot streams.
+    std::vector<std::shared_ptr<Graphic>> far;
+    for (int i = 0; i < 20001; ++i)
+        far.push_back(ShapedGraphic::graphicWithShapeName("Rectangle", {x0 + (i % 200), y0 + 520 + (i / 200) % 50, 1, 1}));
+
+    struct Case {
+        const char* what;
+        double pixelsPerPoint;
+        bool background;
+        int rows;
+        bool live, streamed;
+    } cases[] = {
+        {"1 px/pt, on white, bands of 7 rows", 1, true, 7, false, false},
+        {"1 px/pt, with alpha, bands of 13 rows", 1, false, 13, false, false},
+        {"300 px/in, on white, bands of 64 rows", 300.0 / 72, true, 64, false, false},
+        {"2 px/pt (a file the threaded encoder writes), bands of 100 rows", 2, true, 100, false, false},
+        {"1.5 px/pt, live graphics, bands of 11 rows", 1.5, false, 11, true, false},
+        {"2 px/pt, streamed snapshot, bands of 37 rows", 2, true, 37, false, true},  // last: the dots stay
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.streamed) canvas->layers()[0]->addGraphics(far, nullptr);
+        auto settings = std::make_shared<ZDExportSettings>();
+        settings->setDrawTIFFBackground(c.background);
+        settings->setPixelsPerPoint(c.pixelsPerPoint, ExportTypePNG);
+        ExportImageSpecifier picture;
+        picture.model = canvas;
+        picture.clippingBounds = {x0, y0, 600, 500};
+        auto exportIn = [&](int rows) {
+            auto renderer = ZDGraphic2Image::rendererForSpecifier(picture, settings);
+            renderer->setDrawsLiveGraphics(c.live);
+            renderer->setPNGBandRows(rows);
+            auto png = renderer->dataRepresentationOfType(ExportTypePNG, 1.0);
+            EXPECT_TRUE(png);
+            return png.value_or(fnd::Bytes{});
+        };
+        const fnd::Bytes drawnWhole = exportIn(1 << 20), inBands = exportIn(c.rows);
+        auto a = decode(drawnWhole), b = decode(inBands);
+        ASSERT_TRUE(a && b);
+        ASSERT_EQ(b->pixelWidth(), a->pixelWidth());
+        ASSERT_EQ(b->pixelHeight(), a->pixelHeight());
+        EXPECT_GT(a->pixelHeight(), 3 * c.rows);
+        EXPECT_EQ(b->hasAlpha(), a->hasAlpha());
+        EXPECT_DOUBLE_EQ(b->dpiX(), a->dpiX());
+        const draw::BitmapView pa = a->bitmap(), pb = b->bitmap();
+        int differ = 0, firstDiffering = -1;
+        for (int y = 0; y < pa.height; ++y)
+            for (int x = 0; x < pa.width; ++x)
+                if (pa.premultipliedAt(x, y) != pb.premultipliedAt(x, y) && differ++ == 0) firstDiffering = y;
+        EXPECT_EQ(differ, 0) << "first at row " << firstDiffering;
+        // At a million pixels and more both are written by the same encoder.
+        if (std::int64_t(pa.width) * pa.height >= (1 << 20)) EXPECT_TRUE(drawnWhole == inBands);
+    }
 }

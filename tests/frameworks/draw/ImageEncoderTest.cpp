@@ -169,6 +169,67 @@ TEST(ImageEncoder, LargePNGsWrittenInBandsDecodeAsLibpngsOwn) {
     }
 }
 
+// Rows handed over a few at a time, as a picture drawn in bands hands them,
+// make the file encodePNG writes of the whole picture, byte for byte.
+TEST(ImageEncoder, APNGWrittenFromItsRowsAsTheyComeIsTheWholePicturesFile) {
+    auto drawing = [](int w, int h) {
+        return TestBitmap(w, h, [](int x, int y) -> Rgba8 {
+            if ((x / 37 + y / 23) % 5 == 0) return Rgba8{30, 90, 200, 255};
+            if (x % 97 == 0 || y % 61 == 0) return Rgba8{0, 0, 0, std::uint8_t(128 + (x + y) % 128)};
+            return Rgba8{0, 0, 0, 0};
+        });
+    };
+    struct Case {
+        const char* what;
+        TestBitmap bitmap;
+        bool opaque;
+        int level, threads;
+        std::vector<int> chunks;  // rows handed over each time, repeated
+    } cases[] = {
+        {"a drawing with alpha, 7 rows at a time", drawing(1200, 900), false, -1, 4, {7}},
+        {"opaque, bands of rows that straddle the encoder's", drawing(1201, 899), true, -1, 8, {1, 50, 333}},
+        {"a photograph at level 9, one thread", draw::test::photoLike(1024, 1030), false, 9, 1, {100}},
+        {"a tall narrow strip", drawing(70, 15000), false, 1, 3, {4096}},
+        {"all at once", drawing(1100, 1000), true, -1, 2, {1000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PNGOptions o;
+        o.opaque = c.opaque;
+        o.compressionLevel = c.level;
+        o.dpiX = 144;
+        o.dpiY = 216;
+        o.threads = 4;
+        const auto whole = encodePNG(c.bitmap.view(), o);
+        ASSERT_TRUE(whole.ok());
+        o.threads = c.threads;
+        PNGRowWriter writer(c.bitmap.width, c.bitmap.height, o);
+        const BitmapView all = c.bitmap.view();
+        for (int y = 0, k = 0; y < all.height; ++k) {
+            BitmapView rows = all;
+            rows.data = all.data + std::size_t(y) * all.stride;
+            rows.height = std::min(c.chunks[std::size_t(k) % c.chunks.size()], all.height - y);
+            ASSERT_TRUE(writer.write(rows));
+            y += rows.height;
+        }
+        const auto streamed = writer.finish();
+        ASSERT_TRUE(streamed.ok());
+        EXPECT_TRUE(*streamed == *whole) << streamed->size() << " bytes against " << whole->size();
+    }
+    // Rows missing, too many or of another width: an error, never a file.
+    TestBitmap small = drawing(300, 40);
+    BitmapView rows = small.view();
+    PNGRowWriter missing(300, 41);
+    ASSERT_TRUE(missing.write(rows));
+    EXPECT_FALSE(missing.finish().ok());
+    PNGRowWriter over(300, 39);
+    EXPECT_FALSE(over.write(rows));
+    EXPECT_FALSE(over.finish().ok());
+    PNGRowWriter wider(301, 40);
+    EXPECT_FALSE(wider.write(rows));
+    EXPECT_FALSE(wider.finish().ok());
+}
+
 TEST(ImageEncoder, ResolutionDefaultsToTheBitmapsAndSurvivesFractions) {
     TestBitmap src = draw::test::photoLike(16, 8);
     src.dpi = 108.5;

@@ -55,6 +55,76 @@ TEST(BitmapTarget, PixelSizeScaleDpiAndBackground) {
     EXPECT_EQ((*withDpi)->pixels().stride % 4, 0);
 }
 
+// A band of a flipped bitmap (its first row a row of a taller picture) has
+// the rows of the whole picture drawn alike: slanted edges, curves, a soft
+// shadow cut by the band's edges, a translucent transparency layer, a clip,
+// at whole and fractional scales. (A layer's own shadow is made from the
+// layer's pixels, which a band holds only within its rows: a picture drawn
+// in bands draws each with the rows around it that cast shadows into it.)
+TEST(BitmapTarget, ABandHasTheRowsOfTheWholePicture) {
+    auto draw = [](Context& cx) {
+        cx.fillRect({0, 0, 90, 70}, Color::whiteColor());
+        BezierPath slanted;
+        slanted.moveTo({5, 3});
+        slanted.lineTo({60, 47});
+        slanted.curveTo({70, 60}, {20, 66}, {8, 40});
+        slanted.closePath();
+        cx.saveGState();
+        cx.setShadow({{2.5, 3}, 4, Color::blackColor().withAlpha(0.6)});
+        cx.fill(slanted, Red);
+        cx.restoreGState();
+        cx.saveGState();
+        cx.setAlpha(0.6);
+        cx.beginTransparencyLayer();
+        cx.fill(BezierPath::oval({40, 20, 35, 27}), Blue.withAlpha(0.7));
+        cx.stroke(BezierPath::oval({45, 25, 20, 30}), Red);
+        cx.endTransparencyLayer();
+        cx.restoreGState();
+        cx.saveGState();
+        cx.clipToRect({10, 30, 50, 21.3});
+        cx.setLineWidth(1.7);
+        cx.strokeLine({0, 70}, {90, 10});
+        cx.restoreGState();
+    };
+    for (double scale : {1.0, 2.0, 300.0 / 72}) {
+        BitmapOptions o;
+        o.scale = scale;
+        o.flipped = true;
+        auto whole = BitmapTarget::create({90, 70}, o);
+        ASSERT_TRUE(whole.ok());
+        draw((*whole)->context());
+        const BitmapView all = (*whole)->pixels();
+        for (int rows : {1, 7, 16, 61})
+            for (bool reused : {false, true}) {
+                SCOPED_TRACE(testing::Message() << scale << " px/pt, bands of " << rows << " rows"
+                                                << (reused ? ", one bitmap started again for each" : ""));
+                int differ = 0;
+                o.firstRow = 0;
+                auto one = BitmapTarget::createWithPixels(all.width, rows, o);
+                ASSERT_TRUE(one.ok());
+                // The last band's rows end the picture: it starts higher when reused.
+                for (int top = 0; top < all.height; top += rows) {
+                    const int from = reused ? std::min(top, all.height - rows) : top;
+                    o.firstRow = from;
+                    std::unique_ptr<BitmapTarget> made;
+                    if (!reused) {
+                        auto created = BitmapTarget::createWithPixels(all.width, std::min(rows, all.height - top), o);
+                        ASSERT_TRUE(created.ok());
+                        made = std::move(*created);
+                    }
+                    if (reused) (*one)->startBand(from);
+                    BitmapTarget& band = reused ? **one : *made;
+                    draw(band.context());
+                    const BitmapView got = band.pixels();
+                    for (int y = 0; y < got.height; ++y)
+                        for (int x = 0; x < got.width; ++x)
+                            differ += got.premultipliedAt(x, y) != all.premultipliedAt(x, from + y);
+                }
+                EXPECT_EQ(differ, 0);
+            }
+    }
+}
+
 TEST(BitmapTarget, RefusesImpossibleSizesAndScales) {
     EXPECT_FALSE(BitmapTarget::create({1e6, 10}).ok());
     EXPECT_FALSE(BitmapTarget::createWithPixels(30000, 30000).ok());  // too many pixels
