@@ -1154,21 +1154,20 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
     cairo_region_translate(at, ox, oy);
     cairo_region_intersect(at, needed);
     cairo_region_subtract(beyond, at);
-    {
-        // About where a moving graphic crosses a side of the view, drawn as
-        // the moving graphics beyond the pictures are: a side of the view
-        // is the clip's there, and a graphic the clip cuts elsewhere is
-        // drawn as the pass over the whole view cuts it.
-        if (cairo_region_t* cut =
-                placesCutByTheViewsSides(c.picturedGraphics, d, pass, visibleRect(), ox, {ox - dx, oy - dy}, pixelsPerPoint())) {
-            cairo_region_t* moving = cairo_region_copy(at);
-            cairo_region_union(moving, beyond);
-            cairo_region_intersect(cut, moving);
-            cairo_region_union(beyond, cut);
-            cairo_region_subtract(at, cut);
-            cairo_region_destroy(moving);
-            cairo_region_destroy(cut);
-        }
+    // About where a moving graphic crosses a side of the view, drawn as
+    // the moving graphics beyond the pictures are: a side of the view is
+    // the clip's there, and a graphic the clip cuts elsewhere is drawn as
+    // the pass over the whole view cuts it (not in place, as what comes in
+    // past the window's edges is drawn below).
+    cairo_region_t* sideCuts =
+        placesCutByTheViewsSides(c.picturedGraphics, d, pass, visibleRect(), ox, {ox - dx, oy - dy}, pixelsPerPoint());
+    if (sideCuts) {
+        cairo_region_t* moving = cairo_region_copy(at);
+        cairo_region_union(moving, beyond);
+        cairo_region_intersect(sideCuts, moving);
+        cairo_region_union(beyond, sideCuts);
+        cairo_region_subtract(at, sideCuts);
+        cairo_region_destroy(moving);
     }
     {
         // The still picture where neither the slid pictures nor the moving
@@ -1241,13 +1240,23 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
         cairo_region_destroy(rest);
         cairo_region_destroy(beyond);
         beyond = pieces;
-        const int n = cairo_region_num_rectangles(beyond);
-        drawingComingIn_ = true;
+        // The places about the view's sides last, each drawn as a pass over
+        // the whole view draws it, over whatever the boxes above laid there.
+        cairo_region_t* exact = cairo_region_create();
+        if (sideCuts) {
+            cairo_region_union(exact, sideCuts);
+            cairo_region_intersect(exact, beyond);
+            cairo_region_subtract(beyond, exact);
+        }
+        const int inPlace = cairo_region_num_rectangles(beyond);
+        const int n = inPlace + cairo_region_num_rectangles(exact);
         for (int i = 0; i < n; ++i) {
             // One rectangle at a time: a stroke through a clip of one
             // rectangle antialiases as it does unclipped.
             cairo_rectangle_int_t b;
-            cairo_region_get_rectangle(beyond, i, &b);
+            if (i < inPlace) cairo_region_get_rectangle(beyond, i, &b);
+            else cairo_region_get_rectangle(exact, i - inPlace, &b);
+            drawingComingIn_ = i < inPlace;
             cairo_region_t* one = cairo_region_create_rectangle(&b);
             const draw::Rect area = c.viewRect(b);
             const draw::Rect shifted = draw::insetRect(draw::offsetRect(area, -e.x, -e.y), -std::fabs(e.x), -std::fabs(e.y));
@@ -1276,8 +1285,10 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
             cairo_region_destroy(one);
         }
         drawingComingIn_ = false;
+        cairo_region_destroy(exact);
     }
     cairo_region_destroy(beyond);
+    if (sideCuts) cairo_region_destroy(sideCuts);
     // A moment after the last slide the pointer has rested: drawn exactly.
     if (c.settleTimer) c.settleTimer->invalidate();
     c.settleTimer = fnd::RunLoop::main().scheduleTimer(
