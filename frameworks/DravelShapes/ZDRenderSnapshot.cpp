@@ -1505,6 +1505,9 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModelAtScale
     std::vector<std::shared_ptr<Graphic>> candidates, chosen;
     std::vector<const ZDModel*> masters;
     const auto& layers = model.combinedLayers();
+    std::size_t graphicsOnCanvas = 0;
+    if (iconScale > 0)
+        for (const auto& layer : layers) graphicsOnCanvas += layer->graphics().size();
     std::size_t layerNumber = 0;
     for (std::size_t i = layers.size(); i-- > 0;) {
         const ZDLayer& layer = *layers[i];
@@ -1523,7 +1526,7 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModelAtScale
             if (nothingWorthDrawing) continue;
             candidates.assign(graphics.rbegin(), graphics.rend());
             chosen.clear();
-            ZDModelAddCanvasIconGraphics(model, candidates, chosen);
+            ZDModelAddCanvasIconGraphics(model, candidates, chosen, iconScale, graphicsOnCanvas);
             for (const auto& g : chosen) d->take(*g, context, source, layerNumber);
         } else {
             for (std::size_t k = graphics.size(); k-- > 0;) d->take(*graphics[k], context, source, layerNumber);
