@@ -123,3 +123,47 @@ TEST(Notification, OwnerFormRemovesByOwnerNameAndObject) {
     EXPECT_TRUE(got.empty());
     EXPECT_EQ(center.observerCount(), 1u);
 }
+
+// Observers of one name and of every name, added in turns, some removed and
+// others added again, hear a notice in the order they were added; an
+// observer of one name added during a post waits, one removed is skipped.
+TEST(Notification, ObserversOfANameAndOfEveryNameHearInTheOrderTheyWereAdded) {
+    NotificationCenter center;
+    std::vector<std::string> got;
+    std::vector<ObserverToken> tokens;
+    auto add = [&](const std::string& name, const std::string& tag) {
+        tokens.push_back(center.addObserver(name, nullptr, [&got, tag](const Notification&) { got.push_back(tag); }));
+    };
+    add("N", "n1");
+    add("", "any1");
+    add("M", "m1");
+    add("N", "n2");
+    add("", "any2");
+    add("N", "n3");
+    tokens[3].reset();  // n2
+    add("N", "n4");
+    add("", "any3");
+    center.post("N");
+    EXPECT_EQ(got, (std::vector<std::string>{"n1", "any1", "any2", "n3", "n4", "any3"}));
+    got.clear();
+    center.post("M");
+    EXPECT_EQ(got, (std::vector<std::string>{"any1", "m1", "any2", "any3"}));
+
+    // While a post runs: the first observer of "N" removes the next one of
+    // every name and adds another of "N".
+    got.clear();
+    NotificationCenter during;
+    ObserverToken first, everyName, named, late;
+    first = during.addObserver("N", nullptr, [&](const Notification&) {
+        got.push_back("first");
+        everyName.reset();
+        if (!late) late = during.addObserver("N", nullptr, [&](const Notification&) { got.push_back("late"); });
+    });
+    everyName = during.addObserver("", nullptr, [&](const Notification&) { got.push_back("every"); });
+    named = during.addObserver("N", nullptr, [&](const Notification&) { got.push_back("named"); });
+    during.post("N");
+    EXPECT_EQ(got, (std::vector<std::string>{"first", "named"}));
+    got.clear();
+    during.post("N");
+    EXPECT_EQ(got, (std::vector<std::string>{"first", "named", "late"}));
+}
