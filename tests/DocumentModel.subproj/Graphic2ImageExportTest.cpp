@@ -940,6 +940,8 @@ TEST(Graphic2ImageExport, APNGDrawnInBandsIsThePictureDrawnWhole) {
                 if (pa.premultipliedAt(x, y) != pb.premultipliedAt(x, y) && differ++ == 0) firstDiffering = y;
         EXPECT_EQ(differ, 0) << "first at row " << firstDiffering;
         // At a million pixels and more both are written by the same encoder.
-        if (std::int64_t(pa.width) * pa.height >= (1 << 20)) EXPECT_TRUE(drawnWhole == inBands);
+        if (std::int64_t(pa.width) * pa.height >= (1 << 20)) {
+            EXPECT_TRUE(drawnWhole == inBands);
+        }
     }
 }
