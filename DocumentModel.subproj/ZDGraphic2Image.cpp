@@ -143,12 +143,18 @@ void ZDGraphic2Image::takeSnapshot(bool ofGraphics) {
     if (clipping_) clipPath_ = clipping_->solidPath();
     // The fix-up copies the links and notes it needs now.
     fixup_.reset();
-    if (model_) {
-        fixup_ = std::make_unique<ZDPDFFixup>(fnd::Bytes{}, std::vector<const ZDModel*>{model_});
-        fixup_->restrictToGraphics(graphics_);
-        fixup_->setExportNotes(exportSettings()->exportNotes());
-        if (auto meta = ZDPDFFixup::metadataFor(model_->portfolio())) fixup_->setMetadata(*meta);
-    }
+    fixupLeftOut_ = makesNoPDF_ && model_;
+    if (!fixupLeftOut_) takeFixup();
+}
+
+void ZDGraphic2Image::takeFixup() {
+    fixup_.reset();
+    fixupLeftOut_ = false;
+    if (!model_) return;
+    fixup_ = std::make_unique<ZDPDFFixup>(fnd::Bytes{}, std::vector<const ZDModel*>{model_});
+    fixup_->restrictToGraphics(graphics_);
+    fixup_->setExportNotes(exportSettings()->exportNotes());
+    if (auto meta = ZDPDFFixup::metadataFor(model_->portfolio())) fixup_->setMetadata(*meta);
 }
 
 double ZDGraphic2Image::wholePixels(double side) {
@@ -323,6 +329,9 @@ std::optional<fnd::Bytes> ZDGraphic2Image::dataRepresentationOfType(int exportTy
     // PDF and EPS pages asked for on a worker without a picture of the
     // graphics are drawn by the main thread instead.
     const bool vector = exportType == ExportTypePDF || exportType == ExportTypeEPS;
+    // A snapshot taken here for another picture than a PDF leaves the
+    // fix-up's links and notes out.
+    if (exportType != ExportTypePDF && !snapshot_ && !(live_ && livePrepared_)) makesNoPDF_ = true;
     if (live_) {
         // The clipping path and the PDF's fix-up, once.
         if (!livePrepared_) takeSnapshot();
@@ -577,6 +586,10 @@ std::optional<fnd::Bytes> ZDGraphic2Image::pdfData() {
     (*pdf)->endPage();
     if (!(*pdf)->finish()) return std::nullopt;
     fnd::Bytes data = (*pdf)->data();
+    if (fixupLeftOut_) {
+        if (fnd::RunLoop::isMainThread()) takeFixup();
+        else fnd::callOnMainThreadAndWait([this] { takeFixup(); });
+    }
     if (fixup_) {
         fixup_->setPDF(data);
         fixup_->setScale(scale_);

@@ -93,6 +93,10 @@ public:
     // renderer drawing live graphics only takes its clipping path and what
     // a PDF's fix-up needs).
     void takeSnapshot();
+    // A renderer asked for bitmaps (or other pictures than PDF) takes with
+    // its snapshot none of the links and notes only a PDF's fix-up writes;
+    // asked for a PDF after all, it takes them then, on the main thread.
+    void setMakesNoPDF(bool on) { makesNoPDF_ = on; }
     // Draws the graphics themselves rather than a snapshot of them: for
     // pictures made and used at once on the graphics' own thread (style
     // chits, an export drawn where it was asked for), where copying the
@@ -166,6 +170,8 @@ public:
 private:
     // ofGraphics false: the clipping path and the fix-up alone.
     void takeSnapshot(bool ofGraphics);
+    // Main thread: the links and notes of the graphics the PDF's fix-up adds.
+    void takeFixup();
     // The graphics drawn into a bitmap of the pixel size (none, logging why).
     std::unique_ptr<draw::BitmapTarget> drawnBitmap();
     std::shared_ptr<const ZDExportSettings> exportSettings() const;
@@ -223,6 +229,9 @@ private:
     std::shared_ptr<const ZDRenderSnapshot> backgroundSnapshot_;
     std::optional<draw::BezierPath> clipPath_;
     std::unique_ptr<ZDPDFFixup> fixup_;
+    bool makesNoPDF_ = false;
+    // The snapshot was taken without the fix-up's links and notes.
+    bool fixupLeftOut_ = false;
     // The canvas's shared layers shown as its own while the renderer lives.
     std::unique_ptr<ZDSharedLayerTemporaryDisplay> temporaryDisplay_;
 };

@@ -22,7 +22,6 @@
 #include "DravelShapes/PropertyListContext.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextArea.h"
-#include "DravelShapes/TextTag.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDDocumentThread.h"
 #include "DravelShapes/ZDModel.h"
@@ -97,6 +96,9 @@ struct BuiltGraphics {
     std::vector<std::shared_ptr<Graphic>> graphics;
     std::vector<std::size_t> graphicLayers;
     std::shared_ptr<Graphic> background;
+    // The graphics' drawing bounds, where a snapshot drawing them worked
+    // them out (empty where none did).
+    std::vector<draw::Rect> drawnBounds;
 
     ~BuiltGraphics() {
         graphics.clear();
@@ -405,6 +407,18 @@ struct ZDRenderSnapshot::Impl {
     bool built = false;
     std::vector<std::shared_ptr<Graphic>> graphics;
     std::vector<std::size_t> graphicLayers;  // of each built graphic
+    // The built graphics' drawing bounds, one a graphic, worked out when
+    // they are first drawn within an area: they belong to this snapshot and
+    // do not change once built (a graphic of no canvas keeps none itself).
+    mutable std::vector<draw::Rect> drawnBounds;
+    const std::vector<draw::Rect>& boundsOfBuilt() const {
+        if (drawnBounds.size() != graphics.size()) {
+            drawnBounds.clear();
+            drawnBounds.reserve(graphics.size());
+            for (const auto& g : graphics) drawnBounds.push_back(g->drawingBounds());
+        }
+        return drawnBounds;
+    }
     std::shared_ptr<Graphic> background;
     // Streamed: the joined graphics, built once by the first drawing (by
     // list, null for the others).
@@ -507,7 +521,7 @@ struct ZDRenderSnapshot::Impl {
         g.addEditableText(areas);
         std::vector<std::pair<std::size_t, fnd::Value>> resolved;
         for (std::size_t k = 0; k < areas.size(); ++k)
-            if (areas[k] && !TextTag::tagsInString(areas[k]->contents().utf16()).empty())
+            if (areas[k] && areas[k]->holdsTags())
                 resolved.emplace_back(k, TextArea::attributedStringPropertyList(areas[k]->contentsWithTagsResolved()));
         texts.push_back(std::move(resolved));
         const draw::Rect drawn = g.drawingBounds();
@@ -903,6 +917,7 @@ struct ZDRenderSnapshot::Impl {
             graphicLayers = std::move(earlier->graphicLayers);
             background = std::move(earlier->background);
             fontMap = std::move(earlier->fontMap);
+            drawnBounds = std::move(earlier->drawnBounds);
             return;
         }
         // An earlier snapshot of the same canvas: its font map, and the
@@ -1388,6 +1403,7 @@ struct ZDRenderSnapshot::Impl {
         kept->graphicLayers = std::move(graphicLayers);
         kept->background = std::move(background);
         kept->fontMap = std::move(fontMap);
+        if (drawnBounds.size() == kept->graphics.size()) kept->drawnBounds = std::move(drawnBounds);
         BuiltGraphicsCache::shared().put(std::move(kept));
     }
 
@@ -1398,15 +1414,16 @@ struct ZDRenderSnapshot::Impl {
     std::size_t drawGraphics(draw::Context& context, const ZDDrawingViewProperties& p,
                              const std::optional<draw::Rect>& dirtyRect, std::size_t from) const {
         std::size_t drawn = 0;
-        auto meets = [&](const Graphic& g) { return !dirtyRect || draw::intersectsRect(g.drawingBounds(), *dirtyRect); };
+        const std::vector<draw::Rect>* bounds = dirtyRect ? &boundsOfBuilt() : nullptr;
+        auto meets = [&](std::size_t i) { return !bounds || draw::intersectsRect((*bounds)[i], *dirtyRect); };
         for (std::size_t start = from; start < graphics.size();) {
             std::size_t end = start + 1;
             while (end < graphics.size() && graphicLayers[end] == graphicLayers[start]) ++end;
             if (p.drawShadows)
                 for (std::size_t i = start; i < end; ++i)
-                    if (meets(*graphics[i])) graphics[i]->drawShadowAtLevel(context, p, 2);
+                    if (meets(i)) graphics[i]->drawShadowAtLevel(context, p, 2);
             for (std::size_t i = start; i < end; ++i) {
-                if (!meets(*graphics[i])) continue;
+                if (!meets(i)) continue;
                 graphics[i]->drawWithViewSettings(context, p);
                 ++drawn;
             }

@@ -15,10 +15,12 @@
 #include <map>
 #include <thread>
 
+#include "DocumentModel.subproj/ZDGraphic2Image.h"
 #include "DocumentModel.subproj/ZDPDFFixup.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/Link.h"
 #include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "draw/AttributedString.h"
@@ -267,6 +269,34 @@ TEST_F(PDFFixupTest, RunsOnAWorkerAfterTheGraphicsAreGone) {
     ASSERT_TRUE(ok);
     Read pdf(*fixup.fixedPDF());
     EXPECT_EQ(pdf.annots(0, "/Link").size(), 1u);
+}
+
+// A renderer prepared for other pictures than a PDF leaves the links out of
+// its snapshot; asked for a PDF all the same (before or after a bitmap, its
+// snapshot taken first or by the request), the PDF has its links.
+TEST_F(PDFFixupTest, ARendererPreparedForABitmapStillLinksItsPDF) {
+    auto web = box(*a, {10, 10, 50, 20});
+    web->setLink(Link::linkWithURLString("https://example.org/linked"), nullptr);
+    struct Case {
+        bool makesNoPDF, snapshotFirst, bitmapFirst;
+    };
+    for (const Case c : {Case{false, true, true}, Case{true, true, true}, Case{true, true, false},
+                         Case{true, false, true}, Case{false, false, true}}) {
+        SCOPED_TRACE(testing::Message() << c.makesNoPDF << c.snapshotFirst << c.bitmapFirst);
+        ExportImageSpecifier picture;
+        picture.model = a;
+        picture.clippingBounds = {0, 0, 300, 200};
+        auto renderer = ZDGraphic2Image::rendererForSpecifier(picture, std::make_shared<ZDExportSettings>());
+        renderer->setMakesNoPDF(c.makesNoPDF);
+        if (c.snapshotFirst) renderer->takeSnapshot();
+        if (c.bitmapFirst) ASSERT_TRUE(renderer->dataRepresentationOfType(ExportTypePNG, 1.0));
+        auto data = renderer->dataRepresentationOfType(ExportTypePDF, 1.0);
+        ASSERT_TRUE(data);
+        Read pdf(*data);
+        auto links = pdf.annots(0, "/Link");
+        ASSERT_EQ(links.size(), 1u);
+        EXPECT_EQ(links[0].getKey("/A").getKey("/URI").getStringValue(), "https://example.org/linked");
+    }
 }
 
 TEST(PDFFixupFailure, DataThatIsNoPDFGivesNothing) {

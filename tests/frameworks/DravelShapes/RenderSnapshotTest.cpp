@@ -428,6 +428,52 @@ TEST_F(RenderSnapshotTest, TextTagsAreDrawnAsTheyReadWhenTaken) {
 // graphics over; any change, to the graphics, their resolved text tags or
 // their order, gives graphics built afresh, and two snapshots alive at once
 // never share theirs.
+// A snapshot drawn a band of rows at a time (only the graphics that meet
+// each band, unclipped) draws within each band what it draws whole: for the first
+// snapshot of a canvas, one that takes the last one's graphics over as
+// they are, one that moves them over after a move across the bands, and
+// one that builds a changed graphic anew.
+TEST_F(RenderSnapshotTest, ASnapshotDrawnInBandsDrawsWhatItDrawsWhole) {
+    auto doc = zdtest::buildRichDocument();
+    ZDModel& canvas = *doc.first;
+    auto mover = zdtest::shape("Rectangle", {40, 20, 120, 30}, "moves across the bands");
+    mover->setShadowStyle(ShadowStyleElement::defaultShadow(), nullptr);
+    canvas.layers()[0]->addGraphic(mover, nullptr);
+    const draw::Size size = canvas.drawingRectWithPageSize(canvas.pageSize(), false).size;
+    const double bandRows = 40;  // 60 pixels at the test's scale
+    auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        auto snap = ZDRenderSnapshot::snapshotOfModel(canvas);
+        std::unique_ptr<draw::BitmapTarget> whole;
+        std::vector<std::unique_ptr<draw::BitmapTarget>> bands;
+        std::thread([&] {
+            for (double top = 0; top < size.height; top += bandRows) {
+                const draw::Rect band{0, top, size.width, bandRows};
+                auto t = bitmap(size);
+                snap->draw(t->context(), printProperties(), band);
+                bands.push_back(std::move(t));
+            }
+            whole = drawSnapshot(*snap, size);
+        }).join();
+        const draw::BitmapView w = whole->pixels();
+        long differing = 0;
+        for (int y = 0; y < w.height; ++y) {
+            const draw::BitmapView b = bands[std::min<std::size_t>(bands.size() - 1, y / (bandRows * kScale))]->pixels();
+            for (int x = 0; x < w.width; ++x) differing += w.premultipliedAt(x, y) != b.premultipliedAt(x, y);
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(nonWhitePixels(*whole), 0);
+    };
+    check("first");
+    check("taken over unchanged");
+    mover->moveBy(10, 2 * bandRows + 7, nullptr);
+    check("moved across two bands");
+    check("taken over after the move");
+    mover->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.2, 0.4, 1)), nullptr);
+    mover->moveBy(0, -bandRows, nullptr);
+    check("changed and moved back a band");
+}
+
 TEST_F(RenderSnapshotTest, LaterSnapshotsDrawTheGraphicsAsTheyAreNow) {
     auto doc = zdtest::buildRichDocument();
     ZDModel& canvas = *doc.first;
