@@ -363,24 +363,43 @@ std::optional<fnd::Bytes> ZDEncodeInBands(int width, int height, double scale, Z
     std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * channels);
     fnd::Bytes out;
 
+    // Each band is drawn in the whole picture's device space with the rows
+    // around it that may cast a shadow into it, into one bitmap as tall as
+    // a band and its margins. A cairo surface holds at most 32,767 rows: a
+    // taller picture's bands are drawn in blocks of 16,384 rows, each block
+    // moved up to the device's first rows by a translation.
+    constexpr int SurfaceRows = 32767, BlockRows = 16384;
+    const int margin = std::clamp(options.marginRows, 0, std::min(height, (BlockRows - 1 - rows) / 2));
+    const int tallest = std::min(height, rows + 2 * margin);
+    std::unique_ptr<draw::BitmapTarget> band;
     // Draws the band starting at row `top` and hands each of its rows on.
     auto bands = [&](const std::function<bool(const std::uint8_t*)>& writeRow) {
         for (int top = 0; top < height; top += rows) {
             if (options.cancelled && options.cancelled()) return false;
             const int n = std::min(rows, height - top);
-            draw::BitmapOptions bitmapOptions;
-            bitmapOptions.scale = scale;
-            bitmapOptions.flipped = true;
-            auto band = draw::BitmapTarget::createWithPixels(width, n, bitmapOptions);
+            // From as far above the band as the margin goes, and no lower
+            // than the bitmap's rows from the picture's end.
+            const int from = std::max(0, std::min(top - margin, height - tallest));
+            const int block = height <= SurfaceRows ? 0 : from / BlockRows * BlockRows;
             if (!band) {
-                fnd::logf("Could not create bitmap context for image sized %d x %d", width, n);
-                return false;
+                draw::BitmapOptions bitmapOptions;
+                bitmapOptions.scale = scale;
+                bitmapOptions.flipped = true;
+                bitmapOptions.firstRow = from - block;
+                auto made = draw::BitmapTarget::createWithPixels(width, tallest, bitmapOptions);
+                if (!made) {
+                    fnd::logf("Could not create bitmap context for image sized %d x %d", width, tallest);
+                    return false;
+                }
+                band = std::move(*made);
+            } else {
+                band->startBand(from - block);
             }
-            draw::Context& context = (*band)->context();
-            context.translate(0, -top / scale);
-            drawBand(context, top);
-            const draw::BitmapView pixels = (*band)->pixels();
-            for (int y = 0; y < n; ++y) {
+            draw::Context& context = band->context();
+            if (block > 0) context.translate(0, -block / scale);
+            drawBand(context, from);
+            const draw::BitmapView pixels = band->pixels();
+            for (int y = top - from; y < top - from + n; ++y) {
                 convertRow(pixels.data + static_cast<std::size_t>(y) * pixels.stride, width, opaque, row.data());
                 if (!writeRow(row.data())) return false;
             }

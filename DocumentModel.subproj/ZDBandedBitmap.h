@@ -20,6 +20,9 @@ struct ZDBandOptions {
     bool opaque = false;        // flattened onto white, no alpha written
     double jpegQuality = 0.75;  // 0..1
     int bandRows = 0;           // 0: chosen by the width
+    // The rows around each band drawn with it: those from which a shadow
+    // may fall into the band (its offset and blur, in device rows).
+    int marginRows = 0;
     bool interlaced = false;    // PNG: Adam7 (the bands are drawn once for each of its seven passes)
     bool dither = false;        // GIF: colours diffused into the palette (Floyd-Steinberg)
     // Asked before each band: true gives up (none is answered), so that a
@@ -32,10 +35,14 @@ bool ZDBitmapNeedsBands(int width, int height);
 
 enum class ZDBandFormat { PNG, JPEG, TIFF, BMP, GIF };
 
-// Encodes a width x height bitmap in the format. drawBand gets
-// a context whose device pixel (0, 0) is pixel (0, firstRow) of the whole
-// bitmap, at the drawing's scale of scale pixels per point, flipped (y down);
-// it draws the whole picture (what falls outside the band is clipped). None
+// Encodes a width x height bitmap in the format. drawBand gets a context
+// set up as for the whole bitmap (its device space the whole picture's, at
+// scale pixels per point, flipped: y down) that holds the rows from
+// firstRow on of a band and its margin rows; it draws the whole picture
+// (what falls outside those rows is clipped), so each band's rows are those
+// of the picture drawn whole (a picture of more than 32,767 rows, more than
+// a cairo surface holds, is drawn in blocks of 16,384 rows, each moved to
+// the top of the device space by a translation of the context). None
 // (logging why) when the size is past the format's limit or encoding fails.
 std::optional<fnd::Bytes> ZDEncodeInBands(int width, int height, double scale, ZDBandFormat format,
                                           const ZDBandOptions& options,

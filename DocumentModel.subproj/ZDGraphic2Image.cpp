@@ -426,13 +426,18 @@ std::optional<fnd::Bytes> ZDGraphic2Image::bitmapData(int exportType) {
         options.interlaced = exportType == ExportTypePNG && interlacePNG();
         options.dither = exportType == ExportTypeGIF && ditherGIF();
         options.cancelled = cancelled_;
+        // Each band is drawn with the rows around it that cast a shadow into
+        // it, as a PNG's bands are (pngInBands).
+        options.marginRows = static_cast<int>(std::ceil(std::min(shadowReach_ * s, double(size->second)))) + 4;
         const ZDBandFormat format = exportType == ExportTypeJPEG  ? ZDBandFormat::JPEG
                                     : exportType == ExportTypeTIFF ? ZDBandFormat::TIFF
                                     : exportType == ExportTypeBMP  ? ZDBandFormat::BMP
                                     : exportType == ExportTypeGIF  ? ZDBandFormat::GIF
                                                                    : ZDBandFormat::PNG;
-        return ZDEncodeInBands(size->first, size->second, s, format, options,
-                               [&](draw::Context& context, int) { drawContent(context, s, forExport_); });
+        return ZDEncodeInBands(size->first, size->second, s, format, options, [&](draw::Context& context, int) {
+            drawContent(context, s, forExport_);
+            drawBorder(context, size->first, size->second);
+        });
     }
     if (exportType == ExportTypePNG && !interlacePNG()) {
         // A large PNG is drawn a band of rows at a time into the encoder,

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -21,6 +23,8 @@
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDModelDrawing.h"
+#include "DravelShapes/DrawingViewProperties.h"
 #include "draw/Context.h"
 #include "draw/Image.h"
 
@@ -57,6 +61,71 @@ TEST(BandedBitmap, BandsJoinWithoutSeams) {
         } else if (format == ZDBandFormat::BMP) {
             EXPECT_EQ((*ib)->colorAt(0, 0), (draw::Rgba8{255, 255, 255, 255}));  // on white
             EXPECT_EQ((*ib)->colorAt(5, 5), (draw::Rgba8{255, 0, 0, 255}));
+        }
+    }
+}
+
+// A canvas drawn in bands of a few rows is the canvas drawn whole, pixel for
+// pixel, in every format that keeps pixels as drawn: shadows that fall
+// across band edges from graphics in other bands, a level-2 shadow, slanted
+// mitred joins and text across the edges, at whole and fractional scales.
+TEST(BandedBitmap, ACanvasDrawnInBandsIsTheCanvasDrawnWhole) {
+    auto canvas = ZDModel::makeModel();
+    auto add = [&](const char* shape, draw::Rect r, const char* text = nullptr) {
+        auto g = ShapedGraphic::graphicWithShapeName(shape, r);
+        g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.9, 0.5, 0.1)), nullptr);
+        if (text) g->setTextContents(text, nullptr);
+        canvas->addGraphic(g, nullptr);
+        return g;
+    };
+    add("Rectangle", {4, 3, 30, 9})->setShadowStyle(
+        ShadowStyleElement::defaultShadow()->styleWithShadowVector({3, 8}), nullptr);
+    add("Circle", {40, 2, 16, 16})->setShadowStyle(
+        ShadowStyleElement::defaultShadow()->styleWithShadowType(2)->styleWithShadowVector({-4, 9}), nullptr);
+    auto diamond = add("Diamond", {8, 18, 40, 13});
+    diamond->setStrokeStyle(diamond->strokeStyle()->styleWithLineWidth(3)->styleWithLineJoin(draw::LineJoinStyle::Miter),
+                            nullptr);
+    add("Rectangle", {2, 32, 56, 12}, "Text across two bands");
+    const draw::Rect area{0, 0, 60, 46};
+    auto scene = [&](double scale) {
+        return [&canvas, area, scale](draw::Context& c, int) {
+            ZDDrawingViewProperties properties;
+            properties.isScreen = false;
+            properties.isPrinting = properties.isExporting = true;
+            properties.defuzz = false;
+            properties.pixelsPerPoint = scale;
+            ZDModelDrawingOptions options;
+            options.printing = true;
+            c.saveGState();
+            c.translate(-area.origin.x, -area.origin.y);
+            drawModel(*canvas, c, properties, options);
+            c.restoreGState();
+        };
+    };
+    for (double scale : {1.0, 2.0, 300.0 / 72}) {
+        const int w = static_cast<int>(area.size.width * scale), h = static_cast<int>(area.size.height * scale);
+        for (ZDBandFormat format : {ZDBandFormat::PNG, ZDBandFormat::TIFF, ZDBandFormat::BMP}) {
+            SCOPED_TRACE(testing::Message() << "scale " << scale << ", format " << static_cast<int>(format));
+            ZDBandOptions whole, banded;
+            whole.bandRows = h;
+            banded.bandRows = 7;
+            // The farthest shadow: its offset and blur (1.5 times its fuzziness), and a few rows more.
+            banded.marginRows = static_cast<int>(std::ceil((std::hypot(4.0, 9.0) + 1.5 * 3) * scale)) + 4;
+            auto a = ZDEncodeInBands(w, h, scale, format, whole, scene(scale));
+            auto b = ZDEncodeInBands(w, h, scale, format, banded, scene(scale));
+            ASSERT_TRUE(a && b);
+            auto ia = draw::Image::fromData(*a), ib = draw::Image::fromData(*b);
+            ASSERT_TRUE(ia.ok() && ib.ok());
+            int differing = 0, worst = 0, firstY = -1;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const draw::Rgba8 p = (*ia)->colorAt(x, y), q = (*ib)->colorAt(x, y);
+                    const int d = std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b), std::abs(p.a - q.a)});
+                    if (d > 0 && firstY < 0) firstY = y;
+                    differing += d > 0;
+                    worst = std::max(worst, d);
+                }
+            EXPECT_EQ(differing, 0) << "by up to " << worst << " levels, first in row " << firstY;
         }
     }
 }
