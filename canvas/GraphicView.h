@@ -1082,6 +1082,9 @@ private:
     void dropMovePictures();
     // Forgets the pictures when the notice names a graphic that does not move.
     void noteChangeDuringMove(const fnd::Notification& notification);
+    // While a drag holds the notices: redraws where a still graphic changed
+    // since the drag's last step, as it was and as it is.
+    void redrawStillGraphicsChangedWhileNoticesAreHeld();
     // The decorations drawn over the graphics, and the selection highlights.
     void drawFrontDecorations(const draw::Rect& dirty, draw::Context& context);
     void drawSelectionHighlights(const draw::Rect& dirty, draw::Context& context, const ZDDrawingViewProperties& props);

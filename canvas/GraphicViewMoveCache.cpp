@@ -99,6 +99,25 @@ struct GraphicView::MoveCache {
     bool shadowsKnown = false;
     std::vector<std::weak_ptr<Graphic>> shadowed;
     std::vector<std::pair<const ZDLayer*, std::size_t>> layerSizes;
+    bool layersHoldAsMany(const ZDModel& m) const {
+        const auto& layers = m.combinedLayers();
+        if (layers.size() != layerSizes.size()) return false;
+        for (std::size_t i = 0; i < layers.size(); ++i)
+            if (layers[i].get() != layerSizes[i].first || layers[i]->graphics().size() != layerSizes[i].second) return false;
+        return true;
+    }
+    // The still top-level graphics as the drag began and their drawing
+    // counts. While the move holds the notices, a change made to one between
+    // two steps (a script, a timer) is found by them, wherever the graphic
+    // is, and the canvas drawn again. Looked at only when the model's change
+    // stamp moved since the drag's own last step.
+    struct Still {
+        std::weak_ptr<Graphic> graphic;
+        const Graphic* key = nullptr;
+        unsigned long count = 0;
+    };
+    std::vector<Still> stillGraphics;
+    unsigned long ownChangesStamp = 0;
     bool shadowsStillKnown(const ZDModel& m) const {
         if (!shadowsKnown) return false;
         const auto& layers = m.combinedLayers();
@@ -350,6 +369,15 @@ double strokeReach(const Graphic& g) {
     return reach;
 }
 
+// The drawing count of a graphic and of its members: a member's change
+// counts for the group it is in.
+unsigned long drawingCountWithMembers(const Graphic& g) {
+    unsigned long count = g.drawingChangeCount();
+    if (g.isGroup())
+        for (const auto& member : static_cast<const Group&>(g).graphics()) count += drawingCountWithMembers(*member);
+    return count;
+}
+
 bool castsAnyShadow(const Graphic& g) {
     if (g.shadowStyle()) return true;
     if (g.isGroup())
@@ -534,11 +562,16 @@ void GraphicView::beginDrawingMovingGraphics(const std::vector<std::shared_ptr<G
     }
     if (!found) return;
     for (std::size_t k = highest + 1; k < after.size(); ++k) cache->above.insert(after[k]);
+    cache->stillGraphics.reserve(total);
     for (const auto& layer : layers) {
         cache->layerSizes.emplace_back(layer.get(), layer->graphics().size());
-        for (const auto& g : layer->graphics())
+        for (const auto& g : layer->graphics()) {
             if (castsDrawnShadow(*g)) cache->shadowed.push_back(g);
+            if (!cache->movingTop.count(g.get()))
+                cache->stillGraphics.push_back({g, g.get(), drawingCountWithMembers(*g)});
+        }
     }
+    cache->ownChangesStamp = ZDModel::changeStamp();
     cache->shadowsKnown = true;
     cache->nothingStillBetween = std::all_of(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(highest + 1),
                                              [&](const Graphic* g) { return cache->movingTop.count(g) > 0; });
@@ -548,12 +581,45 @@ void GraphicView::beginDrawingMovingGraphics(const std::vector<std::shared_ptr<G
 void GraphicView::endDrawingMovingGraphics() { moveCache_.reset(); }
 
 void GraphicView::redrawWhereStillGraphicsChanged() {
+    const bool whole = moveCache_ && moveCache_->valid && !moveCache_->pictureGraphicsUnchanged();
+    redrawStillGraphicsChangedWhileNoticesAreHeld();
     takeWholeShadowedGraphicsIntoDamageBeforeDisplay();
-    if (!moveCache_ || !moveCache_->valid || moveCache_->pictureGraphicsUnchanged()) return;
+    if (whole) setNeedsDisplay(true);
+}
+
+void GraphicView::redrawStillGraphicsChangedWhileNoticesAreHeld() {
+    ZDModel* m = graphModel();
+    if (!moveCache_ || !m || ZDModel::changeStamp() == moveCache_->ownChangesStamp) return;
+    MoveCache& c = *moveCache_;
+    // With the notices going out, theirs are the changes' damage.
+    if (const ZDPortfolio* p = m->portfolio(); !p || p->notificationsAllowed()) return;
+    bool changed = !c.layersHoldAsMany(*m);
+    for (std::size_t i = 0; !changed && i < c.stillGraphics.size(); ++i) {
+        const MoveCache::Still& s = c.stillGraphics[i];
+        auto g = s.graphic.lock();
+        changed = !g || !g->layer() || drawingCountWithMembers(*g) != s.count;
+    }
+    if (!changed) {
+        c.ownChangesStamp = ZDModel::changeStamp();
+        return;
+    }
+    // What the drawing of the drag found as it began (the order, the
+    // shadows, the pictures) is found again as the canvas is now, and all
+    // of it drawn again: where the graphic was and where it draws now among it.
+    std::vector<std::shared_ptr<Graphic>> moving;
+    moving.reserve(c.movingKeep.size());
+    for (const auto& weak : c.movingKeep)
+        if (auto g = weak.lock()) moving.push_back(std::move(g));
+    const bool slides = c.slides;
+    dropMovePictures();
+    beginDrawingMovingGraphics(moving);
+    if (moveCache_) moveCache_->slides = slides;
     setNeedsDisplay(true);
 }
 
 void GraphicView::takeWholeShadowedGraphicsIntoDamageBeforeDisplay() {
+    // Called as a step's own changes are done.
+    if (moveCache_) moveCache_->ownChangesStamp = ZDModel::changeStamp();
     if (!window()) return;
     const unsigned long request = ++wholeShadowsRequest_;
     fnd::RunLoop::main().performBeforeNextDisplay([this, alive = std::weak_ptr<bool>(alive_), request] {

@@ -190,6 +190,15 @@ protected:
             event->accept();
             return;
         }
+        // A letter typed alone presses no button (the message box would take
+        // it for the button's mnemonic): typing meant for the window below
+        // must not answer the question. Alt and the letter do.
+        if (!(event->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)))
+            for (QAbstractButton* b : buttons())
+                if (!b->shortcut().isEmpty() && event->key() == b->shortcut()[0].key()) {
+                    event->accept();
+                    return;
+                }
         QMessageBox::keyPressEvent(event);
     }
     void closeEvent(QCloseEvent* event) override {
@@ -216,6 +225,33 @@ int widthForTitle(const QString& title, const QWidget* near) {
     return width;
 }
 
+// The buttons' titles with a mnemonic each, as the desktop's own dialogs
+// have them (Alt and the letter presses the button): the title's first
+// letter when no button before it took that letter, else the first letter
+// of a later word, else any letter of it not taken.
+std::vector<QString> titlesWithMnemonics(const std::vector<std::string>& titles) {
+    std::vector<QString> out;
+    QString taken;
+    for (const std::string& t : titles) {
+        const QString title = QString::fromStdString(t);
+        auto free = [&](int i) { return title[i].isLetter() && !taken.contains(title[i].toLower()); };
+        int at = -1;
+        for (int i = 0; i < title.size() && at < 0; ++i)
+            if ((i == 0 || title[i - 1].isSpace()) && free(i)) at = i;
+        for (int i = 0; i < title.size() && at < 0; ++i)
+            if (free(i)) at = i;
+        QString shown;
+        for (int i = 0; i < title.size(); ++i) {
+            if (i == at) shown += QLatin1Char('&');
+            shown += title[i];
+            if (title[i] == QLatin1Char('&')) shown += QLatin1Char('&');  // a literal ampersand
+        }
+        if (at >= 0) taken += title[at].toLower();
+        out.push_back(shown);
+    }
+    return out;
+}
+
 QMessageBox* makeMessageBox(Alert::Impl& d, QWidget* parent, std::vector<QAbstractButton*>& buttons,
                             QAbstractButton** help = nullptr) {
     auto* box = new AlertBox(parent);
@@ -238,13 +274,14 @@ QMessageBox* makeMessageBox(Alert::Impl& d, QWidget* parent, std::vector<QAbstra
     // A default that names no button falls back on the first.
     long defaultIndex = d.defaultResponse - AlertFirstButtonReturn;
     if (defaultIndex < 0 || defaultIndex >= long(d.buttons.size())) defaultIndex = 0;
+    const std::vector<QString> shownTitles = titlesWithMnemonics(d.buttons);
     for (std::size_t i = 0; i < d.buttons.size(); ++i) {
         const auto& t = d.buttons[i];
         QMessageBox::ButtonRole role = i == 0 ? QMessageBox::AcceptRole
                                        : t == "Cancel" ? QMessageBox::RejectRole
                                        : t == "Don't Save" ? QMessageBox::DestructiveRole
                                                            : QMessageBox::ActionRole;
-        QPushButton* b = box->addButton(QString::fromStdString(t), role);
+        QPushButton* b = box->addButton(shownTitles[i], role);
         if (long(i) == defaultIndex) box->setDefaultButton(b);
         else b->setAutoDefault(false);
         if (int(i) == escape) box->setEscapeButton(b);

@@ -746,6 +746,14 @@ TEST_F(MovePictures, APointerFasterThanTheStepsSeesEveryStep) {
     EXPECT_EQ(worst, 0);
 }
 
+// A shadow cast far from its graphic, away from the drag.
+std::shared_ptr<const ShadowStyleElement> farShadow() {
+    return ShadowStyleElement::defaultShadow()
+        ->styleWithShadowVector({-14, 30})
+        ->styleWithFuzziness(3)
+        ->styleWithColor(draw::Color::blackColor().withAlpha(0.7));
+}
+
 TEST_F(MovePictures, AChangeUnderneathADragDropsThePictures) {
     // A still graphic under the moving ones changes between two steps (as a
     // script or another window might change it): the next step draws it as
@@ -760,6 +768,10 @@ TEST_F(MovePictures, AChangeUnderneathADragDropsThePictures) {
          [](ZDModel&, const Grid& g) { g[13]->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr); }},
         {"a still graphic above moves", [](ZDModel&, const Grid& g) { g[31]->moveBy(-20, 10, nullptr); }},
         {"a still graphic is taken away", [](ZDModel& m, const Grid& g) { m.removeGraphics({g[23].get()}, nullptr); }},
+        // Far from the drag, where no step damages the canvas.
+        {"a still graphic away from the drag gains a shadow",
+         [](ZDModel&, const Grid& g) { g[44]->setShadowStyle(farShadow(), nullptr); }},
+        {"a still graphic away from the drag moves", [](ZDModel&, const Grid& g) { g[46]->moveBy(-25, 18, nullptr); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
