@@ -28,15 +28,16 @@ namespace {
 // A rectangle's edges, read once: the tests below are draw::containsRect's
 // and dirtyUnionGrowth's, made inline for the long lists a drag keeps.
 struct Edges {
-    double x0, y0, x1, y1;
+    double x0, y0, x1, y1, size;
     bool empty;
     explicit Edges(const Rect& r)
-        : x0(r.minX()), y0(r.minY()), x1(r.maxX()), y1(r.maxY()), empty(r.isEmpty()) {}
+        : x0(r.minX()), y0(r.minY()), x1(r.maxX()), y1(r.maxY()), size(kit::area(r)), empty(r.isEmpty()) {}
     // draw::containsRect(*this, inner)
     bool contains(const Edges& inner) const {
         return !inner.empty && x0 <= inner.x0 && y0 <= inner.y0 && inner.x1 <= x1 && inner.y1 <= y1;
     }
-    double area() const { return empty ? 0 : (x1 - x0) * (y1 - y0); }
+    // area(r), from its size (not its edges' difference, which may round otherwise)
+    double area() const { return size; }
 };
 
 // dirtyUnionGrowth(a, b) of rectangles that are not empty.

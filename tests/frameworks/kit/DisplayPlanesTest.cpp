@@ -201,7 +201,7 @@ TEST(DirtyRects, InALongListEachRectangleJoinsTheOneWhoseUnionGrowsLeast) {
         return double((seed >> 8) % m);
     };
     for (int i = 0; i < 300; ++i) {
-        const Rect r{next(300) - 50.5, next(200) - 20.25, 1 + next(i % 7 == 0 ? 90 : 40), 0.5 + next(30)};
+        const Rect r{next(300) - 50.1, next(200) - 20.3, 0.7 + next(i % 7 == 0 ? 90 : 40), 0.2 + next(30)};
         const bool adds = addDirtyRect(rects, r, limit);
         // The rule, from the list's own measures.
         bool inside = false;
