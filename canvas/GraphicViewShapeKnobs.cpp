@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "DravelShapes/ConnectedGraphic.h"
@@ -200,7 +201,7 @@ bool GraphicViewDirectEditing::trackBezierPointKnob(ShapedGraphic& graphic, long
             view_.deferredDisplay_ = true;
             return;
         }
-        for (const draw::Rect& r : rects) view_.kit::View::setNeedsDisplayInRect(r);
+        view_.kit::View::setNeedsDisplayInRects(rects);
     };
     for (;;) {
         auto next = app.nextEventMatchingMask(kPointDragMask, std::nullopt, fnd::EventTrackingRunLoopMode, true);
@@ -251,14 +252,16 @@ namespace {
 
 void fillOutlinePoints(const ShapedGraphic& graphic, GraphicView::OutlinePoints& out, const GraphicView::OutlinePoints* was,
                        std::vector<std::size_t>* moved) {
-    out.points.clear();
     out.bounds = graphic.bounds();
     if (moved) moved->clear();
-    if (auto bez = std::dynamic_pointer_cast<const BezierShape>(graphic.shape())) {
+    auto bez = std::dynamic_pointer_cast<const BezierShape>(graphic.shape());
+    if (!bez) out.points.clear();
+    else {
         // As BezierShape::pointAtIndex maps them, with the transform made once.
         const draw::Rect& b = graphic.geometricBounds();
         const draw::AffineTransform t = graphic.transform();
         const std::size_t n = bez->elementCount();
+        // Every point is written below: the storage kept is not cleared first.
         out.points.resize(n);
         // The unit square onto the bounds, then the graphic's transform: one matrix.
         const double sx = b.width(), sy = b.height(), ox = b.x(), oy = b.y();
@@ -266,15 +269,34 @@ void fillOutlinePoints(const ShapedGraphic& graphic, GraphicView::OutlinePoints&
         const double tx = t.a * ox + t.c * oy + t.tx, ty = t.b * ox + t.d * oy + t.ty;
         draw::Point* to = out.points.data();
         const draw::Point* before = was && moved && was->points.size() == n ? was->points.data() : nullptr;
+        auto bits = [](double v) {
+            std::uint64_t b;
+            std::memcpy(&b, &v, sizeof b);
+            return b;
+        };
         std::size_t i = 0;
-        for (const ZDSubpathPoints& subpath : bez->unitPointSubpaths())
-            for (const draw::Point& u : subpath) {
-                if (i == n) break;
-                const draw::Point p{a * u.x + c * u.y + tx, bb * u.x + d * u.y + ty};
-                to[i] = p;
-                if (before && ((before[i].x != p.x) | (before[i].y != p.y))) moved->push_back(i);
-                ++i;
+        for (const ZDSubpathPoints& subpath : bez->unitPointSubpaths()) {
+            const std::size_t count = std::min(subpath.size(), n - i);
+            const draw::Point* u = subpath.data();
+            draw::Point* o = to + i;
+            for (std::size_t k = 0; k < count; ++k) o[k] = {a * u[k].x + c * u[k].y + tx, bb * u[k].x + d * u[k].y + ty};
+            if (before) {
+                // Compared by their bits, a run of eight at a time: a point
+                // whose bits are the old ones is drawn as it was.
+                const draw::Point* w = before + i;
+                for (std::size_t k0 = 0; k0 < count; k0 += 8) {
+                    const std::size_t k1 = std::min(count, k0 + 8);
+                    std::uint64_t differ = 0;
+                    for (std::size_t k = k0; k < k1; ++k)
+                        differ |= (bits(w[k].x) ^ bits(o[k].x)) | (bits(w[k].y) ^ bits(o[k].y));
+                    if (differ == 0) continue;
+                    for (std::size_t k = k0; k < k1; ++k)
+                        if ((bits(w[k].x) != bits(o[k].x)) | (bits(w[k].y) != bits(o[k].y))) moved->push_back(i + k);
+                }
             }
+            i += count;
+            if (i == n) break;
+        }
         out.points.resize(i);
         // Lists of other lengths: every element counts as moved.
         if (moved && !before)
@@ -417,8 +439,9 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
         double reachAlong = 0;
         for (const auto& c : {was, now})
             for (int k = 0; k < 3; ++k) reachAlong += std::fabs(c[k + 1].x - c[k].x) + std::fabs(c[k + 1].y - c[k].y);
+        if (!std::isfinite(reachAlong)) return false;
         int pieces = 1;
-        if (!(reachAlong * ppp <= 47)) {
+        if (maxPieces > 1 && !(reachAlong * ppp <= 47)) {
             double length = 0;
             for (const auto& c : {was, now})
                 length = std::max(length, pointDistance(c[0], c[1]) + pointDistance(c[1], c[2]) + pointDistance(c[2], c[3]));

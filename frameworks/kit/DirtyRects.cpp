@@ -24,16 +24,50 @@ double dirtyUnionGrowth(const Rect& a, const Rect& b) {
     return area(draw::unionRect(a, b)) - area(a) - area(b) + area(draw::intersectionRect(a, b));
 }
 
+namespace {
+// A rectangle's edges, read once: the tests below are draw::containsRect's
+// and dirtyUnionGrowth's, made inline for the long lists a drag keeps.
+struct Edges {
+    double x0, y0, x1, y1, size;
+    bool empty;
+    explicit Edges(const Rect& r)
+        : x0(r.minX()), y0(r.minY()), x1(r.maxX()), y1(r.maxY()), size(kit::area(r)), empty(r.isEmpty()) {}
+    // draw::containsRect(*this, inner)
+    bool contains(const Edges& inner) const {
+        return !inner.empty && x0 <= inner.x0 && y0 <= inner.y0 && inner.x1 <= x1 && inner.y1 <= y1;
+    }
+    // area(r), from its size (not its edges' difference, which may round otherwise)
+    double area() const { return size; }
+};
+
+// dirtyUnionGrowth(a, b) of rectangles that are not empty.
+double growthOfFull(const Edges& a, const Edges& b) {
+    const double ux0 = std::min(a.x0, b.x0), uy0 = std::min(a.y0, b.y0);
+    const double ux1 = std::max(a.x1, b.x1), uy1 = std::max(a.y1, b.y1);
+    // The union as draw::unionRect makes it (origin and size), measured as area() measures it.
+    const Rect u{ux0, uy0, ux1 - ux0, uy1 - uy0};
+    double shared = 0;
+    if (!(a.x1 <= b.x0 || b.x1 <= a.x0 || a.y1 <= b.y0 || b.y1 <= a.y0)) {
+        const double ix0 = std::max(a.x0, b.x0), iy0 = std::max(a.y0, b.y0);
+        const double ix1 = std::min(a.x1, b.x1), iy1 = std::min(a.y1, b.y1);
+        shared = area(Rect{ix0, iy0, ix1 - ix0, iy1 - iy0});
+    }
+    return area(u) - a.area() - b.area() + shared;
+}
+}  // namespace
+
 bool addDirtyRect(std::vector<Rect>& rects, const Rect& r, std::size_t limit) {
     if (r.isEmpty()) return false;
     // One pass: whether a listed rectangle holds r, and whether r holds any.
+    const Edges re(r);
     bool holdsListed = false;
     for (const Rect& d : rects) {
-        if (draw::containsRect(d, r)) return false;
-        holdsListed = holdsListed || draw::containsRect(r, d);
+        const Edges de(d);
+        if (de.contains(re)) return false;
+        holdsListed = holdsListed || re.contains(de);
     }
     if (holdsListed)
-        rects.erase(std::remove_if(rects.begin(), rects.end(), [&](const Rect& d) { return draw::containsRect(r, d); }),
+        rects.erase(std::remove_if(rects.begin(), rects.end(), [&](const Rect& d) { return re.contains(Edges(d)); }),
                     rects.end());
     rects.push_back(r);
     limit = std::max<std::size_t>(limit, 1);
@@ -44,7 +78,8 @@ bool addDirtyRect(std::vector<Rect>& rects, const Rect& r, std::size_t limit) {
         std::size_t best = 0;
         double least = std::numeric_limits<double>::infinity();
         for (std::size_t i = 0; i + 1 < rects.size(); ++i) {
-            const double g = dirtyUnionGrowth(rects[i], r);
+            const Edges de(rects[i]);
+            const double g = de.empty ? dirtyUnionGrowth(rects[i], r) : growthOfFull(de, re);
             if (g < least) {
                 least = g;
                 best = i;

@@ -321,6 +321,12 @@ void View::setNeedsDisplayInRect(const Rect& r) {
     if (window_) window_->impl().viewBecameDirty(this);
 }
 
+void View::setNeedsDisplayInRects(const std::vector<Rect>& rects) {
+    bool added = false;
+    for (const Rect& r : rects) added = addDirtyRect(dirty_, draw::intersectionRect(r, bounds_), dirtyLimit_) || added;
+    if (added && window_) window_->impl().viewBecameDirty(this);
+}
+
 const std::vector<Rect>& View::rectsBeingDrawn() const { return beingDrawn_; }
 
 bool View::needsToDrawRect(const Rect& r) const {

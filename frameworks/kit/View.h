@@ -133,6 +133,8 @@ public:
     virtual void drawRect(const draw::Rect& dirty, draw::Context& context);
     void setNeedsDisplay(bool flag = true);
     void setNeedsDisplayInRect(const draw::Rect& r);
+    // Each rectangle as setNeedsDisplayInRect takes it, the window told once.
+    void setNeedsDisplayInRects(const std::vector<draw::Rect>& rects);
     bool needsDisplay() const { return !dirty_.empty(); }
     // Dirty rectangles in view coordinates, coalesced (at most the view's
     // limit, eight unless set: past that the pair whose union grows least is

@@ -5,6 +5,8 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -187,6 +189,43 @@ TEST(DirtyRects, AddingTellsWhetherTheListChanged) {
     }
 }
 
+TEST(DirtyRects, InALongListEachRectangleJoinsTheOneWhoseUnionGrowsLeast) {
+    // Past kPairwiseLimit a rectangle that overflows the list joins the
+    // listed one dirtyUnionGrowth ranks first (the first of equals): a
+    // drag's scattered small places, some overlapping, some holding others.
+    const std::size_t limit = kPairwiseLimit + 8;
+    std::vector<Rect> rects, expected;
+    unsigned seed = 7;
+    auto next = [&seed](unsigned m) {
+        seed = seed * 1103515245u + 12345u;
+        return double((seed >> 8) % m);
+    };
+    for (int i = 0; i < 300; ++i) {
+        const Rect r{next(300) - 50.1, next(200) - 20.3, 0.7 + next(i % 7 == 0 ? 90 : 40), 0.2 + next(30)};
+        const bool adds = addDirtyRect(rects, r, limit);
+        // The rule, from the list's own measures.
+        bool inside = false;
+        for (const Rect& d : expected) inside = inside || draw::containsRect(d, r);
+        ASSERT_EQ(adds, !inside) << i;
+        if (inside) continue;
+        expected.erase(std::remove_if(expected.begin(), expected.end(), [&](const Rect& d) { return draw::containsRect(r, d); }),
+                       expected.end());
+        if (expected.size() + 1 > limit) {
+            std::size_t best = 0;
+            for (std::size_t k = 1; k < expected.size(); ++k)
+                if (dirtyUnionGrowth(expected[k], r) < dirtyUnionGrowth(expected[best], r)) best = k;
+            const Rect u = draw::unionRect(expected[best], r);
+            std::vector<Rect> kept;
+            for (std::size_t k = 0; k < expected.size(); ++k)
+                if (k == best || !draw::containsRect(u, expected[k])) kept.push_back(k == best ? u : expected[k]);
+            expected = kept;
+        } else {
+            expected.push_back(r);
+        }
+        ASSERT_EQ(rects, expected) << i;
+    }
+}
+
 TEST(DirtyRects, SubtractingLeavesBandsThatCoverTheRestExactly) {
     const Rect r(0, 0, 100, 80);
     struct Case {
@@ -241,6 +280,42 @@ TEST_F(DisplayPlanes, AViewKeepsEightRectanglesMergingTheClosestPair) {
               view->dirtyRects().end());
     // Nothing like the union of all of them.
     EXPECT_LT(totalArea(view->dirtyRects()), 400);
+}
+
+TEST_F(DisplayPlanes, RectanglesHandedAtOnceAreListedAsHandedOneByOne) {
+    // The view's list is what the same rectangles handed one by one give
+    // (cut to its bounds); its window hears of it only when one added something.
+    struct Case {
+        const char* what;
+        std::vector<Rect> first, then;
+        bool windowTold;
+    } cases[] = {
+        {"apart and overlapping", {}, {{10, 10, 20, 20}, {300, 250, 30, 20}, {25, 25, 10, 10}}, true},
+        {"beyond the bounds, cut to them", {}, {{380, 280, 50, 50}, {-20, -20, 30, 30}}, true},
+        {"all inside what is listed", {{0, 0, 100, 100}}, {{10, 10, 5, 5}, {50, 50, 0, 0}}, false},
+        {"wholly outside the bounds", {}, {{500, 500, 10, 10}}, false},
+        {"one adds after others add nothing", {{0, 0, 100, 100}}, {{10, 10, 5, 5}, {200, 200, 5, 5}}, true},
+        {"more than the limit, merged", {}, {{0, 0, 5, 5}, {20, 0, 5, 5}, {40, 0, 5, 5}, {60, 0, 5, 5}, {80, 0, 5, 5},
+                                             {100, 0, 5, 5}, {120, 0, 5, 5}, {140, 0, 5, 5}, {160, 0, 5, 5}, {180, 0, 5, 5}}, true},
+    };
+    auto* other = window->contentView()->addSubview(std::make_unique<Painted>(Rect(0, 0, 400, 300)));
+    for (const Case& c : cases) {
+        for (View* v : {static_cast<View*>(view), static_cast<View*>(other)}) {
+            v->setNeedsDisplay(false);
+            for (const Rect& r : c.first) v->setNeedsDisplayInRect(r);
+        }
+        window->displayIfNeeded();
+        for (const Rect& r : c.first) {
+            view->setNeedsDisplayInRect(r);
+            other->setNeedsDisplayInRect(r);
+        }
+        window->impl().dirtyViews.clear();
+        view->setNeedsDisplayInRects(c.then);
+        EXPECT_EQ(window->impl().dirtyViews.count(view) == 1, c.windowTold) << c.what;
+        for (const Rect& r : c.then) other->setNeedsDisplayInRect(r);
+        EXPECT_EQ(view->dirtyRects(), other->dirtyRects()) << c.what;
+        window->displayIfNeeded();
+    }
 }
 
 TEST_F(DisplayPlanes, SeparateRectanglesAreDrawnInOneCallWithTheirListAndNoMore) {
