@@ -174,6 +174,10 @@ struct TextLayout::Impl {
     Size usedSize;
     bool hasShadow = false;
     bool hasStroke = false;  // a run of the text is outlined
+    // Where drawing the lines may put ink, layout coordinates: each line's
+    // ink and logical extents (a run's background fills its logical box),
+    // measured at the first draw after a build.
+    std::optional<Rect> reach;
     // The cairo fonts of the runs, and where they were last kept for drawing.
     std::vector<cairo_scaled_font_t*> fonts;
     DrawnFonts drawnFonts, outlinedFonts;
@@ -215,7 +219,65 @@ struct TextLayout::Impl {
         lines.clear();
         fonts.clear();
         drawnFonts = outlinedFonts = DrawnFonts();
+        reach.reset();
         valid = false;
+    }
+
+    const Rect& inkReach() {
+        if (!reach) {
+            Rect r;
+            bool any = false;
+            for (std::size_t li = 0; li < info.size(); ++li) {
+                PangoRectangle ink, logical;
+                pango_layout_line_get_extents(info[li].line, &ink, &logical);
+                for (const PangoRectangle& e : {ink, logical}) {
+                    if (e.width <= 0 || e.height <= 0) continue;
+                    const Rect one(info[li].drawX + toPoints(e.x), lines[li].baseline + toPoints(e.y), toPoints(e.width),
+                                   toPoints(e.height));
+                    r = any ? unionRect(r, one) : one;
+                    any = true;
+                }
+            }
+            reach = r;
+        }
+        return *reach;
+    }
+
+    // Whether nothing the lines draw at origin (before the flip of a y-up
+    // space) can reach a pixel of cr's clip on an image surface. Glyphs are
+    // drawn hinted at the device's size while measured at the layout's, so
+    // the ink is taken a layout unit and two device units wider.
+    bool missesClip(cairo_t* cr, Point origin, bool yUp) {
+        if (hasShadow || hasStroke) return false;
+        if (cairo_surface_get_type(cairo_get_group_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+        const Rect& r = inkReach();
+        if (r.isEmpty()) return false;
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        cairo_matrix_t at = m;
+        cairo_matrix_translate(&at, origin.x, origin.y);
+        if (yUp) cairo_matrix_scale(&at, 1, -1);
+        const double unit = std::max(std::hypot(at.xx, at.yx), std::hypot(at.xy, at.yy));
+        const double pad = 2 + unit;
+        double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+        for (const Point p : {Point{r.minX(), r.minY()}, Point{r.maxX(), r.minY()}, Point{r.minX(), r.maxY()},
+                              Point{r.maxX(), r.maxY()}}) {
+            double x = p.x, y = p.y;
+            cairo_matrix_transform_point(&at, &x, &y);
+            x0 = std::min(x0, x);
+            y0 = std::min(y0, y);
+            x1 = std::max(x1, x);
+            y1 = std::max(y1, y);
+        }
+        if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(pad))
+            return false;
+        double c0, d0, c1, d1;
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_clip_extents(cr, &c0, &d0, &c1, &d1);
+        cairo_restore(cr);
+        if (!(c1 > c0) || !(d1 > d0)) return true;  // an empty clip shows nothing
+        return x1 + pad <= c0 || x0 - pad >= c1 || y1 + pad <= d0 || y0 - pad >= d1;
     }
 
     // The lines hold pango objects of the font map they were laid out with,
@@ -1012,6 +1074,14 @@ void TextLayout::draw(cairo_t* cr, Point origin) const {
     impl_->ensure();
     Impl& im = *impl_;
     if (!cr || im.lines.empty()) return;
+    {
+        // A text wholly outside the clip (a strip the view draws cuts most
+        // of the graphics it meets) is not drawn: pango would lay each run
+        // out for glyphs cairo then leaves out.
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        if (im.missesClip(cr, origin, m.xx * m.yy - m.xy * m.yx < 0)) return;
+    }
     cairo_save(cr);
     cairo_translate(cr, origin.x, origin.y);
     cairo_matrix_t m;
