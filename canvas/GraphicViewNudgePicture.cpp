@@ -293,10 +293,13 @@ bool Picture::canSlide(ZDModel& model, const draw::Rect& visible, const Highligh
         nextError_ = {error_.x + offsetX_ - dx, error_.y + offsetY_ - dy};
         approximateSlide_ = true;
     }
-    for (const Moved& m : prepared_) {
-        auto g = m.graphic.lock();
-        if (!g || !g->layer() || !g->layer()->isVisible() || g->drawingChangeCount() != m.count) return false;
-    }
+    // Nothing anywhere changed since the move (a graphic's drawing, its
+    // layer, its place on the canvas): each stands as the move left it.
+    if (ZDModel::changeStamp() != setAt_)
+        for (const Moved& m : prepared_) {
+            auto g = m.graphic.lock();
+            if (!g || !g->layer() || !g->layer()->isVisible() || g->drawingChangeCount() != m.count) return false;
+        }
     // A moved graphic the picture does not hold showed nowhere: moved by
     // the slide's offset it reaches only what comes into view, drawn anew.
     // Only a graphic the nudge did not move is measured against the view.
@@ -553,6 +556,7 @@ void Picture::setSlide(draw::Point d, bool held) {
     }
     move_ = d;
     pending_ = true;
+    setAt_ = ZDModel::changeStamp();
 }
 
 cairo_surface_t* Picture::copyOfShown(const std::vector<Graphic*>& meetingVisible, const ZDSelection& selection) const {

@@ -244,6 +244,7 @@ private:
     KeptSlide kept_, preparing_;
     bool keepable_ = false;  // the pending slide may be kept at its pass's end
     bool pending_ = false;
+    unsigned long setAt_ = 0;  // ZDModel::changeStamp() when the pending slide was set
     draw::Point move_{0, 0};
     int offsetX_ = 0, offsetY_ = 0;
     // A held key's slides.
