@@ -32,6 +32,7 @@ namespace {
 bool keepsPictures = true;
 bool approximatesHeld = true;
 std::size_t slidesSoFar = 0;
+std::size_t keptSlidesSoFar = 0;
 std::size_t approximateSlidesSoFar = 0;
 
 bool sameMatrix(const cairo_matrix_t& a, const cairo_matrix_t& b) {
@@ -203,6 +204,8 @@ bool Picture::enabled() { return keepsPictures; }
 
 std::size_t Picture::slidesMade() { return slidesSoFar; }
 
+std::size_t Picture::keptSlidesMade() { return keptSlidesSoFar; }
+
 void Picture::forgetPixels() {
     if (pixels_) cairo_surface_destroy(pixels_);
     if (valid_) cairo_region_destroy(valid_);
@@ -290,10 +293,13 @@ bool Picture::canSlide(ZDModel& model, const draw::Rect& visible, const Highligh
         nextError_ = {error_.x + offsetX_ - dx, error_.y + offsetY_ - dy};
         approximateSlide_ = true;
     }
-    for (const Moved& m : prepared_) {
-        auto g = m.graphic.lock();
-        if (!g || !g->layer() || !g->layer()->isVisible() || g->drawingChangeCount() != m.count) return false;
-    }
+    // Nothing anywhere changed since the move (a graphic's drawing, its
+    // layer, its place on the canvas): each stands as the move left it.
+    if (ZDModel::changeStamp() != setAt_)
+        for (const Moved& m : prepared_) {
+            auto g = m.graphic.lock();
+            if (!g || !g->layer() || !g->layer()->isVisible() || g->drawingChangeCount() != m.count) return false;
+        }
     // A moved graphic the picture does not hold showed nowhere: moved by
     // the slide's offset it reaches only what comes into view, drawn anew.
     // Only a graphic the nudge did not move is measured against the view.
@@ -365,8 +371,10 @@ cairo_region_t* Picture::slide(const Target& t, const draw::Rect& plainInView, c
         m.entry->selected = m.selected;
         m.entry->measured = count == m.count;
         m.entry->bounds = m.after;
+        if (count != m.count) keepable_ = false;
     }
     if (!inPlace) {
+        keepable_ = false;
         clearDrawn();
         for (const Moved& m : prepared_)
             if (auto g = m.graphic.lock()) {
@@ -391,6 +399,14 @@ void Picture::endPass(const Target& t, bool slid) {
     recording_ = false;
     if (clearsDrawn_) clearDrawn();
     const bool approximately = slid && approximateSlide_;
+    if (slid && keepable_ && pixels_) {
+        kept_ = std::move(preparing_);
+        kept_.valid = true;
+        kept_.changes = ZDModel::changeStamp();
+        kept_.drawnAt = drawnChanges_;
+        kept_.sorted = std::move(moving_);
+        kept_.prepared = std::move(prepared_);
+    }
     clearSlide();
     // The window shown approximately settles a moment after the last such
     // slide; anything else drawn into it ends that in the next turn.
@@ -460,8 +476,27 @@ draw::Rect Picture::viewRect(const cairo_region_t* region) const {
 }
 
 bool Picture::prepareSlide(const std::vector<std::shared_ptr<Graphic>>& moving, const ZDSelection& selection) {
+    KeptSlide kept = std::move(kept_);
+    kept_.valid = false;
     clearSlide();
     if (!pixels_ || drawn_.empty()) return false;
+    preparing_.selection = &selection;
+    preparing_.selectionCount = selection.changeCount();
+    preparing_.order.clear();
+    preparing_.order.reserve(moving.size());
+    for (const auto& g : moving) preparing_.order.push_back(g.get());
+    if (kept.valid && kept.changes == ZDModel::changeStamp() && kept.drawnAt == drawnChanges_ &&
+        kept.selection == &selection && kept.selectionCount == selection.changeCount() && kept.order == preparing_.order) {
+        // The same graphics as the last slide moved, nothing changed since
+        // its pass: each is where it left it.
+        moving_ = std::move(kept.sorted);
+        prepared_ = std::move(kept.prepared);
+        for (Moved& m : prepared_) m.before = m.after;
+        preparedAt_ = drawnChanges_;
+        keepable_ = true;
+        ++keptSlidesSoFar;
+        return true;
+    }
     // A selected member of a group draws its highlight inside its group:
     // only top-level graphics are followed. What is selected is kept as a
     // sorted list too: with thousands selected a search by halves touches
@@ -498,6 +533,7 @@ bool Picture::prepareSlide(const std::vector<std::shared_ptr<Graphic>>& moving, 
         prepared_.push_back(Moved{d.graphic, before, {}, 0, d.selected, &d});
     }
     preparedAt_ = drawnChanges_;
+    keepable_ = true;
     return true;
 }
 
@@ -520,6 +556,7 @@ void Picture::setSlide(draw::Point d, bool held) {
     }
     move_ = d;
     pending_ = true;
+    setAt_ = ZDModel::changeStamp();
 }
 
 cairo_surface_t* Picture::copyOfShown(const std::vector<Graphic*>& meetingVisible, const ZDSelection& selection) const {
@@ -577,6 +614,7 @@ canvasdraw::WindowPass Picture::drawnWith() const {
 void Picture::clearSlide() {
     prepared_.clear();
     moving_.clear();
+    keepable_ = false;
     pending_ = false;
     held_ = false;
     approximateSlide_ = false;

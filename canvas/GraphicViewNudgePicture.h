@@ -158,6 +158,8 @@ public:
 
     // The passes of every view that slid a picture so far (for tests and benchmarks).
     static std::size_t slidesMade();
+    // Of those, the slides prepared from the graphics the last slide kept.
+    static std::size_t keptSlidesMade();
 
     // ---- the canvas as the window shows it
     // A copy of the picture (owned by the caller), when it holds all the
@@ -224,7 +226,25 @@ private:
     // The nudge's graphics and its move.
     std::vector<Moved> prepared_;           // those the picture holds
     std::vector<const Graphic*> moving_;  // all it moves (identities only, sorted)
+    // The graphics of the last slide, kept from the end of its pass for the
+    // next nudge of the same graphics in the same selection while nothing
+    // anywhere has changed since (the model's change stamp still, no entry
+    // of drawn_ taken or let go): the checks of each graphic then hold as
+    // they did, and each stands where that slide left it.
+    struct KeptSlide {
+        bool valid = false;
+        unsigned long changes = 0;  // ZDModel::changeStamp() at the end of the pass
+        unsigned long drawnAt = 0;  // drawnChanges_ then
+        const ZDSelection* selection = nullptr;
+        unsigned long selectionCount = 0;
+        std::vector<const Graphic*> order;  // the moving graphics as the nudge gave them
+        std::vector<const Graphic*> sorted;
+        std::vector<Moved> prepared;
+    };
+    KeptSlide kept_, preparing_;
+    bool keepable_ = false;  // the pending slide may be kept at its pass's end
     bool pending_ = false;
+    unsigned long setAt_ = 0;  // ZDModel::changeStamp() when the pending slide was set
     draw::Point move_{0, 0};
     int offsetX_ = 0, offsetY_ = 0;
     // A held key's slides.

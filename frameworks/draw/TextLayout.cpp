@@ -174,6 +174,10 @@ struct TextLayout::Impl {
     Size usedSize;
     bool hasShadow = false;
     bool hasStroke = false;  // a run of the text is outlined
+    // Where drawing the lines may put ink, layout coordinates: each line's
+    // ink and logical extents (a run's background fills its logical box),
+    // measured at the first draw after a build.
+    std::optional<std::vector<Rect>> reach;
     // The cairo fonts of the runs, and where they were last kept for drawing.
     std::vector<cairo_scaled_font_t*> fonts;
     DrawnFonts drawnFonts, outlinedFonts;
@@ -215,7 +219,73 @@ struct TextLayout::Impl {
         lines.clear();
         fonts.clear();
         drawnFonts = outlinedFonts = DrawnFonts();
+        reach.reset();
         valid = false;
+    }
+
+    // The reach of each line, then of them all.
+    const std::vector<Rect>& inkReach() {
+        if (!reach) {
+            std::vector<Rect> r(info.size() + 1);
+            bool any = false;
+            for (std::size_t li = 0; li < info.size(); ++li) {
+                PangoRectangle ink, logical;
+                pango_layout_line_get_extents(info[li].line, &ink, &logical);
+                bool line = false;
+                for (const PangoRectangle& e : {ink, logical}) {
+                    if (e.width <= 0 || e.height <= 0) continue;
+                    const Rect one(info[li].drawX + toPoints(e.x), lines[li].baseline + toPoints(e.y), toPoints(e.width),
+                                   toPoints(e.height));
+                    r[li] = line ? unionRect(r[li], one) : one;
+                    line = true;
+                    r.back() = any ? unionRect(r.back(), one) : one;
+                    any = true;
+                }
+            }
+            reach = std::move(r);
+        }
+        return *reach;
+    }
+
+    // What the clip of an image surface lets the lines drawn at origin (before
+    // the flip of a y-up space) reach; nothing is left out elsewhere. Glyphs
+    // are drawn hinted at the device's size while measured at the layout's,
+    // so the ink is taken a layout unit and two device units wider.
+    struct ClipTest {
+        bool active = false;
+        cairo_matrix_t at{};
+        double pad = 0, c0 = 0, d0 = 0, c1 = 0, d1 = 0;
+        bool misses(const Rect& r) const {
+            if (!active || r.isEmpty()) return false;
+            double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+            for (const Point p : {Point{r.minX(), r.minY()}, Point{r.maxX(), r.minY()}, Point{r.minX(), r.maxY()},
+                                  Point{r.maxX(), r.maxY()}}) {
+                double x = p.x, y = p.y;
+                cairo_matrix_transform_point(&at, &x, &y);
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+            if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return false;
+            return x1 + pad <= c0 || x0 - pad >= c1 || y1 + pad <= d0 || y0 - pad >= d1;
+        }
+    };
+    ClipTest clipTest(cairo_t* cr, Point origin, bool yUp) const {
+        ClipTest t;
+        if (hasShadow || hasStroke) return t;
+        if (cairo_surface_get_type(cairo_get_group_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE) return t;
+        cairo_get_matrix(cr, &t.at);
+        cairo_matrix_translate(&t.at, origin.x, origin.y);
+        if (yUp) cairo_matrix_scale(&t.at, 1, -1);
+        t.pad = 2 + std::max(std::hypot(t.at.xx, t.at.yx), std::hypot(t.at.xy, t.at.yy));
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_clip_extents(cr, &t.c0, &t.d0, &t.c1, &t.d1);
+        cairo_restore(cr);
+        t.active = std::isfinite(t.pad) && std::isfinite(t.c0) && std::isfinite(t.d0) && std::isfinite(t.c1) &&
+                   std::isfinite(t.d1) && t.c1 > t.c0 && t.d1 > t.d0;
+        return t;
     }
 
     // The lines hold pango objects of the font map they were laid out with,
@@ -1012,11 +1082,16 @@ void TextLayout::draw(cairo_t* cr, Point origin) const {
     impl_->ensure();
     Impl& im = *impl_;
     if (!cr || im.lines.empty()) return;
-    cairo_save(cr);
-    cairo_translate(cr, origin.x, origin.y);
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     const bool yUp = m.xx * m.yy - m.xy * m.yx < 0;  // device space is y-down
+    // The lines wholly outside the clip (a strip the view draws cuts most of
+    // the texts it meets) are not drawn: pango would lay each run out for
+    // glyphs cairo then leaves out.
+    const Impl::ClipTest clip = im.clipTest(cr, origin, yUp);
+    if (clip.active && clip.misses(im.inkReach().back())) return;
+    cairo_save(cr);
+    cairo_translate(cr, origin.x, origin.y);
     if (yUp) cairo_scale(cr, 1, -1);
     keepFontsDrawnOn(cr, im.fonts, im.drawnFonts);
 
@@ -1039,6 +1114,7 @@ void TextLayout::draw(cairo_t* cr, Point origin) const {
     }
 
     for (std::size_t li = 0; li < im.lines.size(); ++li) {
+        if (clip.active && clip.misses(im.inkReach()[li])) continue;
         if (const auto& c = im.paragraphs[im.info[li].paragraph].color) cairo_set_source_rgba(cr, (*c)[0], (*c)[1], (*c)[2], (*c)[3]);
         cairo_save(cr);
         moveToForGlyphs(cr, im.info[li].drawX, im.lines[li].baseline);

@@ -278,23 +278,64 @@ TEST_F(NudgePicture, WhatTheKeptCanvasCannotStandForIsDrawnWhole) {
         {"a selected graphic is taken away", [this] {
              canvas->removeGraphics({shapes[30].get()}, nullptr);
          }},
+        {"a selected graphic's text is changed", [this] { shapes[14]->setTextContents("Changed", nullptr); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        clear();
-        makeScene(40, 40);
-        selectAll();
-        const Key first = nudge();
-        EXPECT_EQ(first.differing, 0);
-        EXPECT_TRUE(first.slid);
-        c.change();
-        const Key second = nudge();
-        EXPECT_EQ(second.differing, 0);
-        EXPECT_FALSE(second.slid);
-        // The next key slides again where everything shown moves with i
-        const Key third = nudge();
-        EXPECT_EQ(third.differing, 0);
-    }
+    // After one key, and after two (the second slides from the graphics
+    // the first one's slide kept, nothing having changed between them).
+    for (const Case& c : cases)
+        for (const int keys : {1, 2}) {
+            SCOPED_TRACE(std::string(c.what) + (keys == 1 ? ", after a key" : ", after two keys"));
+            clear();
+            makeScene(40, 40);
+            selectAll();
+            for (int k = 0; k < keys; ++k) {
+                const std::size_t kept = nudgepicture::Picture::keptSlidesMade();
+                const Key first = nudge();
+                EXPECT_EQ(first.differing, 0);
+                EXPECT_TRUE(first.slid);
+                EXPECT_EQ(nudgepicture::Picture::keptSlidesMade() - kept, k == 0 ? 0u : 1u);
+            }
+            c.change();
+            const Key second = nudge();
+            EXPECT_EQ(second.differing, 0);
+            EXPECT_FALSE(second.slid);
+            // The next key slides again where everything shown moves with i
+            const Key third = nudge();
+            EXPECT_EQ(third.differing, 0);
+        }
+}
+
+TEST_F(NudgePicture, AChangeBetweenAKeyAndItsPassIsDrawnAsItIs) {
+    // The key has moved everything and left its slide for the pass; before
+    // the pass something else changes: the pass draws the canvas as it is.
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"a selected graphic is filled anew",
+         [this] { shapes[12]->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr); }},
+        {"a selected graphic's text is changed", [this] { shapes[14]->setTextContents("Changed", nullptr); }},
+        {"a selected graphic is moved on its own", [this] { shapes[16]->moveBy(3, 2, nullptr); }},
+        {"the layer is hidden", [this] { canvas->layers()[0]->setIsVisible(false, nullptr); }},
+    };
+    for (const Case& c : cases)
+        for (const int keys : {0, 1}) {
+            SCOPED_TRACE(std::string(c.what) + (keys == 0 ? ", at the first key" : ", at the second key"));
+            clear();
+            canvas->layers()[0]->setIsVisible(true, nullptr);
+            makeScene(40, 40);
+            selectAll();
+            for (int k = 0; k < keys; ++k) EXPECT_TRUE(nudge().slid);
+            const std::size_t slides = nudgepicture::Picture::slidesMade();
+            // In the key's turn, after the key, as the display pass begins.
+            fnd::RunLoop::main().performBeforeNextDisplay(c.change);
+            key(kit::FunctionKey::RightArrow);
+            display();
+            EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 0), 0);
+            EXPECT_EQ(nudgepicture::Picture::slidesMade(), slides);
+        }
+    canvas->layers()[0]->setIsVisible(true, nullptr);
 }
 
 TEST_F(NudgePicture, AnUndoAfterTheKeysShowsWhatAFullRedrawShows) {

@@ -459,3 +459,115 @@ TEST(TextLayout, DrawsTheSamePixelsIntoASurfaceOffsetByWholePixels) {
         EXPECT_EQ(differing, 0);
     }
 }
+
+TEST(TextLayout, DrawnUnderAClipGivesTheClipsPixelsOfTheWholeText) {
+    // A pass over a thin strip draws each text it meets under the strip's
+    // clip: the strip's pixels are those of the text drawn whole, for strips
+    // hugging the text's ink on every side (where glyphs that reach beyond
+    // their advance, underlines and backgrounds paint), at several
+    // transforms, in spaces flipped either way.
+    const int W = 320, H = 240;
+    TextAttributes italic = fontAttributes(20, "DejaVu Serif");
+    italic.font = Font::withFamily("DejaVu Serif", 20, 400, true);
+    TextAttributes underlined = fontAttributes(14);
+    underlined.underlineStyle = UnderlineStyle::Single;
+    TextAttributes background = fontAttributes(12);
+    background.backgroundColor = Color::deviceRGB(0.9, 0.2, 0.1);
+    struct Text {
+        const char* what;
+        AttributedString string;
+        double width;
+        bool fills;  // underlines and backgrounds: cairo antialiases a sloped fill's edge apart under a clip
+    };
+    const Text texts[] = {
+        {"italic overhangs", AttributedString("fjord ff", italic), TextLayout::UnboundedWidth, false},
+        {"accents and descenders", AttributedString("\xc3\x85gypj \xc3\x89", fontAttributes(18)), TextLayout::UnboundedWidth, false},
+        {"underlined", AttributedString("under line", underlined), TextLayout::UnboundedWidth, true},
+        {"a background", AttributedString("  spaced  ", background), TextLayout::UnboundedWidth, true},
+        {"wrapped and centred", AttributedString(kParagraph, fontAttributes(9)), 120, false},
+    };
+    struct Transform {
+        const char* what;
+        double zoom, degrees;
+        bool yUp;
+    };
+    const Transform transforms[] = {
+        {"100 %", 1, 0, false}, {"150 %", 1.5, 0, false}, {"a third", 1.0 / 3, 0, false},
+        {"turned", 1.25, 30, false}, {"y up", 1, 0, true}, {"y up at 150 %", 1.5, 0, true},
+    };
+    for (const Text& t : texts) {
+        TextAttributes centred = t.string.runs().front().attributes;
+        ParagraphStyle p;
+        p.alignment = TextAlignment::Center;
+        centred.paragraphStyle = p;
+        AttributedString s = t.string;
+        if (t.width != TextLayout::UnboundedWidth) s.setAttributes(centred, {0, s.length()});
+        const TextLayout layout(s, t.width);
+        for (const Transform& f : transforms) {
+            if (t.fills && f.degrees != 0) continue;
+            SCOPED_TRACE(std::string(t.what) + ", " + f.what);
+            auto place = [&](cairo_t* cr) {
+                cairo_translate(cr, 40.3, f.yUp ? H - 20.6 : 20.6);
+                cairo_scale(cr, f.zoom, f.yUp ? -f.zoom : f.zoom);
+                cairo_rotate(cr, f.degrees * M_PI / 180);
+                cairo_set_source_rgb(cr, 0, 0, 0);
+            };
+            const Point origin(3.25, f.yUp ? (H - 40.6) / f.zoom : 4.5);
+            Bitmap whole(W, H);
+            place(whole.cr);
+            layout.draw(whole.cr, origin);
+            cairo_surface_flush(whole.surface);
+            const unsigned char* a = cairo_image_surface_get_data(whole.surface);
+            const int sa = cairo_image_surface_get_stride(whole.surface);
+            auto pixel = [](const unsigned char* d, int stride, int x, int y) {
+                return *reinterpret_cast<const std::uint32_t*>(d + y * stride + x * 4);
+            };
+            // The drawn pixels' box.
+            int x0 = W, y0 = H, x1 = -1, y1 = -1;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    if (pixel(a, sa, x, y) != 0xffffffffu) {
+                        x0 = std::min(x0, x);
+                        y0 = std::min(y0, y);
+                        x1 = std::max(x1, x);
+                        y1 = std::max(y1, y);
+                    }
+            ASSERT_LT(x0, x1);
+            ASSERT_GT(x0, 3);
+            ASSERT_GT(y0, 3);
+            ASSERT_LT(x1, W - 4);
+            ASSERT_LT(y1, H - 4);
+            // Strips of one and two pixels from three pixels inside the box
+            // to three outside it, on each side.
+            struct Strip {
+                int x, y, w, h;
+            };
+            std::vector<Strip> strips;
+            for (int width : {1, 2})
+                for (int k = -3; k <= 3; ++k) {
+                    strips.push_back({x0 - k - width + 1, 0, width, H});
+                    strips.push_back({x1 + k, 0, width, H});
+                    strips.push_back({0, y0 - k - width + 1, W, width});
+                    strips.push_back({0, y1 + k, W, width});
+                }
+            int differing = 0, inked = 0;
+            for (const Strip& r : strips) {
+                Bitmap part(W, H);
+                cairo_rectangle(part.cr, r.x, r.y, r.w, r.h);
+                cairo_clip(part.cr);
+                place(part.cr);
+                layout.draw(part.cr, origin);
+                cairo_surface_flush(part.surface);
+                const unsigned char* b = cairo_image_surface_get_data(part.surface);
+                const int sb = cairo_image_surface_get_stride(part.surface);
+                for (int y = std::max(0, r.y); y < std::min(H, r.y + r.h); ++y)
+                    for (int x = std::max(0, r.x); x < std::min(W, r.x + r.w); ++x) {
+                        differing += pixel(a, sa, x, y) != pixel(b, sb, x, y);
+                        inked += pixel(a, sa, x, y) != 0xffffffffu;
+                    }
+            }
+            EXPECT_GT(inked, 0);
+            EXPECT_EQ(differing, 0);
+        }
+    }
+}
