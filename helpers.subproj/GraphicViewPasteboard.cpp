@@ -704,11 +704,14 @@ namespace {
 // copied (else it is left empty). placeFirst, when given, is called with the
 // copies before they go into their layers when none is attached to another
 // and all go in together (their places then go into the canvas's index
-// once); placed says whether it was.
+// once); placed says whether it was. redrawnWhole: the caller has the whole
+// view drawn again after, so the selection's change need not measure the
+// highlights it leaves and takes.
 std::vector<std::shared_ptr<Graphic>> duplicateWithOriginals(
     GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics,
     std::vector<std::shared_ptr<Graphic>>* originals,
-    const std::function<void(const std::vector<std::shared_ptr<Graphic>>&)>& placeFirst = {}, bool* placed = nullptr) {
+    const std::function<void(const std::vector<std::shared_ptr<Graphic>>&)>& placeFirst = {}, bool* placed = nullptr,
+    bool redrawnWhole = false) {
     if (placed) *placed = false;
     ZDModel* model = view.graphModel();
     ZDSelection* selection = view.selection();
@@ -723,6 +726,12 @@ std::vector<std::shared_ptr<Graphic>> duplicateWithOriginals(
     auto helper = PasteboardHelper::pasteboardHelper();
     helper->copyGraphics(list, *model);
     const auto copies = helper->graphics();
+    auto selectCopies = [&] {
+        const bool deferred = view.defersDisplay();
+        if (redrawnWhole) view.setDefersDisplay(true);
+        selection->clearAndSelectGraphics(copies);
+        if (redrawnWhole) view.setDefersDisplay(deferred);
+    };
     // A copy shows its original's text as it is laid out now: it shares the
     // layout until either text changes.
     if (copies.size() == list.size()) {
@@ -761,7 +770,7 @@ std::vector<std::shared_ptr<Graphic>> duplicateWithOriginals(
             it->second.push_back(copies[i]);
         }
         for (const auto& [layer, its] : perLayer) layer->addGraphics(its, um);
-        selection->clearAndSelectGraphics(copies);
+        selectCopies();
         if (originals) *originals = list;
         return copies;
     }
@@ -772,7 +781,7 @@ std::vector<std::shared_ptr<Graphic>> duplicateWithOriginals(
         else
             view.addGraphic(copies[i]);
     }
-    selection->clearAndSelectGraphics(copies);
+    selectCopies();
     if (originals && copies.size() == list.size()) *originals = list;
     return copies;
 }
@@ -818,7 +827,7 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::duplicate(GraphicVi
     std::vector<std::shared_ptr<Graphic>> originals;
     bool placed = false;
     const auto copies =
-        duplicateWithOriginals(view, selection->orderedSelectedGraphics(), &originals, moveCopies, &placed);
+        duplicateWithOriginals(view, selection->orderedSelectedGraphics(), &originals, moveCopies, &placed, true);
     if (!placed) moveCopies(copies);
     // Each copy draws as its original moved by d: the canvas may lay it down
     // from the original's picture.
