@@ -139,14 +139,22 @@ std::vector<std::shared_ptr<Graphic>> withLabelsInCanvasOrder(const std::vector<
     std::unordered_map<const Graphic*, std::size_t> order;
     const auto all = model->allGraphics();
     for (std::size_t i = 0; i < all.size(); ++i) order.emplace(all[i], i);
-    // Unknown graphics go to the front, in their given order.
-    std::stable_sort(list.begin(), list.end(), [&order](const auto& a, const auto& b) {
-        auto ia = order.find(a.get()), ib = order.find(b.get());
-        long ka = ia == order.end() ? -1 : static_cast<long>(ia->second);
-        long kb = ib == order.end() ? -1 : static_cast<long>(ib->second);
-        return ka < kb;
-    });
-    return list;
+    // Unknown graphics go to the front, in their given order. Each graphic's
+    // place is looked up once; a list in canvas order already (a selection's
+    // ordered graphics) is left as it is.
+    std::vector<long> place(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        auto it = order.find(list[i].get());
+        place[i] = it == order.end() ? -1 : static_cast<long>(it->second);
+    }
+    if (std::is_sorted(place.begin(), place.end())) return list;
+    std::vector<std::size_t> by(list.size());
+    for (std::size_t i = 0; i < by.size(); ++i) by[i] = i;
+    std::stable_sort(by.begin(), by.end(), [&place](std::size_t a, std::size_t b) { return place[a] < place[b]; });
+    std::vector<std::shared_ptr<Graphic>> sorted;
+    sorted.reserve(list.size());
+    for (std::size_t i : by) sorted.push_back(std::move(list[i]));
+    return sorted;
 }
 
 bool isReadOnly(GraphicView& view) { return view.isReadOnly(); }
