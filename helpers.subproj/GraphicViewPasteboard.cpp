@@ -139,14 +139,22 @@ std::vector<std::shared_ptr<Graphic>> withLabelsInCanvasOrder(const std::vector<
     std::unordered_map<const Graphic*, std::size_t> order;
     const auto all = model->allGraphics();
     for (std::size_t i = 0; i < all.size(); ++i) order.emplace(all[i], i);
-    // Unknown graphics go to the front, in their given order.
-    std::stable_sort(list.begin(), list.end(), [&order](const auto& a, const auto& b) {
-        auto ia = order.find(a.get()), ib = order.find(b.get());
-        long ka = ia == order.end() ? -1 : static_cast<long>(ia->second);
-        long kb = ib == order.end() ? -1 : static_cast<long>(ib->second);
-        return ka < kb;
-    });
-    return list;
+    // Unknown graphics go to the front, in their given order. Each graphic's
+    // place is looked up once; a list in canvas order already (a selection's
+    // ordered graphics) is left as it is.
+    std::vector<long> place(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        auto it = order.find(list[i].get());
+        place[i] = it == order.end() ? -1 : static_cast<long>(it->second);
+    }
+    if (std::is_sorted(place.begin(), place.end())) return list;
+    std::vector<std::size_t> by(list.size());
+    for (std::size_t i = 0; i < by.size(); ++i) by[i] = i;
+    std::stable_sort(by.begin(), by.end(), [&place](std::size_t a, std::size_t b) { return place[a] < place[b]; });
+    std::vector<std::shared_ptr<Graphic>> sorted;
+    sorted.reserve(list.size());
+    for (std::size_t i : by) sorted.push_back(std::move(list[i]));
+    return sorted;
 }
 
 bool isReadOnly(GraphicView& view) { return view.isReadOnly(); }
@@ -704,11 +712,14 @@ namespace {
 // copied (else it is left empty). placeFirst, when given, is called with the
 // copies before they go into their layers when none is attached to another
 // and all go in together (their places then go into the canvas's index
-// once); placed says whether it was.
+// once); placed says whether it was. redrawnWhole: the caller has the whole
+// view drawn again after, so the selection's change need not measure the
+// highlights it leaves and takes.
 std::vector<std::shared_ptr<Graphic>> duplicateWithOriginals(
     GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics,
     std::vector<std::shared_ptr<Graphic>>* originals,
-    const std::function<void(const std::vector<std::shared_ptr<Graphic>>&)>& placeFirst = {}, bool* placed = nullptr) {
+    const std::function<void(const std::vector<std::shared_ptr<Graphic>>&)>& placeFirst = {}, bool* placed = nullptr,
+    bool redrawnWhole = false) {
     if (placed) *placed = false;
     ZDModel* model = view.graphModel();
     ZDSelection* selection = view.selection();
@@ -723,6 +734,12 @@ std::vector<std::shared_ptr<Graphic>> duplicateWithOriginals(
     auto helper = PasteboardHelper::pasteboardHelper();
     helper->copyGraphics(list, *model);
     const auto copies = helper->graphics();
+    auto selectCopies = [&] {
+        const bool deferred = view.defersDisplay();
+        if (redrawnWhole) view.setDefersDisplay(true);
+        selection->clearAndSelectGraphics(copies);
+        if (redrawnWhole) view.setDefersDisplay(deferred);
+    };
     // A copy shows its original's text as it is laid out now: it shares the
     // layout until either text changes.
     if (copies.size() == list.size()) {
@@ -761,7 +778,7 @@ std::vector<std::shared_ptr<Graphic>> duplicateWithOriginals(
             it->second.push_back(copies[i]);
         }
         for (const auto& [layer, its] : perLayer) layer->addGraphics(its, um);
-        selection->clearAndSelectGraphics(copies);
+        selectCopies();
         if (originals) *originals = list;
         return copies;
     }
@@ -772,7 +789,7 @@ std::vector<std::shared_ptr<Graphic>> duplicateWithOriginals(
         else
             view.addGraphic(copies[i]);
     }
-    selection->clearAndSelectGraphics(copies);
+    selectCopies();
     if (originals && copies.size() == list.size()) *originals = list;
     return copies;
 }
@@ -818,7 +835,7 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::duplicate(GraphicVi
     std::vector<std::shared_ptr<Graphic>> originals;
     bool placed = false;
     const auto copies =
-        duplicateWithOriginals(view, selection->orderedSelectedGraphics(), &originals, moveCopies, &placed);
+        duplicateWithOriginals(view, selection->orderedSelectedGraphics(), &originals, moveCopies, &placed, true);
     if (!placed) moveCopies(copies);
     // Each copy draws as its original moved by d: the canvas may lay it down
     // from the original's picture.

@@ -27,9 +27,9 @@ std::shared_ptr<const T> GraphicCopier::element(const std::shared_ptr<const T>& 
             return std::static_pointer_cast<const T>(it->second);
     std::shared_ptr<const StyleElement> read;
     bool found = false;
-    // A stroke holding exactly the values of one met before writes the same list:
-    // neither list is made nor compared.
-    if constexpr (std::is_same_v<T, StrokeStyleElement>)
+    // An element holding exactly the values of one met before writes the
+    // same list: neither list is made nor compared.
+    if constexpr (requires(const T& a, const T& b) { a.holdsTheValuesOf(b); })
         for (const auto& k : kept.byList)
             if (static_cast<const T*>(k.from)->holdsTheValuesOf(*original)) {
                 read = k.read;

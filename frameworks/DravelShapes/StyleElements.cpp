@@ -343,6 +343,19 @@ bool FillStyleElement::isEqualToStyle(const StyleElement& other) const {
     return o && propertyListRepresentation() == o->propertyListRepresentation();
 }
 
+bool FillStyleElement::holdsTheValuesOf(const FillStyleElement& o) const {
+    return draws_ == o.draws_ && fillType_ == o.fillType_ && color_ == o.color_ && gradientColor_ == o.gradientColor_ &&
+           middleColor_ == o.middleColor_ && tripleBlend_ == o.tripleBlend_ && middleFraction_ == o.middleFraction_ &&
+           gradientAngle_ == o.gradientAngle_ && gradientCenter_.x == o.gradientCenter_.x &&
+           gradientCenter_.y == o.gradientCenter_.y && plasticCurve_ == o.plasticCurve_ &&
+           plasticHighlightAngle_ == o.plasticHighlightAngle_ && stippleDensity_ == o.stippleDensity_ &&
+           stippleWidth_ == o.stippleWidth_ && squiggleWidth_ == o.squiggleWidth_ &&
+           squiggleSpacing_ == o.squiggleSpacing_ && markerWidth_ == o.markerWidth_ &&
+           markerOverlap_ == o.markerOverlap_ && crossHatchSize_ == o.crossHatchSize_ &&
+           blurRadius_ == o.blurRadius_ && pixelateWidth_ == o.pixelateWidth_ &&
+           magnificationLevel_ == o.magnificationLevel_ && blendMode_ == o.blendMode_ && filterMode_ == o.filterMode_;
+}
+
 // ---- stroke ------------------------------------------------------------------------
 
 StrokeStyleElement::StrokeStyleElement() = default;
@@ -724,6 +737,10 @@ bool FontStyleElement::isEqualToStyle(const StyleElement& other) const {
     return o && font_ == o->font_ && color_.isSimilarTo(o->color_, 1e-9) && draws_ == o->draws_;
 }
 
+bool FontStyleElement::holdsTheValuesOf(const FontStyleElement& o) const {
+    return draws_ == o.draws_ && font_ == o.font_ && color_ == o.color_;
+}
+
 // ---- text position -----------------------------------------------------------------------
 
 TextPositionStyle::TextPositionStyle() = default;
@@ -833,4 +850,12 @@ bool TextPositionStyle::isEqualToStyle(const StyleElement& other) const {
            same(offset_.x, o->offset_.x) && same(offset_.y, o->offset_.y) &&
            same(scaleFactor_.width, o->scaleFactor_.width) && same(scaleFactor_.height, o->scaleFactor_.height) &&
            same(p.left, q.left) && same(p.top, q.top) && same(p.right, q.right) && same(p.bottom, q.bottom);
+}
+
+bool TextPositionStyle::holdsTheValuesOf(const TextPositionStyle& o) const {
+    return placement_ == o.placement_ && paddings_ == o.paddings_ && alignment_ == o.alignment_ &&
+           useDefaultScale_ == o.useDefaultScale_ && offset_.x == o.offset_.x && offset_.y == o.offset_.y &&
+           scaleFactor_.width == o.scaleFactor_.width && scaleFactor_.height == o.scaleFactor_.height &&
+           relativeRotation_ == o.relativeRotation_ && scale_ == o.scale_ && autoWrap_ == o.autoWrap_ &&
+           flow_ == o.flow_ && rotation_ == o.rotation_ && draws_ == o.draws_;
 }

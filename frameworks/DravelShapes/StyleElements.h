@@ -175,6 +175,9 @@ public:
     fnd::Value propertyListRepresentation() const override;
     static std::shared_ptr<const FillStyleElement> fromPropertyList(const fnd::Value& plist);
     bool isEqualToStyle(const StyleElement& other) const override;
+    // Whether every value its list is made from is exactly other's: then
+    // the two lists are equal. A false answer says nothing of the lists.
+    bool holdsTheValuesOf(const FillStyleElement& other) const;
 
 private:
     fnd::Value fullPropertyList() const;
@@ -385,6 +388,9 @@ public:
     fnd::Value propertyListRepresentation() const override;
     static std::shared_ptr<const FontStyleElement> fromPropertyList(const fnd::Value& plist);
     bool isEqualToStyle(const StyleElement& other) const override;
+    // Whether every value its list is made from is exactly other's: then
+    // the two lists are equal. A false answer says nothing of the lists.
+    bool holdsTheValuesOf(const FontStyleElement& other) const;
 
 private:
     draw::Font font_;
@@ -463,6 +469,9 @@ public:
     fnd::Value propertyListRepresentation() const override;
     static std::shared_ptr<const TextPositionStyle> fromPropertyList(const fnd::Value& plist);
     bool isEqualToStyle(const StyleElement& other) const override;
+    // Whether every value its list is made from is exactly other's: then
+    // the two lists are equal. A false answer says nothing of the lists.
+    bool holdsTheValuesOf(const TextPositionStyle& other) const;
 
 private:
     fnd::Value fullPropertyList() const;

@@ -417,6 +417,91 @@ TEST_F(CopyGraphics, DirectCopiesGiveWhatReadingTheListGives) {
              return made;
          },
          std::vector<bool>(24, true)},
+        {"fills, fonts and text positions each a graphic's own, as a file gives them: equal ones, and ones apart in one value each",
+         [&] {
+             const draw::Color other = draw::Color::calibratedRGB(0.7, 0.1, 0.3, 0.5);
+             const auto fill = FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.2, 0.3, 0.4, 1));
+             const auto font = FontStyleElement::defaultFontStyle();
+             const auto position = TextPositionStyle::defaultTextPosition()->styleWithPadding(3);
+             const std::vector<std::shared_ptr<const FillStyleElement>> fills = {
+                 fill,
+                 fill,
+                 fill->styleWithDraws(false),
+                 fill->styleWithFillType(FillStyleElement::LinearGradient),
+                 fill->styleWithColor(other),
+                 fill->styleWithGradientColor(other),
+                 fill->styleWithMiddleColor(other)->styleWithTripleBlend(true),
+                 fill->styleWithTripleBlend(true),
+                 fill->styleWithFillType(FillStyleElement::LinearGradient)->styleWithMiddleFraction(0.25),
+                 fill->styleWithGradientAngle(30),
+                 fill->styleWithGradientCenter({0.5, 0}),
+                 fill->styleWithGradientCenter({0, -0.5}),
+                 fill->styleWithFillType(FillStyleElement::Plastic)->styleWithPlasticCurve(0.8),
+                 fill->styleWithPlasticHighlightAngle(45),
+                 fill->styleWithStippleDensity(0.75),
+                 fill->styleWithStippleWidth(0.25),
+                 fill->styleWithSquiggleWidth(2),
+                 fill->styleWithSquiggleSpacing(0.75),
+                 fill->styleWithMarkerWidth(6),
+                 fill->styleWithMarkerOverlap(0.5),
+                 fill->styleWithCrossHatchSize(3),
+                 fill->styleWithBlurRadius(20),
+                 fill->styleWithPixelateWidth(4),
+                 fill->styleWithMagnificationLevel(3),
+                 fill->styleWithBlendMode(2),
+                 fill->styleWithFilterMode(FillStyleElement::FilterBlur),
+             };
+             const std::vector<std::shared_ptr<const FontStyleElement>> fonts = {
+                 font,
+                 font,
+                 font->styleWithFont(font->font().withSize(font->font().pointSize() + 1)),
+                 font->styleWithFont(font->font().withBold(!font->font().isBold())),
+                 font->styleWithFont(font->font().withFamilyName("Courier")),
+                 font->styleWithTextColor(other),
+             };
+             const std::vector<std::shared_ptr<const TextPositionStyle>> positions = {
+                 position,
+                 position,
+                 position->styleWithTextPlacement(TextPositionStyle::PlacementTop),
+                 position->styleWithPadding(4),
+                 position->styleWithPaddings({3, 2, 3, 3}),
+                 position->styleWithHorizontalAlignment(TextPositionStyle::AlignRight),
+                 position->styleWithUseDefaultScale(false),
+                 position->styleWithOffsetFromCenter({0.25, 0}),
+                 position->styleWithOffsetFromCenter({0, -0.25}),
+                 position->styleWithScaleFactor({2, 1}),
+                 position->styleWithScaleFactor({1, 0.5}),
+                 position->styleWithRelativeRotation(false),
+                 position->styleWithTextScale(1.5),
+                 position->styleWithAutoWrap(false),
+                 position->styleWithTextFlow(TextPositionStyle::FlowOverflow),
+                 position->styleWithTextRotation(30),
+             };
+             Graphics made;
+             auto place = [&](std::shared_ptr<ShapedGraphic> g) {
+                 const std::size_t i = made.size();
+                 g->setBounds({10 + 30.0 * double(i % 8), 10 + 30.0 * double(i / 8), 25, 25}, nullptr);
+                 canvas->addGraphic(g, nullptr);
+                 made.push_back(g);
+             };
+             for (const auto& f : fills) {
+                 auto g = box({0, 0, 25, 25});
+                 g->setFillStyle(FillStyleElement::fromPropertyList(f->propertyListRepresentation()), nullptr);
+                 place(g);
+             }
+             for (const auto& f : fonts) {
+                 auto g = box({0, 0, 25, 25}, "Aa");
+                 g->setFontStyle(FontStyleElement::fromPropertyList(f->propertyListRepresentation()), nullptr);
+                 place(g);
+             }
+             for (const auto& t : positions) {
+                 auto g = box({0, 0, 25, 25}, "Aa");
+                 g->setTextPositionStyle(TextPositionStyle::fromPropertyList(t->propertyListRepresentation()), nullptr);
+                 place(g);
+             }
+             return made;
+         },
+         std::vector<bool>(48, true)},
         {"graphics on another layer, locked and not",
          [&] {
              auto other = canvas->addLayerAtCombinedIndex(1, nullptr);
