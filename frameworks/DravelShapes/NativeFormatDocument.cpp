@@ -242,6 +242,125 @@ private:
     std::vector<fnd::Value> spentHere_;  // the builder's own, not yet given back
 };
 
+// A run of consecutive entries of the graphics lists, built into graphics
+// apart from the others: with an import context of its own (the images
+// read before it, the canvas of each entry), so that runs can be built on
+// several threads at once and taken back in file order.
+struct BuildRun {
+    std::vector<ParsedEntry> entries;
+    std::vector<ZDModel*> canvases;  // the canvas made ahead for each entry
+    std::vector<std::pair<std::shared_ptr<Graphic>, long>> made;  // each entry's graphic and layer index, if built
+    PropertyListImportContext context;
+    std::exception_ptr failure;
+    bool built = false;
+
+    void build() {
+        made.resize(entries.size());
+        try {
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                const fnd::Value& element = entries[i].element;
+                if (!canvases[i]) continue;
+                context.setModel(canvases[i]);
+                if (auto g = Graphic::graphicWithPropertyListRepresentation(element, &context, true))
+                    made[i] = {std::move(g), static_cast<long>(element[LayerIndexKey].integerValue(0))};
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+};
+
+// The threads that build the runs, and the runs in the order they were
+// given, each taken back once built. Building a graphic from its entry
+// touches, besides the entry and the run's context, only what is shared
+// under locks or made for one thread: the class, shape and line-end
+// registries and the font and colour look-ups take locks, the kept font
+// look-ups and text measures are the thread's own, unique identifiers are
+// counted atomically, and a graphic of no canvas posts no notice and
+// registers no undo. The render snapshots build graphics on workers alike.
+class RunBuilders {
+public:
+    explicit RunBuilders(std::size_t threads) : threads_(threads) {}
+    ~RunBuilders() {
+        {
+            // The runs not begun are not needed any more.
+            std::lock_guard lock(mutex_);
+            ending_ = true;
+            waiting_.clear();
+        }
+        toBuild_.notify_all();
+        for (auto& t : workers_) t.join();
+    }
+    // A run to build; its threads begin with the first.
+    void give(std::shared_ptr<BuildRun> run) {
+        if (workers_.empty()) begin();
+        {
+            std::lock_guard lock(mutex_);
+            order_.push_back(run);
+            waiting_.push_back(std::move(run));
+        }
+        toBuild_.notify_one();
+    }
+    std::size_t given() const { return order_.size(); }
+    // The oldest run given, once it is built (waiting for it when asked to);
+    // null when none is given or, not waiting, it is not built yet.
+    std::shared_ptr<BuildRun> takeOldest(bool wait) {
+        if (order_.empty()) return nullptr;
+        std::unique_lock lock(mutex_);
+        if (!order_.front()->built) {
+            if (!wait) return nullptr;
+            builtOne_.wait(lock, [&] { return order_.front()->built; });
+        }
+        auto run = std::move(order_.front());
+        order_.pop_front();
+        return run;
+    }
+
+private:
+    void begin() {
+        for (std::size_t i = 0; i < threads_; ++i) {
+            try {
+                workers_.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                if (workers_.empty()) throw;
+                break;
+            }
+        }
+    }
+    void work() {
+        // The texts and font styles of a drawing name the same few fonts
+        // over and over: each is looked up once on each thread.
+        const TextArea::FontLookupsKept fonts;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            toBuild_.wait(lock, [&] { return ending_ || !waiting_.empty(); });
+            if (waiting_.empty()) return;
+            auto run = std::move(waiting_.front());
+            waiting_.pop_front();
+            lock.unlock();
+            run->build();
+            lock.lock();
+            run->built = true;
+            builtOne_.notify_all();
+        }
+    }
+
+    std::size_t threads_;
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable toBuild_, builtOne_;
+    std::deque<std::shared_ptr<BuildRun>> waiting_;  // given, not begun
+    std::deque<std::shared_ptr<BuildRun>> order_;    // given, not taken back (the caller's own)
+    bool ending_ = false;
+};
+
+// How many threads build the runs of a read: the parse has one of its own,
+// the calling thread takes the runs back.
+std::size_t runBuilderThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores >= 6 ? 3 : cores >= 4 ? 2 : 1;
+}
+
 // The entry's place in the document property list the parse answers.
 fnd::Value* placeOfEntry(fnd::Value& plist, const ParsedEntry& entry) {
     fnd::Value* list = nullptr;
@@ -333,14 +452,56 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
 
     bool builtAny = false, retry = false;
     std::vector<ParsedEntry> built;
-    // The texts and font styles of a drawing name the same few fonts over
-    // and over: each is looked up once.
-    const TextArea::FontLookupsKept fonts;
+    // The images read so far, for the contexts the graphics are built in.
+    std::vector<std::pair<std::shared_ptr<ImageReference>, long>> images;
+    // The graphics' entries go to the builders in runs of this many, at most
+    // kRunsOut of them given and not yet taken back.
+    constexpr std::size_t kRun = ParsedEntryQueue::kBatch;
+    const std::size_t threads = runBuilderThreads();
+    const std::size_t kRunsOut = 4 * threads;
+    std::optional<RunBuilders> builders;
+    std::shared_ptr<BuildRun> filling;
+    // A run built goes into the read as if its entries were built here, in
+    // their turn: its context's registrations, fix-ups and problems after
+    // those of the runs before it, each graphic in its entry's place.
+    auto takeBack = [&](BuildRun& run) {
+        if (run.failure) std::rethrow_exception(run.failure);
+        read.context.takeReadOf(run.context);
+        for (std::size_t i = 0; i < run.entries.size(); ++i) {
+            ParsedEntry& entry = run.entries[i];
+            if (auto& [g, layerIndex] = run.made[i]; g)
+                queue.giveBack(std::exchange(entry.element, read.context.addStreamedGraphic(std::move(g), layerIndex)));
+            built.push_back(std::move(entry));
+        }
+    };
+    auto give = [&] {
+        if (!filling) return;
+        if (!builders) builders.emplace(threads);
+        builders->give(std::exchange(filling, nullptr));
+        while (auto done = builders->takeOldest(builders->given() > kRunsOut)) takeBack(*done);
+    };
+    auto takeAllBack = [&] {
+        if (filling && !builders) {
+            // A read of one run builds it here.
+            const TextArea::FontLookupsKept fonts;
+            filling->build();
+            takeBack(*filling);
+            filling = nullptr;
+        }
+        give();
+        if (builders)
+            while (auto done = builders->takeOldest(true)) takeBack(*done);
+    };
     while (auto taken = queue.take()) {
         ParsedEntry& entry = *taken;
         if (entry.restart) {
             // Whatever was made of the entries so far goes.
+            filling = nullptr;
+            if (builders)
+                while (builders->takeOldest(true)) {
+                }
             read = ZDStreamedRead();
+            images.clear();
             builtAny = false;
             built.clear();
             continue;
@@ -360,21 +521,33 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
             if (!read.images) read.images = std::make_shared<ZDPortfolio>();
             ref = read.images->addImageReference(ref);
             read.context.setImageReference(ref, ref->identifier());
+            images.emplace_back(ref, ref->identifier());
             queue.giveBack(std::exchange(element, read.context.addStreamedImage(ref)));
-        } else if (element.isDictionary() && Graphic::isGraphicClassRegistered(element["Class"].stringValue())) {
+            built.push_back(std::move(entry));
+            continue;
+        }
+        ZDModel* canvas = nullptr;
+        if (element.isDictionary() && Graphic::isGraphicClassRegistered(element["Class"].stringValue())) {
             bool master = entry.list == ParsedEntry::List::MasterGraphics;
             auto& made = master ? read.masters : read.models;
             if (made.size() <= entry.canvas) made.resize(entry.canvas + 1);
             if (!made[entry.canvas]) made[entry.canvas] = ZDModel::create();
-            read.context.setModel(made[entry.canvas].get());
-            if (auto g = Graphic::graphicWithPropertyListRepresentation(element, &read.context, true)) {
-                long layerIndex = static_cast<long>(element[LayerIndexKey].integerValue(0));
-                queue.giveBack(std::exchange(element, read.context.addStreamedGraphic(std::move(g), layerIndex)));
-                builtAny = true;
-            }
+            canvas = made[entry.canvas].get();
+            builtAny = true;
         }
-        built.push_back(std::move(entry));
+        if (!filling) {
+            filling = std::make_shared<BuildRun>();
+            filling->entries.reserve(kRun);
+            filling->canvases.reserve(kRun);
+            for (const auto& [ref, id] : images) filling->context.setImageReference(ref, id);
+        }
+        filling->entries.push_back(std::move(entry));
+        filling->canvases.push_back(canvas);
+        if (filling->entries.size() == kRun) give();
     }
+    if (!retry) takeAllBack();
+    filling = nullptr;
+    builders.reset();
     queue.stop();
     parser.join();
     if (parseFailure) std::rethrow_exception(parseFailure);
