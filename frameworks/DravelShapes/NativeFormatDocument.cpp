@@ -389,16 +389,18 @@ fnd::Value* placeOfEntry(fnd::Value& plist, const ParsedEntry& entry) {
 
 }  // namespace
 
-// The file is parsed on a thread of its own while this thread builds the
-// graphics from the entries it hands over, in file order (a parse that
-// begins again says so in its turn, and what was built goes). The parse thread
-// touches only its parser, the values it makes and the queue: each entry it
-// hands over it moves out of its tree, leaving a placeholder, and never
-// looks at again. This thread does all that one thread did before, entry
-// after entry in the same order, and once the parse has ended puts into the
-// placeholders what the entries became (a graphic's or an image's stand-in,
-// or the entry itself when it was not built). So the answer, the graphics
-// and the context are those of a read on one thread.
+// The file is parsed on a thread of its own while the graphics are built
+// from the entries it hands over (a parse that begins again says so in its
+// turn, and what was built goes). The parse thread touches only its parser,
+// the values it makes and the queue: each entry it hands over it moves out of
+// its tree, leaving a placeholder, and never looks at again. This thread
+// takes the entries in file order, reads the images itself, and gives the
+// graphics' entries in runs to the builders (RunBuilders); each run built
+// comes back in its turn, its context's registrations, fix-ups and problems
+// taken after those of the runs before it. Once the parse has ended it puts
+// into the placeholders what the entries became (a graphic's or an image's
+// stand-in, or the entry itself when it was not built). So the answer, the
+// graphics and the context are those of a read on one thread.
 std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::string& path, ZDStreamedRead& read,
                                                                      NativeReadInfo* info) {
     if (!isPlainXMLFile(path)) return std::nullopt;
