@@ -137,6 +137,10 @@ struct ParsedEntry {
     std::size_t canvas = 0;  // the canvas's index in its list (graphics only)
     std::size_t index = 0;   // the entry's index in its own list
     fnd::Value element;
+    // Or the entry's text, read by whoever builds it: bytes of a block of
+    // texts the parse fills, held by its entries.
+    std::shared_ptr<const std::string> block;
+    std::string_view bytes;
     bool restart = false;    // instead of an entry: the parse begins again
 };
 
@@ -252,17 +256,35 @@ struct BuildRun {
     std::vector<std::pair<std::shared_ptr<Graphic>, long>> made;  // each entry's graphic and layer index, if built
     PropertyListImportContext context;
     std::exception_ptr failure;
+    bool unread = false;  // an entry's text did not read: the whole read is made instead
     bool built = false;
 
     void build() {
         made.resize(entries.size());
         try {
             for (std::size_t i = 0; i < entries.size(); ++i) {
-                const fnd::Value& element = entries[i].element;
-                if (!canvases[i]) continue;
+                ParsedEntry& entry = entries[i];
+                const bool readHere = entry.block != nullptr;
+                if (readHere) {
+                    auto read = fnd::readXMLPropertyListPiece(entry.bytes);
+                    if (!read) {
+                        unread = true;
+                        return;
+                    }
+                    entry.element = std::move(*read);
+                    entry.bytes = {};
+                    entry.block = nullptr;
+                }
+                const fnd::Value& element = entry.element;
+                if (!canvases[i] || !element.isDictionary() ||
+                    !Graphic::isGraphicClassRegistered(element["Class"].stringValue()))
+                    continue;
                 context.setModel(canvases[i]);
-                if (auto g = Graphic::graphicWithPropertyListRepresentation(element, &context, true))
+                if (auto g = Graphic::graphicWithPropertyListRepresentation(element, &context, true)) {
                     made[i] = {std::move(g), static_cast<long>(element[LayerIndexKey].integerValue(0))};
+                    // What this thread read it frees (quickest on the thread that made it).
+                    if (readHere) entry.element = fnd::Value();
+                }
             }
         } catch (...) {
             failure = std::current_exception();
@@ -429,6 +451,32 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
             element = fnd::Value();
             taking = queue.put(std::move(entry));
         };
+        // A graphic's entry goes over as its text, read on the thread that
+        // builds the graphic: the parse only finds where it ends.
+        auto graphicsEntry = [](const std::vector<fnd::PropertyListPathStep>& at) {
+            return at.size() == 4 && at[2].key == ZDModel::GraphicsListKey &&
+                   (at[0].key == ZDPortfolio::MasterModelsKey || at[0].key == ZDPortfolio::ModelsKey);
+        };
+        hook.takesBytes = [&](const std::vector<fnd::PropertyListPathStep>& at) { return taking && graphicsEntry(at); };
+        // The texts go into blocks of their own, each made once for many
+        // entries (one large allocation among the many small ones of the parse).
+        constexpr std::size_t kBlock = std::size_t(1) << 18;
+        std::shared_ptr<std::string> block;
+        hook.bytes = [&](const std::vector<fnd::PropertyListPathStep>& at, std::string_view bytes) {
+            ParsedEntry entry;
+            entry.list = at[0].key == ZDPortfolio::MasterModelsKey ? ParsedEntry::List::MasterGraphics : ParsedEntry::List::Graphics;
+            entry.canvas = at[1].index;
+            entry.index = at[3].index;
+            if (!block || block->capacity() - block->size() < bytes.size()) {
+                block = std::make_shared<std::string>();
+                block->reserve(std::max(kBlock, bytes.size()));
+            }
+            const std::size_t at0 = block->size();
+            block->append(bytes);
+            entry.bytes = std::string_view(*block).substr(at0, bytes.size());
+            entry.block = block;
+            taking = queue.put(std::move(entry));
+        };
         hook.restart = [&] {
             ParsedEntry restart;
             restart.restart = true;
@@ -468,6 +516,8 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
     // those of the runs before it, each graphic in its entry's place.
     auto takeBack = [&](BuildRun& run) {
         if (run.failure) std::rethrow_exception(run.failure);
+        if (run.unread) retry = true;
+        if (retry) return;
         read.context.takeReadOf(run.context);
         for (std::size_t i = 0; i < run.entries.size(); ++i) {
             ParsedEntry& entry = run.entries[i];
@@ -495,6 +545,7 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
             while (auto done = builders->takeOldest(true)) takeBack(*done);
     };
     while (auto taken = queue.take()) {
+        if (retry) break;  // an entry's text did not read
         ParsedEntry& entry = *taken;
         if (entry.restart) {
             // Whatever was made of the entries so far goes.
@@ -528,15 +579,12 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
             built.push_back(std::move(entry));
             continue;
         }
-        ZDModel* canvas = nullptr;
-        if (element.isDictionary() && Graphic::isGraphicClassRegistered(element["Class"].stringValue())) {
-            bool master = entry.list == ParsedEntry::List::MasterGraphics;
-            auto& made = master ? read.masters : read.models;
-            if (made.size() <= entry.canvas) made.resize(entry.canvas + 1);
-            if (!made[entry.canvas]) made[entry.canvas] = ZDModel::create();
-            canvas = made[entry.canvas].get();
-            builtAny = true;
-        }
+        // Its canvas is made ahead (the builders see whether it is a graphic).
+        auto& made = entry.list == ParsedEntry::List::MasterGraphics ? read.masters : read.models;
+        if (made.size() <= entry.canvas) made.resize(entry.canvas + 1);
+        if (!made[entry.canvas]) made[entry.canvas] = ZDModel::create();
+        ZDModel* canvas = made[entry.canvas].get();
+        builtAny = true;
         if (!filling) {
             filling = std::make_shared<BuildRun>();
             filling->entries.reserve(kRun);
