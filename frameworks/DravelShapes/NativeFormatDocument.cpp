@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -376,11 +377,12 @@ private:
     bool ending_ = false;
 };
 
-// How many threads build the runs of a read: the parse has one of its own,
+// How many threads build the runs of a read (half the processors, at most
+// six): the parse has one of its own and passes over most of the file,
 // the calling thread takes the runs back.
 std::size_t runBuilderThreads() {
     const unsigned cores = std::thread::hardware_concurrency();
-    return cores >= 6 ? 3 : cores >= 4 ? 2 : 1;
+    return std::clamp<std::size_t>(cores / 2, 1, 6);
 }
 
 // The entry's place in the document property list the parse answers.
