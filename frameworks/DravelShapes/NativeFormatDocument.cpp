@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -137,6 +138,10 @@ struct ParsedEntry {
     std::size_t canvas = 0;  // the canvas's index in its list (graphics only)
     std::size_t index = 0;   // the entry's index in its own list
     fnd::Value element;
+    // Or the entry's text, read by whoever builds it: bytes of a block of
+    // texts the parse fills, held by its entries.
+    std::shared_ptr<const std::string> block;
+    std::string_view bytes;
     bool restart = false;    // instead of an entry: the parse begins again
 };
 
@@ -242,6 +247,144 @@ private:
     std::vector<fnd::Value> spentHere_;  // the builder's own, not yet given back
 };
 
+// A run of consecutive entries of the graphics lists, built into graphics
+// apart from the others: with an import context of its own (the images
+// read before it, the canvas of each entry), so that runs can be built on
+// several threads at once and taken back in file order.
+struct BuildRun {
+    std::vector<ParsedEntry> entries;
+    std::vector<ZDModel*> canvases;  // the canvas made ahead for each entry
+    std::vector<std::pair<std::shared_ptr<Graphic>, long>> made;  // each entry's graphic and layer index, if built
+    PropertyListImportContext context;
+    std::exception_ptr failure;
+    bool unread = false;  // an entry's text did not read: the whole read is made instead
+    bool built = false;
+
+    void build() {
+        made.resize(entries.size());
+        try {
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                ParsedEntry& entry = entries[i];
+                const bool readHere = entry.block != nullptr;
+                if (readHere) {
+                    auto read = fnd::readXMLPropertyListPiece(entry.bytes);
+                    if (!read) {
+                        unread = true;
+                        return;
+                    }
+                    entry.element = std::move(*read);
+                    entry.bytes = {};
+                    entry.block = nullptr;
+                }
+                const fnd::Value& element = entry.element;
+                if (!canvases[i] || !element.isDictionary() ||
+                    !Graphic::isGraphicClassRegistered(element["Class"].stringValue()))
+                    continue;
+                context.setModel(canvases[i]);
+                if (auto g = Graphic::graphicWithPropertyListRepresentation(element, &context, true)) {
+                    made[i] = {std::move(g), static_cast<long>(element[LayerIndexKey].integerValue(0))};
+                    // What this thread read it frees (quickest on the thread that made it).
+                    if (readHere) entry.element = fnd::Value();
+                }
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+};
+
+// The threads that build the runs, and the runs in the order they were
+// given, each taken back once built. Building a graphic from its entry
+// touches, besides the entry and the run's context, only what is shared
+// under locks or made for one thread: the class, shape and line-end
+// registries and the font and colour look-ups take locks, the kept font
+// look-ups and text measures are the thread's own, unique identifiers are
+// counted atomically, and a graphic of no canvas posts no notice and
+// registers no undo. The render snapshots build graphics on workers alike.
+class RunBuilders {
+public:
+    explicit RunBuilders(std::size_t threads) : threads_(threads) {}
+    ~RunBuilders() {
+        {
+            // The runs not begun are not needed any more.
+            std::lock_guard lock(mutex_);
+            ending_ = true;
+            waiting_.clear();
+        }
+        toBuild_.notify_all();
+        for (auto& t : workers_) t.join();
+    }
+    // A run to build; its threads begin with the first.
+    void give(std::shared_ptr<BuildRun> run) {
+        if (workers_.empty()) begin();
+        {
+            std::lock_guard lock(mutex_);
+            order_.push_back(run);
+            waiting_.push_back(std::move(run));
+        }
+        toBuild_.notify_one();
+    }
+    std::size_t given() const { return order_.size(); }
+    // The oldest run given, once it is built (waiting for it when asked to);
+    // null when none is given or, not waiting, it is not built yet.
+    std::shared_ptr<BuildRun> takeOldest(bool wait) {
+        if (order_.empty()) return nullptr;
+        std::unique_lock lock(mutex_);
+        if (!order_.front()->built) {
+            if (!wait) return nullptr;
+            builtOne_.wait(lock, [&] { return order_.front()->built; });
+        }
+        auto run = std::move(order_.front());
+        order_.pop_front();
+        return run;
+    }
+
+private:
+    void begin() {
+        for (std::size_t i = 0; i < threads_; ++i) {
+            try {
+                workers_.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                if (workers_.empty()) throw;
+                break;
+            }
+        }
+    }
+    void work() {
+        // The texts and font styles of a drawing name the same few fonts
+        // over and over: each is looked up once on each thread.
+        const TextArea::FontLookupsKept fonts;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            toBuild_.wait(lock, [&] { return ending_ || !waiting_.empty(); });
+            if (waiting_.empty()) return;
+            auto run = std::move(waiting_.front());
+            waiting_.pop_front();
+            lock.unlock();
+            run->build();
+            lock.lock();
+            run->built = true;
+            builtOne_.notify_all();
+        }
+    }
+
+    std::size_t threads_;
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable toBuild_, builtOne_;
+    std::deque<std::shared_ptr<BuildRun>> waiting_;  // given, not begun
+    std::deque<std::shared_ptr<BuildRun>> order_;    // given, not taken back (the caller's own)
+    bool ending_ = false;
+};
+
+// How many threads build the runs of a read (half the processors, at most
+// six): the parse has one of its own and passes over most of the file,
+// the calling thread takes the runs back.
+std::size_t runBuilderThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp<std::size_t>(cores / 2, 1, 6);
+}
+
 // The entry's place in the document property list the parse answers.
 fnd::Value* placeOfEntry(fnd::Value& plist, const ParsedEntry& entry) {
     fnd::Value* list = nullptr;
@@ -270,16 +413,18 @@ fnd::Value* placeOfEntry(fnd::Value& plist, const ParsedEntry& entry) {
 
 }  // namespace
 
-// The file is parsed on a thread of its own while this thread builds the
-// graphics from the entries it hands over, in file order (a parse that
-// begins again says so in its turn, and what was built goes). The parse thread
-// touches only its parser, the values it makes and the queue: each entry it
-// hands over it moves out of its tree, leaving a placeholder, and never
-// looks at again. This thread does all that one thread did before, entry
-// after entry in the same order, and once the parse has ended puts into the
-// placeholders what the entries became (a graphic's or an image's stand-in,
-// or the entry itself when it was not built). So the answer, the graphics
-// and the context are those of a read on one thread.
+// The file is parsed on a thread of its own while the graphics are built
+// from the entries it hands over (a parse that begins again says so in its
+// turn, and what was built goes). The parse thread touches only its parser,
+// the values it makes and the queue: each entry it hands over it moves out of
+// its tree, leaving a placeholder, and never looks at again. This thread
+// takes the entries in file order, reads the images itself, and gives the
+// graphics' entries in runs to the builders (RunBuilders); each run built
+// comes back in its turn, its context's registrations, fix-ups and problems
+// taken after those of the runs before it. Once the parse has ended it puts
+// into the placeholders what the entries became (a graphic's or an image's
+// stand-in, or the entry itself when it was not built). So the answer, the
+// graphics and the context are those of a read on one thread.
 std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::string& path, ZDStreamedRead& read,
                                                                      NativeReadInfo* info) {
     if (!isPlainXMLFile(path)) return std::nullopt;
@@ -308,6 +453,32 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
             element = fnd::Value();
             taking = queue.put(std::move(entry));
         };
+        // A graphic's entry goes over as its text, read on the thread that
+        // builds the graphic: the parse only finds where it ends.
+        auto graphicsEntry = [](const std::vector<fnd::PropertyListPathStep>& at) {
+            return at.size() == 4 && at[2].key == ZDModel::GraphicsListKey &&
+                   (at[0].key == ZDPortfolio::MasterModelsKey || at[0].key == ZDPortfolio::ModelsKey);
+        };
+        hook.takesBytes = [&](const std::vector<fnd::PropertyListPathStep>& at) { return taking && graphicsEntry(at); };
+        // The texts go into blocks of their own, each made once for many
+        // entries (one large allocation among the many small ones of the parse).
+        constexpr std::size_t kBlock = std::size_t(1) << 18;
+        std::shared_ptr<std::string> block;
+        hook.bytes = [&](const std::vector<fnd::PropertyListPathStep>& at, std::string_view bytes) {
+            ParsedEntry entry;
+            entry.list = at[0].key == ZDPortfolio::MasterModelsKey ? ParsedEntry::List::MasterGraphics : ParsedEntry::List::Graphics;
+            entry.canvas = at[1].index;
+            entry.index = at[3].index;
+            if (!block || block->capacity() - block->size() < bytes.size()) {
+                block = std::make_shared<std::string>();
+                block->reserve(std::max(kBlock, bytes.size()));
+            }
+            const std::size_t at0 = block->size();
+            block->append(bytes);
+            entry.bytes = std::string_view(*block).substr(at0, bytes.size());
+            entry.block = block;
+            taking = queue.put(std::move(entry));
+        };
         hook.restart = [&] {
             ParsedEntry restart;
             restart.restart = true;
@@ -333,14 +504,59 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
 
     bool builtAny = false, retry = false;
     std::vector<ParsedEntry> built;
-    // The texts and font styles of a drawing name the same few fonts over
-    // and over: each is looked up once.
-    const TextArea::FontLookupsKept fonts;
+    // The images read so far, for the contexts the graphics are built in.
+    std::vector<std::pair<std::shared_ptr<ImageReference>, long>> images;
+    // The graphics' entries go to the builders in runs of this many, at most
+    // kRunsOut of them given and not yet taken back.
+    constexpr std::size_t kRun = ParsedEntryQueue::kBatch;
+    const std::size_t threads = runBuilderThreads();
+    const std::size_t kRunsOut = 4 * threads;
+    std::optional<RunBuilders> builders;
+    std::shared_ptr<BuildRun> filling;
+    // A run built goes into the read as if its entries were built here, in
+    // their turn: its context's registrations, fix-ups and problems after
+    // those of the runs before it, each graphic in its entry's place.
+    auto takeBack = [&](BuildRun& run) {
+        if (run.failure) std::rethrow_exception(run.failure);
+        if (run.unread) retry = true;
+        if (retry) return;
+        read.context.takeReadOf(run.context);
+        for (std::size_t i = 0; i < run.entries.size(); ++i) {
+            ParsedEntry& entry = run.entries[i];
+            if (auto& [g, layerIndex] = run.made[i]; g)
+                queue.giveBack(std::exchange(entry.element, read.context.addStreamedGraphic(std::move(g), layerIndex)));
+            built.push_back(std::move(entry));
+        }
+    };
+    auto give = [&] {
+        if (!filling) return;
+        if (!builders) builders.emplace(threads);
+        builders->give(std::exchange(filling, nullptr));
+        while (auto done = builders->takeOldest(builders->given() > kRunsOut)) takeBack(*done);
+    };
+    auto takeAllBack = [&] {
+        if (filling && !builders) {
+            // A read of one run builds it here.
+            const TextArea::FontLookupsKept fonts;
+            filling->build();
+            takeBack(*filling);
+            filling = nullptr;
+        }
+        give();
+        if (builders)
+            while (auto done = builders->takeOldest(true)) takeBack(*done);
+    };
     while (auto taken = queue.take()) {
+        if (retry) break;  // an entry's text did not read
         ParsedEntry& entry = *taken;
         if (entry.restart) {
             // Whatever was made of the entries so far goes.
+            filling = nullptr;
+            if (builders)
+                while (builders->takeOldest(true)) {
+                }
             read = ZDStreamedRead();
+            images.clear();
             builtAny = false;
             built.clear();
             continue;
@@ -360,21 +576,30 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
             if (!read.images) read.images = std::make_shared<ZDPortfolio>();
             ref = read.images->addImageReference(ref);
             read.context.setImageReference(ref, ref->identifier());
+            images.emplace_back(ref, ref->identifier());
             queue.giveBack(std::exchange(element, read.context.addStreamedImage(ref)));
-        } else if (element.isDictionary() && Graphic::isGraphicClassRegistered(element["Class"].stringValue())) {
-            bool master = entry.list == ParsedEntry::List::MasterGraphics;
-            auto& made = master ? read.masters : read.models;
-            if (made.size() <= entry.canvas) made.resize(entry.canvas + 1);
-            if (!made[entry.canvas]) made[entry.canvas] = ZDModel::create();
-            read.context.setModel(made[entry.canvas].get());
-            if (auto g = Graphic::graphicWithPropertyListRepresentation(element, &read.context, true)) {
-                long layerIndex = static_cast<long>(element[LayerIndexKey].integerValue(0));
-                queue.giveBack(std::exchange(element, read.context.addStreamedGraphic(std::move(g), layerIndex)));
-                builtAny = true;
-            }
+            built.push_back(std::move(entry));
+            continue;
         }
-        built.push_back(std::move(entry));
+        // Its canvas is made ahead (the builders see whether it is a graphic).
+        auto& made = entry.list == ParsedEntry::List::MasterGraphics ? read.masters : read.models;
+        if (made.size() <= entry.canvas) made.resize(entry.canvas + 1);
+        if (!made[entry.canvas]) made[entry.canvas] = ZDModel::create();
+        ZDModel* canvas = made[entry.canvas].get();
+        builtAny = true;
+        if (!filling) {
+            filling = std::make_shared<BuildRun>();
+            filling->entries.reserve(kRun);
+            filling->canvases.reserve(kRun);
+            for (const auto& [ref, id] : images) filling->context.setImageReference(ref, id);
+        }
+        filling->entries.push_back(std::move(entry));
+        filling->canvases.push_back(canvas);
+        if (filling->entries.size() == kRun) give();
     }
+    if (!retry) takeAllBack();
+    filling = nullptr;
+    builders.reset();
     queue.stop();
     parser.join();
     if (parseFailure) std::rethrow_exception(parseFailure);

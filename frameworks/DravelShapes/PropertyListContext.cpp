@@ -88,6 +88,22 @@ Graphic* PropertyListImportContext::graphicForArchivedUniqueID(long archivedUniq
     return nullptr;
 }
 
+void PropertyListImportContext::takeReadOf(PropertyListImportContext& later) {
+    for (auto& [model, graphics] : later.graphics_) {
+        auto& mine = graphics_[model];
+        if (mine.empty()) mine.swap(graphics);
+        else
+            for (const auto& [id, graphic] : graphics) mine[id] = graphic;
+    }
+    later.graphics_.clear();
+    if (fixups_.empty()) fixups_.swap(later.fixups_);
+    else
+        for (auto& f : later.fixups_) fixups_.push_back(std::move(f));
+    later.fixups_.clear();
+    for (auto& e : later.errors_) errors_.push_back(std::move(e));
+    later.errors_.clear();
+}
+
 void PropertyListImportContext::addFixup(std::function<void(PropertyListImportContext&)> fixup) {
     if (fixup) fixups_.emplace_back(model_, std::move(fixup));
 }

@@ -164,6 +164,14 @@ public:
     fnd::Value addStreamedImage(std::shared_ptr<ImageReference> reference);
     std::shared_ptr<ImageReference> takeStreamedImage(const fnd::Value& entry);
 
+    // What another context read after everything this one read: its
+    // graphics' registrations (an identifier it registered again stands for
+    // its graphic from now on), its fix-ups and its problems, each after
+    // this context's own, in the order it had them. A read split into runs
+    // of entries read apart gives, taken in file order, the context of one
+    // read of them all. `later` is left without them.
+    void takeReadOf(PropertyListImportContext& later);
+
     // Problems met while reading (the read goes on): one line each.
     void addError(std::string message);
     const std::vector<std::string>& errors() const { return errors_; }

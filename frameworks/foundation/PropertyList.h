@@ -51,12 +51,26 @@ struct PropertyListPathStep {
 // document to libxml2 after the hook has seen elements, restart is called
 // before the read begins again from the file's start, and the hook sees
 // every element again: what it made of the elements so far is to be dropped.
+// With takesBytes set as well, the quick reader may hand a dictionary that
+// is an element of a shown array over as its bytes instead of reading it:
+// when takesBytes answers true for its path, bytes gets the element's text,
+// from its "<dict>" to its "</dict>" (a document of its own that reads as
+// the element would have), and the array holds a null value in its place;
+// element is not called for it. The reader does so only for elements in the
+// small part of XML it reads alike on their own (no entity but the five
+// predefined and character references, no processing instruction, no
+// attribute, not too deep), reading any other element as usual.
 struct XMLArrayElementHook {
     std::size_t maxDepth = 0;
     std::function<void(const std::vector<PropertyListPathStep>& path, Value& element)> element;
     std::function<void()> restart;
+    std::function<bool(const std::vector<PropertyListPathStep>& path)> takesBytes;
+    std::function<void(const std::vector<PropertyListPathStep>& path, std::string_view bytes)> bytes;
 };
 Result<Value> readXMLPropertyListFile(const std::string& path, const XMLArrayElementHook& hook);
+// readXMLPropertyList for many small documents in turn (as a hook's bytes):
+// the same value, read with a reader the thread keeps, nothing shared.
+Result<Value> readXMLPropertyListPiece(std::string_view bytes);
 Result<Value> readBinaryPropertyList(std::string_view bytes);
 // Also reads string tables (key = value; pairs without outer braces, and
 // "key"; for key = key). Input with no value at all reads as an empty table.

@@ -212,6 +212,25 @@ public:
     bool runQuick(std::string_view bytes, const XMLArrayElementHook& hook,
                   const std::function<void(std::size_t finished)>& release, Value& out);
     bool hasShownElements() const { return shownElements_; }
+    // Ready for a quick read of another document (sharing nothing), the
+    // room it made before kept: for many small documents read one by one.
+    void readyForAnother() {
+        failed_ = false;
+        error_ = Error();
+        for (std::size_t i = 0; i < stack_.size(); ++i) {
+            stack_[i].key.clear();
+            stack_[i].array.clear();
+            stack_[i].dict.clear();
+        }
+        depth_ = 0;
+        root_ = Value();
+        haveRoot_ = seenPlist_ = plistOpen_ = false;
+        leaf_ = Tag::Unknown;
+        hook_ = nullptr;
+        sharing_ = false;
+        release_ = nullptr;
+        shownElements_ = false;
+    }
     // The same, reading the open file in chunks; the hook sees array elements.
     Result<Value> runFile(int fd, std::size_t size, const XMLArrayElementHook& hook);
 
@@ -299,6 +318,11 @@ private:
     void endLeaf(std::string_view text);
     // v is the value just read; hash says what it holds when shareable.
     void deliver(Value v, std::uint64_t hash, bool shareable);
+    // After start has opened a dictionary whose start tag begins at from and
+    // whose content begins at p: when the hook takes it as bytes, hands them
+    // over, closes it with a null value in its array and answers the end of
+    // its end tag; else nothing is done and it answers null.
+    const unsigned char* handOverBytes(const unsigned char* from, const unsigned char* p, const unsigned char* e);
     // v itself, or the equal value read before.
     void share(Value& v, std::uint64_t hash);
     xmlSAXHandler saxHandler() const;
@@ -915,6 +939,81 @@ inline bool doctype(Cursor& c) {
 
 }  // namespace quick
 
+namespace {
+
+// The end of the element whose content begins at p (just after its start
+// tag), just after its end tag, when everything in it is of the part of XML
+// that reads alike inside and outside its document: elements without
+// attributes at most `room` deep, text with the predefined entities and
+// character references only, comments and CDATA sections. Else null. The
+// element's well-formedness is not checked here: reading its bytes does.
+const unsigned char* endOfPlainElement(const unsigned char* p, const unsigned char* e, std::size_t room) {
+    std::size_t depth = 1;
+    auto at = [&](const char* s, std::size_t n) { return static_cast<std::size_t>(e - p) >= n && std::memcmp(p, s, n) == 0; };
+    while (p < e) {
+        const unsigned char* next = p;
+        while (next < e && *next != '<' && *next != '&') ++next;
+        p = next;
+        if (p >= e) return nullptr;
+        if (*p == '&') {
+            ++p;
+            if (at("amp;", 4) || at("lt;", 3) || at("gt;", 3) || at("quot;", 5) || at("apos;", 5) || at("#", 1)) continue;
+            return nullptr;
+        }
+        if (at("<!--", 4)) {
+            const void* end = memmem(p + 4, static_cast<std::size_t>(e - p - 4), "-->", 3);
+            if (!end) return nullptr;
+            p = static_cast<const unsigned char*>(end) + 3;
+        } else if (at("<![CDATA[", 9)) {
+            const void* end = memmem(p + 9, static_cast<std::size_t>(e - p - 9), "]]>", 3);
+            if (!end) return nullptr;
+            p = static_cast<const unsigned char*>(end) + 3;
+        } else if (at("<!", 2) || at("<?", 2)) {
+            return nullptr;
+        } else {
+            const bool closing = at("</", 2);
+            const unsigned char* close = p + 1;
+            while (close < e && *close != '>' && *close != '"' && *close != '\'' && *close != '=') ++close;
+            if (close >= e || *close != '>') return nullptr;
+            const bool empty = !closing && close[-1] == '/';
+            p = close + 1;
+            if (closing) {
+                if (--depth == 0) return p;
+            } else if (!empty && ++depth > room) {
+                return nullptr;
+            }
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const unsigned char* XMLReader::handOverBytes(const unsigned char* from, const unsigned char* p, const unsigned char* e) {
+    // The dictionary is the top frame; its array is the one below it.
+    if (!hook_ || !hook_->takesBytes || !hook_->bytes || depth_ < 2) return nullptr;
+    const std::size_t within = depth_ - 1;  // the containers around the dictionary
+    if (within > hook_->maxDepth || stack_[within - 1].isDict) return nullptr;
+    path_.resize(within);
+    for (std::size_t i = 0; i < within; ++i) {
+        const Frame& g = stack_[i];
+        path_[i] = g.isDict ? PropertyListPathStep{g.key, 0} : PropertyListPathStep{{}, g.array.size()};
+    }
+    if (!hook_->takesBytes(path_)) return nullptr;
+    // Nested no deeper than the quick reader reads in place (the <plist> and a margin aside).
+    if (depth_ + 2 >= static_cast<std::size_t>(quick::kQuickDepth)) return nullptr;
+    const std::size_t room = static_cast<std::size_t>(quick::kQuickDepth) - depth_ - 2;
+    const unsigned char* end = endOfPlainElement(p, e, room);
+    if (!end) return nullptr;
+    shownElements_ = true;
+    hook_->bytes(path_, std::string_view(reinterpret_cast<const char*>(from), static_cast<std::size_t>(end - from)));
+    --depth_;
+    Frame& f = stack_[depth_ - 1];
+    f.shareable = false;
+    f.array.emplace_back();
+    return end;
+}
+
 bool XMLReader::runQuick(std::string_view bytes, Value& out) {
     using quick::Byte;
     quick::Cursor c{reinterpret_cast<const Byte*>(bytes.data()), reinterpret_cast<const Byte*>(bytes.data()) + bytes.size()};
@@ -949,6 +1048,7 @@ bool XMLReader::runQuick(std::string_view bytes, Value& out) {
         } else if (c.take("<!--")) {
             if (!c.comment()) return false;
         } else {
+            const Byte* markup = c.p;
             ++c.p;
             Tag tag = quick::elementName(c);
             if (tag == Tag::Unknown || depth == quick::kQuickDepth) return false;
@@ -1024,6 +1124,8 @@ bool XMLReader::runQuick(std::string_view bytes, Value& out) {
                 }
             } else if (empty) {
                 end();
+            } else if (const Byte* after = tag == Tag::Dict && hook_ ? handOverBytes(markup, c.p, c.e) : nullptr) {
+                c.p = after;
             } else {
                 open[depth++] = tag;
             }
@@ -1297,6 +1399,14 @@ bool XMLWriter::produceArray(int depth, bool& handled) {
 Result<Value> readXMLPropertyList(std::string_view bytes) {
     Value v;
     if (XMLReader().runQuick(bytes, v)) return v;
+    return plist::readXMLWithLibxml2(bytes);
+}
+
+Result<Value> readXMLPropertyListPiece(std::string_view bytes) {
+    thread_local XMLReader reader;
+    reader.readyForAnother();
+    Value v;
+    if (reader.runQuick(bytes, v)) return v;
     return plist::readXMLWithLibxml2(bytes);
 }
 

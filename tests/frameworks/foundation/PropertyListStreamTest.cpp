@@ -213,3 +213,59 @@ TEST_F(StreamFile, AThrowingHookLeavesNoFileOpenAndNoPagesMapped) {
     EXPECT_LT(mappedKilobytes(), mapped + fileKilobytes);
 #endif
 }
+
+// Dictionaries of a shown array handed over as their bytes: each reads on
+// its own as it reads in place, the list holds nothing in their place, and
+// the others are read as usual.
+TEST_F(StreamFile, ElementsHandedOverAsBytesReadAsInPlace) {
+    const std::string plain = *fnd::writeXMLPropertyList(bigList());
+    auto spelled = [&](std::string from, const std::string& plainText, const std::string& spelledText) {
+        std::size_t at = from.find(plainText, from.size() / 3);
+        from.replace(at, plainText.size(), spelledText);
+        return from;
+    };
+    std::string sections = spelled(plain, "<string>Shape</string>", "<string>Sh<!-- </dict> -->a<![CDATA[</dict>pe]]></string>");
+    std::string references = spelled(plain, "<string>Shape</string>", "<string>&#x53;hap&#101; &amp; &lt;&gt;&quot;&apos;</string>");
+    std::string emptyInside = spelled(plain, "<key>ID</key>", "<key>Empty</key><dict/><key>ID</key>");
+    std::string damaged = spelled(plain, "<key>ID</key>", "<key>Alone</key><key>ID</key>");
+    const struct Case {
+        const char* name;
+        const std::string& bytes;
+    } cases[] = {{"as written", plain},
+                 {"a comment and a CDATA section", sections},
+                 {"references", references},
+                 {"an empty dictionary inside", emptyInside},
+                 {"an entry with a key and no value", damaged}};
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::vector<std::size_t>, std::string>> handed;
+        std::size_t inPlace = 0;
+        fnd::XMLArrayElementHook hook;
+        hook.maxDepth = 4;
+        hook.restart = [&] { handed.clear(); };
+        hook.element = [&](const std::vector<fnd::PropertyListPathStep>& at, fnd::Value&) { inPlace += at.size() == 4; };
+        hook.takesBytes = [](const std::vector<fnd::PropertyListPathStep>& at) { return at.size() == 4; };
+        hook.bytes = [&](const std::vector<fnd::PropertyListPathStep>& at, std::string_view bytes) {
+            handed.push_back({{at[1].index, at[3].index}, std::string(bytes)});
+        };
+        auto read = fnd::readXMLPropertyListFile(write(c.bytes), hook);
+        auto whole = fnd::readXMLPropertyList(c.bytes);
+        ASSERT_TRUE(read.ok()) << c.name << ": the bytes are read by whoever takes them";
+        EXPECT_EQ(handed.size() + inPlace, 3u * 4000u) << c.name;
+        EXPECT_EQ(inPlace, 0u) << c.name;
+        bool allRead = true;
+        fnd::Value rebuilt = *read;
+        for (const auto& [where, bytes] : handed) {
+            fnd::Value& slot = rebuilt.mutableDictionary().find("Sheets")->second.mutableArray()[where[0]]
+                                   .mutableDictionary().find("GraphicsList")->second.mutableArray()[where[1]];
+            EXPECT_TRUE(slot.isNull()) << c.name;
+            auto piece = fnd::readXMLPropertyListPiece(bytes);
+            if (!piece) {
+                allRead = false;
+                continue;
+            }
+            slot = std::move(*piece);
+        }
+        ASSERT_EQ(allRead, whole.ok()) << c.name << ": a piece reads exactly when the whole document does";
+        if (whole.ok()) EXPECT_TRUE(rebuilt == *whole) << c.name;
+    }
+}
