@@ -228,6 +228,20 @@ public:
             }
         return {};
     }
+    // The list kept of that canvas and kind for the graphic as it is now
+    // (its change count) taken as packing asks, else null.
+    fnd::Value find(const void* origin, int kind, const Graphic& g, bool packing) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& e : entries_)
+            if (e.origin == origin && e.kind == kind) {
+                auto it = e.lists.find(&g);
+                if (it != e.lists.end() && it->second.packing == packing &&
+                    it->second.changeCount == g.drawingChangeCount() && it->second.graphic.lock().get() == &g)
+                    return it->second.list;
+                break;
+            }
+        return fnd::Value();
+    }
     void putBack(const void* origin, int kind, Map lists) {
         if (!origin) return;
         std::vector<Kept> dropped;
@@ -403,6 +417,8 @@ struct ZDRenderSnapshot::Impl {
     // its graphic is built as it is drawn and let go once drawn, so that a
     // dense canvas's icon holds no built graphic for each of its graphics.
     double packingScale = 0;
+    // The canvas whose icon's packed lists a layer's icon takes.
+    const void* sharesPackedListsOf = nullptr;
     std::vector<char> joined;
     // While taking: the identifiers the lists hold (source, identifier,
     // list) and those they refer to (source, identifier).
@@ -458,12 +474,14 @@ struct ZDRenderSnapshot::Impl {
         }
         const std::size_t images = context.imageReferences().size();
         fnd::Value list;
-        if (packing) {
+        // A layer's icon packs what its canvas's icon packed already.
+        if (packing && sharesPackedListsOf) list = TakenLists::shared().find(sharesPackedListsOf, 0, g, true);
+        if (list.isNull() && packing) {
             // Made for packing alone: the style elements keep no list for it.
             StyleElement::NoNewKeptLists transient;
             list = g.propertyListRepresentation(&context);
             if (auto packed = packedList(list)) list = std::move(*packed);
-        } else {
+        } else if (list.isNull()) {
             list = g.propertyListRepresentation(&context);
         }
         std::weak_ptr<const Graphic> weak = g.weak_from_this();
@@ -1586,6 +1604,15 @@ struct ZDRenderSnapshot::Impl {
             return;
         }
         if (!kept || !built) return;
+        // Packed lists alone built nothing to take over: only the font map
+        // is kept for the next snapshot of the canvas (its fonts warm).
+        if (!background && std::none_of(graphics.begin(), graphics.end(), [](const auto& g) { return g != nullptr; })) {
+            kept->inputs = {};
+            kept->inputs.origin = origin;
+            kept->graphicCount = 0;
+            graphics.clear();
+            graphicLayers.clear();
+        }
         kept->graphics = std::move(graphics);
         kept->graphicLayers = std::move(graphicLayers);
         kept->background = std::move(background);
@@ -1804,6 +1831,7 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfGraphicsForI
             d->origin = g->model();
             break;
         }
+    if (d->packingScale > 0) d->sharesPackedListsOf = d->origin;
     // The lists of graphics of one layer (a layer's icon) are kept by layer.
     const void* of = nullptr;
     for (const auto& g : graphicsInDrawingOrder)
