@@ -326,13 +326,17 @@ public:
     void put(Kept kept) {
         std::vector<Kept> dropped;
         std::lock_guard<std::mutex> lock(mutex_);
+        // Counted by canvas and key: a layer's icon (another key) pushes
+        // none of its canvas icon's pictures out.
         const void* origin = kept.origin;
+        const std::string key = kept.key;
         entries_.push_back(std::move(kept));
+        auto same = [&](const Kept& k) { return k.origin == origin && k.key == key; };
         std::size_t ofOrigin = 0;
-        for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) ofOrigin += it->origin == origin;
+        for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) ofOrigin += same(*it);
         for (auto it = entries_.begin(); it != entries_.end() && (ofOrigin > PerCanvas || entries_.size() > Maximum);) {
-            if (it->origin == origin || entries_.size() > Maximum) {
-                ofOrigin -= it->origin == origin;
+            if (same(*it) || entries_.size() > Maximum) {
+                ofOrigin -= same(*it);
                 dropped.push_back(std::move(*it));
                 it = entries_.erase(it);
             } else {
@@ -344,9 +348,10 @@ public:
 
 private:
     // The picture shown and the one or two before it (an edit and its undo,
-    // or a redo after it) of each of a few canvases and layers.
+    // or a redo after it) of each of a few canvases and layers, at each
+    // key.
     static constexpr std::size_t PerCanvas = 3;
-    static constexpr std::size_t Maximum = 8;
+    static constexpr std::size_t Maximum = 12;
     std::mutex mutex_;
     std::vector<Kept> entries_;
 };
@@ -494,8 +499,10 @@ struct ZDRenderSnapshot::Impl {
         return list;
     }
     // A graphic's list packed into one data value: a header (whether it
-    // draws a line, its identifier, and where a later list of the graphic
-    // only moved it, its bounds then) before its binary property list.
+    // draws a line, its identifier, the bounds its list holds and, where a
+    // later list of the graphic only moved it, its bounds then) before its
+    // binary property list. A graphic moved back where it was packs to the
+    // same bytes, so its picture is found again.
     // None for a list that connects, labels or jumps (its graphic is built
     // with the others).
     // The property list is deflated against a dictionary of the first list
@@ -505,6 +512,7 @@ struct ZDRenderSnapshot::Impl {
         char magic[4] = {'Z', 'D', 'p', 'k'};
         std::uint32_t flags = 0;
         long long id = 0;
+        double listed[4] = {0, 0, 0, 0};
         double x = 0, y = 0, width = 0, height = 0;
         std::uint32_t inflatedSize = 0;
         std::uint32_t reserved = 0;
@@ -570,6 +578,11 @@ struct ZDRenderSnapshot::Impl {
         PackedHeader h;
         h.flags = drawsLine(list) ? PackedDrawsLine : 0;
         h.id = list["ID"].integerValue(0);
+        if (const fnd::Value* b = list.find("Bounds"); b && b->isString()) {
+            const draw::Rect r = rectFromPropertyList(*b);
+            h.listed[0] = h.x = r.origin.x, h.listed[1] = h.y = r.origin.y;
+            h.listed[2] = h.width = r.size.width, h.listed[3] = h.height = r.size.height;
+        }
         const std::string dictionary = packingDictionary(&*plist);
         std::string deflated;
         const std::string* body = &*plist;
@@ -589,8 +602,9 @@ struct ZDRenderSnapshot::Impl {
         fnd::Bytes bytes = packed.dataValue();
         PackedHeader h;
         std::memcpy(&h, bytes.data(), sizeof h);
-        h.flags |= PackedMoved;
         h.x = bounds.origin.x, h.y = bounds.origin.y, h.width = bounds.size.width, h.height = bounds.size.height;
+        const bool back = h.x == h.listed[0] && h.y == h.listed[1] && h.width == h.listed[2] && h.height == h.listed[3];
+        h.flags = back ? h.flags & ~PackedMoved : h.flags | PackedMoved;
         std::memcpy(bytes.data(), &h, sizeof h);
         return fnd::Value(std::move(bytes));
     }
