@@ -229,15 +229,18 @@ public:
         return {};
     }
     // The list kept of that canvas and kind for the graphic as it is now
-    // (its change count) taken as packing asks, else null.
-    fnd::Value find(const void* origin, int kind, const Graphic& g, bool packing) {
+    // (its change count), and whether it was taken to be packed; null if
+    // none.
+    fnd::Value find(const void* origin, int kind, const Graphic& g, bool& packing) {
         std::lock_guard<std::mutex> lock(mutex_);
         for (const auto& e : entries_)
             if (e.origin == origin && e.kind == kind) {
                 auto it = e.lists.find(&g);
-                if (it != e.lists.end() && it->second.packing == packing &&
-                    it->second.changeCount == g.drawingChangeCount() && it->second.graphic.lock().get() == &g)
+                if (it != e.lists.end() && it->second.changeCount == g.drawingChangeCount() &&
+                    it->second.graphic.lock().get() == &g) {
+                    packing = it->second.packing;
                     return it->second.list;
+                }
                 break;
             }
         return fnd::Value();
@@ -422,8 +425,8 @@ struct ZDRenderSnapshot::Impl {
     // its graphic is built as it is drawn and let go once drawn, so that a
     // dense canvas's icon holds no built graphic for each of its graphics.
     double packingScale = 0;
-    // The canvas whose icon's packed lists a layer's icon takes.
-    const void* sharesPackedListsOf = nullptr;
+    // The canvas whose icon's lists a layer's icon takes.
+    const void* sharesListsOf = nullptr;
     std::vector<char> joined;
     // While taking: the identifiers the lists hold (source, identifier,
     // list) and those they refer to (source, identifier).
@@ -460,6 +463,16 @@ struct ZDRenderSnapshot::Impl {
     // from: set to the earlier list's dictionary when the list is that one
     // with its bounds moved.
     fnd::Value listOf(const Graphic& g, PropertyListExportContext& context, fnd::Value& from, bool packing) {
+        // A layer's icon takes the very lists its canvas's icon took (packed
+        // or not, as that one took them): the two snapshots then draw the
+        // same built graphics, which go from one to the other.
+        if (sharesListsOf) {
+            fnd::Value shared = TakenLists::shared().find(sharesListsOf, 0, g, packing);
+            if (!shared.isNull()) {
+                takenLists[&g] = TakenLists::Entry{g.weak_from_this(), g.drawingChangeCount(), shared, taking, packing};
+                return shared;
+            }
+        }
         auto it = takenLists.find(&g);
         if (it != takenLists.end() && it->second.graphic.lock().get() == &g && it->second.packing == packing) {
             TakenLists::Entry& e = it->second;
@@ -479,14 +492,12 @@ struct ZDRenderSnapshot::Impl {
         }
         const std::size_t images = context.imageReferences().size();
         fnd::Value list;
-        // A layer's icon packs what its canvas's icon packed already.
-        if (packing && sharesPackedListsOf) list = TakenLists::shared().find(sharesPackedListsOf, 0, g, true);
-        if (list.isNull() && packing) {
+        if (packing) {
             // Made for packing alone: the style elements keep no list for it.
             StyleElement::NoNewKeptLists transient;
             list = g.propertyListRepresentation(&context);
             if (auto packed = packedList(list)) list = std::move(*packed);
-        } else if (list.isNull()) {
+        } else {
             list = g.propertyListRepresentation(&context);
         }
         std::weak_ptr<const Graphic> weak = g.weak_from_this();
@@ -1845,7 +1856,7 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfGraphicsForI
             d->origin = g->model();
             break;
         }
-    if (d->packingScale > 0) d->sharesPackedListsOf = d->origin;
+    if (iconScale > 0) d->sharesListsOf = d->origin;
     // The lists of graphics of one layer (a layer's icon) are kept by layer.
     const void* of = nullptr;
     for (const auto& g : graphicsInDrawingOrder)
