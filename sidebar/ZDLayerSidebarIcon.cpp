@@ -68,7 +68,8 @@ std::vector<std::shared_ptr<Graphic>> ZDLayerIconGraphics(const ZDLayer& layer, 
     // The layer lists its graphics front first; they are drawn back first.
     const std::vector<std::shared_ptr<Graphic>> all = layer.tempArrayOfLayerGraphics();
     const std::vector<std::shared_ptr<Graphic>> candidates(all.rbegin(), all.rend());
-    ZDModelAddIconDrawableGraphics(*m, candidates, chosen, ZDLayerIconScale(canvas, icon));
+    // However small: together, graphics under a pixel are what a dense layer's picture shows.
+    ZDModelAddCanvasIconGraphics(*m, candidates, chosen);
     return chosen;
 }
 
