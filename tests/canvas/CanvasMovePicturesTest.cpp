@@ -154,6 +154,10 @@ TEST_F(MovePictures, EveryStepOfAMoveShowsWhatAFullRedrawShows) {
         // zoomed or scrolled, a whole pass of the same small place differs
         // by a few too.
         int tolerance = 2;
+        // Still shapes above and below the moving ones stroked wide: what
+        // they paint reaches well beyond their frames into the pixels each
+        // step first shows.
+        bool wideStill = false;
     };
     const Case cases[] = {
         {"graphics above and below the moving ones", {14, 15, 22, 23}},
@@ -164,6 +168,8 @@ TEST_F(MovePictures, EveryStepOfAMoveShowsWhatAFullRedrawShows) {
         {"scrolled", {30, 31, 38}, 1.5, true, false, false, 5, 3, 24},
         {"a line joining two of them moves with them", {14, 23}, 1, false, false, true},
         {"a line attached from outside stretches", {14, 15}, 1, false, true},
+        {"wide strokes of still graphics reach where they move", {14, 15, 22, 23}, 1, false, false, false, 5, 3, 2, true},
+        {"wide strokes of still graphics, zoomed in", {14, 15, 22, 23}, 2, false, false, false, -4, 3, 24, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -178,6 +184,10 @@ TEST_F(MovePictures, EveryStepOfAMoveShowsWhatAFullRedrawShows) {
             canvas->addGraphic(line, nullptr);
             line->setTail(chosen.front().get(), nullptr);
             line->setHead(other, nullptr);
+        }
+        if (c.wideStill) {
+            for (int i : {6, 7, 13, 16, 21, 24, 29, 30, 31})
+                at(i)->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(14), nullptr);
         }
         gv->scrollPoint(c.scrolled ? draw::Point{120, 90} : draw::Point{0, 0});
         sel->clearAndSelectGraphics(chosen);
