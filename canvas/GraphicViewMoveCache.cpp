@@ -814,33 +814,64 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
     if (!cairo_region_is_empty(missing)) {
         cairo_rectangle_int_t extents;
         cairo_region_get_extents(missing, &extents);
-        const draw::Rect area = draw::intersectionRect(c.viewRect(extents), dirty);
         cairo_surface_flush(target);
+        // The lacking pixels are often a thin frame round what the pictures
+        // hold (the edges a drag first reaches): drawn a rectangle at a time
+        // then, each asking only for the graphics near it, rather than over
+        // the box round them all. Each pixel is drawn once either way.
+        std::vector<cairo_region_t*> pieces;
+        {
+            const int n = cairo_region_num_rectangles(missing);
+            long long held = 0;
+            for (int i = 0; i < n; ++i) {
+                cairo_rectangle_int_t r;
+                cairo_region_get_rectangle(missing, i, &r);
+                held += static_cast<long long>(r.width) * r.height;
+            }
+            if (n > 1 && n <= 64 && static_cast<long long>(extents.width) * extents.height > 4 * held) {
+                for (int i = 0; i < n; ++i) {
+                    cairo_rectangle_int_t r;
+                    cairo_region_get_rectangle(missing, i, &r);
+                    pieces.push_back(cairo_region_create_rectangle(&r));
+                }
+            } else {
+                pieces.push_back(cairo_region_reference(missing));
+            }
+        }
         auto make = [&](cairo_surface_t* picture, cairo_surface_t* from, MovePass pass) {
             cairo_t* pc = cairo_create(picture);
             canvasdraw::clipToRegion(pc, missing, scaleX, scaleY);
             cairo_set_operator(pc, from ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_CLEAR);
             if (from) cairo_set_source_surface(pc, from, 0, 0);
             cairo_paint(pc);
+            cairo_reset_clip(pc);
             cairo_set_operator(pc, CAIRO_OPERATOR_OVER);
-            cairo_set_matrix(pc, &matrix);
-            {
-                draw::Context pictureContext(pc);
-                movePass_ = pass;
-                c.making = missing;
-                if (pass == MovePass::Below) {
-                    drawBackgroundInRect(area, pictureContext);
-                    drawGrid(false, area, pictureContext);
-                    if (!c.noneBelow) drawModel(*m, area, pictureContext, props);
-                } else if (pass == MovePass::Between) {
-                    drawModel(*m, area, pictureContext, props);
-                } else {
-                    if (!(pass == MovePass::Above ? c.noneAbove : c.noneStillAbove))
+            for (cairo_region_t* piece : pieces) {
+                cairo_save(pc);
+                canvasdraw::clipToRegion(pc, piece, scaleX, scaleY);
+                cairo_set_matrix(pc, &matrix);
+                cairo_rectangle_int_t box;
+                cairo_region_get_extents(piece, &box);
+                const draw::Rect area = draw::intersectionRect(c.viewRect(box), dirty);
+                {
+                    draw::Context pictureContext(pc);
+                    movePass_ = pass;
+                    c.making = piece;
+                    if (pass == MovePass::Below) {
+                        drawBackgroundInRect(area, pictureContext);
+                        drawGrid(false, area, pictureContext);
+                        if (!c.noneBelow) drawModel(*m, area, pictureContext, props);
+                    } else if (pass == MovePass::Between) {
                         drawModel(*m, area, pictureContext, props);
-                    drawFrontDecorations(area, pictureContext);
+                    } else {
+                        if (!(pass == MovePass::Above ? c.noneAbove : c.noneStillAbove))
+                            drawModel(*m, area, pictureContext, props);
+                        drawFrontDecorations(area, pictureContext);
+                    }
+                    c.making = nullptr;
+                    movePass_ = MovePass::All;
                 }
-                c.making = nullptr;
-                movePass_ = MovePass::All;
+                cairo_restore(pc);
             }
             cairo_destroy(pc);
             cairo_surface_flush(picture);
@@ -868,6 +899,7 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         } else {
             make(c.still, c.below, MovePass::StillAbove);
         }
+        for (cairo_region_t* piece : pieces) cairo_region_destroy(piece);
         cairo_region_union(c.valid, missing);
         c.notePaintedOver(missing);
     }
