@@ -158,6 +158,11 @@ TEST_F(MovePictures, EveryStepOfAMoveShowsWhatAFullRedrawShows) {
         // they paint reaches well beyond their frames into the pixels each
         // step first shows.
         bool wideStill = false;
+        // Long still lines beneath everything, straight and square-cornered,
+        // crossing where they move and along the edges they reach first (a
+        // long line cut by the edge of what a step first reaches antialiases
+        // a level further off in a pixel or two there: a tolerance of 3).
+        bool linesBeneath = false;
     };
     const Case cases[] = {
         {"graphics above and below the moving ones", {14, 15, 22, 23}},
@@ -170,6 +175,8 @@ TEST_F(MovePictures, EveryStepOfAMoveShowsWhatAFullRedrawShows) {
         {"a line attached from outside stretches", {14, 15}, 1, false, true},
         {"wide strokes of still graphics reach where they move", {14, 15, 22, 23}, 1, false, false, false, 5, 3, 2, true},
         {"wide strokes of still graphics, zoomed in", {14, 15, 22, 23}, 2, false, false, false, -4, 3, 24, true},
+        {"long still lines beneath them", {14, 15, 22, 23}, 1, false, false, false, 5, 3, 3, false, true},
+        {"long still lines beneath them, zoomed in", {14, 15, 22, 23}, 2, false, false, false, -4, 3, 24, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -188,6 +195,23 @@ TEST_F(MovePictures, EveryStepOfAMoveShowsWhatAFullRedrawShows) {
         if (c.wideStill) {
             for (int i : {6, 7, 13, 16, 21, 24, 29, 30, 31})
                 at(i)->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(14), nullptr);
+        }
+        if (c.linesBeneath) {
+            ZDLayer& layer = *at(0)->layer();
+            const std::vector<std::vector<draw::Point>> routes = {
+                {{20, 60}, {330, 250}}, {{300, 30}, {60, 245}}, {{30, 135}, {320, 142}}, {{120, 20}, {250, 260}},
+                // Along the edges the moving graphics reach first.
+                {{335.5, 20}, {335.5, 260}}, {{20, 55.5}, {380, 55.5}}, {{20, 150.5}, {380, 150.5}}};
+            for (const auto& route : routes) {
+                auto line = LineGraphic::lineWithPoints(route);
+                line->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(6), nullptr);
+                layer.insertGraphic(line, layer.graphics().size(), nullptr);
+            }
+            auto bent = LineGraphic::lineWithPoints({{20, 240}, {345, 62}});
+            bent->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(4), nullptr);
+            bent->setLineType(StrokeStyleElement::OrthogonalLine, nullptr);
+            layer.insertGraphic(bent, layer.graphics().size(), nullptr);
+            endTurn();
         }
         gv->scrollPoint(c.scrolled ? draw::Point{120, 90} : draw::Point{0, 0});
         sel->clearAndSelectGraphics(chosen);
