@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -245,6 +246,18 @@ struct GraphicView::MoveCache {
                 if (r.width > 0 && r.height > 0) boxes.push_back(r);
             }
         return cairo_region_create_rectangles(boxes.data(), static_cast<int>(boxes.size()));
+    }
+    // While pictures of what does not move are made where a pass first
+    // needs them: those pixels (device pixels). A graphic that paints none
+    // of them is left out of the making: it would draw nothing there.
+    const cairo_region_t* making = nullptr;
+    bool meetsMaking(const Graphic& g, double pixelsPerPoint, const draw::Rect* beneath) const {
+        const double reach = magnetMargin + strokeReach(g) + 2 / std::max(pixelsPerPoint, 1e-9);
+        draw::Rect paints = draw::unionRect(g.drawingBounds(), g.invalidationBounds());
+        if (beneath) paints = draw::unionRect(paints, *beneath);
+        const PixelBox b = deviceBox(draw::insetRect(paints, -reach, -reach), 1);
+        const cairo_rectangle_int_t r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
+        return r.width > 0 && r.height > 0 && cairo_region_contains_rectangle(making, &r) != CAIRO_REGION_OVERLAP_OUT;
     }
     bool meetsMovingRegion(const Graphic& g) const {
         if (!movingRegion) return false;
@@ -704,64 +717,83 @@ void GraphicView::noteChangeDuringMove(const fnd::Notification& n) {
 bool GraphicView::takeMovePassShare(const ZDLayer& layer, std::vector<std::shared_ptr<Graphic>>& graphics,
                                     std::vector<std::shared_ptr<Graphic>>& shadows) {
     MoveCache& c = *moveCache_;
-    const auto at = c.layerOrder.find(&layer);
-    // A layer that came after the drag began: above everything.
-    const int place = at == c.layerOrder.end() ? static_cast<int>(c.layerOrder.size()) : at->second;
-    // Each layer draws its shadows beneath all its graphics: they go with the
-    // part of the drawing that begins the layer.
-    const bool beforeLow = place < c.splitLayer, low = place == c.splitLayer;
-    const bool beforeHigh = place < c.highLayer, high = place == c.highLayer, afterHigh = place > c.highLayer;
-    auto keep = [&graphics](auto&& wanted) {
-        graphics.erase(std::remove_if(graphics.begin(), graphics.end(), [&](const auto& g) { return !wanted(*g); }), graphics.end());
-    };
-    auto isMoving = [&c](const Graphic& g) { return c.movingTop.count(&g) > 0; };
-    auto isUpper = [&c](const Graphic& g) { return c.upper.count(&g) > 0; };
-    auto isAbove = [&c](const Graphic& g) { return c.above.count(&g) > 0; };
-    switch (movePass_) {
-    case MovePass::All:
-        return true;
-    case MovePass::Below:
-        if (!beforeLow && !low) return false;
-        if (beforeLow) {
-            shadows = graphics;
-        } else {
-            for (const auto& g : graphics)
-                if (!isMoving(*g)) shadows.push_back(g);
-            keep([&](const Graphic& g) { return !isUpper(g); });
+    const bool taken = [&] {
+        const auto at = c.layerOrder.find(&layer);
+        // A layer that came after the drag began: above everything.
+        const int place = at == c.layerOrder.end() ? static_cast<int>(c.layerOrder.size()) : at->second;
+        // Each layer draws its shadows beneath all its graphics: they go with the
+        // part of the drawing that begins the layer.
+        const bool beforeLow = place < c.splitLayer, low = place == c.splitLayer;
+        const bool beforeHigh = place < c.highLayer, high = place == c.highLayer, afterHigh = place > c.highLayer;
+        auto keep = [&graphics](auto&& wanted) {
+            graphics.erase(std::remove_if(graphics.begin(), graphics.end(), [&](const auto& g) { return !wanted(*g); }), graphics.end());
+        };
+        auto isMoving = [&c](const Graphic& g) { return c.movingTop.count(&g) > 0; };
+        auto isUpper = [&c](const Graphic& g) { return c.upper.count(&g) > 0; };
+        auto isAbove = [&c](const Graphic& g) { return c.above.count(&g) > 0; };
+        switch (movePass_) {
+        case MovePass::All:
+            return true;
+        case MovePass::Below:
+            if (!beforeLow && !low) return false;
+            if (beforeLow) {
+                shadows = graphics;
+            } else {
+                for (const auto& g : graphics)
+                    if (!isMoving(*g)) shadows.push_back(g);
+                keep([&](const Graphic& g) { return !isUpper(g); });
+            }
+            for (const auto& g : shadows) c.record(g);
+            for (const auto& g : graphics) c.record(g);
+            return true;
+        case MovePass::StillAbove:
+            if (beforeLow) return false;
+            keep([&](const Graphic& g) { return !isMoving(g) && (!low || isUpper(g)); });
+            if (!low) shadows = graphics;
+            for (const auto& g : graphics) c.record(g);
+            return true;
+        case MovePass::Middle:
+            if (beforeLow || afterHigh) return false;
+            keep([&](const Graphic& g) { return (!low || isUpper(g)) && !isAbove(g) && c.meetsMovingRegion(g); });
+            if (!low) shadows = graphics;
+            return true;
+        case MovePass::Between:
+            // The middle's still graphics wherever they are.
+            if (beforeLow || afterHigh) return false;
+            keep([&](const Graphic& g) { return !isMoving(g) && (!low || isUpper(g)) && !isAbove(g); });
+            if (!low) shadows = graphics;
+            for (const auto& g : graphics) c.record(g);
+            return true;
+        case MovePass::Moving:
+            // Only the moving graphics (which cast no shadows).
+            if (beforeLow || afterHigh) return false;
+            keep(isMoving);
+            return true;
+        case MovePass::Above:
+            if (beforeHigh) return false;
+            if (!high) shadows = graphics;
+            keep([&](const Graphic& g) { return !high || isAbove(g); });
+            for (const auto& g : shadows) c.record(g);
+            for (const auto& g : graphics) c.record(g);
+            return true;
         }
-        for (const auto& g : shadows) c.record(g);
-        for (const auto& g : graphics) c.record(g);
         return true;
-    case MovePass::StillAbove:
-        if (beforeLow) return false;
-        keep([&](const Graphic& g) { return !isMoving(g) && (!low || isUpper(g)); });
-        if (!low) shadows = graphics;
-        for (const auto& g : graphics) c.record(g);
-        return true;
-    case MovePass::Middle:
-        if (beforeLow || afterHigh) return false;
-        keep([&](const Graphic& g) { return (!low || isUpper(g)) && !isAbove(g) && c.meetsMovingRegion(g); });
-        if (!low) shadows = graphics;
-        return true;
-    case MovePass::Between:
-        // The middle's still graphics wherever they are.
-        if (beforeLow || afterHigh) return false;
-        keep([&](const Graphic& g) { return !isMoving(g) && (!low || isUpper(g)) && !isAbove(g); });
-        if (!low) shadows = graphics;
-        for (const auto& g : graphics) c.record(g);
-        return true;
-    case MovePass::Moving:
-        // Only the moving graphics (which cast no shadows).
-        if (beforeLow || afterHigh) return false;
-        keep(isMoving);
-        return true;
-    case MovePass::Above:
-        if (beforeHigh) return false;
-        if (!high) shadows = graphics;
-        keep([&](const Graphic& g) { return !high || isAbove(g); });
-        for (const auto& g : shadows) c.record(g);
-        for (const auto& g : graphics) c.record(g);
-        return true;
+    }();
+    if (!taken) return false;
+    // Making pictures where a pass first needs them: only what paints there
+    // (the shadows beneath the layer go as the share gave them).
+    if (c.making) {
+        const ZDDrawingViewProperties props = drawingProperties();
+        ZDSelection* sel = shouldDrawSelectionHighlights() ? selection() : nullptr;
+        const double width = beneathHighlightWidth(props);
+        graphics.erase(std::remove_if(graphics.begin(), graphics.end(),
+                                      [&](const auto& g) {
+                                          // A selected graphic's highlight beneath it reaches beyond it.
+                                          std::optional<draw::Rect> beneath;
+                                          if (sel && sel->graphicIsSelected(g.get())) beneath = beneathHighlightBounds(*g, width);
+                                          return !c.meetsMaking(*g, props.pixelsPerPoint, beneath ? &*beneath : nullptr);
+                                      }),
+                       graphics.end());
     }
     return true;
 }
@@ -848,31 +880,64 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
     if (!cairo_region_is_empty(missing)) {
         cairo_rectangle_int_t extents;
         cairo_region_get_extents(missing, &extents);
-        const draw::Rect area = draw::intersectionRect(c.viewRect(extents), dirty);
         cairo_surface_flush(target);
+        // The lacking pixels are often a thin frame round what the pictures
+        // hold (the edges a drag first reaches): drawn a rectangle at a time
+        // then, each asking only for the graphics near it, rather than over
+        // the box round them all. Each pixel is drawn once either way.
+        std::vector<cairo_region_t*> pieces;
+        {
+            const int n = cairo_region_num_rectangles(missing);
+            long long held = 0;
+            for (int i = 0; i < n; ++i) {
+                cairo_rectangle_int_t r;
+                cairo_region_get_rectangle(missing, i, &r);
+                held += static_cast<long long>(r.width) * r.height;
+            }
+            if (n > 1 && n <= 64 && static_cast<long long>(extents.width) * extents.height > 4 * held) {
+                for (int i = 0; i < n; ++i) {
+                    cairo_rectangle_int_t r;
+                    cairo_region_get_rectangle(missing, i, &r);
+                    pieces.push_back(cairo_region_create_rectangle(&r));
+                }
+            } else {
+                pieces.push_back(cairo_region_reference(missing));
+            }
+        }
         auto make = [&](cairo_surface_t* picture, cairo_surface_t* from, MovePass pass) {
             cairo_t* pc = cairo_create(picture);
             canvasdraw::clipToRegion(pc, missing, scaleX, scaleY);
             cairo_set_operator(pc, from ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_CLEAR);
             if (from) cairo_set_source_surface(pc, from, 0, 0);
             cairo_paint(pc);
+            cairo_reset_clip(pc);
             cairo_set_operator(pc, CAIRO_OPERATOR_OVER);
-            cairo_set_matrix(pc, &matrix);
-            {
-                draw::Context pictureContext(pc);
-                movePass_ = pass;
-                if (pass == MovePass::Below) {
-                    drawBackgroundInRect(area, pictureContext);
-                    drawGrid(false, area, pictureContext);
-                    if (!c.noneBelow) drawModel(*m, area, pictureContext, props);
-                } else if (pass == MovePass::Between) {
-                    drawModel(*m, area, pictureContext, props);
-                } else {
-                    if (!(pass == MovePass::Above ? c.noneAbove : c.noneStillAbove))
+            for (cairo_region_t* piece : pieces) {
+                cairo_save(pc);
+                canvasdraw::clipToRegion(pc, piece, scaleX, scaleY);
+                cairo_set_matrix(pc, &matrix);
+                cairo_rectangle_int_t box;
+                cairo_region_get_extents(piece, &box);
+                const draw::Rect area = draw::intersectionRect(c.viewRect(box), dirty);
+                {
+                    draw::Context pictureContext(pc);
+                    movePass_ = pass;
+                    c.making = piece;
+                    if (pass == MovePass::Below) {
+                        drawBackgroundInRect(area, pictureContext);
+                        drawGrid(false, area, pictureContext);
+                        if (!c.noneBelow) drawModel(*m, area, pictureContext, props);
+                    } else if (pass == MovePass::Between) {
                         drawModel(*m, area, pictureContext, props);
-                    drawFrontDecorations(area, pictureContext);
+                    } else {
+                        if (!(pass == MovePass::Above ? c.noneAbove : c.noneStillAbove))
+                            drawModel(*m, area, pictureContext, props);
+                        drawFrontDecorations(area, pictureContext);
+                    }
+                    c.making = nullptr;
+                    movePass_ = MovePass::All;
                 }
-                movePass_ = MovePass::All;
+                cairo_restore(pc);
             }
             cairo_destroy(pc);
             cairo_surface_flush(picture);
@@ -900,6 +965,7 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         } else {
             make(c.still, c.below, MovePass::StillAbove);
         }
+        for (cairo_region_t* piece : pieces) cairo_region_destroy(piece);
         cairo_region_union(c.valid, missing);
         c.notePaintedOver(missing);
     }

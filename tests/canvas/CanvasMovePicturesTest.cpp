@@ -154,6 +154,15 @@ TEST_F(MovePictures, EveryStepOfAMoveShowsWhatAFullRedrawShows) {
         // zoomed or scrolled, a whole pass of the same small place differs
         // by a few too.
         int tolerance = 2;
+        // Still shapes above and below the moving ones stroked wide: what
+        // they paint reaches well beyond their frames into the pixels each
+        // step first shows.
+        bool wideStill = false;
+        // Long still lines beneath everything, straight and square-cornered,
+        // crossing where they move and along the edges they reach first (a
+        // long line cut by the edge of what a step first reaches antialiases
+        // a level further off in a pixel or two there: a tolerance of 3).
+        bool linesBeneath = false;
     };
     const Case cases[] = {
         {"graphics above and below the moving ones", {14, 15, 22, 23}},
@@ -164,6 +173,10 @@ TEST_F(MovePictures, EveryStepOfAMoveShowsWhatAFullRedrawShows) {
         {"scrolled", {30, 31, 38}, 1.5, true, false, false, 5, 3, 24},
         {"a line joining two of them moves with them", {14, 23}, 1, false, false, true},
         {"a line attached from outside stretches", {14, 15}, 1, false, true},
+        {"wide strokes of still graphics reach where they move", {14, 15, 22, 23}, 1, false, false, false, 5, 3, 2, true},
+        {"wide strokes of still graphics, zoomed in", {14, 15, 22, 23}, 2, false, false, false, -4, 3, 24, true},
+        {"long still lines beneath them", {14, 15, 22, 23}, 1, false, false, false, 5, 3, 3, false, true},
+        {"long still lines beneath them, zoomed in", {14, 15, 22, 23}, 2, false, false, false, -4, 3, 24, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -178,6 +191,27 @@ TEST_F(MovePictures, EveryStepOfAMoveShowsWhatAFullRedrawShows) {
             canvas->addGraphic(line, nullptr);
             line->setTail(chosen.front().get(), nullptr);
             line->setHead(other, nullptr);
+        }
+        if (c.wideStill) {
+            for (int i : {6, 7, 13, 16, 21, 24, 29, 30, 31})
+                at(i)->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(14), nullptr);
+        }
+        if (c.linesBeneath) {
+            ZDLayer& layer = *at(0)->layer();
+            const std::vector<std::vector<draw::Point>> routes = {
+                {{20, 60}, {330, 250}}, {{300, 30}, {60, 245}}, {{30, 135}, {320, 142}}, {{120, 20}, {250, 260}},
+                // Along the edges the moving graphics reach first.
+                {{335.5, 20}, {335.5, 260}}, {{20, 55.5}, {380, 55.5}}, {{20, 150.5}, {380, 150.5}}};
+            for (const auto& route : routes) {
+                auto line = LineGraphic::lineWithPoints(route);
+                line->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(6), nullptr);
+                layer.insertGraphic(line, layer.graphics().size(), nullptr);
+            }
+            auto bent = LineGraphic::lineWithPoints({{20, 240}, {345, 62}});
+            bent->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(4), nullptr);
+            bent->setLineType(StrokeStyleElement::OrthogonalLine, nullptr);
+            layer.insertGraphic(bent, layer.graphics().size(), nullptr);
+            endTurn();
         }
         gv->scrollPoint(c.scrolled ? draw::Point{120, 90} : draw::Point{0, 0});
         sel->clearAndSelectGraphics(chosen);
