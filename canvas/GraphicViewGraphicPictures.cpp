@@ -1158,6 +1158,7 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
         const kit::Window* window = nullptr;
         std::size_t pass = 0;
         cairo_t* cr = nullptr;
+        cairo_surface_t* target = nullptr;  // a context made later may have the same address
         cairo_matrix_t matrix{};
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         bool cuts = false;
@@ -1170,11 +1171,13 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
     cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
-    if (known.window != window || known.pass != passNumber || known.cr != cr || !canvasdraw::sameMatrix(m, known.matrix) ||
+    if (known.window != window || known.pass != passNumber || known.cr != cr || known.target != cairo_get_target(cr) ||
+        !canvasdraw::sameMatrix(m, known.matrix) ||
         known.x0 != cx0 || known.y0 != cy0 || known.x1 != cx1 || known.y1 != cy1) {
         known.window = window;
         known.pass = passNumber;
         known.cr = cr;
+        known.target = cairo_get_target(cr);
         known.matrix = m;
         known.x0 = cx0;
         known.y0 = cy0;

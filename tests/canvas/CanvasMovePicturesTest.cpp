@@ -154,6 +154,10 @@ TEST_F(MovePictures, EveryStepOfAMoveShowsWhatAFullRedrawShows) {
         // zoomed or scrolled, a whole pass of the same small place differs
         // by a few too.
         int tolerance = 2;
+        // A still line this wide (points) above everything, across the
+        // moving graphics and where they go (0: none).
+        double stillLineWidth = 0;
+        draw::Point lineFrom{220, 60}, lineTo{400, 180};
     };
     const Case cases[] = {
         {"graphics above and below the moving ones", {14, 15, 22, 23}},
@@ -164,6 +168,9 @@ TEST_F(MovePictures, EveryStepOfAMoveShowsWhatAFullRedrawShows) {
         {"scrolled", {30, 31, 38}, 1.5, true, false, false, 5, 3, 24},
         {"a line joining two of them moves with them", {14, 23}, 1, false, false, true},
         {"a line attached from outside stretches", {14, 15}, 1, false, true},
+        {"a wide still line above them, sloped", {14, 15, 22, 23}, 1, false, false, false, 5, 3, 2, 9},
+        {"a wide still line above them, level", {14, 15, 22, 23}, 1, false, false, false, 5, 3, 2, 9, {200, 112}, {420, 112}},
+        {"a wide still line above them, zoomed out", {14, 15, 22, 23}, 0.5, false, false, false, 5, 3, 2, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -178,6 +185,11 @@ TEST_F(MovePictures, EveryStepOfAMoveShowsWhatAFullRedrawShows) {
             canvas->addGraphic(line, nullptr);
             line->setTail(chosen.front().get(), nullptr);
             line->setHead(other, nullptr);
+        }
+        if (c.stillLineWidth > 0) {
+            auto line = LineGraphic::lineWithPoints({c.lineFrom, c.lineTo});
+            line->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(c.stillLineWidth), nullptr);
+            canvas->addGraphic(line, nullptr);
         }
         gv->scrollPoint(c.scrolled ? draw::Point{120, 90} : draw::Point{0, 0});
         sel->clearAndSelectGraphics(chosen);
