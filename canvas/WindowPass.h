@@ -23,6 +23,7 @@ struct WindowPass {
     int width = 0, height = 0;
     double scaleX = 1, scaleY = 1;
     cairo_matrix_t matrix{};  // the pass's user space to the surface's
+    bool standIn = false;     // a picture standing for the backing store (StandInForBackingStore)
 };
 
 // The pass cr draws, when it draws into window's backing store; none for
