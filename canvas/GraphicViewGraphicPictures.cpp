@@ -1276,7 +1276,7 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
         // them (a cut along a row is exact) and as the whole pass draws it
         // in them, so that a long line is not drawn over all its box.
         const double band = cutBand(graphic, m, scaleX, scaleY);
-        int y0 = box.y1, y1 = box.y0;
+        int y0 = box.y1, y1 = box.y0, x0 = box.x1, x1 = box.x0;
         std::vector<draw::Rect> found;
         for (const Box& c : known.boxes)
             for (const int side : {c.x0, c.x1}) {
@@ -1289,11 +1289,20 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
                     if (r0 < r1) {
                         y0 = std::min(y0, r0);
                         y1 = std::max(y1, r1);
+                        x0 = std::min(x0, clampInt(std::floor(r.minX())));
+                        x1 = std::max(x1, clampInt(std::ceil(r.maxX())));
                     }
                 }
             }
         if (y0 >= y1) return false;
-        if (y0 > box.y0 || y1 < box.y1) {
+        // A straight line of two points and plain ends lies, in those rows,
+        // within the columns its pieces crossing the sides span there.
+        const auto* line = dynamic_cast<const LineGraphic*>(&graphic);
+        const auto& stroke = graphic.strokeStyle();
+        const bool straight = line && stroke && line->pointCount() == 2 &&
+                              line->lineType() == StrokeStyleElement::StraightLine && !stroke->headArrow() &&
+                              !stroke->tailArrow() && stroke->hopType() == 0;
+        if (y0 > box.y0 || y1 < box.y1 || (straight && (x0 > box.x0 || x1 < box.x1))) {
             cairo_save(cr);
             cairo_identity_matrix(cr);
             if (y0 > box.y0) cairo_rectangle(cr, box.x0 / scaleX, box.y0 / scaleY, (box.x1 - box.x0) / scaleX, (y0 - box.y0) / scaleY);
@@ -1302,7 +1311,7 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
             cairo_set_matrix(cr, &m);
             paint();
             cairo_restore(cr);
-            box = {box.x0, y0, box.x1, y1};
+            box = straight ? Box{std::max(box.x0, x0), y0, std::min(box.x1, x1), y1} : Box{box.x0, y0, box.x1, y1};
             clip.clear();
             for (const Box& c : known.boxes) {
                 const Box b{std::max(box.x0, c.x0), std::max(box.y0, c.y0), std::min(box.x1, c.x1), std::min(box.y1, c.y1)};
