@@ -1158,9 +1158,11 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
         const kit::Window* window = nullptr;
         std::size_t pass = 0;
         cairo_t* cr = nullptr;
+        cairo_surface_t* target = nullptr;  // a context made later may have the same address
         cairo_matrix_t matrix{};
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         bool cuts = false;
+        bool standIn = false;
         cairo_surface_t* surface = nullptr;
         double scaleX = 1, scaleY = 1;
         Box visible;
@@ -1170,11 +1172,13 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
     cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
-    if (known.window != window || known.pass != passNumber || known.cr != cr || !canvasdraw::sameMatrix(m, known.matrix) ||
+    if (known.window != window || known.pass != passNumber || known.cr != cr || known.target != cairo_get_target(cr) ||
+        !canvasdraw::sameMatrix(m, known.matrix) ||
         known.x0 != cx0 || known.y0 != cy0 || known.x1 != cx1 || known.y1 != cy1) {
         known.window = window;
         known.pass = passNumber;
         known.cr = cr;
+        known.target = cairo_get_target(cr);
         known.matrix = m;
         known.x0 = cx0;
         known.y0 = cy0;
@@ -1186,6 +1190,7 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
         const draw::Rect shown = pass ? visibleInView() : draw::Rect{};
         if (pass && !shown.isEmpty()) {
             known.surface = pass->surface;
+            known.standIn = pass->standIn;
             known.scaleX = pass->scaleX;
             known.scaleY = pass->scaleY;
             const auto clampInt = canvasdraw::clampedPixel;
@@ -1216,6 +1221,12 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
         }
     }
     if (!known.cuts) return false;
+    // A picture standing for the window's pixels draws no highlight: a
+    // graphic without a shadow a cut at a column leaves exact is drawn cut.
+    if (known.standIn) {
+        const auto& shadow = graphic.shadowStyle();
+        if (!(shadow && shadow->draws()) && cutAtAColumnIsExact(graphic, m, known.scaleX)) return false;
+    }
     const double scaleX = known.scaleX, scaleY = known.scaleY;
     const Box& visible = known.visible;
     const auto clampInt = canvasdraw::clampedPixel;
@@ -1258,6 +1269,57 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
     if (clip.empty()) return false;
     if (filtersBeneath(graphic)) return false;
     if (picturesInPass && keepsPictures && drawsAlone(graphic) && drawsAsKept(graphic, properties)) return false;
+    if (known.standIn && !(graphic.shadowStyle() && graphic.shadowStyle()->draws()) &&
+        cairo_image_surface_get_data(known.surface)) {
+        // Only the rows where an edge crosses a side of the clip inside the
+        // visible area are sampled: the graphic is drawn cut above and below
+        // them (a cut along a row is exact) and as the whole pass draws it
+        // in them, so that a long line is not drawn over all its box.
+        const double band = cutBand(graphic, m, scaleX, scaleY);
+        int y0 = box.y1, y1 = box.y0, x0 = box.x1, x1 = box.x0;
+        std::vector<draw::Rect> found;
+        for (const Box& c : known.boxes)
+            for (const int side : {c.x0, c.x1}) {
+                if (side <= visible.x0 || side >= visible.x1 || c.y1 <= box.y0 || c.y0 >= box.y1) continue;
+                found.clear();
+                boxesCrossingColumns(graphic, m, scaleX, scaleY, {0, 0}, side - 1.0, side + 1.0, band, found);
+                for (const draw::Rect& r : found) {
+                    const int r0 = std::max({box.y0, c.y0, clampInt(std::floor(r.minY()))});
+                    const int r1 = std::min({box.y1, c.y1, clampInt(std::ceil(r.maxY()))});
+                    if (r0 < r1) {
+                        y0 = std::min(y0, r0);
+                        y1 = std::max(y1, r1);
+                        x0 = std::min(x0, clampInt(std::floor(r.minX())));
+                        x1 = std::max(x1, clampInt(std::ceil(r.maxX())));
+                    }
+                }
+            }
+        if (y0 >= y1) return false;
+        // A straight line of two points and plain ends lies, in those rows,
+        // within the columns its pieces crossing the sides span there.
+        const auto* line = dynamic_cast<const LineGraphic*>(&graphic);
+        const auto& stroke = graphic.strokeStyle();
+        const bool straight = line && stroke && line->pointCount() == 2 &&
+                              line->lineType() == StrokeStyleElement::StraightLine && !stroke->headArrow() &&
+                              !stroke->tailArrow() && stroke->hopType() == 0;
+        if (y0 > box.y0 || y1 < box.y1 || (straight && (x0 > box.x0 || x1 < box.x1))) {
+            cairo_save(cr);
+            cairo_identity_matrix(cr);
+            if (y0 > box.y0) cairo_rectangle(cr, box.x0 / scaleX, box.y0 / scaleY, (box.x1 - box.x0) / scaleX, (y0 - box.y0) / scaleY);
+            if (y1 < box.y1) cairo_rectangle(cr, box.x0 / scaleX, y1 / scaleY, (box.x1 - box.x0) / scaleX, (box.y1 - y1) / scaleY);
+            cairo_clip(cr);
+            cairo_set_matrix(cr, &m);
+            paint();
+            cairo_restore(cr);
+            box = straight ? Box{std::max(box.x0, x0), y0, std::min(box.x1, x1), y1} : Box{box.x0, y0, box.x1, y1};
+            clip.clear();
+            for (const Box& c : known.boxes) {
+                const Box b{std::max(box.x0, c.x0), std::max(box.y0, c.y0), std::min(box.x1, c.x1), std::min(box.y1, c.y1)};
+                if (b.x0 < b.x1 && b.y0 < b.y1) clip.push_back(b);
+            }
+            if (clip.empty()) return true;
+        }
+    }
     cairo_surface_t* target = known.surface;
     cairo_surface_flush(target);
     auto* pixels = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(target));

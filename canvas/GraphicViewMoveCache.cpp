@@ -920,6 +920,12 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
                 cairo_region_get_extents(piece, &box);
                 const draw::Rect area = draw::intersectionRect(c.viewRect(box), dirty);
                 {
+                    // A graphic the piece's clip cuts is drawn as the pass over
+                    // the whole view draws it: cut at a column, cairo samples
+                    // the rows a straight edge crosses there (a wide line's by
+                    // many levels), and the next piece, cut at the same column,
+                    // would show the seam.
+                    const canvasdraw::StandInForBackingStore standIn(picture, window());
                     draw::Context pictureContext(pc);
                     movePass_ = pass;
                     c.making = piece;

@@ -8,6 +8,22 @@
 
 namespace canvasdraw {
 
+namespace {
+thread_local cairo_surface_t* standInPicture = nullptr;
+thread_local const kit::Window* standInWindow = nullptr;
+}  // namespace
+
+StandInForBackingStore::StandInForBackingStore(cairo_surface_t* picture, const kit::Window* window)
+    : wasPicture_(standInPicture), wasWindow_(standInWindow) {
+    standInPicture = picture;
+    standInWindow = window;
+}
+
+StandInForBackingStore::~StandInForBackingStore() {
+    standInPicture = wasPicture_;
+    standInWindow = wasWindow_;
+}
+
 std::optional<WindowPass> windowPassOf(cairo_t* cr, const kit::Window* window) {
     if (!cr || !window || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return std::nullopt;
     WindowPass pass;
@@ -15,7 +31,8 @@ std::optional<WindowPass> windowPassOf(cairo_t* cr, const kit::Window* window) {
     if (cairo_surface_get_type(pass.surface) != CAIRO_SURFACE_TYPE_IMAGE) return std::nullopt;
     pass.format = cairo_image_surface_get_format(pass.surface);
     if (pass.format != CAIRO_FORMAT_ARGB32 && pass.format != CAIRO_FORMAT_RGB24) return std::nullopt;
-    if (!kit::isBackingStoreOfWindow(*window, pass.surface)) return std::nullopt;
+    pass.standIn = pass.surface == standInPicture && window == standInWindow;
+    if (!pass.standIn && !kit::isBackingStoreOfWindow(*window, pass.surface)) return std::nullopt;
     pass.width = cairo_image_surface_get_width(pass.surface);
     pass.height = cairo_image_surface_get_height(pass.surface);
     double offsetX = 0, offsetY = 0;

@@ -23,11 +23,28 @@ struct WindowPass {
     int width = 0, height = 0;
     double scaleX = 1, scaleY = 1;
     cairo_matrix_t matrix{};  // the pass's user space to the surface's
+    bool standIn = false;     // a picture standing for the backing store (StandInForBackingStore)
 };
 
 // The pass cr draws, when it draws into window's backing store; none for
 // any other target (a snapshot, a print, a test's fresh drawing).
 std::optional<WindowPass> windowPassOf(cairo_t* cr, const kit::Window* window);
+
+// While it lives (on this thread), picture counts as window's backing store
+// for windowPassOf: a picture of the window's own pixels (its size, device
+// scale and transform) drawn as a pass into the window draws them, a
+// graphic its clip cuts drawn as a pass over the whole view draws it.
+class StandInForBackingStore {
+public:
+    StandInForBackingStore(cairo_surface_t* picture, const kit::Window* window);
+    ~StandInForBackingStore();
+    StandInForBackingStore(const StandInForBackingStore&) = delete;
+    StandInForBackingStore& operator=(const StandInForBackingStore&) = delete;
+
+private:
+    cairo_surface_t* wasPicture_;
+    const kit::Window* wasWindow_;
+};
 
 // The device pixels the pass draws (the clip the window set, within the
 // surface), owned by the caller; null when there are none.

@@ -163,6 +163,10 @@ TEST_F(MovePictures, EveryStepOfAMoveShowsWhatAFullRedrawShows) {
         // long line cut by the edge of what a step first reaches antialiases
         // a level further off in a pixel or two there: a tolerance of 3).
         bool linesBeneath = false;
+        // A still line this wide (points) above everything, across the
+        // moving graphics and where they go (0: none).
+        double stillLineWidth = 0;
+        draw::Point lineFrom{220, 60}, lineTo{400, 180};
     };
     const Case cases[] = {
         {"graphics above and below the moving ones", {14, 15, 22, 23}},
@@ -177,6 +181,9 @@ TEST_F(MovePictures, EveryStepOfAMoveShowsWhatAFullRedrawShows) {
         {"wide strokes of still graphics, zoomed in", {14, 15, 22, 23}, 2, false, false, false, -4, 3, 24, true},
         {"long still lines beneath them", {14, 15, 22, 23}, 1, false, false, false, 5, 3, 3, false, true},
         {"long still lines beneath them, zoomed in", {14, 15, 22, 23}, 2, false, false, false, -4, 3, 24, false, true},
+        {"a wide still line above them, sloped", {14, 15, 22, 23}, 1, false, false, false, 5, 3, 2, false, false, 9},
+        {"a wide still line above them, level", {14, 15, 22, 23}, 1, false, false, false, 5, 3, 2, false, false, 9, {200, 112}, {420, 112}},
+        {"a wide still line above them, zoomed out", {14, 15, 22, 23}, 0.5, false, false, false, 5, 3, 2, false, false, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -212,6 +219,11 @@ TEST_F(MovePictures, EveryStepOfAMoveShowsWhatAFullRedrawShows) {
             bent->setLineType(StrokeStyleElement::OrthogonalLine, nullptr);
             layer.insertGraphic(bent, layer.graphics().size(), nullptr);
             endTurn();
+        }
+        if (c.stillLineWidth > 0) {
+            auto line = LineGraphic::lineWithPoints({c.lineFrom, c.lineTo});
+            line->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(c.stillLineWidth), nullptr);
+            canvas->addGraphic(line, nullptr);
         }
         gv->scrollPoint(c.scrolled ? draw::Point{120, 90} : draw::Point{0, 0});
         sel->clearAndSelectGraphics(chosen);
