@@ -90,8 +90,10 @@ fnd::Value ZDModelGraphicsDictionaryForIconDrawing(ZDModel& model, draw::Size si
     const double width = std::max(bounds.size.width, 1.0), height = std::max(bounds.size.height, 1.0);
     const double scale = std::min({size.width / width, size.height / height, 1.0});
     std::vector<std::shared_ptr<Graphic>> chosen;
-    if (bounds.size.width * scale >= 5 && bounds.size.height * scale >= 5)
-        ZDModelAddCanvasIconGraphics(model, ZDGraphicsForDisplay(model, true), chosen);
+    if (bounds.size.width * scale >= 5 && bounds.size.height * scale >= 5) {
+        const auto shown = ZDGraphicsForDisplay(model, true);
+        ZDModelAddCanvasIconGraphics(model, shown, chosen, scale, shown.size());
+    }
     fnd::Array list;
     {
         // Shared-layer graphics are written as this canvas shows them (their

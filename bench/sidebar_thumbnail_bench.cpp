@@ -189,12 +189,14 @@ draw::Image::Ptr thumbnail(Scene& sc, int scale) {
 }
 
 // Copies of the graphics the icon draws.
-std::vector<std::shared_ptr<Graphic>> iconGraphicCopies(const ZDModel& m) {
+std::vector<std::shared_ptr<Graphic>> iconGraphicCopies(const ZDModel& m, double scale) {
     std::vector<std::shared_ptr<Graphic>> candidates, chosen, copies;
+    std::size_t onCanvas = 0;
+    for (const auto& layer : m.layers()) onCanvas += layer->graphics().size();
     for (const auto& layer : m.layers()) {
         if (!layer->isVisible()) continue;
         candidates.assign(layer->graphics().rbegin(), layer->graphics().rend());
-        ZDModelAddCanvasIconGraphics(m, candidates, chosen);
+        ZDModelAddCanvasIconGraphics(m, candidates, chosen, scale, onCanvas);
     }
     for (const auto& g : chosen) copies.push_back(g->copy());
     return copies;
@@ -208,7 +210,7 @@ std::unique_ptr<draw::BitmapTarget> liveIconGraphics(Scene& sc, int scale) {
     const ZDDrawingViewProperties p = iconProperties(s, scale);
     if (auto color = sc.canvas->backgroundColor()) cx.fillRect(sc.canvas->finiteCanvasRect(), *color);
     auto& graphics = sc.floorGraphics[scale];
-    if (graphics.empty()) graphics = iconGraphicCopies(*sc.canvas);
+    if (graphics.empty()) graphics = iconGraphicCopies(*sc.canvas, s * scale);
     for (const auto& g : graphics) g->drawWithViewSettings(cx, p);
     cx.restoreGState();
     return t;
@@ -223,7 +225,7 @@ draw::Image::Ptr freshIcon(Scene& sc, int scale) {
     const double s = placeCanvas(cx, *sc.canvas);
     const ZDDrawingViewProperties p = iconProperties(s, scale);
     if (auto color = sc.canvas->backgroundColor()) cx.fillRect(sc.canvas->finiteCanvasRect(), *color);
-    for (const auto& g : iconGraphicCopies(*sc.canvas)) g->drawWithViewSettings(cx, p);
+    for (const auto& g : iconGraphicCopies(*sc.canvas, s * scale)) g->drawWithViewSettings(cx, p);
     cx.restoreGState();
     auto made = t->makeImage();
     return made ? *made : nullptr;

@@ -68,8 +68,7 @@ std::vector<std::shared_ptr<Graphic>> ZDLayerIconGraphics(const ZDLayer& layer, 
     // The layer lists its graphics front first; they are drawn back first.
     const std::vector<std::shared_ptr<Graphic>> all = layer.tempArrayOfLayerGraphics();
     const std::vector<std::shared_ptr<Graphic>> candidates(all.rbegin(), all.rend());
-    // However small: together, graphics under a pixel are what a dense layer's picture shows.
-    ZDModelAddCanvasIconGraphics(*m, candidates, chosen);
+    ZDModelAddIconDrawableGraphics(*m, candidates, chosen, ZDLayerIconScale(canvas, icon));
     return chosen;
 }
 

@@ -24,10 +24,8 @@ double ZDLayerIconScale(draw::Size canvas, draw::Size icon);
 // high: then no graphic is worth drawing.
 bool ZDLayerIconCanvasTooSmall(draw::Size canvas, draw::Size icon);
 
-// The layer's graphics an icon of this size draws, in drawing order (back
-// first): those that meet the canvas, however small (on a dense layer the
-// graphics under a pixel are what its picture shows); none when the canvas
-// is too small to show.
+// The layer's graphics worth drawing in an icon of this size, in drawing
+// order (back first): none when the canvas is too small to show.
 std::vector<std::shared_ptr<Graphic>> ZDLayerIconGraphics(const ZDLayer& layer, draw::Size icon);
 
 // {"GraphicsList": [the property lists of the graphics worth drawing, in

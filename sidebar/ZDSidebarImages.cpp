@@ -371,15 +371,14 @@ draw::Image::Ptr ZDSidebarImageRenderer::layerIcon(ZDLayer& layer, unsigned long
     const draw::Rect canvas = m ? m->finiteCanvasRect() : draw::Rect();
     const draw::Rect fit{1, 1, size.width - 2, size.height - 2};
     const draw::Rect source = canvas.isEmpty() ? draw::Rect(0, 0, 1, 1) : canvas;
-    const double iconScale = ZDLayerIconScale(source.size, fit.size);
     return request(l, generation, size, scale,
-                   [l, fit, iconScale] {
+                   [l, fit] {
                        // What the layer's icon shows at this size, taken into
                        // a render snapshot (the worker never sees the
                        // document's graphics). A snapshot of graphics rebuilt
                        // from the layer's property-list snapshot would cost
                        // the main thread several times as much.
-                       return ZDRenderSnapshot::snapshotOfGraphicsForIcon(ZDLayerIconGraphics(*l, fit.size), iconScale);
+                       return ZDRenderSnapshot::snapshotOfGraphics(ZDLayerIconGraphics(*l, fit.size));
                    },
                    // Hairlines stay visible in a page shrunk to a thumbnail.
                    fit, std::move(ready), &source, true, 0.4);

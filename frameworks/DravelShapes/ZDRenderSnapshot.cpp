@@ -1,7 +1,6 @@
 #include "DravelShapes/ZDRenderSnapshot.h"
 
 #include <algorithm>
-#include <cstring>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -209,8 +208,6 @@ public:
         fnd::Value list;
         // The snapshot that last took the list (see Impl::taking).
         unsigned long takenBy = 0;
-        // Whether it was taken to be packed (see Impl::packedList).
-        bool packing = false;
     };
     using Map = std::unordered_map<const Graphic*, Entry>;
 
@@ -229,23 +226,6 @@ public:
                 return found;
             }
         return {};
-    }
-    // The list kept of that canvas and kind for the graphic as it is now
-    // (its change count), and whether it was taken to be packed; null if
-    // none.
-    fnd::Value find(const void* origin, int kind, const Graphic& g, bool& packing) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (const auto& e : entries_)
-            if (e.origin == origin && e.kind == kind) {
-                auto it = e.lists.find(&g);
-                if (it != e.lists.end() && it->second.changeCount == g.drawingChangeCount() &&
-                    it->second.graphic.lock().get() == &g) {
-                    packing = it->second.packing;
-                    return it->second.list;
-                }
-                break;
-            }
-        return fnd::Value();
     }
     void putBack(const void* origin, int kind, Map lists) {
         if (!origin) return;
@@ -331,17 +311,13 @@ public:
     void put(Kept kept) {
         std::vector<Kept> dropped;
         std::lock_guard<std::mutex> lock(mutex_);
-        // Counted by canvas and key: a layer's icon (another key) pushes
-        // none of its canvas icon's pictures out.
         const void* origin = kept.origin;
-        const std::string key = kept.key;
         entries_.push_back(std::move(kept));
-        auto same = [&](const Kept& k) { return k.origin == origin && k.key == key; };
         std::size_t ofOrigin = 0;
-        for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) ofOrigin += same(*it);
+        for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) ofOrigin += it->origin == origin;
         for (auto it = entries_.begin(); it != entries_.end() && (ofOrigin > PerCanvas || entries_.size() > Maximum);) {
-            if (same(*it) || entries_.size() > Maximum) {
-                ofOrigin -= same(*it);
+            if (it->origin == origin || entries_.size() > Maximum) {
+                ofOrigin -= it->origin == origin;
                 dropped.push_back(std::move(*it));
                 it = entries_.erase(it);
             } else {
@@ -353,10 +329,9 @@ public:
 
 private:
     // The picture shown and the one or two before it (an edit and its undo,
-    // or a redo after it) of each of a few canvases and layers, at each
-    // key.
+    // or a redo after it) of each of a few canvases and layers.
     static constexpr std::size_t PerCanvas = 3;
-    static constexpr std::size_t Maximum = 12;
+    static constexpr std::size_t Maximum = 8;
     std::mutex mutex_;
     std::vector<Kept> entries_;
 };
@@ -418,17 +393,8 @@ struct ZDRenderSnapshot::Impl {
     std::size_t inflatedRun = static_cast<std::size_t>(-1);
     std::string inflated;
     std::size_t listCount = 0;
-    // Each graphic's drawing bounds when taken (a packed list's graphic is
-    // tested by them before it is built).
     std::vector<draw::Rect> takenBounds;
     std::vector<char> beneath;
-    // Above 0: a graphic whose drawing bounds at this scale are under one
-    // point both ways and that stands alone is taken packed (packedList):
-    // its graphic is built as it is drawn and let go once drawn, so that a
-    // dense canvas's icon holds no built graphic for each of its graphics.
-    double packingScale = 0;
-    // The canvas whose icon's lists a layer's icon takes.
-    const void* sharesListsOf = nullptr;
     std::vector<char> joined;
     // While taking: the identifiers the lists hold (source, identifier,
     // list) and those they refer to (source, identifier).
@@ -449,7 +415,7 @@ struct ZDRenderSnapshot::Impl {
         if (drawnBounds.size() != graphics.size()) {
             drawnBounds.clear();
             drawnBounds.reserve(graphics.size());
-            for (const auto& g : graphics) drawnBounds.push_back(g ? g->drawingBounds() : draw::Rect{});
+            for (const auto& g : graphics) drawnBounds.push_back(g->drawingBounds());
         }
         return drawnBounds;
     }
@@ -476,19 +442,9 @@ struct ZDRenderSnapshot::Impl {
 
     // from: set to the earlier list's dictionary when the list is that one
     // with its bounds moved.
-    fnd::Value listOf(const Graphic& g, PropertyListExportContext& context, fnd::Value& from, bool packing) {
-        // A layer's icon takes the very lists its canvas's icon took (packed
-        // or not, as that one took them): the two snapshots then draw the
-        // same built graphics, which go from one to the other.
-        if (sharesListsOf) {
-            fnd::Value shared = TakenLists::shared().find(sharesListsOf, 0, g, packing);
-            if (!shared.isNull()) {
-                takenLists[&g] = TakenLists::Entry{g.weak_from_this(), g.drawingChangeCount(), shared, taking, packing};
-                return shared;
-            }
-        }
+    fnd::Value listOf(const Graphic& g, PropertyListExportContext& context, fnd::Value& from) {
         auto it = takenLists.find(&g);
-        if (it != takenLists.end() && it->second.graphic.lock().get() == &g && it->second.packing == packing) {
+        if (it != takenLists.end() && it->second.graphic.lock().get() == &g) {
             TakenLists::Entry& e = it->second;
             if (e.changeCount == g.drawingChangeCount()) {
                 e.takenBy = taking;
@@ -505,177 +461,16 @@ struct ZDRenderSnapshot::Impl {
             }
         }
         const std::size_t images = context.imageReferences().size();
-        fnd::Value list;
-        if (packing) {
-            // Made for packing alone: the style elements keep no list for it.
-            StyleElement::NoNewKeptLists transient;
-            list = g.propertyListRepresentation(&context);
-            if (auto packed = packedList(list)) list = std::move(*packed);
-        } else {
-            list = g.propertyListRepresentation(&context);
-        }
+        fnd::Value list = g.propertyListRepresentation(&context);
         std::weak_ptr<const Graphic> weak = g.weak_from_this();
         if (context.imageReferences().size() == images && !weak.expired()) {
             TakenLists::Entry& e = takenLists[&g];
-            e = TakenLists::Entry{std::move(weak), g.drawingChangeCount(), list, taking, packing};
+            e = TakenLists::Entry{std::move(weak), g.drawingChangeCount(), list, taking};
         } else if (it != takenLists.end()) {
             it->second.takenBy = 0;
         }
         return list;
     }
-    // A graphic's list packed into one data value: a header (whether it
-    // draws a line, its identifier, the bounds its list holds and, where a
-    // later list of the graphic only moved it, its bounds then) before its
-    // binary property list. A graphic moved back where it was packs to the
-    // same bytes, so its picture is found again.
-    // None for a list that connects, labels or jumps (its graphic is built
-    // with the others).
-    // The property list is deflated against a dictionary of the first list
-    // packed in the process (lists of one drawing share most of their keys
-    // and many values) where that is smaller.
-    struct PackedHeader {
-        char magic[4] = {'Z', 'D', 'p', 'k'};
-        std::uint32_t flags = 0;
-        long long id = 0;
-        double listed[4] = {0, 0, 0, 0};
-        double x = 0, y = 0, width = 0, height = 0;
-        std::uint32_t inflatedSize = 0;
-        std::uint32_t reserved = 0;
-    };
-    static constexpr std::uint32_t PackedDrawsLine = 1, PackedMoved = 2, PackedDeflated = 4;
-    // The dictionary, set once by the first list packed and never changed.
-    static std::string packingDictionary(const std::string* first = nullptr) {
-        static std::mutex mutex;
-        static std::string dictionary;
-        std::lock_guard<std::mutex> lock(mutex);
-        if (dictionary.empty() && first) dictionary = *first;
-        return dictionary;
-    }
-    static bool deflatedWithDictionary(const std::string& plist, const std::string& dictionary, std::string& out) {
-        z_stream z{};
-        if (deflateInit(&z, 1) != Z_OK) return false;
-        bool ok = deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dictionary.data()),
-                                       static_cast<uInt>(dictionary.size())) == Z_OK;
-        out.resize(deflateBound(&z, static_cast<uLong>(plist.size())) + 16);
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plist.data()));
-        z.avail_in = static_cast<uInt>(plist.size());
-        z.next_out = reinterpret_cast<Bytef*>(out.data());
-        z.avail_out = static_cast<uInt>(out.size());
-        ok = ok && deflate(&z, Z_FINISH) == Z_STREAM_END;
-        out.resize(z.total_out);
-        deflateEnd(&z);
-        return ok && out.size() < plist.size();
-    }
-    static bool inflatedWithDictionary(const char* bytes, std::size_t size, std::size_t inflatedSize, std::string& out) {
-        const std::string dictionary = packingDictionary();
-        if (dictionary.empty()) return false;
-        z_stream z{};
-        if (inflateInit(&z) != Z_OK) return false;
-        out.resize(inflatedSize);
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
-        z.avail_in = static_cast<uInt>(size);
-        z.next_out = reinterpret_cast<Bytef*>(out.data());
-        z.avail_out = static_cast<uInt>(out.size());
-        int r = inflate(&z, Z_FINISH);
-        if (r == Z_NEED_DICT) {
-            if (inflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dictionary.data()),
-                                     static_cast<uInt>(dictionary.size())) == Z_OK)
-                r = inflate(&z, Z_FINISH);
-        }
-        const bool ok = r == Z_STREAM_END && z.total_out == inflatedSize;
-        inflateEnd(&z);
-        return ok;
-    }
-    static std::optional<PackedHeader> packedHeader(const fnd::Value& list) {
-        if (!list.isData()) return std::nullopt;
-        const fnd::Bytes& bytes = list.dataValue();
-        if (bytes.size() < sizeof(PackedHeader) || std::memcmp(bytes.data(), PackedHeader().magic, 4) != 0)
-            return std::nullopt;
-        PackedHeader h;
-        std::memcpy(&h, bytes.data(), sizeof h);
-        return h;
-    }
-    static bool isPacked(const fnd::Value& list) { return packedHeader(list).has_value(); }
-    static std::optional<fnd::Value> packedList(const fnd::Value& list) {
-        if (!list.isDictionary() || refersToOthers(list)) return std::nullopt;
-        auto plist = fnd::writeBinaryPropertyList(list);
-        if (!plist) return std::nullopt;
-        PackedHeader h;
-        h.flags = drawsLine(list) ? PackedDrawsLine : 0;
-        h.id = list["ID"].integerValue(0);
-        if (const fnd::Value* b = list.find("Bounds"); b && b->isString()) {
-            const draw::Rect r = rectFromPropertyList(*b);
-            h.listed[0] = h.x = r.origin.x, h.listed[1] = h.y = r.origin.y;
-            h.listed[2] = h.width = r.size.width, h.listed[3] = h.height = r.size.height;
-        }
-        const std::string dictionary = packingDictionary(&*plist);
-        std::string deflated;
-        const std::string* body = &*plist;
-        if (plist->size() < (std::uint32_t(1) << 30) && deflatedWithDictionary(*plist, dictionary, deflated)) {
-            h.flags |= PackedDeflated;
-            h.inflatedSize = static_cast<std::uint32_t>(plist->size());
-            body = &deflated;
-        }
-        fnd::Bytes bytes(sizeof h + body->size());
-        std::memcpy(bytes.data(), &h, sizeof h);
-        std::memcpy(bytes.data() + sizeof h, body->data(), body->size());
-        return fnd::Value(std::move(bytes));
-    }
-    // The packed list of a graphic only moved since it was packed, now at
-    // bounds.
-    static fnd::Value movedPackedList(const fnd::Value& packed, const draw::Rect& bounds) {
-        fnd::Bytes bytes = packed.dataValue();
-        PackedHeader h;
-        std::memcpy(&h, bytes.data(), sizeof h);
-        h.x = bounds.origin.x, h.y = bounds.origin.y, h.width = bounds.size.width, h.height = bounds.size.height;
-        const bool back = h.x == h.listed[0] && h.y == h.listed[1] && h.width == h.listed[2] && h.height == h.listed[3];
-        h.flags = back ? h.flags & ~PackedMoved : h.flags | PackedMoved;
-        std::memcpy(bytes.data(), &h, sizeof h);
-        return fnd::Value(std::move(bytes));
-    }
-    // The list a packed one stands for.
-    static std::optional<fnd::Value> unpackedList(const fnd::Value& packed) {
-        const std::optional<PackedHeader> h = packedHeader(packed);
-        if (!h) return std::nullopt;
-        const fnd::Bytes& bytes = packed.dataValue();
-        const char* body = reinterpret_cast<const char*>(bytes.data()) + sizeof *h;
-        std::string_view plist(body, bytes.size() - sizeof *h);
-        std::string inflated;
-        if (h->flags & PackedDeflated) {
-            if (!inflatedWithDictionary(body, plist.size(), h->inflatedSize, inflated)) return std::nullopt;
-            plist = inflated;
-        }
-        auto list = fnd::readBinaryPropertyList(plist);
-        if (!list || !list->isDictionary()) return std::nullopt;
-        if (h->flags & PackedMoved) list->set("Bounds", rectPropertyList({h->x, h->y, h->width, h->height}));
-        return std::move(*list);
-    }
-    // Whether a list (or one it holds) connects to, labels or jumps to
-    // other graphics.
-    static bool refersToOthers(const fnd::Value& list) {
-        for (const char* key : {"Head", "Tail", "LabelConnection"})
-            if (list.contains(key)) return true;
-        const fnd::Value& link = list["Link"];
-        if (link.contains("Jump") || link.contains("Layers")) return true;
-        for (const auto& inside : list["Graphics"].arrayValue())
-            if (refersToOthers(inside)) return true;
-        return false;
-    }
-    // Whether others connect to the graphic or to one it holds.
-    static bool isReferredTo(const Graphic& g) {
-        if (!g.connections().empty()) return true;
-        if (g.isGroup())
-            for (const auto& inside : static_cast<const Group&>(g).graphics())
-                if (inside && isReferredTo(*inside)) return true;
-        return false;
-    }
-    // Whether the graphic is taken packed.
-    bool packs(const Graphic& g, const draw::Rect& drawn) const {
-        if (!(packingScale > 0) || drawn.size.width * packingScale >= 1 || drawn.size.height * packingScale >= 1)
-            return false;
-        return !g.isLineLabel() && !mayShadowBeneath(g) && !isReferredTo(g);
-    }
-
     // The earlier list of a graphic that has only moved since it was taken
     // (a nudge, a drag), with its bounds where they are now: every other
     // value of it is the earlier list's own, shared, so the list costs one
@@ -688,10 +483,6 @@ struct ZDRenderSnapshot::Impl {
         if (!text || g.isLineGraphic() || g.isGroup() || !text->graphicOnlyTranslatedSince(earlier.changeCount))
             return std::nullopt;
         const fnd::Value& list = earlier.list;
-        if (const std::optional<PackedHeader> h = packedHeader(list)) {
-            if (h->id != g.uniqueID() || (h->flags & PackedDrawsLine)) return std::nullopt;
-            return movedPackedList(list, g.geometricBounds());
-        }
         if (!list.isDictionary() || !list["Bounds"].isString()) return std::nullopt;
         for (const char* key : {"Points", "Graphics", "Head", "Tail", "LabelConnection"})
             if (list.contains(key)) return std::nullopt;
@@ -717,11 +508,10 @@ struct ZDRenderSnapshot::Impl {
 
     void take(const Graphic& g, PropertyListExportContext& context, std::size_t source = 0, std::size_t layer = 0) {
         fnd::Value from;
-        const draw::Rect drawn = g.drawingBounds();
         if (streamed) {
             takePacked(g, context, source);
         } else {
-            lists.push_back(listOf(g, context, from, packs(g, drawn)));
+            lists.push_back(listOf(g, context, from));
             movedFrom.push_back(std::move(from));
             keys.push_back(&g);
         }
@@ -734,9 +524,12 @@ struct ZDRenderSnapshot::Impl {
             if (areas[k] && areas[k]->holdsTags())
                 resolved.emplace_back(k, TextArea::attributedStringPropertyList(areas[k]->contentsWithTagsResolved()));
         texts.push_back(std::move(resolved));
+        const draw::Rect drawn = g.drawingBounds();
         bounds = count++ == 0 ? drawn : draw::unionRect(bounds, drawn);
-        takenBounds.push_back(drawn);
-        if (streamed) beneath.push_back(mayShadowBeneath(g));
+        if (streamed) {
+            takenBounds.push_back(drawn);
+            beneath.push_back(mayShadowBeneath(g));
+        }
     }
 
     // A streamed snapshot's list: packed at once, so that no more than one
@@ -985,31 +778,8 @@ struct ZDRenderSnapshot::Impl {
     }
     // Whether every list built its graphic (so graphic i is of list i).
     bool complete() const {
-        if (!built || failed) return false;
+        if (!built) return false;
         return graphics.size() == (kept ? kept->inputs.lists.size() : lists.size());
-    }
-    // Whether some list built no graphic (its place holds null).
-    bool failed = false;
-    const BuiltGraphics::Inputs* builtInputs() const { return kept ? &kept->inputs : nullptr; }
-    // The graphic of packed list i, built alone.
-    std::shared_ptr<Graphic> buildPacked(std::size_t i) const {
-        const BuiltGraphics::Inputs* from = builtInputs();
-        if (!from || i >= from->lists.size()) return nullptr;
-        auto list = unpackedList(from->lists[i]);
-        if (!list) return nullptr;
-        PropertyListImportContext in;
-        for (const auto& [id, ref] : from->images) in.setImageReference(ref, id);
-        auto g = Graphic::graphicWithPropertyListRepresentation(*list, &in, true);
-        if (!g) return nullptr;
-        if (!from->texts[i].empty()) {
-            std::vector<TextArea*> areas;
-            g->addEditableText(areas);
-            for (const auto& [k, text] : from->texts[i])
-                if (k < areas.size() && areas[k]) areas[k]->loadPropertyListRepresentation(text);
-        }
-        g->restoreFromArchiveWithContext(&in);
-        in.finishModelImport();
-        return g;
     }
     // The built graphics' drawing bounds, one a list; empty unless complete.
     std::vector<draw::Rect> graphicBounds() const {
@@ -1017,8 +787,7 @@ struct ZDRenderSnapshot::Impl {
         if (!complete()) return r;
         draw::FontMap::Use use(*fontMap);
         r.reserve(graphics.size());
-        for (std::size_t i = 0; i < graphics.size(); ++i)
-            r.push_back(graphics[i] ? graphics[i]->drawingBounds() : takenBounds[i]);
+        for (const auto& g : graphics) r.push_back(g->drawingBounds());
         return r;
     }
 
@@ -1026,7 +795,6 @@ struct ZDRenderSnapshot::Impl {
     // depend on the lines it crosses (hops).
     static bool drawsLine(const fnd::Value& list) {
         if (list.contains("Points")) return true;
-        if (const std::optional<PackedHeader> h = packedHeader(list)) return h->flags & PackedDrawsLine;
         for (const auto& inside : list["Graphics"].arrayValue())
             if (drawsLine(inside)) return true;
         return false;
@@ -1207,18 +975,10 @@ struct ZDRenderSnapshot::Impl {
         // The bounds of the lists made from their earlier ones, as read.
         std::vector<draw::Rect> listed(n);
         std::vector<char> known(n, 0);
-        // Packed lists build no graphic to move or keep.
-        std::vector<bool> packed(n, false);
-        std::size_t builtCount = 0;
         for (std::size_t i = 0; i < n; ++i) {
-            if (isPacked(now.lists[i])) {
-                packed[i] = true;
-                continue;
-            }
-            ++builtCount;
             const std::size_t j = from[i];
             bool found = false;
-            if (j == None || !earlier.graphics[j] || then.sources[j] != now.sources[i] || then.layers[j] != now.layers[i] ||
+            if (j == None || then.sources[j] != now.sources[i] || then.layers[j] != now.layers[i] ||
                 then.texts[j] != now.texts[i]) {
                 anew.push_back(i);
             } else if (i < now.movedFrom.size() &&
@@ -1231,13 +991,8 @@ struct ZDRenderSnapshot::Impl {
             }
             if (anew.size() * 2 > n) return false;
         }
-        if (!anew.empty() && anew.size() * 2 > builtCount) return false;
         std::vector<bool> isNew(n, false);
         for (std::size_t i : anew) isNew[i] = true;
-        // Neither moved nor built here: the new and the packed.
-        std::vector<bool> notMoved = isNew;
-        for (std::size_t i = 0; i < n; ++i)
-            if (packed[i]) notMoved[i] = true;
         // Of each graphic built anew, the graphic moved over whose list its
         // list is, moved and with other identifiers (a Duplicate's copy and
         // its original), when that one copies directly: the copy is made
@@ -1245,7 +1000,7 @@ struct ZDRenderSnapshot::Impl {
         std::vector<std::size_t> originals(anew.size(), None);
         std::vector<draw::Point> copyOffsets(anew.size());
         if (!anew.empty() && !standAlone(now, anew)) return false;
-        findOriginals(now, anew, notMoved, [&](std::size_t i) { return earlier.graphics[from[i]].get(); }, originals,
+        findOriginals(now, anew, isNew, [&](std::size_t i) { return earlier.graphics[from[i]].get(); }, originals,
                       copyOffsets);
 
         std::vector<std::shared_ptr<Graphic>> fresh(anew.size());
@@ -1270,7 +1025,7 @@ struct ZDRenderSnapshot::Impl {
             }
             for (auto& context : in) context.finishModelImport();
         }
-        auto moved = [&](std::size_t i) { return !notMoved[i] && (offsets[i].x != 0 || offsets[i].y != 0); };
+        auto moved = [&](std::size_t i) { return !isNew[i] && (offsets[i].x != 0 || offsets[i].y != 0); };
         auto earlierOf = [&](std::size_t i) -> Graphic& { return *earlier.graphics[from[i]]; };
         // Lines last, put where their lists say: moving a line's targets
         // has already moved its attached ends.
@@ -1283,7 +1038,7 @@ struct ZDRenderSnapshot::Impl {
                 static_cast<LineGraphic&>(earlierOf(i)).setPoints(std::move(points), nullptr);
             }
         for (std::size_t i = 0; i < n; ++i) {
-            if (notMoved[i]) continue;
+            if (isNew[i]) continue;
             const Graphic& g = earlierOf(i);
             if (known[i] && !g.isLineGraphic() && !g.isGroup() ? !liesAt(g, listed[i]) : !liesAsListed(g, now.lists[i]))
                 return false;
@@ -1311,7 +1066,7 @@ struct ZDRenderSnapshot::Impl {
             }
         }
         for (std::size_t i = 0, k = 0; i < n; ++i)
-            taken.push_back(packed[i] ? nullptr : isNew[i] ? std::move(fresh[k++]) : std::move(earlier.graphics[from[i]]));
+            taken.push_back(isNew[i] ? std::move(fresh[k++]) : std::move(earlier.graphics[from[i]]));
         built = true;
         graphics = std::move(taken);
         graphicLayers = now.layers;
@@ -1644,15 +1399,6 @@ struct ZDRenderSnapshot::Impl {
             return;
         }
         if (!kept || !built) return;
-        // Packed lists alone built nothing to take over: only the font map
-        // is kept for the next snapshot of the canvas (its fonts warm).
-        if (!background && std::none_of(graphics.begin(), graphics.end(), [](const auto& g) { return g != nullptr; })) {
-            kept->inputs = {};
-            kept->inputs.origin = origin;
-            kept->graphicCount = 0;
-            graphics.clear();
-            graphicLayers.clear();
-        }
         kept->graphics = std::move(graphics);
         kept->graphicLayers = std::move(graphicLayers);
         kept->background = std::move(background);
@@ -1669,33 +1415,16 @@ struct ZDRenderSnapshot::Impl {
                              const std::optional<draw::Rect>& dirtyRect, std::size_t from) const {
         std::size_t drawn = 0;
         const std::vector<draw::Rect>* bounds = dirtyRect ? &boundsOfBuilt() : nullptr;
-        // A graphic built for the snapshot is tested by its kept bounds; one
-        // built from a packed list as it is drawn, by its own.
-        auto meets = [&](std::size_t i, const Graphic& g) {
-            if (!bounds) return true;
-            return draw::intersectsRect(graphics[i] ? (*bounds)[i] : g.drawingBounds(), *dirtyRect);
-        };
-        // A packed list's graphic is built only near the area (by its
-        // bounds as taken), then tested as the others.
-        constexpr double Slack = 2;
-        const BuiltGraphics::Inputs* in = builtInputs();
-        auto graphicAt = [&](std::size_t i) -> std::shared_ptr<Graphic> {
-            if (graphics[i] || !in || !isPacked(in->lists[i])) return graphics[i];
-            if (dirtyRect && !draw::intersectsRect(draw::insetRect(takenBounds[i], -Slack, -Slack), *dirtyRect))
-                return nullptr;
-            return buildPacked(i);
-        };
+        auto meets = [&](std::size_t i) { return !bounds || draw::intersectsRect((*bounds)[i], *dirtyRect); };
         for (std::size_t start = from; start < graphics.size();) {
             std::size_t end = start + 1;
             while (end < graphics.size() && graphicLayers[end] == graphicLayers[start]) ++end;
-            // Packed graphics draw no shadow beneath their layer.
             if (p.drawShadows)
                 for (std::size_t i = start; i < end; ++i)
-                    if (graphics[i] && meets(i, *graphics[i])) graphics[i]->drawShadowAtLevel(context, p, 2);
+                    if (meets(i)) graphics[i]->drawShadowAtLevel(context, p, 2);
             for (std::size_t i = start; i < end; ++i) {
-                const std::shared_ptr<Graphic> g = graphicAt(i);
-                if (!g || !meets(i, *g)) continue;
-                g->drawWithViewSettings(context, p);
+                if (!meets(i)) continue;
+                graphics[i]->drawWithViewSettings(context, p);
                 ++drawn;
             }
             start = end;
@@ -1709,30 +1438,25 @@ struct ZDRenderSnapshot::Impl {
         for (auto& context : in)
             for (const auto& [id, ref] : from.images) context.setImageReference(ref, id);
         graphics.reserve(from.lists.size());
-        graphicLayers.reserve(from.lists.size());
-        // A packed list's place holds null (its graphic is built as it is
-        // drawn), and so does a list that built no graphic.
-        for (std::size_t i = 0; i < from.lists.size(); ++i) {
-            std::shared_ptr<Graphic> g;
-            if (!isPacked(from.lists[i])) {
-                g = Graphic::graphicWithPropertyListRepresentation(from.lists[i], &in[from.sources[i]], true);
-                if (!g) failed = true;
+        std::vector<std::size_t> of;
+        of.reserve(from.lists.size());
+        for (std::size_t i = 0; i < from.lists.size(); ++i)
+            if (auto g = Graphic::graphicWithPropertyListRepresentation(from.lists[i], &in[from.sources[i]], true)) {
+                if (!from.texts[i].empty()) {
+                    std::vector<TextArea*> areas;
+                    g->addEditableText(areas);
+                    for (const auto& [k, text] : from.texts[i])
+                        if (k < areas.size() && areas[k]) areas[k]->loadPropertyListRepresentation(text);
+                }
+                graphics.push_back(std::move(g));
+                graphicLayers.push_back(from.layers[i]);
+                of.push_back(from.sources[i]);
             }
-            if (g && !from.texts[i].empty()) {
-                std::vector<TextArea*> areas;
-                g->addEditableText(areas);
-                for (const auto& [k, text] : from.texts[i])
-                    if (k < areas.size() && areas[k]) areas[k]->loadPropertyListRepresentation(text);
-            }
-            graphics.push_back(std::move(g));
-            graphicLayers.push_back(from.layers[i]);
-        }
         if (from.backgroundList.isDictionary()) {
             background = Graphic::graphicWithPropertyListRepresentation(from.backgroundList, &in[0], true);
             if (background) background->setIsCanvasBackgroundGraphic(true);
         }
-        for (std::size_t i = 0; i < graphics.size(); ++i)
-            if (graphics[i]) graphics[i]->restoreFromArchiveWithContext(&in[from.sources[i]]);
+        for (std::size_t i = 0; i < graphics.size(); ++i) graphics[i]->restoreFromArchiveWithContext(&in[of[i]]);
         if (background) background->restoreFromArchiveWithContext(&in[0]);
         for (auto& context : in) context.finishModelImport();
     }
@@ -1745,26 +1469,6 @@ namespace {
 // An icon's picture of a canvas is under this many points either way: no
 // graphic is worth drawing in it.
 constexpr double SmallestIconCanvas = 5;
-
-// An icon's snapshot keeps the graphics under a point built with the
-// others (warm, moved over after a nudge) while it has at most this many
-// of them; past it they are taken packed and built as they are drawn, so
-// that its memory does not grow with a dense canvas's graphics.
-constexpr std::size_t KeptBuiltUnderAPointUpTo = 5000;
-
-// The scale at which an icon's snapshot of these graphics packs those
-// under a point (0: none packed).
-double packingScaleFor(const std::vector<std::shared_ptr<Graphic>>& graphics, double iconScale) {
-    if (!(iconScale > 0) || graphics.size() <= KeptBuiltUnderAPointUpTo) return 0;
-    std::size_t under = 0;
-    for (const auto& g : graphics) {
-        if (!g) continue;
-        const draw::Rect r = g->drawingBounds();
-        if (r.size.width * iconScale < 1 && r.size.height * iconScale < 1 && ++under > KeptBuiltUnderAPointUpTo)
-            return iconScale;
-    }
-    return 0;
-}
 
 // A snapshot draws no selection: the view's properties without it.
 ZDDrawingViewProperties withoutSelection(const ZDDrawingViewProperties& properties) {
@@ -1818,20 +1522,9 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModelAtScale
     std::vector<std::shared_ptr<Graphic>> candidates, chosen;
     std::vector<const ZDModel*> masters;
     const auto& layers = model.combinedLayers();
-    // An icon's graphics, those of each layer after the last: which are
-    // packed follows from all of them.
-    std::vector<std::size_t> chosenEnds;
-    if (iconScale > 0 && !nothingWorthDrawing) {
-        for (std::size_t i = layers.size(); i-- > 0;) {
-            const ZDLayer& layer = *layers[i];
-            if (layer.isVisible() && (!layer.isLayerClone() || options.includeMasters)) {
-                candidates.assign(layer.graphics().rbegin(), layer.graphics().rend());
-                ZDModelAddCanvasIconGraphics(model, candidates, chosen);
-            }
-            chosenEnds.push_back(chosen.size());
-        }
-        d->packingScale = packingScaleFor(chosen, iconScale);
-    }
+    std::size_t graphicsOnCanvas = 0;
+    if (iconScale > 0)
+        for (const auto& layer : layers) graphicsOnCanvas += layer->graphics().size();
     std::size_t layerNumber = 0;
     for (std::size_t i = layers.size(); i-- > 0;) {
         const ZDLayer& layer = *layers[i];
@@ -1848,9 +1541,10 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModelAtScale
         const auto& graphics = layer.graphics();
         if (iconScale > 0) {
             if (nothingWorthDrawing) continue;
-            const std::size_t k = layers.size() - 1 - i;
-            for (std::size_t c = k == 0 ? 0 : chosenEnds[k - 1]; c < chosenEnds[k]; ++c)
-                d->take(*chosen[c], context, source, layerNumber);
+            candidates.assign(graphics.rbegin(), graphics.rend());
+            chosen.clear();
+            ZDModelAddCanvasIconGraphics(model, candidates, chosen, iconScale, graphicsOnCanvas);
+            for (const auto& g : chosen) d->take(*g, context, source, layerNumber);
         } else {
             for (std::size_t k = graphics.size(); k-- > 0;) d->take(*graphics[k], context, source, layerNumber);
         }
@@ -1864,21 +1558,14 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModelAtScale
 
 std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfGraphics(
     const std::vector<std::shared_ptr<Graphic>>& graphicsInDrawingOrder) {
-    return snapshotOfGraphicsForIcon(graphicsInDrawingOrder, 0);
-}
-
-std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfGraphicsForIcon(
-    const std::vector<std::shared_ptr<Graphic>>& graphicsInDrawingOrder, double iconScale) {
     // Each graphic checks that this thread owns its document as it is archived.
     auto d = std::make_unique<Impl>();
-    d->packingScale = packingScaleFor(graphicsInDrawingOrder, iconScale);
     PropertyListExportContext context;
     for (const auto& g : graphicsInDrawingOrder)
         if (g && g->model()) {
             d->origin = g->model();
             break;
         }
-    if (iconScale > 0) d->sharesListsOf = d->origin;
     // The lists of graphics of one layer (a layer's icon) are kept by layer.
     const void* of = nullptr;
     for (const auto& g : graphicsInDrawingOrder)

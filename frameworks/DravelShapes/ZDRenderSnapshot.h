@@ -51,23 +51,12 @@ public:
     // the visible layers' graphics those that meet the canvas
     // (ZDModelAddCanvasIconGraphics); no graphic at all when the canvas
     // would be under 5 points either way. Only what is taken is copied.
-    // Where many graphics are under a point in the icon, those that stand
-    // alone (nothing connects to them, they connect to nothing) are kept
-    // packed and built as they are drawn, then let go: a dense canvas's
-    // icon holds about its lists' packed bytes, not a built graphic each.
     static std::shared_ptr<const ZDRenderSnapshot> snapshotOfModelForIcon(const ZDModel& model, double iconScale,
                                                                           int imageScale);
     // Main thread. The graphics alone, drawn in the order given (the first
     // is drawn first, so it ends up at the back).
     static std::shared_ptr<const ZDRenderSnapshot> snapshotOfGraphics(
         const std::vector<std::shared_ptr<Graphic>>& graphicsInDrawingOrder);
-    // Main thread. As snapshotOfGraphics, for an icon drawn at iconScale
-    // (icon points a canvas point): when many of the graphics are under a
-    // point there, those that stand alone are built as they are drawn and
-    // let go once drawn, as snapshotOfModelForIcon does; the pixels are
-    // those snapshotOfGraphics draws.
-    static std::shared_ptr<const ZDRenderSnapshot> snapshotOfGraphicsForIcon(
-        const std::vector<std::shared_ptr<Graphic>>& graphicsInDrawingOrder, double iconScale);
     // Main thread. As snapshotOfGraphics, for an export, which draws the
     // snapshot once or a few times (bands, a preview of a page): its memory
     // follows the picture, not the graphics. Each list is kept packed, and

@@ -263,6 +263,25 @@ TEST(ModelImages, IconDictionaryTakesSharedLayersAndTheGraphicsOnTheCanvasHoweve
         });
         EXPECT_EQ(bounds, c.drawn);
     }
+
+    // A canvas of more graphics than an icon builds apart leaves those under
+    // a pixel out again, at the bound and past it.
+    std::vector<std::shared_ptr<Graphic>> candidates(canvas.layers().front()->graphics().begin(),
+                                                     canvas.layers().front()->graphics().end());
+    for (const auto& layer : canvas.layers())
+        if (layer.get() != canvas.layers().front().get())
+            candidates.insert(candidates.end(), layer->graphics().begin(), layer->graphics().end());
+    for (const std::size_t onCanvas : {ZDCanvasIconTakesGraphicsUnderAPixelUpTo, ZDCanvasIconTakesGraphicsUnderAPixelUpTo + 1}) {
+        SCOPED_TRACE(onCanvas);
+        std::vector<std::shared_ptr<Graphic>> chosen;
+        ZDModelAddCanvasIconGraphics(canvas, candidates, chosen, 0.1, onCanvas);
+        const bool tinyTaken = std::find(chosen.begin(), chosen.end(), tiny) != chosen.end();
+        EXPECT_EQ(tinyTaken, onCanvas <= ZDCanvasIconTakesGraphicsUnderAPixelUpTo);
+        // The graphic a reader sees at this scale is taken either way.
+        EXPECT_TRUE(std::any_of(chosen.begin(), chosen.end(), [](const auto& g) {
+            return g->geometricBounds() == draw::Rect{10, 10, 40, 40};
+        }));
+    }
 }
 
 }  // namespace

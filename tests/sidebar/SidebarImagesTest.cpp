@@ -582,13 +582,13 @@ TEST_F(SidebarImagesTest, ALayersIconSnapshotRebuildsSeparateGraphicsInDrawingOr
     ASSERT_TRUE(dictionary.isDictionary());
     ASSERT_EQ(dictionary.dictionaryValue().size(), 1u);
     ASSERT_TRUE(dictionary["GraphicsList"].isArray());
-    EXPECT_EQ(dictionary["GraphicsList"].arrayValue().size(), 3u) << "a graphic under a point at the icon's scale leaves its ink";
+    EXPECT_EQ(dictionary["GraphicsList"].arrayValue().size(), 2u) << "what cannot be seen at the icon's scale is left out";
     auto first = ZDLayerRestoreGraphicsFromDictionary(layer, dictionary);
     auto second = ZDLayerRestoreGraphicsFromDictionary(layer, dictionary);
-    EXPECT_EQ(shapeNames(first), (std::vector<std::string>{"Rectangle", "Circle", "Diamond"})) << "back first";
+    EXPECT_EQ(shapeNames(first), (std::vector<std::string>{"Rectangle", "Circle"})) << "back first";
     EXPECT_EQ(shapeNames(ZDLayerIconGraphics(layer, {60, 40})), shapeNames(first)) << "what the rows' pictures show";
-    ASSERT_EQ(second.size(), 3u);
-    for (std::size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(second.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_NE(first[i], second[i]);
         for (const auto& g : layer.graphics()) EXPECT_NE(first[i]->uniqueID(), g->uniqueID());
         EXPECT_EQ(first[i]->bounds(), second[i]->bounds());
@@ -798,17 +798,6 @@ TEST_F(SidebarImagesTest, ACanvasIconLooksLikeTheCanvasScaledDown) {
              }
          },
          1, 1200, true},
-        {"a canvas of more than 50,000 graphics, each under a pixel",
-         [](ZDModel& m) {
-             m.setCanvasSize({1500, 1400}, nullptr);  // the icon at 0.04 points a point
-             const auto blue = FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.1, 0.2, 0.8));
-             for (int i = 0; i < 50400; ++i) {
-                 auto box = addBox(&m, 10, 10);
-                 box->setBounds({2 + 6.2 * (i % 240), 2 + 6.5 * (i / 240), 8, 8}, nullptr);
-                 box->setFillStyle(blue, nullptr);
-             }
-         },
-         1, 50400},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1054,154 +1043,6 @@ TEST_F(SidebarImagesTest, TheThumbnailAfterEachEditIsWhatTheEditedCanvasDraws) {
         ASSERT_NE(shown, nullptr);
         ASSERT_NE(expected, nullptr);
         EXPECT_EQ(pixelsApart(*shown, *expected, 0), 0);
-    }
-}
-
-// A canvas of more graphics under a point in its icon than the icon keeps
-// built (they are built as they are drawn and let go): after each edit of a
-// table, the icon is what the edited canvas draws live at that size, pixel
-// for pixel, whichever of its graphics are under a point, grow past one or
-// come back under it.
-TEST_F(SidebarImagesTest, ADenseCanvasIconIsWhatTheCanvasDrawsAfterEachEdit) {
-    auto d = std::make_shared<sidebarhost::Canvases>(1);
-    ZDModel* m = d->canvas(0);
-    fnd::UndoManager* um = d->undoManager();
-    m->setCanvasSizeIsMeasuredInPages(false, nullptr);
-    m->setCanvasSize({4800, 3600}, nullptr);
-    for (int i = 0; i < 5400; ++i) {
-        const double x = 10 + 60.0 * (i % 80), y = 10 + 53.0 * (i / 80);
-        if (i % 9 == 8) {
-            m->addGraphic(LineGraphic::lineWithPoints({{x, y}, {x + 15, y + 12}, {x + 18, y}}), nullptr);
-            continue;
-        }
-        addBox(m, x, y, "Item " + std::to_string(i))->setBounds({x, y, 17, 17}, nullptr);
-    }
-    m->addGraphic(Group::groupWithGraphics({ShapedGraphic::graphicWithShapeName("Circle", {30, 3400, 12, 12}),
-                                            ShapedGraphic::graphicWithShapeName("Rectangle", {50, 3400, 12, 12})}),
-                  nullptr);
-    addBox(m, 10, 10, "Large")->setBounds({2000, 1500, 900, 700}, nullptr);
-    auto graphics = [&] {
-        std::vector<std::shared_ptr<Graphic>> all;
-        for (const auto& layer : m->layers())
-            for (const auto& g : layer->graphics()) all.push_back(g);
-        return all;
-    };
-    auto inGroup = [&](const std::function<void()>& edit) {
-        um->beginUndoGrouping();
-        edit();
-        um->endUndoGrouping();
-    };
-    struct Edit {
-        const char* what;
-        std::function<void()> apply;
-    };
-    const Edit edits[] = {
-        {"everything nudged", [&] { inGroup([&] { for (const auto& g : graphics()) g->moveBy(1, 0, um); }); }},
-        {"everything nudged again", [&] { inGroup([&] { for (const auto& g : graphics()) g->moveBy(0, 1, um); }); }},
-        {"the nudge undone", [&] { um->undo(); }},
-        {"a fill changed",
-         [&] {
-             inGroup([&] { graphics()[100]->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), um); });
-         }},
-        {"a small shape grown large", [&] { inGroup([&] { graphics()[200]->setBounds({300, 300, 1200, 900}, um); }); }},
-        {"the growth undone", [&] { um->undo(); }},
-        {"a text changed", [&] { inGroup([&] { graphics()[300]->textArea()->setTextContents("Renamed", um); }); }},
-        {"copies added on top",
-         [&] {
-             inGroup([&] {
-                 for (int i = 0; i < 40; ++i) {
-                     auto copy = graphics()[400 + i]->copy();
-                     copy->moveBy(20, 20, nullptr);
-                     m->addGraphic(copy, um);
-                 }
-             });
-         }},
-        {"the copies undone", [&] { um->undo(); }},
-    };
-    const draw::Size size{62, 62};
-    ZDSidebarImageRenderer kept;
-    kept.setSettleDelay(0);
-    unsigned long generation = 1;
-    kept.canvasIcon(*m, generation, size, 1, {});
-    deliver(kept);
-    ASSERT_NE(kept.canvasIcon(*m, generation, size, 1, {}), nullptr);
-    for (const Edit& e : edits) {
-        SCOPED_TRACE(e.what);
-        e.apply();
-        ++generation;
-        kept.canvasIcon(*m, generation, size, 1, {});
-        deliver(kept);
-        draw::Image::Ptr shown = kept.canvasIcon(*m, generation, size, 1, {});
-        draw::Image::Ptr expected = fullDrawingAtIconSize(*m, size, 1, true);
-        ASSERT_NE(shown, nullptr);
-        ASSERT_NE(expected, nullptr);
-        EXPECT_EQ(pixelsApart(*shown, *expected, 0), 0);
-    }
-}
-
-// A layer's icon draws its graphics however small: a dense layer's graphics,
-// each under a pixel, are what its picture shows (the icon is not empty),
-// as they draw live at the icon's place and with its settings; so does a
-// layer of more of them than an icon keeps built.
-TEST_F(SidebarImagesTest, ADenseLayersIconShowsItsGraphicsUnderAPixel) {
-    struct Case {
-        const char* what;
-        int graphics;
-    };
-    const Case cases[] = {{"1,200 graphics", 1200}, {"5,400 graphics", 5400}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto d = std::make_shared<sidebarhost::Canvases>(1);
-        ZDModel* m = d->canvas(0);
-        m->setCanvasSizeIsMeasuredInPages(false, nullptr);
-        m->setCanvasSize({4800, 3600}, nullptr);
-        for (int i = 0; i < c.graphics; ++i) {
-            const double x = 10 + 60.0 * (i % 80), y = 10 + 53.0 * (i / 80);
-            if (i % 5 == 4) {
-                m->addGraphic(LineGraphic::lineWithPoints({{x, y}, {x + 15, y + 12}, {x + 18, y}}), nullptr);
-                continue;
-            }
-            addBox(m, x, y, "Item " + std::to_string(i))->setBounds({x, y, 17, 17}, nullptr);
-        }
-        ZDLayer& layer = *m->layers().front();
-        const draw::Size size{62, 62};
-        const int scale = 1;
-        ZDSidebarImageRenderer r;
-        r.layerIcon(layer, 1, size, scale, {});
-        deliver(r);
-        draw::Image::Ptr icon = r.layerIcon(layer, 1, size, scale, {});
-        ASSERT_NE(icon, nullptr);
-        // The layer's graphics drawn live, back first, where the icon puts them.
-        draw::BitmapOptions o;
-        o.scale = scale;
-        o.flipped = true;
-        auto target = draw::BitmapTarget::create(size, o);
-        ASSERT_TRUE(target);
-        draw::Context& cx = (*target)->context();
-        const draw::Rect fit{1, 1, size.width - 2, size.height - 2};
-        const draw::Rect src = m->finiteCanvasRect();
-        const double s = std::min({fit.size.width / src.size.width, fit.size.height / src.size.height, 1.0});
-        cx.translate(fit.origin.x + (fit.size.width - src.size.width * s) / 2,
-                     fit.origin.y + (fit.size.height - src.size.height * s) / 2);
-        cx.scale(s, s);
-        cx.translate(-src.origin.x, -src.origin.y);
-        ZDDrawingViewProperties p;
-        p.pixelsPerPoint = s * scale;
-        p.backingScale = scale;
-        p.isScreen = true;
-        p.drawShadows = false;
-        p.thinnestPossibleLine = 0.4;
-        p.textsUnderAPixelAsInk = true;
-        const auto& graphics = layer.graphics();
-        for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) (*it)->drawWithViewSettings(cx, p);
-        auto live = (*target)->makeImage();
-        ASSERT_TRUE(live);
-        auto empty = draw::BitmapTarget::create(size, o);
-        ASSERT_TRUE(empty);
-        auto blank = (*empty)->makeImage();
-        ASSERT_TRUE(blank);
-        EXPECT_EQ(pixelsApart(*icon, **live, 2), 0);
-        EXPECT_GT(pixelsApart(*icon, **blank, 2), 100) << "the graphics show";
     }
 }
 

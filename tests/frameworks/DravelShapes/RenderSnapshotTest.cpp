@@ -923,51 +923,6 @@ TEST_F(RenderSnapshotTest, AKeptPictureIsAnsweredOnlyForASnapshotThatDrawsTheSam
     }
 }
 
-// A canvas's pictures and its layer's (another key) are kept apart: making
-// the layer's after each edit pushes none of the canvas's out, so an undo
-// finds both as they were.
-TEST_F(RenderSnapshotTest, ALayersPicturesPushNoneOfItsCanvasPicturesOut) {
-    auto doc = zdtest::buildRichDocument();
-    ZDModel& canvas = *doc.first;
-    ZDLayer& layer = *canvas.layers()[0];
-    fnd::UndoManager um;
-    const draw::Size size = canvas.drawingRectWithPageSize(canvas.pageSize(), false).size;
-    auto nudgeAll = [&](double dx) {
-        um.beginUndoGrouping();
-        for (const auto& g : layer.graphics()) g->moveBy(dx, 0, &um);
-        um.endUndoGrouping();
-    };
-    auto made = [&](const std::shared_ptr<const ZDRenderSnapshot>& snap, const std::string& key) {
-        int n = 0;
-        std::thread([&] {
-            snap->picture(key, [&]() -> draw::Image::Ptr {
-                ++n;
-                auto image = drawSnapshot(*snap, size)->makeImage();
-                return image ? *image : nullptr;
-            });
-        }).join();
-        return n;
-    };
-    struct Step {
-        const char* name;
-        std::function<void()> change;
-        bool kept;  // both pictures answered from earlier ones
-    } steps[] = {
-        {"first", [] {}, false},
-        {"everything nudged", [&] { nudgeAll(1); }, false},
-        {"nudged on", [&] { nudgeAll(1); }, false},
-        {"the last nudge undone", [&] { um.undo(); }, true},
-        {"the first nudge undone", [&] { um.undo(); }, true},
-    };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.name);
-        step.change();
-        EXPECT_EQ(made(ZDRenderSnapshot::snapshotOfModel(canvas), "canvas"), step.kept ? 0 : 1);
-        const std::vector<std::shared_ptr<Graphic>> graphics(layer.graphics().rbegin(), layer.graphics().rend());
-        EXPECT_EQ(made(ZDRenderSnapshot::snapshotOfGraphics(graphics), "layer"), step.kept ? 0 : 1);
-    }
-}
-
 // Successive snapshots of one canvas take the earlier ones' graphics, text
 // layouts and font map over, whichever thread drew those: drawn by turns on
 // workers and on the main thread, while the main thread also draws the live
