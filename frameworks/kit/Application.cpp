@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -29,7 +28,6 @@
 #include "kit/View.h"
 #include "kit/Window.h"
 #include "kit/WindowImpl.h"
-#include "kit/WindowPlacementX11.h"
 
 namespace kit {
 
@@ -60,17 +58,6 @@ struct Application::Impl {
     int waitDepth = 0;
     int trackingDepth = 0;  // waits in the event-tracking mode
     bool trackingInterrupted = false;
-    // The buttons the window system pressed and has not released (bit 0 the
-    // left, 1 the right, 2 the others), the window of the last press, the
-    // buttons whose release kit made up, and what the X server said last
-    // while a wait went on: a release is made up only once it said the same twice.
-    unsigned systemButtons = 0;
-    unsigned madeUpReleases = 0;
-    Window* pressWindow = nullptr;
-    int pressWindowNumber = 0;
-    int pressClicks = 1;
-    unsigned polledUp = 0;
-    std::chrono::steady_clock::time_point lastButtonPoll{};
     bool busyTurn = false;
     bool running = false, terminated = false, active = false, launched = false;
     struct Modal {
@@ -87,9 +74,6 @@ struct Application::Impl {
 
     void wakeDriver();
     void drive();
-    void releaseSystemButtons(unsigned buttons);
-    bool pollSystemButtons();
-    void pressWindowWentAway();
     // Work that waits until no event is being handled (dialogs::afterEvents),
     // run in a later turn; what the last turn leaves runs when it is over.
     std::vector<std::function<void()>> afterEvents;
@@ -381,18 +365,6 @@ void Application::removeWindow(Window* w) {
     for (auto& e : d_->queue)
         if (e.window == w) e.window = nullptr;
     if (d_->current && d_->current->window == w) d_->current->window = nullptr;
-    if (d_->pressWindow == w) {
-        d_->pressWindow = nullptr;
-        d_->pressWindowWentAway();
-    }
-}
-
-// The window of a press the window system has not released went away. X
-// ends the press's grab then, and the next wait asks the server whether
-// the button is still down; where it cannot be asked, the press is over.
-void Application::Impl::pressWindowWentAway() {
-    unsigned down = 0;
-    if (systemButtons && !x11::pointerButtonsDown(down)) releaseSystemButtons(systemButtons);
 }
 
 void Application::windowOrderChanged(Window* w, bool front) {
@@ -409,7 +381,6 @@ void Application::windowOrderChanged(Window* w, bool front) {
         }
         return;
     }
-    if (w == d_->pressWindow) d_->pressWindowWentAway();
     // Hidden: key and main pass to the frontmost window that can take them.
     if (d_->key == w) {
         d_->key = nullptr;
@@ -544,9 +515,6 @@ std::optional<Event> Application::nextEventMatchingMask(EventMask mask, std::opt
         const double now = loop.now();
         if (untilDate && now >= *untilDate) return std::nullopt;
         if (d_->terminated) return std::nullopt;
-        // A press whose release the window system will never deliver (it
-        // went to another program's grab): the X server says the button is up.
-        if (d_->pollSystemButtons()) continue;
         if (loop.hasReadyWork(modeName)) {
             loop.processPending(modeName);
             // On a clock that does not advance, work that keeps coming back
@@ -607,95 +575,6 @@ int dispatchingUserActions = 0;
 unsigned long long internal::userActionCount() { return userActions; }
 bool internal::isDispatchingUserAction() { return dispatchingUserActions > 0; }
 bool internal::isTracking() { return Application::shared().impl().trackingDepth > 0; }
-
-// ---- the window system's mouse buttons ----------------------------------------------
-
-namespace {
-unsigned buttonOf(EventType t) {
-    switch (t) {
-    case EventType::LeftMouseDown: case EventType::LeftMouseUp: case EventType::LeftMouseDragged: return 1;
-    case EventType::RightMouseDown: case EventType::RightMouseUp: case EventType::RightMouseDragged: return 2;
-    case EventType::OtherMouseDown: case EventType::OtherMouseUp: case EventType::OtherMouseDragged: return 4;
-    default: return 0;
-    }
-}
-bool isPress(EventType t) {
-    return t == EventType::LeftMouseDown || t == EventType::RightMouseDown || t == EventType::OtherMouseDown;
-}
-bool isRelease(EventType t) {
-    return t == EventType::LeftMouseUp || t == EventType::RightMouseUp || t == EventType::OtherMouseUp;
-}
-}  // namespace
-
-void Application::Impl::releaseSystemButtons(unsigned buttons) {
-    buttons &= systemButtons;
-    if (!buttons) return;
-    systemButtons &= ~buttons;
-    madeUpReleases |= buttons;
-    polledUp &= ~buttons;
-    Window* w = pressWindow;
-    if (w && (std::find(windows.begin(), windows.end(), w) == windows.end() || w->windowNumber() != pressWindowNumber))
-        w = nullptr;
-    const draw::Point at = w ? w->convertPointFromScreen(mouse) : mouse;
-    static constexpr std::pair<unsigned, EventType> releases[] = {
-        {1, EventType::LeftMouseUp}, {2, EventType::RightMouseUp}, {4, EventType::OtherMouseUp}};
-    for (const auto& [button, type] : releases) {
-        if (!(buttons & button)) continue;
-        Event e = Event::mouse(type, at, w, heldModifiers, pressClicks);
-        if (button == 4) e.buttonNumber = 2;
-        Application::shared().postEvent(e);
-    }
-}
-
-bool Application::Impl::pollSystemButtons() {
-    if (!systemButtons) return false;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastButtonPoll < std::chrono::milliseconds(100)) return false;
-    lastButtonPoll = now;
-    unsigned down = 0;
-    if (!x11::pointerButtonsDown(down)) return false;
-    const unsigned up = systemButtons & ~down;
-    // Up at two asks a while apart: a release seen at the first may still be on its way.
-    const unsigned twice = up & polledUp;
-    polledUp = up;
-    if (!twice) return false;
-    releaseSystemButtons(twice);
-    return true;
-}
-
-bool internal::takeWindowSystemButtonEvent(const Event& e) {
-    Application::Impl& d = Application::shared().impl();
-    const unsigned button = buttonOf(e.type);
-    if (!button) return true;
-    if (isPress(e.type)) {
-        d.systemButtons |= button;
-        d.madeUpReleases &= ~button;
-        d.polledUp &= ~button;
-        d.pressWindow = e.window;
-        d.pressWindowNumber = e.window ? e.window->windowNumber() : 0;
-        d.pressClicks = e.clickCount;
-        return true;
-    }
-    if (isRelease(e.type)) {
-        if (!(d.systemButtons & button) && (d.madeUpReleases & button)) {
-            d.madeUpReleases &= ~button;
-            return false;  // kit released it already
-        }
-        d.systemButtons &= ~button;
-        d.polledUp &= ~button;
-    }
-    return true;
-}
-
-void internal::windowSystemButtonsHeld(unsigned buttons) {
-    Application::Impl& d = Application::shared().impl();
-    d.releaseSystemButtons(d.systemButtons & ~buttons);
-}
-
-void internal::windowSystemDeactivated() {
-    Application::Impl& d = Application::shared().impl();
-    d.releaseSystemButtons(d.systemButtons);
-}
 
 void internal::performMenuChoice(unsigned modifierFlags, const std::function<void()>& perform) {
     Application::Impl& d = Application::shared().impl();

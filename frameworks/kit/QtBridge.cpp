@@ -127,19 +127,11 @@ protected:
 
     draw::Point toWindow(QPointF p) const { return {p.x(), height() - p.y()}; }
 
-    static unsigned kitButtons(Qt::MouseButtons b) {
-        return ((b & Qt::LeftButton) ? 1u : 0u) | ((b & Qt::RightButton) ? 2u : 0u) |
-               ((b & ~Qt::MouseButtons(Qt::LeftButton | Qt::RightButton)) ? 4u : 0u);
-    }
     void postMouse(EventType t, QMouseEvent* e, int clicks) {
         Event ev = Event::mouse(t, toWindow(e->position()), window_, modifierFlags(e->modifiers()), clicks);
         if (e->button() == Qt::MiddleButton || (e->buttons() & Qt::MiddleButton)) ev.buttonNumber = 2;
         if (e->button() == Qt::BackButton) ev.buttonNumber = 3;
         if (e->button() == Qt::ForwardButton) ev.buttonNumber = 4;
-        // What the event says is held (a release: and the button it
-        // releases): a press whose release went elsewhere is over first.
-        internal::windowSystemButtonsHeld(kitButtons(e->buttons() | e->button()));
-        if (!internal::takeWindowSystemButtonEvent(ev)) return;
         Application::shared().postEvent(ev);
     }
 
@@ -432,8 +424,6 @@ public:
         reportedActive_ = active;
         if (!active) {
             window_->impl().qtActivated(false);
-            // Another program has the focus: a press of ours is over.
-            if (!QApplication::activeWindow()) internal::windowSystemDeactivated();
             return;
         }
         // Echoes come within moments; a request unanswered that long was refused.

@@ -21,23 +21,6 @@ bool isDispatchingUserAction();
 // Whether a tracking loop (a wait in the event-tracking mode) is under way.
 bool isTracking();
 
-// The window system's word on the mouse buttons (kit's bridge to Qt). Every
-// press it delivers gets exactly one release: when the window system says
-// the button is up (an event reporting the buttons held, the X server asked
-// while a wait goes on), the program was deactivated or, where the server
-// cannot be asked, the press's window went away, kit queues the release
-// itself, where the pointer was last seen, so a tracking loop ends as if
-// released. The window system's own release, should it still come, is then dropped.
-//
-// A press or release the window system delivered, before it is queued:
-// false when it is the late release of one kit already made.
-bool takeWindowSystemButtonEvent(const Event& e);
-// The buttons an input event of the window system reports held (bit 0 the
-// left, 1 the right, 2 the others).
-void windowSystemButtonsHeld(unsigned buttons);
-// No window of the program has the focus any more.
-void windowSystemDeactivated();
-
 // Runs the action of an item chosen in a menu of the desktop's (the menu
 // bar, a pop-up) as the event being handled, one carrying the modifiers held
 // as it was chosen: the action reads them there (Shift for a tenfold step),

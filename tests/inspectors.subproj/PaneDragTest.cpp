@@ -3,7 +3,6 @@
 // Escape and a refused drop; the saved order is the screen order.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -20,7 +19,6 @@
 #include "kit/Event.h"
 #include "kit/InProgramDrag.h"
 #include "kit/Menu.h"
-#include "kit/NativeWidgetTesting.h"
 #include "kit/Screen.h"
 #include "kit/Window.h"
 #include "foundation/NotificationCenter.h"
@@ -1323,54 +1321,6 @@ TEST_F(PaneDragOnX, APaneLetGoOverADocumentWindowTearsOffThere) {
     EXPECT_NEAR(top - f.maxY(), double(dropY), 40);
     document.reset();
     app->runFor(0.1);
-}
-
-// The pane's window goes away under the pointer while the pane is dragged
-// (another program unmaps it): X ends the press's grab and the release goes
-// to whatever is under the pointer then. The drag ends once the button is
-// up, and the program goes on.
-TEST_F(PaneDragOnX, ADragWhoseReleaseGoesElsewhereEndsOnceTheButtonIsUp) {
-    draw::Rect last = window->frame();
-    for (int i = 0; i < 15; ++i) {
-        settle(0.4);
-        if (window->frame() == last) break;
-        last = window->frame();
-    }
-    const std::string id = std::to_string(kit::testing::currentNativeWindowId(*window));
-    ASSERT_NE(id, "0");
-    ZDDisclosableView* header = paneNamed(object(), 'B').disclosableView();
-    const std::string down = onScreen(header, dragArea(header));
-    // Watches the drag from inside it; after eight seconds it ends it, as the
-    // user's next click would have had to.
-    auto& loop = fnd::RunLoop::main();
-    const double began = loop.now();
-    bool dragged = false, rescued = false;
-    auto watch = loop.scheduleTimer(
-        0.05, true,
-        [&](fnd::Timer&) {
-            if (!kit::InProgramDragSession::isActive()) return;
-            dragged = true;
-            if (loop.now() - began < 8 || rescued) return;
-            rescued = true;
-            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, {10, 10}, window.get()));
-        },
-        fnd::CommonModes);
-    shell("xdotool mousemove --sync " + down);
-    settle(0.3);
-    shell("xdotool mousedown 1 sleep 0.3 mousemove_relative 0 -30 sleep 0.3 mousemove_relative 0 -10 sleep 0.3 "
-          "windowunmap " + id + " sleep 0.3 mouseup 1 sleep 0.3 windowmap " + id + " >/dev/null 2>&1 &");
-    while (loop.now() - began < 12 && (!dragged || kit::InProgramDragSession::isActive())) app->runFor(0.05);
-    const double ended = loop.now() - began;
-    settle(0.5);
-    watch->invalidate();
-    EXPECT_TRUE(dragged);
-    EXPECT_FALSE(rescued) << "the drag waited for a release that never came";
-    EXPECT_LT(ended, 6.0);
-    EXPECT_FALSE(kit::InProgramDragSession::isActive());
-    // Let go where the pointer was last seen, over its own group: the pane stays there.
-    std::string panes = order(object());
-    std::sort(panes.begin(), panes.end());
-    EXPECT_EQ(panes, "ABC");
 }
 
 }  // namespace
