@@ -428,7 +428,7 @@ std::optional<fnd::Bytes> ZDGraphic2Image::bitmapData(int exportType) {
         options.cancelled = cancelled_;
         // Each band is drawn with the rows around it that cast a shadow into
         // it, as a PNG's bands are (pngInBands).
-        options.marginRows = static_cast<int>(std::ceil(std::min(shadowReach_ * s, double(size->second)))) + 4;
+        options.marginRows = bandMarginRows(s, size->second);
         const ZDBandFormat format = exportType == ExportTypeJPEG  ? ZDBandFormat::JPEG
                                     : exportType == ExportTypeTIFF ? ZDBandFormat::TIFF
                                     : exportType == ExportTypeBMP  ? ZDBandFormat::BMP
@@ -476,6 +476,12 @@ std::optional<fnd::Bytes> ZDGraphic2Image::bitmapData(int exportType) {
     return std::move(*bytes);
 }
 
+// The rows around a band that may cast a shadow into it: a shadow's offset
+// and blur in device rows at scale, and a few more, at most the picture's.
+int ZDGraphic2Image::bandMarginRows(double scale, int height) const {
+    return static_cast<int>(std::ceil(std::min(shadowReach_ * scale, double(height)))) + 4;
+}
+
 std::optional<fnd::Bytes> ZDGraphic2Image::pngInBands(int width, int height, int rows, double ppp) {
     if (!snapshot_ && !live_) takeSnapshotOnTheMainThread(*this);
     // As drawnBitmap draws the whole picture, and as bitmapData encodes it.
@@ -487,7 +493,7 @@ std::optional<fnd::Bytes> ZDGraphic2Image::pngInBands(int width, int height, int
     draw::PNGRowWriter writer(width, height, options);
     // Each band is drawn with the rows around it that cast a shadow into
     // it (a shadow's offset and blur, in device rows, and a few more).
-    const int margin = static_cast<int>(std::ceil(std::min(shadowReach_ * s, double(height)))) + 4;
+    const int margin = bandMarginRows(s, height);
     // One bitmap for every band: as tall as a band and its rows around.
     const int tallest = std::min(height, rows + 2 * margin);
     draw::BitmapOptions bitmapOptions;

@@ -172,6 +172,8 @@ private:
     void takeSnapshot(bool ofGraphics);
     // Main thread: the links and notes of the graphics the PDF's fix-up adds.
     void takeFixup();
+    // Rows drawn above and below a band of a picture drawn in bands.
+    int bandMarginRows(double scale, int height) const;
     // The graphics drawn into a bitmap of the pixel size (none, logging why).
     std::unique_ptr<draw::BitmapTarget> drawnBitmap();
     std::shared_ptr<const ZDExportSettings> exportSettings() const;
