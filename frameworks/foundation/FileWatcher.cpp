@@ -1,5 +1,6 @@
 #include "foundation/FileWatcher.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -16,6 +18,16 @@
 namespace fs = std::filesystem;
 
 namespace fnd {
+
+namespace {
+std::atomic<bool> oneEventARead{false};
+// How long a batch ending in half of a move waits for the rest of it (the
+// kernel may hand it over in a later read): a quiet spell, within a bound.
+constexpr auto MoveHalvesWait = std::chrono::milliseconds(250);
+constexpr int MoveHalvesQuiet = 50;  // ms
+}  // namespace
+
+void FileWatcher::readOneEventAtATimeForTesting(bool one) { oneEventARead = one; }
 
 struct FileWatcher::Impl : std::enable_shared_from_this<FileWatcher::Impl> {
     Handler handler;
@@ -73,32 +85,61 @@ struct FileWatcher::Impl : std::enable_shared_from_this<FileWatcher::Impl> {
         return true;
     }
 
+    struct Event {
+        uint32_t mask, cookie;
+        std::string path;
+        bool watched;
+    };
+
+    // Reads what the kernel has queued into events; answers the mask of the
+    // last event read (0 when nothing was read).
+    uint32_t readInto(std::vector<char>& buffer, std::vector<Event>& events, std::set<std::string>& foldersChanged) {
+        ssize_t n = -1;
+        if (oneEventARead) {
+            // The smallest read that takes the next event takes it alone
+            // (names are padded to whole events' lengths).
+            for (std::size_t size = sizeof(inotify_event); size <= buffer.size() && n < 0;
+                 size += sizeof(inotify_event)) {
+                n = ::read(fd, buffer.data(), size);
+                if (n < 0 && errno != EINVAL) break;
+            }
+        } else {
+            n = ::read(fd, buffer.data(), buffer.size());
+        }
+        uint32_t last = 0;
+        for (ssize_t off = 0; off < n;) {
+            auto* e = reinterpret_cast<inotify_event*>(buffer.data() + off);
+            off += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            last = e->mask;
+            std::lock_guard<std::mutex> g(lock);
+            auto it = folders.find(e->wd);
+            if (it == folders.end() || e->len == 0) continue;
+            const std::string path = (fs::path(it->second) / e->name).string();
+            events.push_back({e->mask, e->cookie, path, files.count(path) > 0});
+            if ((e->mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) && contentFolders.count(it->second))
+                foldersChanged.insert(it->second);
+        }
+        return last;
+    }
+
     void run() {
         std::vector<char> buffer(64 * 1024);
         while (alive) {
             pollfd fds[2] = {{fd, POLLIN, 0}, {wake[0], POLLIN, 0}};
             if (::poll(fds, 2, -1) < 0) continue;
             if (fds[1].revents) break;
-            const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-            if (n <= 0) continue;
-            // One batch: a move's two halves come together, matched by cookie.
-            struct Event {
-                uint32_t mask, cookie;
-                std::string path;
-                bool watched;
-            };
+            // One batch: a move's halves (two, four for an exchange) are
+            // matched by cookie. The kernel may hand them over in separate
+            // reads, so while the last event read is a half of a move, what
+            // follows it within a moment joins the batch.
             std::vector<Event> events;
             std::set<std::string> foldersChanged;
-            for (ssize_t off = 0; off < n;) {
-                auto* e = reinterpret_cast<inotify_event*>(buffer.data() + off);
-                off += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-                std::lock_guard<std::mutex> g(lock);
-                auto it = folders.find(e->wd);
-                if (it == folders.end() || e->len == 0) continue;
-                const std::string path = (fs::path(it->second) / e->name).string();
-                events.push_back({e->mask, e->cookie, path, files.count(path) > 0});
-                if ((e->mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) && contentFolders.count(it->second))
-                    foldersChanged.insert(it->second);
+            uint32_t last = readInto(buffer, events, foldersChanged);
+            const auto start = std::chrono::steady_clock::now();
+            while ((last & (IN_MOVED_FROM | IN_MOVED_TO)) && std::chrono::steady_clock::now() - start < MoveHalvesWait) {
+                pollfd more[2] = {{fd, POLLIN, 0}, {wake[0], POLLIN, 0}};
+                if (::poll(more, 2, MoveHalvesQuiet) <= 0 || more[1].revents) break;
+                last = readInto(buffer, events, foldersChanged);
             }
             // One report per folder and batch, however many entries changed.
             for (const std::string& folder : foldersChanged) postFolder(folder);

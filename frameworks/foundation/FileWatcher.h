@@ -44,6 +44,10 @@ public:
     void unwatchFolder(const std::string& folder);
     bool isWatchingFolder(const std::string& folder) const;
     // A file that moved keeps being watched under its new path.
+
+    // Tests: the kernel's queue read one event at a time, as a busy machine
+    // may hand it over (a move's two halves in separate reads).
+    static void readOneEventAtATimeForTesting(bool one);
     struct Impl;
 
 private:

@@ -58,6 +58,23 @@ protected:
     std::vector<Report> reports;
 };
 
+// The moves' cases, with the kernel's queue read whole and read one event at
+// a time (as a busy machine may hand it over: a move's two halves apart).
+class FileWatcherMoves : public FileWatcherTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        FileWatcherTest::SetUp();
+        fnd::FileWatcher::readOneEventAtATimeForTesting(GetParam());
+    }
+    void TearDown() override {
+        fnd::FileWatcher::readOneEventAtATimeForTesting(false);
+        FileWatcherTest::TearDown();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Reads, FileWatcherMoves, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "OneEventARead" : "WholeQueue"; });
+
 TEST_F(FileWatcherTest, ATouchReportsNothingAWriteReportsTheContents) {
     fnd::FileWatcher w(handler());
     ASSERT_TRUE(w.watch(file));
@@ -70,7 +87,7 @@ TEST_F(FileWatcherTest, ATouchReportsNothingAWriteReportsTheContents) {
     EXPECT_EQ(reports[0].path, file);
 }
 
-TEST_F(FileWatcherTest, AnAtomicReplacementIsAChangeAndStaysWatched) {
+TEST_P(FileWatcherMoves, AnAtomicReplacementIsAChangeAndStaysWatched) {
     fnd::FileWatcher w(handler());
     ASSERT_TRUE(w.watch(file));
     for (int i = 0; i < 2; ++i) {
@@ -83,7 +100,7 @@ TEST_F(FileWatcherTest, AnAtomicReplacementIsAChangeAndStaysWatched) {
     EXPECT_TRUE(w.isWatching(file));
 }
 
-TEST_F(FileWatcherTest, AnExchangedFileIsAChangeNotAMove) {
+TEST_P(FileWatcherMoves, AnExchangedFileIsAChangeNotAMove) {
     fnd::FileWatcher w(handler());
     ASSERT_TRUE(w.watch(file));
     const std::string temp = file + ".new";
@@ -97,7 +114,7 @@ TEST_F(FileWatcherTest, AnExchangedFileIsAChangeNotAMove) {
     EXPECT_TRUE(w.isWatching(file));
 }
 
-TEST_F(FileWatcherTest, RenamesAndMovesBetweenWatchedFoldersAreMovesAMoveOutIsADeletion) {
+TEST_P(FileWatcherMoves, RenamesAndMovesBetweenWatchedFoldersAreMovesAMoveOutIsADeletion) {
     fnd::FileWatcher w(handler());
     ASSERT_TRUE(w.watch(file));
     ASSERT_TRUE(w.watch((root / "b" / "Other.dvstencil").string()));  // so b is watched
@@ -116,6 +133,8 @@ TEST_F(FileWatcherTest, RenamesAndMovesBetweenWatchedFoldersAreMovesAMoveOutIsAD
     ASSERT_TRUE(waitFor(3));
     EXPECT_EQ(reports[2].change, Change::Deleted);
     EXPECT_EQ(reports[2].path, moved);
+    settle();
+    EXPECT_EQ(reports.size(), 3u);
 }
 
 TEST_F(FileWatcherTest, ADeletionIsReportedOnce) {
