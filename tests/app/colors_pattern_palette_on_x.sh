@@ -22,26 +22,55 @@ client_geometry() {
 }
 frame_extents() { xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ','; }
 
+visible_windows() { xdotool search --all --onlyvisible --pid "$app" --name '' 2>/dev/null | sort; }
+# Waits (up to 10 s) until the panel's client geometry stays the same for
+# half a second, so a busy machine's late placement is not read.
+settled_geometry() {
+    local i now last=
+    for i in $(seq 1 40); do
+        now=$(client_geometry "$1")
+        [ -n "$last" ] && [ "$now" = "$last" ] && break
+        last=$now
+        sleep 0.25
+    done
+    echo "$now"
+}
+
 xdotool windowactivate --sync "$doc" >/dev/null 2>&1
 sleep 0.5
 xdotool key ctrl+shift+c
 panel=$(window_named '^Colors$') || { fail "the Colors panel did not open"; tail -n 40 "$work/program.log"; exit 1; }
-sleep 1.5
-read -r x y w h <<<"$(client_geometry "$panel")"
+sleep 0.5
+read -r x y w h <<<"$(settled_geometry "$panel")"
 opened_height=$h
 
 # The page pop-up sits under the hex field, 93 points in and 380 down from
 # the client area's top-left corner of a panel on its Swatches page; its
 # menu opens over it with Swatches, Patterns, then the Pattern Palette, the
 # last 44 points under the pop-up's middle.
+before=$(visible_windows)
 xdotool mousemove $((x + 93)) $((y + 380)) click 1
-sleep 0.8
+# The menu's window, waited for (a busy machine is slow to show it).
+menu=
+for i in $(seq 1 80); do
+    menu=$(comm -13 <(echo "$before") <(visible_windows) | head -n 1)
+    [ -n "$menu" ] && break
+    sleep 0.1
+done
+[ -n "$menu" ] || { fail "the page pop-up's menu did not open"; exit 1; }
+sleep 0.3
 xdotool mousemove $((x + 62)) $((y + 424))
 sleep 0.3
 xdotool click 1
-sleep 3
+# The taller page, waited for, then its frame left to settle.
+for i in $(seq 1 60); do
+    read -r _ _ _ h <<<"$(client_geometry "$panel")"
+    [ "${h:-0}" -gt $((opened_height + 100)) ] && break
+    sleep 0.25
+done
+sleep 0.5
 
-read -r x y w h <<<"$(client_geometry "$panel")"
+read -r x y w h <<<"$(settled_geometry "$panel")"
 read -r left right top bottom <<<"$(frame_extents "$panel")"
 read -r area_x area_y area_w area_h _ <<<"$(xprop -root _NET_WORKAREA | sed 's/.*= *//' | tr -d ',')"
 [ -n "${ZD_SCREENSHOT:-}" ] && command -v import >/dev/null && import -window root "$ZD_SCREENSHOT"
