@@ -141,18 +141,19 @@ void ZDGraphic2Image::takeSnapshot(bool ofGraphics) {
     if (background_) noteBandNeeds(*background_, shadowReach_, filtersBackdrop_);
     clipPath_.reset();
     if (clipping_) clipPath_ = clipping_->solidPath();
-    // The fix-up copies the links and notes it needs now.
-    fixup_.reset();
-    fixupLeftOut_ = makesNoPDF_ && model_;
-    if (!fixupLeftOut_) takeFixup();
+    // The links and notes a PDF's fix-up adds are those of the graphics
+    // as pictured now, whatever is asked for later.
+    takeFixup();
 }
 
 void ZDGraphic2Image::takeFixup() {
     fixup_.reset();
-    fixupLeftOut_ = false;
+    fixupRestricted_ = false;
     if (!model_) return;
+    // Only the graphics with links or notes are copied (few of a canvas);
+    // the renderer's own list, which the fix-up is restricted to, is set
+    // when a PDF is made.
     fixup_ = std::make_unique<ZDPDFFixup>(fnd::Bytes{}, std::vector<const ZDModel*>{model_});
-    fixup_->restrictToGraphics(graphics_);
     fixup_->setExportNotes(exportSettings()->exportNotes());
     if (auto meta = ZDPDFFixup::metadataFor(model_->portfolio())) fixup_->setMetadata(*meta);
 }
@@ -329,9 +330,6 @@ std::optional<fnd::Bytes> ZDGraphic2Image::dataRepresentationOfType(int exportTy
     // PDF and EPS pages asked for on a worker without a picture of the
     // graphics are drawn by the main thread instead.
     const bool vector = exportType == ExportTypePDF || exportType == ExportTypeEPS;
-    // A snapshot taken here for another picture than a PDF leaves the
-    // fix-up's links and notes out.
-    if (exportType != ExportTypePDF && !snapshot_ && !(live_ && livePrepared_)) makesNoPDF_ = true;
     if (live_) {
         // The clipping path and the PDF's fix-up, once.
         if (!livePrepared_) takeSnapshot();
@@ -597,11 +595,9 @@ std::optional<fnd::Bytes> ZDGraphic2Image::pdfData() {
     (*pdf)->endPage();
     if (!(*pdf)->finish()) return std::nullopt;
     fnd::Bytes data = (*pdf)->data();
-    if (fixupLeftOut_) {
-        if (fnd::RunLoop::isMainThread()) takeFixup();
-        else fnd::callOnMainThreadAndWait([this] { takeFixup(); });
-    }
     if (fixup_) {
+        if (!fixupRestricted_) fixup_->restrictToGraphics(graphics_);
+        fixupRestricted_ = true;
         fixup_->setPDF(data);
         fixup_->setScale(scale_);
         fixup_->setExportRegion(bounds_);

@@ -89,14 +89,10 @@ public:
     // The export settings the data follow (the canvas's document's unless set).
     void setExportSettings(std::shared_ptr<const ZDExportSettings> settings) { settings_ = std::move(settings); }
 
-    // Main thread (the document's): reads the graphics into a snapshot (a
-    // renderer drawing live graphics only takes its clipping path and what
-    // a PDF's fix-up needs).
+    // Main thread (the document's): reads the graphics into a snapshot,
+    // with the links and notes of the graphics a PDF's fix-up adds (a
+    // renderer drawing live graphics only takes its clipping path and those).
     void takeSnapshot();
-    // A renderer asked for bitmaps (or other pictures than PDF) takes with
-    // its snapshot none of the links and notes only a PDF's fix-up writes;
-    // asked for a PDF after all, it takes them then, on the main thread.
-    void setMakesNoPDF(bool on) { makesNoPDF_ = on; }
     // Draws the graphics themselves rather than a snapshot of them: for
     // pictures made and used at once on the graphics' own thread (style
     // chits, an export drawn where it was asked for), where copying the
@@ -170,7 +166,8 @@ public:
 private:
     // ofGraphics false: the clipping path and the fix-up alone.
     void takeSnapshot(bool ofGraphics);
-    // Main thread: the links and notes of the graphics the PDF's fix-up adds.
+    // Main thread, with the snapshot: the links and notes of the graphics
+    // the PDF's fix-up adds.
     void takeFixup();
     // Rows drawn above and below a band of a picture drawn in bands.
     int bandMarginRows(double scale, int height) const;
@@ -231,9 +228,8 @@ private:
     std::shared_ptr<const ZDRenderSnapshot> backgroundSnapshot_;
     std::optional<draw::BezierPath> clipPath_;
     std::unique_ptr<ZDPDFFixup> fixup_;
-    bool makesNoPDF_ = false;
-    // The snapshot was taken without the fix-up's links and notes.
-    bool fixupLeftOut_ = false;
+    // The fix-up is restricted to the renderer's graphics.
+    bool fixupRestricted_ = false;
     // The canvas's shared layers shown as its own while the renderer lives.
     std::unique_ptr<ZDSharedLayerTemporaryDisplay> temporaryDisplay_;
 };
