@@ -65,23 +65,31 @@ constexpr std::size_t StreamedExportAbove = 20000;
 constexpr int PNGBandPixels = 1 << 22;
 constexpr std::int64_t WholePNGPixels = std::int64_t(1) << 24;
 
-// What a picture drawn in bands of rows must know of a graphic: how far
-// its shadow falls from what casts it (a transparency layer's shadow is
-// made from the layer's pixels, which a band holds only within its rows),
-// and whether a fill filters what lies beneath it (which reads the pixels
-// drawn around it).
-void noteBandNeeds(const Graphic& g, double& shadowReach, bool& filtersBackdrop) {
-    if (auto shadow = g.shadowStyle(); shadow && shadow->draws() && shadow->shadowType() != 0) {
-        const draw::Point v = shadow->shadowVector();
-        shadowReach = std::max(shadowReach, std::hypot(v.x, v.y) + 1.5 * std::max(0.0, shadow->fuzziness()));
-    }
-    if (auto fill = g.fillStyle(); fill && fill->filterMode() != FillStyleElement::FilterNone) filtersBackdrop = true;
-    if (g.isGroup())
-        for (const auto& inside : static_cast<const Group&>(g).graphics())
-            if (inside) noteBandNeeds(*inside, shadowReach, filtersBackdrop);
+}  // namespace
+
+ZDBandReach ZDBandReach::ofGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    ZDBandReach reach;
+    for (const auto& g : graphics)
+        if (g) reach.note(*g);
+    return reach;
 }
 
-}  // namespace
+void ZDBandReach::note(const Graphic& g) {
+    if (auto shadow = g.shadowStyle(); shadow && shadow->draws() && shadow->shadowType() != 0) {
+        const draw::Point v = shadow->shadowVector();
+        shadowReach_ = std::max(shadowReach_, std::hypot(v.x, v.y) + 1.5 * std::max(0.0, shadow->fuzziness()));
+    }
+    if (auto fill = g.fillStyle(); fill && fill->filterMode() != FillStyleElement::FilterNone) filtersBackdrop_ = true;
+    if (g.isGroup())
+        for (const auto& inside : static_cast<const Group&>(g).graphics())
+            if (inside) note(*inside);
+}
+
+// A shadow's offset and blur in device rows at scale, and a few more, at
+// most the picture's.
+int ZDBandReach::marginRows(double scale, int height) const {
+    return static_cast<int>(std::ceil(std::min(shadowReach_ * scale, double(height)))) + 4;
+}
 
 ZDGraphic2Image::ZDGraphic2Image(std::vector<std::shared_ptr<Graphic>> graphics, ZDModel* model, bool forExport)
     : graphics_(std::move(graphics)), model_(model), forExport_(forExport) {
@@ -134,11 +142,10 @@ void ZDGraphic2Image::takeSnapshot(bool ofGraphics) {
                               : ZDRenderSnapshot::snapshotOfGraphics(order);
         if (background_) backgroundSnapshot_ = ZDRenderSnapshot::snapshotOfGraphics({background_});
     }
-    shadowReach_ = 0;
-    filtersBackdrop_ = false;
+    bandReach_ = ZDBandReach();
     for (const auto& g : graphics_)
-        if (g && layerIsDrawn(*g)) noteBandNeeds(*g, shadowReach_, filtersBackdrop_);
-    if (background_) noteBandNeeds(*background_, shadowReach_, filtersBackdrop_);
+        if (g && layerIsDrawn(*g)) bandReach_.note(*g);
+    if (background_) bandReach_.note(*background_);
     clipPath_.reset();
     if (clipping_) clipPath_ = clipping_->solidPath();
     // The links and notes a PDF's fix-up adds are those of the graphics
@@ -426,7 +433,7 @@ std::optional<fnd::Bytes> ZDGraphic2Image::bitmapData(int exportType) {
         options.cancelled = cancelled_;
         // Each band is drawn with the rows around it that cast a shadow into
         // it, as a PNG's bands are (pngInBands).
-        options.marginRows = bandMarginRows(s, size->second);
+        options.marginRows = bandReach_.marginRows(s, size->second);
         const ZDBandFormat format = exportType == ExportTypeJPEG  ? ZDBandFormat::JPEG
                                     : exportType == ExportTypeTIFF ? ZDBandFormat::TIFF
                                     : exportType == ExportTypeBMP  ? ZDBandFormat::BMP
@@ -450,7 +457,7 @@ std::optional<fnd::Bytes> ZDGraphic2Image::bitmapData(int exportType) {
         const std::int64_t pixels = std::int64_t(size->first) * size->second;
         const bool banded = pngBandRows_ > 0 || streamed_ || pixels > WholePNGPixels;
         const int rows = pngBandRows_ > 0 ? pngBandRows_ : std::max(1, PNGBandPixels / size->first);
-        if (banded && rows < size->second && !filtersBackdrop_) return pngInBands(size->first, size->second, rows, ppp);
+        if (banded && rows < size->second && !bandReach_.filtersBackdrop()) return pngInBands(size->first, size->second, rows, ppp);
     }
     // Encoded straight from the drawn pixels (no image copy of them).
     auto picture = drawnBitmap();
@@ -474,12 +481,6 @@ std::optional<fnd::Bytes> ZDGraphic2Image::bitmapData(int exportType) {
     return std::move(*bytes);
 }
 
-// The rows around a band that may cast a shadow into it: a shadow's offset
-// and blur in device rows at scale, and a few more, at most the picture's.
-int ZDGraphic2Image::bandMarginRows(double scale, int height) const {
-    return static_cast<int>(std::ceil(std::min(shadowReach_ * scale, double(height)))) + 4;
-}
-
 std::optional<fnd::Bytes> ZDGraphic2Image::pngInBands(int width, int height, int rows, double ppp) {
     if (!snapshot_ && !live_) takeSnapshotOnTheMainThread(*this);
     // As drawnBitmap draws the whole picture, and as bitmapData encodes it.
@@ -491,7 +492,7 @@ std::optional<fnd::Bytes> ZDGraphic2Image::pngInBands(int width, int height, int
     draw::PNGRowWriter writer(width, height, options);
     // Each band is drawn with the rows around it that cast a shadow into
     // it (a shadow's offset and blur, in device rows, and a few more).
-    const int margin = bandMarginRows(s, height);
+    const int margin = bandReach_.marginRows(s, height);
     // One bitmap for every band: as tall as a band and its rows around.
     const int tallest = std::min(height, rows + 2 * margin);
     draw::BitmapOptions bitmapOptions;

@@ -38,6 +38,27 @@ class BitmapTarget;
 class Context;
 }
 
+// What a picture drawn in bands of rows must draw around each band so that
+// the band's rows are those of the picture drawn whole: the rows from which
+// a shadow falls into it (a transparency layer's shadow is made from the
+// layer's pixels, which a band holds only within its rows).
+class ZDBandReach {
+public:
+    // Of the graphics (groups' members included).
+    static ZDBandReach ofGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
+    void note(const Graphic& graphic);
+    // The rows drawn above and below a band at scale device pixels per
+    // point, in a picture of height rows.
+    int marginRows(double scale, int height) const;
+    // Whether a fill filters what lies beneath it (reading the pixels drawn around it).
+    bool filtersBackdrop() const { return filtersBackdrop_; }
+
+private:
+    // The farthest a shadow falls from what casts it (points).
+    double shadowReach_ = 0;
+    bool filtersBackdrop_ = false;
+};
+
 class ZDGraphic2Image {
 public:
     // Frames drawn around a bitmap: none, one solid, one dashed, two solid
@@ -169,8 +190,6 @@ private:
     // Main thread, with the snapshot: the links and notes of the graphics
     // the PDF's fix-up adds.
     void takeFixup();
-    // Rows drawn above and below a band of a picture drawn in bands.
-    int bandMarginRows(double scale, int height) const;
     // The graphics drawn into a bitmap of the pixel size (none, logging why).
     std::unique_ptr<draw::BitmapTarget> drawnBitmap();
     std::shared_ptr<const ZDExportSettings> exportSettings() const;
@@ -214,11 +233,9 @@ private:
     bool eps_ = false;
     std::function<bool()> cancelled_;
     int pngBandRows_ = 0;
-    // Of the graphics drawn, as taken with the snapshot: the farthest a
-    // shadow falls from what casts it (points), and whether a fill filters
-    // what lies beneath it.
-    double shadowReach_ = 0;
-    bool filtersBackdrop_ = false;
+    // Of the graphics drawn, as taken with the snapshot: the rows a band
+    // is drawn with around it.
+    ZDBandReach bandReach_;
     std::shared_ptr<const ZDExportSettings> settings_;
 
     // What the snapshot holds.
