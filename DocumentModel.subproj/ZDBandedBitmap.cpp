@@ -369,7 +369,15 @@ std::optional<fnd::Bytes> ZDEncodeInBands(int width, int height, double scale, Z
     // taller picture's bands are drawn in blocks of 16,384 rows, each block
     // moved up to the device's first rows by a translation.
     constexpr int SurfaceRows = 32767, BlockRows = 16384;
-    const int margin = std::clamp(options.marginRows, 0, std::min(height, (BlockRows - 1 - rows) / 2));
+    // The bitmap of a band and its margins is held while the picture is
+    // drawn: at most 2^26 pixels (256 MB) unless the band alone is more.
+    constexpr std::int64_t MarginedBandPixels = std::int64_t(1) << 26;
+    const int mostRows = static_cast<int>(std::max<std::int64_t>(rows, std::min<std::int64_t>(BlockRows - 1, MarginedBandPixels / width)));
+    const int margin = std::clamp(options.marginRows, 0, std::min(height, (mostRows - rows) / 2));
+    if (margin < std::min(options.marginRows, height))
+        fnd::logf("A picture of %d x %d pixels is drawn in bands with %d rows around each, not the %d its shadows and "
+                  "filtering fills reach: their pixels may differ at the bands' edges",
+                  width, height, margin, options.marginRows);
     const int tallest = std::min(height, rows + 2 * margin);
     std::unique_ptr<draw::BitmapTarget> band;
     // Draws the band starting at row `top` and hands each of its rows on.

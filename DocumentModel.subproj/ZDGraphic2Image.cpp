@@ -79,16 +79,60 @@ void ZDBandReach::note(const Graphic& g) {
         const draw::Point v = shadow->shadowVector();
         shadowReach_ = std::max(shadowReach_, std::hypot(v.x, v.y) + 1.5 * std::max(0.0, shadow->fuzziness()));
     }
-    if (auto fill = g.fillStyle(); fill && fill->filterMode() != FillStyleElement::FilterNone) filtersBackdrop_ = true;
+    if (auto fill = g.fillStyle(); fill && fill->filterMode() != FillStyleElement::FilterNone) {
+        // The filter reads the box of its outline as drawn (turned with the
+        // graphic): within half the diagonal of the graphic's box around its
+        // middle, and within its drawing bounds.
+        const draw::Rect drawn = g.drawingBounds(), box = g.bounds();
+        const double half = std::max(std::hypot(box.size.width, box.size.height),
+                                     std::hypot(drawn.size.width, drawn.size.height)) / 2;
+        const double amount = fill->filterMode() == FillStyleElement::FilterBlur       ? fill->blurRadius()
+                              : fill->filterMode() == FillStyleElement::FilterPixelate ? fill->pixelateWidth()
+                                                                                       : fill->magnificationLevel();
+        if (std::isfinite(half) && std::isfinite(amount))
+            filters_.push_back({std::min(drawn.minY(), drawn.midY() - half), std::max(drawn.maxY(), drawn.midY() + half),
+                                fill->filterMode(), amount});
+    }
     if (g.isGroup())
         for (const auto& inside : static_cast<const Group&>(g).graphics())
             if (inside) note(*inside);
 }
 
-// A shadow's offset and blur in device rows at scale, and a few more, at
-// most the picture's.
+// A shadow's offset and blur in device rows at scale, the farthest reach of
+// the filtering fills whose areas and reaches overlap, added up, and a few
+// rows more, at most the picture's.
 int ZDBandReach::marginRows(double scale, int height) const {
-    return static_cast<int>(std::ceil(std::min(shadowReach_ * scale, double(height)))) + 4;
+    // Each filter's rows and its reach beyond them, in device rows.
+    struct Span {
+        double from, to, reach;
+    };
+    std::vector<Span> spans;
+    spans.reserve(filters_.size());
+    for (const Filter& f : filters_) {
+        double reach = 0;
+        switch (f.mode) {
+        // The blur's padding of the pixels it reads (three times its sigma, half the radius, and 2).
+        case FillStyleElement::FilterBlur: reach = std::ceil(1.5 * std::max(0.0, f.amount) * scale) + 3; break;
+        // The squares line up with the area's box: one reaches a square's side past a row.
+        case FillStyleElement::FilterPixelate: reach = std::ceil(std::max(0.0, f.amount) * scale) + 2; break;
+        // A magnified row shows one between it and the centre.
+        default: reach = std::ceil((f.bottom - f.top) / 2 * scale) + 2; break;
+        }
+        spans.push_back({f.top * scale - reach, f.bottom * scale + reach, reach});
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.from < b.from; });
+    double farthest = 0;
+    for (std::size_t i = 0; i < spans.size();) {
+        double to = spans[i].to, sum = 0;
+        std::size_t j = i;
+        for (; j < spans.size() && spans[j].from <= to; ++j) {
+            to = std::max(to, spans[j].to);
+            sum += spans[j].reach;
+        }
+        farthest = std::max(farthest, sum);
+        i = j;
+    }
+    return static_cast<int>(std::ceil(std::min(shadowReach_ * scale + farthest, double(height)))) + 4;
 }
 
 ZDGraphic2Image::ZDGraphic2Image(std::vector<std::shared_ptr<Graphic>> graphics, ZDModel* model, bool forExport)
@@ -431,8 +475,8 @@ std::optional<fnd::Bytes> ZDGraphic2Image::bitmapData(int exportType) {
         options.interlaced = exportType == ExportTypePNG && interlacePNG();
         options.dither = exportType == ExportTypeGIF && ditherGIF();
         options.cancelled = cancelled_;
-        // Each band is drawn with the rows around it that cast a shadow into
-        // it, as a PNG's bands are (pngInBands).
+        // Each band is drawn with the rows around it that its shadows and
+        // filtering fills read, as a PNG's bands are (pngInBands).
         options.marginRows = bandReach_.marginRows(s, size->second);
         const ZDBandFormat format = exportType == ExportTypeJPEG  ? ZDBandFormat::JPEG
                                     : exportType == ExportTypeTIFF ? ZDBandFormat::TIFF
@@ -448,8 +492,7 @@ std::optional<fnd::Bytes> ZDGraphic2Image::bitmapData(int exportType) {
         // A large PNG is drawn a band of rows at a time into the encoder,
         // which deflates each band's rows as the next is drawn: the picture
         // is never held whole (an interlaced one takes its rows in seven
-        // passes over the whole picture, and one with a fill that filters
-        // what lies beneath it is drawn whole).
+        // passes over the whole picture).
         if (!snapshot_ && !live_) takeSnapshotOnTheMainThread(*this);
         // Graphics a band's edge cuts are drawn in both bands: a picture of
         // a snapshot that keeps its built graphics (a few times the model's
@@ -457,7 +500,7 @@ std::optional<fnd::Bytes> ZDGraphic2Image::bitmapData(int exportType) {
         const std::int64_t pixels = std::int64_t(size->first) * size->second;
         const bool banded = pngBandRows_ > 0 || streamed_ || pixels > WholePNGPixels;
         const int rows = pngBandRows_ > 0 ? pngBandRows_ : std::max(1, PNGBandPixels / size->first);
-        if (banded && rows < size->second && !bandReach_.filtersBackdrop()) return pngInBands(size->first, size->second, rows, ppp);
+        if (banded && rows < size->second) return pngInBands(size->first, size->second, rows, ppp);
     }
     // Encoded straight from the drawn pixels (no image copy of them).
     auto picture = drawnBitmap();
@@ -490,8 +533,8 @@ std::optional<fnd::Bytes> ZDGraphic2Image::pngInBands(int width, int height, int
     options.dpiX = options.dpiY = backingScale_ * 72.0;
     options.opaque = drawBackground_ && forExport_;
     draw::PNGRowWriter writer(width, height, options);
-    // Each band is drawn with the rows around it that cast a shadow into
-    // it (a shadow's offset and blur, in device rows, and a few more).
+    // Each band is drawn with the rows around it that its shadows and
+    // filtering fills read (ZDBandReach).
     const int margin = bandReach_.marginRows(s, height);
     // One bitmap for every band: as tall as a band and its rows around.
     const int tallest = std::min(height, rows + 2 * margin);

@@ -41,7 +41,11 @@ class Context;
 // What a picture drawn in bands of rows must draw around each band so that
 // the band's rows are those of the picture drawn whole: the rows from which
 // a shadow falls into it (a transparency layer's shadow is made from the
-// layer's pixels, which a band holds only within its rows).
+// layer's pixels, which a band holds only within its rows), and the rows a
+// fill that filters what lies beneath it reads around the rows it changes
+// (a blur's spread, a pixelation's square, a magnifier's distance to its
+// centre); fills whose reaches overlap read what the others changed, so
+// their reaches add up.
 class ZDBandReach {
 public:
     // Of the graphics (groups' members included).
@@ -50,13 +54,18 @@ public:
     // The rows drawn above and below a band at scale device pixels per
     // point, in a picture of height rows.
     int marginRows(double scale, int height) const;
-    // Whether a fill filters what lies beneath it (reading the pixels drawn around it).
-    bool filtersBackdrop() const { return filtersBackdrop_; }
 
 private:
     // The farthest a shadow falls from what casts it (points).
     double shadowReach_ = 0;
-    bool filtersBackdrop_ = false;
+    // A fill that filters what lies beneath it: the rows of the canvas its
+    // area may cover (points), its filter and the filter's amount.
+    struct Filter {
+        double top, bottom;
+        int mode;
+        double amount;
+    };
+    std::vector<Filter> filters_;
 };
 
 class ZDGraphic2Image {
