@@ -115,8 +115,12 @@ int ZDBandReach::marginRows(double scale, int height) const {
         case FillStyleElement::FilterBlur: reach = std::ceil(1.5 * std::max(0.0, f.amount) * scale) + 3; break;
         // The squares line up with the area's box: one reaches a square's side past a row.
         case FillStyleElement::FilterPixelate: reach = std::ceil(std::max(0.0, f.amount) * scale) + 2; break;
-        // A magnified row shows one between it and the centre.
-        default: reach = std::ceil((f.bottom - f.top) / 2 * scale) + 2; break;
+        // A magnified row shows one between it and the centre, nearer the
+        // centre by the magnification: at most half the area's height from
+        // the centre, moved by all but its magnified part.
+        default:
+            reach = f.amount > 1 ? std::ceil((f.bottom - f.top) / 2 * scale * (1 - 1 / f.amount)) + 2 : 0;
+            break;
         }
         spans.push_back({f.top * scale - reach, f.bottom * scale + reach, reach});
     }
@@ -499,8 +503,16 @@ std::optional<fnd::Bytes> ZDGraphic2Image::bitmapData(int exportType) {
         // size) is drawn whole unless the picture itself is large.
         const std::int64_t pixels = std::int64_t(size->first) * size->second;
         const bool banded = pngBandRows_ > 0 || streamed_ || pixels > WholePNGPixels;
-        const int rows = pngBandRows_ > 0 ? pngBandRows_ : std::max(1, PNGBandPixels / size->first);
-        if (banded && rows < size->second) return pngInBands(size->first, size->second, rows, ppp);
+        // A band is at least twice as tall as the rows drawn around it (far
+        // reaching shadows or filtering fills would otherwise have each
+        // band draw several bands' rows); a picture whose band and rows
+        // around it come to more than half its height is drawn whole, once
+        // (bands would save less than half its pixels for up to twice the
+        // drawing).
+        const int margin = bandReach_.marginRows(backingScale_ * scale_, size->second);
+        const int rows = pngBandRows_ > 0 ? pngBandRows_ : std::max({1, PNGBandPixels / size->first, 2 * margin});
+        const bool worthIt = pngBandRows_ > 0 || 2 * (rows + 2 * std::int64_t(margin)) <= size->second;
+        if (banded && rows < size->second && worthIt) return pngInBands(size->first, size->second, rows, ppp);
     }
     // Encoded straight from the drawn pixels (no image copy of them).
     auto picture = drawnBitmap();
