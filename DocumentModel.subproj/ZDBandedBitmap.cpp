@@ -354,8 +354,25 @@ std::optional<fnd::Bytes> ZDEncodeInBands(int width, int height, double scale, Z
         fnd::logf("Could not create bitmap context for image sized %d x %d", width, height);
         return std::nullopt;
     }
+    // Each band is drawn in the whole picture's device space with the rows
+    // around it that may cast a shadow into it or that a filtering fill
+    // reads, into one bitmap as tall as a band and its margins. A cairo
+    // surface holds at most 32,767 rows: a taller picture's bands are drawn
+    // in blocks of 16,384 rows, each block moved up to the device's first
+    // rows by a translation. The bitmap is held while the picture is drawn:
+    // at most 2^26 pixels (256 MB) unless the band alone is more.
+    constexpr int SurfaceRows = 32767, BlockRows = 16384;
+    constexpr std::int64_t MarginedBandPixels = std::int64_t(1) << 26;
+    const int bound = static_cast<int>(std::min<std::int64_t>(BlockRows - 1, std::max<std::int64_t>(1, MarginedBandPixels / width)));
     int rows = options.bandRows > 0 ? options.bandRows
                                     : static_cast<int>(std::max<std::int64_t>(1, (std::int64_t(1) << 24) / width));
+    // A band of the chosen height is at least twice as tall as its margins,
+    // as far as the bound keeps them whole (far reaching margins would have
+    // each band draw several bands' rows).
+    if (options.bandRows <= 0) {
+        const int wanted = std::clamp(options.marginRows, 0, height);
+        rows = std::max(rows, std::min(2 * wanted, bound - 2 * wanted));
+    }
     // A band stays well inside one image's side (a narrow picture would ask for more).
     rows = std::clamp(rows, 1, std::min(height, 8192));
     const bool opaque = options.opaque || jpeg || format == ZDBandFormat::BMP;
@@ -363,13 +380,12 @@ std::optional<fnd::Bytes> ZDEncodeInBands(int width, int height, double scale, Z
     std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * channels);
     fnd::Bytes out;
 
-    // Each band is drawn in the whole picture's device space with the rows
-    // around it that may cast a shadow into it, into one bitmap as tall as
-    // a band and its margins. A cairo surface holds at most 32,767 rows: a
-    // taller picture's bands are drawn in blocks of 16,384 rows, each block
-    // moved up to the device's first rows by a translation.
-    constexpr int SurfaceRows = 32767, BlockRows = 16384;
-    const int margin = std::clamp(options.marginRows, 0, std::min(height, (BlockRows - 1 - rows) / 2));
+    const int mostRows = std::max(rows, bound);
+    const int margin = std::clamp(options.marginRows, 0, std::min(height, (mostRows - rows) / 2));
+    if (margin < std::min(options.marginRows, height))
+        fnd::logf("A picture of %d x %d pixels is drawn in bands with %d rows around each, not the %d its shadows and "
+                  "filtering fills reach: their pixels may differ at the bands' edges",
+                  width, height, margin, options.marginRows);
     const int tallest = std::min(height, rows + 2 * margin);
     std::unique_ptr<draw::BitmapTarget> band;
     // Draws the band starting at row `top` and hands each of its rows on.

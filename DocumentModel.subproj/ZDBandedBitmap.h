@@ -21,7 +21,9 @@ struct ZDBandOptions {
     double jpegQuality = 0.75;  // 0..1
     int bandRows = 0;           // 0: chosen by the width
     // The rows around each band drawn with it: those from which a shadow
-    // may fall into the band (its offset and blur, in device rows).
+    // may fall into the band and those a fill that filters what lies
+    // beneath it reads (ZDBandReach). At most as many as keep the bitmap
+    // of a band and its margins within 2^26 pixels (or the band's own rows).
     int marginRows = 0;
     bool interlaced = false;    // PNG: Adam7 (the bands are drawn once for each of its seven passes)
     bool dither = false;        // GIF: colours diffused into the palette (Floyd-Steinberg)

@@ -65,23 +65,79 @@ constexpr std::size_t StreamedExportAbove = 20000;
 constexpr int PNGBandPixels = 1 << 22;
 constexpr std::int64_t WholePNGPixels = std::int64_t(1) << 24;
 
-// What a picture drawn in bands of rows must know of a graphic: how far
-// its shadow falls from what casts it (a transparency layer's shadow is
-// made from the layer's pixels, which a band holds only within its rows),
-// and whether a fill filters what lies beneath it (which reads the pixels
-// drawn around it).
-void noteBandNeeds(const Graphic& g, double& shadowReach, bool& filtersBackdrop) {
-    if (auto shadow = g.shadowStyle(); shadow && shadow->draws() && shadow->shadowType() != 0) {
-        const draw::Point v = shadow->shadowVector();
-        shadowReach = std::max(shadowReach, std::hypot(v.x, v.y) + 1.5 * std::max(0.0, shadow->fuzziness()));
-    }
-    if (auto fill = g.fillStyle(); fill && fill->filterMode() != FillStyleElement::FilterNone) filtersBackdrop = true;
-    if (g.isGroup())
-        for (const auto& inside : static_cast<const Group&>(g).graphics())
-            if (inside) noteBandNeeds(*inside, shadowReach, filtersBackdrop);
+}  // namespace
+
+ZDBandReach ZDBandReach::ofGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    ZDBandReach reach;
+    for (const auto& g : graphics)
+        if (g) reach.note(*g);
+    return reach;
 }
 
-}  // namespace
+void ZDBandReach::note(const Graphic& g) {
+    if (auto shadow = g.shadowStyle(); shadow && shadow->draws() && shadow->shadowType() != 0) {
+        const draw::Point v = shadow->shadowVector();
+        shadowReach_ = std::max(shadowReach_, std::hypot(v.x, v.y) + 1.5 * std::max(0.0, shadow->fuzziness()));
+    }
+    if (auto fill = g.fillStyle(); fill && fill->filterMode() != FillStyleElement::FilterNone) {
+        // The filter reads the box of its outline as drawn (turned with the
+        // graphic): within half the diagonal of the graphic's box around its
+        // middle, and within its drawing bounds.
+        const draw::Rect drawn = g.drawingBounds(), box = g.bounds();
+        const double half = std::max(std::hypot(box.size.width, box.size.height),
+                                     std::hypot(drawn.size.width, drawn.size.height)) / 2;
+        const double amount = fill->filterMode() == FillStyleElement::FilterBlur       ? fill->blurRadius()
+                              : fill->filterMode() == FillStyleElement::FilterPixelate ? fill->pixelateWidth()
+                                                                                       : fill->magnificationLevel();
+        if (std::isfinite(half) && std::isfinite(amount))
+            filters_.push_back({std::min(drawn.minY(), drawn.midY() - half), std::max(drawn.maxY(), drawn.midY() + half),
+                                fill->filterMode(), amount});
+    }
+    if (g.isGroup())
+        for (const auto& inside : static_cast<const Group&>(g).graphics())
+            if (inside) note(*inside);
+}
+
+// A shadow's offset and blur in device rows at scale, the farthest reach of
+// the filtering fills whose areas and reaches overlap, added up, and a few
+// rows more, at most the picture's.
+int ZDBandReach::marginRows(double scale, int height) const {
+    // Each filter's rows and its reach beyond them, in device rows.
+    struct Span {
+        double from, to, reach;
+    };
+    std::vector<Span> spans;
+    spans.reserve(filters_.size());
+    for (const Filter& f : filters_) {
+        double reach = 0;
+        switch (f.mode) {
+        // The blur's padding of the pixels it reads (three times its sigma, half the radius, and 2).
+        case FillStyleElement::FilterBlur: reach = std::ceil(1.5 * std::max(0.0, f.amount) * scale) + 3; break;
+        // The squares line up with the area's box: one reaches a square's side past a row.
+        case FillStyleElement::FilterPixelate: reach = std::ceil(std::max(0.0, f.amount) * scale) + 2; break;
+        // A magnified row shows one between it and the centre, nearer the
+        // centre by the magnification: at most half the area's height from
+        // the centre, moved by all but its magnified part.
+        default:
+            reach = f.amount > 1 ? std::ceil((f.bottom - f.top) / 2 * scale * (1 - 1 / f.amount)) + 2 : 0;
+            break;
+        }
+        spans.push_back({f.top * scale - reach, f.bottom * scale + reach, reach});
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.from < b.from; });
+    double farthest = 0;
+    for (std::size_t i = 0; i < spans.size();) {
+        double to = spans[i].to, sum = 0;
+        std::size_t j = i;
+        for (; j < spans.size() && spans[j].from <= to; ++j) {
+            to = std::max(to, spans[j].to);
+            sum += spans[j].reach;
+        }
+        farthest = std::max(farthest, sum);
+        i = j;
+    }
+    return static_cast<int>(std::ceil(std::min(shadowReach_ * scale + farthest, double(height)))) + 4;
+}
 
 ZDGraphic2Image::ZDGraphic2Image(std::vector<std::shared_ptr<Graphic>> graphics, ZDModel* model, bool forExport)
     : graphics_(std::move(graphics)), model_(model), forExport_(forExport) {
@@ -134,25 +190,25 @@ void ZDGraphic2Image::takeSnapshot(bool ofGraphics) {
                               : ZDRenderSnapshot::snapshotOfGraphics(order);
         if (background_) backgroundSnapshot_ = ZDRenderSnapshot::snapshotOfGraphics({background_});
     }
-    shadowReach_ = 0;
-    filtersBackdrop_ = false;
+    bandReach_ = ZDBandReach();
     for (const auto& g : graphics_)
-        if (g && layerIsDrawn(*g)) noteBandNeeds(*g, shadowReach_, filtersBackdrop_);
-    if (background_) noteBandNeeds(*background_, shadowReach_, filtersBackdrop_);
+        if (g && layerIsDrawn(*g)) bandReach_.note(*g);
+    if (background_) bandReach_.note(*background_);
     clipPath_.reset();
     if (clipping_) clipPath_ = clipping_->solidPath();
-    // The fix-up copies the links and notes it needs now.
-    fixup_.reset();
-    fixupLeftOut_ = makesNoPDF_ && model_;
-    if (!fixupLeftOut_) takeFixup();
+    // The links and notes a PDF's fix-up adds are those of the graphics
+    // as pictured now, whatever is asked for later.
+    takeFixup();
 }
 
 void ZDGraphic2Image::takeFixup() {
     fixup_.reset();
-    fixupLeftOut_ = false;
+    fixupRestricted_ = false;
     if (!model_) return;
+    // Only the graphics with links or notes are copied (few of a canvas);
+    // the renderer's own list, which the fix-up is restricted to, is set
+    // when a PDF is made.
     fixup_ = std::make_unique<ZDPDFFixup>(fnd::Bytes{}, std::vector<const ZDModel*>{model_});
-    fixup_->restrictToGraphics(graphics_);
     fixup_->setExportNotes(exportSettings()->exportNotes());
     if (auto meta = ZDPDFFixup::metadataFor(model_->portfolio())) fixup_->setMetadata(*meta);
 }
@@ -329,9 +385,6 @@ std::optional<fnd::Bytes> ZDGraphic2Image::dataRepresentationOfType(int exportTy
     // PDF and EPS pages asked for on a worker without a picture of the
     // graphics are drawn by the main thread instead.
     const bool vector = exportType == ExportTypePDF || exportType == ExportTypeEPS;
-    // A snapshot taken here for another picture than a PDF leaves the
-    // fix-up's links and notes out.
-    if (exportType != ExportTypePDF && !snapshot_ && !(live_ && livePrepared_)) makesNoPDF_ = true;
     if (live_) {
         // The clipping path and the PDF's fix-up, once.
         if (!livePrepared_) takeSnapshot();
@@ -426,9 +479,9 @@ std::optional<fnd::Bytes> ZDGraphic2Image::bitmapData(int exportType) {
         options.interlaced = exportType == ExportTypePNG && interlacePNG();
         options.dither = exportType == ExportTypeGIF && ditherGIF();
         options.cancelled = cancelled_;
-        // Each band is drawn with the rows around it that cast a shadow into
-        // it, as a PNG's bands are (pngInBands).
-        options.marginRows = bandMarginRows(s, size->second);
+        // Each band is drawn with the rows around it that its shadows and
+        // filtering fills read, as a PNG's bands are (pngInBands).
+        options.marginRows = bandReach_.marginRows(s, size->second);
         const ZDBandFormat format = exportType == ExportTypeJPEG  ? ZDBandFormat::JPEG
                                     : exportType == ExportTypeTIFF ? ZDBandFormat::TIFF
                                     : exportType == ExportTypeBMP  ? ZDBandFormat::BMP
@@ -443,16 +496,23 @@ std::optional<fnd::Bytes> ZDGraphic2Image::bitmapData(int exportType) {
         // A large PNG is drawn a band of rows at a time into the encoder,
         // which deflates each band's rows as the next is drawn: the picture
         // is never held whole (an interlaced one takes its rows in seven
-        // passes over the whole picture, and one with a fill that filters
-        // what lies beneath it is drawn whole).
+        // passes over the whole picture).
         if (!snapshot_ && !live_) takeSnapshotOnTheMainThread(*this);
         // Graphics a band's edge cuts are drawn in both bands: a picture of
         // a snapshot that keeps its built graphics (a few times the model's
         // size) is drawn whole unless the picture itself is large.
         const std::int64_t pixels = std::int64_t(size->first) * size->second;
         const bool banded = pngBandRows_ > 0 || streamed_ || pixels > WholePNGPixels;
-        const int rows = pngBandRows_ > 0 ? pngBandRows_ : std::max(1, PNGBandPixels / size->first);
-        if (banded && rows < size->second && !filtersBackdrop_) return pngInBands(size->first, size->second, rows, ppp);
+        // A band is at least twice as tall as the rows drawn around it (far
+        // reaching shadows or filtering fills would otherwise have each
+        // band draw several bands' rows); a picture whose band and rows
+        // around it come to more than half its height is drawn whole, once
+        // (bands would save less than half its pixels for up to twice the
+        // drawing).
+        const int margin = bandReach_.marginRows(backingScale_ * scale_, size->second);
+        const int rows = pngBandRows_ > 0 ? pngBandRows_ : std::max({1, PNGBandPixels / size->first, 2 * margin});
+        const bool worthIt = pngBandRows_ > 0 || 2 * (rows + 2 * std::int64_t(margin)) <= size->second;
+        if (banded && rows < size->second && worthIt) return pngInBands(size->first, size->second, rows, ppp);
     }
     // Encoded straight from the drawn pixels (no image copy of them).
     auto picture = drawnBitmap();
@@ -476,12 +536,6 @@ std::optional<fnd::Bytes> ZDGraphic2Image::bitmapData(int exportType) {
     return std::move(*bytes);
 }
 
-// The rows around a band that may cast a shadow into it: a shadow's offset
-// and blur in device rows at scale, and a few more, at most the picture's.
-int ZDGraphic2Image::bandMarginRows(double scale, int height) const {
-    return static_cast<int>(std::ceil(std::min(shadowReach_ * scale, double(height)))) + 4;
-}
-
 std::optional<fnd::Bytes> ZDGraphic2Image::pngInBands(int width, int height, int rows, double ppp) {
     if (!snapshot_ && !live_) takeSnapshotOnTheMainThread(*this);
     // As drawnBitmap draws the whole picture, and as bitmapData encodes it.
@@ -491,9 +545,9 @@ std::optional<fnd::Bytes> ZDGraphic2Image::pngInBands(int width, int height, int
     options.dpiX = options.dpiY = backingScale_ * 72.0;
     options.opaque = drawBackground_ && forExport_;
     draw::PNGRowWriter writer(width, height, options);
-    // Each band is drawn with the rows around it that cast a shadow into
-    // it (a shadow's offset and blur, in device rows, and a few more).
-    const int margin = bandMarginRows(s, height);
+    // Each band is drawn with the rows around it that its shadows and
+    // filtering fills read (ZDBandReach).
+    const int margin = bandReach_.marginRows(s, height);
     // One bitmap for every band: as tall as a band and its rows around.
     const int tallest = std::min(height, rows + 2 * margin);
     draw::BitmapOptions bitmapOptions;
@@ -597,11 +651,9 @@ std::optional<fnd::Bytes> ZDGraphic2Image::pdfData() {
     (*pdf)->endPage();
     if (!(*pdf)->finish()) return std::nullopt;
     fnd::Bytes data = (*pdf)->data();
-    if (fixupLeftOut_) {
-        if (fnd::RunLoop::isMainThread()) takeFixup();
-        else fnd::callOnMainThreadAndWait([this] { takeFixup(); });
-    }
     if (fixup_) {
+        if (!fixupRestricted_) fixup_->restrictToGraphics(graphics_);
+        fixupRestricted_ = true;
         fixup_->setPDF(data);
         fixup_->setScale(scale_);
         fixup_->setExportRegion(bounds_);

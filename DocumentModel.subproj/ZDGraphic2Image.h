@@ -38,6 +38,36 @@ class BitmapTarget;
 class Context;
 }
 
+// What a picture drawn in bands of rows must draw around each band so that
+// the band's rows are those of the picture drawn whole: the rows from which
+// a shadow falls into it (a transparency layer's shadow is made from the
+// layer's pixels, which a band holds only within its rows), and the rows a
+// fill that filters what lies beneath it reads around the rows it changes
+// (a blur's spread, a pixelation's square, a magnifier's distance to its
+// centre); fills whose reaches overlap read what the others changed, so
+// their reaches add up.
+class ZDBandReach {
+public:
+    // Of the graphics (groups' members included).
+    static ZDBandReach ofGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
+    void note(const Graphic& graphic);
+    // The rows drawn above and below a band at scale device pixels per
+    // point, in a picture of height rows.
+    int marginRows(double scale, int height) const;
+
+private:
+    // The farthest a shadow falls from what casts it (points).
+    double shadowReach_ = 0;
+    // A fill that filters what lies beneath it: the rows of the canvas its
+    // area may cover (points), its filter and the filter's amount.
+    struct Filter {
+        double top, bottom;
+        int mode;
+        double amount;
+    };
+    std::vector<Filter> filters_;
+};
+
 class ZDGraphic2Image {
 public:
     // Frames drawn around a bitmap: none, one solid, one dashed, two solid
@@ -89,14 +119,10 @@ public:
     // The export settings the data follow (the canvas's document's unless set).
     void setExportSettings(std::shared_ptr<const ZDExportSettings> settings) { settings_ = std::move(settings); }
 
-    // Main thread (the document's): reads the graphics into a snapshot (a
-    // renderer drawing live graphics only takes its clipping path and what
-    // a PDF's fix-up needs).
+    // Main thread (the document's): reads the graphics into a snapshot,
+    // with the links and notes of the graphics a PDF's fix-up adds (a
+    // renderer drawing live graphics only takes its clipping path and those).
     void takeSnapshot();
-    // A renderer asked for bitmaps (or other pictures than PDF) takes with
-    // its snapshot none of the links and notes only a PDF's fix-up writes;
-    // asked for a PDF after all, it takes them then, on the main thread.
-    void setMakesNoPDF(bool on) { makesNoPDF_ = on; }
     // Draws the graphics themselves rather than a snapshot of them: for
     // pictures made and used at once on the graphics' own thread (style
     // chits, an export drawn where it was asked for), where copying the
@@ -170,10 +196,9 @@ public:
 private:
     // ofGraphics false: the clipping path and the fix-up alone.
     void takeSnapshot(bool ofGraphics);
-    // Main thread: the links and notes of the graphics the PDF's fix-up adds.
+    // Main thread, with the snapshot: the links and notes of the graphics
+    // the PDF's fix-up adds.
     void takeFixup();
-    // Rows drawn above and below a band of a picture drawn in bands.
-    int bandMarginRows(double scale, int height) const;
     // The graphics drawn into a bitmap of the pixel size (none, logging why).
     std::unique_ptr<draw::BitmapTarget> drawnBitmap();
     std::shared_ptr<const ZDExportSettings> exportSettings() const;
@@ -217,11 +242,9 @@ private:
     bool eps_ = false;
     std::function<bool()> cancelled_;
     int pngBandRows_ = 0;
-    // Of the graphics drawn, as taken with the snapshot: the farthest a
-    // shadow falls from what casts it (points), and whether a fill filters
-    // what lies beneath it.
-    double shadowReach_ = 0;
-    bool filtersBackdrop_ = false;
+    // Of the graphics drawn, as taken with the snapshot: the rows a band
+    // is drawn with around it.
+    ZDBandReach bandReach_;
     std::shared_ptr<const ZDExportSettings> settings_;
 
     // What the snapshot holds.
@@ -231,9 +254,8 @@ private:
     std::shared_ptr<const ZDRenderSnapshot> backgroundSnapshot_;
     std::optional<draw::BezierPath> clipPath_;
     std::unique_ptr<ZDPDFFixup> fixup_;
-    bool makesNoPDF_ = false;
-    // The snapshot was taken without the fix-up's links and notes.
-    bool fixupLeftOut_ = false;
+    // The fix-up is restricted to the renderer's graphics.
+    bool fixupRestricted_ = false;
     // The canvas's shared layers shown as its own while the renderer lives.
     std::unique_ptr<ZDSharedLayerTemporaryDisplay> temporaryDisplay_;
 };

@@ -86,7 +86,8 @@ ZDPDFFixup::Item capture(const Graphic& g, const std::vector<const ZDModel*>& mo
 void captureList(const std::vector<std::shared_ptr<Graphic>>& graphics, const std::vector<const ZDModel*>& models,
                  std::vector<ZDPDFFixup::Item>& out) {
     for (const auto& g : graphics) {
-        if (!g) continue;
+        // Most graphics have neither, and are passed over unread.
+        if (!g || (!g->link() && !g->notes() && !g->isGroup())) continue;
         ZDPDFFixup::Item item = capture(*g, models);
         if (item.linkType >= 0 || !item.children.empty() || !trimmed(item.notes).empty()) out.push_back(std::move(item));
     }

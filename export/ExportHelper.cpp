@@ -493,7 +493,7 @@ fnd::Result<ExportHelper::Built> ExportHelper::makeExportOperation(const Run& ru
     const bool bitmap = type == ExportTypePNG || type == ExportTypeJPEG || type == ExportTypeGIF ||
                         type == ExportTypeBMP || type == ExportTypeTIFF;
     for (const ExportImageSpecifier& item : items) {
-        auto r = producers.prepareImage(item, run.drawnAtOnce && bitmap, type != ExportTypePDF);
+        auto r = producers.prepareImage(item, run.drawnAtOnce && bitmap);
         if (!r) return errorForFailedExportWithType(type);
         p->renderers.push_back(std::move(r));
     }

@@ -145,11 +145,10 @@ std::shared_ptr<const ZDExportSettings> ZDDocumentExport::sharedSettings() const
 }
 
 std::unique_ptr<ZDGraphic2Image> ZDDocumentExport::prepareImage(const ExportImageSpecifier& specifier,
-                                                                bool drawnLive, bool makesNoPDF) const {
+                                                                bool drawnLive) const {
     if (!specifier.model) return nullptr;
     auto renderer = ZDGraphic2Image::rendererForSpecifier(specifier, sharedSettings());
     if (renderer) renderer->setDrawsLiveGraphics(drawnLive);
-    if (renderer) renderer->setMakesNoPDF(makesNoPDF);
     if (renderer) renderer->takeSnapshot();
     return renderer;
 }
@@ -169,14 +168,14 @@ std::optional<ExportFileWrapper> ZDDocumentExport::exportImage(ZDGraphic2Image& 
 }
 
 std::optional<fnd::Bytes> ZDDocumentExport::imageData(int exportType, bool, const ExportImageSpecifier& specifier) const {
-    auto renderer = prepareImage(specifier, false, exportType != ExportTypePDF);
+    auto renderer = prepareImage(specifier);
     if (!renderer) return std::nullopt;
     return imageData(*renderer, exportType, specifier);
 }
 
 std::optional<ExportFileWrapper> ZDDocumentExport::exportImage(int exportType, bool,
                                                                const ExportImageSpecifier& specifier) const {
-    auto renderer = prepareImage(specifier, false, exportType != ExportTypePDF);
+    auto renderer = prepareImage(specifier);
     if (!renderer) return std::nullopt;
     return exportImage(*renderer, exportType, specifier);
 }

@@ -76,10 +76,7 @@ public:
     // The specifier's renderer with its snapshot (main thread). One drawn
     // live takes none: it draws the graphics themselves, for a picture made
     // at once on the main thread (a headless export), with the same pixels.
-    // One for another type than PDF takes none of the links and notes only
-    // a PDF adds (ZDGraphic2Image::setMakesNoPDF).
-    std::unique_ptr<ZDGraphic2Image> prepareImage(const ExportImageSpecifier& specifier, bool drawnLive = false,
-                                                  bool makesNoPDF = false) const;
+    std::unique_ptr<ZDGraphic2Image> prepareImage(const ExportImageSpecifier& specifier, bool drawnLive = false) const;
     // The prepared picture's data of the type; none when it cannot be drawn.
     static std::optional<fnd::Bytes> imageData(ZDGraphic2Image& prepared, int exportType,
                                                const ExportImageSpecifier& specifier);

@@ -14,8 +14,27 @@
 
 #include "draw/Context.h"
 #include "draw/ContextBlur.h"
+#include "draw/ContextPrivate.h"
 
 namespace draw {
+
+namespace detail {
+
+namespace {
+const cairo_user_data_key_t firstRowKey{};
+}
+
+void setFirstRowOfSurface(cairo_surface_t* surface, int firstRow) {
+    if (!surface) return;
+    cairo_surface_set_user_data(surface, &firstRowKey, reinterpret_cast<void*>(static_cast<std::intptr_t>(std::max(0, firstRow))),
+                                nullptr);
+}
+
+int firstRowOfSurface(cairo_surface_t* surface) {
+    return surface ? static_cast<int>(reinterpret_cast<std::intptr_t>(cairo_surface_get_user_data(surface, &firstRowKey))) : 0;
+}
+
+}  // namespace detail
 
 namespace {
 
@@ -109,10 +128,11 @@ bool filterBackdrop(Context& context, const BezierPath& path, BackdropFilter fil
     } else if (amount <= 1) {
         return false;
     }
-    // The area read (padded for blurs, so the edges blur with their neighbours).
+    // The area read (padded for blurs, so the edges blur with their
+    // neighbours), within the rows the surface holds.
     PixelRect area;
     area.x = std::max(0, static_cast<int>(std::floor(minX)) - pad);
-    area.y = std::max(0, static_cast<int>(std::floor(minY)) - pad);
+    area.y = std::max(detail::firstRowOfSurface(target), static_cast<int>(std::floor(minY)) - pad);
     int x1 = std::min(sw, static_cast<int>(std::ceil(maxX)) + pad);
     int y1 = std::min(sh, static_cast<int>(std::ceil(maxY)) + pad);
     area.w = x1 - area.x;

@@ -6,7 +6,16 @@
 #include <cstdio>
 #include <string>
 
+struct _cairo_surface;
+
 namespace draw::detail {
+
+// A band of a bitmap's rows drawn in the whole picture's device space has a
+// surface whose rows above its first are no memory of it: what reads the
+// surface's pixels (a filter of what lies beneath a fill) reads from that
+// row on. Any other surface's first row is 0.
+void setFirstRowOfSurface(_cairo_surface* surface, int firstRow);
+int firstRowOfSurface(_cairo_surface* surface);
 
 // A single-quoted value for cairo's tag attributes; quotes and backslashes
 // are escaped so a value cannot end early and add attributes of its own.

@@ -217,6 +217,7 @@ struct BitmapTarget::Impl {
                                                     static_cast<std::uintptr_t>(firstRow) * static_cast<std::uintptr_t>(stride));
         surface = cairo_image_surface_create_for_data(top, CAIRO_FORMAT_ARGB32, width, firstRow + height, stride);
         if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return false;
+        detail::setFirstRowOfSurface(surface, firstRow);
         cairo_t* cr = cairo_create(surface);
         cairo_rectangle(cr, 0, firstRow, width, height);
         cairo_clip(cr);

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include <cstdio>
@@ -65,67 +66,110 @@ TEST(BandedBitmap, BandsJoinWithoutSeams) {
     }
 }
 
-// A canvas drawn in bands of a few rows is the canvas drawn whole, pixel for
-// pixel, in every format that keeps pixels as drawn: shadows that fall
-// across band edges from graphics in other bands, a level-2 shadow, slanted
-// mitred joins and text across the edges, at whole and fractional scales.
+// A canvas drawn in bands of a few rows, with the rows around each band the
+// renderer draws, is the canvas drawn whole, pixel for pixel, in every
+// format that keeps pixels as drawn: shadows that fall across band edges
+// from graphics in other bands, a level-2 shadow, slanted mitred joins and
+// text across the edges; fills that blur, pixelate or magnify what lies
+// beneath them across band edges, alone, over one another and under a
+// shadow; at whole and fractional scales.
 TEST(BandedBitmap, ACanvasDrawnInBandsIsTheCanvasDrawnWhole) {
-    auto canvas = ZDModel::makeModel();
-    auto add = [&](const char* shape, draw::Rect r, const char* text = nullptr) {
-        auto g = ShapedGraphic::graphicWithShapeName(shape, r);
-        g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.9, 0.5, 0.1)), nullptr);
-        if (text) g->setTextContents(text, nullptr);
-        canvas->addGraphic(g, nullptr);
+    using Add = std::function<std::shared_ptr<ShapedGraphic>(const char*, draw::Rect)>;
+    // Stripes of colours beneath the filtering fills, so that every filter changes pixels.
+    auto stripes = [](const Add& add) {
+        for (int i = 0; i < 30; ++i)
+            add(i % 3 == 0 ? "Rectangle" : i % 3 == 1 ? "Circle" : "Diamond", {2.0 + i % 4, 3.0 * i, 56, 3})
+                ->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(i % 2, (i % 3) / 2.0, (i % 5) / 4.0)),
+                               nullptr);
+    };
+    auto filtering = [](const Add& add, draw::Rect r, int mode, double amount) {
+        auto fill = FillStyleElement::fillWithColor(draw::Color::calibratedRGB(1, 1, 1, 0.2))->styleWithFilterMode(mode);
+        fill = mode == FillStyleElement::FilterBlur       ? fill->styleWithBlurRadius(static_cast<int>(amount))
+               : mode == FillStyleElement::FilterPixelate ? fill->styleWithPixelateWidth(static_cast<int>(amount))
+                                                          : fill->styleWithMagnificationLevel(amount);
+        auto g = add("Rectangle", r);
+        g->setFillStyle(fill, nullptr);
         return g;
     };
-    add("Rectangle", {4, 3, 30, 9})->setShadowStyle(
-        ShadowStyleElement::defaultShadow()->styleWithShadowVector({3, 8}), nullptr);
-    add("Circle", {40, 2, 16, 16})->setShadowStyle(
-        ShadowStyleElement::defaultShadow()->styleWithShadowType(2)->styleWithShadowVector({-4, 9}), nullptr);
-    auto diamond = add("Diamond", {8, 18, 40, 13});
-    diamond->setStrokeStyle(diamond->strokeStyle()->styleWithLineWidth(3)->styleWithLineJoin(draw::LineJoinStyle::Miter),
-                            nullptr);
-    add("Rectangle", {2, 32, 56, 12}, "Text across two bands");
-    const draw::Rect area{0, 0, 60, 46};
-    auto scene = [&](double scale) {
-        return [&canvas, area, scale](draw::Context& c, int) {
-            ZDDrawingViewProperties properties;
-            properties.isScreen = false;
-            properties.isPrinting = properties.isExporting = true;
-            properties.defuzz = false;
-            properties.pixelsPerPoint = scale;
-            ZDModelDrawingOptions options;
-            options.printing = true;
-            c.saveGState();
-            c.translate(-area.origin.x, -area.origin.y);
-            drawModel(*canvas, c, properties, options);
-            c.restoreGState();
-        };
+    struct Scene {
+        const char* name;
+        std::function<void(const Add&)> build;
+    } scenes[] = {
+        {"shadows, joins and text",
+         [](const Add& add) {
+             add("Rectangle", {4, 3, 30, 9})->setShadowStyle(
+                 ShadowStyleElement::defaultShadow()->styleWithShadowVector({3, 8}), nullptr);
+             add("Circle", {40, 2, 16, 16})->setShadowStyle(
+                 ShadowStyleElement::defaultShadow()->styleWithShadowType(2)->styleWithShadowVector({-4, 9}), nullptr);
+             auto diamond = add("Diamond", {8, 18, 40, 13});
+             diamond->setStrokeStyle(
+                 diamond->strokeStyle()->styleWithLineWidth(3)->styleWithLineJoin(draw::LineJoinStyle::Miter), nullptr);
+             add("Rectangle", {2, 32, 56, 12})->setTextContents("Text across two bands", nullptr);
+         }},
+        {"a blur", [&](const Add& add) { stripes(add), filtering(add, {6, 5, 40, 30}, FillStyleElement::FilterBlur, 6); }},
+        {"a pixelation",
+         [&](const Add& add) { stripes(add), filtering(add, {5, 4, 44, 33}, FillStyleElement::FilterPixelate, 9); }},
+        {"a magnifier",
+         [&](const Add& add) { stripes(add), filtering(add, {4, 2, 48, 40}, FillStyleElement::FilterMagnify, 2.5); }},
+        {"a blur over a magnifier under a shadow",
+         [&](const Add& add) {
+             stripes(add);
+             filtering(add, {4, 30, 30, 40}, FillStyleElement::FilterMagnify, 3);
+             filtering(add, {20, 44, 36, 30}, FillStyleElement::FilterBlur, 4);
+             add("Circle", {30, 20, 10, 10})->setShadowStyle(
+                 ShadowStyleElement::defaultShadow()->styleWithShadowVector({2, 5}), nullptr);
+         }},
     };
-    for (double scale : {1.0, 2.0, 300.0 / 72}) {
-        const int w = static_cast<int>(area.size.width * scale), h = static_cast<int>(area.size.height * scale);
-        for (ZDBandFormat format : {ZDBandFormat::PNG, ZDBandFormat::TIFF, ZDBandFormat::BMP}) {
-            SCOPED_TRACE(testing::Message() << "scale " << scale << ", format " << static_cast<int>(format));
-            ZDBandOptions whole, banded;
-            whole.bandRows = h;
-            banded.bandRows = 7;
-            // The farthest shadow: its offset and blur (1.5 times its fuzziness), and a few rows more.
-            banded.marginRows = static_cast<int>(std::ceil((std::hypot(4.0, 9.0) + 1.5 * 3) * scale)) + 4;
-            auto a = ZDEncodeInBands(w, h, scale, format, whole, scene(scale));
-            auto b = ZDEncodeInBands(w, h, scale, format, banded, scene(scale));
-            ASSERT_TRUE(a && b);
-            auto ia = draw::Image::fromData(*a), ib = draw::Image::fromData(*b);
-            ASSERT_TRUE(ia.ok() && ib.ok());
-            int differing = 0, worst = 0, firstY = -1;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    const draw::Rgba8 p = (*ia)->colorAt(x, y), q = (*ib)->colorAt(x, y);
-                    const int d = std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b), std::abs(p.a - q.a)});
-                    if (d > 0 && firstY < 0) firstY = y;
-                    differing += d > 0;
-                    worst = std::max(worst, d);
-                }
-            EXPECT_EQ(differing, 0) << "by up to " << worst << " levels, first in row " << firstY;
+    const draw::Rect area{0, 0, 60, 90};
+    for (const Scene& scene : scenes) {
+        auto canvas = ZDModel::makeModel();
+        scene.build([&canvas](const char* shape, draw::Rect r) {
+            auto g = ShapedGraphic::graphicWithShapeName(shape, r);
+            g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.9, 0.5, 0.1)), nullptr);
+            canvas->addGraphic(g, nullptr);
+            return g;
+        });
+        const ZDBandReach reach = ZDBandReach::ofGraphics(canvas->graphics());
+        auto draws = [&canvas, area](double scale) {
+            return [&canvas, area, scale](draw::Context& c, int) {
+                ZDDrawingViewProperties properties;
+                properties.isScreen = false;
+                properties.isPrinting = properties.isExporting = true;
+                properties.defuzz = false;
+                properties.pixelsPerPoint = scale;
+                ZDModelDrawingOptions options;
+                options.printing = true;
+                c.saveGState();
+                c.translate(-area.origin.x, -area.origin.y);
+                drawModel(*canvas, c, properties, options);
+                c.restoreGState();
+            };
+        };
+        for (double scale : {1.0, 2.0, 300.0 / 72}) {
+            const int w = static_cast<int>(area.size.width * scale), h = static_cast<int>(area.size.height * scale);
+            for (ZDBandFormat format : {ZDBandFormat::PNG, ZDBandFormat::TIFF, ZDBandFormat::BMP}) {
+                SCOPED_TRACE(testing::Message() << scene.name << ", scale " << scale << ", format " << static_cast<int>(format));
+                ZDBandOptions whole, banded;
+                whole.bandRows = h;
+                banded.bandRows = 7;
+                banded.marginRows = reach.marginRows(scale, h);
+                auto a = ZDEncodeInBands(w, h, scale, format, whole, draws(scale));
+                auto b = ZDEncodeInBands(w, h, scale, format, banded, draws(scale));
+                ASSERT_TRUE(a && b);
+                auto ia = draw::Image::fromData(*a), ib = draw::Image::fromData(*b);
+                ASSERT_TRUE(ia.ok() && ib.ok());
+                int differing = 0, worst = 0, firstY = -1;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        const draw::Rgba8 p = (*ia)->colorAt(x, y), q = (*ib)->colorAt(x, y);
+                        const int d =
+                            std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b), std::abs(p.a - q.a)});
+                        if (d > 0 && firstY < 0) firstY = y;
+                        differing += d > 0;
+                        worst = std::max(worst, d);
+                    }
+                EXPECT_EQ(differing, 0) << "by up to " << worst << " levels, first in row " << firstY;
+            }
         }
     }
 }

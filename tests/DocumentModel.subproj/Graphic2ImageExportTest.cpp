@@ -861,8 +861,9 @@ TEST(Graphic2ImageExport, AWorkerWithoutAPictureOfTheGraphicsHasTheMainThreadDra
 
 // A large PNG is drawn a band of rows at a time into the encoder. Graphics
 // that a band's edge cuts (slanted lines and edges, curves, blurred shadows
-// of both levels, texts) come out as in the picture drawn whole, at whole
-// and fractional scales, with and without alpha, from a kept snapshot, a
+// of both levels, texts, fills that blur, pixelate or magnify what lies
+// beneath them) come out as in the picture drawn whole, at whole and
+// fractional scales, with and without alpha, from a kept snapshot, a
 // streamed one and the live graphics.
 TEST(Graphic2ImageExport, APNGDrawnInBandsIsThePictureDrawnWhole) {
     auto canvas = ZDModel::makeModel();
@@ -894,23 +895,38 @@ TEST(Graphic2ImageExport, APNGDrawnInBandsIsThePictureDrawnWhole) {
     for (int i = 0; i < 20001; ++i)
         far.push_back(ShapedGraphic::graphicWithShapeName("Rectangle", {x0 + (i % 200), y0 + 520 + (i / 200) % 50, 1, 1}));
 
+    // Fills that filter what lies beneath them, over the boxes, ovals and lines.
+    std::vector<std::shared_ptr<Graphic>> filtering;
+    for (int i = 0; i < 3; ++i) {
+        auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {x0 + 30 + 190 * i, y0 + 60 + 110 * i, 150, 130});
+        auto fill = FillStyleElement::fillWithColor(draw::Color::calibratedRGB(1, 1, 1, 0.15))->styleWithFilterMode(i + 1);
+        fill = i == 0 ? fill->styleWithBlurRadius(7) : i == 1 ? fill->styleWithPixelateWidth(11) : fill->styleWithMagnificationLevel(2.2);
+        g->setFillStyle(fill, nullptr);
+        g->setRotation(9, nullptr);
+        filtering.push_back(g);
+    }
+
     struct Case {
         const char* what;
         double pixelsPerPoint;
         bool background;
         int rows;
         bool live, streamed;
+        bool filters = false;
     } cases[] = {
         {"1 px/pt, on white, bands of 7 rows", 1, true, 7, false, false},
         {"1 px/pt, with alpha, bands of 13 rows", 1, false, 13, false, false},
         {"300 px/in, on white, bands of 64 rows", 300.0 / 72, true, 64, false, false},
         {"2 px/pt (a file the threaded encoder writes), bands of 100 rows", 2, true, 100, false, false},
         {"1.5 px/pt, live graphics, bands of 11 rows", 1.5, false, 11, true, false},
+        {"1 px/pt, filtering fills, bands of 9 rows", 1, true, 9, false, false, true},
+        {"300 px/in, filtering fills, live graphics, bands of 40 rows", 300.0 / 72, false, 40, true, false, true},
         {"2 px/pt, streamed snapshot, bands of 37 rows", 2, true, 37, false, true},  // last: the dots stay
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.streamed) canvas->layers()[0]->addGraphics(far, nullptr);
+        if (c.filters) canvas->layers()[0]->addGraphics(filtering, nullptr);
         auto settings = std::make_shared<ZDExportSettings>();
         settings->setDrawTIFFBackground(c.background);
         settings->setPixelsPerPoint(c.pixelsPerPoint, ExportTypePNG);
@@ -942,6 +958,11 @@ TEST(Graphic2ImageExport, APNGDrawnInBandsIsThePictureDrawnWhole) {
         // At a million pixels and more both are written by the same encoder.
         if (std::int64_t(pa.width) * pa.height >= (1 << 20)) {
             EXPECT_TRUE(drawnWhole == inBands);
+        }
+        if (c.filters) {
+            std::vector<Graphic*> gone;
+            for (const auto& g : filtering) gone.push_back(g.get());
+            canvas->removeGraphics(gone, nullptr);
         }
     }
 }

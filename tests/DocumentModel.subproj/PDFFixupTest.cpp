@@ -271,34 +271,82 @@ TEST_F(PDFFixupTest, RunsOnAWorkerAfterTheGraphicsAreGone) {
     EXPECT_EQ(pdf.annots(0, "/Link").size(), 1u);
 }
 
-// A renderer prepared for other pictures than a PDF leaves the links out of
-// its snapshot; asked for a PDF all the same (before or after a bitmap, its
-// snapshot taken first or by the request), the PDF has its links.
+// A renderer asked for a PDF before or after a bitmap, its snapshot taken
+// first or by the request, links its PDF, once however often it is asked.
 TEST_F(PDFFixupTest, ARendererPreparedForABitmapStillLinksItsPDF) {
     auto web = box(*a, {10, 10, 50, 20});
     web->setLink(Link::linkWithURLString("https://example.org/linked"), nullptr);
     struct Case {
-        bool makesNoPDF, snapshotFirst, bitmapFirst;
+        bool snapshotFirst, bitmapFirst;
     };
-    for (const Case c : {Case{false, true, true}, Case{true, true, true}, Case{true, true, false},
-                         Case{true, false, true}, Case{false, false, true}}) {
-        SCOPED_TRACE(testing::Message() << c.makesNoPDF << c.snapshotFirst << c.bitmapFirst);
+    for (const Case c : {Case{true, true}, Case{true, false}, Case{false, true}, Case{false, false}}) {
+        SCOPED_TRACE(testing::Message() << c.snapshotFirst << c.bitmapFirst);
         ExportImageSpecifier picture;
         picture.model = a;
         picture.clippingBounds = {0, 0, 300, 200};
         auto renderer = ZDGraphic2Image::rendererForSpecifier(picture, std::make_shared<ZDExportSettings>());
-        renderer->setMakesNoPDF(c.makesNoPDF);
         if (c.snapshotFirst) renderer->takeSnapshot();
-        if (c.bitmapFirst) ASSERT_TRUE(renderer->dataRepresentationOfType(ExportTypePNG, 1.0));
+        if (c.bitmapFirst) {
+            ASSERT_TRUE(renderer->dataRepresentationOfType(ExportTypePNG, 1.0));
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            auto data = renderer->dataRepresentationOfType(ExportTypePDF, 1.0);
+            ASSERT_TRUE(data);
+            Read pdf(*data);
+            auto links = pdf.annots(0, "/Link");
+            ASSERT_EQ(links.size(), 1u) << "PDF " << pass + 1;
+            EXPECT_EQ(links[0].getKey("/A").getKey("/URI").getStringValue(), "https://example.org/linked");
+        }
+    }
+}
+
+// The links and notes of a PDF are those of the graphics its picture shows:
+// a canvas changed after the renderer's snapshot (taken first, or by a
+// bitmap asked before the PDF) leaves the PDF's link where the snapshot had
+// it, and a link or note added since stays out.
+TEST_F(PDFFixupTest, APDFLinksWhatItsSnapshotPictures) {
+    struct Case {
+        const char* change;
+        bool snapshotFirst;
+    };
+    for (const Case c : {Case{"link removed", false}, Case{"link removed", true}, Case{"moved", false},
+                         Case{"link replaced", false}, Case{"another linked", true}}) {
+        SCOPED_TRACE(testing::Message() << c.change << (c.snapshotFirst ? ", snapshot first" : ""));
+        a->removeGraphics(a->allGraphics(), nullptr);
+        auto web = box(*a, {10, 10, 50, 20});
+        web->setLink(Link::linkWithURLString("https://example.org/pictured"), nullptr);
+        auto plain = box(*a, {100, 100, 30, 30});
+        ExportImageSpecifier picture;
+        picture.model = a;
+        picture.clippingBounds = {0, 0, 300, 200};
+        auto settings = std::make_shared<ZDExportSettings>();
+        settings->setExportNotes(true);
+        auto renderer = ZDGraphic2Image::rendererForSpecifier(picture, settings);
+        if (c.snapshotFirst) renderer->takeSnapshot();
+        ASSERT_TRUE(renderer->dataRepresentationOfType(ExportTypePNG, 1.0));
+        const std::string change = c.change;
+        if (change == "link removed") web->setLink(nullptr, nullptr);
+        if (change == "moved") web->moveBy(150, 100, nullptr);
+        if (change == "link replaced") web->setLink(Link::linkWithURLString("https://example.org/later"), nullptr);
+        if (change == "another linked") {
+            plain->setLink(Link::linkWithURLString("https://example.org/later"), nullptr);
+            plain->setNotes(draw::AttributedString(std::string_view("later")), nullptr);
+        }
         auto data = renderer->dataRepresentationOfType(ExportTypePDF, 1.0);
         ASSERT_TRUE(data);
         Read pdf(*data);
         auto links = pdf.annots(0, "/Link");
-        ASSERT_EQ(links.size(), 1u);
-        EXPECT_EQ(links[0].getKey("/A").getKey("/URI").getStringValue(), "https://example.org/linked");
+        EXPECT_EQ(links.size(), 1u);
+        if (links.size() != 1) continue;
+        EXPECT_EQ(links[0].getKey("/A").getKey("/URI").getStringValue(), "https://example.org/pictured");
+        const auto r = links[0].getKey("/Rect").getArrayAsRectangle();
+        EXPECT_DOUBLE_EQ(r.llx, 10);
+        EXPECT_DOUBLE_EQ(r.lly, 170);
+        EXPECT_DOUBLE_EQ(r.urx, 60);
+        EXPECT_DOUBLE_EQ(r.ury, 190);
+        EXPECT_TRUE(pdf.annots(0, "/Text").empty());
     }
 }
-
 TEST(PDFFixupFailure, DataThatIsNoPDFGivesNothing) {
     ZDPDFFixup fixup(fnd::Bytes{'n', 'o', 'p', 'e'}, {});
     EXPECT_FALSE(fixup.fixup());

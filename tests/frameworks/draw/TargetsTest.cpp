@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "draw/BackdropFilter.h"
 #include "draw/BezierPath.h"
 #include "draw/Color.h"
 #include "draw/Context.h"
@@ -123,6 +124,42 @@ TEST(BitmapTarget, ABandHasTheRowsOfTheWholePicture) {
                 EXPECT_EQ(differ, 0);
             }
     }
+}
+
+// A band deep in a tall picture holds only its own rows (the rows above it
+// are no memory of it: 128 MB of them here). Fills that blur or pixelate
+// what lies beneath them from the picture's top to past the band read the
+// band's rows alone, and the band's rows beyond the filters' reach of its
+// edge are those of a band drawn with rows above it.
+TEST(BitmapTarget, AFilterInABandReadsOnlyTheBandsRows) {
+    constexpr int width = 1000, firstRow = 32000, rows = 30;
+    auto draw = [](Context& cx) {
+        for (int y = 31800; y < 32100; y += 5) cx.fillRect({0, double(y), 1000, 3}, y % 2 ? Red : Blue);
+        cx.fillRect({0, 31950, 1000, 200}, Color::calibratedRGB(0, 1, 0, 0.3));
+        EXPECT_TRUE(filterBackdrop(cx, BezierPath::rect({10, 0, 480, 32100}), BackdropFilter::Blur, 4, {}));
+        EXPECT_TRUE(filterBackdrop(cx, BezierPath::rect({510, 0, 480, 32100}), BackdropFilter::Pixelate, 8, {}));
+    };
+    BitmapOptions o;
+    o.flipped = true;
+    o.firstRow = firstRow;
+    auto band = BitmapTarget::createWithPixels(width, rows, o);
+    ASSERT_TRUE(band.ok());
+    draw((*band)->context());
+    constexpr int above = 40;
+    o.firstRow = firstRow - above;
+    auto taller = BitmapTarget::createWithPixels(width, rows + above, o);
+    ASSERT_TRUE(taller.ok());
+    draw((*taller)->context());
+    const BitmapView got = (*band)->pixels(), all = (*taller)->pixels();
+    int differ = 0, changed = 0;
+    // The blur reads 8 rows around each (three times its sigma of 2, and 2).
+    for (int y = 8; y < rows; ++y)
+        for (int x = 0; x < width; ++x) {
+            differ += got.premultipliedAt(x, y) != all.premultipliedAt(x, above + y);
+            changed += got.premultipliedAt(x, y) != got.premultipliedAt(x, y - 1);
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(changed, 0);
 }
 
 TEST(BitmapTarget, RefusesImpossibleSizesAndScales) {
