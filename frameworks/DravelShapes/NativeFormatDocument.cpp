@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -301,9 +302,31 @@ struct BuildRun {
 // look-ups and text measures are the thread's own, unique identifiers are
 // counted atomically, and a graphic of no canvas posts no notice and
 // registers no undo. The render snapshots build graphics on workers alike.
+// A builder's allocations come from an allocator arena of its own, which
+// glibc grows by the pages each allocation lacks, each growth a mprotect
+// under the process's one lock on its mappings: builders growing their
+// arenas at once wait on one another there (nearly half of their time on a
+// 100,000-graphic drawing). The arena is grown ahead in large steps and the
+// blocks given back at once; the pages stay unused until the build writes
+// them, and the build's allocations after fit in what is mapped already.
+void growThreadArenaAhead(std::size_t bytes) {
+    // Under the allocator's smallest threshold for blocks of their own.
+    constexpr std::size_t kStep = 120 * 1024;
+    std::vector<void*> blocks;
+    blocks.reserve(bytes / kStep + 1);
+    for (std::size_t grown = 0; grown < bytes; grown += kStep) {
+        void* block = std::malloc(kStep);
+        if (!block) break;
+        blocks.push_back(block);
+    }
+    // In the order taken: they merge into one free block, given back once.
+    for (void* block : blocks) std::free(block);
+}
+
 class RunBuilders {
 public:
-    explicit RunBuilders(std::size_t threads) : threads_(threads) {}
+    // Each thread's arena grown ahead by arenaAhead bytes.
+    RunBuilders(std::size_t threads, std::size_t arenaAhead) : threads_(threads), arenaAhead_(arenaAhead) {}
     ~RunBuilders() {
         {
             // The runs not begun are not needed any more.
@@ -354,6 +377,7 @@ private:
         // The texts and font styles of a drawing name the same few fonts
         // over and over: each is looked up once on each thread.
         const TextArea::FontLookupsKept fonts;
+        growThreadArenaAhead(arenaAhead_);
         std::unique_lock lock(mutex_);
         for (;;) {
             toBuild_.wait(lock, [&] { return ending_ || !waiting_.empty(); });
@@ -369,6 +393,7 @@ private:
     }
 
     std::size_t threads_;
+    std::size_t arenaAhead_;
     std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable toBuild_, builtOne_;
@@ -383,6 +408,14 @@ private:
 std::size_t runBuilderThreads() {
     const unsigned cores = std::thread::hardware_concurrency();
     return std::clamp<std::size_t>(cores / 2, 1, 6);
+}
+
+// How far each builder's arena is grown ahead for a file of fileBytes: its
+// share of the graphics built, about twice their entries' text, within one
+// of the allocator's 64 MB heaps.
+std::size_t builderArenaAhead(std::size_t fileBytes, std::size_t threads) {
+    constexpr std::size_t kMost = std::size_t(48) << 20;
+    return std::min(kMost, fileBytes / std::max<std::size_t>(threads, 1) * 2);
 }
 
 // The entry's place in the document property list the parse answers.
@@ -510,6 +543,8 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
     // kRunsOut of them given and not yet taken back.
     constexpr std::size_t kRun = ParsedEntryQueue::kBatch;
     const std::size_t threads = runBuilderThreads();
+    std::size_t fileBytes = 0;
+    if (struct stat st {}; ::stat(path.c_str(), &st) == 0) fileBytes = static_cast<std::size_t>(st.st_size);
     const std::size_t kRunsOut = 4 * threads;
     std::optional<RunBuilders> builders;
     std::shared_ptr<BuildRun> filling;
@@ -530,7 +565,7 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
     };
     auto give = [&] {
         if (!filling) return;
-        if (!builders) builders.emplace(threads);
+        if (!builders) builders.emplace(threads, builderArenaAhead(fileBytes, threads));
         builders->give(std::exchange(filling, nullptr));
         while (auto done = builders->takeOldest(builders->given() > kRunsOut)) takeBack(*done);
     };
