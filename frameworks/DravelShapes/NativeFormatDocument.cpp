@@ -10,6 +10,7 @@
 #include <deque>
 #include <exception>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -144,6 +145,47 @@ struct ParsedEntry {
     std::shared_ptr<const std::string> block;
     std::string_view bytes;
     bool restart = false;    // instead of an entry: the parse begins again
+};
+
+// The blocks the parse copies the graphics' entries' texts into, each
+// given back when the last entry in it is read and made again from those
+// given back: a block's pages are the kernel's to give only the first time
+// (a fresh block is pages the thread has not written yet, a page fault each).
+class TextBlocks : public std::enable_shared_from_this<TextBlocks> {
+public:
+    static constexpr std::size_t kBlock = std::size_t(1) << 18;
+    static constexpr std::size_t kKept = 32;  // more than a read's entries in flight fill
+
+    // An empty block with room for at least `least` bytes.
+    std::shared_ptr<std::string> make(std::size_t least) {
+        std::unique_ptr<std::string> block;
+        if (least <= kBlock) {
+            std::lock_guard lock(mutex_);
+            if (!spare_.empty()) {
+                block = std::move(spare_.back());
+                spare_.pop_back();
+            }
+        }
+        if (!block) {
+            block = std::make_unique<std::string>();
+            block->reserve(std::max(kBlock, least));
+        }
+        block->clear();
+        // The last entry read gives its block back (whichever thread read it).
+        return std::shared_ptr<std::string>(block.release(),
+                                            [blocks = shared_from_this()](std::string* b) { blocks->giveBack(b); });
+    }
+
+private:
+    void giveBack(std::string* b) {
+        std::unique_ptr<std::string> block(b);
+        if (block->capacity() < kBlock || block->capacity() > 2 * kBlock) return;
+        std::lock_guard lock(mutex_);
+        if (spare_.size() < kKept) spare_.push_back(std::move(block));
+    }
+
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<std::string>> spare_;
 };
 
 // The entries handed from the thread that parses the file to the thread
@@ -493,9 +535,9 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
                    (at[0].key == ZDPortfolio::MasterModelsKey || at[0].key == ZDPortfolio::ModelsKey);
         };
         hook.takesBytes = [&](const std::vector<fnd::PropertyListPathStep>& at) { return taking && graphicsEntry(at); };
-        // The texts go into blocks of their own, each made once for many
-        // entries (one large allocation among the many small ones of the parse).
-        constexpr std::size_t kBlock = std::size_t(1) << 18;
+        // The texts go into blocks of their own, each holding many entries
+        // (one large allocation among the many small ones of the parse).
+        const auto blocks = std::make_shared<TextBlocks>();
         std::shared_ptr<std::string> block;
         hook.bytes = [&](const std::vector<fnd::PropertyListPathStep>& at, std::string_view bytes) {
             ParsedEntry entry;
@@ -503,8 +545,7 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
             entry.canvas = at[1].index;
             entry.index = at[3].index;
             if (!block || block->capacity() - block->size() < bytes.size()) {
-                block = std::make_shared<std::string>();
-                block->reserve(std::max(kBlock, bytes.size()));
+                block = blocks->make(bytes.size());
             }
             const std::size_t at0 = block->size();
             block->append(bytes);
