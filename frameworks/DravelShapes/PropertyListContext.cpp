@@ -91,9 +91,14 @@ Graphic* PropertyListImportContext::graphicForArchivedUniqueID(long archivedUniq
 void PropertyListImportContext::takeReadOf(PropertyListImportContext& later) {
     for (auto& [model, graphics] : later.graphics_) {
         auto& mine = graphics_[model];
-        if (mine.empty()) mine.swap(graphics);
-        else
+        if (mine.empty()) {
+            mine.swap(graphics);
+        } else {
+            // The identifiers new here move over as they are (no entry made
+            // again); those registered here already stand for the later graphic.
+            mine.merge(graphics);
             for (const auto& [id, graphic] : graphics) mine[id] = graphic;
+        }
     }
     later.graphics_.clear();
     if (fixups_.empty()) fixups_.swap(later.fixups_);
