@@ -453,11 +453,11 @@ std::size_t runBuilderThreads() {
 }
 
 // How far each builder's arena is grown ahead for a file of fileBytes: its
-// share of the graphics built, about twice their entries' text, within one
-// of the allocator's 64 MB heaps.
+// share of the graphics built, about two and a half times their entries'
+// text, within one of the allocator's 64 MB heaps.
 std::size_t builderArenaAhead(std::size_t fileBytes, std::size_t threads) {
-    constexpr std::size_t kMost = std::size_t(48) << 20;
-    return std::min(kMost, fileBytes / std::max<std::size_t>(threads, 1) * 2);
+    constexpr std::size_t kMost = std::size_t(60) << 20;
+    return std::min(kMost, fileBytes / std::max<std::size_t>(threads, 1) / 2 * 5);
 }
 
 // The entry's place in the document property list the parse answers.
