@@ -162,11 +162,22 @@ fnd::Value PropertyListImportContext::addStreamedGraphic(std::shared_ptr<Graphic
     return fnd::dict({{kStreamedKey, static_cast<long long>(streamed_.size() - 1)}});
 }
 
+namespace {
+constexpr std::size_t kTakenAhead = 8, kGraphicLines = 8;
+}  // namespace
+
 std::shared_ptr<Graphic> PropertyListImportContext::takeStreamedGraphic(const fnd::Value& entry, long* layerIndex) {
     long long t = standInToken(entry, kStreamedKey, streamed_.size());
     if (t < 0) return nullptr;
     auto& slot = streamed_[static_cast<std::size_t>(t)];
     if (layerIndex) *layerIndex = slot.second;
+    // The canvas takes its graphics in the order they were read, each first
+    // touched by this thread since another one built it: the start of the
+    // one a few places on is asked of memory meanwhile.
+    if (const std::size_t ahead = static_cast<std::size_t>(t) + kTakenAhead; ahead < streamed_.size())
+        if (const Graphic* g = streamed_[ahead].first.get())
+            for (std::size_t line = 0; line < kGraphicLines; ++line)
+                __builtin_prefetch(reinterpret_cast<const char*>(g) + 64 * line, 1);
     return std::move(slot.first);
 }
 
