@@ -336,14 +336,6 @@ struct BuildRun {
     }
 };
 
-// The threads that build the runs, and the runs in the order they were
-// given, each taken back once built. Building a graphic from its entry
-// touches, besides the entry and the run's context, only what is shared
-// under locks or made for one thread: the class, shape and line-end
-// registries and the font and colour look-ups take locks, the kept font
-// look-ups and text measures are the thread's own, unique identifiers are
-// counted atomically, and a graphic of no canvas posts no notice and
-// registers no undo. The render snapshots build graphics on workers alike.
 // A builder's allocations come from an allocator arena of its own, which
 // glibc grows by the pages each allocation lacks, each growth a mprotect
 // under the process's one lock on its mappings: builders growing their
@@ -365,6 +357,14 @@ void growThreadArenaAhead(std::size_t bytes) {
     for (void* block : blocks) std::free(block);
 }
 
+// The threads that build the runs, and the runs in the order they were
+// given, each taken back once built. Building a graphic from its entry
+// touches, besides the entry and the run's context, only what is shared
+// under locks or made for one thread: the class, shape and line-end
+// registries and the font and colour look-ups take locks, the kept font
+// look-ups and text measures are the thread's own, unique identifiers are
+// counted atomically, and a graphic of no canvas posts no notice and
+// registers no undo. The render snapshots build graphics on workers alike.
 class RunBuilders {
 public:
     // Each thread's arena grown ahead by arenaAhead bytes.

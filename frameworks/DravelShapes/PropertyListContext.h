@@ -9,11 +9,11 @@
 
 #include <functional>
 #include <map>
-#include <utility>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/Value.h"
