@@ -143,8 +143,13 @@ fnd::Status GraphDocument::readFromURL(const std::string& path, const std::strin
         // its own: a large drawing's tree of values takes a while to free,
         // and the window waits for nothing in it (what the document kept of
         // it holds its own counted references).
+        // So are the read's registrations of the graphics by identifier
+        // (numbers and addresses only).
         try {
-            std::thread([left = std::move(*plist)]() mutable { left = fnd::Value(); }).detach();
+            std::thread([left = std::move(*plist), registered = streamed.context.takeGraphicRegistrations()]() mutable {
+                left = fnd::Value();
+                registered.clear();
+            }).detach();
         } catch (const std::system_error&) {
             // No thread to be had: it is freed here.
         }

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -143,6 +145,47 @@ struct ParsedEntry {
     std::shared_ptr<const std::string> block;
     std::string_view bytes;
     bool restart = false;    // instead of an entry: the parse begins again
+};
+
+// The blocks the parse copies the graphics' entries' texts into, each
+// given back when the last entry in it is read and made again from those
+// given back: a block's pages are the kernel's to give only the first time
+// (a fresh block is pages the thread has not written yet, a page fault each).
+class TextBlocks : public std::enable_shared_from_this<TextBlocks> {
+public:
+    static constexpr std::size_t kBlock = std::size_t(1) << 18;
+    static constexpr std::size_t kKept = 32;  // more than a read's entries in flight fill
+
+    // An empty block with room for at least `least` bytes.
+    std::shared_ptr<std::string> make(std::size_t least) {
+        std::unique_ptr<std::string> block;
+        if (least <= kBlock) {
+            std::lock_guard lock(mutex_);
+            if (!spare_.empty()) {
+                block = std::move(spare_.back());
+                spare_.pop_back();
+            }
+        }
+        if (!block) {
+            block = std::make_unique<std::string>();
+            block->reserve(std::max(kBlock, least));
+        }
+        block->clear();
+        // The last entry read gives its block back (whichever thread read it).
+        return std::shared_ptr<std::string>(block.release(),
+                                            [blocks = shared_from_this()](std::string* b) { blocks->giveBack(b); });
+    }
+
+private:
+    void giveBack(std::string* b) {
+        std::unique_ptr<std::string> block(b);
+        if (block->capacity() < kBlock || block->capacity() > 2 * kBlock) return;
+        std::lock_guard lock(mutex_);
+        if (spare_.size() < kKept) spare_.push_back(std::move(block));
+    }
+
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<std::string>> spare_;
 };
 
 // The entries handed from the thread that parses the file to the thread
@@ -293,6 +336,27 @@ struct BuildRun {
     }
 };
 
+// A builder's allocations come from an allocator arena of its own, which
+// glibc grows by the pages each allocation lacks, each growth a mprotect
+// under the process's one lock on its mappings: builders growing their
+// arenas at once wait on one another there (nearly half of their time on a
+// 100,000-graphic drawing). The arena is grown ahead in large steps and the
+// blocks given back at once; the pages stay unused until the build writes
+// them, and the build's allocations after fit in what is mapped already.
+void growThreadArenaAhead(std::size_t bytes) {
+    // Under the allocator's smallest threshold for blocks of their own.
+    constexpr std::size_t kStep = 120 * 1024;
+    std::vector<void*> blocks;
+    blocks.reserve(bytes / kStep + 1);
+    for (std::size_t grown = 0; grown < bytes; grown += kStep) {
+        void* block = std::malloc(kStep);
+        if (!block) break;
+        blocks.push_back(block);
+    }
+    // In the order taken: they merge into one free block, given back once.
+    for (void* block : blocks) std::free(block);
+}
+
 // The threads that build the runs, and the runs in the order they were
 // given, each taken back once built. Building a graphic from its entry
 // touches, besides the entry and the run's context, only what is shared
@@ -303,7 +367,8 @@ struct BuildRun {
 // registers no undo. The render snapshots build graphics on workers alike.
 class RunBuilders {
 public:
-    explicit RunBuilders(std::size_t threads) : threads_(threads) {}
+    // Each thread's arena grown ahead by arenaAhead bytes.
+    RunBuilders(std::size_t threads, std::size_t arenaAhead) : threads_(threads), arenaAhead_(arenaAhead) {}
     ~RunBuilders() {
         {
             // The runs not begun are not needed any more.
@@ -354,6 +419,7 @@ private:
         // The texts and font styles of a drawing name the same few fonts
         // over and over: each is looked up once on each thread.
         const TextArea::FontLookupsKept fonts;
+        growThreadArenaAhead(arenaAhead_);
         std::unique_lock lock(mutex_);
         for (;;) {
             toBuild_.wait(lock, [&] { return ending_ || !waiting_.empty(); });
@@ -369,6 +435,7 @@ private:
     }
 
     std::size_t threads_;
+    std::size_t arenaAhead_;
     std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable toBuild_, builtOne_;
@@ -383,6 +450,14 @@ private:
 std::size_t runBuilderThreads() {
     const unsigned cores = std::thread::hardware_concurrency();
     return std::clamp<std::size_t>(cores / 2, 1, 6);
+}
+
+// How far each builder's arena is grown ahead for a file of fileBytes: its
+// share of the graphics built, about two and a half times their entries'
+// text, within one of the allocator's 64 MB heaps.
+std::size_t builderArenaAhead(std::size_t fileBytes, std::size_t threads) {
+    constexpr std::size_t kMost = std::size_t(60) << 20;
+    return std::min(kMost, fileBytes / std::max<std::size_t>(threads, 1) / 2 * 5);
 }
 
 // The entry's place in the document property list the parse answers.
@@ -460,9 +535,9 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
                    (at[0].key == ZDPortfolio::MasterModelsKey || at[0].key == ZDPortfolio::ModelsKey);
         };
         hook.takesBytes = [&](const std::vector<fnd::PropertyListPathStep>& at) { return taking && graphicsEntry(at); };
-        // The texts go into blocks of their own, each made once for many
-        // entries (one large allocation among the many small ones of the parse).
-        constexpr std::size_t kBlock = std::size_t(1) << 18;
+        // The texts go into blocks of their own, each holding many entries
+        // (one large allocation among the many small ones of the parse).
+        const auto blocks = std::make_shared<TextBlocks>();
         std::shared_ptr<std::string> block;
         hook.bytes = [&](const std::vector<fnd::PropertyListPathStep>& at, std::string_view bytes) {
             ParsedEntry entry;
@@ -470,8 +545,7 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
             entry.canvas = at[1].index;
             entry.index = at[3].index;
             if (!block || block->capacity() - block->size() < bytes.size()) {
-                block = std::make_shared<std::string>();
-                block->reserve(std::max(kBlock, bytes.size()));
+                block = blocks->make(bytes.size());
             }
             const std::size_t at0 = block->size();
             block->append(bytes);
@@ -510,6 +584,8 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
     // kRunsOut of them given and not yet taken back.
     constexpr std::size_t kRun = ParsedEntryQueue::kBatch;
     const std::size_t threads = runBuilderThreads();
+    std::size_t fileBytes = 0;
+    if (struct stat st {}; ::stat(path.c_str(), &st) == 0) fileBytes = static_cast<std::size_t>(st.st_size);
     const std::size_t kRunsOut = 4 * threads;
     std::optional<RunBuilders> builders;
     std::shared_ptr<BuildRun> filling;
@@ -530,7 +606,7 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
     };
     auto give = [&] {
         if (!filling) return;
-        if (!builders) builders.emplace(threads);
+        if (!builders) builders.emplace(threads, builderArenaAhead(fileBytes, threads));
         builders->give(std::exchange(filling, nullptr));
         while (auto done = builders->takeOldest(builders->given() > kRunsOut)) takeBack(*done);
     };

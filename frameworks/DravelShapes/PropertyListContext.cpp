@@ -91,9 +91,14 @@ Graphic* PropertyListImportContext::graphicForArchivedUniqueID(long archivedUniq
 void PropertyListImportContext::takeReadOf(PropertyListImportContext& later) {
     for (auto& [model, graphics] : later.graphics_) {
         auto& mine = graphics_[model];
-        if (mine.empty()) mine.swap(graphics);
-        else
+        if (mine.empty()) {
+            mine.swap(graphics);
+        } else {
+            // The identifiers new here move over as they are (no entry made
+            // again); those registered here already stand for the later graphic.
+            mine.merge(graphics);
             for (const auto& [id, graphic] : graphics) mine[id] = graphic;
+        }
     }
     later.graphics_.clear();
     if (fixups_.empty()) fixups_.swap(later.fixups_);
@@ -157,11 +162,22 @@ fnd::Value PropertyListImportContext::addStreamedGraphic(std::shared_ptr<Graphic
     return fnd::dict({{kStreamedKey, static_cast<long long>(streamed_.size() - 1)}});
 }
 
+namespace {
+constexpr std::size_t kTakenAhead = 8, kGraphicLines = 8;
+}  // namespace
+
 std::shared_ptr<Graphic> PropertyListImportContext::takeStreamedGraphic(const fnd::Value& entry, long* layerIndex) {
     long long t = standInToken(entry, kStreamedKey, streamed_.size());
     if (t < 0) return nullptr;
     auto& slot = streamed_[static_cast<std::size_t>(t)];
     if (layerIndex) *layerIndex = slot.second;
+    // The canvas takes its graphics in the order they were read, each first
+    // touched by this thread since another one built it: the start of the
+    // one a few places on is asked of memory meanwhile.
+    if (const std::size_t ahead = static_cast<std::size_t>(t) + kTakenAhead; ahead < streamed_.size())
+        if (const Graphic* g = streamed_[ahead].first.get())
+            for (std::size_t line = 0; line < kGraphicLines; ++line)
+                __builtin_prefetch(reinterpret_cast<const char*>(g) + 64 * line, 1);
     return std::move(slot.first);
 }
 

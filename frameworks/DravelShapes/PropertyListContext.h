@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/Value.h"
@@ -131,6 +132,10 @@ public:
     Graphic* graphicForArchivedUniqueID(long archivedUniqueID) const;
     // A graphic of a given canvas of this read (jumps to other canvases).
     Graphic* graphicForArchivedUniqueID(const ZDModel* model, long archivedUniqueID) const;
+    // The registrations taken out, for the reader to free where it likes
+    // once nothing is looked up any more (a large drawing's take a while).
+    using GraphicRegistrations = std::map<const ZDModel*, std::map<long, Graphic*>>;
+    GraphicRegistrations takeGraphicRegistrations() { return std::exchange(graphics_, {}); }
 
     // The canvas being read into and the canvases of the document (for jumps).
     ZDModel* model() const { return model_; }

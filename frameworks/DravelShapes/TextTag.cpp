@@ -1,6 +1,7 @@
 #include "DravelShapes/TextTag.h"
 
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/TextTagCatalog.h"
@@ -9,6 +10,8 @@
 
 
 std::string TextTag::tagString(std::string_view name) { return std::string(Open) + std::string(name) + std::string(Close); }
+
+static const std::u16string Open16 = u"<%";
 
 static std::string trim(std::string s) {
     std::size_t a = s.find_first_not_of(" \t");
@@ -73,13 +76,24 @@ void TextTag::notifyOfChangeToTagTypes(unsigned tagTypes, const ZDPortfolio& por
                 return true;
         return false;
     };
+    // The graphics, members of groups included, whose texts show such a
+    // tag; most texts hold no tag opener at all and are passed over at once.
+    std::vector<Graphic*> showing;
+    auto visit = [&](auto& self, Graphic* g) -> void {
+        if (!g) return;
+        if (const TextArea* area = g->textArea(); area && !area->contents().empty() &&
+                                                  area->contents().utf16().find(Open16) != std::u16string::npos &&
+                                                  showsKind(*area))
+            showing.push_back(g);
+        if (g->isGroup())
+            for (const auto& m : static_cast<Group*>(g)->graphics()) self(self, m.get());
+    };
     for (const auto* list : {&portfolio.models(), &portfolio.masterModels()})
         for (const auto& model : *list) {
             if (!model) continue;
-            for (Graphic* g : model->allGraphics()) {
-                TextArea* area = g->textArea();
-                if (!area || area->contents().empty() || !showsKind(*area)) continue;
-                if (area->refreshTags()) g->didChange(GraphicChangeText);
-            }
+            showing.clear();
+            for (const auto& g : model->graphics()) visit(visit, g.get());
+            for (Graphic* g : showing)
+                if (g->textArea()->refreshTags()) g->didChange(GraphicChangeText);
         }
 }

@@ -508,15 +508,17 @@ ZDModel::Extent ZDModel::graphicsExtent() const {
     const unsigned long stamp = changeStamp();
     std::lock_guard<std::mutex> hold(keptExtent_.lock);
     if (!keptExtent_.valid || keptExtent_.stamp != stamp) {
-        const auto& list = graphics();
-        draw::Rect frames;
+        // One pass over the graphics for both unions (a large canvas's
+        // graphics are read from memory once).
+        draw::Rect frames, drawn;
         bool any = false;
-        for (const auto& g : list)
+        for (const auto& g : graphics())
             if (g) {
                 frames = draw::unionRect(frames, g->frame());
+                drawn = any ? draw::unionRect(drawn, g->drawingBounds()) : g->drawingBounds();
                 any = true;
             }
-        keptExtent_.drawn = integralDrawingBoundsForGraphics(list);
+        keptExtent_.drawn = any ? draw::integralRect(drawn) : drawn;
         keptExtent_.frames = frames;
         keptExtent_.any = any;
         keptExtent_.stamp = stamp;

@@ -36,7 +36,9 @@ bool gridded(double v) { return std::isfinite(v) && std::fabs(v) < kGridLimit; }
 // the graphic and every member of a group. A text not laid out yet counts
 // with its container (pending is set): laying out every text of a canvas
 // would cost its first display more than drawing what it shows.
-void addTextRects(const Graphic& g, std::vector<draw::Rect>& out, bool& pending) {
+// Widens box (min x, min y, max x, max y) by the texts' rectangles, the
+// graphic's own and then its members', in that order.
+void addTextRects(const Graphic& g, double* box, bool& pending) {
     if (const TextArea* t = g.textArea(); t && !t->isEmpty()) {
         draw::Rect used;
         if (t->hasLayout()) {
@@ -45,10 +47,16 @@ void addTextRects(const Graphic& g, std::vector<draw::Rect>& out, bool& pending)
             used = t->textContainerRect();
             pending = true;
         }
-        if (!used.isEmpty()) out.push_back(textTransformOfGraphic(g).transformRect(draw::insetRect(used, -2, -2)));
+        if (!used.isEmpty()) {
+            const draw::Rect r = textTransformOfGraphic(g).transformRect(draw::insetRect(used, -2, -2));
+            box[0] = std::min(box[0], r.minX());
+            box[1] = std::min(box[1], r.minY());
+            box[2] = std::max(box[2], r.maxX());
+            box[3] = std::max(box[3], r.maxY());
+        }
     }
     if (g.isGroup())
-        for (const auto& member : static_cast<const Group&>(g).graphics()) addTextRects(*member, out, pending);
+        for (const auto& member : static_cast<const Group&>(g).graphics()) addTextRects(*member, box, pending);
 }
 
 // Set while this thread places an entry: a text laid out meanwhile (a stale
@@ -125,16 +133,9 @@ void ZDSpatialIndex::place(Box& e, const Graphic& g) {
     } guard;
     const draw::Rect d = g.drawingBounds(), f = g.frame();
     double v[8] = {d.minX(), d.minY(), d.maxX(), d.maxY(), f.minX(), f.minY(), f.maxX(), f.maxY()};
-    std::vector<draw::Rect> texts;
     bool pending = false;
-    addTextRects(g, texts, pending);
+    addTextRects(g, v + 4, pending);
     e.textPending = pending;
-    for (const draw::Rect& t : texts) {
-        v[4] = std::min(v[4], t.minX());
-        v[5] = std::min(v[5], t.minY());
-        v[6] = std::max(v[6], t.maxX());
-        v[7] = std::max(v[7], t.maxY());
-    }
     bool finite = true;
     for (double x : v) finite = finite && gridded(x);
     if (!finite) {

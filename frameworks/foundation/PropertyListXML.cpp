@@ -19,6 +19,7 @@
 #include <libxml/parserInternals.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1440,6 +1441,60 @@ struct AnonymousPages {
     }
 };
 
+// Reads the size bytes of the file into bytes; false when the file gives
+// fewer. A large file is read in pieces on a few threads at once: most of
+// a read into fresh pages is the kernel giving each page as it is first
+// written, which threads writing pages of their own do side by side. The
+// threads only read (no allocation), on small stacks of their own.
+struct FilePiece {
+    int fd = -1;
+    char* bytes = nullptr;
+    std::size_t from = 0, to = 0;
+    bool read = false;
+
+    void readIt() {
+        std::size_t at = from;
+        while (at < to) {
+            ssize_t n = ::pread(fd, bytes + at, to - at, static_cast<off_t>(at));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+            at += static_cast<std::size_t>(n);
+        }
+        read = true;
+    }
+    static void* run(void* piece) {
+        static_cast<FilePiece*>(piece)->readIt();
+        return nullptr;
+    }
+};
+
+bool readWholeFile(int fd, char* bytes, std::size_t size) {
+    constexpr std::size_t kPieces = 4, kLeast = std::size_t(8) << 20;
+    const std::size_t pieces = size < kLeast ? 1 : kPieces;
+    const std::size_t each = (size / pieces + 4095) / 4096 * 4096;
+    FilePiece piece[kPieces];
+    for (std::size_t i = 0; i < pieces; ++i)
+        piece[i] = {fd, bytes, std::min(size, i * each), i + 1 == pieces ? size : std::min(size, (i + 1) * each), false};
+    pthread_t threads[kPieces];
+    bool started[kPieces] = {};
+    pthread_attr_t attr;
+    const bool attrMade = pieces > 1 && ::pthread_attr_init(&attr) == 0;
+    if (attrMade) {
+        ::pthread_attr_setstacksize(&attr, std::size_t(64) << 10);
+        for (std::size_t i = 1; i < pieces; ++i) started[i] = ::pthread_create(&threads[i], &attr, &FilePiece::run, &piece[i]) == 0;
+        ::pthread_attr_destroy(&attr);
+    }
+    // This thread reads the first piece, and any no thread was made for.
+    for (std::size_t i = 0; i < pieces; ++i)
+        if (!started[i]) piece[i].readIt();
+    bool whole = true;
+    for (std::size_t i = 0; i < pieces; ++i) {
+        if (started[i]) ::pthread_join(threads[i], nullptr);
+        whole = whole && piece[i].read;
+    }
+    return whole;
+}
+
 }  // namespace
 
 Result<Value> readXMLPropertyListFile(const std::string& path, const XMLArrayElementHook& hook) {
@@ -1457,14 +1512,7 @@ Result<Value> readXMLPropertyListFile(const std::string& path, const XMLArrayEle
             AnonymousPages read{::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0), size};
             if (read.pages != MAP_FAILED) {
                 char* bytes = static_cast<char*>(read.pages);
-                std::size_t got = 0;
-                while (got < size) {
-                    ssize_t n = ::read(file.fd, bytes + got, size - got);
-                    if (n < 0 && errno == EINTR) continue;
-                    if (n <= 0) break;
-                    got += static_cast<std::size_t>(n);
-                }
-                if (got == size) {
+                if (readWholeFile(file.fd, bytes, size)) {
                     const long page = ::sysconf(_SC_PAGESIZE);
                     std::size_t letGo = 0;
                     std::function<void(std::size_t)> release = [&](std::size_t finished) {

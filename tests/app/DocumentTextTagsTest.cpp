@@ -6,6 +6,7 @@
 
 #include "AppTestSupport.h"
 #include "DravelShapes/NativeFormat.h"
+#include "DravelShapes/Group.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/TextTag.h"
@@ -112,6 +113,26 @@ TEST_F(DocumentTextTags, FileTagsShowANewFileNameAndDateAtOnce) {
     EXPECT_NE(date->displayedContents().string(), first);
     EXPECT_EQ(other->displayedContents().string(), "1");
     EXPECT_FALSE(doc->isDocumentEdited());
+}
+
+// A file tag in a member of a group, groups within groups, shows the new
+// file as well; a text beside it with no tag is left as it is.
+TEST_F(DocumentTextTags, FileTagsInGroupsShowANewFileNameAtOnce) {
+    auto doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
+    controller.addDocument(doc);
+    auto shape = [](const std::string& text) {
+        auto s = ShapedGraphic::graphicWithShapeName("Rectangle", {10, 10, 200, 40});
+        s->setTextContents(text, nullptr);
+        return s;
+    };
+    auto tagged = shape(TextTag::tagString("Document Name")), plain = shape("Document Name");
+    auto inner = Group::groupWithGraphics({tagged, shape("Inner")});
+    doc->portfolio()->models().front()->addGraphic(Group::groupWithGraphics({inner, plain}), nullptr);
+    for (TextArea* t : {tagged->textArea(), plain->textArea()}) t->refreshTags();
+    const fs::path path = home.root() / "Grouped Plan.dravel";
+    doc->setFileURL(path.string());
+    EXPECT_EQ(tagged->textArea()->displayedContents().string(), "Grouped Plan");
+    EXPECT_EQ(plain->textArea()->displayedContents().string(), "Document Name");
 }
 
 TEST_F(DocumentTextTags, AnUntitledDocumentHasANameButNoPathAndWorkersGetNothing) {

@@ -121,6 +121,14 @@ TEST_F(StreamFile, AHookThatCanStartOverSeesWhatTheStreamedReadSees) {
     big.set("Data", fnd::Value(bytes));
     big.set("Note", std::string(2u << 20, 'n'));
     std::string large = *fnd::writeXMLPropertyList(big);
+    // Over 8 MB of graphics, each with a long note: a file read in pieces
+    // whose ends fall within entries.
+    fnd::Value noted = bigList();
+    for (auto& canvas : noted.mutableDictionary()["Sheets"].mutableArray())
+        for (auto& graphic : canvas.mutableDictionary()["GraphicsList"].mutableArray())
+            graphic.set("Notes", std::string(700, 'a' + static_cast<char>(graphic["ID"].integerValue() % 26)));
+    std::string piecewise = *fnd::writeXMLPropertyList(noted);
+    ASSERT_GT(piecewise.size(), std::size_t(8) << 20);
     auto middle = [&](const std::string& s) { return s.find("<dict>", s.size() / 2); };
     std::string instruction = plain;
     instruction.insert(middle(plain), "<?note here?>");
@@ -133,6 +141,7 @@ TEST_F(StreamFile, AHookThatCanStartOverSeesWhatTheStreamedReadSees) {
         int restarts;  // the quick reader leaves the document part way
     } cases[] = {{"as written", plain, 0},
                  {"long data and text", large, 0},
+                 {"over 8 MB of entries", piecewise, 0},
                  {"an instruction half way", instruction, 1},
                  {"CR LF line ends", crlf, 0},
                  {"damaged half way", damaged, 1}};
