@@ -81,7 +81,9 @@ struct GraphicView::MoveCache {
     std::unordered_set<const Graphic*> upper, above;
     std::unordered_map<const ZDLayer*, int> layerOrder;
     int splitLayer = 0, highLayer = 0;  // the layers of the lowest and the highest
-    bool usable = true;  // no moving graphic casts a shadow, the view does not keep scrolling
+    // The pictures are kept: no moving graphic casts a shadow, the view does
+    // not keep scrolling (otherwise every pass draws whole).
+    bool usable = true;
     int transformChanges = 0;
     // Steps may slide the moving graphics' pictures (the loop's graphics only translate).
     bool slides = false;
@@ -513,8 +515,11 @@ void GraphicView::setKeepsPicturesDuringMoves(bool on) { keepsPicturesDuringMove
 void GraphicView::beginDrawingMovingGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) {
     moveCache_.reset();
     ZDModel* m = graphModel();
-    if (!m || graphics.empty() || !keepsPicturesDuringMoves) return;
+    if (!m || graphics.empty()) return;
     std::unique_ptr<MoveCache, MoveCacheDeleter> cache(new MoveCache);
+    // Without pictures every pass draws whole; what the drag found as it
+    // began still tells a still graphic changed while the notices are held.
+    if (!keepsPicturesDuringMoves) cache->usable = false;
     cache->moving.reserve(2 * graphics.size());
     cache->movingTop.reserve(graphics.size());
     cache->movingKeep.reserve(graphics.size());
