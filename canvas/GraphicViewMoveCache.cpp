@@ -1052,7 +1052,31 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         ++movePassesFromPictures_;
         return true;
     }
-    drawSelectionHighlights(dirty, context, props);
+    if (cairo_region_num_rectangles(needed) > 1) {
+        // Stroked as a pass over each rectangle alone strokes them: under a
+        // clip of several rectangles cairo covers a stroke's edge pixels
+        // otherwise than under one (a few levels), and a pass over the whole
+        // view is clipped by one.
+        const int n = cairo_region_num_rectangles(needed);
+        for (int i = 0; i < n; ++i) {
+            cairo_rectangle_int_t b;
+            cairo_region_get_rectangle(needed, i, &b);
+            const draw::Rect area = draw::intersectionRect(c.viewRect(b), dirty);
+            if (area.isEmpty()) continue;
+            cairo_save(cr);
+            cairo_identity_matrix(cr);
+            cairo_rectangle(cr, b.x / scaleX, b.y / scaleY, b.width / scaleX, b.height / scaleY);
+            cairo_clip(cr);
+            cairo_set_matrix(cr, &matrix);
+            {
+                draw::Context part(cr);
+                drawSelectionHighlights(area, part, props);
+            }
+            cairo_restore(cr);
+        }
+    } else {
+        drawSelectionHighlights(dirty, context, props);
+    }
     if (everywhere) {
         // Kept for the steps that follow: the moving graphics and their
         // highlights as this pass drew them, wherever they are.

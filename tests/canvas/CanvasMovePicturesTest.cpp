@@ -831,6 +831,9 @@ TEST_F(MovePictures, AChangeUnderneathADragDropsThePictures) {
         {"from the pictures", Drawn::FromPictures},
         {"a moving graphic casts a shadow", Drawn::MovingShadow},
         {"pictures off", Drawn::Whole},
+        {"from the pictures, a shadow beneath them", Drawn::FromPictures, 13},
+        {"from the pictures, a shadow above them", Drawn::FromPictures, 23},
+        {"pictures off, a shadow beneath them", Drawn::Whole, 13},
     };
     for (const Way& way : ways)
         for (const Case& c : cases) {
