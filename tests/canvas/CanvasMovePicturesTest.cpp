@@ -825,7 +825,10 @@ TEST_F(MovePictures, AChangeUnderneathADragDropsThePictures) {
     struct Way {
         const char* what;
         Drawn drawn;
-        int shadowedBeneath = -1;  // a still graphic under the moving ones with a shadow from the start
+        // A still graphic next to the moving ones (beneath or above them in
+        // the drawing order) given a shadow before the drag: each step's
+        // damage takes in its whole shadow, a region of several rectangles.
+        int shadowed = -1;
     };
     const Way ways[] = {
         {"from the pictures", Drawn::FromPictures},
@@ -843,7 +846,7 @@ TEST_F(MovePictures, AChangeUnderneathADragDropsThePictures) {
             GraphicView::setKeepsPicturesDuringMoves(way.drawn != Drawn::Whole);
             makeGrid(8, 6);
             if (way.drawn == Drawn::MovingShadow) at(22)->setShadowStyle(ShadowStyleElement::defaultShadow(), nullptr);
-            if (way.shadowedBeneath >= 0) at(way.shadowedBeneath)->setShadowStyle(ShadowStyleElement::defaultShadow(), nullptr);
+            if (way.shadowed >= 0) at(way.shadowed)->setShadowStyle(ShadowStyleElement::defaultShadow(), nullptr);
             sel->clearAndSelectGraphics({at(14), at(22)});
             endTurn();
             display();
