@@ -81,7 +81,9 @@ struct GraphicView::MoveCache {
     std::unordered_set<const Graphic*> upper, above;
     std::unordered_map<const ZDLayer*, int> layerOrder;
     int splitLayer = 0, highLayer = 0;  // the layers of the lowest and the highest
-    bool usable = true;  // no moving graphic casts a shadow, the view does not keep scrolling
+    // The pictures are kept: no moving graphic casts a shadow, the view does
+    // not keep scrolling (otherwise every pass draws whole).
+    bool usable = true;
     int transformChanges = 0;
     // Steps may slide the moving graphics' pictures (the loop's graphics only translate).
     bool slides = false;
@@ -513,8 +515,11 @@ void GraphicView::setKeepsPicturesDuringMoves(bool on) { keepsPicturesDuringMove
 void GraphicView::beginDrawingMovingGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) {
     moveCache_.reset();
     ZDModel* m = graphModel();
-    if (!m || graphics.empty() || !keepsPicturesDuringMoves) return;
+    if (!m || graphics.empty()) return;
     std::unique_ptr<MoveCache, MoveCacheDeleter> cache(new MoveCache);
+    // Without pictures every pass draws whole; what the drag found as it
+    // began still tells a still graphic changed while the notices are held.
+    if (!keepsPicturesDuringMoves) cache->usable = false;
     cache->moving.reserve(2 * graphics.size());
     cache->movingTop.reserve(graphics.size());
     cache->movingKeep.reserve(graphics.size());
@@ -1047,7 +1052,31 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         ++movePassesFromPictures_;
         return true;
     }
-    drawSelectionHighlights(dirty, context, props);
+    if (cairo_region_num_rectangles(needed) > 1) {
+        // Stroked as a pass over each rectangle alone strokes them: under a
+        // clip of several rectangles cairo covers a stroke's edge pixels
+        // otherwise than under one (a few levels), and a pass over the whole
+        // view is clipped by one.
+        const int n = cairo_region_num_rectangles(needed);
+        for (int i = 0; i < n; ++i) {
+            cairo_rectangle_int_t b;
+            cairo_region_get_rectangle(needed, i, &b);
+            const draw::Rect area = draw::intersectionRect(c.viewRect(b), dirty);
+            if (area.isEmpty()) continue;
+            cairo_save(cr);
+            cairo_identity_matrix(cr);
+            cairo_rectangle(cr, b.x / scaleX, b.y / scaleY, b.width / scaleX, b.height / scaleY);
+            cairo_clip(cr);
+            cairo_set_matrix(cr, &matrix);
+            {
+                draw::Context part(cr);
+                drawSelectionHighlights(area, part, props);
+            }
+            cairo_restore(cr);
+        }
+    } else {
+        drawSelectionHighlights(dirty, context, props);
+    }
     if (everywhere) {
         // Kept for the steps that follow: the moving graphics and their
         // highlights as this pass drew them, wherever they are.

@@ -819,21 +819,50 @@ TEST_F(MovePictures, AChangeUnderneathADragDropsThePictures) {
          [](ZDModel&, const Grid& g) { g[44]->setShadowStyle(farShadow(), nullptr); }},
         {"a still graphic away from the drag moves", [](ZDModel&, const Grid& g) { g[46]->moveBy(-25, 18, nullptr); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        clearCanvas();
-        makeGrid(8, 6);
-        sel->clearAndSelectGraphics({at(14), at(22)});
-        endTurn();
-        display();
-        const Drag d = moveSelection(at(14), 8, 4, 3, [&](int step) {
-            if (step == 4) c.change(*canvas, grid);
-        }, 2);
-        EXPECT_EQ(d.steps, 8);
-        EXPECT_EQ(d.worst, 0);
-        EXPECT_GE(d.dropped, 1u);
-        EXPECT_GE(d.fromPictures, 6u);  // made again after the change
-    }
+    // The drag's pictures, or none: a moving graphic casting a shadow, or
+    // the pictures switched off (every step drawn whole where it changes).
+    enum class Drawn { FromPictures, MovingShadow, Whole };
+    struct Way {
+        const char* what;
+        Drawn drawn;
+        // A still graphic next to the moving ones (beneath or above them in
+        // the drawing order) given a shadow before the drag: each step's
+        // damage takes in its whole shadow, a region of several rectangles.
+        int shadowed = -1;
+    };
+    const Way ways[] = {
+        {"from the pictures", Drawn::FromPictures},
+        {"a moving graphic casts a shadow", Drawn::MovingShadow},
+        {"pictures off", Drawn::Whole},
+        {"from the pictures, a shadow beneath them", Drawn::FromPictures, 13},
+        {"from the pictures, a shadow above them", Drawn::FromPictures, 23},
+        {"pictures off, a shadow beneath them", Drawn::Whole, 13},
+    };
+    for (const Way& way : ways)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(way.what);
+            clearCanvas();
+            GraphicView::setKeepsPicturesDuringMoves(way.drawn != Drawn::Whole);
+            makeGrid(8, 6);
+            if (way.drawn == Drawn::MovingShadow) at(22)->setShadowStyle(ShadowStyleElement::defaultShadow(), nullptr);
+            if (way.shadowed >= 0) at(way.shadowed)->setShadowStyle(ShadowStyleElement::defaultShadow(), nullptr);
+            sel->clearAndSelectGraphics({at(14), at(22)});
+            endTurn();
+            display();
+            const Drag d = moveSelection(at(14), 8, 4, 3, [&](int step) {
+                if (step == 4) c.change(*canvas, grid);
+            }, 2);
+            EXPECT_EQ(d.steps, 8);
+            EXPECT_EQ(d.worst, 0);
+            if (way.drawn == Drawn::FromPictures) {
+                EXPECT_GE(d.dropped, 1u);
+                EXPECT_GE(d.fromPictures, 6u);  // made again after the change
+            } else {
+                EXPECT_EQ(d.fromPictures, 0u);
+            }
+        }
+    GraphicView::setKeepsPicturesDuringMoves(true);
 }
 
 TEST_F(MovePictures, AStillShadowThatADragPassesIsDrawnWhole) {
