@@ -545,6 +545,9 @@ public:
     std::optional<std::vector<draw::Rect>> piecewiseReshapeRects(const ShapedGraphic& graphic, const OutlinePoints& before,
                                                                  const OutlinePoints& after,
                                                                  const std::vector<std::size_t>* moved = nullptr) const;
+    // Whether a point drag of the graphic may redraw piecewise, whatever its
+    // points (piecewiseReshapeRects answers none otherwise).
+    bool mayReshapePiecewise(const ShapedGraphic& graphic) const;
     // Whether a change notice names only the graphic the current point drag
     // redraws piecewise (its redisplay is done already).
     bool isNoticeOfPiecewiseReshape(const fnd::Notification& notification) const;

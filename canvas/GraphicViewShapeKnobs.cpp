@@ -223,6 +223,11 @@ bool GraphicViewDirectEditing::trackBezierPointKnob(ShapedGraphic& graphic, long
         if (graphic.shape() != outlineShape || !(graphic.bounds() == outline.bounds)) fillOutlinePoints(graphic, outline);
         // The two lists trade places each step and keep their storage.
         std::swap(was, outline);
+        // The move's own change notice redraws nothing where the step is
+        // redrawn piecewise, from its first step on (a notice that goes out
+        // at once would otherwise redraw the whole graphic before the step
+        // knows it is piecewise).
+        if (!moved) view_.piecewiseReshape_ = view_.mayReshapePiecewise(graphic) ? &graphic : nullptr;
         graphic.moveBezierKnobs(knobs, {to.x - at.x, to.y - at.y}, nullptr);
         // The elements that moved (any whose canvas point differs, also in
         // its last bits as the bounds change) noted as the points are made.
@@ -341,29 +346,36 @@ std::pair<std::array<draw::Point, 4>, std::array<draw::Point, 4>> splitSegment(c
 
 }  // namespace
 
+bool GraphicView::mayReshapePiecewise(const ShapedGraphic& g) const {
+    if (!std::dynamic_pointer_cast<const BezierShape>(g.shape())) return false;
+    // Anything laid out over the whole graphic or its frame may move when
+    // one point does.
+    if (g.group() || g.rotation() != 0 || g.isLineLabel()) return false;
+    // With others selected, the knobs of the frame round all of them follow it.
+    if (ZDSelection* sel = selection(); !sel || sel->selectedGraphics().size() != 1) return false;
+    if (const TextArea* text = g.textArea(); text && !text->isEmpty()) return false;
+    if (auto shadow = g.shadowStyle(); shadow && shadow->draws()) return false;
+    if (auto fill = g.fillStyle(); fill && fill->draws() &&
+        (fill->fillType() != FillStyleElement::Solid || fill->blendMode() != 0 || fill->filterMode() != FillStyleElement::FilterNone))
+        return false;
+    if (auto image = g.imageFill(); image && !image->isEmpty()) return false;
+    auto stroke = g.strokeStyle();
+    const bool stroked = stroke && stroke->draws() && stroke->lineWidth() > 0;
+    if (stroked && (stroke->strokeKind() != StrokeStyleElement::KindSingle || stroke->linePattern() != 0)) return false;
+    const ZDDrawingViewProperties props = drawingProperties();
+    return !(props.showsMagnets || areLinksVisible() || areNotesVisible() || directEditing_->cropEditingGraphic() ||
+             editingGraphic());
+}
+
 std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const ShapedGraphic& g, const OutlinePoints& before,
                                                                           const OutlinePoints& after,
                                                                           const std::vector<std::size_t>* moved) const {
     auto bez = std::dynamic_pointer_cast<const BezierShape>(g.shape());
     if (!bez || before.points.size() != bez->elementCount() || after.points.size() != before.points.size()) return std::nullopt;
-    // Anything laid out over the whole graphic or its frame may move when
-    // one point does.
-    if (g.group() || g.rotation() != 0 || g.isLineLabel()) return std::nullopt;
-    // With others selected, the knobs of the frame round all of them follow it.
-    if (ZDSelection* sel = selection(); !sel || sel->selectedGraphics().size() != 1) return std::nullopt;
-    if (const TextArea* text = g.textArea(); text && !text->isEmpty()) return std::nullopt;
-    if (auto shadow = g.shadowStyle(); shadow && shadow->draws()) return std::nullopt;
-    if (auto fill = g.fillStyle(); fill && fill->draws() &&
-        (fill->fillType() != FillStyleElement::Solid || fill->blendMode() != 0 || fill->filterMode() != FillStyleElement::FilterNone))
-        return std::nullopt;
-    if (auto image = g.imageFill(); image && !image->isEmpty()) return std::nullopt;
+    if (!mayReshapePiecewise(g)) return std::nullopt;
     auto stroke = g.strokeStyle();
     const bool stroked = stroke && stroke->draws() && stroke->lineWidth() > 0;
-    if (stroked && (stroke->strokeKind() != StrokeStyleElement::KindSingle || stroke->linePattern() != 0)) return std::nullopt;
     const ZDDrawingViewProperties props = drawingProperties();
-    if (props.showsMagnets || areLinksVisible() || areNotesVisible() || directEditing_->cropEditingGraphic() ||
-        editingGraphic())
-        return std::nullopt;
     const double ppp = std::max(pixelsPerPoint(), 1e-9);
     // Beside a segment the stroke reaches half its width (a rounded corner
     // bends within its radius) and an arm half a pixel; at a corner a mitre
