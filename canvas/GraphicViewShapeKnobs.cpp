@@ -442,9 +442,22 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
         out.push_back(r);
         edges.push_back(n);
     };
+    // Where a segment's boxes go: to the list one by one; or, when every
+    // segment is one piece (many moved), into one box round all of them,
+    // listed when the segment is done (its boxes overlap so much that their
+    // union paints hardly more, and the list's merges are a fifth as many).
+    double maxPieces = 8;
+    Box segmentBox;
+    auto place = [&](const draw::Rect& r) {
+        if (maxPieces > 1) {
+            add(r);
+            return;
+        }
+        segmentBox.add(r.origin);
+        segmentBox.add({r.origin.x + r.size.width, r.origin.y + r.size.height});
+    };
     // A curve (or a straight arm) before and after, in pieces short on
     // screen: their boxes hug it, and the sliver between its two places.
-    double maxPieces = 8;
     auto addPieces = [&](const std::array<draw::Point, 4>& was, const std::array<draw::Point, 4>& now, double reach) {
         // A curve whose control polygon is short on screen by its sides'
         // plain sums (never shorter than their lengths) is one piece.
@@ -473,7 +486,7 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
                     for (const draw::Point& p : c) box.add(p);
                 }
             }
-            add(box.outset(reach));
+            place(box.outset(reach));
         }
         return true;
     };
@@ -581,7 +594,7 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
                         lastCornerReach = reach;
                     }
                 }
-                if (reach > 0) add(box.outset(reach + antialiasing));
+                if (reach > 0) place(box.outset(reach + antialiasing));
             }
             lastEnd = first + wrap(q + 3);
             if (!addPieces(was, now, besideSegment)) return std::nullopt;
@@ -591,6 +604,10 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
                 if (!(was[p] == was[c] && now[p] == now[c]) &&
                     !addPieces(line(was[p], was[c]), line(now[p], now[c]), besideArm))
                     return std::nullopt;
+            if (maxPieces <= 1) {
+                add(segmentBox.outset(0));
+                segmentBox = Box{};
+            }
         }
         first += count;
     }
