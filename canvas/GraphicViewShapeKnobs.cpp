@@ -55,11 +55,12 @@ bool shapeDragBegins() {
 
 draw::Point integralWindowPoint(const kit::Event& e) { return kit::integralLocationInWindow(e); }
 
-// The graphic's element points into out, reusing its storage; with was
-// (the points before a step, as many), the elements whose point differs
-// from was's, in order, into moved.
+// The graphic's element points into out, reusing its storage; with moved,
+// out holding the points before a step, only the points that differ are
+// written, and those elements listed in order in moved (every one when the
+// number of elements changed).
 void fillOutlinePoints(const ShapedGraphic& graphic, GraphicView::OutlinePoints& out,
-                       const GraphicView::OutlinePoints* was = nullptr, std::vector<std::size_t>* moved = nullptr);
+                       std::vector<std::size_t>* moved = nullptr);
 
 // The shape and bounds a drag started from, and its recording as one undo
 // registration from there to where the drag left the graphic.
@@ -219,10 +220,18 @@ bool GraphicViewDirectEditing::trackBezierPointKnob(ShapedGraphic& graphic, long
         view_.redrawWhereStillGraphicsChanged();
         if (!moved) stopFittingText(graphic, nullptr);  // recorded with the drag
         const std::vector<draw::Rect> wholeBefore = view_.selectedDrawingBounds();
-        // The points after the last step serve as long as the shape is the one it made.
-        if (graphic.shape() != outlineShape || !(graphic.bounds() == outline.bounds)) fillOutlinePoints(graphic, outline);
-        // The two lists trade places each step and keep their storage.
-        std::swap(was, outline);
+        // The points after the last step serve as long as the shape is the
+        // one it made; the points before the step are a copy of them, made
+        // again only where the last step changed them.
+        if (graphic.shape() != outlineShape || !(graphic.bounds() == outline.bounds)) {
+            fillOutlinePoints(graphic, outline);
+            was = outline;
+        } else if (was.points.size() != outline.points.size()) {
+            was = outline;
+        } else {
+            for (const std::size_t k : movedElements) was.points[k] = outline.points[k];
+            was.bounds = outline.bounds;
+        }
         // The move's own change notice redraws nothing where the step is
         // redrawn piecewise, from its first step on (a notice that goes out
         // at once would otherwise redraw the whole graphic before the step
@@ -231,7 +240,7 @@ bool GraphicViewDirectEditing::trackBezierPointKnob(ShapedGraphic& graphic, long
         graphic.moveBezierKnobs(knobs, {to.x - at.x, to.y - at.y}, nullptr);
         // The elements that moved (any whose canvas point differs, also in
         // its last bits as the bounds change) noted as the points are made.
-        fillOutlinePoints(graphic, outline, &was, &movedElements);
+        fillOutlinePoints(graphic, outline, &movedElements);
         outlineShape = graphic.shape();
         // What moved is redrawn where it was and where it is; when the
         // graphic draws something that may move with it elsewhere, the whole
@@ -255,8 +264,7 @@ bool GraphicViewDirectEditing::trackBezierPointKnob(ShapedGraphic& graphic, long
 
 namespace {
 
-void fillOutlinePoints(const ShapedGraphic& graphic, GraphicView::OutlinePoints& out, const GraphicView::OutlinePoints* was,
-                       std::vector<std::size_t>* moved) {
+void fillOutlinePoints(const ShapedGraphic& graphic, GraphicView::OutlinePoints& out, std::vector<std::size_t>* moved) {
     out.bounds = graphic.bounds();
     if (moved) moved->clear();
     auto bez = std::dynamic_pointer_cast<const BezierShape>(graphic.shape());
@@ -266,14 +274,16 @@ void fillOutlinePoints(const ShapedGraphic& graphic, GraphicView::OutlinePoints&
         const draw::Rect& b = graphic.geometricBounds();
         const draw::AffineTransform t = graphic.transform();
         const std::size_t n = bez->elementCount();
-        // Every point is written below: the storage kept is not cleared first.
+        // Points before of as many elements are compared and written only
+        // where they differ; else every point is written (the storage kept
+        // is not cleared first).
+        const bool compare = moved && out.points.size() == n;
         out.points.resize(n);
         // The unit square onto the bounds, then the graphic's transform: one matrix.
         const double sx = b.width(), sy = b.height(), ox = b.x(), oy = b.y();
         const double a = t.a * sx, bb = t.b * sx, c = t.c * sy, d = t.d * sy;
         const double tx = t.a * ox + t.c * oy + t.tx, ty = t.b * ox + t.d * oy + t.ty;
         draw::Point* to = out.points.data();
-        const draw::Point* before = was && moved && was->points.size() == n ? was->points.data() : nullptr;
         auto bits = [](double v) {
             std::uint64_t b;
             std::memcpy(&b, &v, sizeof b);
@@ -284,19 +294,27 @@ void fillOutlinePoints(const ShapedGraphic& graphic, GraphicView::OutlinePoints&
             const std::size_t count = std::min(subpath.size(), n - i);
             const draw::Point* u = subpath.data();
             draw::Point* o = to + i;
-            for (std::size_t k = 0; k < count; ++k) o[k] = {a * u[k].x + c * u[k].y + tx, bb * u[k].x + d * u[k].y + ty};
-            if (before) {
+            if (!compare) {
+                for (std::size_t k = 0; k < count; ++k) o[k] = {a * u[k].x + c * u[k].y + tx, bb * u[k].x + d * u[k].y + ty};
+            } else {
                 // Compared by their bits, a run of eight at a time: a point
-                // whose bits are the old ones is drawn as it was.
-                const draw::Point* w = before + i;
+                // whose bits are the old ones is drawn as it was, and its
+                // storage is left as it is.
                 for (std::size_t k0 = 0; k0 < count; k0 += 8) {
                     const std::size_t k1 = std::min(count, k0 + 8);
+                    double px[8], py[8];  // left uninitialised: written before read
                     std::uint64_t differ = 0;
-                    for (std::size_t k = k0; k < k1; ++k)
-                        differ |= (bits(w[k].x) ^ bits(o[k].x)) | (bits(w[k].y) ^ bits(o[k].y));
+                    for (std::size_t k = k0; k < k1; ++k) {
+                        px[k - k0] = a * u[k].x + c * u[k].y + tx;
+                        py[k - k0] = bb * u[k].x + d * u[k].y + ty;
+                        differ |= (bits(px[k - k0]) ^ bits(o[k].x)) | (bits(py[k - k0]) ^ bits(o[k].y));
+                    }
                     if (differ == 0) continue;
                     for (std::size_t k = k0; k < k1; ++k)
-                        if ((bits(w[k].x) != bits(o[k].x)) | (bits(w[k].y) != bits(o[k].y))) moved->push_back(i + k);
+                        if ((bits(px[k - k0]) != bits(o[k].x)) | (bits(py[k - k0]) != bits(o[k].y))) {
+                            o[k] = {px[k - k0], py[k - k0]};
+                            moved->push_back(i + k);
+                        }
                 }
             }
             i += count;
@@ -304,7 +322,7 @@ void fillOutlinePoints(const ShapedGraphic& graphic, GraphicView::OutlinePoints&
         }
         out.points.resize(i);
         // Lists of other lengths: every element counts as moved.
-        if (moved && !before)
+        if (moved && !compare)
             for (std::size_t k = 0; k < i; ++k) moved->push_back(k);
     }
 }
