@@ -546,8 +546,9 @@ public:
                                                                  const OutlinePoints& after,
                                                                  const std::vector<std::size_t>* moved = nullptr) const;
     // Whether a point drag of the graphic may redraw piecewise, whatever its
-    // points (piecewiseReshapeRects answers none otherwise).
-    bool mayReshapePiecewise(const ShapedGraphic& graphic) const;
+    // points (piecewiseReshapeRects answers none otherwise); known: the
+    // view's drawing properties when the caller has them.
+    bool mayReshapePiecewise(const ShapedGraphic& graphic, const ZDDrawingViewProperties* known = nullptr) const;
     // Whether a change notice names only the graphic the current point drag
     // redraws piecewise (its redisplay is done already).
     bool isNoticeOfPiecewiseReshape(const fnd::Notification& notification) const;

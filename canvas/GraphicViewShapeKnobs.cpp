@@ -364,7 +364,7 @@ std::pair<std::array<draw::Point, 4>, std::array<draw::Point, 4>> splitSegment(c
 
 }  // namespace
 
-bool GraphicView::mayReshapePiecewise(const ShapedGraphic& g) const {
+bool GraphicView::mayReshapePiecewise(const ShapedGraphic& g, const ZDDrawingViewProperties* known) const {
     if (!std::dynamic_pointer_cast<const BezierShape>(g.shape())) return false;
     // Anything laid out over the whole graphic or its frame may move when
     // one point does.
@@ -380,8 +380,8 @@ bool GraphicView::mayReshapePiecewise(const ShapedGraphic& g) const {
     auto stroke = g.strokeStyle();
     const bool stroked = stroke && stroke->draws() && stroke->lineWidth() > 0;
     if (stroked && (stroke->strokeKind() != StrokeStyleElement::KindSingle || stroke->linePattern() != 0)) return false;
-    const ZDDrawingViewProperties props = drawingProperties();
-    return !(props.showsMagnets || areLinksVisible() || areNotesVisible() || directEditing_->cropEditingGraphic() ||
+    const bool magnets = known ? known->showsMagnets : drawingProperties().showsMagnets;
+    return !(magnets || areLinksVisible() || areNotesVisible() || directEditing_->cropEditingGraphic() ||
              editingGraphic());
 }
 
@@ -390,10 +390,10 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
                                                                           const std::vector<std::size_t>* moved) const {
     auto bez = std::dynamic_pointer_cast<const BezierShape>(g.shape());
     if (!bez || before.points.size() != bez->elementCount() || after.points.size() != before.points.size()) return std::nullopt;
-    if (!mayReshapePiecewise(g)) return std::nullopt;
+    const ZDDrawingViewProperties props = drawingProperties();
+    if (!mayReshapePiecewise(g, &props)) return std::nullopt;
     auto stroke = g.strokeStyle();
     const bool stroked = stroke && stroke->draws() && stroke->lineWidth() > 0;
-    const ZDDrawingViewProperties props = drawingProperties();
     const double ppp = std::max(pixelsPerPoint(), 1e-9);
     // Beside a segment the stroke reaches half its width (a rounded corner
     // bends within its radius) and an arm half a pixel; at a corner a mitre
@@ -557,7 +557,8 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
             segments.push_back(k / 3);
             if (k % 3 == 0) segments.push_back(k == 0 ? n - 1 : k / 3 - 1);
         }
-        std::sort(segments.begin(), segments.end());
+        // In order already but where the first point closes the last segment.
+        if (!std::is_sorted(segments.begin(), segments.end())) std::sort(segments.begin(), segments.end());
         segments.erase(std::unique(segments.begin(), segments.end()), segments.end());
         // Whether an element moved: one bit per element of this subpath.
         movedBits.assign((count + 63) / 64, 0);
