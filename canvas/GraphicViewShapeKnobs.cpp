@@ -405,6 +405,8 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
     const double besideSegment = width / 2 + radius + antialiasing;
     const double besideArm = 0.5 / ppp + antialiasing;
     const double knobReach = props.knobSize / 2 / ppp + antialiasing;
+    // The most a corner reaches: the mitre's limit, and the rounding within its radius.
+    const double mitreReach = 5 * width + radius;
     // The mitre of the corner at p between the segments from a and to b.
     auto cornerReach = [&](draw::Point a, draw::Point p, draw::Point b) {
         if (width <= 0) return 0.0;
@@ -606,6 +608,10 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
                     const std::size_t corner = q + j;
                     if (first + wrap(corner) == lastCorner) {
                         reach = lastCornerReach;
+                    } else if (mitreReach <= knobReach) {
+                        // No corner of this stroke reaches past a knob: the
+                        // most any reaches, unmeasured.
+                        reach = std::max(reach, mitreReach);
                     } else {
                         for (const OutlinePoints* o : {&before, &after})
                             reach = std::max(reach, cornerReach(away(*o, corner, false), at(*o, corner), away(*o, corner, true)) + radius);
