@@ -1098,6 +1098,7 @@ private:
                      const std::function<void(const draw::Rect&)>& draw);
     draw::Rect lastDrawnRect_;
     const Graphic* piecewiseReshape_ = nullptr;  // during a point drag's piecewise steps
+    double pointDragHighlightThickness_ = -1;     // during a point drag, when known
     std::shared_ptr<fnd::Timer> delayedDisplayTimer_;
     std::vector<fnd::ObserverToken> observers_;
     // The guide and handle colours and the handle size: redrawn on change.

@@ -183,6 +183,8 @@ bool GraphicViewDirectEditing::trackBezierPointKnob(ShapedGraphic& graphic, long
     GraphicView::OutlinePoints outline, was;
     std::vector<std::size_t> movedElements;
     std::shared_ptr<const Shape> outlineShape;
+    // The selection highlight's thickness follows the screen: read once a drag.
+    view_.pointDragHighlightThickness_ = view_.selectionHighlightThickness();
     // What does not change is drawn from kept pictures until the release.
     if (auto self = graphic.weak_from_this().lock()) view_.beginDrawingMovingGraphics({self});
     // The handles too, from one picture of them.
@@ -257,6 +259,7 @@ bool GraphicViewDirectEditing::trackBezierPointKnob(ShapedGraphic& graphic, long
         moved = true;
     }
     view_.piecewiseReshape_ = nullptr;
+    view_.pointDragHighlightThickness_ = -1;
     view_.setDirtyRectLimit(dirtyLimit);
     if (echo) view_.stopEchoingMoveToRulers();
     return moved;
@@ -554,12 +557,15 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
         segments.clear();
         std::size_t endMoved = nextMoved;
         while (endMoved < movedElements.size() && movedElements[endMoved] < first + count) ++endMoved;
+        bool closesLast = false;  // the first point moved: the last segment ends at it
         for (std::size_t m = nextMoved; m < endMoved; ++m) {
             const std::size_t k = movedElements[m] - first;
+            if (k == 0) closesLast = true;
+            else if (k % 3 == 0) segments.push_back(k / 3 - 1);
             segments.push_back(k / 3);
-            if (k % 3 == 0) segments.push_back(k == 0 ? n - 1 : k / 3 - 1);
         }
-        // In order already but where the first point closes the last segment.
+        if (closesLast) segments.push_back(n - 1);
+        // In order so (the moved elements are), but as a safeguard.
         if (!std::is_sorted(segments.begin(), segments.end())) std::sort(segments.begin(), segments.end());
         segments.erase(std::unique(segments.begin(), segments.end()), segments.end());
         // Whether an element moved: one bit per element of this subpath.
@@ -636,7 +642,8 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
         }
         first += count;
     }
-    const double screenReach = (props.knobSize / 2 + std::ceil(selectionHighlightThickness())) / ppp + antialiasing;
+    const double thickness = pointDragHighlightThickness_ >= 0 ? pointDragHighlightThickness_ : selectionHighlightThickness();
+    const double screenReach = (props.knobSize / 2 + std::ceil(thickness)) / ppp + antialiasing;
     if (!(before.bounds == after.bounds)) {
         // The frame's highlight and resize knobs run along its edges; the
         // rotation knob stands above its top middle.
