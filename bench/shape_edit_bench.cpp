@@ -147,7 +147,7 @@ struct PointDrag {
         sel->setSelectedKnob({scene.knobs.front(), 1});
         for (std::size_t i = 1; i < scene.knobs.size(); ++i) sel->setSelectedKnob({scene.knobs[i], 1}, true);
         kit::Application::shared().processEvents();
-        window->displayIfNeeded();
+        settle();
     }
 
     // One drag of many steps through the point-drag loop; every time the
@@ -164,7 +164,14 @@ struct PointDrag {
         view->directEditing().trackBezierPointKnob(*scene.shape, element, down);
         app.setIdleHandler(nullptr);
         app.discardEventsMatchingMask(kit::EventMasks::Any);
+        settle();
+    }
+
+    // The redraw after a release, and Qt's paint of it, before the next
+    // timing: not a step of the next drag.
+    void settle() {
         window->displayIfNeeded();
+        kit::Application::shared().processEvents();
     }
 
     // A press, one step and the release, again and again, without display:
@@ -186,7 +193,7 @@ struct PointDrag {
             view->directEditing().trackBezierPointKnob(*scene.shape, element, down);
         }
         app.discardEventsMatchingMask(kit::EventMasks::Any);
-        window->displayIfNeeded();
+        settle();
     }
 };
 

@@ -545,6 +545,10 @@ public:
     std::optional<std::vector<draw::Rect>> piecewiseReshapeRects(const ShapedGraphic& graphic, const OutlinePoints& before,
                                                                  const OutlinePoints& after,
                                                                  const std::vector<std::size_t>* moved = nullptr) const;
+    // Whether a point drag of the graphic may redraw piecewise, whatever its
+    // points (piecewiseReshapeRects answers none otherwise); known: the
+    // view's drawing properties when the caller has them.
+    bool mayReshapePiecewise(const ShapedGraphic& graphic, const ZDDrawingViewProperties* known = nullptr) const;
     // Whether a change notice names only the graphic the current point drag
     // redraws piecewise (its redisplay is done already).
     bool isNoticeOfPiecewiseReshape(const fnd::Notification& notification) const;
@@ -1094,6 +1098,7 @@ private:
                      const std::function<void(const draw::Rect&)>& draw);
     draw::Rect lastDrawnRect_;
     const Graphic* piecewiseReshape_ = nullptr;  // during a point drag's piecewise steps
+    double pointDragHighlightThickness_ = -1;     // during a point drag, when known
     std::shared_ptr<fnd::Timer> delayedDisplayTimer_;
     std::vector<fnd::ObserverToken> observers_;
     // The guide and handle colours and the handle size: redrawn on change.

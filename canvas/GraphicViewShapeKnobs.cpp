@@ -55,11 +55,12 @@ bool shapeDragBegins() {
 
 draw::Point integralWindowPoint(const kit::Event& e) { return kit::integralLocationInWindow(e); }
 
-// The graphic's element points into out, reusing its storage; with was
-// (the points before a step, as many), the elements whose point differs
-// from was's, in order, into moved.
+// The graphic's element points into out, reusing its storage; with moved,
+// out holding the points before a step, only the points that differ are
+// written, and those elements listed in order in moved (every one when the
+// number of elements changed).
 void fillOutlinePoints(const ShapedGraphic& graphic, GraphicView::OutlinePoints& out,
-                       const GraphicView::OutlinePoints* was = nullptr, std::vector<std::size_t>* moved = nullptr);
+                       std::vector<std::size_t>* moved = nullptr);
 
 // The shape and bounds a drag started from, and its recording as one undo
 // registration from there to where the drag left the graphic.
@@ -182,6 +183,8 @@ bool GraphicViewDirectEditing::trackBezierPointKnob(ShapedGraphic& graphic, long
     GraphicView::OutlinePoints outline, was;
     std::vector<std::size_t> movedElements;
     std::shared_ptr<const Shape> outlineShape;
+    // The selection highlight's thickness follows the screen: read once a drag.
+    view_.pointDragHighlightThickness_ = view_.selectionHighlightThickness();
     // What does not change is drawn from kept pictures until the release.
     if (auto self = graphic.weak_from_this().lock()) view_.beginDrawingMovingGraphics({self});
     // The handles too, from one picture of them.
@@ -219,14 +222,27 @@ bool GraphicViewDirectEditing::trackBezierPointKnob(ShapedGraphic& graphic, long
         view_.redrawWhereStillGraphicsChanged();
         if (!moved) stopFittingText(graphic, nullptr);  // recorded with the drag
         const std::vector<draw::Rect> wholeBefore = view_.selectedDrawingBounds();
-        // The points after the last step serve as long as the shape is the one it made.
-        if (graphic.shape() != outlineShape || !(graphic.bounds() == outline.bounds)) fillOutlinePoints(graphic, outline);
-        // The two lists trade places each step and keep their storage.
-        std::swap(was, outline);
+        // The points after the last step serve as long as the shape is the
+        // one it made; the points before the step are a copy of them, made
+        // again only where the last step changed them.
+        if (graphic.shape() != outlineShape || !(graphic.bounds() == outline.bounds)) {
+            fillOutlinePoints(graphic, outline);
+            was = outline;
+        } else if (was.points.size() != outline.points.size()) {
+            was = outline;
+        } else {
+            for (const std::size_t k : movedElements) was.points[k] = outline.points[k];
+            was.bounds = outline.bounds;
+        }
+        // The move's own change notice redraws nothing where the step is
+        // redrawn piecewise, from its first step on (a notice that goes out
+        // at once would otherwise redraw the whole graphic before the step
+        // knows it is piecewise).
+        if (!moved) view_.piecewiseReshape_ = view_.mayReshapePiecewise(graphic) ? &graphic : nullptr;
         graphic.moveBezierKnobs(knobs, {to.x - at.x, to.y - at.y}, nullptr);
         // The elements that moved (any whose canvas point differs, also in
         // its last bits as the bounds change) noted as the points are made.
-        fillOutlinePoints(graphic, outline, &was, &movedElements);
+        fillOutlinePoints(graphic, outline, &movedElements);
         outlineShape = graphic.shape();
         // What moved is redrawn where it was and where it is; when the
         // graphic draws something that may move with it elsewhere, the whole
@@ -243,6 +259,7 @@ bool GraphicViewDirectEditing::trackBezierPointKnob(ShapedGraphic& graphic, long
         moved = true;
     }
     view_.piecewiseReshape_ = nullptr;
+    view_.pointDragHighlightThickness_ = -1;
     view_.setDirtyRectLimit(dirtyLimit);
     if (echo) view_.stopEchoingMoveToRulers();
     return moved;
@@ -250,8 +267,7 @@ bool GraphicViewDirectEditing::trackBezierPointKnob(ShapedGraphic& graphic, long
 
 namespace {
 
-void fillOutlinePoints(const ShapedGraphic& graphic, GraphicView::OutlinePoints& out, const GraphicView::OutlinePoints* was,
-                       std::vector<std::size_t>* moved) {
+void fillOutlinePoints(const ShapedGraphic& graphic, GraphicView::OutlinePoints& out, std::vector<std::size_t>* moved) {
     out.bounds = graphic.bounds();
     if (moved) moved->clear();
     auto bez = std::dynamic_pointer_cast<const BezierShape>(graphic.shape());
@@ -261,14 +277,16 @@ void fillOutlinePoints(const ShapedGraphic& graphic, GraphicView::OutlinePoints&
         const draw::Rect& b = graphic.geometricBounds();
         const draw::AffineTransform t = graphic.transform();
         const std::size_t n = bez->elementCount();
-        // Every point is written below: the storage kept is not cleared first.
+        // Points before of as many elements are compared and written only
+        // where they differ; else every point is written (the storage kept
+        // is not cleared first).
+        const bool compare = moved && out.points.size() == n;
         out.points.resize(n);
         // The unit square onto the bounds, then the graphic's transform: one matrix.
         const double sx = b.width(), sy = b.height(), ox = b.x(), oy = b.y();
         const double a = t.a * sx, bb = t.b * sx, c = t.c * sy, d = t.d * sy;
         const double tx = t.a * ox + t.c * oy + t.tx, ty = t.b * ox + t.d * oy + t.ty;
         draw::Point* to = out.points.data();
-        const draw::Point* before = was && moved && was->points.size() == n ? was->points.data() : nullptr;
         auto bits = [](double v) {
             std::uint64_t b;
             std::memcpy(&b, &v, sizeof b);
@@ -279,19 +297,27 @@ void fillOutlinePoints(const ShapedGraphic& graphic, GraphicView::OutlinePoints&
             const std::size_t count = std::min(subpath.size(), n - i);
             const draw::Point* u = subpath.data();
             draw::Point* o = to + i;
-            for (std::size_t k = 0; k < count; ++k) o[k] = {a * u[k].x + c * u[k].y + tx, bb * u[k].x + d * u[k].y + ty};
-            if (before) {
+            if (!compare) {
+                for (std::size_t k = 0; k < count; ++k) o[k] = {a * u[k].x + c * u[k].y + tx, bb * u[k].x + d * u[k].y + ty};
+            } else {
                 // Compared by their bits, a run of eight at a time: a point
-                // whose bits are the old ones is drawn as it was.
-                const draw::Point* w = before + i;
+                // whose bits are the old ones is drawn as it was, and its
+                // storage is left as it is.
                 for (std::size_t k0 = 0; k0 < count; k0 += 8) {
                     const std::size_t k1 = std::min(count, k0 + 8);
+                    double px[8], py[8];  // left uninitialised: written before read
                     std::uint64_t differ = 0;
-                    for (std::size_t k = k0; k < k1; ++k)
-                        differ |= (bits(w[k].x) ^ bits(o[k].x)) | (bits(w[k].y) ^ bits(o[k].y));
+                    for (std::size_t k = k0; k < k1; ++k) {
+                        px[k - k0] = a * u[k].x + c * u[k].y + tx;
+                        py[k - k0] = bb * u[k].x + d * u[k].y + ty;
+                        differ |= (bits(px[k - k0]) ^ bits(o[k].x)) | (bits(py[k - k0]) ^ bits(o[k].y));
+                    }
                     if (differ == 0) continue;
                     for (std::size_t k = k0; k < k1; ++k)
-                        if ((bits(w[k].x) != bits(o[k].x)) | (bits(w[k].y) != bits(o[k].y))) moved->push_back(i + k);
+                        if ((bits(px[k - k0]) != bits(o[k].x)) | (bits(py[k - k0]) != bits(o[k].y))) {
+                            o[k] = {px[k - k0], py[k - k0]};
+                            moved->push_back(i + k);
+                        }
                 }
             }
             i += count;
@@ -299,7 +325,7 @@ void fillOutlinePoints(const ShapedGraphic& graphic, GraphicView::OutlinePoints&
         }
         out.points.resize(i);
         // Lists of other lengths: every element counts as moved.
-        if (moved && !before)
+        if (moved && !compare)
             for (std::size_t k = 0; k < i; ++k) moved->push_back(k);
     }
 }
@@ -341,29 +367,36 @@ std::pair<std::array<draw::Point, 4>, std::array<draw::Point, 4>> splitSegment(c
 
 }  // namespace
 
+bool GraphicView::mayReshapePiecewise(const ShapedGraphic& g, const ZDDrawingViewProperties* known) const {
+    if (!std::dynamic_pointer_cast<const BezierShape>(g.shape())) return false;
+    // Anything laid out over the whole graphic or its frame may move when
+    // one point does.
+    if (g.group() || g.rotation() != 0 || g.isLineLabel()) return false;
+    // With others selected, the knobs of the frame round all of them follow it.
+    if (ZDSelection* sel = selection(); !sel || sel->selectedGraphics().size() != 1) return false;
+    if (const TextArea* text = g.textArea(); text && !text->isEmpty()) return false;
+    if (auto shadow = g.shadowStyle(); shadow && shadow->draws()) return false;
+    if (auto fill = g.fillStyle(); fill && fill->draws() &&
+        (fill->fillType() != FillStyleElement::Solid || fill->blendMode() != 0 || fill->filterMode() != FillStyleElement::FilterNone))
+        return false;
+    if (auto image = g.imageFill(); image && !image->isEmpty()) return false;
+    auto stroke = g.strokeStyle();
+    const bool stroked = stroke && stroke->draws() && stroke->lineWidth() > 0;
+    if (stroked && (stroke->strokeKind() != StrokeStyleElement::KindSingle || stroke->linePattern() != 0)) return false;
+    const bool magnets = known ? known->showsMagnets : drawingProperties().showsMagnets;
+    return !(magnets || areLinksVisible() || areNotesVisible() || directEditing_->cropEditingGraphic() ||
+             editingGraphic());
+}
+
 std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const ShapedGraphic& g, const OutlinePoints& before,
                                                                           const OutlinePoints& after,
                                                                           const std::vector<std::size_t>* moved) const {
     auto bez = std::dynamic_pointer_cast<const BezierShape>(g.shape());
     if (!bez || before.points.size() != bez->elementCount() || after.points.size() != before.points.size()) return std::nullopt;
-    // Anything laid out over the whole graphic or its frame may move when
-    // one point does.
-    if (g.group() || g.rotation() != 0 || g.isLineLabel()) return std::nullopt;
-    // With others selected, the knobs of the frame round all of them follow it.
-    if (ZDSelection* sel = selection(); !sel || sel->selectedGraphics().size() != 1) return std::nullopt;
-    if (const TextArea* text = g.textArea(); text && !text->isEmpty()) return std::nullopt;
-    if (auto shadow = g.shadowStyle(); shadow && shadow->draws()) return std::nullopt;
-    if (auto fill = g.fillStyle(); fill && fill->draws() &&
-        (fill->fillType() != FillStyleElement::Solid || fill->blendMode() != 0 || fill->filterMode() != FillStyleElement::FilterNone))
-        return std::nullopt;
-    if (auto image = g.imageFill(); image && !image->isEmpty()) return std::nullopt;
+    const ZDDrawingViewProperties props = drawingProperties();
+    if (!mayReshapePiecewise(g, &props)) return std::nullopt;
     auto stroke = g.strokeStyle();
     const bool stroked = stroke && stroke->draws() && stroke->lineWidth() > 0;
-    if (stroked && (stroke->strokeKind() != StrokeStyleElement::KindSingle || stroke->linePattern() != 0)) return std::nullopt;
-    const ZDDrawingViewProperties props = drawingProperties();
-    if (props.showsMagnets || areLinksVisible() || areNotesVisible() || directEditing_->cropEditingGraphic() ||
-        editingGraphic())
-        return std::nullopt;
     const double ppp = std::max(pixelsPerPoint(), 1e-9);
     // Beside a segment the stroke reaches half its width (a rounded corner
     // bends within its radius) and an arm half a pixel; at a corner a mitre
@@ -375,6 +408,8 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
     const double besideSegment = width / 2 + radius + antialiasing;
     const double besideArm = 0.5 / ppp + antialiasing;
     const double knobReach = props.knobSize / 2 / ppp + antialiasing;
+    // The most a corner reaches: the mitre's limit, and the rounding within its radius.
+    const double mitreReach = 5 * width + radius;
     // The mitre of the corner at p between the segments from a and to b.
     auto cornerReach = [&](draw::Point a, draw::Point p, draw::Point b) {
         if (width <= 0) return 0.0;
@@ -430,9 +465,22 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
         out.push_back(r);
         edges.push_back(n);
     };
+    // Where a segment's boxes go: to the list one by one; or, when every
+    // segment is one piece (many moved), into one box round all of them,
+    // listed when the segment is done (its boxes overlap so much that their
+    // union paints hardly more, and the list's merges are a fifth as many).
+    double maxPieces = 8;
+    Box segmentBox;
+    auto place = [&](const draw::Rect& r) {
+        if (maxPieces > 1) {
+            add(r);
+            return;
+        }
+        segmentBox.add(r.origin);
+        segmentBox.add({r.origin.x + r.size.width, r.origin.y + r.size.height});
+    };
     // A curve (or a straight arm) before and after, in pieces short on
     // screen: their boxes hug it, and the sliver between its two places.
-    double maxPieces = 8;
     auto addPieces = [&](const std::array<draw::Point, 4>& was, const std::array<draw::Point, 4>& now, double reach) {
         // A curve whose control polygon is short on screen by its sides'
         // plain sums (never shorter than their lengths) is one piece.
@@ -461,7 +509,7 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
                     for (const draw::Point& p : c) box.add(p);
                 }
             }
-            add(box.outset(reach));
+            place(box.outset(reach));
         }
         return true;
     };
@@ -509,12 +557,16 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
         segments.clear();
         std::size_t endMoved = nextMoved;
         while (endMoved < movedElements.size() && movedElements[endMoved] < first + count) ++endMoved;
+        bool closesLast = false;  // the first point moved: the last segment ends at it
         for (std::size_t m = nextMoved; m < endMoved; ++m) {
             const std::size_t k = movedElements[m] - first;
+            if (k == 0) closesLast = true;
+            else if (k % 3 == 0) segments.push_back(k / 3 - 1);
             segments.push_back(k / 3);
-            if (k % 3 == 0) segments.push_back(k == 0 ? n - 1 : k / 3 - 1);
         }
-        std::sort(segments.begin(), segments.end());
+        if (closesLast) segments.push_back(n - 1);
+        // In order so (the moved elements are), but as a safeguard.
+        if (!std::is_sorted(segments.begin(), segments.end())) std::sort(segments.begin(), segments.end());
         segments.erase(std::unique(segments.begin(), segments.end()), segments.end());
         // Whether an element moved: one bit per element of this subpath.
         movedBits.assign((count + 63) / 64, 0);
@@ -562,6 +614,10 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
                     const std::size_t corner = q + j;
                     if (first + wrap(corner) == lastCorner) {
                         reach = lastCornerReach;
+                    } else if (mitreReach <= knobReach) {
+                        // No corner of this stroke reaches past a knob: the
+                        // most any reaches, unmeasured.
+                        reach = std::max(reach, mitreReach);
                     } else {
                         for (const OutlinePoints* o : {&before, &after})
                             reach = std::max(reach, cornerReach(away(*o, corner, false), at(*o, corner), away(*o, corner, true)) + radius);
@@ -569,7 +625,7 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
                         lastCornerReach = reach;
                     }
                 }
-                if (reach > 0) add(box.outset(reach + antialiasing));
+                if (reach > 0) place(box.outset(reach + antialiasing));
             }
             lastEnd = first + wrap(q + 3);
             if (!addPieces(was, now, besideSegment)) return std::nullopt;
@@ -579,10 +635,15 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
                 if (!(was[p] == was[c] && now[p] == now[c]) &&
                     !addPieces(line(was[p], was[c]), line(now[p], now[c]), besideArm))
                     return std::nullopt;
+            if (maxPieces <= 1) {
+                add(segmentBox.outset(0));
+                segmentBox = Box{};
+            }
         }
         first += count;
     }
-    const double screenReach = (props.knobSize / 2 + std::ceil(selectionHighlightThickness())) / ppp + antialiasing;
+    const double thickness = pointDragHighlightThickness_ >= 0 ? pointDragHighlightThickness_ : selectionHighlightThickness();
+    const double screenReach = (props.knobSize / 2 + std::ceil(thickness)) / ppp + antialiasing;
     if (!(before.bounds == after.bounds)) {
         // The frame's highlight and resize knobs run along its edges; the
         // rotation knob stands above its top middle.

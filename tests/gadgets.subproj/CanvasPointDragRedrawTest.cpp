@@ -47,15 +47,23 @@ protected:
     }
     // A wavy ring of 120 points in place of the last one: the dragged points
     // are spread round it, and the first (the rightmost) carries the frame.
-    // Open, the ring stops at its last point, short of the first.
-    void makeRing(bool closed = true) {
+    // Open, the ring stops at its last point, short of the first; curved,
+    // each segment bulges out between controls off its points.
+    void makeRing(bool closed = true, bool curved = false) {
         if (shape) canvas->removeGraphics({shape.get()}, nullptr);
         draw::BezierPath ring;
+        draw::Point last;
         for (int i = 0; i < kPoints; ++i) {
             const double t = 2 * M_PI * i / kPoints, radius = 110 + 8 * std::sin(6 * t);
             const draw::Point p{260 + radius * std::cos(t), 220 + radius * std::sin(t)};
             if (i == 0) ring.moveTo(p);
-            else ring.lineTo(p);
+            else if (!curved) ring.lineTo(p);
+            else {
+                const double nx = std::cos(t) * 3, ny = std::sin(t) * 3;
+                ring.curveTo(p, {last.x + (p.x - last.x) / 3 + nx, last.y + (p.y - last.y) / 3 + ny},
+                             {last.x + 2 * (p.x - last.x) / 3 + nx, last.y + 2 * (p.y - last.y) / 3 + ny});
+            }
+            last = p;
         }
         if (closed) ring.closePath();
         shape = std::make_shared<ShapedGraphic>();
@@ -229,6 +237,48 @@ TEST_F(PointDragRedraw, EveryStepAtOtherZoomsAndOnOpenOutlinesShowsWhatAFullRedr
         // frame's reach on screen covers most of the small box).
         const double boxArea = box.size.width * box.size.height * c.zoom * c.zoom;
         if (c.zoom >= 1) { EXPECT_LT(d.first, 0.8 * boxArea); }
+    }
+}
+
+TEST_F(PointDragRedraw, ManySelectedPointsShowWhatAFullRedrawShows) {
+    // So many points move that every moved segment is redrawn in one piece:
+    // every second or third point, or all of them, on straight and curved
+    // outlines, forth and back again.
+    struct Case {
+        const char* what;
+        int every;  // every how manyth point is selected
+        double zoom;
+        bool closed, curved;
+        double width = 1, radius = 0;
+    };
+    const Case cases[] = {
+        {"every second point", 2, 1.0, true, false},
+        {"every third point, zoomed in", 3, 1.5, true, false},
+        {"every point", 1, 1.0, true, false},
+        {"curved, every second point, zoomed in", 2, 1.5, true, true},
+        {"curved and open, every third point, zoomed out", 3, 0.5, false, true},
+        {"open, every second point, zoomed in twice", 2, 2.0, false, false},
+        {"a wide stroke with rounded corners, every third point", 3, 1.0, true, false, 9, 6},
+        {"curved, a wide stroke, every second point, zoomed in", 2, 1.5, true, true, 7, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeRing(c.closed, c.curved);
+        shape->setStrokeStyle(shape->strokeStyle()->styleWithLineWidth(c.width)->styleWithCornerRadius(c.radius), nullptr);
+        gv->setZoom(c.zoom);
+        modes()->setCurrentTool(modes()->toolWithLabel("Point Editor"));
+        sel->clearAndSelectGraphic(shape);
+        for (int i = 0; i < kPoints; i += c.every) sel->setSelectedKnob({11 + 3 * i, 1}, i > 0);
+        endTurn();
+        display();
+        const draw::Rect box = shape->bounds();
+        const Drag d = drag(10, 5, 4, 0, 6);
+        EXPECT_EQ(d.steps, 10);
+        EXPECT_EQ(d.worst, 0);
+        // Redrawn along the outline, not whole (at 100 % and less the knobs
+        // of so many points cover most of the box).
+        const double boxArea = box.size.width * box.size.height * c.zoom * c.zoom;
+        if (c.every > 1 && c.zoom > 1) { EXPECT_LT(d.first, 0.8 * boxArea); }
     }
 }
 
