@@ -502,12 +502,16 @@ public:
         std::vector<Kept> dropped;
         std::lock_guard<std::mutex> lock(mutex_);
         const void* origin = kept.origin;
+        const std::string key = kept.key;
         entries_.push_back(std::move(kept));
+        // Counted by canvas and key: a layer's pictures push none of its
+        // canvas's out.
+        auto same = [&](const Kept& k) { return k.origin == origin && k.key == key; };
         std::size_t ofOrigin = 0;
-        for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) ofOrigin += it->origin == origin;
+        for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) ofOrigin += same(*it);
         for (auto it = entries_.begin(); it != entries_.end() && (ofOrigin > PerCanvas || entries_.size() > Maximum);) {
-            if (it->origin == origin || entries_.size() > Maximum) {
-                ofOrigin -= it->origin == origin;
+            if (same(*it) || entries_.size() > Maximum) {
+                ofOrigin -= same(*it);
                 dropped.push_back(std::move(*it));
                 it = entries_.erase(it);
             } else {
@@ -519,9 +523,9 @@ public:
 
 private:
     // The picture shown and the one or two before it (an edit and its undo,
-    // or a redo after it) of each of a few canvases and layers.
+    // or a redo after it) of each of a few canvases and their layers.
     static constexpr std::size_t PerCanvas = 3;
-    static constexpr std::size_t Maximum = 8;
+    static constexpr std::size_t Maximum = 12;
     std::mutex mutex_;
     std::vector<Kept> entries_;
 };
@@ -726,16 +730,16 @@ struct ZDRenderSnapshot::Impl {
 
     // The graphic as its ink (icons of dense canvases); false, nothing
     // taken, where it does not draw as ink.
-    bool takeInk(const Graphic& g, double deviceScale, std::vector<IconInk>& to, std::size_t layer) {
+    // drawn: its drawing bounds.
+    bool takeInk(const Graphic& g, const draw::Rect& drawn, double deviceScale, std::vector<IconInk>& to,
+                 std::size_t layer) {
         if (!inkOf(g, deviceScale, static_cast<std::uint32_t>(lists.size()), static_cast<std::uint32_t>(layer), to))
             return false;
-        const draw::Rect drawn = g.drawingBounds();
         bounds = count++ == 0 ? drawn : draw::unionRect(bounds, drawn);
         return true;
     }
-    // Whether the graphic is under a device pixel either way.
-    static bool underAPixel(const Graphic& g, double deviceScale) {
-        const draw::Rect r = g.drawingBounds();
+    // Whether drawing bounds are under a device pixel either way.
+    static bool underAPixel(const draw::Rect& r, double deviceScale) {
         return r.size.width * deviceScale < 1 && r.size.height * deviceScale < 1;
     }
 
@@ -1747,6 +1751,8 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModelAtScale
     struct Chosen {
         const Graphic* graphic;
         std::size_t source, layer;
+        bool underAPixel;
+        draw::Rect drawn;
     };
     std::vector<Chosen> chosen;
     const double deviceScale = iconScale * imageScale;
@@ -1771,9 +1777,12 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModelAtScale
             if (nothingWorthDrawing) continue;
             for (std::size_t k = graphics.size(); k-- > 0;) {
                 const Graphic* g = graphics[k].get();
-                if (!g || !draw::intersectsRect(g->drawingBounds(), canvas)) continue;
-                chosen.push_back({g, source, layerNumber});
-                underAPixel += Impl::underAPixel(*g, deviceScale);
+                if (!g) continue;
+                const draw::Rect drawn = g->drawingBounds();
+                if (!draw::intersectsRect(drawn, canvas)) continue;
+                const bool small = Impl::underAPixel(drawn, deviceScale);
+                chosen.push_back({g, source, layerNumber, small, drawn});
+                underAPixel += small;
             }
         } else {
             for (std::size_t k = graphics.size(); k-- > 0;) d->take(*graphics[k], context, source, layerNumber);
@@ -1786,7 +1795,7 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModelAtScale
     const bool asInk = underAPixel > IconInkFrom;
     std::vector<IconInk> inks;
     for (const Chosen& c : chosen)
-        if (!asInk || !Impl::underAPixel(*c.graphic, deviceScale) || !d->takeInk(*c.graphic, deviceScale, inks, c.layer))
+        if (!asInk || !c.underAPixel || !d->takeInk(*c.graphic, c.drawn, deviceScale, inks, c.layer))
             d->take(*c.graphic, context, c.source, c.layer);
     if (!inks.empty()) {
         auto all = std::make_shared<IconInks>();
@@ -1823,13 +1832,21 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfGraphicsForI
         }
     d->beginTaking(of, 1);
     std::size_t underAPixel = 0;
-    if (deviceScale > 0)
-        for (const auto& g : graphicsInDrawingOrder) underAPixel += g && Impl::underAPixel(*g, deviceScale);
+    std::vector<draw::Rect> drawn;
+    if (deviceScale > 0) {
+        drawn.reserve(graphicsInDrawingOrder.size());
+        for (const auto& g : graphicsInDrawingOrder) {
+            drawn.push_back(g ? g->drawingBounds() : draw::Rect());
+            underAPixel += g && Impl::underAPixel(drawn.back(), deviceScale);
+        }
+    }
     const bool asInk = underAPixel > IconInkFrom;
     std::vector<IconInk> inks;
-    for (const auto& g : graphicsInDrawingOrder)
-        if (g && (!asInk || !Impl::underAPixel(*g, deviceScale) || !d->takeInk(*g, deviceScale, inks, 0)))
+    for (std::size_t i = 0; i < graphicsInDrawingOrder.size(); ++i) {
+        const auto& g = graphicsInDrawingOrder[i];
+        if (g && (!asInk || !Impl::underAPixel(drawn[i], deviceScale) || !d->takeInk(*g, drawn[i], deviceScale, inks, 0)))
             d->take(*g, context);
+    }
     if (!inks.empty()) {
         auto all = std::make_shared<IconInks>();
         all->inks = std::move(inks);
