@@ -11,7 +11,6 @@
 #include "DravelShapes/PropertyListContext.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
-#include "DravelShapes/ZDModelIconGraphics.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "canvas/ZDAbstractDrawingView.h"
 
@@ -68,7 +67,10 @@ std::vector<std::shared_ptr<Graphic>> ZDLayerIconGraphics(const ZDLayer& layer, 
     // The layer lists its graphics front first; they are drawn back first.
     const std::vector<std::shared_ptr<Graphic>> all = layer.tempArrayOfLayerGraphics();
     const std::vector<std::shared_ptr<Graphic>> candidates(all.rbegin(), all.rend());
-    ZDModelAddIconDrawableGraphics(*m, candidates, chosen, ZDLayerIconScale(canvas, icon));
+    // However small: on a dense layer together they are what its icon shows.
+    const draw::Rect area = m->finiteCanvasRect();
+    for (const auto& g : candidates)
+        if (g && draw::intersectsRect(g->drawingBounds(), area)) chosen.push_back(g);
     return chosen;
 }
 

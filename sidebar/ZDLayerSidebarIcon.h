@@ -25,7 +25,8 @@ double ZDLayerIconScale(draw::Size canvas, draw::Size icon);
 bool ZDLayerIconCanvasTooSmall(draw::Size canvas, draw::Size icon);
 
 // The layer's graphics worth drawing in an icon of this size, in drawing
-// order (back first): none when the canvas is too small to show.
+// order (back first): those that meet the canvas, however small; none when
+// the canvas is too small to show.
 std::vector<std::shared_ptr<Graphic>> ZDLayerIconGraphics(const ZDLayer& layer, draw::Size icon);
 
 // {"GraphicsList": [the property lists of the graphics worth drawing, in

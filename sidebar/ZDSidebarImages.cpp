@@ -372,13 +372,16 @@ draw::Image::Ptr ZDSidebarImageRenderer::layerIcon(ZDLayer& layer, unsigned long
     const draw::Rect fit{1, 1, size.width - 2, size.height - 2};
     const draw::Rect source = canvas.isEmpty() ? draw::Rect(0, 0, 1, 1) : canvas;
     return request(l, generation, size, scale,
-                   [l, fit] {
+                   [l, fit, scale] {
                        // What the layer's icon shows at this size, taken into
                        // a render snapshot (the worker never sees the
                        // document's graphics). A snapshot of graphics rebuilt
                        // from the layer's property-list snapshot would cost
                        // the main thread several times as much.
-                       return ZDRenderSnapshot::snapshotOfGraphics(ZDLayerIconGraphics(*l, fit.size));
+                       ZDModel* m = l->graphicsModel();
+                       const draw::Size canvas = m ? m->finiteCanvasRect().size : draw::Size();
+                       return ZDRenderSnapshot::snapshotOfGraphicsForIcon(
+                           ZDLayerIconGraphics(*l, fit.size), ZDLayerIconScale(canvas, fit.size) * scale);
                    },
                    // Hairlines stay visible in a page shrunk to a thumbnail.
                    fit, std::move(ready), &source, true, 0.4);

@@ -1237,6 +1237,112 @@ bool inkOfLayout(const draw::TextLayout& layout, double deviceScale, draw::Bezie
 
 }  // namespace
 
+bool TextArea::estimatedInk(double deviceScale, draw::Rect& bar, draw::Color& colour) const {
+    bar = {};
+    if (contents_.empty()) return true;
+    if (!(deviceScale > 0) || holdsTags()) return false;
+    if (graphic_ && graphic_->textPositionStyle() && graphic_->effectiveTextRotation() != 0) return false;
+    const draw::AttributedString& text = contents_;
+    std::optional<draw::Color> c;
+    std::optional<bool> bold;
+    double size = 0;
+    for (const auto& run : text.runs()) {
+        const draw::TextAttributes& a = run.attributes;
+        if (a.backgroundColor || a.underlineStyle || a.strikethroughStyle || (a.strokeWidth && *a.strokeWidth != 0) ||
+            a.shadow)
+            return false;
+        const draw::Color fg = a.foregroundColorOrDefault();
+        if (fg.isPattern() || (c && !(*c == fg))) return false;
+        c = fg;
+        const draw::Font font = a.font ? *a.font : a.fontOrDefault();
+        size = std::max(size, font.pointSize());
+        const bool b = font.isBold();
+        if (bold && *bold != b) return false;
+        bold = b;
+    }
+    if (!c) {
+        c = draw::TextAttributes{}.foregroundColorOrDefault();
+        size = draw::TextAttributes{}.fontOrDefault().pointSize();
+    }
+    const double scale = textScaleOf(graphic_);
+    const double em = size * scale * deviceScale;
+    // A line is about 1.2 em high.
+    if (!(em * 1.2 < 1)) return false;
+    double r = 0, g = 0, b = 0, alpha = 1;
+    c->getRGBA(r, g, b, alpha);
+    colour = c->withAlpha(alpha * (bold.value_or(false) ? BoldInkCoverage : InkCoverage) * inkAtEm(em));
+    const std::u16string& chars = text.utf16();
+    if (std::all_of(chars.begin(), chars.end(), isBlank)) return true;
+    if (layout_) {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0, inked = 0;
+        bool any = false;
+        for (const draw::LineFragment& line : layout_->lines()) {
+            if (!(line.usedRect.width() > 0)) continue;
+            const double h = (line.ascent + line.descent) * InkHeight;
+            inked += h * line.usedRect.width();
+            const double a0 = line.usedRect.minX(), b0 = line.baseline - h, a1 = line.usedRect.maxX(), b1 = line.baseline;
+            if (!any) x0 = a0, y0 = b0, x1 = a1, y1 = b1;
+            x0 = std::min(x0, a0), y0 = std::min(y0, b0), x1 = std::max(x1, a1), y1 = std::max(y1, b1);
+            any = true;
+        }
+        if (!any) return true;
+        // The bars' ink spread over the one bar.
+        if ((x1 - x0) * (y1 - y0) > 0) colour = colour.withAlpha(colour.alpha() * inked / ((x1 - x0) * (y1 - y0)));
+        double s = 1;
+        const draw::Point o = textOrigin(*this, graphic_, s);
+        bar = {o.x + x0 * s, o.y + y0 * s, (x1 - x0) * s, (y1 - y0) * s};
+        return true;
+    }
+    // Without a layout: words of about half an em a character, wrapped at
+    // the container's width, lines of 1.2 em centred on the container.
+    const draw::Rect container = textContainerRect();
+    const double advance = 0.5 * size * scale, lineHeight = 1.2 * size * scale;
+    const double room = container.width() > 0 ? container.width() : std::numeric_limits<double>::infinity();
+    double widest = 0, line = 0;
+    int lines = 0;
+    std::size_t k = 0;
+    while (k < chars.size()) {
+        if (chars[k] == u'\n' || chars[k] == 0x2028 || chars[k] == 0x2029) {
+            widest = std::max(widest, line);
+            line = 0;
+            ++lines;
+            ++k;
+            continue;
+        }
+        if (isBlank(chars[k])) {
+            ++k;
+            continue;
+        }
+        std::size_t end = k;
+        while (end < chars.size() && !isBlank(chars[end])) ++end;
+        const double word = advance * double(end - k);
+        if (line > 0 && line + advance + word > room) {
+            widest = std::max(widest, line);
+            line = word;
+            ++lines;
+        } else {
+            line += (line > 0 ? advance : 0) + word;
+        }
+        k = end;
+    }
+    widest = std::max(widest, line);
+    ++lines;
+    const double height = lines * lineHeight;
+    int placement = graphic_ && graphic_->textPositionStyle() ? graphic_->textPositionStyle()->textPlacement()
+                                                              : TextPositionStyle::PlacementMiddle;
+    double y = container.y();
+    if (placement == TextPositionStyle::PlacementMiddle) y = container.y() + (container.height() - height) / 2;
+    else if (placement == TextPositionStyle::PlacementBottom) y = container.maxY() - height;
+    const double h = lineHeight * InkHeight;
+    // Each line's bar lies at its foot.
+    bar = {container.x() + (container.width() - widest) / 2, y + lineHeight - h, widest, height - lineHeight + h};
+    // The reckoning's words come out longer than laid out ones, and wrap
+    // where those overflow: about 0.6 of its ink is what the layout leaves
+    // (measured on short labels in small shapes).
+    colour = colour.withAlpha(0.6 * colour.alpha() * (lines * h) / (height - lineHeight + h));
+    return true;
+}
+
 struct TextArea::Ink {
     // The layout it is of (compared while it lives, never followed).
     std::weak_ptr<draw::TextLayout> layout;

@@ -120,6 +120,16 @@ public:
     double wrapWidth() const;
     // The rectangle the laid-out text occupies (laying it out if need be).
     draw::Rect usedTextRect() const;
+    // Where the text leaves its ink in a small picture of the canvas whose
+    // device pixels are deviceScale a canvas point, when all its lines are
+    // under a device pixel high there: one bar over its lines (canvas
+    // points; empty when it leaves none) and the bar's colour, the text's
+    // colour at the share of the bar its glyphs cover. Read from the layout
+    // when the text holds one, else reckoned from its characters and the
+    // container's width without laying it out. False for a text that draws
+    // more than glyphs of one colour, that is turned, or whose lines are a
+    // device pixel high or more.
+    bool estimatedInk(double deviceScale, draw::Rect& bar, draw::Color& colour) const;
     // Whether the text holds a layout, which usedTextRect then reads
     // without laying the text out.
     bool hasLayout() const { return layout_ != nullptr; }

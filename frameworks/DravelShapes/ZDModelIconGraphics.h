@@ -9,11 +9,12 @@
 class Graphic;
 class ZDModel;
 
-// The most graphics a canvas may have for its icon to take those under a
-// pixel: each is built apart from the canvas to be drawn, and building a
-// larger canvas's every graphic would hold about as much again as the
-// document; beyond it the icon takes what ZDModelAddIconDrawableGraphics
-// takes.
+// The most graphics a canvas may have for the graphics list of its icon
+// (ZDModelGraphicsDictionaryForIconDrawing) to take those under a pixel:
+// each is written out and built apart from the canvas to be drawn; beyond
+// it the list takes what ZDModelAddIconDrawableGraphics takes. (The
+// sidebar's icons take every graphic, those under a pixel of a dense canvas
+// as their ink: ZDRenderSnapshot::snapshotOfModelForIcon.)
 inline constexpr std::size_t ZDCanvasIconTakesGraphicsUnderAPixelUpTo = 50000;
 
 // Appends to chosen, in their order, the candidates that meet the canvas's

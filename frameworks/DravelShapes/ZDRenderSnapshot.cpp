@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <mutex>
@@ -20,6 +22,8 @@
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/PropertyListContext.h"
+#include "DravelShapes/Shape.h"
+#include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDLayer.h"
@@ -32,6 +36,185 @@
 #include "foundation/Value.h"
 
 namespace {
+
+// A graphic under a device pixel in an icon of a dense canvas, drawn as the
+// ink it leaves there instead of being built: its fill over its shape's
+// share of its box, its stroke as a veil of its colour over the box the
+// stroke reaches, at the share of that box the stroke covers, its text as
+// one bar. Taken from the live graphic's bounds and styles alone (canvas
+// points), so the icon holds neither its list nor a built graphic.
+struct IconInk {
+    // The fill's box: a curved outline's share of its bounds, centred on
+    // them; the bounds of an outline of straight segments, which is drawn
+    // with its corners on device pixel centres (as such outlines are).
+    float x, y, w, h;
+    float fill[4];  // red, green, blue, alpha; alpha 0 for none
+    float stroke[4];
+    float strokeWidth;
+    float length;  // a line's length (its box is that of its points); 0 for an outline
+    float text[4];
+    float tx, ty, tw, th;
+    float share;  // of a straight outline's box, the part it encloses
+    std::uint32_t snapped;
+    std::uint32_t before;  // drawn before the graphic of this list (after the last: the list count)
+    std::uint32_t layer;
+};
+static_assert(sizeof(IconInk) == 26 * 4, "IconInk compares by its bytes");
+
+struct IconInks {
+    std::vector<IconInk> inks;
+    bool operator==(const IconInks& o) const {
+        return inks.size() == o.inks.size() &&
+               (inks.empty() || std::memcmp(inks.data(), o.inks.data(), inks.size() * sizeof(IconInk)) == 0);
+    }
+};
+
+// Icons of canvases and layers with more graphics under a device pixel
+// than this draw those graphics as their ink.
+constexpr std::size_t IconInkFrom = 5000;
+
+void setRgba(float* to, const draw::Color& c) {
+    double r = 0, g = 0, b = 0, a = 0;
+    c.getRGBA(r, g, b, a);
+    to[0] = float(r), to[1] = float(g), to[2] = float(b), to[3] = float(a);
+}
+
+// The share of its box a shape's outline encloses, and whether the outline
+// is of straight segments alone.
+double shapeShare(const Graphic& g, bool& straight) {
+    const auto stroke = g.strokeStyle();
+    const bool rounded = stroke && stroke->cornerRadius() > 0;
+    const auto* shaped = dynamic_cast<const ShapedGraphic*>(&g);
+    straight = !rounded;
+    if (!shaped || !shaped->shape()) return 1;
+    const std::string& name = shaped->shape()->shapeName();
+    if (name == "Rectangle") return 1;
+    if (name == "Diamond") return 0.5;
+    if (name == "Hexagon") return 0.75;
+    straight = false;
+    // What cairo leaves of curves flattened at a fraction of a pixel:
+    // about two thirds of their area (measured at 0.3 device pixels).
+    if (name == "RoundedRectangle") return 0.95;
+    if (name == "Circle") return 0.7854 * 0.7;
+    return 0.8 * 0.65;
+}
+
+// The ink of a graphic (and of the graphics it holds) appended to out;
+// false, with out as it was, for one drawn otherwise (images, patterns,
+// turned, texts that are not ink at this scale).
+bool inkOf(const Graphic& g, double deviceScale, std::uint32_t before, std::uint32_t layer, std::vector<IconInk>& out) {
+    const std::size_t was = out.size();
+    auto fail = [&] {
+        out.resize(was);
+        return false;
+    };
+    if (g.rotation() != 0 || g.imageFill()) return fail();
+    if (g.isGroup()) {
+        for (const auto& inside : static_cast<const Group&>(g).graphics())
+            if (inside && !inkOf(*inside, deviceScale, before, layer, out)) return fail();
+        return true;
+    }
+    IconInk k{};
+    k.before = before;
+    k.layer = layer;
+    const draw::Rect b = g.geometricBounds().standardized();
+    if (g.isLineGraphic()) {
+        const auto& points = static_cast<const LineGraphic&>(g).points();
+        if (points.empty()) return true;
+        double x0 = points[0].x, y0 = points[0].y, x1 = x0, y1 = y0, length = 0;
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            x0 = std::min(x0, points[i].x), y0 = std::min(y0, points[i].y);
+            x1 = std::max(x1, points[i].x), y1 = std::max(y1, points[i].y);
+            length += std::hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y);
+        }
+        k.x = float(x0), k.y = float(y0), k.w = float(x1 - x0), k.h = float(y1 - y0);
+        k.length = float(length);
+    } else {
+        bool straight = false;
+        const double share = shapeShare(g, straight);
+        if (straight) {
+            k.x = float(b.origin.x), k.y = float(b.origin.y), k.w = float(b.size.width), k.h = float(b.size.height);
+            k.share = float(share);
+            // Outlines are put on the pixels for strokes of some width.
+            const auto stroke = g.strokeStyle();
+            k.snapped = stroke && stroke->lineWidth() > 0;
+        } else {
+            const double side = std::sqrt(share);
+            k.w = float(b.size.width * side), k.h = float(b.size.height * side);
+            k.x = float(b.origin.x + (b.size.width - k.w) / 2), k.y = float(b.origin.y + (b.size.height - k.h) / 2);
+            k.share = 1;
+        }
+        if (const auto fill = g.fillStyle(); fill && fill->draws()) {
+            if (fill->color().isPattern()) return fail();
+            setRgba(k.fill, fill->color());
+        }
+    }
+    if (const auto stroke = g.strokeStyle(); stroke && stroke->draws()) {
+        if (stroke->color().isPattern()) return fail();
+        setRgba(k.stroke, stroke->color());
+        k.strokeWidth = float(stroke->drawnLineWidth());
+    }
+    if (const TextArea* text = g.textArea(); text && !text->isEmpty()) {
+        draw::Rect bar;
+        draw::Color colour;
+        if (!text->estimatedInk(deviceScale, bar, colour)) return fail();
+        if (bar.size.width > 0 && bar.size.height > 0) {
+            setRgba(k.text, colour);
+            k.tx = float(bar.origin.x), k.ty = float(bar.origin.y), k.tw = float(bar.size.width), k.th = float(bar.size.height);
+        }
+    }
+    out.push_back(k);
+    return true;
+}
+
+// The box an ink reaches (canvas points).
+draw::Rect inkReach(const IconInk& k) {
+    const double half = k.strokeWidth / 2;
+    draw::Rect r{k.x - half, k.y - half, k.w + 2 * half, k.h + 2 * half};
+    if (k.tw > 0) r = draw::unionRect(r, {k.tx, k.ty, k.tw, k.th});
+    return r;
+}
+
+void drawInk(draw::Context& context, const IconInk& k, const ZDDrawingViewProperties& p) {
+    const bool defuzz = p.defuzz;
+    auto colour = [](const float* c, double share) {
+        return draw::Color::calibratedRGB(c[0], c[1], c[2], std::min(1.0, c[3] * share));
+    };
+    double x = k.x, y = k.y, w = k.w, h = k.h;
+    if (k.snapped && defuzz) {
+        // The corners on device pixel centres (or edges, for strokes an even
+        // number of pixels wide), as the outline is drawn.
+        const draw::AffineTransform t = context.userToDeviceTransform();
+        const double sx = t.a, sy = t.d;
+        if (!(sx > 0) || !(sy > 0) || t.b != 0 || t.c != 0) return;
+        const long device = std::lround(std::fmax(1.0, std::round(k.strokeWidth * context.userToDeviceScale())));
+        const bool odd = device % 2 == 1;
+        auto snap = [&](double v) { return odd ? std::floor(v) + 0.5 : std::round(v); };
+        const double x0 = snap(x * sx + t.tx), x1 = snap((x + w) * sx + t.tx);
+        const double y0 = snap(y * sy + t.ty), y1 = snap((y + h) * sy + t.ty);
+        x = (x0 - t.tx) / sx, w = (x1 - x0) / sx, y = (y0 - t.ty) / sy, h = (y1 - y0) / sy;
+    }
+    if (k.fill[3] > 0 && w > 0 && h > 0) context.fillRect({x, y, w, h}, colour(k.fill, k.share));
+    // The text goes over the fill and under the stroke.
+    if (k.text[3] > 0 && k.tw > 0 && k.th > 0) context.fillRect({k.tx, k.ty, k.tw, k.th}, colour(k.text, 1));
+    // A straight outline put on the pixels as a point strokes nothing.
+    if (k.stroke[3] > 0 && k.strokeWidth > 0 && (w > 0 || h > 0 || !k.snapped)) {
+        const double sw = p.strokeWidth(k.strokeWidth);
+        // Strokes much under a device pixel wide leave nothing (cairo's
+        // coverage of such thin bands rounds away), lines about 0.7 of
+        // their area (measured from 0.1 to 0.4 device pixels).
+        if (sw * context.userToDeviceScale() < 0.08) return;
+        const double lineShare = k.length > 0 ? 0.72 : 1;
+        const double reachW = w + sw, reachH = h + sw, reach = reachW * reachH;
+        // An outline put on the pixels as a line is stroked there and back,
+        // its ends bevelled.
+        const double covered = k.length > 0           ? std::min(reach, k.length * sw + sw * sw)
+                               : !(w > 0 && h > 0) ? std::max(w, h) * sw
+                                                     : reach - std::max(0.0, w - sw) * std::max(0.0, h - sw);
+        if (reach > 0 && covered > 0)
+            context.fillRect({x - sw / 2, y - sw / 2, reachW, reachH}, colour(k.stroke, lineShare * covered / reach));
+    }
+}
 
 // What a snapshot was taken from (the graphics' property lists, resolved
 // texts, background and images) and the graphics built from it, with the
@@ -258,8 +441,15 @@ struct PictureSettings {
     std::optional<ZDGridSettings> grid;
     bool gridAbove = false;
     std::optional<draw::Size> pageBreaks;
+    // The graphics drawn as their ink (null: none).
+    std::shared_ptr<const IconInks> inks;
 
-    bool operator==(const PictureSettings&) const = default;
+    bool operator==(const PictureSettings& o) const {
+        return ofModel == o.ofModel && canvasRect == o.canvasRect && area == o.area && bounds == o.bounds &&
+               backgroundColor == o.backgroundColor && grid == o.grid && gridAbove == o.gridAbove &&
+               pageBreaks == o.pageBreaks && (inks == o.inks || (inks && o.inks && *inks == *o.inks) ||
+                                              (!inks && o.inks->inks.empty()) || (!o.inks && inks->inks.empty()));
+    }
 };
 
 // The last pictures callers made of the snapshots of a few canvases, each
@@ -312,12 +502,16 @@ public:
         std::vector<Kept> dropped;
         std::lock_guard<std::mutex> lock(mutex_);
         const void* origin = kept.origin;
+        const std::string key = kept.key;
         entries_.push_back(std::move(kept));
+        // Counted by canvas and key: a layer's pictures push none of its
+        // canvas's out.
+        auto same = [&](const Kept& k) { return k.origin == origin && k.key == key; };
         std::size_t ofOrigin = 0;
-        for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) ofOrigin += it->origin == origin;
+        for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) ofOrigin += same(*it);
         for (auto it = entries_.begin(); it != entries_.end() && (ofOrigin > PerCanvas || entries_.size() > Maximum);) {
-            if (it->origin == origin || entries_.size() > Maximum) {
-                ofOrigin -= it->origin == origin;
+            if (same(*it) || entries_.size() > Maximum) {
+                ofOrigin -= same(*it);
                 dropped.push_back(std::move(*it));
                 it = entries_.erase(it);
             } else {
@@ -329,9 +523,9 @@ public:
 
 private:
     // The picture shown and the one or two before it (an edit and its undo,
-    // or a redo after it) of each of a few canvases and layers.
+    // or a redo after it) of each of a few canvases and their layers.
     static constexpr std::size_t PerCanvas = 3;
-    static constexpr std::size_t Maximum = 8;
+    static constexpr std::size_t Maximum = 12;
     std::mutex mutex_;
     std::vector<Kept> entries_;
 };
@@ -351,6 +545,8 @@ struct ZDRenderSnapshot::Impl {
     std::optional<ZDGridSettings> grid;
     bool gridAbove = false;
     std::optional<draw::Size> pageBreaks;
+    // The graphics drawn as their ink, in drawing order among the lists.
+    std::shared_ptr<const IconInks> inks;
 
     // Taken on the main thread; consumed by the first drawing. Each list's
     // source: 0 for the canvas's own graphics, k for the k-th master canvas
@@ -530,6 +726,21 @@ struct ZDRenderSnapshot::Impl {
             takenBounds.push_back(drawn);
             beneath.push_back(mayShadowBeneath(g));
         }
+    }
+
+    // The graphic as its ink (icons of dense canvases); false, nothing
+    // taken, where it does not draw as ink.
+    // drawn: its drawing bounds.
+    bool takeInk(const Graphic& g, const draw::Rect& drawn, double deviceScale, std::vector<IconInk>& to,
+                 std::size_t layer) {
+        if (!inkOf(g, deviceScale, static_cast<std::uint32_t>(lists.size()), static_cast<std::uint32_t>(layer), to))
+            return false;
+        bounds = count++ == 0 ? drawn : draw::unionRect(bounds, drawn);
+        return true;
+    }
+    // Whether drawing bounds are under a device pixel either way.
+    static bool underAPixel(const draw::Rect& r, double deviceScale) {
+        return r.size.width * deviceScale < 1 && r.size.height * deviceScale < 1;
     }
 
     // A streamed snapshot's list: packed at once, so that no more than one
@@ -759,7 +970,7 @@ struct ZDRenderSnapshot::Impl {
     std::unique_ptr<BuiltGraphics> kept;
 
     PictureSettings pictureSettings() const {
-        return {ofModel, canvasRect, area, bounds, backgroundColor, grid, gridAbove, pageBreaks};
+        return {ofModel, canvasRect, area, bounds, backgroundColor, grid, gridAbove, pageBreaks, inks};
     }
     // A copy of what the graphics are built from (shared values), wherever
     // it is held now: taken, or handed to the built graphics.
@@ -1411,24 +1622,43 @@ struct ZDRenderSnapshot::Impl {
     // first the level-2 shadows of the layer's graphics (beneath all of
     // them), then the graphics, each with its own level-1 shadow. Only
     // graphics meeting dirtyRect.
+    // The graphics drawn as ink go among them where they were taken: those
+    // taken before graphic i are drawn before it (from on: only those taken
+    // after graphic from - 1, the others being in the picture beneath).
     std::size_t drawGraphics(draw::Context& context, const ZDDrawingViewProperties& p,
                              const std::optional<draw::Rect>& dirtyRect, std::size_t from) const {
         std::size_t drawn = 0;
         const std::vector<draw::Rect>* bounds = dirtyRect ? &boundsOfBuilt() : nullptr;
         auto meets = [&](std::size_t i) { return !bounds || draw::intersectsRect((*bounds)[i], *dirtyRect); };
+        const std::vector<IconInk>* ink = inks && !inks->inks.empty() ? &inks->inks : nullptr;
+        std::size_t nextInk = 0;
+        if (ink && from > 0)
+            while (nextInk < ink->size() && (*ink)[nextInk].before <= from) ++nextInk;
+        auto inksBefore = [&](std::size_t i) {
+            if (!ink) return;
+            for (; nextInk < ink->size() && (*ink)[nextInk].before <= i; ++nextInk) {
+                const IconInk& k = (*ink)[nextInk];
+                if (dirtyRect && !draw::intersectsRect(draw::insetRect(inkReach(k), -1, -1), *dirtyRect)) continue;
+                drawInk(context, k, p);
+                ++drawn;
+            }
+        };
         for (std::size_t start = from; start < graphics.size();) {
             std::size_t end = start + 1;
             while (end < graphics.size() && graphicLayers[end] == graphicLayers[start]) ++end;
+            inksBefore(start);
             if (p.drawShadows)
                 for (std::size_t i = start; i < end; ++i)
                     if (meets(i)) graphics[i]->drawShadowAtLevel(context, p, 2);
             for (std::size_t i = start; i < end; ++i) {
+                inksBefore(i);
                 if (!meets(i)) continue;
                 graphics[i]->drawWithViewSettings(context, p);
                 ++drawn;
             }
             start = end;
         }
+        inksBefore(static_cast<std::size_t>(-1));
         return drawn;
     }
 
@@ -1488,14 +1718,12 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModel(const 
 
 std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModelForIcon(const ZDModel& model, double iconScale,
                                                                                  int imageScale) {
-    // Which graphics are taken does not depend on the screen's pixels.
-    (void)imageScale;
-    return snapshotOfModelAtScale(model, {}, iconScale > 0 ? iconScale : 1);
+    return snapshotOfModelAtScale(model, {}, iconScale > 0 ? iconScale : 1, std::max(imageScale, 1));
 }
 
 std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModelAtScale(const ZDModel& model,
                                                                                  const ZDModelDrawingOptions& options,
-                                                                                 double iconScale) {
+                                                                                 double iconScale, int imageScale) {
     ZDAssertDocumentThread(model.portfolio(), "canvas");
     auto d = std::make_unique<Impl>();
     d->ofModel = true;
@@ -1519,12 +1747,18 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModelAtScale
     const draw::Rect canvas = d->canvasRect;
     const bool nothingWorthDrawing = iconScale > 0 && (canvas.size.width * iconScale < SmallestIconCanvas ||
                                                        canvas.size.height * iconScale < SmallestIconCanvas);
-    std::vector<std::shared_ptr<Graphic>> candidates, chosen;
+    // An icon's graphics, back to front, by source and layer.
+    struct Chosen {
+        const Graphic* graphic;
+        std::size_t source, layer;
+        bool underAPixel;
+        draw::Rect drawn;
+    };
+    std::vector<Chosen> chosen;
+    const double deviceScale = iconScale * imageScale;
+    std::size_t underAPixel = 0;
     std::vector<const ZDModel*> masters;
     const auto& layers = model.combinedLayers();
-    std::size_t graphicsOnCanvas = 0;
-    if (iconScale > 0)
-        for (const auto& layer : layers) graphicsOnCanvas += layer->graphics().size();
     std::size_t layerNumber = 0;
     for (std::size_t i = layers.size(); i-- > 0;) {
         const ZDLayer& layer = *layers[i];
@@ -1541,14 +1775,32 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModelAtScale
         const auto& graphics = layer.graphics();
         if (iconScale > 0) {
             if (nothingWorthDrawing) continue;
-            candidates.assign(graphics.rbegin(), graphics.rend());
-            chosen.clear();
-            ZDModelAddCanvasIconGraphics(model, candidates, chosen, iconScale, graphicsOnCanvas);
-            for (const auto& g : chosen) d->take(*g, context, source, layerNumber);
+            for (std::size_t k = graphics.size(); k-- > 0;) {
+                const Graphic* g = graphics[k].get();
+                if (!g) continue;
+                const draw::Rect drawn = g->drawingBounds();
+                if (!draw::intersectsRect(drawn, canvas)) continue;
+                const bool small = Impl::underAPixel(drawn, deviceScale);
+                chosen.push_back({g, source, layerNumber, small, drawn});
+                underAPixel += small;
+            }
         } else {
             for (std::size_t k = graphics.size(); k-- > 0;) d->take(*graphics[k], context, source, layerNumber);
         }
         ++layerNumber;
+    }
+    // Every graphic that meets the canvas leaves a little ink, and on a
+    // dense canvas together they are what its icon shows: there those
+    // under a device pixel are drawn as their ink, neither copied nor built.
+    const bool asInk = underAPixel > IconInkFrom;
+    std::vector<IconInk> inks;
+    for (const Chosen& c : chosen)
+        if (!asInk || !c.underAPixel || !d->takeInk(*c.graphic, c.drawn, deviceScale, inks, c.layer))
+            d->take(*c.graphic, context, c.source, c.layer);
+    if (!inks.empty()) {
+        auto all = std::make_shared<IconInks>();
+        all->inks = std::move(inks);
+        d->inks = std::move(all);
     }
     d->endTaking(&model, kind);
     d->sourceCount = masters.size() + 1;
@@ -1558,6 +1810,11 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModelAtScale
 
 std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfGraphics(
     const std::vector<std::shared_ptr<Graphic>>& graphicsInDrawingOrder) {
+    return snapshotOfGraphicsForIcon(graphicsInDrawingOrder, 0);
+}
+
+std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfGraphicsForIcon(
+    const std::vector<std::shared_ptr<Graphic>>& graphicsInDrawingOrder, double deviceScale) {
     // Each graphic checks that this thread owns its document as it is archived.
     auto d = std::make_unique<Impl>();
     PropertyListExportContext context;
@@ -1574,8 +1831,27 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfGraphics(
             break;
         }
     d->beginTaking(of, 1);
-    for (const auto& g : graphicsInDrawingOrder)
-        if (g) d->take(*g, context);
+    std::size_t underAPixel = 0;
+    std::vector<draw::Rect> drawn;
+    if (deviceScale > 0) {
+        drawn.reserve(graphicsInDrawingOrder.size());
+        for (const auto& g : graphicsInDrawingOrder) {
+            drawn.push_back(g ? g->drawingBounds() : draw::Rect());
+            underAPixel += g && Impl::underAPixel(drawn.back(), deviceScale);
+        }
+    }
+    const bool asInk = underAPixel > IconInkFrom;
+    std::vector<IconInk> inks;
+    for (std::size_t i = 0; i < graphicsInDrawingOrder.size(); ++i) {
+        const auto& g = graphicsInDrawingOrder[i];
+        if (g && (!asInk || !Impl::underAPixel(drawn[i], deviceScale) || !d->takeInk(*g, drawn[i], deviceScale, inks, 0)))
+            d->take(*g, context);
+    }
+    if (!inks.empty()) {
+        auto all = std::make_shared<IconInks>();
+        all->inks = std::move(inks);
+        d->inks = std::move(all);
+    }
     d->endTaking(of, 1);
     d->takeImages(context);
     return std::shared_ptr<const ZDRenderSnapshot>(new ZDRenderSnapshot(std::move(d)));

@@ -48,15 +48,24 @@ public:
     // Main thread. What the canvas's icon shows when the canvas is drawn at
     // iconScale (icon points a canvas point) on a screen of imageScale
     // device pixels a point: the background, grid and page breaks, and of
-    // the visible layers' graphics those that meet the canvas
-    // (ZDModelAddCanvasIconGraphics); no graphic at all when the canvas
-    // would be under 5 points either way. Only what is taken is copied.
+    // the visible layers' graphics those that meet the canvas, however
+    // small; no graphic at all when the canvas would be under 5 points
+    // either way. Only what is taken is copied. On a canvas of many
+    // graphics under a device pixel at that scale those are taken as the
+    // ink they leave there (their bounds, colours and an estimate of their
+    // texts' ink) and drawn as such, neither copied nor built.
     static std::shared_ptr<const ZDRenderSnapshot> snapshotOfModelForIcon(const ZDModel& model, double iconScale,
                                                                           int imageScale);
     // Main thread. The graphics alone, drawn in the order given (the first
     // is drawn first, so it ends up at the back).
     static std::shared_ptr<const ZDRenderSnapshot> snapshotOfGraphics(
         const std::vector<std::shared_ptr<Graphic>>& graphicsInDrawingOrder);
+    // Main thread. As snapshotOfGraphics, for an icon of deviceScale device
+    // pixels a canvas point (a layer's): where many of the graphics are
+    // under a device pixel, those are taken as their ink, as
+    // snapshotOfModelForIcon takes them.
+    static std::shared_ptr<const ZDRenderSnapshot> snapshotOfGraphicsForIcon(
+        const std::vector<std::shared_ptr<Graphic>>& graphicsInDrawingOrder, double deviceScale);
     // Main thread. As snapshotOfGraphics, for an export, which draws the
     // snapshot once or a few times (bands, a preview of a page): its memory
     // follows the picture, not the graphics. Each list is kept packed, and
@@ -135,7 +144,7 @@ private:
                              const std::function<draw::Image::Ptr()>& make) const;
     static std::shared_ptr<const ZDRenderSnapshot> snapshotOfModelAtScale(const ZDModel& model,
                                                                           const ZDModelDrawingOptions& options,
-                                                                          double iconScale);
+                                                                          double iconScale, int imageScale = 1);
     struct Impl;
     explicit ZDRenderSnapshot(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;

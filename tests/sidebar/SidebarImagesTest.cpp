@@ -2,6 +2,7 @@
 // thread, delivered on the main thread (never after cancel), at a whole
 // device-pixel factor.
 #include <algorithm>
+#include <cmath>
 
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
@@ -582,13 +583,13 @@ TEST_F(SidebarImagesTest, ALayersIconSnapshotRebuildsSeparateGraphicsInDrawingOr
     ASSERT_TRUE(dictionary.isDictionary());
     ASSERT_EQ(dictionary.dictionaryValue().size(), 1u);
     ASSERT_TRUE(dictionary["GraphicsList"].isArray());
-    EXPECT_EQ(dictionary["GraphicsList"].arrayValue().size(), 2u) << "what cannot be seen at the icon's scale is left out";
+    EXPECT_EQ(dictionary["GraphicsList"].arrayValue().size(), 3u) << "a graphic under a point at the icon's scale leaves its ink";
     auto first = ZDLayerRestoreGraphicsFromDictionary(layer, dictionary);
     auto second = ZDLayerRestoreGraphicsFromDictionary(layer, dictionary);
-    EXPECT_EQ(shapeNames(first), (std::vector<std::string>{"Rectangle", "Circle"})) << "back first";
+    EXPECT_EQ(shapeNames(first), (std::vector<std::string>{"Rectangle", "Circle", "Diamond"})) << "back first";
     EXPECT_EQ(shapeNames(ZDLayerIconGraphics(layer, {60, 40})), shapeNames(first)) << "what the rows' pictures show";
-    ASSERT_EQ(second.size(), 2u);
-    for (std::size_t i = 0; i < 2; ++i) {
+    ASSERT_EQ(second.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_NE(first[i], second[i]);
         for (const auto& g : layer.graphics()) EXPECT_NE(first[i]->uniqueID(), g->uniqueID());
         EXPECT_EQ(first[i]->bounds(), second[i]->bounds());
@@ -692,6 +693,39 @@ long pixelsApart(const draw::Image& a, const draw::Image& b, int tolerance) {
     return n;
 }
 
+// A channel's level laid over white.
+double onWhite(int level, int alpha) { return level * alpha / 255.0 + 255.0 - alpha; }
+
+// The largest difference, in levels, of a channel's mean over a block of
+// block x block pixels between two pictures of one size.
+double worstBlockApart(const draw::Image& a, const draw::Image& b, int block) {
+    if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) return 1e9;
+    double worst = 0;
+    for (int by = 0; by + block <= a.pixelHeight(); by += block)
+        for (int bx = 0; bx + block <= a.pixelWidth(); bx += block) {
+            double d[4] = {0, 0, 0, 0};
+            for (int y = by; y < by + block; ++y)
+                for (int x = bx; x < bx + block; ++x) {
+                    const draw::Rgba8 p = a.colorAt(x, y), q = b.colorAt(x, y);
+                    d[0] += onWhite(p.r, p.a) - onWhite(q.r, q.a), d[1] += onWhite(p.g, p.a) - onWhite(q.g, q.a);
+                    d[2] += onWhite(p.b, p.a) - onWhite(q.b, q.a), d[3] += p.a - q.a;
+                }
+            for (double v : d) worst = std::max(worst, std::fabs(v) / (block * block));
+        }
+    return worst;
+}
+
+// The mean level of a picture's colour channels.
+double meanLevel(const draw::Image& a) {
+    double sum = 0;
+    for (int y = 0; y < a.pixelHeight(); ++y)
+        for (int x = 0; x < a.pixelWidth(); ++x) {
+            const draw::Rgba8 p = a.colorAt(x, y);
+            sum += onWhite(p.r, p.a) + onWhite(p.g, p.a) + onWhite(p.b, p.a);
+        }
+    return sum / (3.0 * a.pixelWidth() * a.pixelHeight());
+}
+
 }  // namespace
 
 // Edits that come faster than a picture is drawn (a held arrow key, a drag)
@@ -755,6 +789,9 @@ TEST_F(SidebarImagesTest, ACanvasIconLooksLikeTheCanvasScaledDown) {
         long taken;  // graphics the icon's snapshot takes
         bool textsAsInk = false;  // the whole drawing's texts under a pixel as their ink, as the icon's
         int tolerance = 2;  // levels a channel may be apart from the whole drawing's
+        // Graphics drawn as their ink: compared, laid over white, by the mean
+        // of each block of block x block pixels (0: pixel by pixel).
+        int block = 0;
     };
     const Case cases[] = {
         {"large shapes with text",
@@ -798,6 +835,34 @@ TEST_F(SidebarImagesTest, ACanvasIconLooksLikeTheCanvasScaledDown) {
              }
          },
          1, 1200, true},
+        {"a canvas of more than 50,000 graphics, each under a pixel",
+         [](ZDModel& m) {
+             m.setCanvasSize({1500, 1400}, nullptr);  // the icon at 0.04 points a point
+             const auto blue = FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.1, 0.2, 0.8));
+             for (int i = 0; i < 50400; ++i) {
+                 auto box = addBox(&m, 10, 10);
+                 box->setBounds({2 + 6.2 * (i % 240), 2 + 6.5 * (i / 240), 8, 8}, nullptr);
+                 box->setFillStyle(blue, nullptr);
+             }
+         },
+         1, 50400, false, 6, 4},
+        {"a dense canvas of labelled shapes of every kind and lines beneath a large shape",
+         [](ZDModel& m) {
+             m.setCanvasSize({4800, 3600}, nullptr);  // the icon at 0.0125 points a point
+             addBox(&m, 10, 10, "Large")->setBounds({2000, 1500, 900, 700}, nullptr);
+             const char* kinds[] = {"Rectangle", "Circle", "RoundedRectangle", "Diamond", "Hexagon", "Cloud"};
+             for (int i = 0; i < 9000; ++i) {
+                 const double x = 10 + 60.0 * (i % 80), y = 10 + 32.0 * (i / 80);
+                 if (i % 5 == 4) {
+                     m.addGraphic(LineGraphic::lineWithPoints({{x, y}, {x + 15, y + 12}, {x + 18, y}}), nullptr);
+                     continue;
+                 }
+                 auto g = ShapedGraphic::graphicWithShapeName(kinds[i % 6], {x, y, 17, 17});
+                 g->setTextContents("Item " + std::to_string(i), nullptr);
+                 m.addGraphic(g, nullptr);
+             }
+         },
+         1, 9001, true, 6, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -821,7 +886,12 @@ TEST_F(SidebarImagesTest, ACanvasIconLooksLikeTheCanvasScaledDown) {
         ASSERT_NE(icon, nullptr);
         ASSERT_NE(full, nullptr);
         ASSERT_NE(blank, nullptr);
-        EXPECT_EQ(pixelsApart(*icon, *full, c.tolerance), 0);
+        if (c.block > 0) {
+            EXPECT_LE(worstBlockApart(*icon, *full, c.block), c.tolerance);
+            EXPECT_NEAR(meanLevel(*icon), meanLevel(*full), 1.0);
+        } else {
+            EXPECT_EQ(pixelsApart(*icon, *full, c.tolerance), 0);
+        }
         EXPECT_GT(pixelsApart(*icon, *blank, 2), 0) << "the graphics show";
     }
     // A canvas that would be under 5 points high in the icon shows none of its graphics.
@@ -1040,6 +1110,183 @@ TEST_F(SidebarImagesTest, TheThumbnailAfterEachEditIsWhatTheEditedCanvasDraws) {
         deliver(kept);
         draw::Image::Ptr shown = kept.canvasIcon(*m, generation, size, 1, {});
         draw::Image::Ptr expected = fullDrawingAtIconSize(*m, size, 1, true);
+        ASSERT_NE(shown, nullptr);
+        ASSERT_NE(expected, nullptr);
+        EXPECT_EQ(pixelsApart(*shown, *expected, 0), 0);
+    }
+}
+
+// A layer's icon draws its graphics however small: a dense layer's
+// graphics, each under a pixel, are what its picture shows (the icon is not
+// blank), as they draw live at the icon's place and with its settings,
+// pixel for pixel while they are built, within the ink's tolerance (the
+// mean of 4 x 4 pixel blocks, and of the whole picture: the layer's
+// thinnest lines, 0.4 points, are several times the canvas icon's) where so
+// many are under a pixel that they are drawn as their ink.
+TEST_F(SidebarImagesTest, ADenseLayersIconShowsItsGraphicsUnderAPixel) {
+    struct Case {
+        const char* what;
+        int graphics;
+        int block;  // 0: pixel by pixel
+        int tolerance;
+        double meanTolerance;  // levels the whole picture's mean may be apart, where compared by blocks
+    };
+    const Case cases[] = {{"1,200 graphics", 1200, 0, 2, 0}, {"5,400 graphics", 5400, 4, 6, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = std::make_shared<sidebarhost::Canvases>(1);
+        ZDModel* m = d->canvas(0);
+        m->setCanvasSizeIsMeasuredInPages(false, nullptr);
+        m->setCanvasSize({4800, 3600}, nullptr);
+        for (int i = 0; i < c.graphics; ++i) {
+            const double x = 10 + 60.0 * (i % 80), y = 10 + 53.0 * (i / 80);
+            if (i % 5 == 4) {
+                m->addGraphic(LineGraphic::lineWithPoints({{x, y}, {x + 15, y + 12}, {x + 18, y}}), nullptr);
+                continue;
+            }
+            addBox(m, x, y, "Item " + std::to_string(i))->setBounds({x, y, 17, 17}, nullptr);
+        }
+        ZDLayer& layer = *m->layers().front();
+        const draw::Size size{62, 62};
+        const int scale = 1;
+        ZDSidebarImageRenderer r;
+        r.layerIcon(layer, 1, size, scale, {});
+        deliver(r);
+        draw::Image::Ptr icon = r.layerIcon(layer, 1, size, scale, {});
+        ASSERT_NE(icon, nullptr);
+        // The layer's graphics drawn live, back first, where the icon puts them.
+        draw::BitmapOptions o;
+        o.scale = scale;
+        o.flipped = true;
+        auto target = draw::BitmapTarget::create(size, o);
+        ASSERT_TRUE(target);
+        draw::Context& cx = (*target)->context();
+        const draw::Rect fit{1, 1, size.width - 2, size.height - 2};
+        const draw::Rect src = m->finiteCanvasRect();
+        const double s = std::min({fit.size.width / src.size.width, fit.size.height / src.size.height, 1.0});
+        cx.translate(fit.origin.x + (fit.size.width - src.size.width * s) / 2,
+                     fit.origin.y + (fit.size.height - src.size.height * s) / 2);
+        cx.scale(s, s);
+        cx.translate(-src.origin.x, -src.origin.y);
+        ZDDrawingViewProperties p;
+        p.pixelsPerPoint = s * scale;
+        p.backingScale = scale;
+        p.isScreen = true;
+        p.drawShadows = false;
+        p.thinnestPossibleLine = 0.4;
+        p.textsUnderAPixelAsInk = true;
+        const auto& graphics = layer.graphics();
+        for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) (*it)->drawWithViewSettings(cx, p);
+        auto live = (*target)->makeImage();
+        ASSERT_TRUE(live);
+        auto empty = draw::BitmapTarget::create(size, o);
+        ASSERT_TRUE(empty);
+        auto blank = (*empty)->makeImage();
+        ASSERT_TRUE(blank);
+        if (c.block > 0) {
+            EXPECT_LE(worstBlockApart(*icon, **live, c.block), c.tolerance);
+            EXPECT_NEAR(meanLevel(*icon), meanLevel(**live), c.meanTolerance);
+        } else {
+            EXPECT_EQ(pixelsApart(*icon, **live, c.tolerance), 0);
+        }
+        EXPECT_GT(pixelsApart(*icon, **blank, 2), 100) << "the graphics show";
+    }
+}
+
+// A dense canvas's icon, whose graphics under a pixel are drawn as their
+// ink: after each edit the picture the renderer keeps and draws from its
+// earlier ones (an undo answered by a kept picture, copies drawn on top, the
+// area of a changed graphic drawn again) is the one its snapshot draws whole.
+TEST_F(SidebarImagesTest, ADenseCanvasIconDrawnFromEarlierPicturesIsTheWholeDrawing) {
+    auto d = std::make_shared<sidebarhost::Canvases>(1);
+    ZDModel* m = d->canvas(0);
+    fnd::UndoManager* um = d->undoManager();
+    m->setCanvasSizeIsMeasuredInPages(false, nullptr);
+    m->setCanvasSize({4800, 3600}, nullptr);
+    auto large = addBox(m, 10, 10, "Large");
+    large->setBounds({2000, 1500, 900, 700}, nullptr);
+    for (int i = 0; i < 5400; ++i) {
+        const double x = 10 + 60.0 * (i % 80), y = 10 + 53.0 * (i / 80);
+        if (i % 9 == 8) {
+            m->addGraphic(LineGraphic::lineWithPoints({{x, y}, {x + 15, y + 12}, {x + 18, y}}), nullptr);
+            continue;
+        }
+        addBox(m, x, y, "Item " + std::to_string(i))->setBounds({x, y, 17, 17}, nullptr);
+    }
+    auto graphics = [&] {
+        std::vector<std::shared_ptr<Graphic>> all;
+        for (const auto& layer : m->layers())
+            for (const auto& g : layer->graphics()) all.push_back(g);
+        return all;
+    };
+    auto inGroup = [&](const std::function<void()>& edit) {
+        um->beginUndoGrouping();
+        edit();
+        um->endUndoGrouping();
+    };
+    struct Edit {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Edit edits[] = {
+        {"everything nudged", [&] { inGroup([&] { for (const auto& g : graphics()) g->moveBy(1, 0, um); }); }},
+        {"the nudge undone", [&] { um->undo(); }},
+        {"the large shape's fill changed",
+         [&] { inGroup([&] { large->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), um); }); }},
+        {"a small shape grown large", [&] { inGroup([&] { graphics()[200]->setBounds({300, 300, 1200, 900}, um); }); }},
+        {"the growth undone", [&] { um->undo(); }},
+        {"large copies added on top",
+         [&] {
+             inGroup([&] {
+                 for (int i = 0; i < 3; ++i) {
+                     auto copy = large->copy();
+                     copy->moveBy(200.0 * (i + 1), 300, nullptr);
+                     m->addGraphic(copy, um);
+                 }
+             });
+         }},
+        {"the copies undone", [&] { um->undo(); }},
+    };
+    const draw::Size size{62, 62};
+    const draw::Rect fit{1, 1, size.width - 2, size.height - 2};
+    const draw::Rect src = m->finiteCanvasRect();
+    const double s = std::min(fit.size.width / src.size.width, fit.size.height / src.size.height);
+    // What the canvas's snapshot for the icon draws whole, where the icon puts it.
+    auto whole = [&]() -> draw::Image::Ptr {
+        auto snapshot = ZDRenderSnapshot::snapshotOfModelForIcon(*m, s, 1);
+        draw::BitmapOptions o;
+        o.flipped = true;
+        auto target = draw::BitmapTarget::create(size, o);
+        if (!target) return nullptr;
+        draw::Context& cx = (*target)->context();
+        cx.translate(fit.origin.x + (fit.size.width - src.size.width * s) / 2,
+                     fit.origin.y + (fit.size.height - src.size.height * s) / 2);
+        cx.scale(s, s);
+        cx.translate(-src.origin.x, -src.origin.y);
+        ZDDrawingViewProperties p;
+        p.pixelsPerPoint = s;
+        p.backingScale = 1;
+        p.isScreen = true;
+        p.drawShadows = false;
+        p.textsUnderAPixelAsInk = true;
+        snapshot->draw(cx, p);
+        auto image = (*target)->makeImage();
+        return image ? *image : nullptr;
+    };
+    ZDSidebarImageRenderer kept;
+    kept.setSettleDelay(0);
+    unsigned long generation = 1;
+    kept.canvasIcon(*m, generation, size, 1, {});
+    deliver(kept);
+    ASSERT_NE(kept.canvasIcon(*m, generation, size, 1, {}), nullptr);
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.what);
+        e.apply();
+        ++generation;
+        kept.canvasIcon(*m, generation, size, 1, {});
+        deliver(kept);
+        draw::Image::Ptr shown = kept.canvasIcon(*m, generation, size, 1, {});
+        draw::Image::Ptr expected = whole();
         ASSERT_NE(shown, nullptr);
         ASSERT_NE(expected, nullptr);
         EXPECT_EQ(pixelsApart(*shown, *expected, 0), 0);

@@ -923,6 +923,31 @@ TEST_F(RenderSnapshotTest, AKeptPictureIsAnsweredOnlyForASnapshotThatDrawsTheSam
     }
 }
 
+// The pictures of a canvas's layers (snapshots of its graphics under keys of
+// their own) push none of the canvas's own pictures out: after a few
+// pictures of a layer the canvas, unchanged, is answered its kept picture.
+TEST_F(RenderSnapshotTest, ALayersPicturesPushNoneOfItsCanvasPicturesOut) {
+    auto doc = zdtest::buildRichDocument();
+    ZDModel& canvas = *doc.first;
+    ZDLayer& layer = *canvas.layers()[0];
+    std::vector<std::shared_ptr<Graphic>> graphics(layer.graphics().rbegin(), layer.graphics().rend());
+    ASSERT_FALSE(graphics.empty());
+    int made = 0;
+    auto make = [&]() -> draw::Image::Ptr {
+        ++made;
+        auto image = draw::BitmapTarget::create({4, 4});
+        if (!image) return nullptr;
+        auto picture = (*image)->makeImage();
+        return picture ? *picture : nullptr;
+    };
+    ASSERT_NE(ZDRenderSnapshot::snapshotOfModel(canvas)->picture("canvas", make), nullptr);
+    for (const char* key : {"layer at 60", "layer at 61", "layer at 62", "layer at 63"})
+        ZDRenderSnapshot::snapshotOfGraphics(graphics)->picture(key, make);
+    EXPECT_EQ(made, 5);
+    ZDRenderSnapshot::snapshotOfModel(canvas)->picture("canvas", make);
+    EXPECT_EQ(made, 5) << "the canvas's picture is kept";
+}
+
 // Successive snapshots of one canvas take the earlier ones' graphics, text
 // layouts and font map over, whichever thread drew those: drawn by turns on
 // workers and on the main thread, while the main thread also draws the live
