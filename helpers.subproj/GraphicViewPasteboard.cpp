@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <fstream>
 #include <unistd.h>
 #include <unordered_map>
@@ -31,6 +32,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
+#include "DravelShapes/ZDSpatialIndex.h"
 #include "DravelShapes/layout/OutlineStyler.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewGraphicPictures.h"
@@ -711,14 +713,16 @@ namespace {
 // the original of each copy, in the copies' order, when every graphic was
 // copied (else it is left empty). placeFirst, when given, is called with the
 // copies before they go into their layers when none is attached to another
-// and all go in together (their places then go into the canvas's index
-// once); placed says whether it was. redrawnWhole: the caller has the whole
+// and all go in together, and gives the offset it moved them by (their
+// places then go into the canvas's index once, as their originals' moved);
+// placed says whether it was. redrawnWhole: the caller has the whole
 // view drawn again after, so the selection's change need not measure the
 // highlights it leaves and takes.
 std::vector<std::shared_ptr<Graphic>> duplicateWithOriginals(
     GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics,
     std::vector<std::shared_ptr<Graphic>>* originals,
-    const std::function<void(const std::vector<std::shared_ptr<Graphic>>&)>& placeFirst = {}, bool* placed = nullptr,
+    const std::function<draw::Point(const std::vector<std::shared_ptr<Graphic>>&)>& placeFirst = {},
+    bool* placed = nullptr,
     bool redrawnWhole = false) {
     if (placed) *placed = false;
     ZDModel* model = view.graphModel();
@@ -766,18 +770,28 @@ std::vector<std::shared_ptr<Graphic>> duplicateWithOriginals(
         for (std::size_t i = copies.size(); i-- > 0;) model->assignUniqueIDsToGraphic(*copies[i]);
         // A copy on no layer moves as it does on its layer when nothing is
         // attached to it and it is attached to nothing.
+        std::optional<draw::Point> moved;
         if (placeFirst && helper->copiedAllDirectly()) {
-            placeFirst(copies);
+            moved = placeFirst(copies);
             if (placed) *placed = true;
         }
-        std::vector<std::pair<ZDLayer*, std::vector<std::shared_ptr<Graphic>>>> perLayer;
+        struct Copies {
+            ZDLayer* layer;
+            std::vector<std::shared_ptr<Graphic>> graphics;
+            std::vector<ZDSpatialIndex::CopyOf> ofOriginals;
+        };
+        std::vector<Copies> perLayer;
         for (std::size_t i = 0; i < copies.size(); ++i) {
             ZDLayer* layer = list[i]->layer();
-            auto it = std::find_if(perLayer.begin(), perLayer.end(), [layer](const auto& p) { return p.first == layer; });
-            if (it == perLayer.end()) it = perLayer.insert(perLayer.end(), {layer, {}});
-            it->second.push_back(copies[i]);
+            auto it = std::find_if(perLayer.begin(), perLayer.end(), [layer](const auto& p) { return p.layer == layer; });
+            if (it == perLayer.end()) it = perLayer.insert(perLayer.end(), {layer, {}, {}});
+            it->graphics.push_back(copies[i]);
+            if (moved) it->ofOriginals.push_back({copies[i].get(), list[i].get()});
         }
-        for (const auto& [layer, its] : perLayer) layer->addGraphics(its, um);
+        for (auto& its : perLayer) {
+            if (moved) model->spatialIndex().expectCopies(std::move(its.ofOriginals), *moved);
+            its.layer->addGraphics(its.graphics, um);
+        }
         selectCopies();
         if (originals) *originals = list;
         return copies;
@@ -811,7 +825,7 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::duplicate(GraphicVi
 
     // The copies go the cascade's offset from their originals.
     draw::Point d;
-    auto moveCopies = [&](const std::vector<std::shared_ptr<Graphic>>& copies) {
+    auto moveCopies = [&](const std::vector<std::shared_ptr<Graphic>>& copies) -> draw::Point {
         if (ps.duplicateChangeCount == 0) {
             const double s = model->gridInfo().gridSpacing;
             d = {s, s};
@@ -831,6 +845,7 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::duplicate(GraphicVi
         model->performMultiGraphicManipulationOnBaseGraphics(
             copies, [p = d](Graphic& g) { g.moveBy(p.x, p.y, nullptr); }, nullptr);
         for (auto& g : copies) g->allowNotifications();
+        return d;
     };
     std::vector<std::shared_ptr<Graphic>> originals;
     bool placed = false;

@@ -59,6 +59,16 @@ void addTextRects(const Graphic& g, double* box, bool& pending) {
         for (const auto& member : static_cast<const Group&>(g).graphics()) addTextRects(*member, box, pending);
 }
 
+// Whether every text of the graphic (and of a group's members) that shows
+// anything is laid out.
+bool textsLaidOut(const Graphic& g) {
+    if (const TextArea* t = g.textArea(); t && !t->isEmpty() && !t->hasLayout()) return false;
+    if (g.isGroup())
+        for (const auto& member : static_cast<const Group&>(g).graphics())
+            if (!textsLaidOut(*member)) return false;
+    return true;
+}
+
 // Set while this thread places an entry: a text laid out meanwhile (a stale
 // layout made again) is read by that placing.
 thread_local bool placing = false;
@@ -203,7 +213,7 @@ ZDSpatialIndex::Entry* ZDSpatialIndex::entryFor(const Graphic& g) {
     return e;
 }
 
-ZDSpatialIndex::Entry& ZDSpatialIndex::add(const std::shared_ptr<Graphic>& g) {
+ZDSpatialIndex::Entry& ZDSpatialIndex::add(const std::shared_ptr<Graphic>& g, const Graphic* original) {
     auto& slot = entries_[g.get()];
     if (slot) {
         // A removed graphic's address, now another's.
@@ -214,7 +224,7 @@ ZDSpatialIndex::Entry& ZDSpatialIndex::add(const std::shared_ptr<Graphic>& g) {
     slot->index = this;
     slot->graphic = g;
     slot->raw = g.get();
-    place(*slot, *g);
+    if (!original || !placeAsCopy(*slot, *g, *original)) place(*slot, *g);
     insert(*slot);
     g->spatialIndexEntry_ = slot.get();
     return *slot;
@@ -350,11 +360,50 @@ void ZDSpatialIndex::replace(Entry& e, const Graphic& g) {
     insert(e);
 }
 
+void ZDSpatialIndex::expectCopies(std::vector<CopyOf> copies, draw::Point offset) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    expected_ = std::move(copies);
+    expectedOffset_ = offset;
+}
+
+bool ZDSpatialIndex::placeAsCopy(Entry& e, const Graphic& copy, const Graphic& original) {
+    const double dx = expectedOffset_.x, dy = expectedOffset_.y;
+    if (!gridded(dx) || !gridded(dy)) return false;
+    const Entry* from = entryFor(original);
+    if (!from || from->everywhere || from->translated || from->textPending || !textsLaidOut(copy)) return false;
+    // Widened as a translated box is.
+    auto hair = [](double v) { return 1e-9 * (1 + std::fabs(v)); };
+    Box moved;
+    moved.x0 = from->x0 + dx;
+    moved.y0 = from->y0 + dy;
+    moved.x1 = from->x1 + dx;
+    moved.y1 = from->y1 + dy;
+    moved.x0 -= hair(moved.x0);
+    moved.y0 -= hair(moved.y0);
+    moved.x1 += hair(moved.x1);
+    moved.y1 += hair(moved.y1);
+    for (double v : {moved.x0, moved.y0, moved.x1, moved.y1})
+        if (!gridded(v)) return false;
+    moved.cx0 = cellOf(moved.x0);
+    moved.cy0 = cellOf(moved.y0);
+    moved.cx1 = cellOf(moved.x1);
+    moved.cy1 = cellOf(moved.y1);
+    const double cells = static_cast<double>(moved.cx1 - moved.cx0 + 1) * static_cast<double>(moved.cy1 - moved.cy0 + 1);
+    if (cells > kMaxCellsPerGraphic) return false;
+    static_cast<Box&>(e) = moved;
+    return true;
+}
+
 void ZDSpatialIndex::graphicsAdded(const std::vector<Graphic*>& graphics) {
     std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<CopyOf> expected;
+    expected.swap(expected_);
     if (!built_) return;
+    std::size_t next = 0;
     for (Graphic* g : graphics) {
         if (!g) continue;
+        const Graphic* original = nullptr;
+        if (next < expected.size() && expected[next].copy == g) original = expected[next++].original;
         auto self = g->weak_from_this().lock();
         if (!self) continue;
         if (Entry* e = entryFor(*g)) {
@@ -363,6 +412,8 @@ void ZDSpatialIndex::graphicsAdded(const std::vector<Graphic*>& graphics) {
             remove(*e);
             place(*e, *g);
             insert(*e);
+        } else if (original) {
+            add(self, original);
         } else {
             add(self);
         }

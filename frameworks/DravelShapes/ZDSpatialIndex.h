@@ -89,6 +89,17 @@ public:
     // placed while that text was not takes in where it now lies.
     void textLaidOut(const Graphic& graphic);
     void graphicsAdded(const std::vector<Graphic*>& graphics);
+    // Copies the next graphicsAdded adds, with their originals: each copy is
+    // its original moved by offset and alike in all else, its texts sharing
+    // the original's layouts. A copy whose original's box is placed exactly
+    // with its texts laid out, and whose own texts are laid out, takes that
+    // box moved by the offset and widened by a hair for the rounding (so it
+    // still holds every place the copy reaches) instead of being placed.
+    struct CopyOf {
+        const Graphic* copy = nullptr;
+        const Graphic* original = nullptr;
+    };
+    void expectCopies(std::vector<CopyOf> copies, draw::Point offset);
     // Graphics came unannounced (a layer put back with its graphics): the
     // next query renumbers.
     void invalidateMembership();
@@ -141,7 +152,7 @@ private:
     void replace(Entry& entry, const Graphic& graphic);
     Entry* entryFor(const Graphic& graphic);
     const ZDLayer* ownLayerOf(const Entry& entry) const;
-    Entry& add(const std::shared_ptr<Graphic>& graphic);
+    Entry& add(const std::shared_ptr<Graphic>& graphic, const Graphic* original = nullptr);
     void drop(Entry& entry);
     void collect(double x0, double y0, double x1, double y1, std::vector<Entry*>& out);
     bool orderStale(std::vector<Entry*>& found, std::vector<Candidate>& out);
@@ -162,4 +173,8 @@ private:
     int translating_ = 0;
     // Graphics whose boxes were moved by an offset within the bracket.
     std::vector<const Graphic*> translated_;
+    // expectCopies, in the order the copies come.
+    std::vector<CopyOf> expected_;
+    draw::Point expectedOffset_;
+    bool placeAsCopy(Entry& entry, const Graphic& copy, const Graphic& original);
 };

@@ -318,6 +318,96 @@ TEST_F(DuplicatePictures, CopiesAreIndexedWhereTheyLieWhetherMovedBeforeOrAfterT
     }
 }
 
+// The copies' boxes in the canvas's index hold every place a box made
+// afresh from the copy holds and reach no further than the rounding of
+// moving by the offset: texts laid out or not, turned, in groups, with
+// shadows, lines free or attached.
+TEST_F(DuplicatePictures, CopiesBoxesHoldWhatTheirOwnPlacingGives) {
+    struct Case {
+        const char* what;
+        std::function<Graphics()> make;
+        bool laidOut = true;  // the originals' texts laid out before the Duplicate
+    };
+    const Case cases[] = {
+        {"shapes with texts, laid out", [] {
+             return Graphics{shape("Rectangle", {40.3, 40.7, 60, 40}, "A text longer than its box shows"),
+                             shape("Circle", {130.25, 50.5, 45.5, 33.3}, "Two")};
+         }},
+        {"shapes with texts, never laid out",
+         [] { return Graphics{shape("Rectangle", {40.3, 40.7, 60, 40}, "Not laid out")}; }, false},
+        {"turned, with text", [] {
+             auto g = shape("Rectangle", {60, 60, 100, 50}, "Turned text");
+             g->setRotation(33, nullptr);
+             return Graphics{g};
+         }},
+        {"a shadow and a wide stroke", [] {
+             auto g = shape("Rectangle", {50, 50, 80, 50}, "Shadowed");
+             g->setShadowStyle(ShadowStyleElement::defaultShadow(), nullptr);
+             g->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(7.5), nullptr);
+             return Graphics{g};
+         }},
+        {"a group with texts and a free line", [] {
+             auto group = Group::groupWithGraphics(
+                 {shape("Rectangle", {40, 150, 40, 30}, "In a group"), shape("Circle", {90, 150, 40, 30})});
+             auto line = LineGraphic::lineWithPoints({{200.5, 40.25}, {260, 120}, {330.75, 60}});
+             line->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithHeadArrow(LineEnd::lineEndForType(1)),
+                                  nullptr);
+             return Graphics{group, line};
+         }},
+        {"a line attached to two shapes", [] {
+             auto a = shape("Rectangle", {40, 40, 60, 40}, "Tail");
+             auto b = shape("Circle", {200, 60, 50, 50});
+             auto line = LineGraphic::lineWithPoints({{100, 60}, {200, 85}});
+             line->setTail(a.get(), nullptr);
+             line->setHead(b.get(), nullptr);
+             return Graphics{a, b, line};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        canvas->removeGraphics(canvas->allGraphics(), nullptr);
+        gv->dragging().resetDuplicateCascade();
+        for (const auto& g : c.make()) {
+            if (c.laidOut)
+                for (TextArea* t : [&] {
+                         std::vector<TextArea*> texts;
+                         g->addEditableText(texts);
+                         return texts;
+                     }())
+                    (void)t->usedTextRect();
+            canvas->addGraphic(g, nullptr);
+        }
+        endTurn();
+        ASSERT_GT(canvas->spatialIndex().count(), 0u);
+        gv->selectAll(nullptr);
+        endTurn();
+        const auto copies = GraphicViewPasteboard::duplicate(*gv);
+        ASSERT_FALSE(copies.empty());
+        endTurn();
+        std::vector<draw::Rect> held;
+        for (const auto& copy : copies) {
+            const auto box = canvas->spatialIndex().boxOf(*copy);
+            ASSERT_TRUE(box.has_value());
+            held.push_back(*box);
+        }
+        canvas->invalidateSpatialIndex();
+        ASSERT_EQ(canvas->spatialIndex().count(), 2 * copies.size());
+        for (std::size_t i = 0; i < copies.size(); ++i) {
+            const auto placed = canvas->spatialIndex().boxOf(*copies[i]);
+            ASSERT_TRUE(placed.has_value()) << i;
+            const draw::Rect& box = held[i];
+            EXPECT_LE(box.minX(), placed->minX()) << i;
+            EXPECT_LE(box.minY(), placed->minY()) << i;
+            EXPECT_GE(box.maxX(), placed->maxX()) << i;
+            EXPECT_GE(box.maxY(), placed->maxY()) << i;
+            EXPECT_NEAR(box.minX(), placed->minX(), 1e-6) << i;
+            EXPECT_NEAR(box.minY(), placed->minY(), 1e-6) << i;
+            EXPECT_NEAR(box.maxX(), placed->maxX(), 1e-6) << i;
+            EXPECT_NEAR(box.maxY(), placed->maxY(), 1e-6) << i;
+        }
+    }
+}
+
 // A copy and its original stay apart: an edit of either, its undo and redo,
 // and the Duplicate's own undo and redo leave the other as it was, each
 // text knows whether it holds tags from its own characters, and the window
