@@ -282,6 +282,7 @@ void GraphicView::modelChanged() {
         const double shown = viewModel_ && viewModel_->zoomLevel() > 0 ? viewModel_->zoomLevel() : zoom_;
         setZoom(shown);
     }
+    storedVisibleRect_.reset();
     checkCanvasSize();  // the canvas or its drawing may have grown; the rulers follow
     setNeedsDisplay(true);
 }

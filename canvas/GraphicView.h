@@ -447,6 +447,12 @@ public:
     // while graphics slide.
     void checkCanvasSize();
     void updateForResize();
+    // Shows the visible rect a window stored with its document. The canvas
+    // shown then reached over all of it (a shown canvas keeps its extent
+    // while graphics move inward), so the canvas takes it in again, until
+    // the zoom or the canvas changes; a rect off the canvas is scrolled
+    // towards only.
+    void showStoredVisibleRect(const draw::Rect& r);
     // The snapping step at this zoom: the display scale's smallest distance
     // worth a device pixel (1 without a canvas).
     double smallestInterestingDistance() const;
@@ -989,6 +995,7 @@ private:
     int appliedZoomBasis_ = 0;  // the zoom basis the pixels per point were set for
     draw::Rect drawingBounds_{0, 0, 612, 792};
     draw::Rect canvasRect_, sheetRect_, viewFilledRect_;
+    std::optional<draw::Rect> storedVisibleRect_;  // taken into the canvas (showStoredVisibleRect)
     bool isCheckingCanvasSize_ = false;
     // The ruler origin being dragged out of the rulers' corner, drawn once it moved.
     bool drawTemporaryOrigin_ = false;

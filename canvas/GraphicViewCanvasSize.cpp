@@ -54,6 +54,7 @@ void GraphicView::setPixelsPerPoint(double p) {
     if (!(p > 0) || p == zoom_) return;
     const double old = zoom_;
     zoom_ = p;
+    storedVisibleRect_.reset();
     const draw::Rect V = visibleRect();
     // What should stay in sight: the whole drawing when fitted, else the
     // visible parts of the selected graphics (all of them when none shows).
@@ -165,8 +166,18 @@ draw::Rect GraphicView::layOutCanvasRect(bool adjust) {
             else if (adjustsCanvasSizeOfCanvas())
                 changed = m->autoAdjustPageCount(C, fits);
         }
-        if (!changed) return R;
+        if (!changed) return storedVisibleRect_ ? draw::unionRect(R, *storedVisibleRect_) : R;
     }
+}
+
+void GraphicView::showStoredVisibleRect(const draw::Rect& r) {
+    storedVisibleRect_.reset();
+    if (!r.isEmpty() && std::isfinite(r.minX()) && std::isfinite(r.minY()) && std::isfinite(r.maxX()) &&
+        std::isfinite(r.maxY()) && draw::intersectsRect(r, canvasRect_)) {
+        storedVisibleRect_ = r;
+        checkCanvasSize();
+    }
+    scrollRectToVisible(r);
 }
 
 void GraphicView::checkCanvasSize() {

@@ -550,7 +550,7 @@ void DravelWindowController::setupWindowAfterDocumentIsLoaded() {
             gvc->scrollCanvasToVisible();
         }
         if (visibleRegion.isString())
-            if (auto* gv = graphicView()) gv->scrollRectToVisible(ZDRectFromString(visibleRegion.stringValue()));
+            if (auto* gv = graphicView()) gv->showStoredVisibleRect(ZDRectFromString(visibleRegion.stringValue()));
     });
 
     auto& center = fnd::NotificationCenter::defaultCenter();

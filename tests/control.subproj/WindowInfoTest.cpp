@@ -220,6 +220,49 @@ TEST_F(WindowInfoTest, RoundTripRestoresFrameZoomSidebarAndInspectorTabs) {
     EXPECT_EQ(again->inspectorViewController()->selectedTabIdentifiers(), std::vector<std::string>{"Canvas"});
 }
 
+TEST_F(WindowInfoTest, AWindowStoredAfterANudgeReopensOnTheRectItShowed) {
+    // Texts reaching past the shapes at the canvas's top left corner: the
+    // canvas reaches past its corner to them. Nudged right or down, the
+    // graphics leave room there that the canvas shown keeps; reopened, the
+    // window shows that same rect, not the canvas laid out afresh from the
+    // moved graphics.
+    struct Case {
+        const char* what;
+        int right, down;  // nudges of everything
+    };
+    const Case cases[] = {
+        {"one nudge right", 1, 0},
+        {"three nudges right and down", 3, 3},
+        {"two nudges down", 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DravelWindowController* wc = open(1);
+        ZDModel* m = doc->canvas(0);
+        m->setCanvasSizeIsMeasuredInPages(false, nullptr);
+        m->setCanvasSize({1920, 1080}, nullptr);
+        for (int i = 0; i < 60; ++i) addBox(m, (i % 10) * 19.0, (i / 10) * 20.0, "Item " + std::to_string(i));
+        display();
+        app->processEvents();
+        GraphicView* gv = wc->graphicView();
+        ASSERT_LT(gv->visibleRect().minX(), 0);
+        gv->selectAll(nullptr);
+        for (int i = 0; i < c.right; ++i) gv->moveRight(nullptr);
+        for (int i = 0; i < c.down; ++i) gv->moveDown(nullptr);
+        app->processEvents();
+        display();
+        const draw::Rect shown = gv->visibleRect();
+        doc->info = wc->propertyListRepresentation();
+        doc->removeWindowController(wc);
+        DravelWindowController* again = attach();
+        display();
+        app->processEvents();
+        display();
+        EXPECT_EQ(again->graphicView()->visibleRect(), shown);
+        doc->removeWindowController(again);
+    }
+}
+
 TEST_F(WindowInfoTest, StencilsStoreNoVisibleRegion) {
     doc = std::make_shared<TestDocument>(1);
     doc->palette = true;
