@@ -26,11 +26,25 @@ sheet_is_on() {
     [ "${dx#-}" -le 30 ] && [ "$dy" -ge 0 ] && [ "$dy" -le 160 ]
 }
 
+visible_windows() { xdotool search --all --onlyvisible --pid "$app" --name '' 2>/dev/null | sort; }
+# Waits (up to 10 s) for a window of the program that was not there in BEFORE.
+new_window() {
+    local i w
+    for i in $(seq 1 100); do
+        w=$(comm -13 <(echo "$1") <(visible_windows) | head -n 1)
+        [ -n "$w" ] && { echo "$w"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
 xdotool windowactivate --sync "$doc" >/dev/null 2>&1
 sleep 0.5
 # View, the third title of the menu bar, then New Window on Document, its last item but one.
+before=$(visible_windows)
 xdotool mousemove --window "$doc" 178 11 click 1
-sleep 0.5
+new_window "$before" >/dev/null || { fail "the View menu did not open"; exit 1; }
+sleep 0.3
 xdotool mousemove --window "$doc" 244 610 click 1
 second=$(window_named '^Untitled \(2\)$') || { fail "View > New Window opened no second window"; exit 1; }
 first=$(window_named '^Untitled \(1\)$') || { fail "the first window is not named Untitled (1)"; exit 1; }
@@ -50,9 +64,12 @@ panel=$(window_named '^Save a Copy$') || { fail "no Save a Copy panel came"; tai
 sleep 0.5
 xdotool key ctrl+a
 xdotool type --delay 30 copy.pdf
+before=$(visible_windows)
 xdotool key Return
-sleep 1.5
 # The alert: "Export…" is its first button, taken with Return.
+alert=$(new_window "$before") || { fail "no alert came after Save a Copy as PDF"; tail -n 40 "$work/program.log"; exit 1; }
+sleep 0.5
+xdotool windowactivate --sync "$alert" >/dev/null 2>&1
 xdotool key Return
 sheet=$(window_named '^Export$') || { fail "Export… opened no Export sheet"; tail -n 40 "$work/program.log"; exit 1; }
 sleep 0.5
