@@ -130,13 +130,26 @@ struct FileWatcher::Impl : std::enable_shared_from_this<FileWatcher::Impl> {
             if (fds[1].revents) break;
             // One batch: a move's halves (two, four for an exchange) are
             // matched by cookie. The kernel may hand them over in separate
-            // reads, so while the last event read is a half of a move, what
-            // follows it within a moment joins the batch.
+            // reads, so while the last event read is a half of a move, or a
+            // half read has no partner, what follows within a moment joins
+            // the batch.
             std::vector<Event> events;
             std::set<std::string> foldersChanged;
             uint32_t last = readInto(buffer, events, foldersChanged);
+            // Whether a half of a move read so far has no partner yet.
+            auto unpaired = [&] {
+                for (const Event& e : events) {
+                    if (!(e.mask & (IN_MOVED_FROM | IN_MOVED_TO))) continue;
+                    const uint32_t other = (e.mask & IN_MOVED_FROM) ? IN_MOVED_TO : IN_MOVED_FROM;
+                    if (std::none_of(events.begin(), events.end(),
+                                     [&](const Event& x) { return (x.mask & other) && x.cookie == e.cookie; }))
+                        return true;
+                }
+                return false;
+            };
             const auto start = std::chrono::steady_clock::now();
-            while ((last & (IN_MOVED_FROM | IN_MOVED_TO)) && std::chrono::steady_clock::now() - start < MoveHalvesWait) {
+            while (((last & (IN_MOVED_FROM | IN_MOVED_TO)) || unpaired()) &&
+                   std::chrono::steady_clock::now() - start < MoveHalvesWait) {
                 pollfd more[2] = {{fd, POLLIN, 0}, {wake[0], POLLIN, 0}};
                 if (::poll(more, 2, MoveHalvesQuiet) <= 0 || more[1].revents) break;
                 last = readInto(buffer, events, foldersChanged);

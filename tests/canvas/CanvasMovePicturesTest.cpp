@@ -37,6 +37,8 @@ class MovePictures : public WindowAreaCanvasHostTest {
 protected:
     void TearDown() override {
         app->setIdleHandler(nullptr);
+        // A test that turned the pictures off and stopped early leaves them on for the next.
+        GraphicView::setKeepsPicturesDuringMoves(true);
         WindowAreaCanvasHostTest::TearDown();
     }
 
