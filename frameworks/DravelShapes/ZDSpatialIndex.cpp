@@ -31,6 +31,27 @@ std::uint64_t cellKey(std::int64_t x, std::int64_t y) {
 
 bool gridded(double v) { return std::isfinite(v) && std::fabs(v) < kGridLimit; }
 
+// The box moved by an offset, widened by far more than the rounding of the
+// graphic's own geometry moved by the same offset can take it, its cells
+// worked out; false when it leaves the grid or covers too many cells.
+template <typename Box>
+bool offsetBox(const Box& from, double dx, double dy, Box& moved) {
+    auto hair = [](double v) { return 1e-9 * (1 + std::fabs(v)); };
+    moved = from;
+    moved.x0 = from.x0 + dx - hair(from.x0 + dx);
+    moved.y0 = from.y0 + dy - hair(from.y0 + dy);
+    moved.x1 = from.x1 + dx + hair(from.x1 + dx);
+    moved.y1 = from.y1 + dy + hair(from.y1 + dy);
+    for (double v : {moved.x0, moved.y0, moved.x1, moved.y1})
+        if (!gridded(v)) return false;
+    moved.cx0 = cellOf(moved.x0);
+    moved.cy0 = cellOf(moved.y0);
+    moved.cx1 = cellOf(moved.x1);
+    moved.cy1 = cellOf(moved.y1);
+    const double cells = static_cast<double>(moved.cx1 - moved.cx0 + 1) * static_cast<double>(moved.cy1 - moved.cy0 + 1);
+    return cells <= kMaxCellsPerGraphic;
+}
+
 // Text is hit up to 2 points around the rectangle its lines use, which may
 // reach past the shape (text that does not fit): the box takes it in, for
 // the graphic and every member of a group. A text not laid out yet counts
@@ -260,29 +281,8 @@ void ZDSpatialIndex::graphicTranslated(const Graphic& g, double dx, double dy) {
         replace(*e, g);
         return;
     }
-    // The offset box, widened by far more than the rounding of the graphic's
-    // own geometry moved by the same offset can take it.
-    auto hair = [](double v) { return 1e-9 * (1 + std::fabs(v)); };
-    Box moved = *e;
-    moved.x0 = e->x0 + dx;
-    moved.y0 = e->y0 + dy;
-    moved.x1 = e->x1 + dx;
-    moved.y1 = e->y1 + dy;
-    moved.x0 -= hair(moved.x0);
-    moved.y0 -= hair(moved.y0);
-    moved.x1 += hair(moved.x1);
-    moved.y1 += hair(moved.y1);
-    for (double v : {moved.x0, moved.y0, moved.x1, moved.y1})
-        if (!gridded(v)) {
-            replace(*e, g);
-            return;
-        }
-    moved.cx0 = cellOf(moved.x0);
-    moved.cy0 = cellOf(moved.y0);
-    moved.cx1 = cellOf(moved.x1);
-    moved.cy1 = cellOf(moved.y1);
-    const double cells = static_cast<double>(moved.cx1 - moved.cx0 + 1) * static_cast<double>(moved.cy1 - moved.cy0 + 1);
-    if (cells > kMaxCellsPerGraphic) {
+    Box moved;
+    if (!offsetBox(static_cast<const Box&>(*e), dx, dy, moved)) {
         replace(*e, g);
         return;
     }
@@ -372,24 +372,8 @@ bool ZDSpatialIndex::placeAsCopy(Entry& e, const Graphic& copy, const Graphic& o
     const Entry* from = entryFor(original);
     if (!from || from->everywhere || from->translated || from->textPending || !textsLaidOut(copy)) return false;
     // Widened as a translated box is.
-    auto hair = [](double v) { return 1e-9 * (1 + std::fabs(v)); };
     Box moved;
-    moved.x0 = from->x0 + dx;
-    moved.y0 = from->y0 + dy;
-    moved.x1 = from->x1 + dx;
-    moved.y1 = from->y1 + dy;
-    moved.x0 -= hair(moved.x0);
-    moved.y0 -= hair(moved.y0);
-    moved.x1 += hair(moved.x1);
-    moved.y1 += hair(moved.y1);
-    for (double v : {moved.x0, moved.y0, moved.x1, moved.y1})
-        if (!gridded(v)) return false;
-    moved.cx0 = cellOf(moved.x0);
-    moved.cy0 = cellOf(moved.y0);
-    moved.cx1 = cellOf(moved.x1);
-    moved.cy1 = cellOf(moved.y1);
-    const double cells = static_cast<double>(moved.cx1 - moved.cx0 + 1) * static_cast<double>(moved.cy1 - moved.cy0 + 1);
-    if (cells > kMaxCellsPerGraphic) return false;
+    if (!offsetBox(static_cast<const Box&>(*from), dx, dy, moved)) return false;
     static_cast<Box&>(e) = moved;
     return true;
 }
