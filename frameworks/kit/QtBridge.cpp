@@ -132,6 +132,7 @@ protected:
         if (e->button() == Qt::MiddleButton || (e->buttons() & Qt::MiddleButton)) ev.buttonNumber = 2;
         if (e->button() == Qt::BackButton) ev.buttonNumber = 3;
         if (e->button() == Qt::ForwardButton) ev.buttonNumber = 4;
+        if (!internal::takeWindowSystemMouseEvent(ev)) return;
         Application::shared().postEvent(ev);
     }
 
