@@ -26,7 +26,6 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <functional>
@@ -382,9 +381,13 @@ namespace {
 // (or is no longer shown) meanwhile. Two boxes modal to one window would both
 // claim its keys: Qt gives the input to the one shown last, refuses clicks on
 // the other, and the window's activation would hand the focus back and forth.
-std::map<Window*, std::deque<std::function<void(bool)>>>& waitingAlerts() {
+struct WaitingAlerts {
+    std::deque<std::function<void(bool)>> alerts;
+    QPointer<QWidget> watched;  // the dialog they wait for
+};
+std::map<Window*, WaitingAlerts>& waitingAlerts() {
     // Lives for the process: what waits at exit is not torn down after Qt.
-    static auto* waiting = new std::map<Window*, std::deque<std::function<void(bool)>>>;
+    static auto* waiting = new std::map<Window*, WaitingAlerts>;
     return *waiting;
 }
 void showNextWaitingAlert(Window* window);
@@ -405,14 +408,15 @@ public:
     ~DialogGoneWatch() override {
         if (!woken_) wake();
     }
-    bool watching() const { return !woken_; }
 
 private:
     void wake() {
         woken_ = true;
         Window* window = window_;
-        // Once the answer's own work is done (Don't Save closes the window).
-        dialogs::afterEvents([window] { showNextWaitingAlert(window); });
+        auto it = waitingAlerts().find(window);
+        if (it != waitingAlerts().end()) it->second.watched = nullptr;
+        // A turn later, once the answer's own work is done (Don't Save closes the window).
+        dialogs::later([window] { showNextWaitingAlert(window); });
     }
     Window* window_;
     bool woken_ = false;
@@ -424,21 +428,22 @@ void showNextWaitingAlert(Window* window) {
     if (it == waiting.end()) return;
     // An alert that waited for a window that went (or is no longer shown) is not shown.
     if (!dialogs::windowIsAlive(window) || !window->isVisible() || !window->nativeWindow()) {
-        auto abandoned = std::move(it->second);
+        auto abandoned = std::move(it->second.alerts);
         waiting.erase(it);
         for (auto& f : abandoned) f(false);
         return;
     }
     if (void* shown = qtbridge::windowModalDialogShownOn(window->nativeWindow())) {
         auto* dialog = static_cast<QWidget*>(shown);
-        const auto watches = dialog->findChildren<DialogGoneWatch*>(QString(), Qt::FindDirectChildrenOnly);
-        if (std::none_of(watches.begin(), watches.end(), [](DialogGoneWatch* w) { return w->watching(); }))
+        if (it->second.watched != dialog) {
+            it->second.watched = dialog;
             new DialogGoneWatch(dialog, window);
+        }
         return;
     }
-    auto next = std::move(it->second.front());
-    it->second.pop_front();
-    if (it->second.empty()) waiting.erase(it);
+    auto next = std::move(it->second.alerts.front());
+    it->second.alerts.pop_front();
+    if (it->second.alerts.empty()) waiting.erase(it);
     next(true);
     // The box just shown is what the rest wait for.
     if (waiting.count(window)) showNextWaitingAlert(window);
@@ -450,7 +455,7 @@ void showAlertBoxWhenFree(Window* window, std::function<void(bool)> show) {
         show(true);
         return;
     }
-    auto& queue = waiting[window];
+    auto& queue = waiting[window].alerts;
     queue.push_back(std::move(show));
     if (queue.size() == 1) showNextWaitingAlert(window);
 }
