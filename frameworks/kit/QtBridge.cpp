@@ -1084,7 +1084,8 @@ std::vector<QWidget*> windowModalDialogsOf(QWidget* owner) {
 // The dialog that takes owner's keys: the one Qt's modality leaves
 // unblocked, at the end of the chain of dialogs modal to one another (an
 // alert over a sheet). Among dialogs side by side Qt lets the one shown last
-// take the input; kit shows one at a time, so the first found stands in.
+// take the input: that one when it is the last modal window shown, else the
+// first found (kit shows one at a time).
 QWidget* frontWindowModalDialogOf(QWidget* owner) {
     QWidget* front = nullptr;
     for (std::vector<QWidget*> level = windowModalDialogsOf(owner); !level.empty();
