@@ -29,6 +29,7 @@
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "foundation/Error.h"
@@ -374,6 +375,92 @@ ModalResponse Alert::runModal() {
     return r;
 }
 
+namespace {
+// Alerts waiting for their window's current dialog to go, oldest first,
+// each called with true when its turn comes, or false when its window went
+// (or is no longer shown) meanwhile. Two boxes modal to one window would both
+// claim its keys: Qt gives the input to the one shown last, refuses clicks on
+// the other, and the window's activation would hand the focus back and forth.
+struct WaitingAlerts {
+    std::deque<std::function<void(bool)>> alerts;
+    QPointer<QWidget> watched;  // the dialog they wait for
+};
+std::map<Window*, WaitingAlerts>& waitingAlerts() {
+    // Lives for the process: what waits at exit is not torn down after Qt.
+    static auto* waiting = new std::map<Window*, WaitingAlerts>;
+    return *waiting;
+}
+void showNextWaitingAlert(Window* window);
+
+// Tells the alerts waiting on window once dialog (a QWidget) hides or goes.
+class DialogGoneWatch : public QObject {
+public:
+    DialogGoneWatch(QWidget* dialog, Window* window) : QObject(dialog), window_(window) {
+        dialog->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Hide && !woken_) {
+            wake();
+            deleteLater();
+        }
+        return false;
+    }
+    ~DialogGoneWatch() override {
+        if (!woken_) wake();
+    }
+
+private:
+    void wake() {
+        woken_ = true;
+        Window* window = window_;
+        auto it = waitingAlerts().find(window);
+        if (it != waitingAlerts().end()) it->second.watched = nullptr;
+        // A turn later, once the answer's own work is done (Don't Save closes the window).
+        dialogs::later([window] { showNextWaitingAlert(window); });
+    }
+    Window* window_;
+    bool woken_ = false;
+};
+
+void showNextWaitingAlert(Window* window) {
+    auto& waiting = waitingAlerts();
+    auto it = waiting.find(window);
+    if (it == waiting.end()) return;
+    // An alert that waited for a window that went (or is no longer shown) is not shown.
+    if (!dialogs::windowIsAlive(window) || !window->isVisible() || !window->nativeWindow()) {
+        auto abandoned = std::move(it->second.alerts);
+        waiting.erase(it);
+        for (auto& f : abandoned) f(false);
+        return;
+    }
+    if (void* shown = qtbridge::windowModalDialogShownOn(window->nativeWindow())) {
+        auto* dialog = static_cast<QWidget*>(shown);
+        if (it->second.watched != dialog) {
+            it->second.watched = dialog;
+            new DialogGoneWatch(dialog, window);
+        }
+        return;
+    }
+    auto next = std::move(it->second.alerts.front());
+    it->second.alerts.pop_front();
+    if (it->second.alerts.empty()) waiting.erase(it);
+    next(true);
+    // The box just shown is what the rest wait for.
+    if (waiting.count(window)) showNextWaitingAlert(window);
+}
+
+void showAlertBoxWhenFree(Window* window, std::function<void(bool)> show) {
+    auto& waiting = waitingAlerts();
+    if (!waiting.count(window) && !qtbridge::windowModalDialogShownOn(window->nativeWindow())) {
+        show(true);
+        return;
+    }
+    auto& queue = waiting[window].alerts;
+    queue.push_back(std::move(show));
+    if (queue.size() == 1) showNextWaitingAlert(window);
+}
+}  // namespace
+
 void Alert::beginSheetModalForWindow(Window* window, std::function<void(ModalResponse)> completion) {
     ensureButton(*d_);
     auto d = d_;
@@ -421,27 +508,35 @@ void Alert::beginSheetModalForWindow(Window* window, std::function<void(ModalRes
         dialogs::later([answer] { (*answer)(); });
         return;
     }
-    std::vector<QAbstractButton*> buttons;
-    // Over a popover, until answered.
-    auto popovers = std::make_shared<dialogs::AlertOverPopovers>(window);
-    auto* parent = static_cast<QWidget*>(popovers->parent()->nativeWindow());
-    QAbstractButton* help = nullptr;
-    QMessageBox* box = makeMessageBox(*d_, parent, buttons, &help);
-    box->setWindowModality(parent && !popovers->isOverPopover() ? Qt::WindowModal : Qt::ApplicationModal);
-    dialogs::keepAboveFloatingPanels(box);
-    QObject::connect(box, &QMessageBox::finished, box, [box, buttons, help, d, completion, popovers](int) mutable {
-        if (help && box->clickedButton() == help) {
-            Alert handle(d);
-            handle.showHelp();
-            box->open();
+    // One sheet at a time on a window: an alert asked for while the window
+    // shows another dialog modal to it waits until that one goes.
+    showAlertBoxWhenFree(window, [d, window, completion](bool show) mutable {
+        if (!show) {
+            if (completion) completion(ModalResponseAbort);
             return;
         }
-        popovers.reset();
-        ModalResponse r = responseOf(box, buttons, *d);
-        box->deleteLater();
-        if (completion) completion(r);
+        std::vector<QAbstractButton*> buttons;
+        // Over a popover, until answered.
+        auto popovers = std::make_shared<dialogs::AlertOverPopovers>(window);
+        auto* parent = static_cast<QWidget*>(popovers->parent()->nativeWindow());
+        QAbstractButton* help = nullptr;
+        QMessageBox* box = makeMessageBox(*d, parent, buttons, &help);
+        box->setWindowModality(parent && !popovers->isOverPopover() ? Qt::WindowModal : Qt::ApplicationModal);
+        dialogs::keepAboveFloatingPanels(box);
+        QObject::connect(box, &QMessageBox::finished, box, [box, buttons, help, d, completion, popovers](int) mutable {
+            if (help && box->clickedButton() == help) {
+                Alert handle(d);
+                handle.showHelp();
+                box->open();
+                return;
+            }
+            popovers.reset();
+            ModalResponse r = responseOf(box, buttons, *d);
+            box->deleteLater();
+            if (completion) completion(r);
+        });
+        box->open();
     });
-    box->open();
 }
 
 dialogs::AlertBoxProbe dialogs::probeAlertBox(const Alert& alert, Window* parent) {

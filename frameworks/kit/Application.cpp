@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -28,6 +29,7 @@
 #include "kit/View.h"
 #include "kit/Window.h"
 #include "kit/WindowImpl.h"
+#include "kit/WindowPlacementX11.h"
 
 namespace kit {
 
@@ -58,6 +60,22 @@ struct Application::Impl {
     int waitDepth = 0;
     int trackingDepth = 0;  // waits in the event-tracking mode
     bool trackingInterrupted = false;
+    // The presses the window system delivered to a window's content, by
+    // button (the left, the right, the others), as a wait for their
+    // release sees them.
+    struct Press {
+        bool held = false;           // its release not delivered yet
+        bool releaseMadeUp = false;  // kit ended it: the window system's own release is dropped
+        bool windowGone = false;     // its window was closed or hidden meanwhile
+        bool upOnce = false;         // the X server said at the last ask that the button is up
+        Window* window = nullptr;
+        int windowNumber = 0;
+        int clicks = 1;
+    };
+    Press presses[3];
+    std::chrono::steady_clock::time_point lastPointerAsk{};
+    bool endLostPresses(EventMask mask);
+    void pressWindowGone(Window* w, bool destroyed);
     bool busyTurn = false;
     bool running = false, terminated = false, active = false, launched = false;
     struct Modal {
@@ -365,6 +383,7 @@ void Application::removeWindow(Window* w) {
     for (auto& e : d_->queue)
         if (e.window == w) e.window = nullptr;
     if (d_->current && d_->current->window == w) d_->current->window = nullptr;
+    d_->pressWindowGone(w, true);
 }
 
 void Application::windowOrderChanged(Window* w, bool front) {
@@ -381,6 +400,7 @@ void Application::windowOrderChanged(Window* w, bool front) {
         }
         return;
     }
+    d_->pressWindowGone(w, false);
     // Hidden: key and main pass to the frontmost window that can take them.
     if (d_->key == w) {
         d_->key = nullptr;
@@ -515,6 +535,8 @@ std::optional<Event> Application::nextEventMatchingMask(EventMask mask, std::opt
         const double now = loop.now();
         if (untilDate && now >= *untilDate) return std::nullopt;
         if (d_->terminated) return std::nullopt;
+        // A wait for the release of a press whose release went elsewhere: it is made up.
+        if (d_->endLostPresses(mask)) continue;
         if (loop.hasReadyWork(modeName)) {
             loop.processPending(modeName);
             // On a clock that does not advance, work that keeps coming back
@@ -575,6 +597,121 @@ int dispatchingUserActions = 0;
 unsigned long long internal::userActionCount() { return userActions; }
 bool internal::isDispatchingUserAction() { return dispatchingUserActions > 0; }
 bool internal::isTracking() { return Application::shared().impl().trackingDepth > 0; }
+
+// ---- presses whose release went elsewhere ------------------------------------------
+//
+// A tracking loop waits for the release of its press with no deadline. X
+// hands the release to whoever holds the pointer when the button goes up: a
+// pop-up menu that took the pointer during the drag, or, once the window of
+// the press was unmapped (the press's grab ends with it), the window under
+// the pointer. Then it never comes, and the loop would wait for good. While
+// a loop waits for the release of a press the window system delivered, kit
+// asks the X server at most every 100 ms which buttons are down; a button
+// it finds up at two asks in a row (the real release, had it been sent to
+// the program, would have come before the second answer), or up at one ask
+// after the press's window was closed or hidden, gets its release made up,
+// where the pointer was last seen. Off X only the window going away ends
+// the press. The window system's own release of that press, should it still
+// come, is dropped. Nothing of this happens outside such a wait.
+
+namespace {
+int buttonIndex(EventType t) {
+    switch (t) {
+    case EventType::LeftMouseDown: case EventType::LeftMouseUp: case EventType::LeftMouseDragged: return 0;
+    case EventType::RightMouseDown: case EventType::RightMouseUp: case EventType::RightMouseDragged: return 1;
+    case EventType::OtherMouseDown: case EventType::OtherMouseUp: case EventType::OtherMouseDragged: return 2;
+    default: return -1;
+    }
+}
+constexpr EventType pressTypes[3] = {EventType::LeftMouseDown, EventType::RightMouseDown, EventType::OtherMouseDown};
+constexpr EventType releaseTypes[3] = {EventType::LeftMouseUp, EventType::RightMouseUp, EventType::OtherMouseUp};
+}  // namespace
+
+void Application::Impl::pressWindowGone(Window* w, bool destroyed) {
+    for (Press& p : presses) {
+        if (!p.held || p.window != w) continue;
+        p.windowGone = true;
+        if (destroyed) p.window = nullptr;
+    }
+}
+
+bool Application::Impl::endLostPresses(EventMask mask) {
+    // The presses this wait takes the release of (a wait that takes new
+    // presses too, a modal session's, is no tracking loop).
+    unsigned awaited = 0;
+    for (int i = 0; i < 3; ++i)
+        if (presses[i].held && (mask & eventMaskFromType(releaseTypes[i])) &&
+            !(mask & eventMaskFromType(pressTypes[i])))
+            awaited |= 1u << i;
+    if (!awaited) return false;
+    auto shown = [this](const Press& p) {
+        return p.window && std::find(windows.begin(), windows.end(), p.window) != windows.end() &&
+               p.window->windowNumber() == p.windowNumber && p.window->isVisible();
+    };
+    unsigned lost = 0;
+    if (!x11::isAvailable()) {
+        for (int i = 0; i < 3; ++i)
+            if ((awaited & (1u << i)) && presses[i].windowGone && !shown(presses[i])) lost |= 1u << i;
+    } else {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastPointerAsk < std::chrono::milliseconds(100)) return false;
+        lastPointerAsk = now;
+        unsigned down = 0;
+        if (!x11::pointerButtonsDown(down)) return false;
+        for (int i = 0; i < 3; ++i) {
+            if (!(awaited & (1u << i))) continue;
+            Press& p = presses[i];
+            if (down & (1u << i)) {
+                p.upOnce = false;
+                continue;
+            }
+            if (p.upOnce || (p.windowGone && !shown(p))) lost |= 1u << i;
+            else p.upOnce = true;
+        }
+    }
+    if (!lost) return false;
+    for (int i = 0; i < 3; ++i) {
+        if (!(lost & (1u << i))) continue;
+        Press& p = presses[i];
+        Window* w = p.window && std::find(windows.begin(), windows.end(), p.window) != windows.end() &&
+                            p.window->windowNumber() == p.windowNumber
+                        ? p.window
+                        : nullptr;
+        const int clicks = p.clicks;
+        p = Press{};
+        p.releaseMadeUp = true;
+        Event e = Event::mouse(releaseTypes[i], w ? w->convertPointFromScreen(mouse) : mouse, w, heldModifiers, clicks);
+        if (i == 2) e.buttonNumber = 2;
+        Application::shared().postEvent(e);
+    }
+    return true;
+}
+
+bool internal::takeWindowSystemMouseEvent(const Event& e) {
+    Application::Impl& d = Application::shared().impl();
+    if (e.type == EventType::MouseMoved) {
+        // No button held: no release of an earlier press is on its way.
+        for (auto& p : d.presses) p.releaseMadeUp = false;
+        return true;
+    }
+    const int i = buttonIndex(e.type);
+    if (i < 0) return true;
+    Application::Impl::Press& p = d.presses[i];
+    if (e.type == pressTypes[i]) {
+        p = Application::Impl::Press{};
+        p.held = true;
+        p.window = e.window;
+        p.windowNumber = e.window ? e.window->windowNumber() : 0;
+        p.clicks = e.clickCount;
+        return true;
+    }
+    if (e.type == releaseTypes[i]) {
+        const bool madeUp = p.releaseMadeUp;
+        p = Application::Impl::Press{};
+        return !madeUp;
+    }
+    return true;
+}
 
 void internal::performMenuChoice(unsigned modifierFlags, const std::function<void()>& perform) {
     Application::Impl& d = Application::shared().impl();

@@ -132,6 +132,7 @@ protected:
         if (e->button() == Qt::MiddleButton || (e->buttons() & Qt::MiddleButton)) ev.buttonNumber = 2;
         if (e->button() == Qt::BackButton) ev.buttonNumber = 3;
         if (e->button() == Qt::ForwardButton) ev.buttonNumber = 4;
+        if (!internal::takeWindowSystemMouseEvent(ev)) return;
         Application::shared().postEvent(ev);
     }
 
@@ -1065,18 +1066,67 @@ void activateWidgetAlways(void* widget, std::function<bool()> stillWanted) {
     });
 }
 
+namespace {
+// The visible dialogs modal to owner alone: a dialog with owner as its parent
+// widget, or a sheet hung from owner's native window.
+bool isWindowModalDialogOf(QWidget* w, QWidget* owner) {
+    if (w == owner || !w->isVisible() || w->windowModality() != Qt::WindowModal) return false;
+    if (w->parentWidget() && w->parentWidget()->window() == owner) return true;
+    QWindow* h = w->windowHandle();
+    return h && owner->windowHandle() && h->transientParent() == owner->windowHandle();
+}
+std::vector<QWidget*> windowModalDialogsOf(QWidget* owner) {
+    std::vector<QWidget*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (isWindowModalDialogOf(w, owner)) out.push_back(w);
+    return out;
+}
+// The dialog that takes owner's keys: the one Qt's modality leaves
+// unblocked, at the end of the chain of dialogs modal to one another (an
+// alert over a sheet). Among dialogs side by side Qt lets the one shown last
+// take the input: that one when it is the last modal window shown, else the
+// first found (kit shows one at a time).
+QWidget* frontWindowModalDialogOf(QWidget* owner) {
+    QWidget* front = nullptr;
+    for (std::vector<QWidget*> level = windowModalDialogsOf(owner); !level.empty();
+         level = windowModalDialogsOf(front)) {
+        front = level.front();
+        QWindow* lastShown = QGuiApplication::modalWindow();
+        for (QWidget* w : level)
+            if (w->windowHandle() && w->windowHandle() == lastShown) front = w;
+    }
+    return front;
+}
+}  // namespace
+
 bool activateWindowModalDialogOf(void* widget) {
     QWidget* owner = top(widget);
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w == owner || !w->isVisible() || w->windowModality() != Qt::WindowModal || !w->parentWidget() ||
-            w->parentWidget()->window() != owner)
-            continue;
-        if (w->isActiveWindow()) return true;
-        w->raise();
-        w->activateWindow();
-        return true;
+    QWidget* front = frontWindowModalDialogOf(owner);
+    if (!front) return false;
+    // One of the window's dialogs has the focus already (the user's click,
+    // or Qt handing a blocked window's focus to the dialog over it): asking
+    // for another would take it away, and that one's activation would ask
+    // again.
+    QWidget* active = QApplication::activeWindow();
+    std::vector<QWidget*> level = windowModalDialogsOf(owner);
+    while (!level.empty()) {
+        std::vector<QWidget*> next;
+        for (QWidget* w : level) {
+            if (w == active) return true;
+            for (QWidget* c : windowModalDialogsOf(w)) next.push_back(c);
+        }
+        level = std::move(next);
     }
-    return false;
+    front->raise();
+    front->activateWindow();
+    return true;
+}
+
+void* windowModalDialogShownOn(void* widget) {
+    if (!widget) return nullptr;
+    auto* owner = static_cast<QWidget*>(widget);
+    std::vector<QWidget*> dialogs = windowModalDialogsOf(owner->window());
+    return dialogs.empty() ? nullptr : dialogs.front();
 }
 
 void testing::activateAsTheDesktop(void* widget) { top(widget)->activateWindow(); }

@@ -112,8 +112,12 @@ void activateWidget(void* widget);
 // stillWanted, when given, is asked then whether the request still stands.
 void activateWidgetAlways(void* widget, std::function<bool()> stillWanted = {});
 // Activates the visible window-modal dialog (an alert sheet) that the
-// window's widget holds; false when it holds none.
+// window's widget holds, the front one of a chain (an alert over a sheet);
+// false when it holds none. Nothing is asked while one of them has the focus.
 bool activateWindowModalDialogOf(void* widget);
+// A visible dialog modal to the window of widget (a QWidget*) alone: an
+// alert, a panel or a sheet it shows; null when it shows none.
+void* windowModalDialogShownOn(void* widget);
 namespace testing {
 // Activates a window's widget the way the desktop does (a click, the window
 // manager), without kit asking for it.

@@ -21,6 +21,12 @@ bool isDispatchingUserAction();
 // Whether a tracking loop (a wait in the event-tracking mode) is under way.
 bool isTracking();
 
+// A press, release or move the window system delivered to a window's
+// content, before it is queued: false when it is the release of a press
+// whose release kit made up already (a tracking loop waited for it while
+// it went elsewhere: see Application::nextEventMatchingMask).
+bool takeWindowSystemMouseEvent(const Event& e);
+
 // Runs the action of an item chosen in a menu of the desktop's (the menu
 // bar, a pop-up) as the event being handled, one carrying the modifiers held
 // as it was chosen: the action reads them there (Shift for a tenfold step),

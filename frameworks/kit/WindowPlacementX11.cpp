@@ -121,4 +121,19 @@ void dropTransientFor(unsigned long window) {
     xcb_flush(c);
 }
 
+bool isAvailable() { return connection() != nullptr; }
+
+bool pointerButtonsDown(unsigned& buttons) {
+    xcb_connection_t* c = connection();
+    if (!c) return false;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!screen) return false;
+    xcb_query_pointer_reply_t* r = xcb_query_pointer_reply(c, xcb_query_pointer(c, screen->root), nullptr);
+    if (!r) return false;
+    buttons = ((r->mask & XCB_BUTTON_MASK_1) ? 1u : 0u) | ((r->mask & XCB_BUTTON_MASK_3) ? 2u : 0u) |
+              ((r->mask & XCB_BUTTON_MASK_2) ? 4u : 0u);
+    std::free(r);
+    return true;
+}
+
 }  // namespace kit::x11

@@ -28,4 +28,10 @@ void watchDestroyedWindows(std::function<void(unsigned long window)> destroyed);
 // itself, not with the program's other windows. Nothing when not on X.
 void dropTransientFor(unsigned long window);
 
+// Whether the program runs on an X server.
+bool isAvailable();
+// The mouse buttons the X server has down now, whoever holds the pointer
+// (bit 0 the left button, 1 the right, 2 the middle). False when not on X.
+bool pointerButtonsDown(unsigned& buttons);
+
 }  // namespace kit::x11

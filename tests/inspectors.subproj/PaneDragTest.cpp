@@ -3,6 +3,7 @@
 // Escape and a refused drop; the saved order is the screen order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -19,6 +20,7 @@
 #include "kit/Event.h"
 #include "kit/InProgramDrag.h"
 #include "kit/Menu.h"
+#include "kit/NativeWidgetTesting.h"
 #include "kit/Screen.h"
 #include "kit/Window.h"
 #include "foundation/NotificationCenter.h"
@@ -1321,6 +1323,80 @@ TEST_F(PaneDragOnX, APaneLetGoOverADocumentWindowTearsOffThere) {
     EXPECT_NEAR(top - f.maxY(), double(dropY), 40);
     document.reset();
     app->runFor(0.1);
+}
+
+// The release of a pane drag goes where the program does not hear it: the
+// pane's window was unmapped by another program, or a pop-up menu took the
+// pointer (the release goes to the menu, Escape closes it). The drag ends
+// once the button is up, let go where the pointer was last seen, and the
+// program goes on.
+TEST_F(PaneDragOnX, ADragWhoseReleaseGoesElsewhereEndsOnceTheButtonIsUp) {
+    struct Case {
+        const char* what;
+        bool unmapped;   // the window unmapped before the release
+        bool popUpMenu;  // a menu pops up during the drag
+        const char* afterRelease;
+    };
+    const Case cases[] = {
+        {"the window unmapped", true, false, ""},
+        {"a pop-up menu takes the pointer", false, true, " sleep 0.5 key Escape"},
+    };
+    kit::Menu menu;
+    menu.addItem("Nothing", "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        draw::Rect last = window->frame();
+        for (int i = 0; i < 15; ++i) {
+            settle(0.4);
+            if (window->frame() == last) break;
+            last = window->frame();
+        }
+        const std::string id = std::to_string(kit::testing::currentNativeWindowId(*window));
+        ASSERT_NE(id, "0");
+        ZDDisclosableView* header = paneNamed(object(), 'B').disclosableView();
+        const std::string down = onScreen(header, dragArea(header));
+        // Watches the drag from inside it; after eight seconds it ends it, as
+        // the user's next click would have had to.
+        auto& loop = fnd::RunLoop::main();
+        const double began = loop.now();
+        double dragSince = -1;
+        bool rescued = false, poppedUp = false;
+        auto watch = loop.scheduleTimer(
+            0.05, true,
+            [&](fnd::Timer&) {
+                if (!kit::InProgramDragSession::isActive()) return;
+                if (dragSince < 0) dragSince = loop.now();
+                if (c.popUpMenu && !poppedUp && loop.now() - dragSince > 0.3) {
+                    poppedUp = true;
+                    kit::Menu::popUpContextMenu(
+                        menu, kit::Event::mouse(kit::EventType::RightMouseDown, {40, 300}, window.get()), nullptr);
+                }
+                if (loop.now() - began < 8 || rescued) return;
+                rescued = true;
+                app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, {10, 10}, window.get()));
+            },
+            fnd::CommonModes);
+        shell("xdotool mousemove --sync " + down);
+        settle(0.3);
+        shell(std::string("xdotool mousedown 1 sleep 0.3 mousemove_relative 0 -30 sleep 0.3 mousemove_relative 0 -10 ") +
+              (c.unmapped ? "sleep 0.3 windowunmap " + id : std::string("sleep 1")) + " sleep 0.3 mouseup 1" +
+              c.afterRelease + " >/dev/null 2>&1 &");
+        while (loop.now() - began < 12 && (dragSince < 0 || kit::InProgramDragSession::isActive())) app->runFor(0.05);
+        const double ended = loop.now() - began;
+        // Back on the screen only now: the pointer over it would tell the program the button is up.
+        if (c.unmapped) shell("xdotool windowmap " + id);
+        settle(0.5);
+        watch->invalidate();
+        EXPECT_GE(dragSince, 0.0) << "the pane was dragged";
+        EXPECT_EQ(poppedUp, c.popUpMenu);
+        EXPECT_FALSE(rescued) << "the drag waited for a release that never came";
+        EXPECT_LT(ended, 6.0);
+        EXPECT_FALSE(kit::InProgramDragSession::isActive());
+        // Let go where the pointer was last seen, over its own group: the pane stays there.
+        std::string panes = order(object());
+        std::sort(panes.begin(), panes.end());
+        EXPECT_EQ(panes, "ABC");
+    }
 }
 
 }  // namespace

@@ -259,4 +259,64 @@ TEST_F(KeyWindowSettle, ActivatingAWindowWithAnAlertSheetGivesTheAlertTheKeys) {
     EXPECT_TRUE(activeAfter) << "the window kept the keys under its alert";
 }
 
+// Two alerts asked for one window (Quit's question whether to save, then a
+// field's complaint as the question takes the focus from it): the second
+// waits until the first is answered, so the first keeps the keys and takes
+// the click; one still waiting when its window goes is never shown.
+TEST_F(KeyWindowSettle, ASecondAlertOnAWindowWaitsUntilTheFirstIsAnswered) {
+    auto& loop = fnd::RunLoop::main();
+    kit::testing::setShowsAlertBoxes(true);
+    Window parent(draw::Rect(100, 300, 500, 400), WindowStyle::Standard);
+    Alert question, complaint, last;
+    question.setMessageText("Save the changes?");
+    question.addButtonWithTitle("Save");
+    question.addButtonWithTitle("Cancel");
+    question.addButtonWithTitle("Don't Save");
+    complaint.setMessageText("Zoom is out of range");
+    complaint.addButtonWithTitle("OK");
+    last.setMessageText("One more thing");
+    last.addButtonWithTitle("Fine");
+    std::vector<ModalResponse> answers;
+    std::vector<std::string> shownFirst, shownSecond, shownLast;
+    bool firstActive = false;
+    double activated = 0;
+    testsupport::runRealLoopSteps(app, {
+        [&] {
+            parent.makeKeyAndOrderFront(nullptr);
+            question.beginSheetModalForWindow(&parent, [&](ModalResponse r) { answers.push_back(r); });
+            complaint.beginSheetModalForWindow(&parent, [&](ModalResponse r) { answers.push_back(r); });
+        },
+        testsupport::RealLoopSteps::until(
+            [] { return kit::testing::isShownAlertBoxActive("Save the changes?"); },
+            "the question shown and active", [&] { activated = loop.now(); }),
+        // Long enough for the window system's late notices to have come.
+        testsupport::RealLoopSteps::until(
+            [&] { return loop.now() - activated > 1.5; }, "1.5 s after the question became active",
+            [&] {
+                shownFirst = kit::testing::shownAlertBoxes();
+                firstActive = kit::testing::isShownAlertBoxActive("Save the changes?");
+                kit::testing::pressShownAlertButton("Don't Save");
+            }),
+        testsupport::RealLoopSteps::until(
+            [] { return kit::testing::isShownAlertBoxActive("Zoom is out of range"); },
+            "the complaint shown and active once the question was answered",
+            [&] {
+                shownSecond = kit::testing::shownAlertBoxes();
+                last.beginSheetModalForWindow(&parent, [&](ModalResponse r) { answers.push_back(r); });
+                kit::testing::pressShownAlertButton("OK");
+                parent.orderOut(nullptr);
+            }),
+        testsupport::RealLoopSteps::until([&] { return answers.size() == 3; }, "the last alert given up",
+                                          [&] { shownLast = kit::testing::shownAlertBoxes(); }),
+    });
+    kit::testing::setShowsAlertBoxes(false);
+
+    EXPECT_TRUE(app->hasTerminated()) << history();
+    EXPECT_EQ(shownFirst, std::vector<std::string>{"Save the changes?"});
+    EXPECT_TRUE(firstActive) << "the question lost the keys while the complaint waited";
+    EXPECT_EQ(shownSecond, std::vector<std::string>{"Zoom is out of range"});
+    EXPECT_EQ(answers, (std::vector<ModalResponse>{AlertThirdButtonReturn, AlertFirstButtonReturn, ModalResponseAbort}));
+    EXPECT_TRUE(shownLast.empty()) << "an alert was shown over a window that had gone";
+}
+
 }  // namespace
