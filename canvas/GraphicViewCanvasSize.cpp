@@ -172,8 +172,13 @@ draw::Rect GraphicView::layOutCanvasRect(bool adjust) {
 
 void GraphicView::showStoredVisibleRect(const draw::Rect& r) {
     storedVisibleRect_.reset();
+    // Only a rect near the canvas as laid out (within the view's own size of
+    // it) is taken in: a file's rect far off or huge would leave the canvas
+    // nothing to show.
+    const draw::Rect V = visibleRect();
+    const draw::Rect near = draw::insetRect(canvasRect_, -std::max(V.width(), 1.0), -std::max(V.height(), 1.0));
     if (!r.isEmpty() && std::isfinite(r.minX()) && std::isfinite(r.minY()) && std::isfinite(r.maxX()) &&
-        std::isfinite(r.maxY()) && draw::intersectsRect(r, canvasRect_)) {
+        std::isfinite(r.maxY()) && draw::intersectsRect(r, canvasRect_) && draw::containsRect(near, r)) {
         storedVisibleRect_ = r;
         checkCanvasSize();
     }

@@ -263,6 +263,34 @@ TEST_F(WindowInfoTest, AWindowStoredAfterANudgeReopensOnTheRectItShowed) {
     }
 }
 
+TEST_F(WindowInfoTest, AStoredRectFarBeyondTheCanvasLeavesItsSizeAlone) {
+    // A file's visible rect is outside input: huge or far off, the canvas
+    // keeps the size its graphics give it, and shows them.
+    const char* stored[] = {"{{0, 0}, {1e300, 1e300}}", "{{-1e12, -1e12}, {3e12, 3e12}}", "{{0, 0}, {1e9, 800}}"};
+    for (const char* r : stored) {
+        SCOPED_TRACE(r);
+        DravelWindowController* wc = open(1);
+        ZDModel* m = doc->canvas(0);
+        m->setCanvasSizeIsMeasuredInPages(false, nullptr);
+        m->setCanvasSize({1920, 1080}, nullptr);
+        addBox(m, 100, 100, "Box");
+        display();
+        app->processEvents();
+        const draw::Rect laidOut = wc->graphicView()->canvasRect();
+        doc->info = wc->propertyListRepresentation();
+        doc->info.set("VisibleRegion", std::string(r));
+        doc->removeWindowController(wc);
+        DravelWindowController* again = attach();
+        display();
+        app->processEvents();
+        display();
+        GraphicView* gv = again->graphicView();
+        EXPECT_EQ(gv->canvasRect(), laidOut);
+        EXPECT_TRUE(draw::intersectsRect(gv->visibleRect(), laidOut));
+        doc->removeWindowController(again);
+    }
+}
+
 TEST_F(WindowInfoTest, StencilsStoreNoVisibleRegion) {
     doc = std::make_shared<TestDocument>(1);
     doc->palette = true;
