@@ -789,8 +789,13 @@ std::vector<std::shared_ptr<Graphic>> duplicateWithOriginals(
             if (moved) it->ofOriginals.push_back({copies[i].get(), list[i].get()});
         }
         for (auto& its : perLayer) {
-            if (moved) model->spatialIndex().expectCopies(std::move(its.ofOriginals), *moved);
+            // Only the index of the canvas the layer adds to hears of its
+            // copies (a shared layer's is its own canvas's); an expectation
+            // not met by this addition is dropped, not left for a later one.
+            const bool expects = moved && its.layer->model() == model;
+            if (expects) model->spatialIndex().expectCopies(std::move(its.ofOriginals), *moved);
             its.layer->addGraphics(its.graphics, um);
+            if (expects) model->spatialIndex().expectCopies({}, *moved);
         }
         selectCopies();
         if (originals) *originals = list;
