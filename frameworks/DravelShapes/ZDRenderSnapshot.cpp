@@ -72,6 +72,10 @@ struct IconInks {
 // Icons of canvases and layers with more graphics under a device pixel
 // than this draw those graphics as their ink.
 constexpr std::size_t IconInkFrom = 5000;
+// Beyond this many, a canvas's icon leaves them out: its scale is then so
+// small that their ink all but vanishes, while taking it would cost the
+// main thread about 0.1 s an edit.
+constexpr std::size_t IconInkUpTo = 60000;
 
 void setRgba(float* to, const draw::Color& c) {
     double r = 0, g = 0, b = 0, a = 0;
@@ -1793,10 +1797,13 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModelAtScale
     // dense canvas together they are what its icon shows: there those
     // under a device pixel are drawn as their ink, neither copied nor built.
     const bool asInk = underAPixel > IconInkFrom;
+    const bool leftOut = underAPixel > IconInkUpTo;
     std::vector<IconInk> inks;
-    for (const Chosen& c : chosen)
+    for (const Chosen& c : chosen) {
+        if (leftOut && c.underAPixel) continue;
         if (!asInk || !c.underAPixel || !d->takeInk(*c.graphic, c.drawn, deviceScale, inks, c.layer))
             d->take(*c.graphic, context, c.source, c.layer);
+    }
     if (!inks.empty()) {
         auto all = std::make_shared<IconInks>();
         all->inks = std::move(inks);
