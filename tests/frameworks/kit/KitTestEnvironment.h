@@ -3,12 +3,26 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "foundation/RunLoop.h"
 #include "kit/Application.h"
 
 namespace kittest {
+
+// What a shell command prints on its standard output (the X tests ask
+// xdotool and xprop).
+inline std::string shell(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+        ::pclose(p);
+    }
+    return out;
+}
 
 class KitTest : public ::testing::Test {
 protected:

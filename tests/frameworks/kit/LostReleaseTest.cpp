@@ -155,15 +155,7 @@ TEST_F(LostRelease, ATrackingLoopEndsWhenThePressWindowGoesAwayAndOnlyThen) {
     }
 }
 
-std::string shell(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
-        ::pclose(p);
-    }
-    return out;
-}
+using kittest::shell;
 
 class LostReleaseOnX : public LostRelease {
 protected:

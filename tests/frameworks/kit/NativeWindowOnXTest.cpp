@@ -23,15 +23,7 @@ using namespace kit;
 
 namespace {
 
-std::string shell(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
-        ::pclose(p);
-    }
-    return out;
-}
+using kittest::shell;
 
 // The numbers of a window or root-window property ("NAME(CARDINAL) = 1, 2, 3, 4").
 std::vector<long> cardinals(const std::string& command) {

@@ -25,15 +25,7 @@ using draw::Rect;
 
 namespace {
 
-std::string shell(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
-        ::pclose(p);
-    }
-    return out;
-}
+using kittest::shell;
 
 // A view whose tracking area is its whole visible rectangle: it logs what it hears.
 class Hovered : public View {

@@ -22,15 +22,7 @@ using draw::Rect;
 
 namespace {
 
-std::string shell(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
-        ::pclose(p);
-    }
-    return out;
-}
+using kittest::shell;
 
 // A background that moves its window from the first drag of a press.
 struct MovingBackground : View {
