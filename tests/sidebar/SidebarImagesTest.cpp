@@ -38,6 +38,24 @@ TEST(SidebarChits, StrokesAreThinnedByWidth) {
 
 class SidebarImagesTest : public sidebarhost::SidebarHostTest {
 protected:
+    // An edit of a table of them, by what it does.
+    struct Edit {
+        const char* what;
+        std::function<void()> apply;
+    };
+    // Every graphic of the canvas's layers, layer by layer.
+    static std::vector<std::shared_ptr<Graphic>> graphicsOf(ZDModel* m) {
+        std::vector<std::shared_ptr<Graphic>> all;
+        for (const auto& layer : m->layers())
+            for (const auto& g : layer->graphics()) all.push_back(g);
+        return all;
+    }
+    // Edits made as one step of undo.
+    static void asOneStep(fnd::UndoManager* um, const std::function<void()>& edit) {
+        um->beginUndoGrouping();
+        edit();
+        um->endUndoGrouping();
+    }
     // Bounded: the worker finishes, then one turn delivers the completions.
     void deliver(ZDSidebarImageRenderer& r) {
         r.waitUntilIdle();
@@ -1061,21 +1079,8 @@ TEST_F(SidebarImagesTest, TheThumbnailAfterEachEditIsWhatTheEditedCanvasDraws) {
     ZDLayer* top = m->combinedLayers()[0].get();
     m->setActiveLayer(top);
     for (int i = 0; i < 4; ++i) addBox(m, 100.0 + 250 * i, 1000, "Upper " + std::to_string(i))->setBounds({100.0 + 250 * i, 1000, 200, 150}, nullptr);
-    auto graphics = [&] {
-        std::vector<std::shared_ptr<Graphic>> all;
-        for (const auto& layer : m->layers())
-            for (const auto& g : layer->graphics()) all.push_back(g);
-        return all;
-    };
-    auto inGroup = [&](const std::function<void()>& edit) {
-        um->beginUndoGrouping();
-        edit();
-        um->endUndoGrouping();
-    };
-    struct Edit {
-        const char* what;
-        std::function<void()> apply;
-    };
+    auto graphics = [&] { return graphicsOf(m); };
+    auto inGroup = [&](const std::function<void()>& edit) { asOneStep(um, edit); };
     const Edit edits[] = {
         {"everything nudged", [&] { inGroup([&] { for (const auto& g : graphics()) g->moveBy(1, 0, um); }); }},
         {"everything nudged again", [&] { inGroup([&] { for (const auto& g : graphics()) g->moveBy(0, 1, um); }); }},
@@ -1213,21 +1218,8 @@ TEST_F(SidebarImagesTest, ADenseCanvasIconDrawnFromEarlierPicturesIsTheWholeDraw
         }
         addBox(m, x, y, "Item " + std::to_string(i))->setBounds({x, y, 17, 17}, nullptr);
     }
-    auto graphics = [&] {
-        std::vector<std::shared_ptr<Graphic>> all;
-        for (const auto& layer : m->layers())
-            for (const auto& g : layer->graphics()) all.push_back(g);
-        return all;
-    };
-    auto inGroup = [&](const std::function<void()>& edit) {
-        um->beginUndoGrouping();
-        edit();
-        um->endUndoGrouping();
-    };
-    struct Edit {
-        const char* what;
-        std::function<void()> apply;
-    };
+    auto graphics = [&] { return graphicsOf(m); };
+    auto inGroup = [&](const std::function<void()>& edit) { asOneStep(um, edit); };
     const Edit edits[] = {
         {"everything nudged", [&] { inGroup([&] { for (const auto& g : graphics()) g->moveBy(1, 0, um); }); }},
         {"the nudge undone", [&] { um->undo(); }},
@@ -1315,11 +1307,7 @@ TEST_F(SidebarImagesTest, AThumbnailDrawnFromAnEarlierOneIsWhatTheEditedCanvasDr
                 ->setBounds({20.0 + 95 * (i % 12), 40.0 + 180 * (i / 12), 80, 60}, nullptr);
         ZDLayer* bottom = m->layers().front().get();
         auto graphics = [&] { return bottom->graphics(); };
-        auto inGroup = [&](const std::function<void()>& edit) {
-            um->beginUndoGrouping();
-            edit();
-            um->endUndoGrouping();
-        };
+        auto inGroup = [&](const std::function<void()>& edit) { asOneStep(um, edit); };
         // Copies of graphics moved by (dx, dy), at the layer's front.
         auto addCopies = [&](const std::vector<std::shared_ptr<Graphic>>& of, double dx, double dy) {
             std::vector<std::shared_ptr<Graphic>> copies;
@@ -1328,10 +1316,6 @@ TEST_F(SidebarImagesTest, AThumbnailDrawnFromAnEarlierOneIsWhatTheEditedCanvasDr
                 copies.back()->moveBy(dx, dy, nullptr);
             }
             inGroup([&] { bottom->addGraphics(copies, um); });
-        };
-        struct Edit {
-            const char* what;
-            std::function<void()> apply;
         };
         const Edit edits[] = {
             {"everything duplicated on top", [&] { addCopies(graphics(), 10, 10); }},
