@@ -478,8 +478,11 @@ void Graphic::setShadowStyle(std::shared_ptr<const ShadowStyleElement>, fnd::Und
 
 void Graphic::setStrokeStyle(std::shared_ptr<const StrokeStyleElement> stroke, fnd::UndoManager* undoManager) {
     if (stroke == stroke_ || (stroke && stroke_ && stroke->isEqualToStyle(*stroke_))) return;
-    auto old = stroke_;
-    registerUndo(undoManager, [old, undoManager](Graphic& g) { g.setStrokeStyle(old, undoManager); });
+    // Without an undo manager there is nothing to record (nor a closure to make).
+    if (undoManager) {
+        auto old = stroke_;
+        registerUndo(undoManager, [old, undoManager](Graphic& g) { g.setStrokeStyle(old, undoManager); });
+    }
     willChange();
     stroke_ = std::move(stroke);
     didChange(GraphicChangeStyle);

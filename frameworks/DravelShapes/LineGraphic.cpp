@@ -591,10 +591,12 @@ void LineGraphic::attachEnd(bool isHead, std::shared_ptr<Connection> connection,
     std::shared_ptr<Connection>& end = isHead ? head_ : tail_;
     if (connection == end) return;
     if (connection && connection->targetGraphic() == this) return;
-    auto old = end;
-    registerUndo(undoManager, [old, isHead, undoManager](Graphic& g) {
-        static_cast<LineGraphic&>(g).attachEnd(isHead, old, undoManager);
-    });
+    if (undoManager) {
+        auto old = end;
+        registerUndo(undoManager, [old, isHead, undoManager](Graphic& g) {
+            static_cast<LineGraphic&>(g).attachEnd(isHead, old, undoManager);
+        });
+    }
     replaceConnectionInSlot(end, std::move(connection));
     if (end) setPoints(points_, undoManager);
 }

@@ -20,11 +20,13 @@ void ShapedGraphic::setShape(std::shared_ptr<const Shape> shape, const draw::Rec
     draw::Rect nb = bounds.standardized();
     bool sameShape = shape == shape_ || shape->isEqualToShape(*shape_);
     if (sameShape && nb == bounds_) return;
-    auto oldShape = shape_;
-    draw::Rect oldBounds = bounds_;
-    registerUndo(undoManager, [oldShape, oldBounds, undoManager](Graphic& g) {
-        static_cast<ShapedGraphic&>(g).setShape(oldShape, oldBounds, undoManager);
-    });
+    if (undoManager) {
+        auto oldShape = shape_;
+        draw::Rect oldBounds = bounds_;
+        registerUndo(undoManager, [oldShape, oldBounds, undoManager](Graphic& g) {
+            static_cast<ShapedGraphic&>(g).setShape(oldShape, oldBounds, undoManager);
+        });
+    }
     willChange();
     shape_ = std::move(shape);
     invalidateConnectionOutline();

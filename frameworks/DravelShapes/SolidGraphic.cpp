@@ -35,8 +35,10 @@ static bool sameStyle(const std::shared_ptr<const T>& a, const std::shared_ptr<c
 
 void SolidGraphic::setFillStyle(std::shared_ptr<const FillStyleElement> fill, fnd::UndoManager* undoManager) {
     if (sameStyle(fill, fill_)) return;
-    auto old = fill_;
-    registerUndo(undoManager, [old, undoManager](Graphic& g) { g.setFillStyle(old, undoManager); });
+    if (undoManager) {
+        auto old = fill_;
+        registerUndo(undoManager, [old, undoManager](Graphic& g) { g.setFillStyle(old, undoManager); });
+    }
     willChange();
     fill_ = std::move(fill);
     didChange(GraphicChangeStyle);
@@ -63,10 +65,12 @@ void SolidGraphic::setFontStyle(std::shared_ptr<const FontStyleElement> font, fn
 void SolidGraphic::setTextPositionStyle(std::shared_ptr<const TextPositionStyle> style, fnd::UndoManager* undoManager) {
     if (!style) style = TextPositionStyle::defaultTextPosition();
     if (sameStyle(style, textPosition_)) return;
-    auto old = textPosition_;
-    registerUndo(undoManager, [old, undoManager](Graphic& g) {
-        static_cast<SolidGraphic&>(g).setTextPositionStyle(old, undoManager);
-    });
+    if (undoManager) {
+        auto old = textPosition_;
+        registerUndo(undoManager, [old, undoManager](Graphic& g) {
+            static_cast<SolidGraphic&>(g).setTextPositionStyle(old, undoManager);
+        });
+    }
     willChange();
     textPosition_ = std::move(style);
     if (text_) text_->invalidateLayout();

@@ -17,13 +17,16 @@ std::function<void(Graphic&)> ZDMagneticGraphic::restoreTag(int tag, fnd::UndoMa
 
 void ZDMagneticGraphic::setMagnetPositions(std::vector<draw::Point> positions, fnd::UndoManager* undoManager) {
     if (positions == magnets_) return;
-    auto old = magnets_;
     // Registered first, so undoing puts the tag back after the positions
-    // (which clear it); it registers its own inverse for redo.
-    registerUndo(undoManager, restoreTag(magnetTag_, undoManager));
-    registerUndo(undoManager, [old, undoManager](Graphic& g) {
-        static_cast<ZDMagneticGraphic&>(g).setMagnetPositions(old, undoManager);
-    });
+    // (which clear it); it registers its own inverse for redo. Without an
+    // undo manager nothing is recorded, and the old positions are not copied.
+    if (undoManager) {
+        auto old = magnets_;
+        registerUndo(undoManager, restoreTag(magnetTag_, undoManager));
+        registerUndo(undoManager, [old, undoManager](Graphic& g) {
+            static_cast<ZDMagneticGraphic&>(g).setMagnetPositions(old, undoManager);
+        });
+    }
     willChange();
     magnets_ = std::move(positions);
     magnetTag_ = -1;

@@ -60,6 +60,17 @@ float singleOf(const std::string& s) {
     return static_cast<float>(leadingDouble(t.substr(i)));
 }
 
+// Appends a section's path (built point by point, with the usual
+// attributes) to the shape's. Into a new path (no elements, the usual
+// attributes), a section starting with a move is taken instead of copied:
+// appending it would give the same elements and the same subpath state.
+void takeOrAppend(BezierPath& into, BezierPath& section) {
+    if (!section.isEmpty() && section.elements().front().type == draw::PathElementType::MoveTo && into == BezierPath())
+        into = std::move(section);
+    else
+        into.append(section);
+}
+
 struct Section {
     BezierPath stroke, fill;
     Point last = invalidPoint, first = invalidPoint;
@@ -360,7 +371,7 @@ void DPVisioXMLShape::importGeometry(const VisioXMLElement& shapeElement, DPVisi
         }
         if (!strokePath_) strokePath_.emplace();
         if (!fillPath_) fillPath_.emplace();
-        strokePath_->append(sec.stroke);
-        fillPath_->append(sec.fill);
+        takeOrAppend(*strokePath_, sec.stroke);
+        takeOrAppend(*fillPath_, sec.fill);
     }
 }

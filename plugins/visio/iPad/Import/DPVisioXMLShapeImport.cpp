@@ -1054,7 +1054,9 @@ void DPVisioXMLImporter::importConnect(const VisioXMLElement& connect) {
     // The line is the FromSheet's graphic, or else the ToSheet's (the glue
     // written the other way round); two shapes glued to each other make the
     // FromSheet's shape a connected graphic.
-    LineGraphic* line = dynamic_cast<LineGraphic*>(fromIt->second.get());
+    // (Only a line graphic says it is one, and only a group that it is one:
+    // the casts follow the answers without a search of the class tree.)
+    LineGraphic* line = fromIt->second->isLineGraphic() ? static_cast<LineGraphic*>(fromIt->second.get()) : nullptr;
     ConnectedGraphic* connected = nullptr;
     std::shared_ptr<Graphic> target = toIt->second;
     std::string lineID = from, cell = connect.attribute("FromCell");
@@ -1062,7 +1064,7 @@ void DPVisioXMLImporter::importConnect(const VisioXMLElement& connect) {
     std::int64_t endPart = leadingInteger(connect.attribute("FromPart"));
     bool routed = true;
     if (!line && toIt->second->isLineGraphic()) {
-        line = dynamic_cast<LineGraphic*>(toIt->second.get());
+        line = static_cast<LineGraphic*>(toIt->second.get());
         target = fromIt->second;
         lineID = to;
         cell = connect.attribute("ToCell");
@@ -1080,7 +1082,7 @@ void DPVisioXMLImporter::importConnect(const VisioXMLElement& connect) {
     if (!glued || !target || target.get() == glued || target->isLineGraphic()) return;
     // A group takes no magnets: the line meets the group itself (not its members).
     auto* magnetic = dynamic_cast<ZDMagneticGraphic*>(target.get());
-    auto* group = dynamic_cast<Group*>(target.get());
+    auto* group = target->isGroup() ? static_cast<Group*>(target.get()) : nullptr;
     if ((!magnetic && !group) || part == 0 || (line && line->points().empty())) return;
     if (group && !group->onlyConnectToTheGroup()) group->setOnlyConnectToTheGroup(true, nullptr);
     const std::shared_ptr<Connection>& currentHead = line ? line->head() : connected->head();
