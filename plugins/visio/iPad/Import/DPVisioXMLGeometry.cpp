@@ -60,17 +60,6 @@ float singleOf(const std::string& s) {
     return static_cast<float>(leadingDouble(t.substr(i)));
 }
 
-// Appends a section's path (built point by point, with the usual
-// attributes) to the shape's. Into a new path (no elements, the usual
-// attributes), a section starting with a move is taken instead of copied:
-// appending it would give the same elements and the same subpath state.
-void takeOrAppend(BezierPath& into, BezierPath& section) {
-    if (!section.isEmpty() && section.elements().front().type == draw::PathElementType::MoveTo && into == BezierPath())
-        into = std::move(section);
-    else
-        into.append(section);
-}
-
 struct Section {
     BezierPath stroke, fill;
     Point last = invalidPoint, first = invalidPoint;
@@ -126,6 +115,12 @@ void DPVisioXMLShape::importGeometry(const VisioXMLElement& shapeElement, DPVisi
         if (!drawn) continue;
         ++geometryCount;
         Section sec;
+        // Built in the context's paths, which keep their room section after
+        // section; the shape's paths take the elements at their size.
+        ctx.sectionStroke.removeAllPoints();
+        ctx.sectionFill.removeAllPoints();
+        sec.stroke = std::move(ctx.sectionStroke);
+        sec.fill = std::move(ctx.sectionFill);
 
         auto drawSpline = [&](BezierPath* st, BezierPath* fi, Point previous) -> Point {
             if (!ctx.splineControlPoints) return previous;
@@ -371,7 +366,9 @@ void DPVisioXMLShape::importGeometry(const VisioXMLElement& shapeElement, DPVisi
         }
         if (!strokePath_) strokePath_.emplace();
         if (!fillPath_) fillPath_.emplace();
-        takeOrAppend(*strokePath_, sec.stroke);
-        takeOrAppend(*fillPath_, sec.fill);
+        strokePath_->append(sec.stroke);
+        fillPath_->append(sec.fill);
+        ctx.sectionStroke = std::move(sec.stroke);
+        ctx.sectionFill = std::move(sec.fill);
     }
 }

@@ -31,6 +31,8 @@ struct DPVisioXMLShapeContext {
     std::map<std::size_t, Picture> pictures;
     std::optional<std::vector<draw::Point>> splineControlPoints;
     std::int64_t splineDegree = 0;
+    // Room for the geometry section being read (its stroke and fill), used again section after section.
+    draw::BezierPath sectionStroke, sectionFill;
     // Log lines (diagnostics of damaged pictures); the importer passes them on.
     std::vector<std::string> log;
     // Turns a metafile (EMF or WMF) into PDF bytes (the plug-in's helper); empty
