@@ -15,6 +15,11 @@
 //  - a kept picture of the stroke without the moved points' segments, those
 //    stroked over it at every step: how far that is from the ring stroked
 //    whole.
+//  - the ring filled and stroked in bands of whole rows (its rows split
+//    evenly), each band into a surface of its own over the same pixels, on
+//    as many threads at once:
+//    the wall time, the threads' CPU time and how far that is from the ring
+//    drawn whole.
 //
 //   ring_cut_probe [zoom [line width [fill alpha]]]
 
@@ -25,6 +30,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -237,6 +244,55 @@ void keptStroke() {
     cairo_surface_destroy(out);
 }
 
+void bandsOnThreads() {
+    cairo_surface_t *ref = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H),
+                    *out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+    const int stride = cairo_image_surface_get_stride(out);
+    for (const int step : {1, 30}) {
+        const Points a = ring(step);
+        // The rows the ring covers, its stroke's reach round them.
+        double top = H, bottom = 0;
+        for (const auto& p : a) top = std::min(top, p.second), bottom = std::max(bottom, p.second);
+        const int kTop = std::max(0, int(std::floor(top - lineWidth * 5 - 2)));
+        const int kBottom = std::min(H, int(std::ceil(bottom + lineWidth * 5 + 2)));
+        ground(ref);
+        const double t0 = cpuMs();
+        drawRing(ref, a);
+        const double whole = cpuMs() - t0;
+        for (const int threads : {2, 4, 8}) {
+            ground(out);
+            cairo_surface_flush(out);
+            unsigned char* data = cairo_image_surface_get_data(out);
+            std::vector<double> cpu(static_cast<std::size_t>(threads));
+            const auto start = std::chrono::steady_clock::now();
+            std::vector<std::thread> pool;
+            for (int k = 0; k < threads; ++k)
+                pool.emplace_back([&, k] {
+                    const double c0 = cpuMs();
+                    const int y0 = kTop + (kBottom - kTop) * k / threads, y1 = kTop + (kBottom - kTop) * (k + 1) / threads;
+                    cairo_surface_t* band = cairo_image_surface_create_for_data(data + static_cast<std::ptrdiff_t>(y0) * stride,
+                                                                                CAIRO_FORMAT_ARGB32, W, y1 - y0, stride);
+                    cairo_surface_set_device_offset(band, 0, -y0);
+                    drawRing(band, a);
+                    cairo_surface_destroy(band);
+                    cpu[static_cast<std::size_t>(k)] = cpuMs() - c0;
+                });
+            for (std::thread& t : pool) t.join();
+            const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            cairo_surface_mark_dirty(out);
+            double sum = 0, most = 0;
+            for (double c : cpu) sum += c, most = std::max(most, c);
+            long beyond;
+            const int apart = mostApart(out, ref, &beyond);
+            std::printf("bands on threads, step %d, %d threads: wall %.2f ms, CPU %.2f ms in all (%.2f the longest band) against %.2f"
+                        " ms whole; apart from the ring drawn whole %d levels (%ld channels beyond 1)\n",
+                        step, threads, wall, sum, most, whole, apart, beyond);
+        }
+    }
+    cairo_surface_destroy(ref);
+    cairo_surface_destroy(out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -245,4 +301,5 @@ int main(int argc, char** argv) {
     if (argc > 3) fillAlpha = std::atof(argv[3]);
     masks();
     keptStroke();
+    bandsOnThreads();
 }
