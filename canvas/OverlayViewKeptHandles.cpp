@@ -205,6 +205,70 @@ void drawMarks(draw::Context& context, const std::vector<Mark>& marks, const std
     }
 }
 
+// The tiles of the picture (square, kInkTile pixels a side, over the
+// marks drawn into it) that hold a pixel with any alpha, runs of them along
+// a row of tiles as one rectangle. A mark paints within its box and a pixel
+// round it (the places drawn afresh rely on that too). Null when the region
+// cannot be made: the picture is then laid wherever asked.
+constexpr int kInkTile = 16;
+
+cairo_region_t* inkedTiles(cairo_surface_t* picture, const std::vector<Mark>& marks, const std::vector<bool>& leftOut) {
+    const int width = cairo_image_surface_get_width(picture), height = cairo_image_surface_get_height(picture);
+    const int stride = cairo_image_surface_get_stride(picture) / 4;
+    const auto* pixels = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(picture));
+    if (!pixels || width <= 0 || height <= 0) return nullptr;
+    // Where the drawn marks are, a pixel more.
+    int x0 = width, y0 = height, x1 = 0, y1 = 0;
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        if (leftOut[i]) continue;
+        const PixelBox b = grown(marks[i].box, 2);
+        x0 = std::min(x0, b.x0);
+        y0 = std::min(y0, b.y0);
+        x1 = std::max(x1, b.x1);
+        y1 = std::max(y1, b.y1);
+    }
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, width);
+    y1 = std::min(y1, height);
+    if (x0 >= x1 || y0 >= y1) return cairo_region_create();
+    x0 = x0 / kInkTile * kInkTile;
+    y0 = y0 / kInkTile * kInkTile;
+    const int columns = (x1 - x0 + kInkTile - 1) / kInkTile;
+    std::vector<cairo_rectangle_int_t> runs;
+    std::vector<char> inked(static_cast<std::size_t>(columns));
+    for (int ty = y0; ty < y1; ty += kInkTile) {
+        std::fill(inked.begin(), inked.end(), 0);
+        const int rowEnd = std::min(ty + kInkTile, height);
+        for (int y = ty; y < rowEnd; ++y) {
+            const std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+            for (int c = 0; c < columns; ++c) {
+                if (inked[static_cast<std::size_t>(c)]) continue;
+                const int a = x0 + c * kInkTile, b = std::min(a + kInkTile, width);
+                std::uint32_t any = 0;
+                for (int x = a; x < b; ++x) any |= row[x];
+                inked[static_cast<std::size_t>(c)] = any != 0;
+            }
+        }
+        for (int c = 0; c < columns;) {
+            if (!inked[static_cast<std::size_t>(c)]) {
+                ++c;
+                continue;
+            }
+            const int first = c;
+            while (c < columns && inked[static_cast<std::size_t>(c)]) ++c;
+            const int a = x0 + first * kInkTile, b = std::min(x0 + c * kInkTile, width);
+            runs.push_back({a, ty, b - a, rowEnd - ty});
+        }
+    }
+    cairo_region_t* region = cairo_region_create_rectangles(runs.data(), static_cast<int>(runs.size()));
+    if (cairo_region_status(region) != CAIRO_STATUS_SUCCESS) {
+        cairo_region_destroy(region);
+        return nullptr;
+    }
+    return region;
+}
+
 }  // namespace
 
 struct OverlayView::KeptHandles {
@@ -217,6 +281,9 @@ struct OverlayView::KeptHandles {
     // Where the handles drawn afresh are drawn first.
     cairo_surface_t* scratch = nullptr;
     std::vector<double> made;
+    // The picture's tiles that hold a pixel not wholly transparent: laying
+    // it anywhere else changes nothing.
+    cairo_region_t* inked = nullptr;
     std::vector<Mark> marks;
     // Handles that moved between the last two passes before the picture
     // was made: it is made without them, and they are drawn afresh.
@@ -229,7 +296,9 @@ struct OverlayView::KeptHandles {
         if (picture) cairo_surface_destroy(picture);
         if (target) cairo_surface_destroy(target);
         if (scratch) cairo_surface_destroy(scratch);
+        if (inked) cairo_region_destroy(inked);
         picture = target = scratch = nullptr;
+        inked = nullptr;
         marks.clear();
         leftOut.clear();
         made.clear();
@@ -381,6 +450,7 @@ bool OverlayView::drawHandlesFromKeptPicture(draw::Context& context, const Mappi
             return false;
         }
         kept.picture = picture;
+        kept.inked = inkedTiles(picture, marks, leftOut);
         kept.target = cairo_surface_reference(target);
         kept.made = made;
         kept.marks = marks;
@@ -446,6 +516,7 @@ bool OverlayView::drawHandlesFromKeptPicture(draw::Context& context, const Mappi
     };
     cairo_matrix_t canvasMatrix;
     cairo_get_matrix(cr, &canvasMatrix);
+    if (kept.inked) cairo_region_intersect(laid, kept.inked);
     if (!cairo_region_is_empty(laid)) layPixels(kept.picture, laid, CAIRO_OPERATOR_OVER);
     if (!cairo_region_is_empty(drawn)) {
         // Canvas rectangles of the places drawn afresh, for the handles' tests.

@@ -131,7 +131,7 @@ TEST_F(KeptHandles, EveryStepHoldsWhatTheHandlesDrawnOneByOneGive) {
                             {"a middle point, the overlay drawn whole after the press", kPoints / 2, true},
                             {"the control point after a middle point", kPoints / 2, false, true}};
     ZDTool* selectionTool = modes()->currentTool();
-    for (const double zoom : {1.0, 2.0, 0.5})
+    for (const double zoom : {1.0, 2.0, 0.5, 1.25})
         for (const Point& point : points)
             for (const bool curves : {false, true})
                 for (const bool pointEditor : {false, true}) {

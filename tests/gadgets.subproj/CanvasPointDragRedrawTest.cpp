@@ -243,13 +243,17 @@ TEST_F(PointDragRedraw, EveryStepAtOtherZoomsAndOnOpenOutlinesShowsWhatAFullRedr
 TEST_F(PointDragRedraw, ManySelectedPointsShowWhatAFullRedrawShows) {
     // So many points move that every moved segment is redrawn in one piece:
     // every second or third point, or all of them, on straight and curved
-    // outlines, forth and back again.
+    // outlines, forth and back again; zoomed to a scale whose pixels do not
+    // fall on whole points, under a translucent fill, a dashed stroke or a
+    // shadow, and so far that the points cross the ring.
     struct Case {
         const char* what;
         int every;  // every how manyth point is selected
         double zoom;
         bool closed, curved;
         double width = 1, radius = 0;
+        std::function<void(ShapedGraphic&)> style = nullptr;
+        double dx = 5;  // the drag's step across (the step down is 4)
     };
     const Case cases[] = {
         {"every second point", 2, 1.0, true, false},
@@ -260,11 +264,20 @@ TEST_F(PointDragRedraw, ManySelectedPointsShowWhatAFullRedrawShows) {
         {"open, every second point, zoomed in twice", 2, 2.0, false, false},
         {"a wide stroke with rounded corners, every third point", 3, 1.0, true, false, 9, 6},
         {"curved, a wide stroke, every second point, zoomed in", 2, 1.5, true, true, 7, 0},
+        {"every third point, zoomed to 125 %", 3, 1.25, true, false},
+        {"every second point, a translucent fill, zoomed to 125 %", 2, 1.25, true, false, 1, 0,
+         [](ShapedGraphic& g) { g.setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor().withAlpha(0.4)), nullptr); }},
+        {"every third point, a dashed stroke", 3, 1.0, true, false, 2, 0,
+         [](ShapedGraphic& g) { g.setStrokeStyle(g.strokeStyle()->styleWithLinePattern(2), nullptr); }},
+        {"every second point, a shadow", 2, 1.0, true, false, 1, 0,
+         [](ShapedGraphic& g) { g.setShadowStyle(ShadowStyleElement::defaultShadow(), nullptr); }},
+        {"every second point dragged across the ring and back", 2, 1.0, true, false, 1, 0, nullptr, -40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         makeRing(c.closed, c.curved);
         shape->setStrokeStyle(shape->strokeStyle()->styleWithLineWidth(c.width)->styleWithCornerRadius(c.radius), nullptr);
+        if (c.style) c.style(*shape);
         gv->setZoom(c.zoom);
         modes()->setCurrentTool(modes()->toolWithLabel("Point Editor"));
         sel->clearAndSelectGraphic(shape);
@@ -272,7 +285,7 @@ TEST_F(PointDragRedraw, ManySelectedPointsShowWhatAFullRedrawShows) {
         endTurn();
         display();
         const draw::Rect box = shape->bounds();
-        const Drag d = drag(10, 5, 4, 0, 6);
+        const Drag d = drag(10, c.dx, 4, 0, 6);
         EXPECT_EQ(d.steps, 10);
         EXPECT_EQ(d.worst, 0);
         // Redrawn along the outline, not whole (at 100 % and less the knobs
