@@ -500,7 +500,16 @@ void ZDAbstractDocument::layOutShownTextsAhead() {
     // of the canvas is asked, and a frame costs no measure of strokes or
     // text): a text left out is laid out when first drawn, as any other.
     std::vector<std::pair<double, std::shared_ptr<Graphic>>> near;
-    for (const auto& g : model->graphics()) {
+    const auto& all = model->graphics();
+    constexpr std::size_t kAhead = 8, kLines = 8;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        // The graphic a few places on asked of memory meanwhile (the
+        // graphics were built on other threads, out of this one's caches).
+        if (i + kAhead < all.size())
+            if (const Graphic* next = all[i + kAhead].get())
+                for (std::size_t line = 0; line < kLines; ++line)
+                    __builtin_prefetch(reinterpret_cast<const char*>(next) + 64 * line);
+        const auto& g = all[i];
         if (!g) continue;
         const draw::Rect b = g->frame();
         if (draw::intersectsRect(b, shown)) near.emplace_back(std::max(b.minX() - shown.minX(), b.minY() - shown.minY()), g);

@@ -512,12 +512,22 @@ ZDModel::Extent ZDModel::graphicsExtent() const {
         // graphics are read from memory once).
         draw::Rect frames, drawn;
         bool any = false;
-        for (const auto& g : graphics())
-            if (g) {
+        // After a read the graphics were built on other threads and are
+        // mostly out of this one's caches: the one a few places on is asked
+        // of memory while this one is measured.
+        const auto& all = graphics();
+        constexpr std::size_t kAhead = 16, kLines = 8;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (i + kAhead < all.size())
+                if (const Graphic* next = all[i + kAhead].get())
+                    for (std::size_t line = 0; line < kLines; ++line)
+                        __builtin_prefetch(reinterpret_cast<const char*>(next) + 64 * line);
+            if (const Graphic* g = all[i].get()) {
                 frames = draw::unionRect(frames, g->frame());
                 drawn = any ? draw::unionRect(drawn, g->drawingBounds()) : g->drawingBounds();
                 any = true;
             }
+        }
         keptExtent_.drawn = any ? draw::integralRect(drawn) : drawn;
         keptExtent_.frames = frames;
         keptExtent_.any = any;

@@ -553,7 +553,22 @@ void ZDSpatialIndex::scanUnbuilt(const draw::Rect& rect, std::vector<Candidate>&
     Box box;  // each graphic boxed as an entry of the index would be, and not kept
     for (const auto& layer : model_.combinedLayers()) {
         if (layer->isLayerClone()) continue;
-        for (const auto& g : layer->graphics()) {
+        // The graphics further on asked of memory meanwhile (after a read
+        // most are out of this thread's caches): a graphic sixteen places
+        // on, the text of the one eight places on (by then in the caches).
+        const auto& graphics = layer->graphics();
+        constexpr std::size_t kAhead = 16, kTextAhead = 8, kLines = 8, kTextLines = 4;
+        for (std::size_t i = 0; i < graphics.size(); ++i) {
+            if (!all && i + kAhead < graphics.size())
+                if (const Graphic* next = graphics[i + kAhead].get())
+                    for (std::size_t line = 0; line < kLines; ++line)
+                        __builtin_prefetch(reinterpret_cast<const char*>(next) + 64 * line);
+            if (!all && i + kTextAhead < graphics.size())
+                if (const Graphic* next = graphics[i + kTextAhead].get())
+                    if (const TextArea* t = next->textArea())
+                        for (std::size_t line = 0; line < kTextLines; ++line)
+                            __builtin_prefetch(reinterpret_cast<const char*>(t) + 64 * line);
+            const auto& g = graphics[i];
             if (!g) continue;
             if (!all) place(box, *g);
             if (all || box.meets(qx0, qy0, qx1, qy1)) out.push_back({g.get(), layer.get()});

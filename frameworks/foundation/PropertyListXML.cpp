@@ -952,6 +952,8 @@ const unsigned char* endOfPlainElement(const unsigned char* p, const unsigned ch
     std::size_t depth = 1;
     auto at = [&](const char* s, std::size_t n) { return static_cast<std::size_t>(e - p) >= n && std::memcmp(p, s, n) == 0; };
     while (p < e) {
+        // Markup and references are a few bytes apart: a plain loop finds
+        // them sooner than a call per search.
         const unsigned char* next = p;
         while (next < e && *next != '<' && *next != '&') ++next;
         p = next;
@@ -961,18 +963,24 @@ const unsigned char* endOfPlainElement(const unsigned char* p, const unsigned ch
             if (at("amp;", 4) || at("lt;", 3) || at("gt;", 3) || at("quot;", 5) || at("apos;", 5) || at("#", 1)) continue;
             return nullptr;
         }
-        if (at("<!--", 4)) {
-            const void* end = memmem(p + 4, static_cast<std::size_t>(e - p - 4), "-->", 3);
-            if (!end) return nullptr;
-            p = static_cast<const unsigned char*>(end) + 3;
-        } else if (at("<![CDATA[", 9)) {
-            const void* end = memmem(p + 9, static_cast<std::size_t>(e - p - 9), "]]>", 3);
-            if (!end) return nullptr;
-            p = static_cast<const unsigned char*>(end) + 3;
-        } else if (at("<!", 2) || at("<?", 2)) {
+        // Told apart by the byte after the '<' (most are tags).
+        const unsigned char second = p + 1 < e ? p[1] : 0;
+        if (second == '!') {
+            if (at("<!--", 4)) {
+                const void* end = memmem(p + 4, static_cast<std::size_t>(e - p - 4), "-->", 3);
+                if (!end) return nullptr;
+                p = static_cast<const unsigned char*>(end) + 3;
+            } else if (at("<![CDATA[", 9)) {
+                const void* end = memmem(p + 9, static_cast<std::size_t>(e - p - 9), "]]>", 3);
+                if (!end) return nullptr;
+                p = static_cast<const unsigned char*>(end) + 3;
+            } else {
+                return nullptr;
+            }
+        } else if (second == '?') {
             return nullptr;
         } else {
-            const bool closing = at("</", 2);
+            const bool closing = second == '/';
             const unsigned char* close = p + 1;
             while (close < e && *close != '>' && *close != '"' && *close != '\'' && *close != '=') ++close;
             if (close >= e || *close != '>') return nullptr;

@@ -237,20 +237,28 @@ TEST_F(StreamFile, ElementsHandedOverAsBytesReadAsInPlace) {
     std::string references = spelled(plain, "<string>Shape</string>", "<string>&#x53;hap&#101; &amp; &lt;&gt;&quot;&apos;</string>");
     std::string emptyInside = spelled(plain, "<key>ID</key>", "<key>Empty</key><dict/><key>ID</key>");
     std::string damaged = spelled(plain, "<key>ID</key>", "<key>Alone</key><key>ID</key>");
+    // A processing instruction in an entry: that entry is read in place, and
+    // the read gives what the whole read gives.
+    std::string instruction = spelled(plain, "<key>ID</key>", "<?note a/b?><key>ID</key>");
     const struct Case {
         const char* name;
         const std::string& bytes;
+        bool allHanded = true;  // every entry goes over as its bytes
     } cases[] = {{"as written", plain},
                  {"a comment and a CDATA section", sections},
                  {"references", references},
                  {"an empty dictionary inside", emptyInside},
-                 {"an entry with a key and no value", damaged}};
+                 {"an entry with a key and no value", damaged},
+                 {"a processing instruction inside", instruction, false}};
     for (const Case& c : cases) {
         std::vector<std::pair<std::vector<std::size_t>, std::string>> handed;
         std::size_t inPlace = 0;
         fnd::XMLArrayElementHook hook;
         hook.maxDepth = 4;
-        hook.restart = [&] { handed.clear(); };
+        hook.restart = [&] {
+            handed.clear();
+            inPlace = 0;
+        };
         hook.element = [&](const std::vector<fnd::PropertyListPathStep>& at, fnd::Value&) { inPlace += at.size() == 4; };
         hook.takesBytes = [](const std::vector<fnd::PropertyListPathStep>& at) { return at.size() == 4; };
         hook.bytes = [&](const std::vector<fnd::PropertyListPathStep>& at, std::string_view bytes) {
@@ -260,7 +268,8 @@ TEST_F(StreamFile, ElementsHandedOverAsBytesReadAsInPlace) {
         auto whole = fnd::readXMLPropertyList(c.bytes);
         ASSERT_TRUE(read.ok()) << c.name << ": the bytes are read by whoever takes them";
         EXPECT_EQ(handed.size() + inPlace, 3u * 4000u) << c.name;
-        EXPECT_EQ(inPlace, 0u) << c.name;
+        if (c.allHanded) EXPECT_EQ(inPlace, 0u) << c.name;
+        else EXPECT_GT(inPlace, 0u) << c.name << ": what does not read alike on its own is read in place";
         bool allRead = true;
         fnd::Value rebuilt = *read;
         for (const auto& [where, bytes] : handed) {
