@@ -424,7 +424,8 @@ TEST_F(GraphicPictures, AGraphicChangedWithTheSelectionIsDrawnAfresh) {
     const Case cases[] = {
         {"a fill changes as everything is selected",
          [this] { shapes[10]->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr); }, 1, 2},
-        {"a shape moves as everything is selected", [this] { shapes[20]->moveBy(7, 5, nullptr); }, 1, 2},
+        {"a shape moves as everything is selected, by a part of a pixel",
+         [this] { shapes[20]->moveBy(7.3, 5.2, nullptr); }, 1, 2},
         {"a text changes as everything is selected", [this] { shapes[30]->setTextContents("Changed text", nullptr); }, 1, 2},
         {"a shape is added", [this] {
              canvas->addGraphic(ShapedGraphic::graphicWithShapeName("Circle", {90, 70, 80, 60}), nullptr);
