@@ -68,6 +68,14 @@ double strokeReach(const Graphic& g) {
     return stroke ? 5 * stroke->lineWidth() + stroke->cornerRadius() : 0;
 }
 
+// Whether every change of the graphic since its drawing change count was
+// count only moved it (shapes and lines keep that word; others none).
+bool onlyMovedSince(const Graphic& g, unsigned long count) {
+    if (g.isShapedGraphic()) return static_cast<const SolidGraphic&>(g).onlyTranslatedSince(count);
+    if (g.isLineGraphic()) return static_cast<const LineGraphic&>(g).onlyTranslatedSince(count);
+    return false;
+}
+
 bool isTable(const Graphic* g) { return g && g->isGroup() && std::string_view(g->className()) == "TableGroup"; }
 
 // Whether the graphic, as it stands, may be laid down from a picture: its
@@ -704,8 +712,7 @@ Pictures::Picture* Pictures::current(Slot& slot, int kind, const Graphic& graphi
         std::swap(p, back);
         pixelsHeld_ += held - heldNow;
         beforeHeld_ += heldNow - held;
-        if (back.present && (back.refused || !graphic.isShapedGraphic() ||
-                             !static_cast<const SolidGraphic&>(graphic).onlyTranslatedSince(back.count))) {
+        if (back.present && (back.refused || !onlyMovedSince(graphic, back.count))) {
             if (!laid_.empty() && !back.runs.empty()) writeLaid();
             beforeHeld_ -= static_cast<long long>(back.runs.size());
             back = Picture{};
@@ -716,7 +723,7 @@ Pictures::Picture* Pictures::current(Slot& slot, int kind, const Graphic& graphi
     // Only moved, by other than whole device pixels: kept as the one before
     // (in place of an older one), within its share of the budget.
     const long long size = static_cast<long long>(p.runs.size());
-    if (!p.refused && graphic.isShapedGraphic() && static_cast<const SolidGraphic&>(graphic).onlyTranslatedSince(p.count)) {
+    if (!p.refused && onlyMovedSince(graphic, p.count)) {
         const long long older = slot.before ? static_cast<long long>(slot.before[kind].runs.size()) : 0;
         if (beforeHeld_ - older + size <= budget_ / 2) {
             if (!slot.before) slot.before = std::make_unique<Picture[]>(3);
@@ -734,9 +741,9 @@ Pictures::Picture* Pictures::current(Slot& slot, int kind, const Graphic& graphi
 }
 
 bool Pictures::follows(Picture& p, const Graphic& graphic, double strokeWidth, const draw::Color* color) const {
-    if (p.refused || p.strokeWidth != strokeWidth || p.color != color || !graphic.isShapedGraphic()) return false;
+    if (p.refused || p.strokeWidth != strokeWidth || p.color != color) return false;
     const unsigned long now = graphic.drawingChangeCount();
-    if (p.count != now && !static_cast<const SolidGraphic&>(graphic).onlyTranslatedSince(p.count)) return false;
+    if (p.count != now && !onlyMovedSince(graphic, p.count)) return false;
     // The move in device pixels, whole: fills, strokes and texts cover the
     // same pixels with the same coverage moved by whole pixels. And a move
     // on a grid of 2^-16 points: every coordinate then moves without

@@ -964,6 +964,15 @@ TEST_F(GraphicPictures, PicturesOutliveMovesThatKeepOrBringBackTheirPixels) {
             undo->endUndoGrouping();
         };
     };
+    // The scene's lines moved by (dx, dy), one undoable change.
+    auto moveLines = [this](double dx, double dy) {
+        return [this, dx, dy] {
+            undo->beginUndoGrouping();
+            for (Graphic* g : canvas->allGraphics())
+                if (g->isLineGraphic()) g->moveBy(dx, dy, undo);
+            undo->endUndoGrouping();
+        };
+    };
     auto undoIt = [this] { undo->undo(); };
     auto redoIt = [this] { undo->redo(); };
     const std::vector<Case> cases = {
@@ -977,6 +986,13 @@ TEST_F(GraphicPictures, PicturesOutliveMovesThatKeepOrBringBackTheirPixels) {
          1,
          true,
          {{"by (0.5, 0.125)", move(0.5, 0.125), Step::Made}, {"back", move(-0.5, -0.125), Step::Kept}}},
+        {"lines: whole pixels, then a part of a pixel, undone and redone",
+         1,
+         false,
+         {{"by (2, 3)", moveLines(2, 3), Step::Kept},
+          {"by (0.375, 1.5)", moveLines(0.375, 1.5), Step::Made},
+          {"undo", undoIt, Step::Kept},
+          {"redo", redoIt, Step::Kept}}},
         {"125 %: whole pixels", 1.25, false, {{"by (4, -8), 5 and 10 pixels", move(4, -8), Step::Kept}}},
         {"125 %: a part of a pixel and back, selected",
          1.25,
