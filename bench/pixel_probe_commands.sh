@@ -6,7 +6,8 @@
 #   bash bench/pixel_probe_commands.sh [BLOCKS] [REPEAT]
 #   (ZD_PROBE_DISPLAY=N: on display :N; ZD_APP: another build's program;
 #    ZD_PROBE_PERF=PREFIX: perf record (dwarf call graphs) of the program over each measured
-#    key into PREFIX-<name>.data; ZD_PROBE_ONLY=duplicate: Duplicate and its Undo alone)
+#    key into PREFIX-<name>.data; ZD_PROBE_ONLY=duplicate: Duplicate and its Undo alone;
+#    ZD_PROBE_ONLY=drag-duplicate: without Delete and its Undo)
 # Needs the normal build and its write_bench_document target:
 #   cmake --build build --target write_bench_document
 set -euo pipefail
@@ -44,6 +45,10 @@ for _ in $(seq "$repeat"); do
   [ "${ZD_PROBE_ONLY:-}" = duplicate ] && continue
   # A drag of everything by (60, 40) pixels, then its undo.
   measure drag-undo --before ctrl+a --drag "$drag" --pause 3 ctrl+z
+  # Duplicate of everything right after the drag's undo, then its undo.
+  measure duplicate-after-drag-undo --before ctrl+a --pause 1 ctrl+d
+  measure duplicate-after-drag-undo-undo --pause 1 ctrl+z
+  [ "${ZD_PROBE_ONLY:-}" = drag-duplicate ] && continue
   # Delete of everything, then its undo.
   measure delete --before ctrl+a --pause 1 Delete
   measure delete-undo --pause 1 ctrl+z

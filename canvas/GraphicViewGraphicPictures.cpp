@@ -29,6 +29,7 @@
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ImageFill.h"
 #include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextArea.h"
 #include "draw/BezierPath.h"
@@ -65,6 +66,14 @@ constexpr long long kLargestPicture = 1 << 20;
 double strokeReach(const Graphic& g) {
     const auto& stroke = g.strokeStyle();
     return stroke ? 5 * stroke->lineWidth() + stroke->cornerRadius() : 0;
+}
+
+// Whether every change of the graphic since its drawing change count was
+// count only moved it (shapes and lines keep that word; others none).
+bool onlyMovedSince(const Graphic& g, unsigned long count) {
+    if (g.isShapedGraphic()) return static_cast<const SolidGraphic&>(g).onlyTranslatedSince(count);
+    if (g.isLineGraphic()) return static_cast<const LineGraphic&>(g).onlyTranslatedSince(count);
+    return false;
 }
 
 bool isTable(const Graphic* g) { return g && g->isGroup() && std::string_view(g->className()) == "TableGroup"; }
@@ -248,6 +257,17 @@ void Pictures::releaseCuts(Slot& slot) {
     slot.cuts.reset();
 }
 
+void Pictures::releaseBefore(Slot& slot) {
+    if (!slot.before) return;
+    for (int k = 0; k < 3; ++k) {
+        Picture& p = slot.before[k];
+        if (!laid_.empty() && !p.runs.empty()) writeLaid();
+        beforeHeld_ -= static_cast<long long>(p.runs.size());
+        p = Picture{};
+    }
+    slot.before.reset();
+}
+
 Pictures::Picture& Pictures::cutOf(Slot& slot, int kind) {
     if (!slot.cuts) slot.cuts = std::make_unique<Picture[]>(3);
     return slot.cuts[kind];
@@ -266,6 +286,7 @@ void Pictures::forgetAll() {
     lastKey_ = nullptr;
     lastSlot_ = nullptr;
     pixelsHeld_ = 0;
+    beforeHeld_ = 0;
     made_ = false;
     releaseSurround();
     loans_.clear();
@@ -328,6 +349,7 @@ void Pictures::erase(const Graphic* graphic) {
     Slot* slot = index_[i].slot;
     for (Picture& p : slot->kinds) release(p);
     releaseCuts(*slot);
+    releaseBefore(*slot);
     slot->graphic.reset();
     slot->key = nullptr;
     free_.push_back(slot);
@@ -538,6 +560,12 @@ void Pictures::endPass(bool wholeView) {
             if (!anyCut) slot.cuts.reset();
             any = any || anyCut;
         }
+        // Those kept from before a move go with the graphic, or over the
+        // budget when the pass did not draw it.
+        if (slot.before) {
+            if (gone || (over && !bodyDrawn)) releaseBefore(slot);
+            else any = true;
+        }
         if (!any) emptied.push_back(e.graphic);
     }
     for (const Graphic* g : emptied) erase(g);
@@ -560,6 +588,7 @@ Pictures::Slot* Pictures::checkedSlot(Slot* slot, const Graphic& graphic) {
         // Another graphic at the address of one gone.
         for (Picture& p : slot->kinds) release(p);
         releaseCuts(*slot);
+        releaseBefore(*slot);
         slot->graphic = graphic.weak_from_this();
         if (slot->graphic.expired()) {
             erase(&graphic);
@@ -636,8 +665,9 @@ Pictures::Standing Pictures::standing(const Graphic& graphic, const ZDDrawingVie
     if (!findsStanding || !inPass_ || !keepsPictures || !drawsAsKept(graphic, properties)) return {};
     Slot* slot = slotInOrder(graphic, kDrawingOrder);
     if (!slot) return {};
-    const Picture& p = slot->kinds[0];
-    if (!p.present || p.refused || p.count != graphic.drawingChangeCount()) return {};
+    const Picture* stands = current(*slot, 0, graphic, 0, nullptr);
+    if (!stands || stands->refused) return {};
+    const Picture& p = *stands;
     if (!p.empty && !shows(p.x + wholeX_, p.y + wholeY_, p.width, p.height)) return {};
     return {slot};
 }
@@ -671,10 +701,74 @@ const draw::Color* Pictures::colorOf(const draw::Color& color) {
 Pictures::Picture* Pictures::current(Slot& slot, int kind, const Graphic& graphic, double strokeWidth,
                                      const draw::Color* color) {
     Picture& p = slot.kinds[kind];
+    if (p.present && p.count == graphic.drawingChangeCount() && p.strokeWidth == strokeWidth && p.color == color) return &p;
+    if (p.present && follows(p, graphic, strokeWidth, color)) return &p;
+    // The picture from before the graphic's last move off its pixels, when
+    // it is back on them (an undo, a drag back); the one it replaces is kept
+    // in its stead for a redo.
+    if (slot.before && slot.before[kind].present && follows(slot.before[kind], graphic, strokeWidth, color)) {
+        Picture& back = slot.before[kind];
+        const long long held = static_cast<long long>(back.runs.size()), heldNow = static_cast<long long>(p.runs.size());
+        std::swap(p, back);
+        pixelsHeld_ += held - heldNow;
+        beforeHeld_ += heldNow - held;
+        if (back.present && (back.refused || !onlyMovedSince(graphic, back.count))) {
+            if (!laid_.empty() && !back.runs.empty()) writeLaid();
+            beforeHeld_ -= static_cast<long long>(back.runs.size());
+            back = Picture{};
+        }
+        return &p;
+    }
     if (!p.present) return nullptr;
-    if (p.count == graphic.drawingChangeCount() && p.strokeWidth == strokeWidth && p.color == color) return &p;
+    // Only moved, by other than whole device pixels: kept as the one before
+    // (in place of an older one), within its share of the budget.
+    const long long size = static_cast<long long>(p.runs.size());
+    if (!p.refused && onlyMovedSince(graphic, p.count)) {
+        const long long older = slot.before ? static_cast<long long>(slot.before[kind].runs.size()) : 0;
+        if (beforeHeld_ - older + size <= budget_ / 2) {
+            if (!slot.before) slot.before = std::make_unique<Picture[]>(3);
+            Picture& keep = slot.before[kind];
+            if (!laid_.empty() && !keep.runs.empty()) writeLaid();
+            beforeHeld_ += size - older;
+            pixelsHeld_ -= size;
+            keep = std::move(p);
+            p = Picture{};
+            return nullptr;
+        }
+    }
     release(p);
     return nullptr;
+}
+
+bool Pictures::follows(Picture& p, const Graphic& graphic, double strokeWidth, const draw::Color* color) const {
+    if (p.refused || p.strokeWidth != strokeWidth || p.color != color) return false;
+    const unsigned long now = graphic.drawingChangeCount();
+    if (p.count != now && !onlyMovedSince(graphic, p.count)) return false;
+    // The move in device pixels, whole: fills, strokes and texts cover the
+    // same pixels with the same coverage moved by whole pixels. And a move
+    // on a grid of 2^-16 points: every coordinate then moves without
+    // rounding, so that one on a pixel's edge or middle (an outline snapped
+    // to the pixels, at 150 % every other point) stays exactly there, as
+    // drawing it afresh puts it (a move of two thirds of a point, one pixel
+    // at 150 %, rounds each coordinate its own way).
+    const draw::Point place = graphic.geometricBounds().origin;
+    const double mx = place.x - p.place.x, my = place.y - p.place.y;
+    auto onGrid = [](double v) {
+        const double steps = v * 65536.0;
+        return std::fabs(v) <= 16777216.0 && steps == std::round(steps);
+    };
+    if (!onGrid(mx) || !onGrid(my)) return false;
+    const double dx = (matrix_.xx * mx + matrix_.xy * my) * scaleX_;
+    const double dy = (matrix_.yx * mx + matrix_.yy * my) * scaleY_;
+    const double wx = std::round(dx), wy = std::round(dy);
+    if (!std::isfinite(dx) || !std::isfinite(dy) || std::fabs(dx - wx) > 1e-9 || std::fabs(dy - wy) > 1e-9 ||
+        std::fabs(wx) > 1e7 || std::fabs(wy) > 1e7)
+        return false;
+    p.x += static_cast<int>(wx);
+    p.y += static_cast<int>(wy);
+    p.place = place;
+    p.count = now;
+    return true;
 }
 
 // Device pixels drawn round a pass's clip in a picture made for it alone,
@@ -861,6 +955,7 @@ bool Pictures::make(Picture& out, const Graphic& graphic, const draw::Rect& pain
     release(out);
     out.present = true;
     out.count = graphic.drawingChangeCount();
+    out.place = graphic.geometricBounds().origin;
     out.madePass = pass_;
     out.empty = runs.empty();  // the graphic paints nothing here
     out.x = ix + (out.empty ? 0 : bx0) - wholeX_;
@@ -1718,9 +1813,13 @@ bool Pictures::borrow(Slot& slot, int kind, const Graphic& copy, double strokeWi
     const double dy = (matrix_.yx * loan.offset.x + matrix_.yy * loan.offset.y) * scaleY_;
     const double wx = std::round(dx), wy = std::round(dy);
     if (std::fabs(dx - wx) > 1e-9 || std::fabs(dy - wy) > 1e-9 || std::fabs(wx) > 1e7 || std::fabs(wy) > 1e7) return false;
-    const Slot* lender = find(original.get());
+    Slot* lender = find(original.get());
     if (!lender || lender->graphic.lock() != original) return false;
-    const Picture& theirs = lender->kinds[kind];
+    // The original's picture, brought back to where it lies (it may have
+    // moved off and back since that picture was made, not drawn since).
+    const Picture* stands = current(*lender, kind, *original, strokeWidth, colorOf(color));
+    if (!stands) return false;
+    const Picture& theirs = *stands;
     if (!theirs.present || theirs.refused || theirs.count != loan.originalCount || theirs.strokeWidth != strokeWidth ||
         theirs.color != colorOf(color))
         return false;
@@ -1729,6 +1828,7 @@ bool Pictures::borrow(Slot& slot, int kind, const Graphic& copy, double strokeWi
     release(mine);
     mine = theirs;
     mine.count = copy.drawingChangeCount();
+    mine.place = copy.geometricBounds().origin;
     mine.madePass = pass_;
     mine.lastPass = 0;
     mine.x += static_cast<int>(wx);

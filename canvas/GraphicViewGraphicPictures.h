@@ -274,6 +274,10 @@ private:
         double strokeWidth = 0;  // a highlight's
         const draw::Color* color = nullptr;  // a highlight's, as colorOf names it
         int x = 0, y = 0, width = 0, height = 0;  // device pixels, from the whole part of the translation
+        // Where the graphic lay when the picture was last made or moved (its
+        // frame's origin, view coordinates): a graphic only moved since then
+        // is its picture moved by as much, when that is whole device pixels.
+        draw::Point place;
         std::size_t lastPass = 0;  // laid down (or refused) last
         std::size_t madePass = 0;
         Runs runs;
@@ -296,6 +300,10 @@ private:
         std::uint32_t orderAt[2] = {0, 0};
         Picture kinds[3];
         std::unique_ptr<Picture[]> cuts;  // three, made for the first cut
+        // The pictures kinds held before the graphic moved off their pixels
+        // (three, made for the first): an undo or a move back brings it
+        // where one of them stands for it again.
+        std::unique_ptr<Picture[]> before;
     };
     // A device rectangle [x0, x1) x [y0, y1).
     struct Box {
@@ -308,9 +316,19 @@ private:
     bool drawsHere(cairo_t* cr) const;
     // The graphic's slot, made when asked; none for a graphic not held by reference.
     Slot* slotOf(const Graphic& graphic, bool make);
-    // The picture that stands for the kind, or none (a stale one let go);
-    // color as colorOf names it.
+    // The picture that stands for the kind, or none (a stale one let go, or
+    // kept as the one before when the graphic only moved off its pixels);
+    // color as colorOf names it. A graphic that only moved since a picture
+    // of it was made, by whole device pixels, is that picture moved.
     Picture* current(Slot& slot, int kind, const Graphic& graphic, double strokeWidth, const draw::Color* color);
+    // Whether picture p (of the stroke width and colour asked) stands for
+    // the graphic once moved to where it lies now, and moves it there.
+    bool follows(Picture& p, const Graphic& graphic, double strokeWidth, const draw::Color* color) const;
+    // Lets go of the slot's pictures kept from before a move.
+    void releaseBefore(Slot& slot);
+    // Pixels held by the pictures kept from before a move; they hold at
+    // most half the budget (beyond it a picture replaced is let go).
+    long long beforeHeld_ = 0;
     // The colours pictures were made with, each kept once: a picture names
     // its colour by its place here, so that telling whether it stands reads
     // no colour of its own (none for the plain colour a graphic's own

@@ -108,6 +108,16 @@ void LineGraphic::assignPoints(std::vector<draw::Point> points, fnd::UndoManager
         registerUndo(undoManager, [old = points_, undoManager](Graphic& g) {
             static_cast<LineGraphic&>(g).assignPoints(old, undoManager);
         });
+    // Every point moved by one offset (an undo of a move, a drag's end put
+    // back): the change is a move.
+    std::optional<Translating> translating;
+    if (points.size() == points_.size() && !points.empty()) {
+        const double dx = points[0].x - points_[0].x, dy = points[0].y - points_[0].y;
+        bool moved = std::isfinite(dx) && std::isfinite(dy);
+        for (std::size_t i = 0; moved && i < points.size(); ++i)
+            moved = points[i].x == points_[i].x + dx && points[i].y == points_[i].y + dy;
+        if (moved) translating.emplace(*this);
+    }
     willChange();
     points_ = std::move(points);
     // Control points follow the count of segments.
@@ -842,6 +852,16 @@ void LineGraphic::moveBy(double dx, double dy, fnd::UndoManager* undoManager) {
     std::optional<Translating> translating;
     if (placed == pts) translating.emplace(*this);
     assignPoints(std::move(placed), undoManager);
+}
+
+void LineGraphic::resetPathAfterTranslation() {
+    // A move right after the run's last one goes on with the run; any other
+    // change between them has counted without a move and starts a new one.
+    const unsigned long before = drawingChangeCount();
+    if (!translationRun_ || translatedTo_ != before) translatedFrom_ = before;
+    translatedTo_ = before + 1;
+    translationRun_ = true;
+    Graphic::resetPathAfterTranslation();
 }
 
 void LineGraphic::setRotation(double, fnd::UndoManager*) {}

@@ -194,6 +194,14 @@ public:
     bool copiesDirectly() const override;
     std::shared_ptr<Graphic> copiedDirectly(GraphicCopier& copier, PropertyListImportContext* context) const override;
 
+    void resetPathAfterTranslation() override;
+    // Whether every change of the line since its drawingChangeCount was
+    // changeCount only moved it (each point by one offset, nothing else).
+    bool onlyTranslatedSince(unsigned long changeCount) const {
+        return translationRun_ && drawingChangeCount() == translatedTo_ && changeCount >= translatedFrom_ &&
+               changeCount <= translatedTo_;
+    }
+
 protected:
     // Scales the points from the old bounds into the new ones.
     void setBoundsRaw(const draw::Rect& bounds) override;
@@ -224,4 +232,8 @@ private:
     struct HitShape;
     const HitShape& hitShape() const;
     mutable std::shared_ptr<const HitShape> hitShape_;
+    // The drawing change counts from the start of the latest run of moves
+    // to its end (translationRun_: there was one).
+    bool translationRun_ = false;
+    unsigned long translatedFrom_ = 0, translatedTo_ = 0;
 };

@@ -424,7 +424,8 @@ TEST_F(GraphicPictures, AGraphicChangedWithTheSelectionIsDrawnAfresh) {
     const Case cases[] = {
         {"a fill changes as everything is selected",
          [this] { shapes[10]->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr); }, 1, 2},
-        {"a shape moves as everything is selected", [this] { shapes[20]->moveBy(7, 5, nullptr); }, 1, 2},
+        {"a shape moves as everything is selected, by a part of a pixel",
+         [this] { shapes[20]->moveBy(7.3, 5.2, nullptr); }, 1, 2},
         {"a text changes as everything is selected", [this] { shapes[30]->setTextContents("Changed text", nullptr); }, 1, 2},
         {"a shape is added", [this] {
              canvas->addGraphic(ShapedGraphic::graphicWithShapeName("Circle", {90, 70, 80, 60}), nullptr);
@@ -933,3 +934,131 @@ TEST_F(GraphicPictures, ALaidPictureIsALevelFromTheDrawingForEachTranslucentLaye
 }
 
 }  // namespace
+
+// A graphic that only moved is its picture moved, when the move is whole
+// device pixels (and on the fine grid of points that keeps every coordinate
+// exact); the picture from before a move by a part of a pixel is kept, so
+// that moving back (an undo, a drag back) lays it again instead of drawing
+// the graphics afresh. After every step the window is what a full redraw
+// shows; a graphic changed otherwise after its move is drawn afresh.
+TEST_F(GraphicPictures, PicturesOutliveMovesThatKeepOrBringBackTheirPixels) {
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        // Kept: the moved graphics laid from kept pictures, none made; Made:
+        // pictured afresh; Shown: the window alone is asked for (the canvas
+        // may slide what it showed).
+        enum { Kept, Made, Shown } from;
+    };
+    struct Case {
+        const char* what;
+        double zoom;
+        bool selected;  // the moved shapes selected: their highlights move too
+        std::vector<Step> steps;
+    };
+    // The first row of shapes moved by (dx, dy), as one undoable change.
+    auto move = [this](double dx, double dy) {
+        return [this, dx, dy] {
+            undo->beginUndoGrouping();
+            for (int k = 0; k < 8; ++k) shapes[static_cast<std::size_t>(k)]->moveBy(dx, dy, undo);
+            undo->endUndoGrouping();
+        };
+    };
+    // The scene's lines moved by (dx, dy), one undoable change.
+    auto moveLines = [this](double dx, double dy) {
+        return [this, dx, dy] {
+            undo->beginUndoGrouping();
+            for (Graphic* g : canvas->allGraphics())
+                if (g->isLineGraphic()) g->moveBy(dx, dy, undo);
+            undo->endUndoGrouping();
+        };
+    };
+    auto undoIt = [this] { undo->undo(); };
+    auto redoIt = [this] { undo->redo(); };
+    const std::vector<Case> cases = {
+        {"100 %: whole pixels", 1, false, {{"by (3, -2)", move(3, -2), Step::Kept}, {"back", move(-3, 2), Step::Kept}}},
+        {"100 %: a part of a pixel, undone and redone",
+         1,
+         false,
+         {{"by (3.375, 2.25)", move(3.375, 2.25), Step::Made}, {"undo", undoIt, Step::Kept}, {"redo", redoIt, Step::Kept},
+          {"undo again", undoIt, Step::Kept}}},
+        {"100 %: selected, a part of a pixel and back",
+         1,
+         true,
+         {{"by (0.5, 0.125)", move(0.5, 0.125), Step::Made}, {"back", move(-0.5, -0.125), Step::Kept}}},
+        {"lines: whole pixels, then a part of a pixel, undone and redone",
+         1,
+         false,
+         {{"by (2, 3)", moveLines(2, 3), Step::Kept},
+          {"by (0.375, 1.5)", moveLines(0.375, 1.5), Step::Made},
+          {"undo", undoIt, Step::Kept},
+          {"redo", redoIt, Step::Kept}}},
+        {"125 %: whole pixels", 1.25, false, {{"by (4, -8), 5 and 10 pixels", move(4, -8), Step::Kept}}},
+        {"125 %: a part of a pixel and back, selected",
+         1.25,
+         true,
+         {{"by (1.125, 0.5)", move(1.125, 0.5), Step::Made}, {"undo", undoIt, Step::Kept}}},
+        {"125 %: a pixel, two thirds of a point moved inexactly: drawn",
+         1.25,
+         false,
+         {{"by 0.8", move(0.8, 0), Step::Made}}},
+        {"150 %: a pixel, two thirds of a point", 1.5, false, {{"by (2/3, 0)", move(2.0 / 3, 0), Step::Shown}}},
+        {"50 %: whole pixels", 0.5, false, {{"by (2, 6)", move(2, 6), Step::Kept}}},
+        {"50 %: half a pixel and back", 0.5, true, {{"by (1, 1)", move(1, 1), Step::Made}, {"undo", undoIt, Step::Kept}}},
+        {"changed otherwise after the move: drawn afresh",
+         1,
+         false,
+         {{"by (0.5, 0)", move(0.5, 0), Step::Made},
+          {"filled red",
+           [this] {
+               for (int k = 0; k < 8; ++k)
+                   shapes[static_cast<std::size_t>(k)]->setFillStyle(
+                       FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr);
+           },
+           Step::Made},
+          {"back", move(-0.5, 0), Step::Made}}},
+        {"its text changed after a whole move: drawn afresh",
+         1,
+         false,
+         {{"by (2, 0)", move(2, 0), Step::Kept},
+          {"text", [this] { shapes[3]->setTextContents("Another", nullptr); }, Step::Made}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        canvas->removeGraphics(canvas->allGraphics(), nullptr);
+        shapes.clear();
+        gv->setZoom(c.zoom);
+        makeScene(false);
+        undo->removeAllActions();
+        gv->setNeedsDisplay(true);
+        display();
+        // Every graphic's picture (and the highlights') made.
+        ASSERT_EQ(after([this] { selectAll(); }).differing, 0);
+        ASSERT_EQ(after([this] { escape(); }).differing, 0);
+        if (c.selected) {
+            ASSERT_EQ(after([this] { selectAll(); }).differing, 0);
+            ASSERT_EQ(after([this] {
+                          sel->clearAndSelectGraphics(std::vector<std::shared_ptr<Graphic>>(shapes.begin(), shapes.begin() + 8));
+                      }).differing,
+                      0);
+        }
+        for (const Step& s : c.steps) {
+            SCOPED_TRACE(s.what);
+            // The whole view drawn again, so that a slide of the kept canvas
+            // does not stand for the pass.
+            const Pass p = after([&] {
+                s.change();
+                endTurn();
+                gv->setNeedsDisplay(true);
+            });
+            EXPECT_EQ(p.differing, 0);
+            if (s.from == Step::Kept) {
+                EXPECT_EQ(p.made, 0u);
+            } else if (s.from == Step::Made) {
+                EXPECT_GT(p.made, 0u);
+            }
+            EXPECT_GT(p.used, 0u);
+        }
+    }
+    gv->setZoom(1);
+}

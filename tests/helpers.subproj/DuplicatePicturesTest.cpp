@@ -230,6 +230,78 @@ TEST_F(DuplicatePictures, ACopyKeepsItsLentPictureWhenItsOriginalIsDrawnAgain) {
     EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
 }
 
+// The originals dragged off by a part of a pixel and brought back (the
+// drag's undo, a drag back): their pictures from before the drag stand for
+// them again, so the next Duplicate lays its copies from them as it would
+// have before the drag, and the window is what a full redraw shows.
+TEST_F(DuplicatePictures, ADuplicateAfterADragIsUndoneLaysItsCopiesFromTheOriginalsPictures) {
+    struct Case {
+        const char* what;
+        double zoom;
+        std::function<void(std::shared_ptr<ShapedGraphic>)> moveAndBack;
+    };
+    const Case cases[] = {
+        {"a mouse drag of everything, undone", 1,
+         [this](std::shared_ptr<ShapedGraphic> first) {
+             const draw::Point at = first->frame().center();
+             dragPath(at, {{at.x + 5.3, at.y + 2.1}, {at.x + 11.7, at.y + 6.4}, {at.x + 17.3, at.y + 9.1}});
+             endTurn();
+             display();
+             undo->undo();
+         }},
+        {"a move of everything by a part of a pixel, undone at 125 %", 1.25,
+         [this](std::shared_ptr<ShapedGraphic>) {
+             undo->beginUndoGrouping();
+             for (const auto& g : canvas->allGraphics()) g->moveBy(3.375, 2.25, undo);
+             undo->endUndoGrouping();
+             endTurn();
+             pass();
+             undo->undo();
+         }},
+        {"moved off and back, two changes", 1,
+         [this](std::shared_ptr<ShapedGraphic>) {
+             for (const auto& g : canvas->allGraphics()) g->moveBy(0.5, 0.25, undo);
+             endTurn();
+             pass();
+             for (const auto& g : canvas->allGraphics()) g->moveBy(-0.5, -0.25, undo);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        canvas->removeGraphics(canvas->allGraphics(), nullptr);
+        gv->setZoom(c.zoom);
+        gv->scrollPoint({0, 0});
+        gv->dragging().resetDuplicateCascade();
+        std::vector<std::shared_ptr<ShapedGraphic>> made;
+        for (int k = 0; k < 6; ++k) {
+            made.push_back(shape(k % 2 ? "Circle" : "Rectangle", {40.0 + 55 * k, 60.5, 45, 35}, "Moved"));
+            made.back()->setFillStyle(fill(0.2 + 0.1 * k, 0.5, 0.9, 0.8), nullptr);
+            canvas->addGraphic(made.back(), nullptr);
+        }
+        pictureAndSelectAll();
+        undo->removeAllActions();
+        c.moveAndBack(made.front());
+        endTurn();
+        display();
+        for (const auto& g : made) ASSERT_EQ(g->frame().origin.y, 60.5);
+        ASSERT_EQ(gv->selection()->count(), made.size());
+        EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
+
+        // The Duplicate at its own offset (a drag's cascades from where the
+        // graphics went, until the selection changes).
+        gv->dragging().resetDuplicateCascade();
+        const std::size_t lent = Pictures::picturesLent(), pictured = Pictures::picturesMade();
+        ASSERT_EQ(GraphicViewPasteboard::duplicate(*gv).size(), made.size());
+        endTurn();
+        display();
+        // Each copy's picture and its highlight's lent; none made.
+        EXPECT_GE(Pictures::picturesLent() - lent, 2 * made.size());
+        EXPECT_EQ(Pictures::picturesMade(), pictured);
+        EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
+    }
+    gv->setZoom(1);
+}
+
 // Copies attached to nothing are moved before they go into their layers, the
 // others on the canvas: either way each copy is its original moved by one
 // vector, and the canvas's index finds it there, after the undo no copy, and
