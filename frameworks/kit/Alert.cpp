@@ -33,11 +33,14 @@
 #include <memory>
 
 #include "foundation/Error.h"
+#include "foundation/RunLoop.h"
 #include "kit/DialogSupport.h"
 #include "kit/ImageQt.h"
+#include "kit/Menu.h"
 #include "kit/ModalSessionTime.h"
 #include "kit/QtBridge.h"
 #include "kit/TestHooks.h"
+#include "kit/UserActions.h"
 #include "kit/View.h"
 #include "kit/Window.h"
 
@@ -200,6 +203,21 @@ protected:
                     event->accept();
                     return;
                 }
+        // A key equivalent the box has no use for (all but Copy, which copies
+        // its text) does what the menu bar's item does while the box shows:
+        // Qt keeps the box's keys within its own window, so kit's menus never
+        // hear of them otherwise. Chosen in a later turn, as a menu item is.
+        if ((event->modifiers() & Qt::ControlModifier) && !event->matches(QKeySequence::Copy)) {
+            const Event key = qtbridge::keyEventFromQt(event, nullptr);
+            if (key.type == EventType::KeyDown) {
+                event->accept();
+                fnd::RunLoop::main().performOnNextTurn([key] {
+                    if (Menu* menu = Application::shared().mainMenu())
+                        internal::performNativeKey(key, [&] { menu->performKeyEquivalent(key); });
+                });
+                return;
+            }
+        }
         QMessageBox::keyPressEvent(event);
     }
     void closeEvent(QCloseEvent* event) override {

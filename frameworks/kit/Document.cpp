@@ -796,7 +796,15 @@ void Document::canCloseDocument(std::function<void(bool)> completion) {
                 if (completion) completion(didSave);
             });
         } else if (completion) {
-            completion(r == AlertThirdButtonReturn);
+            // Never asked: the question waited for another one on the window
+            // (the close that raised it), whose answer closed the document.
+            // Nothing is left to save, so a quit waiting for this goes on.
+            const auto& open = DocumentController::shared().documents();
+            const bool closedMeanwhile =
+                r == ModalResponseAbort && std::none_of(open.begin(), open.end(), [this](const auto& d) {
+                    return d.get() == this;
+                });
+            completion(r == AlertThirdButtonReturn || closedMeanwhile);
         }
     });
 }

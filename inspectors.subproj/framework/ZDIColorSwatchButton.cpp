@@ -206,8 +206,9 @@ double ZDIColorSwatchButton::cornerRadiusForWidth(double width) {
 }
 
 void ZDIColorSwatchButton::drawRect(const draw::Rect&, draw::Context& context) {
+    // Drawn over what the window painted beneath it: the rounded corners and
+    // the border's soft edge let the inspector's ground show through.
     draw::Rect b = bounds();
-    context.fillRect(b, draw::Color::clearColor(), draw::CompositingOperation::Clear);
     draw::Rect r{b.x() + 0.5, b.y() + 0.5, b.width() - 1, b.height() - 1};
     if (r.width() <= 0 || r.height() <= 0) return;
     double radius = cornerRadiusForWidth(b.width());

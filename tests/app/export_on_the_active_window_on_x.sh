@@ -11,7 +11,11 @@
 set -u
 program=${1:?usage: export_on_the_active_window_on_x.sh PROGRAM}
 source "$(dirname "$0")/x_session.sh" xdotool
-start_display main DISPLAY || { echo "skipped: Xvfb did not start"; exit 77; }
+# A screen the windows fit on where the test puts them apart: moved past its
+# edge, the program pulls a window back inside once the window manager has
+# framed it, which on a loaded machine comes after the moves and lays the
+# windows over one another again.
+start_display main DISPLAY 1920x1200x24 || { echo "skipped: Xvfb did not start"; exit 77; }
 export DISPLAY
 start_program "$program"
 
@@ -48,13 +52,13 @@ sleep 0.3
 xdotool mousemove --window "$doc" 244 610 click 1
 second=$(window_named '^Untitled \(2\)$') || { fail "View > New Window opened no second window"; exit 1; }
 first=$(window_named '^Untitled \(1\)$') || { fail "the first window is not named Untitled (1)"; exit 1; }
-xdotool windowmove "$second" 300 250
+xdotool windowmove "$second" 300 200
 sleep 0.3
 # A second document, in front of both.
 xdotool windowactivate --sync "$second" >/dev/null 2>&1
 xdotool key ctrl+n
 other=$(window_named '^Untitled 2$') || { fail "File > New opened no second document"; exit 1; }
-xdotool windowmove "$other" 500 300
+xdotool windowmove "$other" 500 240
 sleep 0.5
 # Back to the first window, as a click on it does.
 xdotool windowactivate --sync "$first" >/dev/null 2>&1

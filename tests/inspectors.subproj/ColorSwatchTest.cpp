@@ -14,6 +14,8 @@
 #include "kit/Event.h"
 #include "kit/Menu.h"
 #include "kit/Pasteboard.h"
+#include "kit/Window.h"
+#include "kit/WindowPixelsTesting.h"
 
 namespace {
 
@@ -206,6 +208,41 @@ TEST_F(ColorSwatchTest, ATranslucentColourIsDrawnOverWhiteWithABlackTriangleAtTh
     EXPECT_EQ(alpha(pixel(0, 0)), 0) << "outside the rounded corner stays clear";
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
+}
+
+// The window's pixels where swatches draw stay opaque, each redraw as the
+// first: a swatch that wiped its ground left its corners and the soft edge of
+// its border see-through, so the desktop laid each redraw over the last one
+// and the row darkened at every edit of the inspector's fill.
+TEST_F(ColorSwatchTest, ARowOfSwatchesRedrawnLeavesTheWindowOpaqueAndUnchanged) {
+    kit::Window window(draw::Rect{100, 100, 200, 60});
+    std::vector<ZDIColorSwatchButton*> row;
+    const draw::Color colours[] = {draw::Color::blackColor(), draw::Color::calibratedGray(0.6, 1),
+                                   draw::Color::whiteColor(), draw::Color::calibratedRGB(1, 0, 0, 0.5)};
+    double x = 8;
+    for (const draw::Color& c : colours) {
+        auto swatch = std::make_unique<ZDIColorSwatchButton>(draw::Rect{x, 10, 40, 40});
+        swatch->setColor(c);
+        row.push_back(window.contentView()->addSubview(std::move(swatch)));
+        x += 46;
+    }
+    window.orderFront(nullptr);
+    window.display();
+    const std::vector<std::uint32_t> first = kit::testing::backingStorePixels(window);
+    ASSERT_FALSE(first.empty());
+    for (int pass = 0; pass < 3; ++pass) {
+        for (ZDIColorSwatchButton* s : row) s->setNeedsDisplay(true);
+        window.displayIfNeeded();
+        const std::vector<std::uint32_t> now = kit::testing::backingStorePixels(window);
+        ASSERT_EQ(now.size(), first.size());
+        std::size_t seeThrough = 0, changed = 0;
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            seeThrough += (now[i] >> 24) != 0xff;
+            changed += now[i] != first[i];
+        }
+        EXPECT_EQ(seeThrough, 0u) << "pass " << pass << ": pixels the window shows see-through";
+        EXPECT_EQ(changed, 0u) << "pass " << pass << ": pixels other than the first drawing's";
+    }
 }
 
 TEST_F(ColorSwatchTest, RestoreAllThenUndoRestoresEverySwatch) {
