@@ -203,13 +203,17 @@ protected:
                     event->accept();
                     return;
                 }
-        // A key equivalent the box has no use for (all but Copy, which copies
-        // its text) does what the menu bar's item does while the box shows:
-        // Qt keeps the box's keys within its own window, so kit's menus never
-        // hear of them otherwise. Chosen in a later turn, as a menu item is.
+        // Quit's key equivalent does what the menu bar's Quit does while the
+        // box shows: Qt keeps the box's keys within its own window, so kit's
+        // menus never hear of them otherwise. Only Quit: every other item acts
+        // on the window the box is modal to (an Undo typed here must not
+        // change the document the question is about). Chosen in a later turn,
+        // as a menu item is.
         if ((event->modifiers() & Qt::ControlModifier) && !event->matches(QKeySequence::Copy)) {
             const Event key = qtbridge::keyEventFromQt(event, nullptr);
-            if (key.type == EventType::KeyDown) {
+            Menu* mainMenu = Application::shared().mainMenu();
+            const MenuItem* item = mainMenu ? mainMenu->itemForKeyEquivalent(key) : nullptr;
+            if (key.type == EventType::KeyDown && item && item->action() == "terminate:") {
                 event->accept();
                 fnd::RunLoop::main().performOnNextTurn([key] {
                     if (Menu* menu = Application::shared().mainMenu())

@@ -182,6 +182,16 @@ static bool keyMatches(const MenuItem& item, const Event& e) {
     return false;
 }
 
+MenuItem* Menu::itemForKeyEquivalent(const Event& e) const {
+    if (e.type != EventType::KeyDown) return nullptr;
+    for (const auto& i : items_) {
+        if (i->submenu())
+            if (MenuItem* found = i->submenu()->itemForKeyEquivalent(e)) return found;
+        if (keyMatches(*i, e)) return i.get();
+    }
+    return nullptr;
+}
+
 bool Menu::performKeyEquivalent(const Event& e) {
     if (e.type != EventType::KeyDown) return false;
     if (delegate_) delegate_->menuNeedsUpdate(*this);

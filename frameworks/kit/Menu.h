@@ -136,6 +136,8 @@ public:
     MenuItem* itemAt(std::size_t index) const;
     MenuItem* itemWithTag(long tag) const;
     MenuItem* itemWithTitle(std::string_view title) const;
+    // The item (in this menu or its submenus) a key down would choose, or null.
+    MenuItem* itemForKeyEquivalent(const Event& e) const;
     long indexOfItem(const MenuItem* item) const;  // -1 when absent
     long indexOfItemWithTag(long tag) const;
     // The item whose submenu is this menu (non-owning), or null.

@@ -6,6 +6,8 @@
 # then closes the window and the program ends by itself with status 0 (the
 # other document, unchanged, closes without a question). With Cancel instead the quit asks again, as it
 # does after File > Quit, and Cancel there keeps the program and its window.
+# Other key equivalents typed in the question (Undo, Close) do nothing to the
+# document behind it: after Cancel it is still changed.
 # Exits 77 (skipped) when Xvfb, openbox or xdotool is missing.
 # usage: alert_key_equivalents_on_x.sh PROGRAM
 set -u
@@ -84,6 +86,21 @@ if ask_on_close; then
     else
         fail "Ctrl+Q then Cancel: the quit did not ask about the changes"
     fi
+fi
+kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
+
+# Ctrl+Z and Ctrl+W in the question, then Cancel: the change is still there
+# (the title's mark of a changed document) and no second question came.
+if ask_on_close; then
+    xdotool key ctrl+z
+    sleep 0.5
+    xdotool key ctrl+w
+    sleep 1.5
+    xdotool key alt+c
+    sleep 1.5
+    shown '^Do you want to save' && fail "Ctrl+W typed in the question asked again after Cancel"
+    shown '^Untitled.*[*]$' || fail "Ctrl+Z typed in the question undid the change behind it ($(xdotool getwindowname "$doc" 2>/dev/null))"
+    kill -0 "$app" 2>/dev/null || fail "Ctrl+Z, Ctrl+W and Cancel ended the program"
 fi
 kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
 [ "$failed" = 0 ] || tail -n 20 "$work/program.log"
