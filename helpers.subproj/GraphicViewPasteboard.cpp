@@ -138,16 +138,28 @@ std::vector<std::shared_ptr<Graphic>> withLabelsInCanvasOrder(const std::vector<
         if (auto shared = l->shared_from_this()) list.push_back(shared);
     }
     if (!model) return list;
-    std::unordered_map<const Graphic*, std::size_t> order;
-    const auto all = model->allGraphics();
-    for (std::size_t i = 0; i < all.size(); ++i) order.emplace(all[i], i);
+    // Each graphic's place in the canvas, looked up by address in one sorted block.
+    std::vector<std::pair<const Graphic*, std::size_t>> order;
+    {
+        const auto all = model->allGraphics();
+        order.reserve(all.size());
+        for (std::size_t i = 0; i < all.size(); ++i) order.emplace_back(all[i], i);
+    }
+    auto byAddress = [](const std::pair<const Graphic*, std::size_t>& e, const Graphic* p) {
+        return std::less<const Graphic*>()(e.first, p);
+    };
+    // A graphic met twice takes its first place, as the first one met did.
+    std::sort(order.begin(), order.end(), [&byAddress](const auto& a, const auto& b) {
+        return byAddress(a, b.first) || (a.first == b.first && a.second < b.second);
+    });
     // Unknown graphics go to the front, in their given order. Each graphic's
     // place is looked up once; a list in canvas order already (a selection's
     // ordered graphics) is left as it is.
     std::vector<long> place(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
-        auto it = order.find(list[i].get());
-        place[i] = it == order.end() ? -1 : static_cast<long>(it->second);
+        const Graphic* g = list[i].get();
+        auto it = std::lower_bound(order.begin(), order.end(), g, byAddress);
+        place[i] = it == order.end() || it->first != g ? -1 : static_cast<long>(it->second);
     }
     if (std::is_sorted(place.begin(), place.end())) return list;
     std::vector<std::size_t> by(list.size());

@@ -47,6 +47,14 @@ public:
     // The text reading the original's written text gives.
     draw::AttributedString text(const draw::AttributedString& original);
 
+    // Copies made after this are laid out together in blocks of storage
+    // (fewer, larger allocations for a copy of many graphics); a block is
+    // let go when the last graphic made in it is.
+    void makeCopiesInBlocks() { inBlocks_ = true; }
+    // A new graphic of the class, in the copier's block when asked for.
+    template <class T>
+    std::shared_ptr<T> make();
+
 private:
     // Elements read back, by the original element and by the list written.
     struct Kept {
@@ -74,6 +82,8 @@ private:
     std::vector<ReadAttributes> attributes_;
     ReadAttributes lastRead_;  // read back when no more are kept
     bool partsAsRead_ = false;
+    bool inBlocks_ = false;
+    std::shared_ptr<void> block_;  // the block copies are made in now
     // The originals kept by address or by their lists are held, so their
     // addresses and lists stay theirs.
     std::vector<std::shared_ptr<const void>> held_;

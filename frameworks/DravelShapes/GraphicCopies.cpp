@@ -9,6 +9,9 @@
 // copiesDirectly and are copied through their property lists.
 
 #include <cmath>
+#include <cstddef>
+#include <memory>
+#include <new>
 
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/Graphic.h"
@@ -22,6 +25,47 @@
 
 namespace {
 
+// Storage for many copies at once: graphics are placed one after another,
+// and each holds its block (through its allocator, kept with its counts), so
+// the block is freed with the last of them.
+struct CopyBlock {
+    static constexpr std::size_t Size = 256 * 1024;
+    std::unique_ptr<std::byte[]> bytes{new std::byte[Size]};
+    std::size_t used = 0;
+
+    void* take(std::size_t size, std::size_t align) {
+        const std::size_t at = (used + align - 1) / align * align;
+        if (at > Size || Size - at < size) return nullptr;
+        used = at + size;
+        return bytes.get() + at;
+    }
+    bool holds(const void* p) const {
+        const auto* b = static_cast<const std::byte*>(p);
+        return b >= bytes.get() && b < bytes.get() + Size;
+    }
+};
+
+template <class T>
+struct BlockAllocator {
+    using value_type = T;
+    std::shared_ptr<CopyBlock> block;
+
+    explicit BlockAllocator(std::shared_ptr<CopyBlock> b) : block(std::move(b)) {}
+    template <class U>
+    BlockAllocator(const BlockAllocator<U>& other) : block(other.block) {}
+
+    T* allocate(std::size_t n) {
+        if (void* p = block->take(n * sizeof(T), alignof(T))) return static_cast<T*>(p);
+        return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(alignof(T))));
+    }
+    void deallocate(T* p, std::size_t n) {
+        // Storage in the block goes with the block.
+        if (!block->holds(p)) ::operator delete(p, n * sizeof(T), std::align_val_t(alignof(T)));
+    }
+    template <class U>
+    bool operator==(const BlockAllocator<U>& other) const { return block == other.block; }
+};
+
 // A real written as its shortest string and read back: a zero loses its sign.
 double realReadBack(double v) { return v == 0 ? 0.0 : v; }
 
@@ -33,6 +77,20 @@ draw::Point pointReadBack(draw::Point p) {
 }
 
 }  // namespace
+
+template <class T>
+std::shared_ptr<T> GraphicCopier::make() {
+    if (!inBlocks_) return std::make_shared<T>();
+    // Room for the graphic and its counts; a block with less is left as it is.
+    constexpr std::size_t room = sizeof(T) + 128;
+    auto* block = static_cast<CopyBlock*>(block_.get());
+    if (!block || CopyBlock::Size - block->used < room) {
+        auto fresh = std::make_shared<CopyBlock>();
+        block = fresh.get();
+        block_ = std::move(fresh);
+    }
+    return std::allocate_shared<T>(BlockAllocator<T>(std::shared_ptr<CopyBlock>(block_, block)));
+}
 
 std::shared_ptr<Graphic> Graphic::copiedDirectly(GraphicCopier& copier, PropertyListImportContext* context) const {
     (void)copier;
@@ -123,7 +181,7 @@ bool ShapedGraphic::copiesDirectly() const {
 }
 
 std::shared_ptr<Graphic> ShapedGraphic::copiedDirectly(GraphicCopier& copier, PropertyListImportContext* context) const {
-    auto copy = std::make_shared<ShapedGraphic>();
+    auto copy = copier.make<ShapedGraphic>();
     // As graphicWithPropertyListRepresentation reads a graphic: with its notices held.
     copy->disallowNotifications();
     copySolidPartsInto(*copy, copier, context);
@@ -146,7 +204,7 @@ bool LineGraphic::copiesDirectly() const {
 }
 
 std::shared_ptr<Graphic> LineGraphic::copiedDirectly(GraphicCopier& copier, PropertyListImportContext* context) const {
-    auto copy = std::make_shared<LineGraphic>();
+    auto copy = copier.make<LineGraphic>();
     // As graphicWithPropertyListRepresentation reads a graphic: with its notices held.
     copy->disallowNotifications();
     copyBasePartsInto(*copy, copier, context);
@@ -178,7 +236,7 @@ bool Group::copiesDirectly() const {
 }
 
 std::shared_ptr<Graphic> Group::copiedDirectly(GraphicCopier& copier, PropertyListImportContext* context) const {
-    auto copy = std::make_shared<Group>();
+    auto copy = copier.make<Group>();
     // As graphicWithPropertyListRepresentation reads a graphic: with its notices held.
     copy->disallowNotifications();
     copyBasePartsInto(*copy, copier, context);

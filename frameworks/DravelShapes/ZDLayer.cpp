@@ -175,11 +175,22 @@ void ZDLayer::insertGraphicsAtIndexes(const std::vector<std::shared_ptr<Graphic>
     std::vector<std::shared_ptr<Graphic>> merged;
     merged.reserve(graphics_.size() + graphics.size());
     std::vector<Graphic*> added;
+    added.reserve(graphics.size());
+    // A graphic given twice goes in once, at its first place; the set of
+    // those met is kept only when the list holds one twice.
+    bool repeats = false;
+    {
+        std::vector<const Graphic*> sorted;
+        sorted.reserve(graphics.size());
+        for (const auto& g : graphics) sorted.push_back(g.get());
+        std::sort(sorted.begin(), sorted.end(), std::less<const Graphic*>());
+        repeats = std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+    }
     std::unordered_set<const Graphic*> seen;
     std::size_t from = 0;
     for (std::size_t k = 0; k < graphics.size(); ++k) {
         const auto& g = graphics[k];
-        if (!g || g->owner() == this || !seen.insert(g.get()).second) continue;
+        if (!g || g->owner() == this || (repeats && !seen.insert(g.get()).second)) continue;
         if (g->owner()) g->owner()->takeOutGraphic(*g, nullptr);
         while (merged.size() < indexes[k] && from < graphics_.size()) merged.push_back(graphics_[from++]);
         merged.push_back(g);

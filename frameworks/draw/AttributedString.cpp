@@ -3,6 +3,7 @@
 #include <pango/pango.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "draw/Utf16.h"
 
@@ -94,7 +95,34 @@ AttributedString::AttributedString(std::string_view utf8, TextAttributes attribu
     : AttributedString(utf16::fromUtf8(utf8), std::move(attributes)) {}
 
 AttributedString::AttributedString(std::u16string utf16, TextAttributes attributes) : text_(std::move(utf16)) {
-    if (!text_.empty()) runs_.push_back({{0, text_.size()}, std::move(attributes)});
+    if (!text_.empty()) ownRuns().push_back({{0, text_.size()}, std::move(attributes)});
+}
+
+const std::vector<AttributedString::Run>& AttributedString::noRuns() {
+    static const std::vector<Run> none;
+    return none;
+}
+
+std::vector<AttributedString::Run>& AttributedString::ownRuns() {
+    if (!runs_) {
+        runs_ = std::make_shared<std::vector<Run>>();
+    } else if (runs_.use_count() > 1) {
+        runs_ = std::make_shared<std::vector<Run>>(*runs_);
+    } else {
+        // The last other holder may have let go on another thread: what it
+        // read of the runs happened before they change here.
+        std::atomic_thread_fence(std::memory_order_acquire);
+    }
+    return *runs_;
+}
+
+void AttributedString::setRuns(std::vector<Run>&& runs) {
+    if (runs.empty())
+        runs_.reset();
+    else if (runs_ && runs_.use_count() == 1)
+        ownRuns() = std::move(runs);
+    else
+        runs_ = std::make_shared<std::vector<Run>>(std::move(runs));
 }
 
 TextAttributes AttributedString::defaultAttributes() {
@@ -123,26 +151,30 @@ Range AttributedString::clamp(Range range) const {
 
 std::size_t AttributedString::runIndexAt(std::size_t index) const {
     // The last run starting at or before index.
-    auto it = std::upper_bound(runs_.begin(), runs_.end(), index,
+    const std::vector<Run>& all = runs();
+    auto it = std::upper_bound(all.begin(), all.end(), index,
                                [](std::size_t i, const Run& r) { return i < r.range.location; });
-    return it == runs_.begin() ? 0 : static_cast<std::size_t>(it - runs_.begin()) - 1;
+    return it == all.begin() ? 0 : static_cast<std::size_t>(it - all.begin()) - 1;
 }
 
 void AttributedString::splitAt(std::size_t index) {
-    if (index == 0 || index >= text_.size() || runs_.empty()) return;
+    if (index == 0 || index >= text_.size() || runs().empty()) return;
     std::size_t i = runIndexAt(index);
-    Run& run = runs_[i];
-    if (run.range.location == index) return;
+    if (runs()[i].range.location == index) return;
+    std::vector<Run>& all = ownRuns();
+    Run& run = all[i];
     Run tail{{index, run.range.end() - index}, run.attributes};
     run.range.length = index - run.range.location;
-    runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(tail));
+    all.insert(all.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(tail));
 }
 
 void AttributedString::coalesce() {
+    if (!runs_) return;
     std::vector<Run> out;
-    out.reserve(runs_.size());
+    std::vector<Run>& all = ownRuns();
+    out.reserve(all.size());
     std::size_t pos = 0;
-    for (Run& r : runs_) {
+    for (Run& r : all) {
         if (r.range.length == 0) continue;
         if (!out.empty() && out.back().attributes == r.attributes) {
             out.back().range.length += r.range.length;
@@ -151,39 +183,42 @@ void AttributedString::coalesce() {
         }
         pos += r.range.length;
     }
-    runs_ = std::move(out);
+    setRuns(std::move(out));
 }
 
 AttributedString AttributedString::substring(Range range) const {
     Range r = clamp(range);
     AttributedString out;
     out.text_ = text_.substr(r.location, r.length);
+    std::vector<Run> runs;
     enumerateRuns(r, [&](const TextAttributes& a, Range sub) {
-        out.runs_.push_back({{sub.location - r.location, sub.length}, a});
+        runs.push_back({{sub.location - r.location, sub.length}, a});
     });
+    out.setRuns(std::move(runs));
     out.coalesce();
     return out;
 }
 
 const TextAttributes& AttributedString::attributesAtIndex(std::size_t index, Range* effectiveRange) const {
     static const TextAttributes none;
-    if (index >= text_.size() || runs_.empty()) {
+    if (index >= text_.size() || runs().empty()) {
         if (effectiveRange) *effectiveRange = {text_.size(), 0};
         return none;
     }
-    const Run& run = runs_[runIndexAt(index)];
+    const Run& run = runs()[runIndexAt(index)];
     if (effectiveRange) *effectiveRange = run.range;
     return run.attributes;
 }
 
 Range AttributedString::longestEffectiveRange(AttributeKey key, std::size_t index) const {
-    if (index >= text_.size() || runs_.empty()) return {text_.size(), 0};
+    const std::vector<Run>& all = runs();
+    if (index >= text_.size() || all.empty()) return {text_.size(), 0};
     std::size_t i = runIndexAt(index);
     std::size_t first = i, last = i;
-    const TextAttributes& a = runs_[i].attributes;
-    while (first > 0 && runs_[first - 1].attributes.sameValue(a, key)) --first;
-    while (last + 1 < runs_.size() && runs_[last + 1].attributes.sameValue(a, key)) ++last;
-    return {runs_[first].range.location, runs_[last].range.end() - runs_[first].range.location};
+    const TextAttributes& a = all[i].attributes;
+    while (first > 0 && all[first - 1].attributes.sameValue(a, key)) --first;
+    while (last + 1 < all.size() && all[last + 1].attributes.sameValue(a, key)) ++last;
+    return {all[first].range.location, all[last].range.end() - all[first].range.location};
 }
 
 namespace {
@@ -199,7 +234,7 @@ void AttributedString::setAttributes(const TextAttributes& attributes, Range ran
     if (r.empty()) return;
     splitAt(r.location);
     splitAt(r.end());
-    editRuns(runs_, r, [&](TextAttributes& a) { a = attributes; });
+    editRuns(ownRuns(), r, [&](TextAttributes& a) { a = attributes; });
     coalesce();
 }
 
@@ -208,7 +243,7 @@ void AttributedString::addAttributes(const TextAttributes& attributes, Range ran
     if (r.empty()) return;
     splitAt(r.location);
     splitAt(r.end());
-    editRuns(runs_, r, [&](TextAttributes& a) { a.merge(attributes); });
+    editRuns(ownRuns(), r, [&](TextAttributes& a) { a.merge(attributes); });
     coalesce();
 }
 
@@ -217,7 +252,7 @@ void AttributedString::removeAttribute(AttributeKey key, Range range) {
     if (r.empty()) return;
     splitAt(r.location);
     splitAt(r.end());
-    editRuns(runs_, r, [&](TextAttributes& a) { a.remove(key); });
+    editRuns(ownRuns(), r, [&](TextAttributes& a) { a.remove(key); });
     coalesce();
 }
 
@@ -259,22 +294,23 @@ void AttributedString::replaceCharacters(Range range, const AttributedString& re
     Range r = clamp(range);
     // Copy first: replacement may be *this.
     std::u16string newText = replacement.text_;
-    std::vector<Run> newRuns = replacement.runs_;
+    std::vector<Run> newRuns = replacement.runs();
 
     splitAt(r.location);
     splitAt(r.end());
     std::vector<Run> out;
-    out.reserve(runs_.size() + newRuns.size());
-    for (const Run& run : runs_)
+    const std::vector<Run>& all = runs();
+    out.reserve(all.size() + newRuns.size());
+    for (const Run& run : all)
         if (run.range.end() <= r.location) out.push_back(run);
     for (Run& run : newRuns) {
         run.range.location += r.location;
         out.push_back(std::move(run));
     }
-    for (const Run& run : runs_)
+    for (const Run& run : all)
         if (run.range.location >= r.end() && run.range.length > 0) out.push_back(run);
     text_.replace(r.location, r.length, newText);
-    runs_ = std::move(out);
+    setRuns(std::move(out));
     coalesce();
 }
 
@@ -290,9 +326,10 @@ void AttributedString::append(std::string_view utf8) { replaceCharacters(Range{t
 
 void AttributedString::enumerateRuns(Range range, const std::function<void(const TextAttributes&, Range)>& fn) const {
     Range r = clamp(range);
-    if (r.empty() || runs_.empty()) return;
-    for (std::size_t i = runIndexAt(r.location); i < runs_.size(); ++i) {
-        const Run& run = runs_[i];
+    const std::vector<Run>& all = runs();
+    if (r.empty() || all.empty()) return;
+    for (std::size_t i = runIndexAt(r.location); i < all.size(); ++i) {
+        const Run& run = all[i];
         if (run.range.location >= r.end()) break;
         std::size_t start = std::max(run.range.location, r.location);
         std::size_t end = std::min(run.range.end(), r.end());
@@ -353,9 +390,13 @@ Range AttributedString::composedCharacterRange(std::size_t index) const {
 }
 
 bool AttributedString::operator==(const AttributedString& other) const {
-    if (text_ != other.text_ || runs_.size() != other.runs_.size()) return false;
-    for (std::size_t i = 0; i < runs_.size(); ++i)
-        if (runs_[i].range != other.runs_[i].range || !(runs_[i].attributes == other.runs_[i].attributes)) return false;
+    if (text_ != other.text_) return false;
+    if (runs_ == other.runs_) return true;
+    const std::vector<Run>& a = runs();
+    const std::vector<Run>& b = other.runs();
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].range != b[i].range || !(a[i].attributes == b[i].attributes)) return false;
     return true;
 }
 

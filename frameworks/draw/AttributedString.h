@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -205,7 +206,7 @@ public:
     void append(std::string_view utf8);  // takes the attributes of the last character
 
     // The runs in order (each non-empty; empty string: no runs).
-    const std::vector<Run>& runs() const { return runs_; }
+    const std::vector<Run>& runs() const { return runs_ ? *runs_ : noRuns(); }
     // Calls fn for each run intersecting the range, clipped to it.
     void enumerateRuns(Range range, const std::function<void(const TextAttributes&, Range)>& fn) const;
 
@@ -224,9 +225,16 @@ private:
     std::size_t runIndexAt(std::size_t index) const;
     void splitAt(std::size_t index);  // makes a run boundary at index
     void coalesce();
+    static const std::vector<Run>& noRuns();
+    // The runs to change: this string's own, copied first when another
+    // string shares them.
+    std::vector<Run>& ownRuns();
+    void setRuns(std::vector<Run>&& runs);
 
     std::u16string text_;
-    std::vector<Run> runs_;
+    // Copies of a string share its runs until one of them changes them;
+    // null when there are none.
+    std::shared_ptr<std::vector<Run>> runs_;
 };
 
 }  // namespace draw

@@ -552,4 +552,70 @@ TEST_F(CopyGraphics, DirectCopiesGiveWhatReadingTheListGives) {
     }
 }
 
+// The copies of many graphics are made together in shared storage and share
+// their originals' texts: a copy kept after the others and the helper are gone
+// still holds what it was copied as, and an edit of a copy's text leaves its
+// original's as it was, and the reverse.
+TEST_F(CopyGraphics, CopiesOutliveEachOtherAndTheirTextsAreTheirOwn) {
+    Graphics graphics;
+    for (int i = 0; i < 3000; ++i) {
+        std::shared_ptr<Graphic> g;
+        if (i % 10 == 9) {
+            g = LineGraphic::lineWithPoints({{i * 1.0, 5}, {i + 40.0, 60}});
+        } else if (i % 10 == 8) {
+            g = Group::groupGraphics({box({i * 1.0, 0, 8, 8}, "in a group"), box({i + 10.0, 0, 8, 8})}, nullptr);
+        } else {
+            auto b = box({i * 1.0, 100, 30, 20}, ("text " + std::to_string(i)).c_str());
+            draw::AttributedString t = b->textArea()->contents();
+            t.addAttributes(draw::TextAttributes{.foregroundColor = draw::Color::calibratedRGB(1, 0, 0, 1)}, {0, 4});
+            b->textArea()->setContents(t, nullptr);
+            g = b;
+        }
+        canvas->addGraphic(g, nullptr);
+        graphics.push_back(g);
+    }
+    auto listOf = [](const Graphic& g) {
+        PropertyListExportContext context(nullptr, true, true);
+        return *fnd::writeXMLPropertyList(g.propertyListRepresentation(&context));
+    };
+    Graphics kept;
+    std::vector<std::string> expected;
+    {
+        auto helper = PasteboardHelper::pasteboardHelper();
+        helper->copyGraphics(graphics, *canvas);
+        ASSERT_EQ(helper->graphics().size(), graphics.size());
+        ASSERT_TRUE(helper->copiedAllDirectly());
+        // Every seventh kept, the others let go with the helper.
+        for (std::size_t i = 0; i < graphics.size(); i += 7) {
+            kept.push_back(helper->graphics()[i]);
+            expected.push_back(listOf(*kept.back()));
+        }
+    }
+    for (std::size_t k = 0; k < kept.size(); ++k) EXPECT_EQ(listOf(*kept[k]), expected[k]) << "copy " << k * 7;
+    // Let go of some more, scattered, and edit the texts of what is left.
+    for (std::size_t k = 0; k < kept.size(); k += 3) kept[k].reset();
+    const draw::TextAttributes blue{.foregroundColor = draw::Color::calibratedRGB(0, 0, 1, 1)};
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        if (!kept[k]) continue;
+        SCOPED_TRACE("copy " + std::to_string(k * 7));
+        EXPECT_EQ(listOf(*kept[k]), expected[k]);
+        auto* copy = dynamic_cast<SolidGraphic*>(kept[k].get());
+        auto* original = dynamic_cast<SolidGraphic*>(graphics[k * 7].get());
+        if (!copy || !original) continue;
+        const draw::AttributedString before = original->textArea()->contents();
+        draw::AttributedString edited = copy->textArea()->contents();
+        edited.addAttributes(blue, {1, 2});
+        edited.append(" more");
+        copy->textArea()->setContents(edited, nullptr);
+        EXPECT_EQ(original->textArea()->contents(), before);
+        EXPECT_EQ(copy->textArea()->contents(), edited);
+        // And the reverse.
+        draw::AttributedString changed = before;
+        changed.setAttributes(blue, {0, 2});
+        original->textArea()->setContents(changed, nullptr);
+        EXPECT_EQ(copy->textArea()->contents(), edited);
+        EXPECT_EQ(original->textArea()->contents(), changed);
+    }
+}
+
 }  // namespace

@@ -180,3 +180,44 @@ TEST(StructuralUndo, AGraphicNamedTwiceIsGroupedOnce) {
     EXPECT_EQ(mainLayer(d)->graphics().size(), before - 1);
     EXPECT_EQ(g[0]->group(), group.get());
 }
+
+// A list given to a layer may name a graphic twice: each goes in once, at
+// its first place, and the undo takes out just those.
+TEST(StructuralUndo, AGraphicAddedTwiceGoesInOnceAtItsFirstPlace) {
+    struct Case {
+        const char* name;
+        std::vector<int> list;  // the new shapes, by number
+    };
+    const Case cases[] = {
+        {"each once", {0, 1}},
+        {"the first twice", {0, 1, 0}},
+        {"the second twice, first", {1, 0, 1}},
+        {"the first three times", {0, 1, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RichDocument d = buildRichDocument();
+        ZDLayer* main = mainLayer(d);
+        const auto on = main->graphics();
+        ASSERT_FALSE(on.empty());
+        std::shared_ptr<Graphic> made[] = {shape("Rectangle", {0, 0, 10, 10}), shape("Circle", {20, 0, 10, 10})};
+        std::vector<std::shared_ptr<Graphic>> list;
+        for (int i : c.list) list.push_back(made[i]);
+        fnd::UndoManager um;
+        um.setGroupsByEvent(false);
+        d.portfolio->setUndoManager(&um);
+        const fnd::Value before = snapshot(*d.portfolio);
+        undoStep(um, [&] { main->addGraphics(list, &um); });
+        const auto after = main->graphics();
+        ASSERT_EQ(after.size(), on.size() + 2);
+        // In the order first met.
+        const int first = c.list.front() == 1 ? 1 : 0;
+        EXPECT_EQ(after[0], made[first]);
+        EXPECT_EQ(after[1], made[1 - first]);
+        EXPECT_TRUE(std::equal(on.begin(), on.end(), after.begin() + 2));
+        for (const auto& g : made) EXPECT_EQ(g->owner(), main);
+        um.undo();
+        EXPECT_EQ(main->graphics(), on);
+        EXPECT_PLIST_EQ(snapshot(*d.portfolio), before);
+    }
+}

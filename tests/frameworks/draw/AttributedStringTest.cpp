@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "draw/Utf16.h"
 
 using namespace draw;
@@ -227,4 +229,73 @@ TEST(AttributedString, PlainTextAndEquality) {
     EXPECT_EQ(a, b);
     EXPECT_NE(a, c);
     EXPECT_NE(a, AttributedString("y", bold()));
+}
+
+// Copies of a text share their runs until one changes: every edit of a copy
+// leaves the text it was copied from as it was, and the reverse, whichever
+// of them is edited and however many hold the runs.
+TEST(AttributedString, AnEditOfACopyLeavesItsOriginalAsItWasAndTheReverse) {
+    auto sample = [] {
+        AttributedString s("Three runs of text\nand a second paragraph");
+        s.setAttributes(bold(), {0, 5});
+        s.addAttributes(withColor(Color::deviceRGB(1, 0, 0)), {3, 9});
+        return s;
+    };
+    ParagraphStyle centred;
+    centred.alignment = TextAlignment::Center;
+    struct Case {
+        const char* name;
+        std::function<void(AttributedString&)> edit;
+    };
+    const Case cases[] = {
+        {"setAttributes", [](AttributedString& s) { s.setAttributes(withColor(Color::deviceRGB(0, 0, 1)), {2, 6}); }},
+        {"setAttributes over all", [](AttributedString& s) { s.setAttributes({}, {0, 100}); }},
+        {"addAttributes", [](AttributedString& s) { s.addAttributes(bold(), {8, 4}); }},
+        {"removeAttribute", [](AttributedString& s) { s.removeAttribute(AttributeKey::Font, {0, 3}); }},
+        {"setFont", [](AttributedString& s) { s.setFont(Font::withFamily("Times", 20), {1, 2}); }},
+        {"setForegroundColor", [](AttributedString& s) { s.setForegroundColor(Color::deviceRGB(0, 1, 0), {10, 10}); }},
+        {"setParagraphStyle", [&](AttributedString& s) { s.setParagraphStyle(centred, {0, 1}); }},
+        {"replaceCharacters (plain)", [](AttributedString& s) { s.replaceCharacters({4, 3}, "XYZW"); }},
+        {"replaceCharacters (attributed)",
+         [](AttributedString& s) { s.replaceCharacters({0, 2}, AttributedString("ab", withColor(Color::deviceRGB(0, 0, 1)))); }},
+        {"insert", [](AttributedString& s) { s.insert(6, AttributedString("new", bold())); }},
+        {"deleteCharacters", [](AttributedString& s) { s.deleteCharacters({2, 12}); }},
+        {"delete everything", [](AttributedString& s) { s.deleteCharacters({0, 1000}); }},
+        {"append (attributed)", [](AttributedString& s) { s.append(AttributedString(" end", bold())); }},
+        {"append (plain)", [](AttributedString& s) { s.append(" end"); }},
+        {"append itself", [](AttributedString& s) { s.append(AttributedString(s)); }},
+        {"replace with itself", [](AttributedString& s) { s.replaceCharacters({3, 4}, s); }},
+        {"assigned another", [](AttributedString& s) { s = AttributedString("other", bold()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AttributedString expected = sample();
+        c.edit(expected);
+        // The copy edited.
+        {
+            const AttributedString original = sample();
+            AttributedString copy = original;
+            AttributedString second = copy;
+            c.edit(copy);
+            EXPECT_EQ(original, sample());
+            EXPECT_EQ(second, sample());
+            EXPECT_EQ(runRanges(original), runRanges(sample()));
+            EXPECT_EQ(copy, expected);
+            EXPECT_EQ(runRanges(copy), runRanges(expected));
+        }
+        // The original edited, and a copy made by assignment.
+        {
+            AttributedString original = sample();
+            const AttributedString copy = original;
+            AttributedString assigned("before");
+            assigned = original;
+            c.edit(original);
+            EXPECT_EQ(copy, sample());
+            EXPECT_EQ(assigned, sample());
+            EXPECT_EQ(original, expected);
+            // Edited back, the two are equal again by their values.
+            original = sample();
+            EXPECT_EQ(original, copy);
+        }
+    }
 }
