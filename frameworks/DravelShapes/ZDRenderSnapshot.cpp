@@ -1464,11 +1464,13 @@ struct ZDRenderSnapshot::Impl {
             }
             return std::fabs(d.x - offset.x) < 1e-9 && std::fabs(d.y - offset.y) < 1e-9;
         };
+        // Both dictionaries hold as many keys in the same order: walked side
+        // by side, each key must be the other's.
         const auto& da = a.dictionaryValue();
+        auto it = da.begin();
         for (const auto& [key, vb] : b.dictionaryValue()) {
-            auto it = da.find(key);
-            if (it == da.end()) return false;
-            const fnd::Value& va = it->second;
+            if (it == da.end() || it->first != key) return false;
+            const fnd::Value& va = (it++)->second;
             if (va == vb || (ignoringIDs && key == "ID")) continue;
             if (key == "Bounds") {
                 if (!va.isString() || !vb.isString()) return false;
