@@ -286,6 +286,9 @@ struct BuiltGraphics {
     // The graphics' drawing bounds, where a snapshot drawing them worked
     // them out (empty where none did).
     std::vector<draw::Rect> drawnBounds;
+    // Copies drawn as their originals (see Impl::standIns).
+    std::vector<std::size_t> standIns;
+    std::vector<draw::Point> standInOffsets;
 
     ~BuiltGraphics() {
         graphics.clear();
@@ -615,9 +618,40 @@ struct ZDRenderSnapshot::Impl {
         if (drawnBounds.size() != graphics.size()) {
             drawnBounds.clear();
             drawnBounds.reserve(graphics.size());
-            for (const auto& g : graphics) drawnBounds.push_back(g->drawingBounds());
+            for (std::size_t i = 0; i < graphics.size(); ++i) drawnBounds.push_back(builtBounds(i));
         }
         return drawnBounds;
+    }
+    // Copies of graphics of this set that are those graphics moved by an
+    // offset, and whose drawing follows from their own lists alone (a
+    // Duplicate's copies of shapes): where standIns[i] names another graphic
+    // (an original, never a stand-in itself), graphics[i] is null and is
+    // drawn as that original drawn with the canvas moved by standInOffsets[i],
+    // which puts every device pixel where the copy puts it. The copy is
+    // made only when a later snapshot takes it over (makeStandIns), as its
+    // original may move then. Empty: none.
+    static constexpr std::size_t NoStandIn = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> standIns;
+    std::vector<draw::Point> standInOffsets;
+    bool isStandIn(std::size_t i) const { return i < standIns.size() && standIns[i] != NoStandIn; }
+    draw::Rect builtBounds(std::size_t i) const {
+        if (!isStandIn(i)) return graphics[i]->drawingBounds();
+        const draw::Rect r = graphics[standIns[i]]->drawingBounds();
+        const draw::Point d = standInOffsets[i];
+        return {r.origin.x + d.x, r.origin.y + d.y, r.size.width, r.size.height};
+    }
+    // Graphic i drawn (level: a shadow level to draw alone, 0 for the graphic).
+    void drawBuilt(std::size_t i, draw::Context& context, const ZDDrawingViewProperties& p, int level = 0) const {
+        const Graphic* g = graphics[i].get();
+        const bool standIn = isStandIn(i);
+        if (standIn) {
+            g = graphics[standIns[i]].get();
+            context.saveGState();
+            context.translate(standInOffsets[i].x, standInOffsets[i].y);
+        }
+        if (level) g->drawShadowAtLevel(context, p, level);
+        else g->drawWithViewSettings(context, p);
+        if (standIn) context.restoreGState();
     }
     std::shared_ptr<Graphic> background;
     // Streamed: the joined graphics, built once by the first drawing (by
@@ -1002,7 +1036,7 @@ struct ZDRenderSnapshot::Impl {
         if (!complete()) return r;
         draw::FontMap::Use use(*fontMap);
         r.reserve(graphics.size());
-        for (const auto& g : graphics) r.push_back(g->drawingBounds());
+        for (std::size_t i = 0; i < graphics.size(); ++i) r.push_back(builtBounds(i));
         return r;
     }
 
@@ -1133,6 +1167,8 @@ struct ZDRenderSnapshot::Impl {
             background = std::move(earlier->background);
             fontMap = std::move(earlier->fontMap);
             drawnBounds = std::move(earlier->drawnBounds);
+            standIns = std::move(earlier->standIns);
+            standInOffsets = std::move(earlier->standInOffsets);
             return;
         }
         // An earlier snapshot of the same canvas: its font map, and the
@@ -1185,6 +1221,7 @@ struct ZDRenderSnapshot::Impl {
                     used[it->second] = true;
                 }
         }
+        if (!makeStandIns(earlier, from)) return false;
         std::vector<draw::Point> offsets(n);
         std::vector<std::size_t> anew;
         // The bounds of the lists made from their earlier ones, as read.
@@ -1260,6 +1297,13 @@ struct ZDRenderSnapshot::Impl {
         }
         kept->inputs.listedBounds = std::move(listed);
         kept->inputs.listedKnown = std::move(known);
+        // Copies that draw as their originals moved are not made at all.
+        std::vector<std::size_t> standInOf(anew.size(), None);
+        for (std::size_t k = 0; k < anew.size(); ++k)
+            if (originals[k] != None && !earlierOf(originals[k]).isLineGraphic() && !drawsLine(now.lists[anew[k]])) {
+                standInOf[k] = originals[k];
+                originals[k] = None;
+            }
         if (!copyOriginals(now, anew, originals, copyOffsets, earlierOf, fresh)) return false;
         std::vector<std::shared_ptr<Graphic>> taken;
         taken.reserve(n);
@@ -1271,7 +1315,7 @@ struct ZDRenderSnapshot::Impl {
             std::vector<TextArea*> to, was;
             for (std::size_t k = 0; k < anew.size(); ++k) {
                 const std::size_t j = from[anew[k]];
-                if (j == None || !earlier.graphics[j]) continue;
+                if (j == None || !earlier.graphics[j] || !fresh[k]) continue;
                 to.clear();
                 was.clear();
                 fresh[k]->addEditableText(to);
@@ -1286,11 +1330,62 @@ struct ZDRenderSnapshot::Impl {
         graphics = std::move(taken);
         graphicLayers = now.layers;
         background = std::move(earlier.background);
+        for (std::size_t k = 0; k < anew.size(); ++k) {
+            if (standInOf[k] == None) continue;
+            if (standIns.empty()) {
+                standIns.assign(n, NoStandIn);
+                standInOffsets.assign(n, draw::Point());
+            }
+            standIns[anew[k]] = standInOf[k];
+            standInOffsets[anew[k]] = copyOffsets[k];
+        }
         if (!anew.empty()) {
             draw::FontMap::Use use(*fontMap);
             shareEqualLayouts();
         }
         return true;
+    }
+
+    // The copies an earlier set drew as their originals that this snapshot
+    // takes over (from: the earlier index of each of its graphics), made
+    // from those originals where they lie now, before anything moves.
+    bool makeStandIns(BuiltGraphics& earlier, const std::vector<std::size_t>& from) {
+        if (earlier.standIns.empty()) return true;
+        constexpr std::size_t None = static_cast<std::size_t>(-1);
+        const std::size_t m = earlier.graphics.size();
+        if (earlier.standIns.size() != m || earlier.standInOffsets.size() != m) return false;
+        draw::FontMap::Use use(*fontMap);
+        GraphicCopier copier(true);
+        for (std::size_t j : from) {
+            if (j == None || j >= m || earlier.standIns[j] == NoStandIn) continue;
+            const std::size_t o = earlier.standIns[j];
+            if (o >= m || !earlier.graphics[o]) return false;
+            auto copy = copyMoved(*earlier.graphics[o], earlier.standInOffsets[j], earlier.inputs.lists[j], copier);
+            if (!copy) return false;
+            earlier.graphics[j] = std::move(copy);
+            earlier.standIns[j] = NoStandIn;
+        }
+        earlier.standIns = {};
+        earlier.standInOffsets = {};
+        return true;
+    }
+
+    // A copy of original moved by offset with the identifiers of list,
+    // sharing its text layouts; null when it does not lie where the list
+    // puts it.
+    static std::shared_ptr<Graphic> copyMoved(Graphic& original, draw::Point offset, const fnd::Value& list,
+                                              GraphicCopier& copier) {
+        auto copy = original.copiedDirectly(copier, nullptr);
+        if (!copy) return nullptr;
+        if (offset.x != 0 || offset.y != 0) copy->moveBy(offset.x, offset.y, nullptr);
+        takeIdentifiers(*copy, list);
+        if (!liesAsListed(*copy, list)) return nullptr;
+        std::vector<TextArea*> to, was;
+        copy->addEditableText(to);
+        original.addEditableText(was);
+        for (std::size_t t = 0; t < to.size() && t < was.size(); ++t)
+            if (to[t] && was[t] && was[t]->hasLayout()) to[t]->shareLayoutOf(*was[t]);
+        return copy;
     }
 
     // For each list of which (built anew), a graphic moved over (not new)
@@ -1341,22 +1436,10 @@ struct ZDRenderSnapshot::Impl {
         draw::FontMap::Use use(*fontMap);
         // The originals were read from their lists and only moved since.
         GraphicCopier copier(true);
-        std::vector<TextArea*> to, was;
         for (std::size_t k = 0; k < which.size(); ++k) {
             if (originals[k] == None) continue;
-            Graphic& original = earlierOf(originals[k]);
-            auto copy = original.copiedDirectly(copier, nullptr);
+            auto copy = copyMoved(earlierOf(originals[k]), offsets[k], now.lists[which[k]], copier);
             if (!copy) return false;
-            if (offsets[k].x != 0 || offsets[k].y != 0) copy->moveBy(offsets[k].x, offsets[k].y, nullptr);
-            const fnd::Value& list = now.lists[which[k]];
-            takeIdentifiers(*copy, list);
-            if (!liesAsListed(*copy, list)) return false;
-            to.clear();
-            was.clear();
-            copy->addEditableText(to);
-            original.addEditableText(was);
-            for (std::size_t t = 0; t < to.size() && t < was.size(); ++t)
-                if (to[t] && was[t] && was[t]->hasLayout()) to[t]->shareLayoutOf(*was[t]);
             fresh[k] = std::move(copy);
         }
         return true;
@@ -1621,6 +1704,8 @@ struct ZDRenderSnapshot::Impl {
         kept->background = std::move(background);
         kept->fontMap = std::move(fontMap);
         if (drawnBounds.size() == kept->graphics.size()) kept->drawnBounds = std::move(drawnBounds);
+        kept->standIns = std::move(standIns);
+        kept->standInOffsets = std::move(standInOffsets);
         BuiltGraphicsCache::shared().put(std::move(kept));
     }
 
@@ -1655,11 +1740,11 @@ struct ZDRenderSnapshot::Impl {
             inksBefore(start);
             if (p.drawShadows)
                 for (std::size_t i = start; i < end; ++i)
-                    if (meets(i)) graphics[i]->drawShadowAtLevel(context, p, 2);
+                    if (meets(i)) drawBuilt(i, context, p, 2);
             for (std::size_t i = start; i < end; ++i) {
                 inksBefore(i);
                 if (!meets(i)) continue;
-                graphics[i]->drawWithViewSettings(context, p);
+                drawBuilt(i, context, p);
                 ++drawn;
             }
             start = end;
