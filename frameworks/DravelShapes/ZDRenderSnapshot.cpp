@@ -627,9 +627,10 @@ struct ZDRenderSnapshot::Impl {
     // Duplicate's copies of shapes): where standIns[i] names another graphic
     // (an original, never a stand-in itself), graphics[i] is null and is
     // drawn as that original drawn with the canvas moved by standInOffsets[i],
-    // which puts every device pixel where the copy puts it. The copy is
-    // made only when a later snapshot takes it over (makeStandIns), as its
-    // original may move then. Empty: none.
+    // which puts every device pixel where the copy puts it. A later
+    // snapshot that takes the set over looks for each such copy's original
+    // again (moveOver) and builds the copy from its list where none is
+    // found. Empty: none.
     static constexpr std::size_t NoStandIn = static_cast<std::size_t>(-1);
     std::vector<std::size_t> standIns;
     std::vector<draw::Point> standInOffsets;
@@ -1221,9 +1222,14 @@ struct ZDRenderSnapshot::Impl {
                     used[it->second] = true;
                 }
         }
-        if (!makeStandIns(earlier, from)) return false;
         std::vector<draw::Point> offsets(n);
         std::vector<std::size_t> anew;
+        // Copies the earlier set drew as their originals are looked for
+        // among the originals again (a Duplicate's copies moved: they stand
+        // in again, still not made), else built from their lists; they do
+        // not count among the graphics built anew.
+        const bool earlierStandIns = earlier.standIns.size() == m;
+        std::size_t standing = 0;
         // The bounds of the lists made from their earlier ones, as read.
         std::vector<draw::Rect> listed(n);
         std::vector<char> known(n, 0);
@@ -1233,6 +1239,9 @@ struct ZDRenderSnapshot::Impl {
             if (j == None || then.sources[j] != now.sources[i] || then.layers[j] != now.layers[i] ||
                 then.texts[j] != now.texts[i]) {
                 anew.push_back(i);
+            } else if (earlierStandIns && earlier.standIns[j] != NoStandIn) {
+                anew.push_back(i);
+                ++standing;
             } else if (i < now.movedFrom.size() &&
                        boundsMoved(now.movedFrom[i], then.lists[j], now.lists[i],
                                    j < then.listedKnown.size() && then.listedKnown[j] ? &then.listedBounds[j] : nullptr,
@@ -1241,7 +1250,7 @@ struct ZDRenderSnapshot::Impl {
             } else if (!translation(then.lists[j], now.lists[i], offsets[i], found)) {
                 anew.push_back(i);
             }
-            if (anew.size() * 2 > n) return false;
+            if ((anew.size() - standing) * 2 > n) return false;
         }
         std::vector<bool> isNew(n, false);
         for (std::size_t i : anew) isNew[i] = true;
@@ -1343,30 +1352,6 @@ struct ZDRenderSnapshot::Impl {
             draw::FontMap::Use use(*fontMap);
             shareEqualLayouts();
         }
-        return true;
-    }
-
-    // The copies an earlier set drew as their originals that this snapshot
-    // takes over (from: the earlier index of each of its graphics), made
-    // from those originals where they lie now, before anything moves.
-    bool makeStandIns(BuiltGraphics& earlier, const std::vector<std::size_t>& from) {
-        if (earlier.standIns.empty()) return true;
-        constexpr std::size_t None = static_cast<std::size_t>(-1);
-        const std::size_t m = earlier.graphics.size();
-        if (earlier.standIns.size() != m || earlier.standInOffsets.size() != m) return false;
-        draw::FontMap::Use use(*fontMap);
-        GraphicCopier copier(true);
-        for (std::size_t j : from) {
-            if (j == None || j >= m || earlier.standIns[j] == NoStandIn) continue;
-            const std::size_t o = earlier.standIns[j];
-            if (o >= m || !earlier.graphics[o]) return false;
-            auto copy = copyMoved(*earlier.graphics[o], earlier.standInOffsets[j], earlier.inputs.lists[j], copier);
-            if (!copy) return false;
-            earlier.graphics[j] = std::move(copy);
-            earlier.standIns[j] = NoStandIn;
-        }
-        earlier.standIns = {};
-        earlier.standInOffsets = {};
         return true;
     }
 
