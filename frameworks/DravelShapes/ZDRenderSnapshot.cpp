@@ -628,9 +628,9 @@ struct ZDRenderSnapshot::Impl {
     // (an original, never a stand-in itself), graphics[i] is null and is
     // drawn as that original drawn with the canvas moved by standInOffsets[i],
     // which puts every device pixel where the copy puts it. A later
-    // snapshot that takes the set over looks for each such copy's original
-    // again (moveOver) and builds the copy from its list where none is
-    // found. Empty: none.
+    // snapshot that takes the set over keeps those whose lists and
+    // originals' lists are as they were, and makes the others then (see
+    // moveOver). Empty: none.
     static constexpr std::size_t NoStandIn = static_cast<std::size_t>(-1);
     std::vector<std::size_t> standIns;
     std::vector<draw::Point> standInOffsets;
@@ -1222,14 +1222,39 @@ struct ZDRenderSnapshot::Impl {
                     used[it->second] = true;
                 }
         }
+        // Copies the earlier set drew as their originals (standIns): one
+        // whose list and whose original's list are as they were stands in
+        // still, for the original where it is now (stillStanding: its index
+        // here); the others are made from their originals where these lay,
+        // before anything moves, and go on as the other graphics do.
+        std::vector<std::size_t> stillStanding(n, None);
+        if (!earlier.standIns.empty()) {
+            if (earlier.standIns.size() != m || earlier.standInOffsets.size() != m) return false;
+            std::vector<std::size_t> nowOf(m, None);
+            for (std::size_t i = 0; i < n; ++i)
+                if (from[i] != None) nowOf[from[i]] = i;
+            auto same = [&](std::size_t j, std::size_t i) {
+                return then.sources[j] == now.sources[i] && then.layers[j] == now.layers[i] &&
+                       then.texts[j] == now.texts[i] && then.lists[j] == now.lists[i];
+            };
+            draw::FontMap::Use use(*fontMap);
+            GraphicCopier copier(true);
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::size_t j = from[i];
+                if (j == None || earlier.standIns[j] == NoStandIn) continue;
+                const std::size_t o = earlier.standIns[j];
+                if (o >= m || !earlier.graphics[o]) return false;
+                if (nowOf[o] != None && same(j, i) && same(o, nowOf[o])) {
+                    stillStanding[i] = nowOf[o];
+                    continue;
+                }
+                auto copy = copyMoved(*earlier.graphics[o], earlier.standInOffsets[j], then.lists[j], copier);
+                if (!copy) return false;
+                earlier.graphics[j] = std::move(copy);
+            }
+        }
         std::vector<draw::Point> offsets(n);
         std::vector<std::size_t> anew;
-        // Copies the earlier set drew as their originals are looked for
-        // among the originals again (a Duplicate's copies moved: they stand
-        // in again, still not made), else built from their lists; they do
-        // not count among the graphics built anew.
-        const bool earlierStandIns = earlier.standIns.size() == m;
-        std::size_t standing = 0;
         // The bounds of the lists made from their earlier ones, as read.
         std::vector<draw::Rect> listed(n);
         std::vector<char> known(n, 0);
@@ -1239,9 +1264,8 @@ struct ZDRenderSnapshot::Impl {
             if (j == None || then.sources[j] != now.sources[i] || then.layers[j] != now.layers[i] ||
                 then.texts[j] != now.texts[i]) {
                 anew.push_back(i);
-            } else if (earlierStandIns && earlier.standIns[j] != NoStandIn) {
-                anew.push_back(i);
-                ++standing;
+            } else if (stillStanding[i] != None) {
+                // As it was, where it was.
             } else if (i < now.movedFrom.size() &&
                        boundsMoved(now.movedFrom[i], then.lists[j], now.lists[i],
                                    j < then.listedKnown.size() && then.listedKnown[j] ? &then.listedBounds[j] : nullptr,
@@ -1250,7 +1274,7 @@ struct ZDRenderSnapshot::Impl {
             } else if (!translation(then.lists[j], now.lists[i], offsets[i], found)) {
                 anew.push_back(i);
             }
-            if ((anew.size() - standing) * 2 > n) return false;
+            if (anew.size() * 2 > n) return false;
         }
         std::vector<bool> isNew(n, false);
         for (std::size_t i : anew) isNew[i] = true;
@@ -1299,7 +1323,7 @@ struct ZDRenderSnapshot::Impl {
                 static_cast<LineGraphic&>(earlierOf(i)).setPoints(std::move(points), nullptr);
             }
         for (std::size_t i = 0; i < n; ++i) {
-            if (isNew[i]) continue;
+            if (isNew[i] || stillStanding[i] != None) continue;
             const Graphic& g = earlierOf(i);
             if (known[i] && !g.isLineGraphic() && !g.isGroup() ? !liesAt(g, listed[i]) : !liesAsListed(g, now.lists[i]))
                 return false;
@@ -1339,15 +1363,18 @@ struct ZDRenderSnapshot::Impl {
         graphics = std::move(taken);
         graphicLayers = now.layers;
         background = std::move(earlier.background);
-        for (std::size_t k = 0; k < anew.size(); ++k) {
-            if (standInOf[k] == None) continue;
+        auto standIn = [&](std::size_t i, std::size_t original, draw::Point offset) {
             if (standIns.empty()) {
                 standIns.assign(n, NoStandIn);
                 standInOffsets.assign(n, draw::Point());
             }
-            standIns[anew[k]] = standInOf[k];
-            standInOffsets[anew[k]] = copyOffsets[k];
-        }
+            standIns[i] = original;
+            standInOffsets[i] = offset;
+        };
+        for (std::size_t k = 0; k < anew.size(); ++k)
+            if (standInOf[k] != None) standIn(anew[k], standInOf[k], copyOffsets[k]);
+        for (std::size_t i = 0; i < n; ++i)
+            if (stillStanding[i] != None) standIn(i, stillStanding[i], earlier.standInOffsets[from[i]]);
         if (!anew.empty()) {
             draw::FontMap::Use use(*fontMap);
             shareEqualLayouts();
