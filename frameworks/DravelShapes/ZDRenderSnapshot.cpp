@@ -1223,20 +1223,33 @@ struct ZDRenderSnapshot::Impl {
                 }
         }
         // Copies the earlier set drew as their originals (standIns): one
-        // whose list and whose original's list are as they were stands in
+        // whose list and whose original's list are as they were, or made
+        // from them by moving their bounds (a nudge, a drag), stands in
         // still, for the original where it is now (stillStanding: its index
-        // here); the others are made from their originals where these lay,
-        // before anything moves, and go on as the other graphics do.
+        // here), at the offset their moves leave between them; the others
+        // are made from their originals where these lay, before anything
+        // moves, and go on as the other graphics do.
         std::vector<std::size_t> stillStanding(n, None);
+        std::vector<draw::Point> stillOffsets;
         if (!earlier.standIns.empty()) {
             if (earlier.standIns.size() != m || earlier.standInOffsets.size() != m) return false;
             std::vector<std::size_t> nowOf(m, None);
             for (std::size_t i = 0; i < n; ++i)
                 if (from[i] != None) nowOf[from[i]] = i;
-            auto same = [&](std::size_t j, std::size_t i) {
-                return then.sources[j] == now.sources[i] && then.layers[j] == now.layers[i] &&
-                       then.texts[j] == now.texts[i] && then.lists[j] == now.lists[i];
+            // Whether list i is list j as it was or with its bounds moved
+            // (by moved).
+            auto same = [&](std::size_t j, std::size_t i, draw::Point& moved) {
+                moved = {};
+                if (then.sources[j] != now.sources[i] || then.layers[j] != now.layers[i] || then.texts[j] != now.texts[i])
+                    return false;
+                if (then.lists[j] == now.lists[i]) return true;
+                draw::Rect read;
+                return i < now.movedFrom.size() &&
+                       boundsMoved(now.movedFrom[i], then.lists[j], now.lists[i],
+                                   j < then.listedKnown.size() && then.listedKnown[j] ? &then.listedBounds[j] : nullptr,
+                                   moved, read);
             };
+            stillOffsets.assign(n, draw::Point());
             draw::FontMap::Use use(*fontMap);
             GraphicCopier copier(true);
             for (std::size_t i = 0; i < n; ++i) {
@@ -1244,9 +1257,15 @@ struct ZDRenderSnapshot::Impl {
                 if (j == None || earlier.standIns[j] == NoStandIn) continue;
                 const std::size_t o = earlier.standIns[j];
                 if (o >= m || !earlier.graphics[o]) return false;
-                if (nowOf[o] != None && same(j, i) && same(o, nowOf[o])) {
-                    stillStanding[i] = nowOf[o];
-                    continue;
+                draw::Point copyShift, originalShift;
+                if (nowOf[o] != None && same(j, i, copyShift) && same(o, nowOf[o], originalShift)) {
+                    const draw::Point was = earlier.standInOffsets[j];
+                    const draw::Point offset{was.x + copyShift.x - originalShift.x, was.y + copyShift.y - originalShift.y};
+                    if (std::isfinite(offset.x) && std::isfinite(offset.y)) {
+                        stillStanding[i] = nowOf[o];
+                        stillOffsets[i] = offset;
+                        continue;
+                    }
                 }
                 auto copy = copyMoved(*earlier.graphics[o], earlier.standInOffsets[j], then.lists[j], copier);
                 if (!copy) return false;
@@ -1374,7 +1393,7 @@ struct ZDRenderSnapshot::Impl {
         for (std::size_t k = 0; k < anew.size(); ++k)
             if (standInOf[k] != None) standIn(anew[k], standInOf[k], copyOffsets[k]);
         for (std::size_t i = 0; i < n; ++i)
-            if (stillStanding[i] != None) standIn(i, stillStanding[i], earlier.standInOffsets[from[i]]);
+            if (stillStanding[i] != None) standIn(i, stillStanding[i], stillOffsets[i]);
         if (!anew.empty()) {
             draw::FontMap::Use use(*fontMap);
             shareEqualLayouts();

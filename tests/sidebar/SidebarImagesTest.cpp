@@ -1419,8 +1419,8 @@ TEST_F(SidebarImagesTest, AThumbnailDrawnFromAnEarlierOneIsWhatTheEditedCanvasDr
 TEST_F(SidebarImagesTest, AThumbnailAfterEditsOfADuplicatesCopiesAndOriginalsIsWhatTheCanvasDraws) {
     struct Case {
         const char* what;
-        // The canvas, the bottom layer's originals and their copies.
-        std::function<void(ZDModel*, fnd::UndoManager*, const std::vector<std::shared_ptr<Graphic>>&,
+        // The originals' layer, the originals and their copies.
+        std::function<void(ZDLayer*, fnd::UndoManager*, const std::vector<std::shared_ptr<Graphic>>&,
                            const std::vector<std::shared_ptr<Graphic>>&)>
             edit;
     };
@@ -1429,32 +1429,40 @@ TEST_F(SidebarImagesTest, AThumbnailAfterEditsOfADuplicatesCopiesAndOriginalsIsW
         g->setFillStyle(FillStyleElement::fillWithColor(c), um);
     };
     const Case cases[] = {
-        {"nothing more", [](ZDModel*, fnd::UndoManager*, const Graphics&, const Graphics&) {}},
+        {"nothing more", [](ZDLayer*, fnd::UndoManager*, const Graphics&, const Graphics&) {}},
         {"everything nudged",
-         [](ZDModel* m, fnd::UndoManager* um, const Graphics&, const Graphics&) {
-             for (const auto& g : m->layers().front()->graphics()) g->moveBy(1, 0, um);
+         [](ZDLayer* layer, fnd::UndoManager* um, const Graphics&, const Graphics&) {
+             for (const auto& g : layer->graphics()) g->moveBy(1, 0, um);
+         }},
+        {"the copies nudged",
+         [](ZDLayer*, fnd::UndoManager* um, const Graphics&, const Graphics& copies) {
+             for (const auto& g : copies) g->moveBy(0, 1, um);
+         }},
+        {"the originals moved",
+         [](ZDLayer*, fnd::UndoManager* um, const Graphics& originals, const Graphics&) {
+             for (const auto& g : originals) g->moveBy(-7, 3, um);
          }},
         {"the originals' fills changed, their copies' not",
-         [&](ZDModel*, fnd::UndoManager* um, const Graphics& originals, const Graphics&) {
+         [&](ZDLayer*, fnd::UndoManager* um, const Graphics& originals, const Graphics&) {
              for (const auto& g : originals)
                  if (!g->isLineGraphic() && !g->isGroup()) fill(g, draw::Color::redColor(), um);
          }},
         {"one copy's fill changed",
-         [&](ZDModel*, fnd::UndoManager* um, const Graphics&, const Graphics& copies) {
+         [&](ZDLayer*, fnd::UndoManager* um, const Graphics&, const Graphics& copies) {
              fill(copies[2], draw::Color::greenColor(), um);
          }},
         {"an original deleted",
-         [](ZDModel* m, fnd::UndoManager* um, const Graphics& originals, const Graphics&) {
-             m->layers().front()->removeGraphics({originals[1].get()}, um);
+         [](ZDLayer* layer, fnd::UndoManager* um, const Graphics& originals, const Graphics&) {
+             layer->removeGraphics({originals[1].get()}, um);
          }},
         {"every original deleted",
-         [](ZDModel* m, fnd::UndoManager* um, const Graphics& originals, const Graphics&) {
+         [](ZDLayer* layer, fnd::UndoManager* um, const Graphics& originals, const Graphics&) {
              std::vector<Graphic*> doomed;
              for (const auto& g : originals) doomed.push_back(g.get());
-             m->layers().front()->removeGraphics(doomed, um);
+             layer->removeGraphics(doomed, um);
          }},
         {"an original's text changed",
-         [](ZDModel*, fnd::UndoManager* um, const Graphics& originals, const Graphics&) {
+         [](ZDLayer*, fnd::UndoManager* um, const Graphics& originals, const Graphics&) {
              for (const auto& g : originals)
                  if (!g->isLineGraphic() && !g->isGroup() && g->textArea() && !g->textArea()->isEmpty()) {
                      g->textArea()->setTextContents("Renamed original", um);
@@ -1462,12 +1470,12 @@ TEST_F(SidebarImagesTest, AThumbnailAfterEditsOfADuplicatesCopiesAndOriginalsIsW
                  }
          }},
         {"a copy moved far",
-         [](ZDModel*, fnd::UndoManager* um, const Graphics&, const Graphics& copies) {
+         [](ZDLayer*, fnd::UndoManager* um, const Graphics&, const Graphics& copies) {
              copies[3]->moveBy(-200, 150, um);
          }},
         {"the originals' layer hidden",
-         [](ZDModel* m, fnd::UndoManager* um, const Graphics&, const Graphics&) {
-             m->layers().front()->setIsVisible(false, um);
+         [](ZDLayer* layer, fnd::UndoManager* um, const Graphics&, const Graphics&) {
+             layer->setIsVisible(false, um);
          }},
     };
     const draw::Size size{62, 48};
@@ -1529,7 +1537,7 @@ TEST_F(SidebarImagesTest, AThumbnailAfterEditsOfADuplicatesCopiesAndOriginalsIsW
                 SCOPED_TRACE("the Duplicate");
                 shownMatches();
             }
-            asOneStep(um, [&] { c.edit(m, um, originals, copies); });
+            asOneStep(um, [&] { c.edit(bottom, um, originals, copies); });
             {
                 SCOPED_TRACE("the edit");
                 shownMatches();
