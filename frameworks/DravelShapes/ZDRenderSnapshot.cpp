@@ -1304,8 +1304,18 @@ struct ZDRenderSnapshot::Impl {
         std::vector<std::size_t> originals(anew.size(), None);
         std::vector<draw::Point> copyOffsets(anew.size());
         if (!anew.empty() && !standAlone(now, anew)) return false;
-        findOriginals(now, anew, isNew, [&](std::size_t i) { return earlier.graphics[from[i]].get(); }, originals,
-                      copyOffsets);
+        // A copy standing in is looked at as its original where it draws it.
+        auto graphicAt = [&](std::size_t i) -> const Graphic* {
+            return earlier.graphics[from[stillStanding[i] != None ? stillStanding[i] : i]].get();
+        };
+        findOriginals(now, anew, isNew, graphicAt, originals, copyOffsets);
+        // A copy of a copy standing in is one of its original, the offsets
+        // added.
+        for (std::size_t k = 0; k < anew.size(); ++k)
+            if (const std::size_t j = originals[k]; j != None && stillStanding[j] != None) {
+                copyOffsets[k] = {copyOffsets[k].x + stillOffsets[j].x, copyOffsets[k].y + stillOffsets[j].y};
+                originals[k] = stillStanding[j];
+            }
 
         std::vector<std::shared_ptr<Graphic>> fresh(anew.size());
         if (!anew.empty()) {

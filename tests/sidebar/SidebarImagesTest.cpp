@@ -1438,6 +1438,25 @@ TEST_F(SidebarImagesTest, AThumbnailAfterEditsOfADuplicatesCopiesAndOriginalsIsW
          [](ZDLayer*, fnd::UndoManager* um, const Graphics&, const Graphics& copies) {
              for (const auto& g : copies) g->moveBy(0, 1, um);
          }},
+        {"the copies duplicated",
+         [](ZDLayer* layer, fnd::UndoManager* um, const Graphics&, const Graphics& copies) {
+             Graphics again;
+             for (const auto& g : copies) {
+                 again.push_back(g->copy());
+                 again.back()->moveBy(10, 10, nullptr);
+             }
+             layer->addGraphics(again, um);
+         }},
+        {"the copies nudged, then duplicated",
+         [](ZDLayer* layer, fnd::UndoManager* um, const Graphics&, const Graphics& copies) {
+             for (const auto& g : copies) g->moveBy(1, 0, um);
+             Graphics again;
+             for (const auto& g : copies) {
+                 again.push_back(g->copy());
+                 again.back()->moveBy(10, 10, nullptr);
+             }
+             layer->addGraphics(again, um);
+         }},
         {"the originals moved",
          [](ZDLayer*, fnd::UndoManager* um, const Graphics& originals, const Graphics&) {
              for (const auto& g : originals) g->moveBy(-7, 3, um);
