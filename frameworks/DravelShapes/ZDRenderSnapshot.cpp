@@ -286,6 +286,9 @@ struct BuiltGraphics {
     // The graphics' drawing bounds, where a snapshot drawing them worked
     // them out (empty where none did).
     std::vector<draw::Rect> drawnBounds;
+    // Copies drawn as their originals (see Impl::standIns).
+    std::vector<std::size_t> standIns;
+    std::vector<draw::Point> standInOffsets;
 
     ~BuiltGraphics() {
         graphics.clear();
@@ -615,9 +618,41 @@ struct ZDRenderSnapshot::Impl {
         if (drawnBounds.size() != graphics.size()) {
             drawnBounds.clear();
             drawnBounds.reserve(graphics.size());
-            for (const auto& g : graphics) drawnBounds.push_back(g->drawingBounds());
+            for (std::size_t i = 0; i < graphics.size(); ++i) drawnBounds.push_back(builtBounds(i));
         }
         return drawnBounds;
+    }
+    // Copies of graphics of this set that are those graphics moved by an
+    // offset, and whose drawing follows from their own lists alone (a
+    // Duplicate's copies of shapes): where standIns[i] names another graphic
+    // (an original, never a stand-in itself), graphics[i] is null and is
+    // drawn as that original drawn with the canvas moved by standInOffsets[i],
+    // which puts every device pixel where the copy puts it. A later
+    // snapshot that takes the set over keeps those whose lists and
+    // originals' lists are as they were, and makes the others then (see
+    // moveOver). Empty: none.
+    static constexpr std::size_t NoStandIn = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> standIns;
+    std::vector<draw::Point> standInOffsets;
+    bool isStandIn(std::size_t i) const { return i < standIns.size() && standIns[i] != NoStandIn; }
+    draw::Rect builtBounds(std::size_t i) const {
+        if (!isStandIn(i)) return graphics[i]->drawingBounds();
+        const draw::Rect r = graphics[standIns[i]]->drawingBounds();
+        const draw::Point d = standInOffsets[i];
+        return {r.origin.x + d.x, r.origin.y + d.y, r.size.width, r.size.height};
+    }
+    // Graphic i drawn (level: a shadow level to draw alone, 0 for the graphic).
+    void drawBuilt(std::size_t i, draw::Context& context, const ZDDrawingViewProperties& p, int level = 0) const {
+        const Graphic* g = graphics[i].get();
+        const bool standIn = isStandIn(i);
+        if (standIn) {
+            g = graphics[standIns[i]].get();
+            context.saveGState();
+            context.translate(standInOffsets[i].x, standInOffsets[i].y);
+        }
+        if (level) g->drawShadowAtLevel(context, p, level);
+        else g->drawWithViewSettings(context, p);
+        if (standIn) context.restoreGState();
     }
     std::shared_ptr<Graphic> background;
     // Streamed: the joined graphics, built once by the first drawing (by
@@ -1002,7 +1037,7 @@ struct ZDRenderSnapshot::Impl {
         if (!complete()) return r;
         draw::FontMap::Use use(*fontMap);
         r.reserve(graphics.size());
-        for (const auto& g : graphics) r.push_back(g->drawingBounds());
+        for (std::size_t i = 0; i < graphics.size(); ++i) r.push_back(builtBounds(i));
         return r;
     }
 
@@ -1133,6 +1168,8 @@ struct ZDRenderSnapshot::Impl {
             background = std::move(earlier->background);
             fontMap = std::move(earlier->fontMap);
             drawnBounds = std::move(earlier->drawnBounds);
+            standIns = std::move(earlier->standIns);
+            standInOffsets = std::move(earlier->standInOffsets);
             return;
         }
         // An earlier snapshot of the same canvas: its font map, and the
@@ -1185,6 +1222,56 @@ struct ZDRenderSnapshot::Impl {
                     used[it->second] = true;
                 }
         }
+        // Copies the earlier set drew as their originals (standIns): one
+        // whose list and whose original's list are as they were, or made
+        // from them by moving their bounds (a nudge, a drag), stands in
+        // still, for the original where it is now (stillStanding: its index
+        // here), at the offset their moves leave between them; the others
+        // are made from their originals where these lay, before anything
+        // moves, and go on as the other graphics do.
+        std::vector<std::size_t> stillStanding(n, None);
+        std::vector<draw::Point> stillOffsets;
+        if (!earlier.standIns.empty()) {
+            if (earlier.standIns.size() != m || earlier.standInOffsets.size() != m) return false;
+            std::vector<std::size_t> nowOf(m, None);
+            for (std::size_t i = 0; i < n; ++i)
+                if (from[i] != None) nowOf[from[i]] = i;
+            // Whether list i is list j as it was or with its bounds moved
+            // (by moved).
+            auto same = [&](std::size_t j, std::size_t i, draw::Point& moved) {
+                moved = {};
+                if (then.sources[j] != now.sources[i] || then.layers[j] != now.layers[i] || then.texts[j] != now.texts[i])
+                    return false;
+                if (then.lists[j] == now.lists[i]) return true;
+                draw::Rect read;
+                return i < now.movedFrom.size() &&
+                       boundsMoved(now.movedFrom[i], then.lists[j], now.lists[i],
+                                   j < then.listedKnown.size() && then.listedKnown[j] ? &then.listedBounds[j] : nullptr,
+                                   moved, read);
+            };
+            stillOffsets.assign(n, draw::Point());
+            draw::FontMap::Use use(*fontMap);
+            GraphicCopier copier(true);
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::size_t j = from[i];
+                if (j == None || earlier.standIns[j] == NoStandIn) continue;
+                const std::size_t o = earlier.standIns[j];
+                if (o >= m || !earlier.graphics[o]) return false;
+                draw::Point copyShift, originalShift;
+                if (nowOf[o] != None && same(j, i, copyShift) && same(o, nowOf[o], originalShift)) {
+                    const draw::Point was = earlier.standInOffsets[j];
+                    const draw::Point offset{was.x + copyShift.x - originalShift.x, was.y + copyShift.y - originalShift.y};
+                    if (std::isfinite(offset.x) && std::isfinite(offset.y)) {
+                        stillStanding[i] = nowOf[o];
+                        stillOffsets[i] = offset;
+                        continue;
+                    }
+                }
+                auto copy = copyMoved(*earlier.graphics[o], earlier.standInOffsets[j], then.lists[j], copier);
+                if (!copy) return false;
+                earlier.graphics[j] = std::move(copy);
+            }
+        }
         std::vector<draw::Point> offsets(n);
         std::vector<std::size_t> anew;
         // The bounds of the lists made from their earlier ones, as read.
@@ -1196,6 +1283,8 @@ struct ZDRenderSnapshot::Impl {
             if (j == None || then.sources[j] != now.sources[i] || then.layers[j] != now.layers[i] ||
                 then.texts[j] != now.texts[i]) {
                 anew.push_back(i);
+            } else if (stillStanding[i] != None) {
+                // As it was, where it was.
             } else if (i < now.movedFrom.size() &&
                        boundsMoved(now.movedFrom[i], then.lists[j], now.lists[i],
                                    j < then.listedKnown.size() && then.listedKnown[j] ? &then.listedBounds[j] : nullptr,
@@ -1215,8 +1304,18 @@ struct ZDRenderSnapshot::Impl {
         std::vector<std::size_t> originals(anew.size(), None);
         std::vector<draw::Point> copyOffsets(anew.size());
         if (!anew.empty() && !standAlone(now, anew)) return false;
-        findOriginals(now, anew, isNew, [&](std::size_t i) { return earlier.graphics[from[i]].get(); }, originals,
-                      copyOffsets);
+        // A copy standing in is looked at as its original where it draws it.
+        auto graphicAt = [&](std::size_t i) -> const Graphic* {
+            return earlier.graphics[from[stillStanding[i] != None ? stillStanding[i] : i]].get();
+        };
+        findOriginals(now, anew, isNew, graphicAt, originals, copyOffsets);
+        // A copy of a copy standing in is one of its original, the offsets
+        // added.
+        for (std::size_t k = 0; k < anew.size(); ++k)
+            if (const std::size_t j = originals[k]; j != None && stillStanding[j] != None) {
+                copyOffsets[k] = {copyOffsets[k].x + stillOffsets[j].x, copyOffsets[k].y + stillOffsets[j].y};
+                originals[k] = stillStanding[j];
+            }
 
         std::vector<std::shared_ptr<Graphic>> fresh(anew.size());
         if (!anew.empty()) {
@@ -1253,13 +1352,20 @@ struct ZDRenderSnapshot::Impl {
                 static_cast<LineGraphic&>(earlierOf(i)).setPoints(std::move(points), nullptr);
             }
         for (std::size_t i = 0; i < n; ++i) {
-            if (isNew[i]) continue;
+            if (isNew[i] || stillStanding[i] != None) continue;
             const Graphic& g = earlierOf(i);
             if (known[i] && !g.isLineGraphic() && !g.isGroup() ? !liesAt(g, listed[i]) : !liesAsListed(g, now.lists[i]))
                 return false;
         }
         kept->inputs.listedBounds = std::move(listed);
         kept->inputs.listedKnown = std::move(known);
+        // Copies that draw as their originals moved are not made at all.
+        std::vector<std::size_t> standInOf(anew.size(), None);
+        for (std::size_t k = 0; k < anew.size(); ++k)
+            if (originals[k] != None && !earlierOf(originals[k]).isLineGraphic() && !drawsLine(now.lists[anew[k]])) {
+                standInOf[k] = originals[k];
+                originals[k] = None;
+            }
         if (!copyOriginals(now, anew, originals, copyOffsets, earlierOf, fresh)) return false;
         std::vector<std::shared_ptr<Graphic>> taken;
         taken.reserve(n);
@@ -1271,7 +1377,7 @@ struct ZDRenderSnapshot::Impl {
             std::vector<TextArea*> to, was;
             for (std::size_t k = 0; k < anew.size(); ++k) {
                 const std::size_t j = from[anew[k]];
-                if (j == None || !earlier.graphics[j]) continue;
+                if (j == None || !earlier.graphics[j] || !fresh[k]) continue;
                 to.clear();
                 was.clear();
                 fresh[k]->addEditableText(to);
@@ -1286,11 +1392,41 @@ struct ZDRenderSnapshot::Impl {
         graphics = std::move(taken);
         graphicLayers = now.layers;
         background = std::move(earlier.background);
+        auto standIn = [&](std::size_t i, std::size_t original, draw::Point offset) {
+            if (standIns.empty()) {
+                standIns.assign(n, NoStandIn);
+                standInOffsets.assign(n, draw::Point());
+            }
+            standIns[i] = original;
+            standInOffsets[i] = offset;
+        };
+        for (std::size_t k = 0; k < anew.size(); ++k)
+            if (standInOf[k] != None) standIn(anew[k], standInOf[k], copyOffsets[k]);
+        for (std::size_t i = 0; i < n; ++i)
+            if (stillStanding[i] != None) standIn(i, stillStanding[i], stillOffsets[i]);
         if (!anew.empty()) {
             draw::FontMap::Use use(*fontMap);
             shareEqualLayouts();
         }
         return true;
+    }
+
+    // A copy of original moved by offset with the identifiers of list,
+    // sharing its text layouts; null when it does not lie where the list
+    // puts it.
+    static std::shared_ptr<Graphic> copyMoved(Graphic& original, draw::Point offset, const fnd::Value& list,
+                                              GraphicCopier& copier) {
+        auto copy = original.copiedDirectly(copier, nullptr);
+        if (!copy) return nullptr;
+        if (offset.x != 0 || offset.y != 0) copy->moveBy(offset.x, offset.y, nullptr);
+        takeIdentifiers(*copy, list);
+        if (!liesAsListed(*copy, list)) return nullptr;
+        std::vector<TextArea*> to, was;
+        copy->addEditableText(to);
+        original.addEditableText(was);
+        for (std::size_t t = 0; t < to.size() && t < was.size(); ++t)
+            if (to[t] && was[t] && was[t]->hasLayout()) to[t]->shareLayoutOf(*was[t]);
+        return copy;
     }
 
     // For each list of which (built anew), a graphic moved over (not new)
@@ -1341,22 +1477,10 @@ struct ZDRenderSnapshot::Impl {
         draw::FontMap::Use use(*fontMap);
         // The originals were read from their lists and only moved since.
         GraphicCopier copier(true);
-        std::vector<TextArea*> to, was;
         for (std::size_t k = 0; k < which.size(); ++k) {
             if (originals[k] == None) continue;
-            Graphic& original = earlierOf(originals[k]);
-            auto copy = original.copiedDirectly(copier, nullptr);
+            auto copy = copyMoved(earlierOf(originals[k]), offsets[k], now.lists[which[k]], copier);
             if (!copy) return false;
-            if (offsets[k].x != 0 || offsets[k].y != 0) copy->moveBy(offsets[k].x, offsets[k].y, nullptr);
-            const fnd::Value& list = now.lists[which[k]];
-            takeIdentifiers(*copy, list);
-            if (!liesAsListed(*copy, list)) return false;
-            to.clear();
-            was.clear();
-            copy->addEditableText(to);
-            original.addEditableText(was);
-            for (std::size_t t = 0; t < to.size() && t < was.size(); ++t)
-                if (to[t] && was[t] && was[t]->hasLayout()) to[t]->shareLayoutOf(*was[t]);
             fresh[k] = std::move(copy);
         }
         return true;
@@ -1464,11 +1588,13 @@ struct ZDRenderSnapshot::Impl {
             }
             return std::fabs(d.x - offset.x) < 1e-9 && std::fabs(d.y - offset.y) < 1e-9;
         };
+        // Both dictionaries hold as many keys in the same order: walked side
+        // by side, each key must be the other's.
         const auto& da = a.dictionaryValue();
+        auto it = da.begin();
         for (const auto& [key, vb] : b.dictionaryValue()) {
-            auto it = da.find(key);
-            if (it == da.end()) return false;
-            const fnd::Value& va = it->second;
+            if (it == da.end() || it->first != key) return false;
+            const fnd::Value& va = (it++)->second;
             if (va == vb || (ignoringIDs && key == "ID")) continue;
             if (key == "Bounds") {
                 if (!va.isString() || !vb.isString()) return false;
@@ -1619,6 +1745,8 @@ struct ZDRenderSnapshot::Impl {
         kept->background = std::move(background);
         kept->fontMap = std::move(fontMap);
         if (drawnBounds.size() == kept->graphics.size()) kept->drawnBounds = std::move(drawnBounds);
+        kept->standIns = std::move(standIns);
+        kept->standInOffsets = std::move(standInOffsets);
         BuiltGraphicsCache::shared().put(std::move(kept));
     }
 
@@ -1653,11 +1781,11 @@ struct ZDRenderSnapshot::Impl {
             inksBefore(start);
             if (p.drawShadows)
                 for (std::size_t i = start; i < end; ++i)
-                    if (meets(i)) graphics[i]->drawShadowAtLevel(context, p, 2);
+                    if (meets(i)) drawBuilt(i, context, p, 2);
             for (std::size_t i = start; i < end; ++i) {
                 inksBefore(i);
                 if (!meets(i)) continue;
-                graphics[i]->drawWithViewSettings(context, p);
+                drawBuilt(i, context, p);
                 ++drawn;
             }
             start = end;

@@ -1409,6 +1409,166 @@ TEST_F(SidebarImagesTest, AThumbnailDrawnFromAnEarlierOneIsWhatTheEditedCanvasDr
     }
 }
 
+// Right after a Duplicate its copies of shapes draw as their originals
+// moved, and are made only when a later edit's thumbnail takes them over:
+// after each edit of a table, each made on a fresh canvas right after a
+// Duplicate of everything (shapes with and without text, rounded and
+// straight outlines, a group, a line), and after its undo, the thumbnail is
+// what the edited canvas draws live at that size, pixel for pixel, at one
+// and two pixels a point.
+TEST_F(SidebarImagesTest, AThumbnailAfterEditsOfADuplicatesCopiesAndOriginalsIsWhatTheCanvasDraws) {
+    struct Case {
+        const char* what;
+        // The originals' layer, the originals and their copies.
+        std::function<void(ZDLayer*, fnd::UndoManager*, const std::vector<std::shared_ptr<Graphic>>&,
+                           const std::vector<std::shared_ptr<Graphic>>&)>
+            edit;
+    };
+    using Graphics = std::vector<std::shared_ptr<Graphic>>;
+    auto fill = [](const std::shared_ptr<Graphic>& g, const draw::Color& c, fnd::UndoManager* um) {
+        g->setFillStyle(FillStyleElement::fillWithColor(c), um);
+    };
+    const Case cases[] = {
+        {"nothing more", [](ZDLayer*, fnd::UndoManager*, const Graphics&, const Graphics&) {}},
+        {"everything nudged",
+         [](ZDLayer* layer, fnd::UndoManager* um, const Graphics&, const Graphics&) {
+             for (const auto& g : layer->graphics()) g->moveBy(1, 0, um);
+         }},
+        {"the copies nudged",
+         [](ZDLayer*, fnd::UndoManager* um, const Graphics&, const Graphics& copies) {
+             for (const auto& g : copies) g->moveBy(0, 1, um);
+         }},
+        {"the copies duplicated",
+         [](ZDLayer* layer, fnd::UndoManager* um, const Graphics&, const Graphics& copies) {
+             Graphics again;
+             for (const auto& g : copies) {
+                 again.push_back(g->copy());
+                 again.back()->moveBy(10, 10, nullptr);
+             }
+             layer->addGraphics(again, um);
+         }},
+        {"the copies nudged, then duplicated",
+         [](ZDLayer* layer, fnd::UndoManager* um, const Graphics&, const Graphics& copies) {
+             for (const auto& g : copies) g->moveBy(1, 0, um);
+             Graphics again;
+             for (const auto& g : copies) {
+                 again.push_back(g->copy());
+                 again.back()->moveBy(10, 10, nullptr);
+             }
+             layer->addGraphics(again, um);
+         }},
+        {"the originals moved",
+         [](ZDLayer*, fnd::UndoManager* um, const Graphics& originals, const Graphics&) {
+             for (const auto& g : originals) g->moveBy(-7, 3, um);
+         }},
+        {"the originals' fills changed, their copies' not",
+         [&](ZDLayer*, fnd::UndoManager* um, const Graphics& originals, const Graphics&) {
+             for (const auto& g : originals)
+                 if (!g->isLineGraphic() && !g->isGroup()) fill(g, draw::Color::redColor(), um);
+         }},
+        {"one copy's fill changed",
+         [&](ZDLayer*, fnd::UndoManager* um, const Graphics&, const Graphics& copies) {
+             fill(copies[2], draw::Color::greenColor(), um);
+         }},
+        {"an original deleted",
+         [](ZDLayer* layer, fnd::UndoManager* um, const Graphics& originals, const Graphics&) {
+             layer->removeGraphics({originals[1].get()}, um);
+         }},
+        {"every original deleted",
+         [](ZDLayer* layer, fnd::UndoManager* um, const Graphics& originals, const Graphics&) {
+             std::vector<Graphic*> doomed;
+             for (const auto& g : originals) doomed.push_back(g.get());
+             layer->removeGraphics(doomed, um);
+         }},
+        {"an original's text changed",
+         [](ZDLayer*, fnd::UndoManager* um, const Graphics& originals, const Graphics&) {
+             for (const auto& g : originals)
+                 if (!g->isLineGraphic() && !g->isGroup() && g->textArea() && !g->textArea()->isEmpty()) {
+                     g->textArea()->setTextContents("Renamed original", um);
+                     break;
+                 }
+         }},
+        {"a copy moved far",
+         [](ZDLayer*, fnd::UndoManager* um, const Graphics&, const Graphics& copies) {
+             copies[3]->moveBy(-200, 150, um);
+         }},
+        {"the originals' layer hidden",
+         [](ZDLayer* layer, fnd::UndoManager* um, const Graphics&, const Graphics&) {
+             layer->setIsVisible(false, um);
+         }},
+    };
+    const draw::Size size{62, 48};
+    for (int scale : {1, 2})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << ", scale " << scale);
+            auto d = std::make_shared<sidebarhost::Canvases>(1);
+            ZDModel* m = d->canvas(0);
+            fnd::UndoManager* um = d->undoManager();
+            m->setCanvasSizeIsMeasuredInPages(false, nullptr);
+            m->setCanvasSize({1200, 900}, nullptr);
+            for (int i = 0; i < 24; ++i) {
+                auto box = addBox(m, 30.0 + 140 * (i % 8), 60.0 + 250 * (i / 8), i % 3 ? "Item " + std::to_string(i) : "");
+                box->setBounds({30.0 + 140 * (i % 8), 60.0 + 250 * (i / 8), 90 + 3.3 * i, 60}, nullptr);
+                if (i % 4 == 1) fill(box, draw::Color::calibratedRGB(0.2, 0.5, 0.8), nullptr);
+            }
+            for (int i = 0; i < 3; ++i) {
+                auto oval = ShapedGraphic::graphicWithShapeName("Circle", {100.0 + 300 * i, 700, 120, 80});
+                if (TextArea* text = oval->textArea()) text->setTextContents("Oval " + std::to_string(i), nullptr);
+                m->addGraphic(oval, nullptr);
+            }
+            auto line = std::make_shared<LineGraphic>();
+            line->setPoints({{40, 40}, {1100, 820}}, nullptr);
+            m->addGraphic(line, nullptr);
+            ZDLayer* bottom = m->layers().front().get();
+            {
+                const Graphics all = bottom->graphics();
+                Group::groupGraphics({all[all.size() - 6], all[all.size() - 7]}, nullptr);
+            }
+            // A second layer above, which stays as it is.
+            m->addLayerAtCombinedIndex(0, nullptr);
+            m->setActiveLayer(m->combinedLayers()[0].get());
+            addBox(m, 500, 400, "Above")->setBounds({500, 400, 200, 120}, nullptr);
+            bottom = m->combinedLayers()[1].get();
+
+            ZDSidebarImageRenderer kept;
+            kept.setSettleDelay(0);
+            unsigned long generation = 1;
+            auto shownMatches = [&] {
+                ++generation;
+                kept.canvasIcon(*m, generation, size, scale, {});
+                deliver(kept);
+                draw::Image::Ptr shown = kept.canvasIcon(*m, generation, size, scale, {});
+                draw::Image::Ptr expected = fullDrawingAtIconSize(*m, size, scale, true);
+                ASSERT_NE(shown, nullptr);
+                ASSERT_NE(expected, nullptr);
+                EXPECT_EQ(pixelsApart(*shown, *expected, 0), 0);
+            };
+            shownMatches();
+            // Duplicate: copies 10 points off, at the layer's front.
+            const Graphics originals = bottom->graphics();
+            Graphics copies;
+            for (const auto& g : originals) {
+                copies.push_back(g->copy());
+                copies.back()->moveBy(10, 10, nullptr);
+            }
+            asOneStep(um, [&] { bottom->addGraphics(copies, um); });
+            {
+                SCOPED_TRACE("the Duplicate");
+                shownMatches();
+            }
+            asOneStep(um, [&] { c.edit(bottom, um, originals, copies); });
+            {
+                SCOPED_TRACE("the edit");
+                shownMatches();
+            }
+            um->undo();
+            {
+                SCOPED_TRACE("its undo");
+                shownMatches();
+            }
+        }
+}
+
 // A picture that takes long to draw makes the edits wait longer for one
 // another: twice the time the last one took, when that is over the delay.
 TEST_F(SidebarImagesTest, EditsWaitTwiceAsLongAsTheLastPictureTook) {
