@@ -81,6 +81,8 @@ draw::Point pointReadBack(draw::Point p) {
 template <class T>
 std::shared_ptr<T> GraphicCopier::make() {
     if (!inBlocks_) return std::make_shared<T>();
+    // A block's room is aligned for any fundamental type, no further.
+    static_assert(alignof(T) <= alignof(std::max_align_t));
     // Room for the graphic and its counts; a block with less is left as it is.
     constexpr std::size_t room = sizeof(T) + 128;
     auto* block = static_cast<CopyBlock*>(block_.get());
