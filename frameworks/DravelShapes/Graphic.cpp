@@ -931,25 +931,25 @@ void Graphic::loadPropertyListRepresentation(const fnd::Value& plist, PropertyLi
     }
     allowConnections_ = plist["AllowConnections"].boolValue(true);
     allowConnectionsToBeMade_ = plist["AllowConnectionsToBeMade"].boolValue(true);
-    if (plist.contains("LabelConnection"))
-        readConnectionLater(plist["LabelConnection"], context, *this, [](Graphic& g, std::shared_ptr<Connection> c) {
+    if (const fnd::Value* label = plist.find("LabelConnection"))
+        readConnectionLater(*label, context, *this, [](Graphic& g, std::shared_ptr<Connection> c) {
             g.disallowNotifications();
             g.setLabelConnection(std::move(c), nullptr);
             g.allowNotifications();
         });
     flags_ = static_cast<unsigned>(plist["Flags"].integerValue(0));
-    if (plist.contains("Notes")) {
-        const fnd::Value& n = plist["Notes"];
+    if (const fnd::Value* found = plist.find("Notes")) {
+        const fnd::Value& n = *found;
         draw::AttributedString notes =
             n.isString() ? draw::AttributedString::fromPlainText(n.stringValue()) : TextArea::attributedStringFromPropertyList(n);
         if (!notes.empty()) notes_ = notes;
     }
-    if (plist["UserData"].isDictionary()) userData_ = plist["UserData"];
+    if (const fnd::Value* user = plist.find("UserData"); user && user->isDictionary()) userData_ = *user;
     name_ = plist["Name"].stringValue();
-    if (plist.contains("Link")) link_ = Link::fromPropertyList(plist["Link"]);
+    if (const fnd::Value* link = plist.find("Link")) link_ = Link::fromPropertyList(*link);
     const fnd::Value& style = plist["Style"];
-    if (style.contains(StrokeElementName)) {
-        auto s = StrokeStyleElement::fromPropertyList(style[StrokeElementName]);
+    if (const fnd::Value* stroke = style.find(StrokeElementName)) {
+        auto s = StrokeStyleElement::fromPropertyList(*stroke);
         stroke_ = s;
     } else if (style.isDictionary()) {
         stroke_ = nullptr;

@@ -1053,6 +1053,6 @@ void LineGraphic::loadPropertyListRepresentation(const fnd::Value& plist, Proper
             if (Graphic* t = end->targetGraphic()) t->addConnection(end);
         };
     };
-    if (plist.contains("Head")) readConnectionLater(plist["Head"], context, *this, attach(true));
-    if (plist.contains("Tail")) readConnectionLater(plist["Tail"], context, *this, attach(false));
+    if (const fnd::Value* head = plist.find("Head")) readConnectionLater(*head, context, *this, attach(true));
+    if (const fnd::Value* tail = plist.find("Tail")) readConnectionLater(*tail, context, *this, attach(false));
 }

@@ -98,7 +98,8 @@ void ShapedGraphic::loadPropertyListRepresentation(const fnd::Value& plist, Prop
     SolidGraphic::loadPropertyListRepresentation(plist, context, preserveUniqueID);
     auto s = Shape::shapeFromPropertyList(plist["Shape"]);
     shape_ = s ? s : Shape::rectangle();
-    combinedShapes_ = plist["CombinedShapes"].isArray() ? plist["CombinedShapes"].arrayValue() : fnd::Array{};
+    const fnd::Value& combined = plist["CombinedShapes"];
+    combinedShapes_ = combined.isArray() ? combined.arrayValue() : fnd::Array{};
     // An unknown or damaged type reads as not known: the shape still uncombines.
     const fnd::Value& type = plist["CombinedShapesType"];
     const std::int64_t t = type.isInteger() ? type.integerValue() : 0;

@@ -917,28 +917,31 @@ void SolidGraphic::loadPropertyListRepresentation(const fnd::Value& plist, Prope
                                                   bool preserveUniqueID) {
     ZDMagneticGraphic::loadPropertyListRepresentation(plist, context, preserveUniqueID);
     const fnd::Value& style = plist["Style"];
-    fill_ = style.contains(FillElementName) ? FillStyleElement::fromPropertyList(style[FillElementName])
-                                            : (style.isDictionary() ? nullptr : FillStyleElement::defaultFill());
-    shadow_ = style.contains(ShadowElementName) ? ShadowStyleElement::fromPropertyList(style[ShadowElementName]) : nullptr;
-    font_ = style.contains(FontElementName) ? FontStyleElement::fromPropertyList(style[FontElementName])
-                                            : FontStyleElement::defaultFontStyle();
-    textPosition_ = style.contains(TextPositionElementName)
-                        ? TextPositionStyle::fromPropertyList(style[TextPositionElementName])
-                        : TextPositionStyle::defaultTextPosition();
+    const fnd::Value* fill = style.find(FillElementName);
+    fill_ = fill ? FillStyleElement::fromPropertyList(*fill)
+                 : (style.isDictionary() ? nullptr : FillStyleElement::defaultFill());
+    const fnd::Value* shadow = style.find(ShadowElementName);
+    shadow_ = shadow ? ShadowStyleElement::fromPropertyList(*shadow) : nullptr;
+    const fnd::Value* font = style.find(FontElementName);
+    font_ = font ? FontStyleElement::fromPropertyList(*font) : FontStyleElement::defaultFontStyle();
+    const fnd::Value* textPosition = style.find(TextPositionElementName);
+    textPosition_ = textPosition ? TextPositionStyle::fromPropertyList(*textPosition)
+                                 : TextPositionStyle::defaultTextPosition();
     if (!textPosition_) textPosition_ = TextPositionStyle::defaultTextPosition();
-    imageFill_ = plist.contains("ImageFill") ? ImageFill::fromPropertyList(plist["ImageFill"], context) : nullptr;
-    if (plist.contains("Text")) text_->loadPropertyListRepresentation(plist["Text"]);
+    const fnd::Value* imageFill = plist.find("ImageFill");
+    imageFill_ = imageFill ? ImageFill::fromPropertyList(*imageFill, context) : nullptr;
+    if (const fnd::Value* text = plist.find("Text")) text_->loadPropertyListRepresentation(*text);
     text_->invalidateLayout();
     // Files without it centre text on the outline at its top.
     textOnCurvePosition_.reset();
     double onCurve = 0;
-    if (plist.contains("TextOnCurvePosition") && zdprops::realFrom(plist["TextOnCurvePosition"], onCurve) &&
+    if (const fnd::Value* found = plist.find("TextOnCurvePosition"); found && zdprops::realFrom(*found, onCurve) &&
         onCurve >= 0 && onCurve <= 1)
         textOnCurvePosition_ = onCurve;
     // Absent or out of range: not sized by its text.
     autosizing_ = 0;
     double autosizing = 0;
-    if (plist.contains("Autosizing") && zdprops::realFrom(plist["Autosizing"], autosizing) &&
+    if (const fnd::Value* found = plist.find("Autosizing"); found && zdprops::realFrom(*found, autosizing) &&
         (autosizing == 1 || autosizing == 2))
         autosizing_ = static_cast<int>(autosizing);
 }

@@ -90,15 +90,15 @@ static double clamp01(double v) { return std::isfinite(v) ? std::fmin(1.0, std::
 
 draw::Color colorFromPropertyList(const fnd::Value& value, const draw::Color& fallback) {
     if (!value.isDictionary()) return fallback;
-    if (value["pattern"].isData() && !value["pattern"].dataValue().empty()) {
-        auto image = draw::Image::fromData(value["pattern"].dataValue());
+    if (const fnd::Value* pattern = value.find("pattern"); pattern && pattern->isData() && !pattern->dataValue().empty()) {
+        auto image = draw::Image::fromData(pattern->dataValue());
         if (image.ok() && image.value()->pixelWidth() > 0) return draw::Color::patternWithImage(image.value());
     }
     double a = clamp01(value["a"].realValue(1.0));
-    if (value.contains("r") || value.contains("g") || value.contains("b"))
-        return draw::Color::calibratedRGB(clamp01(value["r"].realValue()), clamp01(value["g"].realValue()),
-                                          clamp01(value["b"].realValue()), a);
-    if (value.contains("w")) return draw::Color::calibratedGray(clamp01(value["w"].realValue()), a);
+    const fnd::Value *r = value.find("r"), *g = value.find("g"), *b = value.find("b");
+    auto component = [](const fnd::Value* c) { return clamp01(c ? c->realValue() : 0); };
+    if (r || g || b) return draw::Color::calibratedRGB(component(r), component(g), component(b), a);
+    if (const fnd::Value* w = value.find("w")) return draw::Color::calibratedGray(clamp01(w->realValue()), a);
     return fallback;
 }
 

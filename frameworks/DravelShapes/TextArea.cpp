@@ -1520,24 +1520,24 @@ draw::AttributedString TextArea::attributedStringFromPropertyList(const fnd::Val
         long long loc = r["Location"].integerValue(-1), n = r["Length"].integerValue(-1);
         if (loc < 0 || n <= 0 || static_cast<std::size_t>(loc) >= len) continue;
         draw::TextAttributes a;
-        if (r.contains("Font")) {
+        if (const fnd::Value* font = r.find("Font")) {
             double size = r["Size"].realValue(12);
             if (!std::isfinite(size) || size <= 0) size = 12;
-            a.font = FontLookupsKept::withNameOrFallback(r["Font"].stringValue("Helvetica"), size);
+            a.font = FontLookupsKept::withNameOrFallback(font->stringValue("Helvetica"), size);
             if (const fnd::Value& family = r["FontFamily"]; family.isString() && !family.stringValue().empty() &&
                                                              a.font->familyName() != family.stringValue())
                 a.font = FontLookupsKept::withFamily(family.stringValue(), size, a.font->weight(), a.font->isItalic());
         }
-        if (r.contains("Color")) a.foregroundColor = colorFromPropertyList(r["Color"]);
-        if (r.contains("BackgroundColor")) a.backgroundColor = colorFromPropertyList(r["BackgroundColor"]);
-        if (r.contains("Underline")) a.underlineStyle = static_cast<draw::UnderlineStyle>(r["Underline"].intValue());
-        if (r.contains("Strikethrough")) a.strikethroughStyle = static_cast<draw::UnderlineStyle>(r["Strikethrough"].intValue());
-        if (r.contains("Superscript")) a.superscript = r["Superscript"].intValue();
-        if (r.contains("BaselineOffset")) a.baselineOffset = r["BaselineOffset"].realValue();
-        if (r.contains("Kerning")) a.kerning = r["Kerning"].realValue();
-        if (r.contains("Link")) a.link = r["Link"].stringValue();
-        if (r.contains("TextTag")) a.textTag = r["TextTag"].stringValue();
-        if (r.contains("Paragraph")) a.paragraphStyle = paragraphFrom(r["Paragraph"]);
+        if (const fnd::Value* v = r.find("Color")) a.foregroundColor = colorFromPropertyList(*v);
+        if (const fnd::Value* v = r.find("BackgroundColor")) a.backgroundColor = colorFromPropertyList(*v);
+        if (const fnd::Value* v = r.find("Underline")) a.underlineStyle = static_cast<draw::UnderlineStyle>(v->intValue());
+        if (const fnd::Value* v = r.find("Strikethrough")) a.strikethroughStyle = static_cast<draw::UnderlineStyle>(v->intValue());
+        if (const fnd::Value* v = r.find("Superscript")) a.superscript = v->intValue();
+        if (const fnd::Value* v = r.find("BaselineOffset")) a.baselineOffset = v->realValue();
+        if (const fnd::Value* v = r.find("Kerning")) a.kerning = v->realValue();
+        if (const fnd::Value* v = r.find("Link")) a.link = v->stringValue();
+        if (const fnd::Value* v = r.find("TextTag")) a.textTag = v->stringValue();
+        if (const fnd::Value* v = r.find("Paragraph")) a.paragraphStyle = paragraphFrom(*v);
         s.setAttributes(a, {static_cast<std::size_t>(loc), static_cast<std::size_t>(n)});
     }
     return s;

@@ -163,8 +163,9 @@ void ZDMagneticGraphic::loadPropertyListRepresentation(const fnd::Value& plist, 
     Graphic::loadPropertyListRepresentation(plist, context, preserveUniqueID);
     magnets_.clear();
     // MagnetPoints: -0.5..0.5 of the size; older lists hold Magnets, -1..1.
-    bool older = !plist.contains("MagnetPoints");
-    for (const auto& m : plist[older ? "Magnets" : "MagnetPoints"].arrayValue()) {
+    const fnd::Value* points = plist.find("MagnetPoints");
+    const bool older = !points;
+    for (const auto& m : (older ? plist["Magnets"] : *points).arrayValue()) {
         if (!m.isString()) continue;
         draw::Point p = pointFromPropertyList(m);
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
