@@ -662,7 +662,7 @@ void ZDSpatialIndex::graphicsMeetingRect(const draw::Rect& rect, std::vector<Can
         kept = {true, qx0, qy0, qx1, qy1, ZDModel::changeStamp(), model_.structureGeneration(), out};
         return;
     }
-    if (keptScan_.valid) keptScan_ = {};
+    keptScan_ = {};
     bringUpToDate();
     const double qx0 = rect.minX(), qy0 = rect.minY(), qx1 = rect.maxX(), qy1 = rect.maxY();
     const bool anyNaN = std::isnan(qx0) || std::isnan(qy0) || std::isnan(qx1) || std::isnan(qy1);
