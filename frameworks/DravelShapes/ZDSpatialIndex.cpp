@@ -343,22 +343,7 @@ std::optional<draw::Rect> ZDSpatialIndex::boxOf(const Graphic& g) {
 void ZDSpatialIndex::textLaidOut(const Graphic& g) {
     if (placing) return;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!built_) {
-        // Its box may have grown into the kept scan's rectangle (the texts
-        // not shown are laid out after the first display, most away from
-        // it, a few reaching into it from outside); one the scan found is
-        // boxed again when the scan is used.
-        if (keptScan_.valid) {
-            Box box;
-            place(box, g);
-            auto& found = keptScan_.found;
-            if (box.meets(keptScan_.x0, keptScan_.y0, keptScan_.x1, keptScan_.y1) &&
-                std::none_of(found.begin(), found.end(), [&](const Candidate& c) { return c.graphic == &g; }) &&
-                !keepFoundInScan(g))
-                keptScan_ = {};
-        }
-        return;
-    }
+    if (!built_) return;
     if (Entry* e = entryFor(g); e && e->textPending) replace(*e, g);
 }
 
@@ -422,14 +407,12 @@ void ZDSpatialIndex::graphicsAdded(const std::vector<Graphic*>& graphics) {
 void ZDSpatialIndex::invalidateMembership() {
     std::lock_guard<std::mutex> lock(mutex_);
     membershipKnown_ = false;
-    keptScan_ = {};
 }
 
 void ZDSpatialIndex::invalidate() {
     std::lock_guard<std::mutex> lock(mutex_);
     built_ = false;
     unbuiltScans_ = 0;
-    keptScan_ = {};
     translated_.clear();
     forgetEntries();
     cells_.clear();
@@ -563,33 +546,6 @@ bool ZDSpatialIndex::orderStale(std::vector<Entry*>& found, std::vector<Candidat
     return true;
 }
 
-// Adds the graphic to the kept scan's list at its place in drawing order
-// (the own layers' order, then each layer's); false when it is on none of
-// the canvas's own layers.
-bool ZDSpatialIndex::keepFoundInScan(const Graphic& g) {
-    const ZDLayer* layer = g.layer();
-    if (!layer || layer->isLayerClone()) return false;
-    auto& found = keptScan_.found;
-    std::size_t k = 0;
-    bool own = false;
-    for (const auto& l : model_.combinedLayers()) {
-        if (l.get() == layer) {
-            own = true;
-            break;
-        }
-        while (k < found.size() && found[k].layer == l.get()) ++k;
-    }
-    if (!own) return false;
-    for (const auto& other : layer->graphics()) {
-        if (other.get() == &g) {
-            found.insert(found.begin() + static_cast<std::ptrdiff_t>(k), Candidate{other.get(), layer});
-            return true;
-        }
-        if (k < found.size() && found[k].layer == layer && found[k].graphic == other.get()) ++k;
-    }
-    return false;
-}
-
 void ZDSpatialIndex::scanUnbuilt(const draw::Rect& rect, std::vector<Candidate>& out) {
     const double qx0 = rect.minX(), qy0 = rect.minY(), qx1 = rect.maxX(), qy1 = rect.maxY();
     // A rectangle with a NaN edge meets every graphic, as in the index.
@@ -640,29 +596,10 @@ void ZDSpatialIndex::graphicsMeetingRect(const draw::Rect& rect, std::vector<Can
         // after its read) pass over the canvas once each, boxing every
         // graphic as the index would without keeping it: a third of what
         // building costs, which then comes with a later query.
-        const double qx0 = rect.minX(), qy0 = rect.minY(), qx1 = rect.maxX(), qy1 = rect.maxY();
-        KeptScan& kept = keptScan_;
-        // A query within the last one's rectangle (the canvas drawn again a
-        // little smaller once the window manager has framed the window), the
-        // canvases as they were: only the graphics that one found can meet it.
-        if (kept.valid && kept.changeStamp == ZDModel::changeStamp() && kept.generation == model_.structureGeneration() &&
-            qx0 >= kept.x0 && qy0 >= kept.y0 && qx1 <= kept.x1 && qy1 <= kept.y1) {
-            ++unbuiltScans_;
-            out.reserve(kept.found.size());
-            Box box;
-            for (const Candidate& c : kept.found) {
-                place(box, *c.graphic);
-                if (box.meets(qx0, qy0, qx1, qy1)) out.push_back(c);
-            }
-            return;
-        }
         ++unbuiltScans_;
         scanUnbuilt(rect, out);
-        // A rectangle with a NaN edge is kept by none (no rectangle is within it).
-        kept = {true, qx0, qy0, qx1, qy1, ZDModel::changeStamp(), model_.structureGeneration(), out};
         return;
     }
-    keptScan_ = {};
     bringUpToDate();
     const double qx0 = rect.minX(), qy0 = rect.minY(), qx1 = rect.maxX(), qy1 = rect.maxY();
     const bool anyNaN = std::isnan(qx0) || std::isnan(qy0) || std::isnan(qx1) || std::isnan(qy1);

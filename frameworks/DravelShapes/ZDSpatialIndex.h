@@ -157,22 +157,11 @@ private:
     void collect(double x0, double y0, double x1, double y1, std::vector<Entry*>& out);
     bool orderStale(std::vector<Entry*>& found, std::vector<Candidate>& out);
     void scanUnbuilt(const draw::Rect& rect, std::vector<Candidate>& out);
-    bool keepFoundInScan(const Graphic& graphic);
 
     const ZDModel& model_;
     std::mutex mutex_;
     bool built_ = false;
     unsigned unbuiltScans_ = 0;
-    // The last scan of the unbuilt index: its rectangle, what it found and
-    // the counts of changes it saw. A later query inside that rectangle,
-    // nothing changed or laid out meanwhile, boxes only what it found.
-    struct KeptScan {
-        bool valid = false;
-        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        unsigned long changeStamp = 0, generation = 0;
-        std::vector<Candidate> found;
-    };
-    KeptScan keptScan_;
     bool membershipKnown_ = true;
     unsigned long generation_ = 0;
     std::uint32_t syncStamp_ = 0;

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -615,71 +614,6 @@ TEST(SpatialIndex, AnUnbuiltIndexAnswersByAScanAsTheBuiltOneAnswers) {
         answered += !built.empty();
     }
     EXPECT_GT(answered, 20u);
-}
-
-// A query within the rectangle of the unbuilt index's last scan (the
-// canvas drawn again a little smaller once the window is framed) answers
-// what the built index answers, whatever changed between the two: nothing,
-// a graphic moved into it from outside, one removed, one added, a text
-// laid out that now reaches into it from below the first one.
-TEST(SpatialIndex, AQueryWithinTheLastScanSeesWhatChangedSince) {
-    IndexSwitch on(true);
-    const draw::Rect first{0, 0, 500, 500}, within{2, 0, 496, 470};
-    const std::vector<std::string> cases = {"nothing", "moved in", "removed", "added", "text laid out"};
-    for (const std::string& change : cases) {
-        SCOPED_TRACE(change);
-        auto m = ZDModel::makeModel();
-        ZDLayer& layer = *m->layers()[0];
-        std::vector<std::shared_ptr<Graphic>> grid;
-        auto outside = ShapedGraphic::graphicWithShapeName("Circle", {600, 100, 30, 30});
-        auto belowWithin = ShapedGraphic::graphicWithShapeName("Rectangle", {100, 480, 30, 10});
-        auto texted = ShapedGraphic::graphicWithShapeName("Rectangle", {200, 505, 40, 20});
-        texted->setTextContents("A longer label that does not fit in a small shape at all, on many lines", nullptr);
-        // The text's graphic and the one moved in amid the others in drawing order.
-        for (int i = 0; i < 60; ++i) {
-            grid.push_back(ShapedGraphic::graphicWithShapeName("Rectangle", {(i % 10) * 45.0, (i / 10) * 45.0, 30, 30}));
-            layer.addGraphic(grid.back(), nullptr);
-            if (i == 20) layer.addGraphics({outside, texted}, nullptr);
-        }
-        layer.addGraphic(belowWithin, nullptr);
-        ZDSpatialIndex& index = m->spatialIndex();
-        index.invalidate();
-        std::vector<ZDSpatialIndex::Candidate> scanned, again;
-        index.graphicsMeetingRect(first, scanned);
-        std::shared_ptr<Graphic> expected;  // found by the second query only after the change
-        if (change == "moved in") {
-            outside->moveBy(-300, 0, nullptr);
-            expected = outside;
-        } else if (change == "removed") {
-            layer.removeGraphics({grid[11].get()}, nullptr);
-        } else if (change == "added") {
-            expected = ShapedGraphic::graphicWithShapeName("Diamond", {460, 300, 20, 20});
-            layer.addGraphic(expected, nullptr);
-        } else if (change == "text laid out") {
-            ASSERT_LT(texted->textArea()->usedTextRect().minY(), within.maxY() - 2) << "the text reaches into the query";
-            expected = texted;
-        }
-        index.graphicsMeetingRect(within, again);
-        auto hasGraphic = [&](const std::vector<ZDSpatialIndex::Candidate>& found, const Graphic* g) {
-            return std::any_of(found.begin(), found.end(), [&](const ZDSpatialIndex::Candidate& c) { return c.graphic == g; });
-        };
-        EXPECT_FALSE(hasGraphic(again, belowWithin.get())) << "met by the first query only";
-        if (expected) {
-            EXPECT_FALSE(hasGraphic(scanned, expected.get()));
-            EXPECT_TRUE(hasGraphic(again, expected.get()));
-        }
-        if (change == "removed") EXPECT_FALSE(hasGraphic(again, grid[11].get()));
-        // The built index's answer to the same query.
-        index.invalidate();
-        std::vector<ZDSpatialIndex::Candidate> built;
-        for (unsigned k = 0; k <= ZDSpatialIndex::kScansBeforeBuilding; ++k) index.graphicsMeetingRect(within, built);
-        ASSERT_TRUE(index.boxOf(*grid[0]));
-        ASSERT_EQ(again.size(), built.size());
-        for (std::size_t k = 0; k < built.size(); ++k) {
-            EXPECT_EQ(again[k].graphic, built[k].graphic) << k;
-            EXPECT_EQ(again[k].layer, built[k].layer) << k;
-        }
-    }
 }
 
 // Building the index lays no text out (a canvas's first display would pay
