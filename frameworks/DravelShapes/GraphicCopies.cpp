@@ -58,9 +58,9 @@ struct BlockAllocator {
         if (void* p = block->take(n * sizeof(T), alignof(T))) return static_cast<T*>(p);
         return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(alignof(T))));
     }
-    void deallocate(T* p, std::size_t n) {
+    void deallocate(T* p, std::size_t) {
         // Storage in the block goes with the block.
-        if (!block->holds(p)) ::operator delete(p, n * sizeof(T), std::align_val_t(alignof(T)));
+        if (!block->holds(p)) ::operator delete(p, std::align_val_t(alignof(T)));
     }
     template <class U>
     bool operator==(const BlockAllocator<U>& other) const { return block == other.block; }
