@@ -1409,6 +1409,18 @@ TEST_F(SidebarImagesTest, AThumbnailDrawnFromAnEarlierOneIsWhatTheEditedCanvasDr
     }
 }
 
+namespace {
+// Copies of the graphics 10 points down and right, as a Duplicate makes them.
+std::vector<std::shared_ptr<Graphic>> duplicated(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    std::vector<std::shared_ptr<Graphic>> copies;
+    for (const auto& g : graphics) {
+        copies.push_back(g->copy());
+        copies.back()->moveBy(10, 10, nullptr);
+    }
+    return copies;
+}
+}  // namespace
+
 // Right after a Duplicate its copies of shapes draw as their originals
 // moved, and are made only when a later edit's thumbnail takes them over:
 // after each edit of a table, each made on a fresh canvas right after a
@@ -1440,22 +1452,12 @@ TEST_F(SidebarImagesTest, AThumbnailAfterEditsOfADuplicatesCopiesAndOriginalsIsW
          }},
         {"the copies duplicated",
          [](ZDLayer* layer, fnd::UndoManager* um, const Graphics&, const Graphics& copies) {
-             Graphics again;
-             for (const auto& g : copies) {
-                 again.push_back(g->copy());
-                 again.back()->moveBy(10, 10, nullptr);
-             }
-             layer->addGraphics(again, um);
+             layer->addGraphics(duplicated(copies), um);
          }},
         {"the copies nudged, then duplicated",
          [](ZDLayer* layer, fnd::UndoManager* um, const Graphics&, const Graphics& copies) {
              for (const auto& g : copies) g->moveBy(1, 0, um);
-             Graphics again;
-             for (const auto& g : copies) {
-                 again.push_back(g->copy());
-                 again.back()->moveBy(10, 10, nullptr);
-             }
-             layer->addGraphics(again, um);
+             layer->addGraphics(duplicated(copies), um);
          }},
         {"the originals moved",
          [](ZDLayer*, fnd::UndoManager* um, const Graphics& originals, const Graphics&) {
