@@ -215,6 +215,9 @@ protected:
             const MenuItem* item = mainMenu ? mainMenu->itemForKeyEquivalent(key) : nullptr;
             if (key.type == EventType::KeyDown && item && item->action() == "terminate:") {
                 event->accept();
+                // Typed in a question a quit is waiting on: that quit is
+                // already under way.
+                if (Application::shared().isAwaitingTerminateReply()) return;
                 fnd::RunLoop::main().performOnNextTurn([key] {
                     if (Menu* menu = Application::shared().mainMenu())
                         internal::performNativeKey(key, [&] { menu->performKeyEquivalent(key); });

@@ -78,6 +78,10 @@ struct Application::Impl {
     void pressWindowGone(Window* w, bool destroyed);
     bool busyTurn = false;
     bool running = false, terminated = false, active = false, launched = false;
+    // A quit whose delegate answered Later waits for its reply (the documents'
+    // save questions).
+    bool terminateReplyPending = false;
+    unsigned long terminateReplies = 0;
     struct Modal {
         Window* window;
         bool stopped = false;
@@ -298,11 +302,16 @@ void Application::endAfterLastTurn() {
 }
 
 void Application::terminate(Object*) {
+    const unsigned long repliesBefore = d_->terminateReplies;
     TerminateReply reply = d_->delegate ? d_->delegate->applicationShouldTerminate(*this) : TerminateReply::Now;
     if (reply == TerminateReply::Now) replyToApplicationShouldTerminate(true);
+    // Later: pending until the reply, unless the delegate replied already.
+    else if (reply == TerminateReply::Later) d_->terminateReplyPending = d_->terminateReplies == repliesBefore;
 }
 
 void Application::replyToApplicationShouldTerminate(bool shouldTerminate) {
+    d_->terminateReplyPending = false;
+    ++d_->terminateReplies;
     if (!shouldTerminate || d_->terminated) return;
     // From here on a launch handed over would go to a program that never
     // shows it: the next launch finds no instance and runs its own.
@@ -316,6 +325,7 @@ void Application::replyToApplicationShouldTerminate(bool shouldTerminate) {
 }
 
 bool Application::hasTerminated() const { return d_->terminated; }
+bool Application::isAwaitingTerminateReply() const { return d_->terminateReplyPending; }
 
 void Application::handleArguments(const std::vector<std::string>& arguments) {
     const bool launcherAction = performLauncherActions(arguments);

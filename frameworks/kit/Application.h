@@ -126,6 +126,8 @@ public:
     // Asks the delegate whether to quit; quits (will-terminate, then Qt's
     // loop ends) when it answers Now. Later waits for replyToApplicationShouldTerminate.
     void terminate(Object* sender = nullptr);
+    // Whether a quit waits for the delegate's reply (it answered Later).
+    bool isAwaitingTerminateReply() const;
     void replyToApplicationShouldTerminate(bool shouldTerminate);
     bool hasTerminated() const;
     // Opening requests coming from the command line or another launch.

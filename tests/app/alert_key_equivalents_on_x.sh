@@ -7,7 +7,8 @@
 # other document, unchanged, closes without a question). With Cancel instead the quit asks again, as it
 # does after File > Quit, and Cancel there keeps the program and its window.
 # Other key equivalents typed in the question (Undo, Close) do nothing to the
-# document behind it: after Cancel it is still changed.
+# document behind it: after Cancel it is still changed. Ctrl+Q typed in the
+# question of a quit under way is that quit: one Cancel ends it.
 # Exits 77 (skipped) when Xvfb, openbox or xdotool is missing.
 # usage: alert_key_equivalents_on_x.sh PROGRAM
 set -u
@@ -101,6 +102,28 @@ if ask_on_close; then
     shown '^Do you want to save' && fail "Ctrl+W typed in the question asked again after Cancel"
     shown '^Untitled.*[*]$' || fail "Ctrl+Z typed in the question undid the change behind it ($(xdotool getwindowname "$doc" 2>/dev/null))"
     kill -0 "$app" 2>/dev/null || fail "Ctrl+Z, Ctrl+W and Cancel ended the program"
+fi
+kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
+# Ctrl+Q, then Ctrl+Q in the quit's own question, then Escape: no question
+# is left and the program runs on.
+if ask_on_close; then
+    xdotool key alt+c
+    sleep 1
+    xdotool windowactivate --sync "$doc" >/dev/null 2>&1
+    sleep 0.5
+    xdotool key ctrl+q
+    if question=$(window_named '^Do you want to save'); then
+        xdotool windowactivate --sync "$question" >/dev/null 2>&1
+        sleep 0.5
+        xdotool key ctrl+q
+        sleep 1
+        xdotool key Escape
+        sleep 1.5
+        shown '^Do you want to save' && fail "Ctrl+Q typed in the quit's question started a second quit: Escape left a question"
+        kill -0 "$app" 2>/dev/null || fail "Ctrl+Q twice and Escape ended the program"
+    else
+        fail "Ctrl+Q with a changed document asked nothing"
+    fi
 fi
 kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
 [ "$failed" = 0 ] || tail -n 20 "$work/program.log"
