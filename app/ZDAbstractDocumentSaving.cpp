@@ -23,6 +23,7 @@
 #include "foundation/UndoManager.h"
 #include "kit/Alert.h"
 #include "kit/Application.h"
+#include "kit/DocumentController.h"
 #include "kit/Menu.h"
 #include "kit/SavePanel.h"
 
@@ -244,8 +245,16 @@ void askWhetherToSaveBeforeClosing(ZDAbstractDocument& doc, const std::string& i
             save(*d, [completion](bool closes) {
                 if (completion) completion(closes);
             });
-        else if (completion)
-            completion(r == kit::AlertThirdButtonReturn);
+        else if (completion) {
+            // Never asked: the question waited behind another one on the
+            // window, whose answer closed the document. Nothing is left to
+            // save, so a quit waiting for this goes on.
+            const auto& open = kit::DocumentController::shared().documents();
+            const bool closedMeanwhile =
+                r == kit::ModalResponseAbort &&
+                std::none_of(open.begin(), open.end(), [&d](const auto& o) { return o.get() == d.get(); });
+            completion(r == kit::AlertThirdButtonReturn || closedMeanwhile);
+        }
     });
 }
 }  // namespace

@@ -14,6 +14,7 @@
 #include "foundation/UndoManager.h"
 #include "kit/Alert.h"
 #include "kit/Application.h"
+#include "kit/DocumentController.h"
 #include "kit/Menu.h"
 #include "kit/SavePanel.h"
 #include "kit/TestHooks.h"
@@ -151,6 +152,29 @@ TEST_F(SaveFlowTest, MenuSaveAsRunsTheDocumentsSaveAsAndClearsTheTemplateFolder)
     EXPECT_EQ(doc->fileURL(), savePath->string());
     EXPECT_EQ(doc->saveOperation(), kit::SaveOperation::Save);
     EXPECT_TRUE(doc->templateFolder().empty());
+}
+
+
+// The close question of a read-only document given up unasked (it waited
+// behind another question on the window, whose answer closed the document):
+// nothing is left to save, so a quit waiting on it goes on; while the
+// document is still open, giving the question up cancels as before.
+TEST_F(SaveFlowTest, AReadOnlyDocumentsQuestionGivenUpAfterItClosedLetsTheCloseGoOn) {
+    doc->setFileURL((home.root() / "read-only.dravel").string());
+    doc->setReadOnly(true);
+    doc->updateChangeCount(kit::ChangeDone);
+    alertAnswer = kit::ModalResponseAbort;
+    for (const bool stillOpen : {false, true}) {
+        SCOPED_TRACE(stillOpen ? "still open" : "closed meanwhile");
+        if (stillOpen) kit::DocumentController::shared().addDocument(doc);
+        std::optional<bool> closes;
+        doc->canCloseDocument([&](bool ok) { closes = ok; });
+        kit::Application::shared().processEvents();
+        ASSERT_TRUE(closes.has_value());
+        EXPECT_EQ(*closes, !stillOpen);
+        if (stillOpen) kit::DocumentController::shared().removeDocument(doc.get());
+    }
+    EXPECT_EQ(alerts.size(), 2u);
 }
 
 }  // namespace
