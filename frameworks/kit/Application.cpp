@@ -78,9 +78,10 @@ struct Application::Impl {
     void pressWindowGone(Window* w, bool destroyed);
     bool busyTurn = false;
     bool running = false, terminated = false, active = false, launched = false;
-    // A quit whose delegate answered Later waits for its reply (the documents'
-    // save questions).
-    bool terminateReplyPending = false;
+    // Quits whose delegate answered Later, each waiting for its reply (the
+    // documents' save questions); a second Quit from another window while
+    // the first asks is one more.
+    unsigned terminateRepliesPending = 0;
     unsigned long terminateReplies = 0;
     struct Modal {
         Window* window;
@@ -306,11 +307,11 @@ void Application::terminate(Object*) {
     TerminateReply reply = d_->delegate ? d_->delegate->applicationShouldTerminate(*this) : TerminateReply::Now;
     if (reply == TerminateReply::Now) replyToApplicationShouldTerminate(true);
     // Later: pending until the reply, unless the delegate replied already.
-    else if (reply == TerminateReply::Later) d_->terminateReplyPending = d_->terminateReplies == repliesBefore;
+    else if (reply == TerminateReply::Later && d_->terminateReplies == repliesBefore) ++d_->terminateRepliesPending;
 }
 
 void Application::replyToApplicationShouldTerminate(bool shouldTerminate) {
-    d_->terminateReplyPending = false;
+    if (d_->terminateRepliesPending > 0) --d_->terminateRepliesPending;
     ++d_->terminateReplies;
     if (!shouldTerminate || d_->terminated) return;
     // From here on a launch handed over would go to a program that never
@@ -325,7 +326,7 @@ void Application::replyToApplicationShouldTerminate(bool shouldTerminate) {
 }
 
 bool Application::hasTerminated() const { return d_->terminated; }
-bool Application::isAwaitingTerminateReply() const { return d_->terminateReplyPending; }
+bool Application::isAwaitingTerminateReply() const { return d_->terminateRepliesPending > 0; }
 
 void Application::handleArguments(const std::vector<std::string>& arguments) {
     const bool launcherAction = performLauncherActions(arguments);

@@ -8,7 +8,8 @@
 # does after File > Quit, and Cancel there keeps the program and its window.
 # Other key equivalents typed in the question (Undo, Close) do nothing to the
 # document behind it: after Cancel it is still changed. Ctrl+Q typed in the
-# question of a quit under way is that quit: one Cancel ends it.
+# question of a quit under way is that quit: one Cancel ends it, also when
+# a second quit from the other window waits behind the first.
 # Exits 77 (skipped) when Xvfb, openbox or xdotool is missing.
 # usage: alert_key_equivalents_on_x.sh PROGRAM
 set -u
@@ -123,6 +124,52 @@ if ask_on_close; then
         kill -0 "$app" 2>/dev/null || fail "Ctrl+Q twice and Escape ended the program"
     else
         fail "Ctrl+Q with a changed document asked nothing"
+    fi
+fi
+kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
+# Both documents changed, Ctrl+Q in one window and Ctrl+Q in the other
+# while the first quit asks: Escape ends the first, the second asks; Ctrl+Q
+# typed in its question and Escape leave no question.
+if ask_on_close; then
+    xdotool key alt+c
+    sleep 1
+    other=$(window_named '^Untitled 2') || fail "no second document window"
+    for w in "$doc" "$other"; do
+        xdotool windowactivate --sync "$w" >/dev/null 2>&1
+        sleep 0.5
+        xdotool key ctrl+alt+n 2>/dev/null
+        sleep 0.5
+    done
+    xdotool key ctrl+q
+    if question=$(window_named '^Do you want to save'); then
+        sleep 0.5
+        for w in "$doc" "$other"; do
+            # The window whose document the question is not about.
+            shown "^Do you want to save.*“$(xdotool getwindowname "$w" 2>/dev/null | cut -d: -f1)”" && continue
+            xdotool windowactivate --sync "$w" >/dev/null 2>&1
+            sleep 0.5
+            xdotool key ctrl+q
+            sleep 1
+            break
+        done
+        xdotool windowactivate --sync "$question" >/dev/null 2>&1
+        sleep 0.5
+        xdotool key Escape
+        sleep 1.5
+        if second=$(window_named '^Do you want to save'); then
+            xdotool windowactivate --sync "$second" >/dev/null 2>&1
+            sleep 0.5
+            xdotool key ctrl+q
+            sleep 1
+            xdotool key Escape
+            sleep 1.5
+            shown '^Do you want to save' && fail "two quits: Ctrl+Q typed in the second's question started a third"
+        else
+            fail "two quits: the second asked nothing once the first was cancelled"
+        fi
+        kill -0 "$app" 2>/dev/null || fail "two quits cancelled ended the program"
+    else
+        fail "Ctrl+Q with two changed documents asked nothing"
     fi
 fi
 kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
