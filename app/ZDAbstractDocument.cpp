@@ -23,6 +23,7 @@
 #include "ZorvBase/ZBLoadAction.h"
 #include "ZorvFoundation/ZFBundleRegistry.h"
 #include "ZorvFoundation/ZFBundledClass.h"
+#include "foundation/Prefetch.h"
 #include "foundation/Bundle.h"
 #include "ZorvFoundation/ZFFileTypes.h"
 #include "foundation/Bundle.h"
@@ -505,10 +506,7 @@ void ZDAbstractDocument::layOutShownTextsAhead() {
     for (std::size_t i = 0; i < all.size(); ++i) {
         // The graphic a few places on asked of memory meanwhile (the
         // graphics were built on other threads, out of this one's caches).
-        if (i + kAhead < all.size())
-            if (const Graphic* next = all[i + kAhead].get())
-                for (std::size_t line = 0; line < kLines; ++line)
-                    __builtin_prefetch(reinterpret_cast<const char*>(next) + 64 * line);
+        if (i + kAhead < all.size()) fnd::prefetch(all[i + kAhead].get(), kLines);
         const auto& g = all[i];
         if (!g) continue;
         const draw::Rect b = g->frame();

@@ -249,10 +249,8 @@ void askWhetherToSaveBeforeClosing(ZDAbstractDocument& doc, const std::string& i
             // Never asked: the question waited behind another one on the
             // window, whose answer closed the document. Nothing is left to
             // save, so a quit waiting for this goes on.
-            const auto& open = kit::DocumentController::shared().documents();
             const bool closedMeanwhile =
-                r == kit::ModalResponseAbort &&
-                std::none_of(open.begin(), open.end(), [&d](const auto& o) { return o.get() == d.get(); });
+                r == kit::ModalResponseAbort && !kit::DocumentController::shared().hasDocument(d.get());
             completion(r == kit::AlertThirdButtonReturn || closedMeanwhile);
         }
     });

@@ -21,6 +21,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSpatialIndex.h"
 #include "DravelShapes/ZDStructuralChanges.h"
+#include "foundation/Prefetch.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/PropertyList.h"
 #include "foundation/UndoManager.h"
@@ -518,10 +519,7 @@ ZDModel::Extent ZDModel::graphicsExtent() const {
         const auto& all = graphics();
         constexpr std::size_t kAhead = 16, kLines = 8;
         for (std::size_t i = 0; i < all.size(); ++i) {
-            if (i + kAhead < all.size())
-                if (const Graphic* next = all[i + kAhead].get())
-                    for (std::size_t line = 0; line < kLines; ++line)
-                        __builtin_prefetch(reinterpret_cast<const char*>(next) + 64 * line);
+            if (i + kAhead < all.size()) fnd::prefetch(all[i + kAhead].get(), kLines);
             if (const Graphic* g = all[i].get()) {
                 frames = draw::unionRect(frames, g->frame());
                 drawn = any ? draw::unionRect(drawn, g->drawingBounds()) : g->drawingBounds();

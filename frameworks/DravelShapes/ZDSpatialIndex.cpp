@@ -11,6 +11,7 @@
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
+#include "foundation/Prefetch.h"
 
 namespace {
 
@@ -559,15 +560,9 @@ void ZDSpatialIndex::scanUnbuilt(const draw::Rect& rect, std::vector<Candidate>&
         const auto& graphics = layer->graphics();
         constexpr std::size_t kAhead = 16, kTextAhead = 8, kLines = 8, kTextLines = 4;
         for (std::size_t i = 0; i < graphics.size(); ++i) {
-            if (!all && i + kAhead < graphics.size())
-                if (const Graphic* next = graphics[i + kAhead].get())
-                    for (std::size_t line = 0; line < kLines; ++line)
-                        __builtin_prefetch(reinterpret_cast<const char*>(next) + 64 * line);
+            if (!all && i + kAhead < graphics.size()) fnd::prefetch(graphics[i + kAhead].get(), kLines);
             if (!all && i + kTextAhead < graphics.size())
-                if (const Graphic* next = graphics[i + kTextAhead].get())
-                    if (const TextArea* t = next->textArea())
-                        for (std::size_t line = 0; line < kTextLines; ++line)
-                            __builtin_prefetch(reinterpret_cast<const char*>(t) + 64 * line);
+                if (const Graphic* next = graphics[i + kTextAhead].get()) fnd::prefetch(next->textArea(), kTextLines);
             const auto& g = graphics[i];
             if (!g) continue;
             if (!all) place(box, *g);

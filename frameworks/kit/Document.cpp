@@ -799,11 +799,7 @@ void Document::canCloseDocument(std::function<void(bool)> completion) {
             // Never asked: the question waited for another one on the window
             // (the close that raised it), whose answer closed the document.
             // Nothing is left to save, so a quit waiting for this goes on.
-            const auto& open = DocumentController::shared().documents();
-            const bool closedMeanwhile =
-                r == ModalResponseAbort && std::none_of(open.begin(), open.end(), [this](const auto& d) {
-                    return d.get() == this;
-                });
+            const bool closedMeanwhile = r == ModalResponseAbort && !DocumentController::shared().hasDocument(this);
             completion(r == AlertThirdButtonReturn || closedMeanwhile);
         }
     });

@@ -106,6 +106,11 @@ Document* DocumentController::currentDocument() const {
     return nullptr;
 }
 
+bool DocumentController::hasDocument(const Document* document) const {
+    return std::any_of(d_->documents.begin(), d_->documents.end(),
+                       [document](const auto& d) { return d.get() == document; });
+}
+
 Document* DocumentController::documentForURL(const std::string& path) const {
     const std::string want = normalized(path);
     if (want.empty()) return nullptr;

@@ -52,6 +52,8 @@ public:
     virtual void removeDocument(Document* document);
     // The document of the main window (the front document), or null.
     Document* currentDocument() const;
+    // Whether the document is one of the open documents (not closed).
+    bool hasDocument(const Document* document) const;
     Document* documentForURL(const std::string& path) const;
     Document* documentForWindow(const Window* window) const;
     bool hasEditedDocuments() const;
