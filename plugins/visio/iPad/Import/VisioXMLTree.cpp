@@ -66,6 +66,9 @@ T* VisioXMLTree::Pool<T>::nextBlock() {
     return &blocks_[block_][used_++];
 }
 
+// The nodes' pool grows from appendChild, inline in the header.
+template class VisioXMLTree::Pool<VisioXMLNode>;
+
 std::shared_ptr<VisioXMLTree> VisioXMLTree::make() { return std::shared_ptr<VisioXMLTree>(new VisioXMLTree()); }
 
 VisioXMLTree& VisioXMLTree::reuse(std::shared_ptr<VisioXMLTree>& slot) {
@@ -116,17 +119,6 @@ VisioXMLElement* VisioXMLTree::newElementTaking(std::string_view name, ZFXMLAttr
     e->first_ = e->last_ = nullptr;
     e->tree_ = this;
     return e;
-}
-
-void VisioXMLTree::appendChild(VisioXMLElement& parent, const VisioXMLElement& child) {
-    VisioXMLNode* node = nodes_.next();
-    node->element = &child;
-    node->nameKey = child.nameKey_;
-    node->text.clear();
-    node->next = nullptr;
-    if (parent.last_) parent.last_->next = node;
-    else parent.first_ = node;
-    parent.last_ = node;
 }
 
 void VisioXMLTree::appendTextNode(VisioXMLElement& parent, std::string_view text) {

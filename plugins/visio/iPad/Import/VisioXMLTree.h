@@ -31,7 +31,7 @@ inline std::uint64_t visioNameKey(std::string_view name) {
 // Whether two names whose words agree are one name: their lengths, first and
 // last bytes agree already, so only the bytes between are compared (names are
 // short: a loop in place costs less than a call to memcmp).
-inline bool visioSameNameOfKey(std::string_view a, std::string_view b) {
+[[gnu::always_inline]] inline bool visioSameNameOfKey(std::string_view a, std::string_view b) {
     for (std::size_t i = 1; i + 1 < a.size(); ++i)
         if (a[i] != b[i]) return false;
     return true;
@@ -142,15 +142,15 @@ private:
     VisioXMLTree* tree_ = nullptr;
 };
 
-inline void VisioXMLElements::iterator::skip() {
+[[gnu::always_inline]] inline void VisioXMLElements::iterator::skip() {
     while (node_ && (!node_->element || (range_->named_ && (node_->nameKey != range_->key_ ||
                                                              !visioSameNameOfKey(node_->element->name(), range_->name_)))))
         node_ = node_->next;
 }
 
-// Inline: the records look up several cells in each section, a walk of a
-// few nodes each.
-inline const VisioXMLElement* VisioXMLElement::firstChildNamed(std::string_view name) const {
+// Inline at every call: the records look up several cells in each section,
+// a walk of a few nodes each, and a call costs about as much as the walk.
+[[gnu::always_inline]] inline const VisioXMLElement* VisioXMLElement::firstChildNamed(std::string_view name) const {
     const std::uint64_t key = visioNameKey(name);
     for (const VisioXMLNode* n = first_; n; n = n->next)
         if (n->nameKey == key && n->element && visioSameNameOfKey(n->element->name_, name)) return n->element;
@@ -180,7 +180,16 @@ public:
                                       bool nameStaysAtItsAddress = false);
     // Appends a child element (made by this tree) or text; text following
     // text joins it into one child.
-    void appendChild(VisioXMLElement& parent, const VisioXMLElement& child);
+    void appendChild(VisioXMLElement& parent, const VisioXMLElement& child) {
+        VisioXMLNode* node = nodes_.next();
+        node->element = &child;
+        node->nameKey = child.nameKey_;
+        node->text.clear();
+        node->next = nullptr;
+        if (parent.last_) parent.last_->next = node;
+        else parent.first_ = node;
+        parent.last_ = node;
+    }
     void appendText(VisioXMLElement& parent, std::string_view text) {
         if (parent.last_ && !parent.last_->element) parent.last_->text.append(text);
         else appendTextNode(parent, text);
