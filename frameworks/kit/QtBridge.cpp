@@ -1168,15 +1168,18 @@ void anticipateFraming(void* widget) {
     // such window. One that lists the request and does not answer in time
     // costs the first window the wait and no other.
     static bool asked = false;
-    static QMargins borders;
+    static QMargins pixels;
     if (!asked) {
         asked = true;
         constexpr double WaitSeconds = 0.1;  // openbox answers within a millisecond or two
         int left = 0, right = 0, above = 0, below = 0;
         if (x11::frameExtentsOfNormalWindow(WaitSeconds, left, right, above, below) == x11::FrameExtents::Known)
-            borders = QMargins(left, above, right, below);
+            pixels = QMargins(left, above, right, below);
     }
-    t->anticipatedFrame_ = borders;
+    // The window manager counts device pixels, Qt's frame margins points.
+    const qreal scale = t->devicePixelRatioF() > 0 ? t->devicePixelRatioF() : 1.0;
+    t->anticipatedFrame_ = QMargins(qRound(pixels.left() / scale), qRound(pixels.top() / scale),
+                                    qRound(pixels.right() / scale), qRound(pixels.bottom() / scale));
 }
 
 void windowManagerBorders(void* widget, int& above, int& below, int& left, int& right) {
