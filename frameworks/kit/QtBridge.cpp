@@ -331,6 +331,9 @@ public:
     Window* window_;
     ContentWidget* content_;
     QSize chrome_{0, 0};  // what lies around the content (a menu bar), as last laid out
+    // The borders the window manager said it would draw, asked before the
+    // window was shown (null when not asked or not told).
+    QMargins anticipatedFrame_;
     bool closingFromKit_ = false;
     bool settingFullScreen_ = false;
     // Full-screen states the window system has yet to confirm, oldest first:
@@ -923,6 +926,11 @@ static QMargins windowManagerFrame(TopWidget* t) {
     QWindow* handle = t->windowHandle();
     return handle && handle->handle() ? handle->frameMargins() : QMargins();
 }
+// The frame as framed, else as the window manager said it would frame the window.
+static QMargins expectedWindowManagerFrame(TopWidget* t) {
+    const QMargins frame = windowManagerFrame(t);
+    return frame.isNull() ? t->anticipatedFrame_ : frame;
+}
 static void holdTopMinimumInsideScreen(TopWidget* t) {
     QLayout* layout = t->layout();
     if (!layout) return;
@@ -930,7 +938,7 @@ static void holdTopMinimumInsideScreen(TopWidget* t) {
     if (!screen) return;
     const QRect area = screen->availableGeometry();
     int above = 0, below = 0, left = 0, right = 0;
-    if (const QMargins frame = windowManagerFrame(t); !frame.isNull()) {
+    if (const QMargins frame = expectedWindowManagerFrame(t); !frame.isNull()) {
         above = frame.top();
         below = frame.bottom();
         left = frame.left();
@@ -1137,17 +1145,41 @@ int chromeHeightAbove(void* widget) {
     // Menu bar and tool bars inside the window, then the window manager's
     // title bar (known once the window was framed; a usual height before).
     int inside = std::max(0, t->content_->mapTo(t, QPoint(0, 0)).y());
-    int titleBar = windowManagerFrame(t).top();
+    const QMargins framed = windowManagerFrame(t);
+    const bool anticipated = framed.isNull() && !t->anticipatedFrame_.isNull();
+    int titleBar = anticipated ? t->anticipatedFrame_.top() : framed.top();
     // Until the window manager has framed the window (it tells Qt its
-    // border some time after the window is mapped) a usual height stands in.
-    if (titleBar <= 0 && !isHeadless()) titleBar = 28;
+    // border some time after the window is mapped) a usual height stands
+    // in, unless it said what it would draw.
+    if (titleBar <= 0 && !anticipated && !isHeadless()) titleBar = 28;
     return inside + std::max(0, titleBar);
 }
 
 int chromeHeightBelow(void* widget) {
     TopWidget* t = top(widget);
-    // The window manager's border under the content (known once framed).
-    return std::max(0, windowManagerFrame(t).bottom());
+    // The window manager's border under the content (known once framed, or as anticipated).
+    return std::max(0, expectedWindowManagerFrame(t).bottom());
+}
+
+void anticipateFraming(void* widget) {
+    TopWidget* t = top(widget);
+    if (t->isVisible() || isHeadless() || !x11::isAvailable()) return;
+    // Asked once: the window manager draws the same borders around each
+    // such window. One that lists the request and does not answer in time
+    // costs the first window the wait and no other.
+    static bool asked = false;
+    static QMargins pixels;
+    if (!asked) {
+        asked = true;
+        constexpr double WaitSeconds = 0.1;  // openbox answers within a millisecond or two
+        int left = 0, right = 0, above = 0, below = 0;
+        if (x11::frameExtentsOfNormalWindow(WaitSeconds, left, right, above, below) == x11::FrameExtents::Known)
+            pixels = QMargins(left, above, right, below);
+    }
+    // The window manager counts device pixels, Qt's frame margins points.
+    const qreal scale = t->devicePixelRatioF() > 0 ? t->devicePixelRatioF() : 1.0;
+    t->anticipatedFrame_ = QMargins(qRound(pixels.left() / scale), qRound(pixels.top() / scale),
+                                    qRound(pixels.right() / scale), qRound(pixels.bottom() / scale));
 }
 
 void windowManagerBorders(void* widget, int& above, int& below, int& left, int& right) {
@@ -1160,7 +1192,7 @@ void windowManagerBorders(void* widget, int& above, int& below, int& left, int& 
 
 void chromeWidthsBeside(void* widget, int& left, int& right) {
     TopWidget* t = top(widget);
-    const QMargins frame = windowManagerFrame(t);
+    const QMargins frame = expectedWindowManagerFrame(t);
     left = std::max(0, frame.left());
     right = std::max(0, frame.right());
 }

@@ -127,9 +127,14 @@ void activateAsTheDesktop(void* widget);
 // the window manager's title bar, in Qt pixels.
 int chromeHeightAbove(void* widget);
 int chromeHeightBelow(void* widget);
+// Asks the window manager, before the window is first shown, which borders
+// it will draw around it: until the window is framed, the heights and widths
+// around its content count those (a usual title bar when it does not say).
+void anticipateFraming(void* widget);
 // The window manager's own borders around a framed window (0 before it is framed).
 void windowManagerBorders(void* widget, int& above, int& below, int& left, int& right);
-// The window manager's borders left and right of the window (known once framed).
+// The window manager's borders left and right of the window (known once
+// framed, or as anticipated).
 void chromeWidthsBeside(void* widget, int& left, int& right);
 // True once the window manager has framed the shown window (its borders are known).
 bool isFramed(void* widget);

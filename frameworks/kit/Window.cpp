@@ -708,6 +708,12 @@ void Window::orderFront(Object*) {
             qtbridge::setWidgetMenuBar(d_->widget, m);
         d_->placeNativeWidgets();
         d_->syncWidgetGeometry();  // lays out the chrome the placement measures
+        // A window the window manager frames gets its first size with room
+        // for the borders it will draw: kept on screen only once framed, it
+        // would be made smaller then and drawn whole a second time.
+        if ((d_->style & WindowStyle::Titled) && (d_->style & WindowStyle::Resizable) && !d_->sheetParent &&
+            !d_->fullScreen && d_->level == WindowLevel::Normal)
+            qtbridge::anticipateFraming(d_->widget);
     }
     if (Rect kept = keepOnScreen(*d_, d_->frame); kept != d_->frame) setFrame(kept, false);
     holdWidgetMinimum(*d_, d_->frame);

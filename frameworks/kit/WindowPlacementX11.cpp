@@ -5,8 +5,12 @@
 #include <QGuiApplication>
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace kit::x11 {
 
@@ -18,15 +22,49 @@ xcb_connection_t* connection() {
     return x ? x->connection() : nullptr;
 }
 
-xcb_atom_t frameExtentsAtom(xcb_connection_t* c) {
-    static xcb_atom_t atom = XCB_ATOM_NONE;
-    if (atom != XCB_ATOM_NONE) return atom;
-    const char name[] = "_NET_FRAME_EXTENTS";
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
+    xcb_atom_t atom = XCB_ATOM_NONE;
     xcb_intern_atom_reply_t* r =
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
     if (r) atom = r->atom;
     std::free(r);
     return atom;
+}
+
+xcb_atom_t frameExtentsAtom(xcb_connection_t* c) {
+    static xcb_atom_t atom = XCB_ATOM_NONE;
+    if (atom == XCB_ATOM_NONE) atom = internAtom(c, "_NET_FRAME_EXTENTS");
+    return atom;
+}
+
+// The window's _NET_FRAME_EXTENTS (left, right, top, bottom), when set.
+bool readFrameExtents(xcb_connection_t* c, xcb_window_t window, int (&extents)[4]) {
+    xcb_get_property_reply_t* r = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, frameExtentsAtom(c), XCB_ATOM_CARDINAL, 0, 4), nullptr);
+    bool found = false;
+    if (r && r->format == 32 && xcb_get_property_value_length(r) == 16) {
+        const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r));
+        for (int i = 0; i < 4; ++i) extents[i] = int(std::min<uint32_t>(v[i], 1u << 16));
+        found = true;
+    }
+    std::free(r);
+    return found;
+}
+
+// Whether the running window manager lists the atom among those it supports.
+bool windowManagerSupports(xcb_connection_t* c, xcb_window_t root, xcb_atom_t atom) {
+    static xcb_atom_t supportedAtom = XCB_ATOM_NONE;
+    if (supportedAtom == XCB_ATOM_NONE) supportedAtom = internAtom(c, "_NET_SUPPORTED");
+    xcb_get_property_reply_t* r = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, supportedAtom, XCB_ATOM_ATOM, 0, 4096), nullptr);
+    bool found = false;
+    if (r && r->format == 32) {
+        const auto* v = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+        const int n = xcb_get_property_value_length(r) / 4;
+        for (int i = 0; i < n && !found; ++i) found = v[i] == atom;
+    }
+    std::free(r);
+    return found;
 }
 
 class FramingFilter : public QAbstractNativeEventFilter {
@@ -95,6 +133,50 @@ bool viewableGeometry(unsigned long window, int& x, int& y, int& width, int& hei
     y = t->dst_y;
     std::free(t);
     return true;
+}
+
+FrameExtents frameExtentsOfNormalWindow(double waitSeconds, int& left, int& right, int& top, int& bottom) {
+    xcb_connection_t* c = connection();
+    if (!c) return FrameExtents::Unknown;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!screen) return FrameExtents::Unknown;
+    const xcb_window_t root = screen->root;
+    static xcb_atom_t requestAtom = XCB_ATOM_NONE;
+    if (requestAtom == XCB_ATOM_NONE) requestAtom = internAtom(c, "_NET_REQUEST_FRAME_EXTENTS");
+    if (requestAtom == XCB_ATOM_NONE || !windowManagerSupports(c, root, requestAtom)) return FrameExtents::Unknown;
+    // A window of its own, never mapped, of the normal type and with the
+    // usual decorations: the program's own window is not made before Qt
+    // shows it (made early, its first sizes would reach the program late).
+    const xcb_window_t w = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, root, 0, 0, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, 0, nullptr);
+    const xcb_atom_t typeAtom = internAtom(c, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t normalAtom = internAtom(c, "_NET_WM_WINDOW_TYPE_NORMAL");
+    if (typeAtom != XCB_ATOM_NONE && normalAtom != XCB_ATOM_NONE)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, typeAtom, XCB_ATOM_ATOM, 32, 1, &normalAtom);
+    // The window manager answers by setting _NET_FRAME_EXTENTS on the
+    // window, as it would frame it.
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = w;
+    ev.type = requestAtom;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&ev));
+    xcb_flush(c);
+    int extents[4] = {0, 0, 0, 0};
+    bool known = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(waitSeconds);
+    while (!(known = readFrameExtents(c, w, extents)) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    xcb_destroy_window(c, w);
+    xcb_flush(c);
+    if (!known) return FrameExtents::NotAnswered;
+    left = extents[0];
+    right = extents[1];
+    top = extents[2];
+    bottom = extents[3];
+    return FrameExtents::Known;
 }
 
 void watchFraming(std::function<void(unsigned long)> framed) {

@@ -12,6 +12,15 @@ namespace kit::x11 {
 // when not on X, or while the window is not viewable (it or its frame not
 // mapped).
 bool viewableGeometry(unsigned long window, int& x, int& y, int& width, int& height);
+// The borders the window manager draws around a resizable window of the
+// normal type with the usual decorations (left, right, top, bottom), asked
+// of it with a window of that kind never shown, so that a window's first
+// size can leave room for them before it is shown. Waits up to waitSeconds
+// for the answer. Unknown when not on X or when the window manager offers
+// no such answer, NotAnswered when it does not give it in time.
+enum class FrameExtents { Known, Unknown, NotAnswered };
+FrameExtents frameExtentsOfNormalWindow(double waitSeconds, int& left, int& right, int& top, int& bottom);
+
 // Calls framed with the X window whenever the window manager may have
 // framed or placed one of the program's windows (mapped, reparented,
 // moved, exposed, frame extents set). Installed once; on other platforms nothing.

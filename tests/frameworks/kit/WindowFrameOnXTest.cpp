@@ -1,3 +1,7 @@
+// A window asked for more than the screen holds, shown for the first time:
+// it comes up at the size that fits with the window manager's borders, so
+// its first display pass is its only whole one (framing it does not make it
+// smaller and draw it all again).
 // A shown window given a new frame under a window manager, on a real X
 // server: kit's frame is the content area, so the window (with its menu bar)
 // is asked for the content's frame plus the chrome around it. The frame
@@ -19,6 +23,7 @@
 #include "kit/Screen.h"
 #include "kit/View.h"
 #include "kit/Window.h"
+#include "kit/WindowPixelsTesting.h"
 
 using namespace kit;
 
@@ -102,6 +107,60 @@ TEST_F(WindowFrameOnX, AShownWindowTakesTheFrameItIsGivenWithoutPassingSizes) {
         EXPECT_GT(height, int(wanted.height())) << "the menu bar above the content";
     }
     window.setDelegate(nullptr);
+    app->setMainMenu(nullptr);
+}
+
+TEST_F(WindowFrameOnX, AWindowLargerThanTheScreenIsNotDrawnWholeAgainOnceFramed) {
+    auto bar = std::make_shared<Menu>("Main");
+    auto file = std::make_shared<Menu>("File");
+    file->addItem("Close", "performClose:", "w");
+    bar->addItem("File", {})->setSubmenu(file);
+    app->setMainMenu(bar);
+    const draw::Rect screen = Screen::mainScreen().frame();
+    struct Case {
+        const char* name;
+        double width, height;
+    };
+    const Case cases[] = {
+        {"wider than the screen", screen.width() + 40, 500},
+        {"as wide as the screen", screen.width(), 500},
+        {"taller than the screen", 700, screen.height() + 40},
+        {"both", screen.width() + 200, screen.height() + 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = std::make_unique<Window>(draw::Rect(0, 0, c.width, c.height), WindowStyle::Standard);
+        window->setTitle(std::string("Large window ") + c.name);
+        window->setContentView(std::make_unique<View>(draw::Rect(0, 0, c.width, c.height)));
+        kit::testing::DisplayLog log(*window);
+        window->makeKeyAndOrderFront(nullptr);
+        // The size it is shown at, kept inside the screen with the borders
+        // the window manager will draw.
+        const draw::Size shown = window->frame().size;
+        // Framed, kept on screen, and the run loop's passes after it; each
+        // whole pass with the size the window had when it was drawn.
+        std::vector<draw::Size> whole;
+        auto& loop = fnd::RunLoop::main();
+        for (const double until = loop.now() + 1.5; loop.now() < until;) {
+            app->runFor(0.02);
+            const draw::Size now = window->frame().size;
+            for (const auto& pass : log.take()) {
+                if (pass.empty()) continue;
+                draw::Rect box = pass.front();
+                for (const draw::Rect& r : pass) box = draw::unionRect(box, r);
+                if (box.minX() <= 0 && box.minY() <= 0 && box.maxX() >= now.width && box.maxY() >= now.height)
+                    whole.push_back(now);
+            }
+        }
+        const draw::Size framed = window->frame().size;
+        EXPECT_LE(framed.width, screen.width()) << "kept on screen";
+        EXPECT_EQ(framed, shown) << "made " << framed.width << " x " << framed.height << " once framed, from "
+                                 << shown.width << " x " << shown.height;
+        ASSERT_FALSE(whole.empty()) << "drawn as shown";
+        EXPECT_EQ(whole.back(), shown) << "drawn whole at another size last";
+        window->orderOut(nullptr);
+        settle(0.2);
+    }
     app->setMainMenu(nullptr);
 }
 
