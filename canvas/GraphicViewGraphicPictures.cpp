@@ -283,6 +283,7 @@ void Pictures::forgetAll() {
     index_.clear();
     indexed_ = 0;
     store_.clear();
+    stored_ = 0;
     free_.clear();
     lastKey_ = nullptr;
     lastSlot_ = nullptr;
@@ -327,7 +328,9 @@ Pictures::Slot* Pictures::insert(const Graphic* graphic) {
     }
     Slot* slot = nullptr;
     if (free_.empty()) {
-        slot = &store_.emplace_back();
+        if (stored_ == store_.size() * kSlotsPerBlock) store_.push_back(std::make_unique<Slot[]>(kSlotsPerBlock));
+        slot = &store_[stored_ / kSlotsPerBlock][stored_ % kSlotsPerBlock];
+        ++stored_;
     } else {
         slot = free_.back();
         free_.pop_back();
@@ -1790,22 +1793,36 @@ void Pictures::lend(const std::vector<std::shared_ptr<Graphic>>& originals,
         return;
     // Only noted here: what each copy draws is compared with its original
     // when the copy is first drawn, and a copy the passes never show costs
-    // nothing more.
+    // nothing more. A group's members, drawn one by one, are lent theirs
+    // (the group itself draws as before).
     loanOffset_ = offset;
     loans_.reserve(copies.size());
+    std::vector<const Graphic*> keys;
+    keys.reserve(copies.size());
+    const std::function<void(const std::shared_ptr<Graphic>&, const std::shared_ptr<Graphic>&)> note =
+        [&](const std::shared_ptr<Graphic>& original, const std::shared_ptr<Graphic>& copy) {
+            if (!original || !copy || original == copy) return;
+            if (original->isGroup() && copy->isGroup()) {
+                const auto& a = static_cast<const Group&>(*original).graphics();
+                const auto& b = static_cast<const Group&>(*copy).graphics();
+                if (a.size() == b.size() && std::string_view(original->className()) == "Group" &&
+                    std::string_view(copy->className()) == "Group")
+                    for (std::size_t k = 0; k < a.size(); ++k) note(a[k], b[k]);
+                return;
+            }
+            loans_.push_back(Loan{original, copy, original->drawingChangeCount(), copy->drawingChangeCount(), 0});
+            keys.push_back(copy.get());
+        };
+    for (std::size_t i = 0; i < copies.size(); ++i) note(originals[i], copies[i]);
     std::size_t size = 64;
-    while (size < copies.size() * 2) size *= 2;
+    while (size < keys.size() * 2) size *= 2;
     loanIndex_.assign(size, {nullptr, 0});
     const std::size_t mask = size - 1;
-    for (std::size_t i = 0; i < copies.size(); ++i) {
-        const std::shared_ptr<Graphic>& original = originals[i];
-        const std::shared_ptr<Graphic>& copy = copies[i];
-        if (!original || !copy || original == copy) continue;
-        std::size_t at = hashOf(copy.get()) & mask;
-        while (loanIndex_[at].first && loanIndex_[at].first != copy.get()) at = (at + 1) & mask;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        std::size_t at = hashOf(keys[i]) & mask;
+        while (loanIndex_[at].first && loanIndex_[at].first != keys[i]) at = (at + 1) & mask;
         if (loanIndex_[at].first) continue;  // the same copy twice: its first original
-        loans_.push_back(Loan{original, copy, original->drawingChangeCount(), copy->drawingChangeCount(), 0});
-        loanIndex_[at] = {copy.get(), static_cast<std::uint32_t>(loans_.size())};
+        loanIndex_[at] = {keys[i], static_cast<std::uint32_t>(i + 1)};
     }
 }
 
@@ -1853,24 +1870,38 @@ bool Pictures::borrow(Slot& slot, int kind, const Graphic& copy, double strokeWi
     if (!lender || lender->graphic.lock() != original) return false;
     // The original's picture, brought back to where it lies (it may have
     // moved off and back since that picture was made, not drawn since).
-    const Picture* stands = current(*lender, kind, *original, strokeWidth, colorOf(color));
-    if (!stands) return false;
-    const Picture& theirs = *stands;
-    if (!theirs.present || theirs.refused || theirs.count != loan->originalCount || theirs.strokeWidth != strokeWidth ||
-        theirs.color != colorOf(color))
+    const draw::Color* const named = colorOf(color);
+    const Picture* stands = current(*lender, kind, *original, strokeWidth, named);
+    if (!stands || stands->refused || stands->count != loan->originalCount || stands->strokeWidth != strokeWidth ||
+        stands->color != named)
         return false;
-    if (pixelsHeld_ + static_cast<long long>(theirs.runs.size()) > budget_ * 2) return false;
-    Picture& mine = slot.kinds[kind];
-    release(mine);
-    mine = theirs;
-    mine.count = copy.drawingChangeCount();
-    mine.place = copy.geometricBounds().origin;
-    mine.madePass = pass_;
-    mine.lastPass = 0;
-    mine.x += static_cast<int>(wx);
-    mine.y += static_cast<int>(wy);
-    pixelsHeld_ += static_cast<long long>(mine.runs.size());
-    ++lentSoFar;
+    const draw::Point place = copy.geometricBounds().origin;
+    auto take = [&](int k, const Picture& theirs) {
+        if (pixelsHeld_ + static_cast<long long>(theirs.runs.size()) > budget_ * 2) return false;
+        Picture& mine = slot.kinds[k];
+        release(mine);
+        mine = theirs;
+        mine.count = loan->copyCount;
+        mine.place = place;
+        mine.madePass = pass_;
+        mine.lastPass = 0;
+        mine.x += static_cast<int>(wx);
+        mine.y += static_cast<int>(wy);
+        pixelsHeld_ += static_cast<long long>(mine.runs.size());
+        ++lentSoFar;
+        return true;
+    };
+    if (!take(kind, *stands)) return false;
+    // The original's other pictures that stand for it (its highlights, with
+    // the width and colour each was made with) are lent at once: the copy
+    // asks for them next, and finds them as pictures of its own.
+    for (int k = 0; k < 3; ++k) {
+        if (k == kind) continue;
+        const Picture& held = lender->kinds[k];
+        if (!held.present || held.refused || held.count != loan->originalCount) continue;
+        if (const Picture& mine = slot.kinds[k]; mine.present && mine.count == loan->copyCount) continue;
+        take(k, held);
+    }
     return true;
 }
 

@@ -418,7 +418,10 @@ private:
     void erase(const Graphic* graphic);
     std::vector<Index> index_;
     std::size_t indexed_ = 0;
-    std::deque<Slot> store_;
+    // Slots are made in blocks (a slot never moves while kept).
+    static constexpr std::size_t kSlotsPerBlock = 256;
+    std::vector<std::unique_ptr<Slot[]>> store_;
+    std::size_t stored_ = 0;
     std::vector<Slot*> free_;
     // The slots in the order a pass asked for them, kept for the next pass:
     // asked in the same order, each is read from the list (the slots ahead

@@ -167,12 +167,25 @@ TEST_F(DuplicatePictures, CopiesLaidDownFromTheirOriginalsPicturesShowWhatTheirO
              shadowed->setShadowStyle(ShadowStyleElement::defaultShadow(), nullptr);
              return Graphics{a, b, line, shadowed};
          }},
-        {"a group: drawn",
+        {"a group: its members lent theirs",
          [] {
              return Graphics{Group::groupWithGraphics(
                  {shape("Rectangle", {40.3, 40.7, 50, 30}, "In"), shape("Circle", {100, 50, 40, 40})})};
          },
-         1, 10, false, false},
+         1.5, 10},
+        {"a group within a group: the inner members lent theirs",
+         [] {
+             return Graphics{Group::groupWithGraphics(
+                 {Group::groupWithGraphics({shape("Rectangle", {150, 60, 30, 30}, "Inner")}), shape("Circle", {60, 50, 40, 40})})};
+         },
+         1.5, 10},
+        {"a group of a shadowed shape: drawn",
+         [] {
+             auto shadowed = shape("Rectangle", {40.3, 40.7, 50, 30}, "In");
+             shadowed->setShadowStyle(ShadowStyleElement::defaultShadow(), nullptr);
+             return Graphics{Group::groupWithGraphics({shadowed})};
+         },
+         0.5, 10, false, false},
         {"an image: drawn",
          [] {
              auto g = shape("Rectangle", {40, 40, 60, 40});
@@ -224,17 +237,21 @@ TEST_F(DuplicatePictures, CopiesLaidDownFromTheirOriginalsPicturesShowWhatTheirO
 // A copy or its original changed before the copy is shown: the copy draws
 // itself, and the window is what a full redraw shows.
 TEST_F(DuplicatePictures, ACopyOrItsOriginalChangedBeforeTheCopyShowsIsDrawn) {
+    for (const bool grouped : {false, true})
     for (const bool changeCopy : {true, false}) {
-        SCOPED_TRACE(changeCopy ? "the copy changed" : "the original changed");
+        SCOPED_TRACE(std::string(changeCopy ? "the copy changed" : "the original changed") + (grouped ? ", in a group" : ""));
         canvas->removeGraphics(canvas->allGraphics(), nullptr);
-        auto original = shape("Rectangle", {40, 40, 80, 50}, "Changed");
+        auto member = shape("Rectangle", {40, 40, 80, 50}, "Changed");
+        std::shared_ptr<Graphic> original = member;
+        if (grouped) original = Group::groupWithGraphics({member});
         canvas->addGraphic(original, nullptr);
         pictureAndSelectAll();
         const std::size_t lent = Pictures::picturesLent();
         const auto copies = GraphicViewPasteboard::duplicate(*gv);
         ASSERT_EQ(copies.size(), 1u);
-        Graphic& changed = changeCopy ? *copies.front() : *original;
-        changed.setFillStyle(fill(0.7, 0.2, 0.2), nullptr);
+        Graphic* changed = changeCopy ? copies.front().get() : member.get();
+        if (grouped && changeCopy) changed = static_cast<Group&>(*copies.front()).graphics().front().get();
+        changed->setFillStyle(fill(0.7, 0.2, 0.2), nullptr);
         endTurn();
         display();
         EXPECT_EQ(Pictures::picturesLent(), lent);
