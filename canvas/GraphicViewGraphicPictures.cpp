@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -282,6 +283,7 @@ void Pictures::forgetAll() {
     index_.clear();
     indexed_ = 0;
     store_.clear();
+    stored_ = 0;
     free_.clear();
     lastKey_ = nullptr;
     lastSlot_ = nullptr;
@@ -289,7 +291,7 @@ void Pictures::forgetAll() {
     beforeHeld_ = 0;
     made_ = false;
     releaseSurround();
-    loans_.clear();
+    dropLoans();
     for (Order& o : orders_) o = Order{};
 }
 
@@ -326,7 +328,9 @@ Pictures::Slot* Pictures::insert(const Graphic* graphic) {
     }
     Slot* slot = nullptr;
     if (free_.empty()) {
-        slot = &store_.emplace_back();
+        if (stored_ == store_.size() * kSlotsPerBlock) store_.push_back(std::make_unique<Slot[]>(kSlotsPerBlock));
+        slot = &store_[stored_ / kSlotsPerBlock][stored_ % kSlotsPerBlock];
+        ++stored_;
     } else {
         slot = free_.back();
         free_.pop_back();
@@ -527,7 +531,7 @@ void Pictures::endPass(bool wholeView) {
     lastKey_ = nullptr;
     lastSlot_ = nullptr;
     // The copies shown have taken their pictures.
-    if (wholeView) loans_.clear();
+    if (wholeView) dropLoans();
     // Graphics gone are let go; over the budget after a pass over all that
     // shows, those it did not draw (scrolled or zoomed out of view).
     const bool over = wholeView && pixelsHeld_ > budget_;
@@ -664,8 +668,12 @@ bool Pictures::drawsInto(draw::Context& context) const { return drawsHere(contex
 Pictures::Standing Pictures::standing(const Graphic& graphic, const ZDDrawingViewProperties& properties) {
     if (!findsStanding || !inPass_ || !keepsPictures || !drawsAsKept(graphic, properties)) return {};
     Slot* slot = slotInOrder(graphic, kDrawingOrder);
+    // A copy lent its original's picture stands as that picture moved.
+    if (!slot && !loanIndex_.empty() && loanOf(graphic) && slotOf(graphic, true))
+        slot = slotInOrder(graphic, kDrawingOrder);
     if (!slot) return {};
     const Picture* stands = current(*slot, 0, graphic, 0, nullptr);
+    if (!stands && !loanIndex_.empty() && pass_ > 1 && borrow(*slot, 0, graphic, 0, {})) stands = &slot->kinds[0];
     if (!stands || stands->refused) return {};
     const Picture& p = *stands;
     if (!p.empty && !shows(p.x + wholeX_, p.y + wholeY_, p.width, p.height)) return {};
@@ -1613,7 +1621,7 @@ bool Pictures::drawHighlight(const Graphic& graphic, Highlight which, double wid
     if ((!laidHere && !drawsHere(context.cairo())) || !(width > 0)) return false;
     // Only for a graphic with a picture (or a refusal) of its own, or one lent.
     Slot* slot = which == Highlight::OnTop ? slotInOrder(graphic, kHighlightsOnTop) : slotOf(graphic, false);
-    if (!slot && loans_.count(&graphic)) slot = slotOf(graphic, true);
+    if (!slot && loanOf(graphic)) slot = slotOf(graphic, true);
     if (!slot) return false;
     return drawHighlightIn(slot, graphic, which, width, color, context);
 }
@@ -1764,77 +1772,136 @@ bool Pictures::drawSurround(const draw::Rect& sheet, const draw::Color& surround
 
 std::size_t Pictures::picturesLent() { return lentSoFar; }
 
+void Pictures::dropLoans() {
+    loans_.clear();
+    loanIndex_.clear();
+}
+
+Pictures::Loan* Pictures::loanOf(const Graphic& copy) {
+    if (loanIndex_.empty()) return nullptr;
+    const std::size_t mask = loanIndex_.size() - 1;
+    for (std::size_t i = hashOf(&copy) & mask; loanIndex_[i].first; i = (i + 1) & mask)
+        if (loanIndex_[i].first == &copy) return &loans_[loanIndex_[i].second - 1];
+    return nullptr;
+}
+
 void Pictures::lend(const std::vector<std::shared_ptr<Graphic>>& originals,
                     const std::vector<std::shared_ptr<Graphic>>& copies, draw::Point offset) {
-    loans_.clear();
-    if (!keepsPictures || originals.size() != copies.size() || !std::isfinite(offset.x) || !std::isfinite(offset.y)) return;
+    dropLoans();
+    if (!keepsPictures || originals.size() != copies.size() || !std::isfinite(offset.x) || !std::isfinite(offset.y) ||
+        copies.size() >= std::numeric_limits<std::uint32_t>::max() / 4)
+        return;
+    // Only noted here: what each copy draws is compared with its original
+    // when the copy is first drawn, and a copy the passes never show costs
+    // nothing more. A group's members, drawn one by one, are lent theirs
+    // (the group itself draws as before).
+    loanOffset_ = offset;
+    loans_.reserve(copies.size());
+    std::vector<const Graphic*> keys;
+    keys.reserve(copies.size());
+    const std::function<void(const std::shared_ptr<Graphic>&, const std::shared_ptr<Graphic>&)> note =
+        [&](const std::shared_ptr<Graphic>& original, const std::shared_ptr<Graphic>& copy) {
+            if (!original || !copy || original == copy) return;
+            if (original->isGroup() && copy->isGroup()) {
+                const auto& a = static_cast<const Group&>(*original).graphics();
+                const auto& b = static_cast<const Group&>(*copy).graphics();
+                if (a.size() == b.size() && std::string_view(original->className()) == "Group" &&
+                    std::string_view(copy->className()) == "Group")
+                    for (std::size_t k = 0; k < a.size(); ++k) note(a[k], b[k]);
+                return;
+            }
+            loans_.push_back(Loan{original, copy, original->drawingChangeCount(), copy->drawingChangeCount(), 0});
+            keys.push_back(copy.get());
+        };
+    for (std::size_t i = 0; i < copies.size(); ++i) note(originals[i], copies[i]);
+    std::size_t size = 64;
+    while (size < keys.size() * 2) size *= 2;
+    loanIndex_.assign(size, {nullptr, 0});
+    const std::size_t mask = size - 1;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        std::size_t at = hashOf(keys[i]) & mask;
+        while (loanIndex_[at].first && loanIndex_[at].first != keys[i]) at = (at + 1) & mask;
+        if (loanIndex_[at].first) continue;  // the same copy twice: its first original
+        loanIndex_[at] = {keys[i], static_cast<std::uint32_t>(i + 1)};
+    }
+}
+
+// Whether copy draws as original moved by offset (view coordinates): of one
+// kind, each drawing only by painting over what lies beneath it, and the
+// copy where the original is, moved by the offset.
+static bool drawsAsMoved(const Graphic& original, const Graphic& copy, draw::Point offset) {
     auto near = [](draw::Point a, draw::Point b) {
         const double scale = std::max({1.0, std::fabs(a.x), std::fabs(a.y)});
         return std::fabs(a.x - b.x) <= 1e-9 * scale && std::fabs(a.y - b.y) <= 1e-9 * scale;
     };
     auto moved = [&](draw::Point p) { return draw::Point{p.x + offset.x, p.y + offset.y}; };
-    loans_.reserve(copies.size());
-    for (std::size_t i = 0; i < copies.size(); ++i) {
-        const std::shared_ptr<Graphic>& original = originals[i];
-        const std::shared_ptr<Graphic>& copy = copies[i];
-        if (!original || !copy || original == copy) continue;
-        // Of one kind, each drawing only by painting over what lies beneath
-        // it, and the copy where the original is, moved by the offset.
-        if (std::string_view(original->className()) != copy->className() || !drawsAlone(*original) || !drawsAlone(*copy))
-            continue;
-        const draw::Rect from = original->drawingBounds(), to = copy->drawingBounds();
-        if (!near(moved(from.origin), to.origin) ||
-            !near({from.size.width, from.size.height}, {to.size.width, to.size.height}))
-            continue;
-        if (original->isLineGraphic()) {
-            const auto& a = static_cast<const LineGraphic&>(*original).points();
-            const auto& b = static_cast<const LineGraphic&>(*copy).points();
-            bool same = a.size() == b.size();
-            for (std::size_t k = 0; same && k < a.size(); ++k) same = near(moved(a[k]), b[k]);
-            if (!same) continue;
-        }
-        loans_[copy.get()] = Loan{original, copy, original->drawingChangeCount(), copy->drawingChangeCount(), offset};
+    if (std::string_view(original.className()) != copy.className() || !drawsAlone(original) || !drawsAlone(copy))
+        return false;
+    const draw::Rect from = original.drawingBounds(), to = copy.drawingBounds();
+    if (!near(moved(from.origin), to.origin) || !near({from.size.width, from.size.height}, {to.size.width, to.size.height}))
+        return false;
+    if (original.isLineGraphic()) {
+        const auto& a = static_cast<const LineGraphic&>(original).points();
+        const auto& b = static_cast<const LineGraphic&>(copy).points();
+        if (a.size() != b.size()) return false;
+        for (std::size_t k = 0; k < a.size(); ++k)
+            if (!near(moved(a[k]), b[k])) return false;
     }
+    return true;
 }
 
 bool Pictures::borrow(Slot& slot, int kind, const Graphic& copy, double strokeWidth, const draw::Color& color) {
-    if (loans_.empty()) return false;
-    const auto it = loans_.find(&copy);
-    if (it == loans_.end()) return false;
-    const Loan& loan = it->second;
-    const std::shared_ptr<const Graphic> original = loan.original.lock();
-    if (!original || loan.copy.lock().get() != &copy || copy.drawingChangeCount() != loan.copyCount ||
-        original->drawingChangeCount() != loan.originalCount) {
-        loans_.erase(it);
+    Loan* loan = loanOf(copy);
+    if (!loan || loan->lends < 0) return false;
+    const std::shared_ptr<const Graphic> original = loan->original.lock();
+    if (!original || loan->copy.lock().get() != &copy || copy.drawingChangeCount() != loan->copyCount ||
+        original->drawingChangeCount() != loan->originalCount) {
+        loan->lends = -1;
         return false;
     }
+    if (loan->lends == 0) loan->lends = drawsAsMoved(*original, copy, loanOffset_) ? 1 : -1;
+    if (loan->lends < 0) return false;
     // The offset in device pixels, whole.
-    const double dx = (matrix_.xx * loan.offset.x + matrix_.xy * loan.offset.y) * scaleX_;
-    const double dy = (matrix_.yx * loan.offset.x + matrix_.yy * loan.offset.y) * scaleY_;
+    const double dx = (matrix_.xx * loanOffset_.x + matrix_.xy * loanOffset_.y) * scaleX_;
+    const double dy = (matrix_.yx * loanOffset_.x + matrix_.yy * loanOffset_.y) * scaleY_;
     const double wx = std::round(dx), wy = std::round(dy);
     if (std::fabs(dx - wx) > 1e-9 || std::fabs(dy - wy) > 1e-9 || std::fabs(wx) > 1e7 || std::fabs(wy) > 1e7) return false;
     Slot* lender = find(original.get());
     if (!lender || lender->graphic.lock() != original) return false;
     // The original's picture, brought back to where it lies (it may have
     // moved off and back since that picture was made, not drawn since).
-    const Picture* stands = current(*lender, kind, *original, strokeWidth, colorOf(color));
-    if (!stands) return false;
-    const Picture& theirs = *stands;
-    if (!theirs.present || theirs.refused || theirs.count != loan.originalCount || theirs.strokeWidth != strokeWidth ||
-        theirs.color != colorOf(color))
+    const draw::Color* const named = colorOf(color);
+    const Picture* stands = current(*lender, kind, *original, strokeWidth, named);
+    if (!stands || stands->refused || stands->count != loan->originalCount || stands->strokeWidth != strokeWidth ||
+        stands->color != named)
         return false;
-    if (pixelsHeld_ + static_cast<long long>(theirs.runs.size()) > budget_ * 2) return false;
-    Picture& mine = slot.kinds[kind];
-    release(mine);
-    mine = theirs;
-    mine.count = copy.drawingChangeCount();
-    mine.place = copy.geometricBounds().origin;
-    mine.madePass = pass_;
-    mine.lastPass = 0;
-    mine.x += static_cast<int>(wx);
-    mine.y += static_cast<int>(wy);
-    pixelsHeld_ += static_cast<long long>(mine.runs.size());
-    ++lentSoFar;
+    const draw::Point place = copy.geometricBounds().origin;
+    auto take = [&](int k, const Picture& theirs) {
+        if (pixelsHeld_ + static_cast<long long>(theirs.runs.size()) > budget_ * 2) return false;
+        Picture& mine = slot.kinds[k];
+        release(mine);
+        mine = theirs;
+        mine.count = loan->copyCount;
+        mine.place = place;
+        mine.madePass = pass_;
+        mine.lastPass = 0;
+        mine.x += static_cast<int>(wx);
+        mine.y += static_cast<int>(wy);
+        pixelsHeld_ += static_cast<long long>(mine.runs.size());
+        ++lentSoFar;
+        return true;
+    };
+    if (!take(kind, *stands)) return false;
+    // The original's other pictures that stand for it (its highlights, with
+    // the width and colour each was made with) are lent at once: the copy
+    // asks for them next, and finds them as pictures of its own.
+    for (int k = 0; k < 3; ++k) {
+        if (k == kind) continue;
+        const Picture& held = lender->kinds[k];
+        if (!held.present || held.refused || held.count != loan->originalCount) continue;
+        if (const Picture& mine = slot.kinds[k]; mine.present && mine.count == loan->copyCount) continue;
+        take(k, held);
+    }
     return true;
 }
 

@@ -391,12 +391,21 @@ private:
     void forgetAll();
     // The copy's picture of the kind made from its original's, when lent.
     bool borrow(Slot& slot, int kind, const Graphic& copy, double strokeWidth, const draw::Color& color);
+    // A copy and its original as lent, with their change counts then; whether
+    // the copy draws as its original moved is asked when the copy is first
+    // drawn (neither having changed since, it is what it was when lent).
     struct Loan {
         std::weak_ptr<const Graphic> original, copy;
         unsigned long originalCount = 0, copyCount = 0;
-        draw::Point offset;
+        signed char lends = 0;  // not asked yet; 1 lends; -1 does not
     };
-    std::unordered_map<const Graphic*, Loan> loans_;
+    // The loans of the last call and their offset; the copies' addresses in
+    // an open-addressed table naming each one's loan (one past its place).
+    std::vector<Loan> loans_;
+    std::vector<std::pair<const Graphic*, std::uint32_t>> loanIndex_;
+    draw::Point loanOffset_;
+    Loan* loanOf(const Graphic& copy);
+    void dropLoans();
 
     // The slots by graphic: an open-addressed table of addresses (small, so
     // a look-up seldom waits on memory) naming slots kept in the order made.
@@ -409,7 +418,10 @@ private:
     void erase(const Graphic* graphic);
     std::vector<Index> index_;
     std::size_t indexed_ = 0;
-    std::deque<Slot> store_;
+    // Slots are made in blocks (a slot never moves while kept).
+    static constexpr std::size_t kSlotsPerBlock = 256;
+    std::vector<std::unique_ptr<Slot[]>> store_;
+    std::size_t stored_ = 0;
     std::vector<Slot*> free_;
     // The slots in the order a pass asked for them, kept for the next pass:
     // asked in the same order, each is read from the list (the slots ahead

@@ -11,6 +11,8 @@
 #include "support/CanvasHost.h"
 
 #include "DravelShapes/Group.h"
+#include "DravelShapes/ImageFill.h"
+#include "DravelShapes/ImageReference.h"
 #include "DravelShapes/LineEnd.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/Shape.h"
@@ -24,6 +26,7 @@
 #include "DravelShapes/ZDSpatialIndex.h"
 #include "canvas/GraphicViewDragging.h"
 #include "canvas/GraphicViewGraphicPictures.h"
+#include "draw/Targets.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
 #include "kit/Window.h"
 #include "kit/WindowPixelsTesting.h"
@@ -146,6 +149,57 @@ TEST_F(DuplicatePictures, CopiesLaidDownFromTheirOriginalsPicturesShowWhatTheirO
              return Graphics{g};
          },
          1, 10, false, false},
+        {"zoomed out, whole pixels",
+         [] {
+             auto a = shape("Rectangle", {40.3, 40.7, 60, 40}, "Halved");
+             a->setFillStyle(fill(0.2, 0.5, 0.9), nullptr);
+             return Graphics{a, LineGraphic::lineWithPoints({{30.5, 160.25}, {150, 250.75}, {320, 190}})};
+         },
+         0.5, 10},
+        {"a line between two copied shapes, a shadowed shape beside",
+         [] {
+             auto a = shape("Rectangle", {40, 40, 60, 40}, "Tail");
+             auto b = shape("Circle", {200.5, 60.25, 50, 50}, "Head");
+             auto line = LineGraphic::lineWithPoints({{100, 60}, {200.5, 85.25}});
+             line->setTail(a.get(), nullptr);
+             line->setHead(b.get(), nullptr);
+             auto shadowed = shape("Rectangle", {60, 150, 80, 50}, "Shadowed");
+             shadowed->setShadowStyle(ShadowStyleElement::defaultShadow(), nullptr);
+             return Graphics{a, b, line, shadowed};
+         }},
+        {"a group: its members lent theirs",
+         [] {
+             return Graphics{Group::groupWithGraphics(
+                 {shape("Rectangle", {40.3, 40.7, 50, 30}, "In"), shape("Circle", {100, 50, 40, 40})})};
+         },
+         1.5, 10},
+        {"a group within a group: the inner members lent theirs",
+         [] {
+             return Graphics{Group::groupWithGraphics(
+                 {Group::groupWithGraphics({shape("Rectangle", {150, 60, 30, 30}, "Inner")}), shape("Circle", {60, 50, 40, 40})})};
+         },
+         1.5, 10},
+        {"a group of a shadowed shape: drawn",
+         [] {
+             auto shadowed = shape("Rectangle", {40.3, 40.7, 50, 30}, "In");
+             shadowed->setShadowStyle(ShadowStyleElement::defaultShadow(), nullptr);
+             return Graphics{Group::groupWithGraphics({shadowed})};
+         },
+         0.5, 10, false, false},
+        {"an image: drawn",
+         [] {
+             auto g = shape("Rectangle", {40, 40, 60, 40});
+             draw::BitmapOptions options;
+             auto bitmap = draw::BitmapTarget::create({20, 20}, options);
+             if (bitmap) {
+                 (*bitmap)->context().fillRect({0, 0, 20, 10}, draw::Color::calibratedRGB(0.9, 0.2, 0.1));
+                 g->setImageFill(std::make_shared<ImageFill>(
+                                     ImageReference::referenceWithImage(*(*bitmap)->makeImage()), ImageFill::Natural),
+                                 nullptr);
+             }
+             return Graphics{g};
+         },
+         1, 10, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -183,17 +237,21 @@ TEST_F(DuplicatePictures, CopiesLaidDownFromTheirOriginalsPicturesShowWhatTheirO
 // A copy or its original changed before the copy is shown: the copy draws
 // itself, and the window is what a full redraw shows.
 TEST_F(DuplicatePictures, ACopyOrItsOriginalChangedBeforeTheCopyShowsIsDrawn) {
+    for (const bool grouped : {false, true})
     for (const bool changeCopy : {true, false}) {
-        SCOPED_TRACE(changeCopy ? "the copy changed" : "the original changed");
+        SCOPED_TRACE(std::string(changeCopy ? "the copy changed" : "the original changed") + (grouped ? ", in a group" : ""));
         canvas->removeGraphics(canvas->allGraphics(), nullptr);
-        auto original = shape("Rectangle", {40, 40, 80, 50}, "Changed");
+        auto member = shape("Rectangle", {40, 40, 80, 50}, "Changed");
+        std::shared_ptr<Graphic> original = member;
+        if (grouped) original = Group::groupWithGraphics({member});
         canvas->addGraphic(original, nullptr);
         pictureAndSelectAll();
         const std::size_t lent = Pictures::picturesLent();
         const auto copies = GraphicViewPasteboard::duplicate(*gv);
         ASSERT_EQ(copies.size(), 1u);
-        Graphic& changed = changeCopy ? *copies.front() : *original;
-        changed.setFillStyle(fill(0.7, 0.2, 0.2), nullptr);
+        Graphic* changed = changeCopy ? copies.front().get() : member.get();
+        if (grouped && changeCopy) changed = static_cast<Group&>(*copies.front()).graphics().front().get();
+        changed->setFillStyle(fill(0.7, 0.2, 0.2), nullptr);
         endTurn();
         display();
         EXPECT_EQ(Pictures::picturesLent(), lent);
@@ -291,12 +349,15 @@ TEST_F(DuplicatePictures, ADuplicateAfterADragIsUndoneLaysItsCopiesFromTheOrigin
         // graphics went, until the selection changes).
         gv->dragging().resetDuplicateCascade();
         const std::size_t lent = Pictures::picturesLent(), pictured = Pictures::picturesMade();
+        const std::size_t standing = Pictures::standingLaid();
         ASSERT_EQ(GraphicViewPasteboard::duplicate(*gv).size(), made.size());
         endTurn();
         display();
-        // Each copy's picture and its highlight's lent; none made.
+        // Each copy's picture and its highlight's lent; none made; the
+        // copies laid as the originals are, their pictures standing.
         EXPECT_GE(Pictures::picturesLent() - lent, 2 * made.size());
         EXPECT_EQ(Pictures::picturesMade(), pictured);
+        EXPECT_GE(Pictures::standingLaid() - standing, 2 * made.size());
         EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
     }
     gv->setZoom(1);
