@@ -189,11 +189,31 @@ struct GraphicView::MoveCache {
     // by itself, only where the background beneath it, where it was and
     // where it goes, is the plain pixel and nothing lies over it.
     bool movingIsShown = false;
-    // Device pixels where the below picture is plainPixel and the over
-    // picture paints nothing (within the pixels the pictures hold).
-    cairo_region_t* plain = nullptr;
-    std::uint32_t plainPixel = 0;
+    // For each of the few commonest pixels of the below picture (the
+    // sheet's colour, the surround's), the device pixels where the below
+    // picture is that pixel and the over picture paints nothing (within
+    // the pixels the pictures hold).
+    static constexpr int kPlainPixels = 4;
+    cairo_region_t* plain[kPlainPixels] = {};
+    std::uint32_t plainPixel[kPlainPixels] = {};
+    int plainPixels = 0;
     bool plainKnown = false;
+    // Where the background is the same where a pixel is and where it lies
+    // moved by (ox, oy): owned by the caller.
+    cairo_region_t* plainMovedBy(int ox, int oy) const {
+        cairo_region_t* usable = cairo_region_create();
+        for (int k = 0; k < plainPixels; ++k) {
+            if (!plain[k]) continue;
+            cairo_region_t* both = cairo_region_copy(plain[k]);
+            cairo_region_t* from = cairo_region_copy(plain[k]);
+            cairo_region_translate(from, ox, oy);
+            cairo_region_intersect(both, from);
+            cairo_region_union(usable, both);
+            cairo_region_destroy(from);
+            cairo_region_destroy(both);
+        }
+        return usable;
+    }
 
     ~MoveCache() {
         clearPictures();
@@ -219,9 +239,13 @@ struct GraphicView::MoveCache {
         if (between) cairo_surface_destroy(between);
         if (valid) cairo_region_destroy(valid);
         if (overPainted) cairo_region_destroy(overPainted);
-        if (plain) cairo_region_destroy(plain);
+        for (cairo_region_t*& r : plain) {
+            if (r) cairo_region_destroy(r);
+            r = nullptr;
+        }
         below = still = over = between = nullptr;
-        valid = overPainted = plain = nullptr;
+        valid = overPainted = nullptr;
+        plainPixels = 0;
         plainKnown = false;
         drawn.clear();
         clearMovingPictures();
@@ -354,11 +378,11 @@ struct GraphicView::MoveCache {
         cairo_region_destroy(found);
     }
     // Finds the plain pixels of region (device pixels, just made): those
-    // of the below picture that are the one pixel most of the first made
-    // are (the sheet's colour), where the over picture paints nothing.
+    // of the below picture that are one of the pixels most of the first made
+    // are (the sheet's colour, the surround's), where the over picture
+    // paints nothing.
     void notePlain(const cairo_region_t* region) {
         if (!below) return;
-        if (!plain) plain = cairo_region_create();
         cairo_surface_flush(below);
         const unsigned char* data = cairo_image_surface_get_data(below);
         const int stride = cairo_image_surface_get_stride(below);
@@ -380,16 +404,17 @@ struct GraphicView::MoveCache {
                 for (int y = std::max(0, b.y); y < std::min(h, b.y + b.height); y += sy)
                     for (int x = std::max(0, b.x); x < std::min(w, b.x + b.width); x += sx) ++counts[pixelAt(x, y)];
             }
-            int most = 0;
-            for (const auto& [pixel, count] : counts)
-                if (count > most) {
-                    most = count;
-                    plainPixel = pixel;
-                }
-            if (most == 0) return;
+            std::vector<std::pair<int, std::uint32_t>> commonest;
+            for (const auto& [pixel, count] : counts) commonest.emplace_back(count, pixel);
+            std::sort(commonest.begin(), commonest.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+            for (const auto& [count, pixel] : commonest) {
+                if (plainPixels == kPlainPixels || count < 16) break;
+                plainPixel[plainPixels++] = pixel;
+            }
+            if (plainPixels == 0) return;
             plainKnown = true;
         }
-        std::vector<cairo_rectangle_int_t> runs;
+        std::vector<cairo_rectangle_int_t> runs[kPlainPixels];
         for (int i = 0; i < n; ++i) {
             cairo_rectangle_int_t b;
             cairo_region_get_rectangle(region, i, &b);
@@ -397,22 +422,24 @@ struct GraphicView::MoveCache {
             for (int y = std::max(0, b.y); y < std::min(h, b.y + b.height); ++y) {
                 const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
                 for (int x = x0; x < x1;) {
-                    if ((row[x] & mask) != plainPixel) {
-                        ++x;
-                        continue;
-                    }
-                    const int start = x;
-                    while (x < x1 && (row[x] & mask) == plainPixel) ++x;
-                    runs.push_back({start, y, x - start, 1});
+                    const std::uint32_t pixel = row[x] & mask;
+                    int k = 0;
+                    while (k < plainPixels && plainPixel[k] != pixel) ++k;
+                    const int start = x++;
+                    while (x < x1 && (row[x] & mask) == pixel) ++x;
+                    if (k < plainPixels) runs[k].push_back({start, y, x - start, 1});
                 }
             }
         }
-        if (!runs.empty()) {
-            cairo_region_t* found = cairo_region_create_rectangles(runs.data(), static_cast<int>(runs.size()));
-            cairo_region_union(plain, found);
-            cairo_region_destroy(found);
+        for (int k = 0; k < plainPixels; ++k) {
+            if (!plain[k]) plain[k] = cairo_region_create();
+            if (!runs[k].empty()) {
+                cairo_region_t* found = cairo_region_create_rectangles(runs[k].data(), static_cast<int>(runs[k].size()));
+                cairo_region_union(plain[k], found);
+                cairo_region_destroy(found);
+            }
+            if (overPainted) cairo_region_subtract(plain[k], overPainted);
         }
-        if (overPainted) cairo_region_subtract(plain, overPainted);
     }
     // Lays the over picture within region (device pixels) where it holds
     // painted pixels; cr's clip and operator as the caller set them.
@@ -1414,17 +1441,14 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
         cairo_region_destroy(moving);
     }
     // The canvas as shown stands for the moving graphics only where the
-    // background is the plain pixel and nothing lies over them, where they
-    // were and where they go; elsewhere (the sheet's edges, a mark of the
-    // front) they are drawn, over the box round what they reach within
-    // each piece of the rest of the pass.
+    // background is one plain pixel, the same where they were and where
+    // they go, and nothing lies over them; elsewhere (the sheet's edges, a mark of the
+    // front) they are drawn in place, as what comes in past the window's
+    // edges is, over the box round what they reach within each piece of
+    // the rest of the pass.
     std::vector<cairo_rectangle_int_t> offPlain;
     if (c.movingIsShown) {
-        cairo_region_t* usable = c.plain ? cairo_region_copy(c.plain) : cairo_region_create();
-        cairo_region_t* from = cairo_region_copy(usable);
-        cairo_region_translate(from, ox, oy);
-        cairo_region_intersect(usable, from);
-        cairo_region_destroy(from);
+        cairo_region_t* usable = c.plainMovedBy(ox, oy);
         cairo_region_t* rest = cairo_region_copy(at);
         cairo_region_subtract(rest, usable);
         if (!cairo_region_is_empty(rest)) {
@@ -1452,6 +1476,19 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
         cairo_region_destroy(rest);
         cairo_region_intersect(at, usable);
         cairo_region_destroy(usable);
+        // The further the graphics go, the more of them lie where the
+        // background differs from what lay beneath them at the press (a
+        // sheet's side): past a sixty-fourth of the pixels, the moving
+        // graphics are drawn exactly once and pictured as they then are.
+        long long off = 0;
+        for (const cairo_rectangle_int_t& b : offPlain) off += static_cast<long long>(b.width) * b.height;
+        if (off > static_cast<long long>(pass.width) * pass.height / 64) {
+            cairo_region_destroy(at);
+            cairo_region_destroy(beyond);
+            if (sideCuts) cairo_region_destroy(sideCuts);
+            c.clearMovingPictures();
+            return false;
+        }
     }
     {
         // The still picture where neither the slid pictures nor the moving
@@ -1551,7 +1588,7 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
             if (i < inPlace) cairo_region_get_rectangle(beyond, i, &b);
             else if (i < cut) cairo_region_get_rectangle(exact, i - inPlace, &b);
             else b = offPlain[static_cast<std::size_t>(i - cut)];
-            drawingComingIn_ = i < inPlace;
+            drawingComingIn_ = i < inPlace || i >= cut;
             cairo_region_t* one = cairo_region_create_rectangle(&b);
             const draw::Rect area = c.viewRect(b);
             const draw::Rect shifted = draw::insetRect(draw::offsetRect(area, -e.x, -e.y), -std::fabs(e.x), -std::fabs(e.y));
