@@ -46,6 +46,7 @@ struct WindowPass;
 }
 namespace restorepicture {
 class Kept;
+struct Link;
 }
 namespace nudgepicture {
 class Picture;
@@ -827,8 +828,9 @@ public:
     // changes or the moving graphics change otherwise than by the drag's
     // moves; the drag's end draws everything.
     // Called by the move loop once the drag's graphics are known, when
-    // every line that follows them only translates.
-    void slideMovingGraphicsWhileTheyTranslate();
+    // every line that follows them only translates; shownAtPress: what the
+    // press kept of the canvas as shown for the move's undo (may be none).
+    void slideMovingGraphicsWhileTheyTranslate(const std::shared_ptr<restorepicture::Link>& shownAtPress = nullptr);
     // The move loop moved every moving graphic by delta.
     void movingGraphicsMovedBy(draw::Point delta);
     // Ends a slid showing at once: the moving graphics drawn exactly in the next pass.
@@ -1089,7 +1091,7 @@ private:
     // anything: the canvas as the window shows it (its kept canvas, front and
     // highlights on top with it) taken as the moving graphics' picture; false
     // when it cannot stand for it.
-    bool pictureMovingGraphicsAsShown();
+    bool pictureMovingGraphicsAsShown(const std::shared_ptr<restorepicture::Link>& shownAtPress);
     // Lays the moving graphics' pictures down slid into the pass, when they
     // stand for them; false: they are to be drawn.
     bool slideMovingPictures(const canvasdraw::WindowPass& pass, const cairo_region_t* needed, cairo_t* cr);

@@ -42,6 +42,7 @@
 #include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/GraphicViewGraphicPictures.h"
 #include "canvas/GraphicViewNudgePicture.h"
+#include "canvas/GraphicViewRestorePicture.h"
 #include "draw/Context.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
@@ -1636,7 +1637,7 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
 
 void GraphicView::setSlidesMovingGraphics(bool on) { slidesMovingGraphics = on; }
 
-bool GraphicView::pictureMovingGraphicsAsShown() {
+bool GraphicView::pictureMovingGraphicsAsShown(const std::shared_ptr<restorepicture::Link>& shownAtPress) {
     MoveCache& c = *moveCache_;
     ZDModel* m = graphModel();
     ZDSelection* sel = selection();
@@ -1667,7 +1668,14 @@ bool GraphicView::pictureMovingGraphicsAsShown() {
     const std::vector<Graphic*> meeting = nudgepicture::graphicsMeeting(*m, visibleRect());
     for (const Graphic* g : meeting)
         if (!c.movingTop.count(g)) return false;
-    cairo_surface_t* pixels = canvas->copyOfShown(meeting, *sel);
+    // The copy the press kept for the undo, taken before the drag began
+    // its change, when there is one; otherwise one of the kept canvas now.
+    const cairo_region_t* keptRegion = nullptr;
+    cairo_surface_t* pixels = restorepicture::Kept::pixelsKeptFor(shownAtPress, &keptRegion);
+    if (!pixels || !keptRegion || !cairo_region_equal(keptRegion, canvas->shownRegion())) {
+        if (pixels) cairo_surface_destroy(pixels);
+        pixels = canvas->copyOfShown(meeting, *sel);
+    }
     if (!pixels) return false;
     c.clearMovingPictures();
     c.matrix = with.matrix;
@@ -1698,7 +1706,7 @@ bool GraphicView::pictureMovingGraphicsAsShown() {
 
 std::size_t GraphicView::dragsPicturedAsShown() { return picturedAsShown; }
 
-void GraphicView::slideMovingGraphicsWhileTheyTranslate() {
+void GraphicView::slideMovingGraphicsWhileTheyTranslate(const std::shared_ptr<restorepicture::Link>& shownAtPress) {
     if (!moveCache_) return;
     MoveCache& c = *moveCache_;
     c.slides = true;
@@ -1712,7 +1720,7 @@ void GraphicView::slideMovingGraphicsWhileTheyTranslate() {
         directEditing_->cropEditingGraphic() || directEditing_->creatingGraphic_ || !animatingGraphics_.empty() ||
         directEditing_->lineTarget() || areLinksVisible() || areNotesVisible() || presentationMode() || editor_)
         return;
-    if (pictureMovingGraphicsAsShown()) return;
+    if (pictureMovingGraphicsAsShown(shownAtPress)) return;
     if (!graphicPictures_ ||
         !graphicpictures::Pictures::enabled() || directEditing_->cropEditingGraphic() || directEditing_->creatingGraphic_ ||
         !animatingGraphics_.empty() || directEditing_->lineTarget() || areLinksVisible() || areNotesVisible() ||
