@@ -756,9 +756,14 @@ TEST_F(MovePictures, ADragOfEverythingInViewSlidesTheCanvasAsShown) {
         bool pastTheEdge = false;
         draw::Point step{1.3, 0.7};
         int tolerance = 2;  // levels a pixel may differ by
+        // Nothing was selected for a pass before the selection was made
+        // again: its passes drew only what its highlights reach.
+        bool reselected = false;
     };
     const Case cases[] = {
         {"the plain sheet"},
+        {"the plain sheet, selected again after nothing was", 1, 0, true, 5, false, false, {1.3, 0.7}, 2, true},
+        {"the plain sheet, zoomed out, selected again after nothing was", 0.5, 0, true, 5, false, false, {1.3, 0.7}, 2, true},
         {"the plain sheet, zoomed in", 1.25},
         {"the plain sheet, zoomed out", 0.5},
         {"the plain sheet, the pointer rests", 1, 0, true, 5, true, false, {1.3, 0.6}, 5},
@@ -811,6 +816,14 @@ TEST_F(MovePictures, ADragOfEverythingInViewSlidesTheCanvasAsShown) {
         for (int i = 0; i < 3; ++i) {
             gv->setNeedsDisplay(true);
             display();
+            window()->displayIfNeeded();
+        }
+        if (c.reselected) {
+            sel->clearSelection();
+            endTurn();
+            window()->displayIfNeeded();
+            sel->clearAndSelectGraphics(moving);
+            endTurn();
             window()->displayIfNeeded();
         }
         std::shared_ptr<Graphic> pressed = moving.front();
