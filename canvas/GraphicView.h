@@ -46,6 +46,7 @@ struct WindowPass;
 }
 namespace restorepicture {
 class Kept;
+struct Link;
 }
 namespace nudgepicture {
 class Picture;
@@ -827,8 +828,9 @@ public:
     // changes or the moving graphics change otherwise than by the drag's
     // moves; the drag's end draws everything.
     // Called by the move loop once the drag's graphics are known, when
-    // every line that follows them only translates.
-    void slideMovingGraphicsWhileTheyTranslate();
+    // every line that follows them only translates; shownAtPress: what the
+    // press kept of the canvas as shown for the move's undo (may be none).
+    void slideMovingGraphicsWhileTheyTranslate(const std::shared_ptr<restorepicture::Link>& shownAtPress = nullptr);
     // The move loop moved every moving graphic by delta.
     void movingGraphicsMovedBy(draw::Point delta);
     // Ends a slid showing at once: the moving graphics drawn exactly in the next pass.
@@ -839,6 +841,9 @@ public:
     draw::Point movingGraphicsShownOffset() const;
     // Passes of drags that laid the moving graphics down slid so far.
     std::size_t movePassesSlid() const { return movePassesSlid_; }
+    // The drags of every view whose moving graphics' picture was the canvas
+    // as the window showed it at the press (for tests).
+    static std::size_t dragsPicturedAsShown();
     // The fewest graphics a drag moves for its steps to slide.
     static constexpr std::size_t kSlidingMovingGraphics = 24;
     // How long the pointer rests before the moving graphics are drawn exactly (seconds).
@@ -1082,6 +1087,11 @@ private:
     // Those pictures' pixels within wanted that the pass left to draw, drawn
     // with the graphics moved back by since (the loop's moves since the pass).
     void completeMovingPictures(const cairo_region_t* wanted, draw::Point since);
+    // Before a drag of everything in view over a plain background moves
+    // anything: the canvas as the window shows it (its kept canvas, front and
+    // highlights on top with it) taken as the moving graphics' picture; false
+    // when it cannot stand for it.
+    bool pictureMovingGraphicsAsShown(const std::shared_ptr<restorepicture::Link>& shownAtPress);
     // Lays the moving graphics' pictures down slid into the pass, when they
     // stand for them; false: they are to be drawn.
     bool slideMovingPictures(const canvasdraw::WindowPass& pass, const cairo_region_t* needed, cairo_t* cr);

@@ -543,13 +543,17 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
         return;
     }
     const ZDDrawingViewProperties props = drawingProperties();
-    // The canvas beneath the front is kept, for a nudge that slides it,
-    // while there is a selection to nudge.
+    // The canvas as the window shows it is kept, for a nudge that slides
+    // it and a drag or an undo that starts from it. It goes on being kept
+    // while nothing is selected, so that a selection made later (Select
+    // All invalidates only what its highlights reach) finds all of it; only
+    // a selection is slid or laid down.
     ZDSelection* sel = selection();
+    const bool selecting = sel && !sel->isEmpty();
     std::unique_ptr<nudgepicture::Target> target;
     nudgepicture::Picture* picture = nullptr;
-    if (nudgepicture::Picture::enabled() && sel && !sel->isEmpty()) target = nudgepicture::targetOf(context, window());
-    if (!sel || sel->isEmpty() || !nudgepicture::Picture::enabled()) nudgepicture::Picture::drop(*this);
+    if (nudgepicture::Picture::enabled() && sel) target = nudgepicture::targetOf(context, window());
+    if (!sel || !nudgepicture::Picture::enabled()) nudgepicture::Picture::drop(*this);
     if (target) picture = &nudgepicture::Picture::of(*this);
     // The kept canvas holds the whole pass where nothing the front draws
     // stays behind while the graphics move but a few known marks.
@@ -586,7 +590,7 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     if (picture) {
         picture->beginPass(*target, visibleRect(), highlights);
         // The graphics meeting the view are gathered only for a slide left to try.
-        if (picture->slidePending() && canSlide()) {
+        if (selecting && picture->slidePending() && canSlide()) {
             if (picture->canSlide(*m, visibleRect(), highlights)) {
                 // Inside the sheet only its colour lies beneath the graphics.
                 rest = picture->slide(*target, m->canvasSizingMode() == 2 ? visibleRect() : shownSheetRect(),
@@ -594,7 +598,7 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
                 slid = true;
             }
         }
-        if (!slid) laid = restorepicture::Kept::layDown(*this, *target, *picture, highlights, stillMarks);
+        if (!slid && selecting) laid = restorepicture::Kept::layDown(*this, *target, *picture, highlights, stillMarks);
     }
     if (!slid && !laid) {
         drawBackgroundInRect(dirty, context);

@@ -320,7 +320,7 @@ void GraphicViewDirectEditing::moveSelectedGraphicsWithCurrentEvent(const kit::E
         view_.beginDrawingMovingGraphics(moving);
     }
     // Graphics that only translate may be shown slid from a picture of them.
-    if (efficient) view_.slideMovingGraphicsWhileTheyTranslate();
+    if (efficient) view_.slideMovingGraphicsWhileTheyTranslate(shownBefore);
     struct EndPictures {
         GraphicView* view;
         ~EndPictures() { view->endDrawingMovingGraphics(); }

@@ -41,6 +41,8 @@
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/GraphicViewGraphicPictures.h"
+#include "canvas/GraphicViewNudgePicture.h"
+#include "canvas/GraphicViewRestorePicture.h"
 #include "draw/Context.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
@@ -51,6 +53,7 @@ namespace {
 
 bool keepsPicturesDuringMoves = true;
 bool slidesMovingGraphics = true;
+std::size_t picturedAsShown = 0;
 
 struct PixelBox {
     int x0, y0, x1, y1;
@@ -182,6 +185,36 @@ struct GraphicView::MoveCache {
     draw::Point shownError{0, 0};       // device pixels, shown less true
     std::shared_ptr<fnd::Timer> settleTimer;
     std::shared_ptr<fnd::Timer> wholeRedrawTimer;
+    // The moving picture is the canvas as the window showed it at the press
+    // (graphics, highlights on top and front, over the background): laid
+    // by itself, only where the background beneath it, where it was and
+    // where it goes, is the plain pixel and nothing lies over it.
+    bool movingIsShown = false;
+    // For each of the few commonest pixels of the below picture (the
+    // sheet's colour, the surround's), the device pixels where the below
+    // picture is that pixel and the over picture paints nothing (within
+    // the pixels the pictures hold).
+    static constexpr int kPlainPixels = 4;
+    cairo_region_t* plain[kPlainPixels] = {};
+    std::uint32_t plainPixel[kPlainPixels] = {};
+    int plainPixels = 0;
+    bool plainKnown = false;
+    // Where the background is the same where a pixel is and where it lies
+    // moved by (ox, oy): owned by the caller.
+    cairo_region_t* plainMovedBy(int ox, int oy) const {
+        cairo_region_t* usable = cairo_region_create();
+        for (int k = 0; k < plainPixels; ++k) {
+            if (!plain[k]) continue;
+            cairo_region_t* both = cairo_region_copy(plain[k]);
+            cairo_region_t* from = cairo_region_copy(plain[k]);
+            cairo_region_translate(from, ox, oy);
+            cairo_region_intersect(both, from);
+            cairo_region_union(usable, both);
+            cairo_region_destroy(from);
+            cairo_region_destroy(both);
+        }
+        return usable;
+    }
 
     ~MoveCache() {
         clearPictures();
@@ -198,6 +231,7 @@ struct GraphicView::MoveCache {
         movingPicture = highlightPicture = nullptr;
         pictured = unpictured = toComplete = nullptr;
         picturedGraphics.clear();
+        movingIsShown = false;
     }
     void clearPictures() {
         if (below) cairo_surface_destroy(below);
@@ -206,8 +240,14 @@ struct GraphicView::MoveCache {
         if (between) cairo_surface_destroy(between);
         if (valid) cairo_region_destroy(valid);
         if (overPainted) cairo_region_destroy(overPainted);
+        for (cairo_region_t*& r : plain) {
+            if (r) cairo_region_destroy(r);
+            r = nullptr;
+        }
         below = still = over = between = nullptr;
         valid = overPainted = nullptr;
+        plainPixels = 0;
+        plainKnown = false;
         drawn.clear();
         clearMovingPictures();
     }
@@ -337,6 +377,70 @@ struct GraphicView::MoveCache {
         cairo_region_t* found = cairo_region_create_rectangles(painted.data(), static_cast<int>(painted.size()));
         cairo_region_union(overPainted, found);
         cairo_region_destroy(found);
+    }
+    // Finds the plain pixels of region (device pixels, just made): those
+    // of the below picture that are one of the pixels most of the first made
+    // are (the sheet's colour, the surround's), where the over picture
+    // paints nothing.
+    void notePlain(const cairo_region_t* region) {
+        if (!below) return;
+        cairo_surface_flush(below);
+        const unsigned char* data = cairo_image_surface_get_data(below);
+        const int stride = cairo_image_surface_get_stride(below);
+        const int w = cairo_image_surface_get_width(below), h = cairo_image_surface_get_height(below);
+        // An RGB24 pixel's top byte is of no channel.
+        const std::uint32_t mask = cairo_image_surface_get_format(below) == CAIRO_FORMAT_RGB24 ? 0x00ffffffu : 0xffffffffu;
+        if (!data) return;
+        auto pixelAt = [&](int x, int y) {
+            return reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride)[x] & mask;
+        };
+        const int n = cairo_region_num_rectangles(region);
+        if (!plainKnown) {
+            // The commonest of a few thousand pixels spread over it.
+            std::unordered_map<std::uint32_t, int> counts;
+            for (int i = 0; i < n; ++i) {
+                cairo_rectangle_int_t b;
+                cairo_region_get_rectangle(region, i, &b);
+                const int sx = std::max(1, b.width / 48), sy = std::max(1, b.height / 48);
+                for (int y = std::max(0, b.y); y < std::min(h, b.y + b.height); y += sy)
+                    for (int x = std::max(0, b.x); x < std::min(w, b.x + b.width); x += sx) ++counts[pixelAt(x, y)];
+            }
+            std::vector<std::pair<int, std::uint32_t>> commonest;
+            for (const auto& [pixel, count] : counts) commonest.emplace_back(count, pixel);
+            std::sort(commonest.begin(), commonest.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+            for (const auto& [count, pixel] : commonest) {
+                if (plainPixels == kPlainPixels || count < 16) break;
+                plainPixel[plainPixels++] = pixel;
+            }
+            if (plainPixels == 0) return;
+            plainKnown = true;
+        }
+        std::vector<cairo_rectangle_int_t> runs[kPlainPixels];
+        for (int i = 0; i < n; ++i) {
+            cairo_rectangle_int_t b;
+            cairo_region_get_rectangle(region, i, &b);
+            const int x0 = std::max(0, b.x), x1 = std::min(w, b.x + b.width);
+            for (int y = std::max(0, b.y); y < std::min(h, b.y + b.height); ++y) {
+                const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+                for (int x = x0; x < x1;) {
+                    const std::uint32_t pixel = row[x] & mask;
+                    int k = 0;
+                    while (k < plainPixels && plainPixel[k] != pixel) ++k;
+                    const int start = x++;
+                    while (x < x1 && (row[x] & mask) == pixel) ++x;
+                    if (k < plainPixels) runs[k].push_back({start, y, x - start, 1});
+                }
+            }
+        }
+        for (int k = 0; k < plainPixels; ++k) {
+            if (!plain[k]) plain[k] = cairo_region_create();
+            if (!runs[k].empty()) {
+                cairo_region_t* found = cairo_region_create_rectangles(runs[k].data(), static_cast<int>(runs[k].size()));
+                cairo_region_union(plain[k], found);
+                cairo_region_destroy(found);
+            }
+            if (overPainted) cairo_region_subtract(plain[k], overPainted);
+        }
     }
     // Lays the over picture within region (device pixels) where it holds
     // painted pixels; cr's clip and operator as the caller set them.
@@ -979,6 +1083,7 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         for (cairo_region_t* piece : pieces) cairo_region_destroy(piece);
         cairo_region_union(c.valid, missing);
         c.notePaintedOver(missing);
+        if (c.movingIsShown) c.notePlain(missing);
     }
     cairo_region_destroy(missing);
 
@@ -1336,6 +1441,56 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
         cairo_region_subtract(at, sideCuts);
         cairo_region_destroy(moving);
     }
+    // The canvas as shown stands for the moving graphics only where the
+    // background is one plain pixel, the same where they were and where
+    // they go, and nothing lies over them; elsewhere (the sheet's edges, a mark of the
+    // front) they are drawn in place, as what comes in past the window's
+    // edges is, over the box round what they reach within each piece of
+    // the rest of the pass.
+    std::vector<cairo_rectangle_int_t> offPlain;
+    if (c.movingIsShown) {
+        cairo_region_t* usable = c.plainMovedBy(ox, oy);
+        cairo_region_t* rest = cairo_region_copy(at);
+        cairo_region_subtract(rest, usable);
+        if (!cairo_region_is_empty(rest)) {
+            cairo_region_t* pieces = cairo_region_copy(needed);
+            cairo_region_subtract(pieces, usable);
+            const int n = cairo_region_num_rectangles(pieces);
+            cairo_rectangle_int_t b;
+            if (n > 32) {
+                cairo_region_get_extents(rest, &b);
+                offPlain.push_back(b);
+            } else {
+                for (int i = 0; i < n; ++i) {
+                    cairo_region_get_rectangle(pieces, i, &b);
+                    cairo_region_t* part = cairo_region_copy(rest);
+                    cairo_region_intersect_rectangle(part, &b);
+                    if (!cairo_region_is_empty(part)) {
+                        cairo_region_get_extents(part, &b);
+                        offPlain.push_back(b);
+                    }
+                    cairo_region_destroy(part);
+                }
+            }
+            cairo_region_destroy(pieces);
+        }
+        cairo_region_destroy(rest);
+        cairo_region_intersect(at, usable);
+        cairo_region_destroy(usable);
+        // The further the graphics go, the more of them lie where the
+        // background differs from what lay beneath them at the press (a
+        // sheet's side): past a sixty-fourth of the pixels, the moving
+        // graphics are drawn exactly once and pictured as they then are.
+        long long off = 0;
+        for (const cairo_rectangle_int_t& b : offPlain) off += static_cast<long long>(b.width) * b.height;
+        if (off > static_cast<long long>(pass.width) * pass.height / 64) {
+            cairo_region_destroy(at);
+            cairo_region_destroy(beyond);
+            if (sideCuts) cairo_region_destroy(sideCuts);
+            c.clearMovingPictures();
+            return false;
+        }
+    }
     {
         // The still picture where neither the slid pictures nor the moving
         // graphics drawn beyond them go (those lay the between picture first).
@@ -1353,7 +1508,16 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
         }
         cairo_region_destroy(still);
     }
-    if (!cairo_region_is_empty(at)) {
+    if (!cairo_region_is_empty(at) && c.movingIsShown) {
+        // The canvas as shown, slid: the background beneath it the same.
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        canvasdraw::clipToRegion(cr, at, pass.scaleX, pass.scaleY);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, c.movingPicture, ox / pass.scaleX, oy / pass.scaleY);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    } else if (!cairo_region_is_empty(at)) {
         // The still graphics up to the highest moving one, the moving ones
         // over them, what lies above them, the highlights on top.
         beginOverBase(cr, at, c.between, pass.scaleX, pass.scaleY);
@@ -1367,7 +1531,7 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
     cairo_region_destroy(at);
     c.slid = true;
     c.shownError = {ox - dx, oy - dy};
-    if (!cairo_region_is_empty(beyond)) {
+    if (!cairo_region_is_empty(beyond) || !offPlain.empty()) {
         ZDModel* m = graphModel();
         const ZDDrawingViewProperties props = drawingProperties();
         const draw::Point e = movingGraphicsShownOffset();
@@ -1416,14 +1580,16 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
             cairo_region_subtract(beyond, exact);
         }
         const int inPlace = cairo_region_num_rectangles(beyond);
-        const int n = inPlace + cairo_region_num_rectangles(exact);
+        const int cut = inPlace + cairo_region_num_rectangles(exact);
+        const int n = cut + static_cast<int>(offPlain.size());
         for (int i = 0; i < n; ++i) {
             // One rectangle at a time: a stroke through a clip of one
             // rectangle antialiases as it does unclipped.
             cairo_rectangle_int_t b;
             if (i < inPlace) cairo_region_get_rectangle(beyond, i, &b);
-            else cairo_region_get_rectangle(exact, i - inPlace, &b);
-            drawingComingIn_ = i < inPlace;
+            else if (i < cut) cairo_region_get_rectangle(exact, i - inPlace, &b);
+            else b = offPlain[static_cast<std::size_t>(i - cut)];
+            drawingComingIn_ = i < inPlace || i >= cut;
             cairo_region_t* one = cairo_region_create_rectangle(&b);
             const draw::Rect area = c.viewRect(b);
             const draw::Rect shifted = draw::insetRect(draw::offsetRect(area, -e.x, -e.y), -std::fabs(e.x), -std::fabs(e.y));
@@ -1471,7 +1637,76 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
 
 void GraphicView::setSlidesMovingGraphics(bool on) { slidesMovingGraphics = on; }
 
-void GraphicView::slideMovingGraphicsWhileTheyTranslate() {
+bool GraphicView::pictureMovingGraphicsAsShown(const std::shared_ptr<restorepicture::Link>& shownAtPress) {
+    MoveCache& c = *moveCache_;
+    ZDModel* m = graphModel();
+    ZDSelection* sel = selection();
+    nudgepicture::Picture* canvas = nudgepicture::Picture::existing(*this);
+    // Only moving graphics between the background and the front, and the
+    // window showing the canvas as it stands (nothing waits to be drawn).
+    if (!m || !sel || !canvas || !c.nothingStillBetween || needsDisplay()) return false;
+    // A plain background: no background graphic, grid beneath or page
+    // breaks, an opaque colour (where else it differs, the sheet's edges
+    // or the surround, the pixels tell).
+    if (m->canvasBackgroundGraphic() || (m->gridInfo().showsGrid && !m->gridInfo().gridAbove)) return false;
+    if (const std::optional<draw::Color>& fill = m->backgroundColor(); fill && fill->alpha() != 1) return false;
+    if (ZDPortfolio* portfolio = m->portfolio(); portfolio && portfolio->pageBreaksVisible()) return false;
+    // The kept canvas holds the whole pass, front and highlights on top, as
+    // they would be drawn now, and every highlight moves with its graphic.
+    const ZDDrawingViewProperties props = drawingProperties();
+    const nudgepicture::HighlightState highlights{shouldDrawSelectionHighlights(), isPointEditorCurrent(),
+                                                  props.selectionColor,
+                                                  nudgepicture::Picture::stillFrontMarks(*this).has_value()};
+    if (!highlights.front || !(canvas->highlights() == highlights)) return false;
+    for (const auto& g : sel->selectedGraphics()) {
+        const Graphic* top = g->greatestAncestor();
+        if (!c.movingTop.count(top ? top : g.get())) return false;
+    }
+    const canvasdraw::WindowPass with = canvas->drawnWith();
+    if (with.matrix.xy != 0 || with.matrix.yx != 0 || !canvas->shownRegion()) return false;
+    // Nothing still in view.
+    const std::vector<Graphic*> meeting = nudgepicture::graphicsMeeting(*m, visibleRect());
+    for (const Graphic* g : meeting)
+        if (!c.movingTop.count(g)) return false;
+    // The copy the press kept for the undo, taken before the drag began
+    // its change, when there is one; otherwise one of the kept canvas now.
+    const cairo_region_t* keptRegion = nullptr;
+    cairo_surface_t* pixels = restorepicture::Kept::pixelsKeptFor(shownAtPress, &keptRegion);
+    if (!pixels || !keptRegion || !cairo_region_equal(keptRegion, canvas->shownRegion())) {
+        if (pixels) cairo_surface_destroy(pixels);
+        pixels = canvas->copyOfShown(meeting, *sel);
+    }
+    if (!pixels) return false;
+    c.clearMovingPictures();
+    c.matrix = with.matrix;
+    c.width = with.width;
+    c.height = with.height;
+    c.scaleX = with.scaleX;
+    c.scaleY = with.scaleY;
+    c.magnetMargin = props.showsMagnets ? 4 / pixelsPerPoint() : 0;
+    // Where the moving graphics paint within what showed; beyond it, where
+    // a slide brings them in, they are drawn.
+    cairo_region_t* everywhere = c.regionWhereMovingPaint(pixelsPerPoint());
+    c.pictured = cairo_region_copy(everywhere);
+    cairo_region_intersect(c.pictured, canvas->shownRegion());
+    c.unpictured = everywhere;
+    cairo_region_subtract(c.unpictured, c.pictured);
+    c.movingPicture = pixels;
+    c.movingIsShown = true;
+    c.picturedHighlights = highlights.drawn;
+    c.picturedSelection = sel->count();
+    c.picturedGraphics.reserve(c.movingKeep.size());
+    for (const auto& weak : c.movingKeep)
+        if (auto g = weak.lock()) c.picturedGraphics.push_back({g, g->frame(), g->drawingChangeCount()});
+    c.movedAtPicture = c.moved;
+    c.picturedBeforeMoving = true;
+    ++picturedAsShown;
+    return true;
+}
+
+std::size_t GraphicView::dragsPicturedAsShown() { return picturedAsShown; }
+
+void GraphicView::slideMovingGraphicsWhileTheyTranslate(const std::shared_ptr<restorepicture::Link>& shownAtPress) {
     if (!moveCache_) return;
     MoveCache& c = *moveCache_;
     c.slides = true;
@@ -1481,7 +1716,12 @@ void GraphicView::slideMovingGraphicsWhileTheyTranslate() {
     // later steps do instead of drawing them all; the pass after the
     // pointer rests draws them exactly.
     ZDModel* m = graphModel();
-    if (!m || !c.usable || !slidesMovingGraphics || c.movingTop.size() < kSlidingFromFirstStep || !graphicPictures_ ||
+    if (!m || !c.usable || !slidesMovingGraphics || c.movingTop.size() < kSlidingFromFirstStep ||
+        directEditing_->cropEditingGraphic() || directEditing_->creatingGraphic_ || !animatingGraphics_.empty() ||
+        directEditing_->lineTarget() || areLinksVisible() || areNotesVisible() || presentationMode() || editor_)
+        return;
+    if (pictureMovingGraphicsAsShown(shownAtPress)) return;
+    if (!graphicPictures_ ||
         !graphicpictures::Pictures::enabled() || directEditing_->cropEditingGraphic() || directEditing_->creatingGraphic_ ||
         !animatingGraphics_.empty() || directEditing_->lineTarget() || areLinksVisible() || areNotesVisible() ||
         presentationMode() || editor_)

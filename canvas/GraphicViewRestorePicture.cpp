@@ -242,6 +242,13 @@ std::shared_ptr<Link> Kept::keepBeforeChange(GraphicView& view, const fnd::UndoM
     return link;
 }
 
+cairo_surface_t* Kept::pixelsKeptFor(const std::shared_ptr<Link>& link, const cairo_region_t** region) {
+    const std::shared_ptr<Shown> s = link ? link->shown.lock() : nullptr;
+    if (!s || !s->pixels || !s->region) return nullptr;
+    if (region) *region = s->region;
+    return cairo_surface_reference(s->pixels);
+}
+
 void Kept::forget(GraphicView& view, const std::shared_ptr<Link>& link) {
     Kept* k = existing(view);
     if (k && link && k->kept_ && k->kept_ == link->shown.lock()) k->kept_.reset();

@@ -23,6 +23,8 @@
 #include "draw/Geometry.h"
 
 class GraphicView;
+typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo_region cairo_region_t;
 namespace fnd {
 class UndoManager;
 }
@@ -60,6 +62,11 @@ public:
     static void registerAfter(GraphicView& view, fnd::UndoManager* undo, const std::shared_ptr<Link>& link);
     // A change that registered nothing: what was kept for it goes.
     static void forget(GraphicView& view, const std::shared_ptr<Link>& link);
+
+    // The canvas link's change kept before it began (a new reference,
+    // owned by the caller), with the device pixels it holds (the view's
+    // visible area then); null when it kept none or it is gone.
+    static cairo_surface_t* pixelsKeptFor(const std::shared_ptr<Link>& link, const cairo_region_t** region);
 
     // ---- a pass
     // At the start of a pass into t (after canvas.beginPass): lays down the

@@ -735,6 +735,199 @@ TEST_F(MovePictures, ADragOfHundredsOfGraphicsSlidesFromItsFirstStep) {
     canvas->portfolio()->setSmartGuidesEnabled(true, nullptr);
 }
 
+TEST_F(MovePictures, ADragOfEverythingInViewSlidesTheCanvasAsShown) {
+    // Everything selected and dragged over a plain background: the canvas
+    // as the window showed it at the press stands for the moving graphics'
+    // picture (none is pictured before they move), slid by the whole pixels
+    // nearest the move where the background beneath it is the sheet's and
+    // drawn elsewhere. Every step shows each graphic within half a pixel of
+    // its place, the window a drawing of them where shown; once the pointer
+    // rests, and after the release, the window is what a full redraw shows.
+    // With a grid beneath or a background graphic the moving graphics are
+    // pictured as before, and the steps show the same.
+    struct Case {
+        const char* what;
+        double zoom = 1;
+        int background = 0;  // 0: the plain sheet, 1: a grid beneath, 2: a background graphic
+        bool shown = true;   // the canvas as shown stands for the moving graphics
+        int steps = 5;
+        bool rests = false;  // the pointer rests after the steps, then one more
+        // Shapes past the view's right edge, and steps leftwards that bring them in.
+        bool pastTheEdge = false;
+        draw::Point step{1.3, 0.7};
+        int tolerance = 2;  // levels a pixel may differ by
+        // Nothing was selected for a pass before the selection was made
+        // again: its passes drew only what its highlights reach.
+        bool reselected = false;
+    };
+    const Case cases[] = {
+        {"the plain sheet"},
+        {"the plain sheet, selected again after nothing was", 1, 0, true, 5, false, false, {1.3, 0.7}, 2, true},
+        {"the plain sheet, zoomed out, selected again after nothing was", 0.5, 0, true, 5, false, false, {1.3, 0.7}, 2, true},
+        {"the plain sheet, zoomed in", 1.25},
+        {"the plain sheet, zoomed out", 0.5},
+        {"the plain sheet, the pointer rests", 1, 0, true, 5, true, false, {1.3, 0.6}, 5},
+        {"the plain sheet, released after one step", 1, 0, true, 1},
+        {"the plain sheet, graphics coming in past the view's edge", 1, 0, true, 4, false, true, {-9.3, 0.7}},
+        {"the plain sheet, graphics coming in past the view's edge, the pointer rests", 1, 0, true, 4, true, true, {-9.3, 0.6}, 5},
+        {"a grid beneath", 1, 1, false},
+        {"a grid beneath, zoomed in", 1.25, 1, false},
+        // Zoomed out the moving graphics' picture and the kept ones round
+        // a level more where translucent shapes overlap.
+        {"a background graphic, zoomed out", 0.5, 2, false, 5, false, false, {1.3, 0.7}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearCanvas();
+        gv->setZoom(c.zoom);
+        gv->scrollPoint({0, 0});
+        GridInfo gridInfo = canvas->gridInfo();
+        gridInfo.showsGrid = c.background == 1;
+        canvas->setGridInfo(gridInfo, nullptr);
+        std::shared_ptr<Graphic> background;
+        if (c.background == 2) {
+            background = canvas->makeCanvasBackgroundGraphic();
+            background->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.95, 0.9, 0.7, 1)), nullptr);
+        }
+        canvas->setCanvasBackgroundGraphic(background, nullptr);
+        endTurn();
+        const draw::Rect visible = gv->visibleRect();
+        std::vector<std::shared_ptr<Graphic>> moving;
+        auto add = [&](const char* shape, const draw::Rect& frame, double r, double g, double b, double a) {
+            auto s = ShapedGraphic::graphicWithShapeName(shape, frame);
+            s->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(r, g, b, a)), nullptr);
+            canvas->addGraphic(s, nullptr);
+            moving.push_back(s);
+        };
+        for (int r = 0; r < 14; ++r)
+            for (int col = 0; col < 16; ++col)
+                add((r + col) % 3 ? "Rectangle" : "Circle", {40.0 + 30 * col, 40.0 + 24 * r, 14, 10}, 0.1 + 0.05 * col,
+                    0.9 - 0.05 * r, 0.5, 0.8);
+        // A translucent band across them, and a bent line over rows of them.
+        add("Rectangle", {35, 150, 480, 40}, 0.9, 0.2, 0.3, 0.4);
+        auto line = LineGraphic::lineWithPoints({{35, 45}, {300, 45}, {300, 93}, {500, 93}, {500, 160}});
+        canvas->addGraphic(line, nullptr);
+        moving.push_back(line);
+        if (c.pastTheEdge)
+            for (int r = 0; r < 8; ++r) add("Circle", {visible.maxX() - 12, 60.0 + 30 * r, 40, 16}, 0.2, 0.3, 0.9, 0.9);
+        canvas->portfolio()->setSmartGuidesEnabled(false, nullptr);  // every step moves
+        sel->clearAndSelectGraphics(moving);
+        endTurn();
+        for (int i = 0; i < 3; ++i) {
+            gv->setNeedsDisplay(true);
+            display();
+            window()->displayIfNeeded();
+        }
+        if (c.reselected) {
+            sel->clearSelection();
+            endTurn();
+            window()->displayIfNeeded();
+            sel->clearAndSelectGraphics(moving);
+            endTurn();
+            window()->displayIfNeeded();
+        }
+        std::shared_ptr<Graphic> pressed = moving.front();
+        for (const auto& g : moving)
+            if (std::hypot(g->frame().center().x - visible.midX(), g->frame().center().y - visible.midY()) <
+                std::hypot(pressed->frame().center().x - visible.midX(), pressed->frame().center().y - visible.midY()))
+                pressed = g;
+
+        kit::Window& w = *window();
+        auto slidDiffers = [&] {
+            const draw::Point e = gv->movingGraphicsShownOffset();
+            EXPECT_LE(std::fabs(e.x) * gv->pixelsPerPoint(), 0.5 + 1e-9);
+            EXPECT_LE(std::fabs(e.y) * gv->pixelsPerPoint(), 0.5 + 1e-9);
+            for (auto& g : moving) g->moveBy(e.x, e.y, nullptr);
+            const int d = planePixelsDifferingFromFreshDrawing(w, false, c.tolerance);
+            for (auto& g : moving) g->moveBy(-e.x, -e.y, nullptr);
+            return d;
+        };
+        draw::Point start = win(pressed->frame().center());
+        start = {std::nearbyint(start.x), std::nearbyint(start.y)};
+        draw::Point p = start;
+        auto drag = [&] {
+            p = {p.x + c.step.x, p.y - c.step.y};
+            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, p, &w));
+        };
+        int step = 0, drawnSteps = 0, worstSlid = -1, afterRest = -1;
+        bool firstSlid = false, restedExactly = false, slidAfterRest = false, rested = false;
+        std::size_t laidAtFirstStep = 0;
+        std::size_t passes = gv->movePassesFromPictures(), slid = gv->movePassesSlid();
+        auto allSlid = [&] {
+            const std::size_t p1 = gv->movePassesFromPictures() - passes, s1 = gv->movePassesSlid() - slid;
+            passes = gv->movePassesFromPictures();
+            slid = gv->movePassesSlid();
+            return p1 > 0 && p1 == s1;
+        };
+        const std::size_t laidBefore = graphicpictures::Pictures::picturesUsed();
+        const std::size_t asShownBefore = GraphicView::dragsPicturedAsShown();
+        app->setIdleHandler([&] {
+            w.displayIfNeeded();
+            if (step <= c.steps) {
+                const std::size_t p0 = passes;
+                const bool all = allSlid();
+                if (step == 0) {
+                    firstSlid = all;
+                    laidAtFirstStep = graphicpictures::Pictures::picturesUsed() - laidBefore;
+                }
+                if (!all && passes != p0) ++drawnSteps;
+                worstSlid = std::max(worstSlid, slidDiffers());
+                if (step < c.steps) {
+                    ++step;
+                    drag();
+                    return true;
+                }
+                ++step;
+                if (c.rests) {
+                    clock->advance(GraphicView::kMovingGraphicsSettleInterval + 0.01);
+                    return true;
+                }
+            } else if (c.rests && !rested) {
+                rested = true;
+                allSlid();
+                restedExactly = !gv->showsMovingGraphicsSlid();
+                afterRest = planePixelsDifferingFromFreshDrawing(w, false, c.tolerance);
+                drag();
+                return true;
+            } else if (c.rests) {
+                slidAfterRest = allSlid();
+                worstSlid = std::max(worstSlid, slidDiffers());
+            }
+            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, p, &w));
+            app->setIdleHandler(nullptr);
+            return true;
+        });
+        const kit::Event down = kit::Event::mouse(kit::EventType::LeftMouseDown, start, &w);
+        const kit::Event first =
+            kit::Event::mouse(kit::EventType::LeftMouseDragged, {start.x + 3 * (c.step.x < 0 ? -1 : 1), start.y}, &w);
+        const draw::Point before = moving.front()->frame().origin;
+        gv->directEditing().moveSelectedGraphicsWithCurrentEvent(first, down, pressed.get());
+        app->setIdleHandler(nullptr);
+        app->stopPeriodicEvents();
+        app->discardEventsMatchingMask(kit::EventMasks::Any);
+        EXPECT_NE(moving.front()->frame().origin, before);
+        EXPECT_EQ(GraphicView::dragsPicturedAsShown() - asShownBefore, c.shown ? 1u : 0u);
+        EXPECT_TRUE(firstSlid);
+        EXPECT_EQ(drawnSteps, 0);
+        EXPECT_EQ(worstSlid, 0);
+        // As shown, no graphic's kept picture was laid for the first step
+        // (pictured as before, those in view were).
+        if (c.shown) EXPECT_EQ(laidAtFirstStep, 0u);
+        else EXPECT_GT(laidAtFirstStep, 100u);
+        if (c.rests) {
+            EXPECT_TRUE(restedExactly);
+            EXPECT_EQ(afterRest, 0);
+            EXPECT_TRUE(slidAfterRest);
+        }
+        expectReleasedDragDrawsWhole(w, c.tolerance);
+        gridInfo.showsGrid = false;
+        canvas->setGridInfo(gridInfo, nullptr);
+        canvas->setCanvasBackgroundGraphic(nullptr, nullptr);
+    }
+    gv->setZoom(1);
+    canvas->portfolio()->setSmartGuidesEnabled(true, nullptr);
+}
+
 TEST_F(MovePictures, APointerFasterThanTheStepsSeesEveryStep) {
     // The next drag event is already queued when a step is done (a pointer
     // moving faster than the steps; here posted while the step tells its
