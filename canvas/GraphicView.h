@@ -847,7 +847,7 @@ public:
     static void setSlidesMovingGraphics(bool on);
     // The fewest elements of a point-dragged shape's path for its fill and
     // stroke to be drawn in bands of rows on several threads.
-    static constexpr std::size_t kBandedPathElements = 256;
+    static constexpr std::size_t kBandedPathElements = 512;
     // On by default; off, a point-dragged shape draws its paths at once (to compare).
     static void setDrawsPointDragInBands(bool on);
     static bool drawsPointDragInBands();
