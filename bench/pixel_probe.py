@@ -252,12 +252,12 @@ def cmd_drag(d, args):
     last = grab(d, args.rect)
     t0 = time.monotonic()
     frames, gaps, previous = 0, [], t0
-    period = 1 / 60
+    period = 1 / args.hz
     step, n = args.step, 0
     next_move = t0
     while time.monotonic() - t0 < args.seconds:
         if time.monotonic() >= next_move:
-            sign = 1 if (n // 30) % 2 == 0 else -1
+            sign = 1 if (n // args.turn) % 2 == 0 else -1
             n += 1
             x, y = x + sign * step[0], y + sign * step[1]
             xtest.fake_input(d, X.MotionNotify, x=round(x), y=round(y))
@@ -276,7 +276,7 @@ def cmd_drag(d, args):
     settled = (wait_settled(d, args.rect) if late else released) - released
     longest = max(gaps) * 1000 if gaps else args.seconds * 1000
     median = f"{statistics.median(gaps) * 1000:.0f}" if gaps else "-"
-    print(f"drag {args.seconds:.1f} s at 60 Hz ({n} moves): {frames} canvas changes while dragging; "
+    print(f"drag {args.seconds:.1f} s at {args.hz:g} Hz ({n} moves): {frames} canvas changes while dragging; "
           f"gaps median {median} ms, longest {longest:.0f} ms (the first from the press); "
           f"last change {settled * 1000:.0f} ms after release")
 
@@ -308,6 +308,8 @@ def main():
         else:
             s.add_argument("--seconds", type=float, default=2)
             s.add_argument("--step", default="3,2", type=lambda v: tuple(float(n) for n in v.split(",")))
+            s.add_argument("--hz", type=float, default=60, help="pointer moves a second")
+            s.add_argument("--turn", type=int, default=30, help="moves before the drag turns back")
             s.add_argument("--press", type=lambda v: tuple(int(n) for n in v.split(",")),
                            help="X,Y,W,H: press inside a filled graphic of this rectangle")
             s.add_argument("--at", type=lambda v: tuple(int(n) for n in v.split(",")),
