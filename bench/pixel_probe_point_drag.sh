@@ -29,8 +29,8 @@ launch_probed
 ox=207 oy=110
 xdotool mousemove $((960 + ox)) $((540 + oy)) click 1
 sleep 0.5
-# With the selection tool the press at the first point's place misses its
-# knob by a pixel or two and moves the whole shape; the point editor takes it.
+# With the selection tool a press at the first point's place was taken for
+# a move of the whole shape (a profile showed the move loop); the point editor drags the points.
 xdotool key f
 sleep 1
 /usr/bin/python3 - "$ox" "$oy" <<'PY'
