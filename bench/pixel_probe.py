@@ -7,7 +7,7 @@ settle. Also times the first paint after launch and what a held key does.
     pixel_probe.py keys --rect X,Y,W,H --repeat N [--before KEY]... [--soon MS] [--drag X,Y,DX,DY] [--pause S]
                    [--after KEY] KEY [KEY...]
     pixel_probe.py hold --rect X,Y,W,H --seconds S KEY
-    pixel_probe.py drag --rect X,Y,W,H --press X,Y,W,H --seconds S [--step DX,DY]
+    pixel_probe.py drag --rect X,Y,W,H (--press X,Y,W,H | --at X,Y) --seconds S [--step DX,DY]
 
 Keys are xdotool-style names ("ctrl+a", "Right", "Escape", "ctrl+z").
 Prints one line per measure: name, median, minimum and maximum in ms.
@@ -242,7 +242,7 @@ def cmd_drag(d, args):
     rectangle while dragging (away from the pointer and the position tip
     that follows it)."""
     wait_settled(d, args.rect)
-    x, y = fill_point(d, args.press)
+    x, y = args.at if args.at else fill_point(d, args.press)
     root = d.screen().root
     xtest.fake_input(d, X.MotionNotify, x=x, y=y)
     d.sync()
@@ -252,12 +252,12 @@ def cmd_drag(d, args):
     last = grab(d, args.rect)
     t0 = time.monotonic()
     frames, gaps, previous = 0, [], t0
-    period = 1 / 60
+    period = 1 / args.hz
     step, n = args.step, 0
     next_move = t0
     while time.monotonic() - t0 < args.seconds:
         if time.monotonic() >= next_move:
-            sign = 1 if (n // 30) % 2 == 0 else -1
+            sign = 1 if (n // args.turn) % 2 == 0 else -1
             n += 1
             x, y = x + sign * step[0], y + sign * step[1]
             xtest.fake_input(d, X.MotionNotify, x=round(x), y=round(y))
@@ -276,7 +276,7 @@ def cmd_drag(d, args):
     settled = (wait_settled(d, args.rect) if late else released) - released
     longest = max(gaps) * 1000 if gaps else args.seconds * 1000
     median = f"{statistics.median(gaps) * 1000:.0f}" if gaps else "-"
-    print(f"drag {args.seconds:.1f} s at 60 Hz ({n} moves): {frames} canvas changes while dragging; "
+    print(f"drag {args.seconds:.1f} s at {args.hz:g} Hz ({n} moves): {frames} canvas changes while dragging; "
           f"gaps median {median} ms, longest {longest:.0f} ms (the first from the press); "
           f"last change {settled * 1000:.0f} ms after release")
 
@@ -308,8 +308,15 @@ def main():
         else:
             s.add_argument("--seconds", type=float, default=2)
             s.add_argument("--step", default="3,2", type=lambda v: tuple(float(n) for n in v.split(",")))
-            s.add_argument("--press", required=True, type=lambda v: tuple(int(n) for n in v.split(",")))
+            s.add_argument("--hz", type=float, default=60, help="pointer moves a second")
+            s.add_argument("--turn", type=int, default=30, help="moves before the drag turns back")
+            s.add_argument("--press", type=lambda v: tuple(int(n) for n in v.split(",")),
+                           help="X,Y,W,H: press inside a filled graphic of this rectangle")
+            s.add_argument("--at", type=lambda v: tuple(int(n) for n in v.split(",")),
+                           help="X,Y: press at this screen point instead (a knob)")
     args = p.parse_args()
+    if args.cmd == "drag" and not (args.press or args.at):
+        p.error("drag needs --press or --at")
     if args.cmd == "launch" and args.program and args.program[0] == "--":
         args.program = args.program[1:]
     d = display.Display()

@@ -2,11 +2,35 @@
 
 #include "DravelShapes/Graphic.h"
 
+#include <cstdint>
+#include <unordered_map>
+
 bool canMoveSelectedKnobs(const Graphic& graphic, const std::vector<ZDKnobRef>& knobs) {
     if (knobs.empty() || graphic.isLocked()) return false;
     for (const ZDKnobRef& k : knobs)
-        if (k.type == ZDKnob::ResizeKnob || !pointForSelectedKnob(graphic, k)) return false;
+        if (k.type == ZDKnob::ResizeKnob) return false;
+    for (const std::optional<draw::Point>& p : pointsForSelectedKnobs(graphic, knobs))
+        if (!p) return false;
     return true;
+}
+
+std::vector<std::optional<draw::Point>> pointsForSelectedKnobs(const Graphic& graphic, const std::vector<ZDKnobRef>& knobs) {
+    std::vector<std::optional<draw::Point>> points(knobs.size());
+    if (knobs.empty()) return points;
+    if (knobs.size() == 1) {
+        points[0] = pointForSelectedKnob(graphic, knobs[0]);
+        return points;
+    }
+    // Each knob takes the first handle of its number and type, as one looked
+    // up alone does.
+    std::unordered_map<std::uint64_t, draw::Point> first;
+    const auto key = [](int number, int type) {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(number)) << 32) | static_cast<std::uint32_t>(type);
+    };
+    for (const auto& [k, p] : graphic.handleKnobs()) first.emplace(key(k.knobNumber, k.knobType), p);
+    for (std::size_t i = 0; i < knobs.size(); ++i)
+        if (auto it = first.find(key(knobs[i].number, knobs[i].type)); it != first.end()) points[i] = it->second;
+    return points;
 }
 
 std::optional<draw::Point> pointForSelectedKnob(const Graphic& graphic, const ZDKnobRef& knob) {

@@ -19,6 +19,9 @@ class UndoManager;
 bool canMoveSelectedKnobs(const Graphic& graphic, const std::vector<ZDKnobRef>& knobs);
 // The canvas point of a handle; none for a knob the graphic does not have.
 std::optional<draw::Point> pointForSelectedKnob(const Graphic& graphic, const ZDKnobRef& knob);
+// The same for each of the knobs, in their order, the graphic's handles
+// listed once for all of them.
+std::vector<std::optional<draw::Point>> pointsForSelectedKnobs(const Graphic& graphic, const std::vector<ZDKnobRef>& knobs);
 // Moves the handle to the canvas point (undoable); false when there is no
 // such handle.
 bool setPointForSelectedKnob(Graphic& graphic, draw::Point point, const ZDKnobRef& knob, fnd::UndoManager* undoManager);

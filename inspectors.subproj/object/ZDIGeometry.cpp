@@ -190,8 +190,8 @@ void ZDIGeometry::update() {
         const Graphic& g = *graphics.back();
         const draw::Point o = g.model() ? g.model()->rulerOrigin() : draw::Point{0, 0};
         bool first = true;
-        for (const ZDKnobRef& k : knobSelection()->selectedKnobs()) {
-            const draw::Point p = pointForSelectedKnob(g, k).value_or(draw::Point{NAN, NAN});
+        for (const std::optional<draw::Point>& at : pointsForSelectedKnobs(g, knobSelection()->selectedKnobs())) {
+            const draw::Point p = at.value_or(draw::Point{NAN, NAN});
             if (first) {
                 x = p.x;
                 y = p.y;

@@ -69,6 +69,42 @@ TEST(GeometryOptions, SelectedHandlesAreReadAndMovedByTheirPoints) {
     EXPECT_FALSE(canMoveSelectedKnobs(*l, {middle}));
 }
 
+TEST(GeometryOptions, SelectedHandlesReadTogetherGiveWhatEachReadAloneGives) {
+    // A Bezier shape's points and controls, a line's points, handles it does
+    // not have and a resize knob, several at once and one alone, in any order.
+    draw::BezierPath path;
+    path.moveTo({0, 0});
+    path.curveTo({40, 0}, {10, -10}, {30, -10});
+    path.lineTo({40, 40});
+    path.closePath();
+    auto shape = std::make_shared<ShapedGraphic>();
+    shape->setShape(BezierShape::shapeWithPath(path, path.bounds()), {0, 0, 80, 60}, nullptr);
+    auto line = LineGraphic::lineWithPoints({{0, 0}, {30, 30}, {60, 0}});
+    struct Case {
+        const char* what;
+        const Graphic* graphic;
+        std::vector<ZDKnobRef> knobs;
+    };
+    std::vector<ZDKnobRef> all;
+    for (const auto& [k, p] : shape->handleKnobs()) all.push_back({k.knobNumber, k.knobType});
+    std::vector<ZDKnobRef> backwards(all.rbegin(), all.rend());
+    backwards.push_back({9999, ZDKnob::PointKnob});
+    const Case cases[] = {
+        {"every handle of a shape", shape.get(), all},
+        {"backwards, and one it does not have", shape.get(), backwards},
+        {"one point alone", shape.get(), {all.front()}},
+        {"a line's points and a resize knob", line.get(), {{3, ZDKnob::PointKnob}, {1, ZDKnob::ResizeKnob}, {2, ZDKnob::PointKnob}}},
+        {"none", line.get(), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto together = pointsForSelectedKnobs(*c.graphic, c.knobs);
+        ASSERT_EQ(together.size(), c.knobs.size());
+        for (std::size_t i = 0; i < c.knobs.size(); ++i) EXPECT_EQ(together[i], pointForSelectedKnob(*c.graphic, c.knobs[i])) << i;
+    }
+    EXPECT_GE(all.size(), 5u);
+}
+
 TEST(GeometryOptions, LabelsClipDrawingIsArchivedUndoneAndCutsTheLine) {
     fnd::UndoManager undo;
     auto line = LineGraphic::lineWithPoints({{20, 50}, {180, 50}});
