@@ -635,7 +635,7 @@ void PasteboardHelper::copyGraphics(const std::vector<std::shared_ptr<Graphic>>&
     // Graphics whose kind and contents allow it are copied directly, to what
     // reading their entries gives; the others go through their entries.
     GraphicCopier copier;
-    copier.makeCopiesInBlocks();
+    copier.makeCopiesInBlocks(graphics.size());
     std::vector<TextArea*> from, to;
     std::vector<bool> restored;
     auto copied = [&](Graphic& g) {
