@@ -748,10 +748,7 @@ std::vector<std::shared_ptr<Graphic>> duplicateWithOriginals(
     const auto list = withLabelsInCanvasOrder(own, model);
     // Copies in the layers of their originals, each in front of it.
     auto helper = PasteboardHelper::pasteboardHelper();
-    // A copy shows its original's text as it is laid out now: it shares the
-    // layout until either text changes (offered as each is copied, while
-    // the original is at hand, to those copied directly).
-    helper->copyGraphics(list, *model, true);
+    helper->copyGraphics(list, *model);
     const auto copies = helper->graphics();
     auto selectCopies = [&] {
         const bool deferred = view.defersDisplay();
@@ -759,10 +756,11 @@ std::vector<std::shared_ptr<Graphic>> duplicateWithOriginals(
         selection->clearAndSelectGraphics(copies);
         if (redrawnWhole) view.setDefersDisplay(deferred);
     };
+    // A copy shows its original's text as it is laid out now: it shares the
+    // layout until either text changes.
     if (copies.size() == list.size()) {
         std::vector<TextArea*> from, to;
         for (std::size_t i = 0; i < copies.size(); ++i) {
-            if (helper->offeredLayouts(i)) continue;
             from.clear();
             to.clear();
             list[i]->addEditableText(from);

@@ -586,8 +586,7 @@ void PasteboardHelper::unloadFromPasteboard(kit::Pasteboard& pasteboard, ZDModel
     unloadFromPropertyList(plist, nullptr, model, useDocumentInformation, false, preserveLayerInformation);
 }
 
-void PasteboardHelper::copyGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics, ZDModel& model,
-                                    bool sharingLayouts) {
+void PasteboardHelper::copyGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics, ZDModel& model) {
     // The list propertyListDictionaryForGraphics writes, read back as
     // unloadFromPropertyList reads it onto no layer, one entry at a time:
     // each graphic's entry is written, read and let go before the next is
@@ -602,7 +601,6 @@ void PasteboardHelper::copyGraphics(const std::vector<std::shared_ptr<Graphic>>&
     problems_.clear();
     backgroundColor_.reset();
     copiedAllDirectly_ = true;
-    offeredLayouts_.clear();
     PropertyListExportContext out(source, true, true);
     if (source)
         for (std::size_t i = 0; i < source->combinedLayers().size(); ++i)
@@ -636,30 +634,10 @@ void PasteboardHelper::copyGraphics(const std::vector<std::shared_ptr<Graphic>>&
     // reading their entries gives; the others go through their entries.
     GraphicCopier copier;
     copier.makeCopiesInBlocks(graphics.size());
-    std::vector<TextArea*> from, to;
-    std::vector<bool> restored;
     auto copied = [&](Graphic& g) {
         std::optional<long> layerIndex;
         auto copy = copyGraphicEntry(g, copier, out, in, scaling, layerIndex);
         if (!copy) return false;
-        if (sharingLayouts) {
-            // A graphic copied directly carries no link or jump to resolve
-            // against the others read: restored now (its caches let go), so
-            // that nothing drops the layouts it is given after.
-            copy->restoreFromArchiveWithContext(&in);
-            restored.resize(graphics_.size() + 1);
-            restored[graphics_.size()] = true;
-            from.clear();
-            to.clear();
-            g.addEditableText(from);
-            copy->addEditableText(to);
-            const bool oneForOne = from.size() == to.size();
-            if (oneForOne)
-                for (std::size_t k = 0; k < to.size(); ++k)
-                    if (from[k] && to[k] && from[k]->hasLayout()) to[k]->shareLayoutOf(*from[k]);
-            offeredLayouts_.resize(graphics_.size() + 1);
-            offeredLayouts_[graphics_.size()] = oneForOne;
-        }
         ++number;
         graphics_.push_back(std::move(copy));
         entryLayerIndexes_.push_back(layerIndex.value_or(-1));
@@ -685,8 +663,7 @@ void PasteboardHelper::copyGraphics(const std::vector<std::shared_ptr<Graphic>>&
             if (ref) readImage(ref->propertyListRepresentation(true), ++index, in, model.portfolio(), problems_);
         for (const fnd::Value& entry : rest) read(entry);
     }
-    for (std::size_t i = 0; i < graphics_.size(); ++i)
-        if (i >= restored.size() || !restored[i]) graphics_[i]->restoreFromArchiveWithContext(&in);
+    for (auto& g : graphics_) g->restoreFromArchiveWithContext(&in);
     in.fixReversedLabelOffsets();
     for (auto& g : graphics_) g->resetConnectionsWithUndoManager(nullptr);
     pixelsPerPoint_ = 1.0;

@@ -147,14 +147,8 @@ public:
     // (undoable), and the caller adds the rest.
     void setPlacesGraphics(bool on) { placesGraphics_ = on; }
     // Copies of the graphics for model through their property list (no
-    // pasteboard), on no layer. With sharingLayouts, a copy made directly
-    // shares each laid-out text of its original's that fits it (see
-    // TextArea::shareLayoutOf) as it is made, while the original is at hand.
-    void copyGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics, ZDModel& model,
-                      bool sharingLayouts = false);
-    // Whether the last copyGraphics with sharingLayouts offered the copy at
-    // index its original's layouts (made directly, its texts one for one).
-    bool offeredLayouts(std::size_t index) const { return index < offeredLayouts_.size() && offeredLayouts_[index]; }
+    // pasteboard), on no layer.
+    void copyGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics, ZDModel& model);
     // Whether the last copyGraphics made every copy directly (shapes, free
     // lines and groups of them): then no copy is attached to another.
     bool copiedAllDirectly() const { return copiedAllDirectly_; }
@@ -202,5 +196,4 @@ private:
     std::vector<std::string> problems_;
     bool placesGraphics_ = true;
     bool copiedAllDirectly_ = false;
-    std::vector<bool> offeredLayouts_;
 };
