@@ -633,7 +633,7 @@ void PasteboardHelper::copyGraphics(const std::vector<std::shared_ptr<Graphic>>&
     // Graphics whose kind and contents allow it are copied directly, to what
     // reading their entries gives; the others go through their entries.
     GraphicCopier copier;
-    copier.makeCopiesInBlocks(graphics.size());
+    copier.makeCopiesInBlocks();
     auto copied = [&](Graphic& g) {
         std::optional<long> layerIndex;
         auto copy = copyGraphicEntry(g, copier, out, in, scaling, layerIndex);

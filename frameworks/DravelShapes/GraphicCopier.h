@@ -49,14 +49,8 @@ public:
 
     // Copies made after this are laid out together in blocks of storage
     // (fewer, larger allocations for a copy of many graphics); a block is
-    // let go when the last graphic made in it is. With the number of copies
-    // expected, the blocks they will take are set aside at the first, and
-    // when they are many their pages are mapped in on another thread
-    // meanwhile (the first touches of fresh memory cost this one nothing).
-    void makeCopiesInBlocks(std::size_t expected = 0) {
-        inBlocks_ = true;
-        expected_ = expected;
-    }
+    // let go when the last graphic made in it is.
+    void makeCopiesInBlocks() { inBlocks_ = true; }
     // A new graphic of the class, in the copier's block when asked for.
     template <class T>
     std::shared_ptr<T> make();
@@ -89,11 +83,7 @@ private:
     ReadAttributes lastRead_;  // read back when no more are kept
     bool partsAsRead_ = false;
     bool inBlocks_ = false;
-    std::size_t expected_ = 0;
     std::shared_ptr<void> block_;  // the block copies are made in now
-    std::vector<std::shared_ptr<void>> spareBlocks_;  // set aside, in the order they are taken
-    template <class T>
-    void setBlocksAside();
     // The originals kept by address or by their lists are held, so their
     // addresses and lists stay theirs.
     std::vector<std::shared_ptr<const void>> held_;

@@ -8,17 +8,10 @@
 // and end connections, tables, subgraphs, other classes) answer false to
 // copiesDirectly and are copied through their property lists.
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <new>
-#include <system_error>
-#include <thread>
 
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/Graphic.h"
@@ -73,22 +66,6 @@ struct BlockAllocator {
     bool operator==(const BlockAllocator<U>& other) const { return block == other.block; }
 };
 
-// Maps in the pages of the blocks, as writes would (no content changes): the
-// copies made in them meanwhile find them mapped, or fault as they would.
-void mapInPages(const std::vector<std::shared_ptr<void>>& blocks) {
-#ifdef MADV_POPULATE_WRITE
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    for (const auto& b : blocks) {
-        const auto* block = static_cast<const CopyBlock*>(b.get());
-        const auto from = (reinterpret_cast<std::uintptr_t>(block->bytes.get()) + page - 1) / page * page;
-        const auto to = (reinterpret_cast<std::uintptr_t>(block->bytes.get()) + CopyBlock::Size) / page * page;
-        if (to > from && madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0) return;
-    }
-#else
-    (void)blocks;
-#endif
-}
-
 // A real written as its shortest string and read back: a zero loses its sign.
 double realReadBack(double v) { return v == 0 ? 0.0 : v; }
 
@@ -108,42 +85,13 @@ std::shared_ptr<T> GraphicCopier::make() {
     static_assert(alignof(T) <= alignof(std::max_align_t));
     // Room for the graphic and its counts; a block with less is left as it is.
     constexpr std::size_t room = sizeof(T) + 128;
-    if (!block_ && expected_ > 0) setBlocksAside<T>();
     auto* block = static_cast<CopyBlock*>(block_.get());
     if (!block || CopyBlock::Size - block->used < room) {
-        std::shared_ptr<void> fresh;
-        if (!spareBlocks_.empty()) {
-            fresh = std::move(spareBlocks_.back());
-            spareBlocks_.pop_back();
-        } else {
-            fresh = std::make_shared<CopyBlock>();
-        }
-        block = static_cast<CopyBlock*>(fresh.get());
+        auto fresh = std::make_shared<CopyBlock>();
+        block = fresh.get();
         block_ = std::move(fresh);
     }
     return std::allocate_shared<T>(BlockAllocator<T>(std::shared_ptr<CopyBlock>(block_, block)));
-}
-
-template <class T>
-void GraphicCopier::setBlocksAside() {
-    // Enough for the expected copies were each as large as the first (most
-    // are of its kind; a copy of a larger kind takes a new block as before).
-    constexpr std::size_t perBlock = CopyBlock::Size / (sizeof(T) + 128);
-    constexpr std::size_t mostBlocks = 256;  // 64 MB
-    const std::size_t blocks = std::min(mostBlocks, (expected_ + perBlock - 1) / perBlock);
-    expected_ = 0;
-    // Below a few blocks their pages are not worth a thread.
-    constexpr std::size_t fewestMappedAhead = 4;
-    if (blocks < fewestMappedAhead) return;
-    spareBlocks_.reserve(blocks);
-    for (std::size_t i = 0; i < blocks; ++i) spareBlocks_.push_back(std::make_shared<CopyBlock>());
-    std::reverse(spareBlocks_.begin(), spareBlocks_.end());  // taken from the back: the first mapped first
-    std::vector<std::shared_ptr<void>> toMap(spareBlocks_.rbegin(), spareBlocks_.rend());
-    try {
-        std::thread([toMap = std::move(toMap)] { mapInPages(toMap); }).detach();
-    } catch (const std::system_error&) {
-        // No thread: the copies fault their pages in as they are made.
-    }
 }
 
 std::shared_ptr<Graphic> Graphic::copiedDirectly(GraphicCopier& copier, PropertyListImportContext* context) const {
