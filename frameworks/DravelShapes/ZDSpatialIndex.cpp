@@ -236,7 +236,11 @@ ZDSpatialIndex::Entry* ZDSpatialIndex::entryFor(const Graphic& g) {
 }
 
 ZDSpatialIndex::Entry& ZDSpatialIndex::add(const std::shared_ptr<Graphic>& g, const Graphic* original) {
-    auto& slot = entries_[g.get()];
+    return addIn(entries_[g.get()], g, original);
+}
+
+ZDSpatialIndex::Entry& ZDSpatialIndex::addIn(std::unique_ptr<Entry>& slot, const std::shared_ptr<Graphic>& g,
+                                             const Graphic* original) {
     if (slot) {
         // A removed graphic's address, now another's.
         release(*slot);
@@ -384,23 +388,49 @@ void ZDSpatialIndex::graphicsAdded(const std::vector<Graphic*>& graphics) {
     std::vector<CopyOf> expected;
     expected.swap(expected_);
     if (!built_) return;
+    if (graphics.size() > 1) entries_.reserve(entries_.size() + graphics.size());
+    // A walk over thousands of graphics (a Duplicate's copies and their
+    // originals) finds most of them out of the caches: the slots of those a
+    // few steps on are asked for ahead, and an original's entry once its
+    // slot has come in.
+    constexpr std::size_t kAhead = 8, kEntryAhead = 4;
+    auto slotOf = [](const Graphic* g) { return g ? static_cast<const void*>(&g->spatialIndexEntry_) : nullptr; };
     std::size_t next = 0;
-    for (Graphic* g : graphics) {
+    for (std::size_t i = 0; i < graphics.size(); ++i) {
+        if (i + kAhead < graphics.size()) {
+            fnd::prefetch(slotOf(graphics[i + kAhead]), 1);
+            if (next + kAhead < expected.size()) fnd::prefetch(slotOf(expected[next + kAhead].original), 1);
+        }
+        if (next + kEntryAhead < expected.size())
+            if (const Graphic* o = expected[next + kEntryAhead].original) fnd::prefetch(o->spatialIndexEntry_, 1);
+        Graphic* g = graphics[i];
         if (!g) continue;
         const Graphic* original = nullptr;
         if (next < expected.size() && expected[next].copy == g) original = expected[next++].original;
         auto self = g->weak_from_this().lock();
         if (!self) continue;
-        if (Entry* e = entryFor(*g)) {
+        // The graphic's own slot, else its address in the list of entries
+        // (looked up once, for finding it and for adding it alike).
+        Entry* e = static_cast<Entry*>(g->spatialIndexEntry_);
+        std::unique_ptr<Entry>* slot = nullptr;
+        if (!e || e->index != this) {
+            e = nullptr;
+            slot = &entries_[g];
+            // While an entry's graphic lives, no other graphic has its
+            // address; one whose graphic is gone may still be this one's.
+            if (*slot && (!(*slot)->graphic.expired() || (*slot)->isOf(self))) {
+                e = slot->get();
+                g->spatialIndexEntry_ = e;
+            }
+        }
+        if (e) {
             // Back again (undo, a move between layers): it may have changed
             // while it was away and unheard.
             remove(*e);
             place(*e, *g);
             insert(*e);
-        } else if (original) {
-            add(self, original);
         } else {
-            add(self);
+            addIn(*slot, self, original);
         }
     }
 }

@@ -153,6 +153,9 @@ private:
     Entry* entryFor(const Graphic& graphic);
     const ZDLayer* ownLayerOf(const Entry& entry) const;
     Entry& add(const std::shared_ptr<Graphic>& graphic, const Graphic* original = nullptr);
+    // add into the graphic's place in the list of entries (empty, or a
+    // removed graphic's at the same address).
+    Entry& addIn(std::unique_ptr<Entry>& slot, const std::shared_ptr<Graphic>& graphic, const Graphic* original);
     void drop(Entry& entry);
     void collect(double x0, double y0, double x1, double y1, std::vector<Entry*>& out);
     bool orderStale(std::vector<Entry*>& found, std::vector<Candidate>& out);
