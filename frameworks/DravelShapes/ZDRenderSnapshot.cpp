@@ -1488,38 +1488,89 @@ struct ZDRenderSnapshot::Impl {
         return copy;
     }
 
+    // Where a list puts its graphic: the origin of its bounds, else its
+    // first point (a line).
+    static std::optional<draw::Point> placeOf(const fnd::Value& list) {
+        if (const fnd::Value& bounds = list["Bounds"]; bounds.isString())
+            return rectFromPropertyList(bounds).origin;
+        const auto& points = list["Points"].arrayValue();
+        if (!points.empty() && points[0].isString()) return pointFromPropertyList(points[0]);
+        return std::nullopt;
+    }
+    // A place rounded to a sixteenth of a point, to look places up by.
+    static std::uint64_t placeKey(draw::Point p) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > 1e12 || std::fabs(p.y) > 1e12) return 0;
+        const auto x = static_cast<std::uint64_t>(std::llround(p.x * 16)), y = static_cast<std::uint64_t>(std::llround(p.y * 16));
+        return x * 0x9E3779B97F4A7C15ull ^ (y + 0x632BE59BD9B4E019ull + (x << 6) + (x >> 2));
+    }
+
     // For each list of which (built anew), a graphic moved over (not new)
     // whose list it is but for the identifiers and one offset, in the same
     // source and layer, neither with resolved texts, whose graphic (graphicAt)
     // copies directly: its index in originals, the offset in offsets. The
     // copies of a Duplicate follow their originals in the same order, so
-    // each is looked for just after the last original found.
+    // each is looked for just after the last original found; where that
+    // order has a gap (originals or copies not taken: off the canvas, or
+    // drawn as their ink), by the place the last copy's offset puts its
+    // original at.
     template <class GraphicAt>
     static void findOriginals(const BuiltGraphics::Inputs& now, const std::vector<std::size_t>& which,
                               const std::vector<bool>& isNew, const GraphicAt& graphicAt,
                               std::vector<std::size_t>& originals, std::vector<draw::Point>& offsets) {
         constexpr int Tries = 4;
+        constexpr std::size_t None = static_cast<std::size_t>(-1);
         const std::size_t n = now.lists.size();
         std::size_t next = 0;
+        // Whether list j is one of list i's original, and graphic j copies
+        // directly (None: j is no such original; false: it does not copy).
+        auto tryOriginal = [&](std::size_t k, std::size_t i, std::size_t j) -> std::optional<bool> {
+            bool found = false;
+            draw::Point offset;
+            if (now.sources[j] != now.sources[i] || now.layers[j] != now.layers[i] || !now.texts[j].empty() ||
+                !translation(now.lists[j], now.lists[i], offset, found, true))
+                return std::nullopt;
+            const Graphic* g = graphicAt(j);
+            if (!g || !g->copiesDirectly()) return false;
+            originals[k] = j;
+            offsets[k] = offset;
+            next = j + 1;
+            return true;
+        };
+        // The lists moved over by their places, made at the first gap.
+        std::unordered_multimap<std::uint64_t, std::size_t> byPlace;
+        bool placed = false;
+        std::optional<draw::Point> lastOffset;
         for (std::size_t k = 0; k < which.size(); ++k) {
             const std::size_t i = which[k];
             if (!now.texts[i].empty()) continue;
             int tries = 0;
+            bool stop = false;
             for (std::size_t j = next; j < n && tries < Tries; ++j) {
                 if (isNew[j]) continue;
                 ++tries;
-                bool found = false;
-                draw::Point offset;
-                if (now.sources[j] != now.sources[i] || now.layers[j] != now.layers[i] || !now.texts[j].empty() ||
-                    !translation(now.lists[j], now.lists[i], offset, found, true))
-                    continue;
-                const Graphic* g = graphicAt(j);
-                if (!g || !g->copiesDirectly()) break;
-                originals[k] = j;
-                offsets[k] = offset;
-                next = j + 1;
-                break;
+                if (auto r = tryOriginal(k, i, j)) {
+                    stop = true;
+                    break;
+                }
             }
+            if (originals[k] != None) {
+                lastOffset = offsets[k];
+                continue;
+            }
+            if (stop || !lastOffset) continue;
+            const std::optional<draw::Point> at = placeOf(now.lists[i]);
+            if (!at) continue;
+            if (!placed) {
+                placed = true;
+                byPlace.reserve(n);
+                for (std::size_t j = 0; j < n; ++j)
+                    if (!isNew[j])
+                        if (auto p = placeOf(now.lists[j])) byPlace.emplace(placeKey(*p), j);
+            }
+            const auto [from, to] = byPlace.equal_range(placeKey({at->x - lastOffset->x, at->y - lastOffset->y}));
+            for (auto it = from; it != to; ++it)
+                if (tryOriginal(k, i, it->second)) break;
+            if (originals[k] != None) lastOffset = offsets[k];
         }
     }
 

@@ -1514,6 +1514,11 @@ TEST_F(SidebarImagesTest, AThumbnailAfterEditsOfADuplicatesCopiesAndOriginalsIsW
          [](ZDLayer* layer, fnd::UndoManager* um, const Graphics&, const Graphics& copies) {
              layer->addGraphics(duplicated(copies), um);
          }},
+        {"a run of the copies moved off the canvas, then the copies duplicated",
+         [](ZDLayer* layer, fnd::UndoManager* um, const Graphics&, const Graphics& copies) {
+             for (std::size_t k = 3; k < 13 && k < copies.size(); ++k) copies[k]->moveBy(3000, 0, um);
+             layer->addGraphics(duplicated(copies), um);
+         }},
         {"the copies nudged, then duplicated",
          [](ZDLayer* layer, fnd::UndoManager* um, const Graphics&, const Graphics& copies) {
              for (const auto& g : copies) g->moveBy(1, 0, um);
