@@ -133,7 +133,7 @@ draw::Image::Ptr drawnFrom(const ZDRenderSnapshot::PictureStart& start, const Ne
     auto target = newTarget();
     if (!target || !copyPixels(*start.earlier, *target)) return nullptr;
     if (!start.changed) {
-        if (!snapshot->drawGraphicsFrom(target->context(), props, start.drawnGraphics)) return nullptr;
+        if (!snapshot->drawGraphicsFrom(target->context(), props, start.drawnGraphics, start.drawnInks)) return nullptr;
         return finish(*target);
     }
     // The changed area in device pixels, rounded out, with two pixels for

@@ -24,6 +24,7 @@
 #include "DravelShapes/PropertyListContext.h"
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDLayer.h"
@@ -697,6 +698,7 @@ struct ZDRenderSnapshot::Impl {
         }
         const std::size_t images = context.imageReferences().size();
         fnd::Value list = g.propertyListRepresentation(&context);
+        shareTextList(g, list);
         std::weak_ptr<const Graphic> weak = g.weak_from_this();
         if (context.imageReferences().size() == images && !weak.expired()) {
             TakenLists::Entry& e = takenLists[&g];
@@ -706,6 +708,42 @@ struct ZDRenderSnapshot::Impl {
         }
         return list;
     }
+    // The lists taken so far whose solid's text holds runs, by the runs'
+    // storage (made at the first new list with a text: a nudge takes none).
+    std::unordered_map<const void*, std::size_t> textsByRuns;
+    bool textsByRunsMade = false;
+    // The text a solid's list holds under "Text" (its own area's contents),
+    // where it holds runs.
+    static const TextArea* listedText(const Graphic& g) {
+        if (!dynamic_cast<const SolidGraphic*>(&g)) return nullptr;
+        const TextArea* text = g.textArea();
+        return text && !text->isEmpty() && text->contents().runsStorage() ? text : nullptr;
+    }
+    void noteText(std::size_t i) {
+        if (const TextArea* text = listedText(*static_cast<const Graphic*>(keys[i])))
+            textsByRuns.emplace(text->contents().runsStorage(), i);
+    }
+    // A new list whose text is that of a list taken before (a copy's, whose
+    // string still shares its runs with its original's, the characters
+    // equal) holds that list's very text: the lists then compare by its
+    // address, and a worker that tells a copy by its list compares no runs.
+    void shareTextList(const Graphic& g, fnd::Value& list) {
+        const TextArea* text = listedText(g);
+        if (!text || !list.contains("Text")) return;
+        if (!textsByRunsMade) {
+            textsByRunsMade = true;
+            for (std::size_t i = 0; i < keys.size(); ++i) noteText(i);
+        }
+        const auto it = textsByRuns.find(text->contents().runsStorage());
+        if (it == textsByRuns.end()) return;
+        const TextArea* other = listedText(*static_cast<const Graphic*>(keys[it->second]));
+        if (!other || !text->contents().sharesRunsWith(other->contents()) ||
+            text->contents().utf16() != other->contents().utf16())
+            return;
+        const fnd::Value& theirs = lists[it->second]["Text"];
+        if (theirs.isDictionary()) list.set("Text", theirs);
+    }
+
     // The earlier list of a graphic that has only moved since it was taken
     // (a nudge, a drag), with its bounds where they are now: every other
     // value of it is the earlier list's own, shared, so the list costs one
@@ -739,6 +777,7 @@ struct ZDRenderSnapshot::Impl {
             it = it->second.takenBy == taking ? std::next(it) : takenLists.erase(it);
         TakenLists::shared().putBack(of, kind, std::move(takenLists));
         takenLists.clear();
+        textsByRuns = {};
     }
 
     void take(const Graphic& g, PropertyListExportContext& context, std::size_t source = 0, std::size_t layer = 0) {
@@ -749,6 +788,7 @@ struct ZDRenderSnapshot::Impl {
             lists.push_back(listOf(g, context, from));
             movedFrom.push_back(std::move(from));
             keys.push_back(&g);
+            if (textsByRunsMade) noteText(keys.size() - 1);
         }
         sources.push_back(source);
         layers.push_back(layer);
@@ -1063,28 +1103,46 @@ struct ZDRenderSnapshot::Impl {
         // A canvas's drawing bounds and drawing area (which grows with its
         // graphics) are drawn nowhere but in the area's part of the canvas,
         // where the background and grid go; the key holds the placement.
+        // A snapshot of graphics draws neither its bounds nor an area.
         PictureSettings a = then.settings, b = settings;
+        a.bounds = b.bounds = {};
         if (settings.ofModel) {
-            a.bounds = b.bounds = {};
             a.area = draw::intersectionRect(a.canvasRect, a.area);
             b.area = draw::intersectionRect(b.canvasRect, b.area);
+        } else {
+            a.area = b.area = {};
         }
+        // The graphics drawn as their ink: as they were, or those with more
+        // added after them (copies of them on top).
+        const std::vector<IconInk> noInks;
+        const std::vector<IconInk>& inksThen = a.inks ? a.inks->inks : noInks;
+        const std::vector<IconInk>& inksNow = b.inks ? b.inks->inks : noInks;
+        a.inks = b.inks = nullptr;
+        const std::size_t e = inksThen.size();
+        const bool inksKept =
+            e <= inksNow.size() &&
+            (e == 0 || std::memcmp(inksThen.data(), inksNow.data(), e * sizeof(IconInk)) == 0);
         const BuiltGraphics::Inputs& was = then.inputs;
         const std::size_t m = was.lists.size(), n = now.lists.size();
-        if (!(a == b) || then.graphicBounds.size() != m || nowBounds.size() != n || was.keys.size() != m ||
-            now.keys.size() != n || was.backgroundList != now.backgroundList || !was.sameImages(now)) {
+        if (!(a == b) || !inksKept || then.graphicBounds.size() != m || nowBounds.size() != n ||
+            was.keys.size() != m || now.keys.size() != n || was.backgroundList != now.backgroundList ||
+            !was.sameImages(now)) {
             return std::nullopt;
         }
+        const bool inksAdded = e < inksNow.size();
         auto same = [&](std::size_t j, std::size_t i) {
             return was.lists[j] == now.lists[i] && was.texts[j] == now.texts[i] && was.sources[j] == now.sources[i] &&
                    was.layers[j] == now.layers[i];
         };
-        // Graphics added on top of the earlier ones, which are as they were.
-        if (m < n && !(settings.grid && settings.gridAbove) && !settings.pageBreaks) {
+        // Graphics added on top of the earlier ones, which are as they were
+        // (the inks added drawn after all of those).
+        if ((m < n || inksAdded) && !(settings.grid && settings.gridAbove) && !settings.pageBreaks &&
+            (!inksAdded || inksNow[e].before >= m)) {
             std::size_t i = 0;
             while (i < m && same(i, i)) ++i;
-            if (i == m) return ZDRenderSnapshot::PictureStart{then.picture, m, std::nullopt};
+            if (i == m) return ZDRenderSnapshot::PictureStart{then.picture, m, e, std::nullopt};
         }
+        if (inksAdded) return std::nullopt;
         // A few graphics changed, came or went; those that stayed keep
         // their order (a graphic out of the earlier order counts as
         // changed). The area is drawn again as a dirty rectangle, whose
@@ -1149,7 +1207,8 @@ struct ZDRenderSnapshot::Impl {
             if (!add(nowBounds[i])) return std::nullopt;
         for (std::size_t j : changedThen)
             if (!add(then.graphicBounds[j])) return std::nullopt;
-        return ZDRenderSnapshot::PictureStart{then.picture, 0, any ? draw::Rect{x0, y0, x1 - x0, y1 - y0} : draw::Rect{}};
+        return ZDRenderSnapshot::PictureStart{then.picture, 0, 0,
+                                              any ? draw::Rect{x0, y0, x1 - x0, y1 - y0} : draw::Rect{}};
     }
 
     // The graphics of an earlier snapshot of the same lists, else new ones.
@@ -1429,38 +1488,89 @@ struct ZDRenderSnapshot::Impl {
         return copy;
     }
 
+    // Where a list puts its graphic: the origin of its bounds, else its
+    // first point (a line).
+    static std::optional<draw::Point> placeOf(const fnd::Value& list) {
+        if (const fnd::Value& bounds = list["Bounds"]; bounds.isString())
+            return rectFromPropertyList(bounds).origin;
+        const auto& points = list["Points"].arrayValue();
+        if (!points.empty() && points[0].isString()) return pointFromPropertyList(points[0]);
+        return std::nullopt;
+    }
+    // A place rounded to a sixteenth of a point, to look places up by.
+    static std::uint64_t placeKey(draw::Point p) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > 1e12 || std::fabs(p.y) > 1e12) return 0;
+        const auto x = static_cast<std::uint64_t>(std::llround(p.x * 16)), y = static_cast<std::uint64_t>(std::llround(p.y * 16));
+        return x * 0x9E3779B97F4A7C15ull ^ (y + 0x632BE59BD9B4E019ull + (x << 6) + (x >> 2));
+    }
+
     // For each list of which (built anew), a graphic moved over (not new)
     // whose list it is but for the identifiers and one offset, in the same
     // source and layer, neither with resolved texts, whose graphic (graphicAt)
     // copies directly: its index in originals, the offset in offsets. The
     // copies of a Duplicate follow their originals in the same order, so
-    // each is looked for just after the last original found.
+    // each is looked for just after the last original found; where that
+    // order has a gap (originals or copies not taken: off the canvas, or
+    // drawn as their ink), by the place the last copy's offset puts its
+    // original at.
     template <class GraphicAt>
     static void findOriginals(const BuiltGraphics::Inputs& now, const std::vector<std::size_t>& which,
                               const std::vector<bool>& isNew, const GraphicAt& graphicAt,
                               std::vector<std::size_t>& originals, std::vector<draw::Point>& offsets) {
         constexpr int Tries = 4;
+        constexpr std::size_t None = static_cast<std::size_t>(-1);
         const std::size_t n = now.lists.size();
         std::size_t next = 0;
+        // Whether list j is one of list i's original, and graphic j copies
+        // directly (None: j is no such original; false: it does not copy).
+        auto tryOriginal = [&](std::size_t k, std::size_t i, std::size_t j) -> std::optional<bool> {
+            bool found = false;
+            draw::Point offset;
+            if (now.sources[j] != now.sources[i] || now.layers[j] != now.layers[i] || !now.texts[j].empty() ||
+                !translation(now.lists[j], now.lists[i], offset, found, true))
+                return std::nullopt;
+            const Graphic* g = graphicAt(j);
+            if (!g || !g->copiesDirectly()) return false;
+            originals[k] = j;
+            offsets[k] = offset;
+            next = j + 1;
+            return true;
+        };
+        // The lists moved over by their places, made at the first gap.
+        std::unordered_multimap<std::uint64_t, std::size_t> byPlace;
+        bool placed = false;
+        std::optional<draw::Point> lastOffset;
         for (std::size_t k = 0; k < which.size(); ++k) {
             const std::size_t i = which[k];
             if (!now.texts[i].empty()) continue;
             int tries = 0;
+            bool stop = false;
             for (std::size_t j = next; j < n && tries < Tries; ++j) {
                 if (isNew[j]) continue;
                 ++tries;
-                bool found = false;
-                draw::Point offset;
-                if (now.sources[j] != now.sources[i] || now.layers[j] != now.layers[i] || !now.texts[j].empty() ||
-                    !translation(now.lists[j], now.lists[i], offset, found, true))
-                    continue;
-                const Graphic* g = graphicAt(j);
-                if (!g || !g->copiesDirectly()) break;
-                originals[k] = j;
-                offsets[k] = offset;
-                next = j + 1;
-                break;
+                if (auto r = tryOriginal(k, i, j)) {
+                    stop = true;
+                    break;
+                }
             }
+            if (originals[k] != None) {
+                lastOffset = offsets[k];
+                continue;
+            }
+            if (stop || !lastOffset) continue;
+            const std::optional<draw::Point> at = placeOf(now.lists[i]);
+            if (!at) continue;
+            if (!placed) {
+                placed = true;
+                byPlace.reserve(n);
+                for (std::size_t j = 0; j < n; ++j)
+                    if (!isNew[j])
+                        if (auto p = placeOf(now.lists[j])) byPlace.emplace(placeKey(*p), j);
+            }
+            const auto [from, to] = byPlace.equal_range(placeKey({at->x - lastOffset->x, at->y - lastOffset->y}));
+            for (auto it = from; it != to; ++it)
+                if (tryOriginal(k, i, it->second)) break;
+            if (originals[k] != None) lastOffset = offsets[k];
         }
     }
 
@@ -1755,17 +1865,15 @@ struct ZDRenderSnapshot::Impl {
     // them), then the graphics, each with its own level-1 shadow. Only
     // graphics meeting dirtyRect.
     // The graphics drawn as ink go among them where they were taken: those
-    // taken before graphic i are drawn before it (from on: only those taken
-    // after graphic from - 1, the others being in the picture beneath).
+    // taken before graphic i are drawn before it (from fromInk on: the
+    // others are in the picture beneath).
     std::size_t drawGraphics(draw::Context& context, const ZDDrawingViewProperties& p,
-                             const std::optional<draw::Rect>& dirtyRect, std::size_t from) const {
+                             const std::optional<draw::Rect>& dirtyRect, std::size_t from, std::size_t fromInk) const {
         std::size_t drawn = 0;
         const std::vector<draw::Rect>* bounds = dirtyRect ? &boundsOfBuilt() : nullptr;
         auto meets = [&](std::size_t i) { return !bounds || draw::intersectsRect((*bounds)[i], *dirtyRect); };
         const std::vector<IconInk>* ink = inks && !inks->inks.empty() ? &inks->inks : nullptr;
-        std::size_t nextInk = 0;
-        if (ink && from > 0)
-            while (nextInk < ink->size() && (*ink)[nextInk].before <= from) ++nextInk;
+        std::size_t nextInk = fromInk;
         auto inksBefore = [&](std::size_t i) {
             if (!ink) return;
             for (; nextInk < ink->size() && (*ink)[nextInk].before <= i; ++nextInk) {
@@ -2080,7 +2188,7 @@ std::size_t ZDRenderSnapshot::draw(draw::Context& context, const ZDDrawingViewPr
         if (d.background) d.background->drawWithViewSettings(context, p);
         if (d.grid && !d.gridAbove) drawGrid();
     }
-    const std::size_t drawn = d.streamed ? d.drawStreamed(context, p, dirtyRect) : d.drawGraphics(context, p, dirtyRect, 0);
+    const std::size_t drawn = d.streamed ? d.drawStreamed(context, p, dirtyRect) : d.drawGraphics(context, p, dirtyRect, 0, 0);
     if (d.ofModel) {
         if (d.grid && d.gridAbove) drawGrid();
         if (d.pageBreaks) DrawPageBreaks(context, d.canvasRect, *d.pageBreaks, p.pixelsPerPoint);
@@ -2089,7 +2197,7 @@ std::size_t ZDRenderSnapshot::draw(draw::Context& context, const ZDDrawingViewPr
 }
 
 bool ZDRenderSnapshot::drawGraphicsFrom(draw::Context& context, const ZDDrawingViewProperties& properties,
-                                        std::size_t from) const {
+                                        std::size_t from, std::size_t fromInk) const {
     Impl& d = *impl_;
     std::lock_guard<std::mutex> lock(d.mutex);
     if (d.streamed) return false;
@@ -2100,7 +2208,9 @@ bool ZDRenderSnapshot::drawGraphicsFrom(draw::Context& context, const ZDDrawingV
     if (properties.drawShadows && from > 0 && from < d.graphics.size() &&
         d.graphicLayers[from] == d.graphicLayers[from - 1])
         return false;
+    const std::size_t inkCount = d.inks ? d.inks->inks.size() : 0;
+    if (fromInk > inkCount || (fromInk < inkCount && d.inks->inks[fromInk].before < from)) return false;
     draw::FontMap::Use use(*d.fontMap);
-    d.drawGraphics(context, withoutSelection(properties), std::nullopt, from);
+    d.drawGraphics(context, withoutSelection(properties), std::nullopt, from, fromInk);
     return true;
 }

@@ -118,9 +118,11 @@ public:
     struct PictureStart {
         draw::Image::Ptr earlier;
         // The earlier snapshot drew this one's first drawnGraphics graphics
-        // and nothing after them: drawing the rest over a copy of it
-        // (drawGraphicsFrom) gives this one's picture.
+        // and first drawnInks graphics drawn as their ink, and nothing after
+        // them: drawing the rest over a copy of it (drawGraphicsFrom) gives
+        // this one's picture.
         std::size_t drawnGraphics = 0;
+        std::size_t drawnInks = 0;
         // Else: outside this area (canvas points) the earlier picture is
         // this one's; within it the graphics that changed, came or went
         // lie, old and new (the caller adds its antialiasing margin).
@@ -131,11 +133,14 @@ public:
     // to make as its start (null: draw everything).
     draw::Image::Ptr picture(const std::string& key,
                              const std::function<draw::Image::Ptr(const PictureStart*)>& make) const;
-    // Any thread. The graphics from index from on, as draw draws them over
-    // those before them; false, with nothing drawn, when that is not the
-    // rest of draw's picture (shadows beneath a layer's earlier graphics, a
-    // grid or page breaks above the graphics, graphics not built).
-    bool drawGraphicsFrom(draw::Context& context, const ZDDrawingViewProperties& properties, std::size_t from) const;
+    // Any thread. The graphics from index from on and those drawn as their
+    // ink from index fromInk on, as draw draws them over those before them;
+    // false, with nothing drawn, when that is not the rest of draw's picture
+    // (shadows beneath a layer's earlier graphics, a grid or page breaks
+    // above the graphics, graphics not built, an ink from fromInk on drawn
+    // beneath graphic from).
+    bool drawGraphicsFrom(draw::Context& context, const ZDDrawingViewProperties& properties, std::size_t from,
+                          std::size_t fromInk) const;
 
 private:
     // One of the two makes (startingMake where a start may be handed).

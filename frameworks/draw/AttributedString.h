@@ -219,6 +219,14 @@ public:
 
     bool operator==(const AttributedString& other) const;
     bool operator!=(const AttributedString& other) const { return !(*this == other); }
+    // Whether the two hold the very same runs (one a copy of the other, or
+    // of a third, neither's runs changed since): with equal characters they
+    // are then equal without comparing their attributes. Strings without
+    // runs share none.
+    bool sharesRunsWith(const AttributedString& other) const { return runs_ && runs_ == other.runs_; }
+    // The storage of the runs sharesRunsWith compares (null: no runs), to
+    // look shared runs up by; valid while this string holds them.
+    const void* runsStorage() const { return runs_.get(); }
 
 private:
     Range clamp(Range range) const;

@@ -1220,6 +1220,19 @@ TEST_F(SidebarImagesTest, ADenseCanvasIconDrawnFromEarlierPicturesIsTheWholeDraw
     }
     auto graphics = [&] { return graphicsOf(m); };
     auto inGroup = [&](const std::function<void()>& edit) { asOneStep(um, edit); };
+    ZDLayer& layer = *m->layers().front();
+    // Copies 10 points down and right at the layer's front, as a Duplicate
+    // makes them; the first ones kept.
+    std::vector<std::shared_ptr<Graphic>> firstCopies;
+    auto duplicateOnTop = [&](const std::vector<std::shared_ptr<Graphic>>& originals) {
+        std::vector<std::shared_ptr<Graphic>> copies;
+        for (const auto& g : originals) {
+            copies.push_back(g->copy());
+            copies.back()->moveBy(10, 10, nullptr);
+        }
+        layer.addGraphics(copies, um);
+        if (firstCopies.empty()) firstCopies = copies;
+    };
     const Edit edits[] = {
         {"everything nudged", [&] { inGroup([&] { for (const auto& g : graphics()) g->moveBy(1, 0, um); }); }},
         {"the nudge undone", [&] { um->undo(); }},
@@ -1238,6 +1251,19 @@ TEST_F(SidebarImagesTest, ADenseCanvasIconDrawnFromEarlierPicturesIsTheWholeDraw
              });
          }},
         {"the copies undone", [&] { um->undo(); }},
+        {"everything duplicated on top", [&] { inGroup([&] { duplicateOnTop(graphics()); }); }},
+        {"a copy's text changed right after",
+         [&] {
+             for (const auto& g : firstCopies)
+                 if (g->textArea() && !g->textArea()->isEmpty()) {
+                     inGroup([&] { g->textArea()->setTextContents("Renamed", um); });
+                     break;
+                 }
+         }},
+        {"the text change undone", [&] { um->undo(); }},
+        {"the copies duplicated", [&] { inGroup([&] { duplicateOnTop(firstCopies); }); }},
+        {"that Duplicate undone", [&] { um->undo(); }},
+        {"the first Duplicate undone", [&] { um->undo(); }},
     };
     const draw::Size size{62, 62};
     const draw::Rect fit{1, 1, size.width - 2, size.height - 2};
@@ -1265,23 +1291,57 @@ TEST_F(SidebarImagesTest, ADenseCanvasIconDrawnFromEarlierPicturesIsTheWholeDraw
         auto image = (*target)->makeImage();
         return image ? *image : nullptr;
     };
+    // What the layer's snapshot for its icon draws whole, where its icon
+    // puts it (never enlarged, hairlines kept visible).
+    auto wholeLayer = [&]() -> draw::Image::Ptr {
+        const double ls = std::min(s, 1.0);
+        auto snapshot = ZDRenderSnapshot::snapshotOfGraphicsForIcon(ZDLayerIconGraphics(layer, fit.size),
+                                                                    ZDLayerIconScale(src.size, fit.size));
+        draw::BitmapOptions o;
+        o.flipped = true;
+        auto target = draw::BitmapTarget::create(size, o);
+        if (!target) return nullptr;
+        draw::Context& cx = (*target)->context();
+        cx.translate(fit.origin.x + (fit.size.width - src.size.width * ls) / 2,
+                     fit.origin.y + (fit.size.height - src.size.height * ls) / 2);
+        cx.scale(ls, ls);
+        cx.translate(-src.origin.x, -src.origin.y);
+        ZDDrawingViewProperties p;
+        p.pixelsPerPoint = ls;
+        p.backingScale = 1;
+        p.isScreen = true;
+        p.drawShadows = false;
+        p.thinnestPossibleLine = 0.4;
+        p.textsUnderAPixelAsInk = true;
+        snapshot->draw(cx, p);
+        auto image = (*target)->makeImage();
+        return image ? *image : nullptr;
+    };
     ZDSidebarImageRenderer kept;
     kept.setSettleDelay(0);
     unsigned long generation = 1;
     kept.canvasIcon(*m, generation, size, 1, {});
+    kept.layerIcon(layer, generation, size, 1, {});
     deliver(kept);
     ASSERT_NE(kept.canvasIcon(*m, generation, size, 1, {}), nullptr);
+    ASSERT_NE(kept.layerIcon(layer, generation, size, 1, {}), nullptr);
     for (const Edit& e : edits) {
         SCOPED_TRACE(e.what);
         e.apply();
         ++generation;
         kept.canvasIcon(*m, generation, size, 1, {});
+        kept.layerIcon(layer, generation, size, 1, {});
         deliver(kept);
         draw::Image::Ptr shown = kept.canvasIcon(*m, generation, size, 1, {});
         draw::Image::Ptr expected = whole();
         ASSERT_NE(shown, nullptr);
         ASSERT_NE(expected, nullptr);
         EXPECT_EQ(pixelsApart(*shown, *expected, 0), 0);
+        draw::Image::Ptr shownLayer = kept.layerIcon(layer, generation, size, 1, {});
+        draw::Image::Ptr expectedLayer = wholeLayer();
+        ASSERT_NE(shownLayer, nullptr);
+        ASSERT_NE(expectedLayer, nullptr);
+        EXPECT_EQ(pixelsApart(*shownLayer, *expectedLayer, 0), 0) << "the layer's icon";
     }
 }
 
@@ -1454,6 +1514,11 @@ TEST_F(SidebarImagesTest, AThumbnailAfterEditsOfADuplicatesCopiesAndOriginalsIsW
          [](ZDLayer* layer, fnd::UndoManager* um, const Graphics&, const Graphics& copies) {
              layer->addGraphics(duplicated(copies), um);
          }},
+        {"a run of the copies moved off the canvas, then the copies duplicated",
+         [](ZDLayer* layer, fnd::UndoManager* um, const Graphics&, const Graphics& copies) {
+             for (std::size_t k = 3; k < 13 && k < copies.size(); ++k) copies[k]->moveBy(3000, 0, um);
+             layer->addGraphics(duplicated(copies), um);
+         }},
         {"the copies nudged, then duplicated",
          [](ZDLayer* layer, fnd::UndoManager* um, const Graphics&, const Graphics& copies) {
              for (const auto& g : copies) g->moveBy(1, 0, um);
@@ -1481,6 +1546,14 @@ TEST_F(SidebarImagesTest, AThumbnailAfterEditsOfADuplicatesCopiesAndOriginalsIsW
              std::vector<Graphic*> doomed;
              for (const auto& g : originals) doomed.push_back(g.get());
              layer->removeGraphics(doomed, um);
+         }},
+        {"one copy's text changed",
+         [](ZDLayer*, fnd::UndoManager* um, const Graphics&, const Graphics& copies) {
+             for (const auto& g : copies)
+                 if (!g->isLineGraphic() && !g->isGroup() && g->textArea() && !g->textArea()->isEmpty()) {
+                     g->textArea()->setTextContents("Renamed copy", um);
+                     break;
+                 }
          }},
         {"an original's text changed",
          [](ZDLayer*, fnd::UndoManager* um, const Graphics& originals, const Graphics&) {
