@@ -265,6 +265,7 @@ void ZDModel::noteGraphicsAdded(const std::vector<Graphic*>& graphics) {
 
 void ZDModel::noteGraphicsRemoved(const std::vector<Graphic*>& graphics, const std::vector<draw::Rect>& bounds) {
     invalidateGraphicsCache();
+    if (spatialIndex_) spatialIndex_->graphicsRemoved(graphics);
     if (!notificationsAllowed() || graphics.empty()) return;
     fnd::Value info = fnd::Value(fnd::Dictionary{});
     setNotifiedGraphics(info, graphics);
