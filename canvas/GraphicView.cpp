@@ -219,6 +219,24 @@ void GraphicView::setGraphModel(ZDModel* model) {
     setNeedsDisplay(true);
 }
 
+namespace {
+// Whether two or more of the selected graphics a frame holds (all but
+// lines' labels) share one turn other than none: the frame is turned. The
+// first unturned one answers without going over the rest.
+bool groupableShareATurn(const ZDSelection& selection) {
+    std::size_t count = 0;
+    double turn = 0;
+    for (const auto& g : selection.orderedSelectedGraphics()) {
+        if (!g || g->labelConnectionLine()) continue;
+        const double r = g->rotation();
+        if (count == 0) turn = r;
+        if (r == 0 || !(r == turn)) return false;  // a NaN never matches
+        ++count;
+    }
+    return count >= 2;
+}
+}  // namespace
+
 void GraphicView::observeViewModel() {
     observers_.clear();
     if (!viewModel_) return;
@@ -234,10 +252,8 @@ void GraphicView::observeViewModel() {
             if (n.object != selection()) return;
             invalidateSelectedDrawingBounds();
             // A turned frame reaches past the graphics it holds: where it was is redrawn too.
-            if (n.name == GraphicSelectionWillChangeNotification) {
-                const auto groupable = groupableSelectedGraphics();
-                if (groupable.size() >= 2 && canvasinteraction::commonRotation(groupable) != 0) invalidateVirtualGroup();
-            }
+            if (n.name == GraphicSelectionWillChangeNotification && groupableShareATurn(*selection()))
+                invalidateVirtualGroup();
             if (n.name == GraphicSelectionDidChangeNotification) invalidateVirtualGroup();
             if (!dragging_->pasteState().doNotResetDuplicateCounter) dragging_->resetDuplicateCascade();
             if (n.name == GraphicSelectionDidChangeNotification) directEditing_->selectionDidChangeEditingState();

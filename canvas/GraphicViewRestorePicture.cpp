@@ -16,6 +16,7 @@
 
 #include "canvas/GraphicViewRestorePicture.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -86,7 +87,8 @@ struct Shown {
     std::optional<std::vector<draw::Rect>> stillMarks;
     Settings settings;
     std::unordered_map<const Graphic*, Place> graphics;  // those meeting the visible area
-    std::unordered_map<const Graphic*, std::weak_ptr<Graphic>> selected;
+    // The selection, sorted by address (a selection of thousands kept without a map).
+    std::vector<std::pair<const Graphic*, std::weak_ptr<Graphic>>> selected;
     std::optional<unsigned long> after;   // the stamp when what it was kept before was done
     std::optional<unsigned long> expect;  // brought back: the stamp the replay left
     Shown() = default;
@@ -175,7 +177,8 @@ std::shared_ptr<Shown> keepShown(GraphicView& view) {
     for (Graphic* g : meeting)
         s->graphics[g] = Place{g->shared_from_this(), g->drawingBounds(), g->layer() && g->layer()->isVisible()};
     s->selected.reserve(sel->selectedGraphics().size());
-    for (const auto& g : sel->selectedGraphics()) s->selected[g.get()] = g;
+    for (const auto& g : sel->selectedGraphics()) s->selected.emplace_back(g.get(), g);
+    std::sort(s->selected.begin(), s->selected.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return s;
 }
 
@@ -200,8 +203,9 @@ bool standsFor(const Shown& s, GraphicView& view, ZDModel& m, const nudgepicture
     ZDSelection* sel = view.selection();
     if (!sel || sel->selectedGraphics().size() != s.selected.size()) return false;
     for (const auto& g : sel->selectedGraphics()) {
-        auto it = s.selected.find(g.get());
-        if (it == s.selected.end() || it->second.lock() != g) return false;
+        auto it = std::lower_bound(s.selected.begin(), s.selected.end(), g.get(),
+                                   [](const auto& entry, const Graphic* key) { return entry.first < key; });
+        if (it == s.selected.end() || it->first != g.get() || it->second.lock() != g) return false;
     }
     const std::vector<Graphic*> meeting = meetingVisible(view, m);
     if (meeting.size() != s.graphics.size()) return false;

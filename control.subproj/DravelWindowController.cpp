@@ -758,7 +758,7 @@ void DravelWindowController::modelRemovedGraphic(const fnd::Notification& n) {
     shouldCheckCanvasSize();
     if (GraphicView* gv = graphicView()) gv->endEditing();
     ZDSelection* sel = currentSelection();
-    if (!sel) return;
+    if (!sel || sel->isEmpty()) return;  // nothing to let go of (a Delete deselected first)
     std::unordered_set<long long> ids;
     if (n.info(GraphicKey).isInteger()) ids.insert(n.info(GraphicKey).integerValue());
     for (auto& v : n.info(GraphicsKey).arrayValue()) ids.insert(v.integerValue());

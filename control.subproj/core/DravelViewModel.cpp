@@ -141,6 +141,11 @@ std::vector<std::shared_ptr<Graphic>> DravelViewModel::inspectableGraphics() con
 }
 
 void DravelViewModel::modelRemovedGraphic(const fnd::Notification& notification) {
+    // Only the selections kept for other canvases are looked at.
+    if (!hasSelections_ || std::none_of(selections_.begin(), selections_.end(), [&](const auto& s) {
+            return s->model() != currentModel_.get() && !s->isEmpty();
+        }))
+        return;
     std::unordered_set<const void*> removed;
     const fnd::Value& one = notification.info(GraphicKey);
     if (!one.isNull()) {

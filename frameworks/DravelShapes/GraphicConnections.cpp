@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 #include <set>
 
 #include "DravelShapes/Connection.h"
@@ -296,23 +295,26 @@ void Graphic::prepareForRemovalWithUndoManager(fnd::UndoManager* undoManager) {
 }
 
 void Graphic::prepareGraphicsForRemoval(const std::vector<Graphic*>& graphics, fnd::UndoManager* undoManager) {
+    // Every graphic that leaves, members of groups included (one given twice
+    // has its connections gone over twice, noted once), and the same sorted
+    // for look-ups.
     std::vector<Graphic*> flat;
-    std::unordered_set<const Graphic*> leaving;
+    flat.reserve(graphics.size());
     for (Graphic* g : graphics) {
         if (!g) continue;
-        std::vector<Graphic*> own;
-        g->addFlattenedGraphics(own);
-        own.push_back(g);  // a group's flattened list holds only its members
-        for (Graphic* f : own)
-            if (leaving.insert(f).second) flat.push_back(f);
+        const std::size_t start = flat.size();
+        g->addFlattenedGraphics(flat);
+        if (flat.size() == start || flat.back() != g) flat.push_back(g);  // a group's list holds only its members
     }
+    std::vector<const Graphic*> leaving(flat.begin(), flat.end());
+    std::sort(leaving.begin(), leaving.end());
     // The dependents first: detaching changes the lists being walked.
     std::vector<std::pair<Graphic*, Graphic*>> detach;
     std::set<std::pair<Graphic*, Graphic*>> noted;
     for (Graphic* g : flat)
         for (Graphic* d : g->connectedGraphics()) {
             // Graphics removed together keep their connections.
-            if (leaving.count(d)) continue;
+            if (std::binary_search(leaving.begin(), leaving.end(), d)) continue;
             if (noted.emplace(d, g).second) detach.emplace_back(d, g);
         }
     for (auto& [d, g] : detach) d->detachConnectionsToGraphic(*g, undoManager);

@@ -140,7 +140,8 @@ bool ZDLayer::takeOutGraphic(Graphic& graphic, fnd::UndoManager* um) {
 
 void ZDLayer::takeOutGraphics(const std::vector<Graphic*>& graphics, fnd::UndoManager* um) {
     if (isLayerClone() || graphics.empty()) return;
-    std::unordered_set<const Graphic*> wanted(graphics.begin(), graphics.end());
+    std::vector<const Graphic*> wanted(graphics.begin(), graphics.end());
+    std::sort(wanted.begin(), wanted.end());
     std::vector<std::shared_ptr<Graphic>> kept, gone;
     std::vector<std::size_t> indexes;
     std::vector<Graphic*> goneList;
@@ -148,7 +149,7 @@ void ZDLayer::takeOutGraphics(const std::vector<Graphic*>& graphics, fnd::UndoMa
     kept.reserve(graphics_.size());
     for (std::size_t i = 0; i < graphics_.size(); ++i) {
         const auto& g = graphics_[i];
-        if (wanted.count(g.get())) {
+        if (std::binary_search(wanted.begin(), wanted.end(), g.get())) {
             gone.push_back(g);
             indexes.push_back(i);
             goneList.push_back(g.get());

@@ -265,6 +265,7 @@ void ZDModel::noteGraphicsAdded(const std::vector<Graphic*>& graphics) {
 
 void ZDModel::noteGraphicsRemoved(const std::vector<Graphic*>& graphics, const std::vector<draw::Rect>& bounds) {
     invalidateGraphicsCache();
+    if (spatialIndex_) spatialIndex_->graphicsRemoved(graphics);
     if (!notificationsAllowed() || graphics.empty()) return;
     fnd::Value info = fnd::Value(fnd::Dictionary{});
     setNotifiedGraphics(info, graphics);
@@ -1142,21 +1143,30 @@ void ZDModel::addGraphic(const std::shared_ptr<Graphic>& graphic, fnd::UndoManag
 
 void ZDModel::removeGraphics(const std::vector<Graphic*>& graphics, fnd::UndoManager* um) {
     std::vector<Graphic*> members;
-    std::unordered_set<const Graphic*> seen;
+    members.reserve(graphics.size());
     for (Graphic* g : graphics)
-        if (g && g->owner() && seen.insert(g).second) members.push_back(g);
+        if (g && g->owner()) members.push_back(g);
+    // The graphics given, sorted for look-ups; one given twice counts once.
+    std::vector<const Graphic*> given(members.begin(), members.end());
+    std::sort(given.begin(), given.end());
+    if (std::adjacent_find(given.begin(), given.end()) != given.end()) {
+        given.erase(std::unique(given.begin(), given.end()), given.end());
+        std::unordered_set<const Graphic*> once;
+        std::erase_if(members, [&](const Graphic* g) { return !once.insert(g).second; });
+    }
     if (members.empty()) return;
     // A line's labels leave with it (those inside a graphic that leaves go with that graphic).
+    std::unordered_set<const Graphic*> addedLabels;
     auto leavesAnyway = [&](const Graphic* g) {
         for (; g; g = g->group())
-            if (seen.count(g)) return true;
+            if (std::binary_search(given.begin(), given.end(), g) || addedLabels.count(g)) return true;
         return false;
     };
     std::vector<Graphic*> labels;
     for (Graphic* g : members) g->addLabelGraphics(labels);
     for (Graphic* label : labels)
         if (label->owner() && !leavesAnyway(label)) {
-            seen.insert(label);
+            addedLabels.insert(label);
             members.push_back(label);
         }
     ChangeBatch batch(portfolio_);
@@ -1166,14 +1176,20 @@ void ZDModel::removeGraphics(const std::vector<Graphic*>& graphics, fnd::UndoMan
     // Graphics of a layer leave it together; members of groups one by one.
     std::vector<std::pair<ZDLayer*, std::vector<Graphic*>>> byLayer;
     std::unordered_map<const ZDLayer*, std::size_t> layerSlot;
+    const ZDLayer* lastLayer = nullptr;  // graphics come layer by layer: its slot kept
+    std::size_t lastSlot = 0;
     for (Graphic* g : members) {
         GraphicOwner* owner = g->owner();
         if (!owner) continue;
         ZDLayer* layer = owner->ownerLayer();
         if (layer && static_cast<GraphicOwner*>(layer) == owner) {
-            auto [it, fresh] = layerSlot.emplace(layer, byLayer.size());
-            if (fresh) byLayer.emplace_back(layer, std::vector<Graphic*>{});
-            byLayer[it->second].second.push_back(g);
+            if (layer != lastLayer) {
+                auto [it, fresh] = layerSlot.emplace(layer, byLayer.size());
+                if (fresh) byLayer.emplace_back(layer, std::vector<Graphic*>{});
+                lastLayer = layer;
+                lastSlot = it->second;
+            }
+            byLayer[lastSlot].second.push_back(g);
         } else {
             owner->takeOutGraphic(*g, um);
         }

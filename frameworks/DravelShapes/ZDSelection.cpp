@@ -81,6 +81,20 @@ void ZDSelection::deselectGraphic(const Graphic* graphic) {
 }
 
 void ZDSelection::deselectGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    // The whole selection in its own order (a Delete of what is selected):
+    // everything leaves at once, without a set of what leaves.
+    if (!graphics_.empty() && graphics.size() == graphics_.size() &&
+        std::equal(graphics.begin(), graphics.end(), graphics_.begin(),
+                   [](const auto& a, const auto& b) { return a.get() == b.get(); })) {
+        beginSelectionChange();
+        willMutate();
+        graphics_.clear();
+        members_.clear();
+        knobs_.clear();
+        didMutate(true);
+        endSelectionChange();
+        return;
+    }
     std::unordered_set<const Graphic*> leaving;
     for (const auto& g : graphics)
         if (graphicIsSelected(g.get())) leaving.insert(g.get());

@@ -119,6 +119,7 @@ struct ZDSpatialIndex::Entry : ZDSpatialIndex::Box {
     std::weak_ptr<Graphic> graphic;  // tells a new graphic at a reused address from the old one
     Graphic* raw = nullptr;
     bool translated = false;   // moved by an offset, to be placed exactly
+    bool listed = false;       // in the cells (or the list every query meets)
     std::uint32_t position = 0;
     std::uint32_t syncStamp = 0;
     std::uint32_t queryStamp = 0;
@@ -190,6 +191,7 @@ void ZDSpatialIndex::place(Box& e, const Graphic& g) {
 }
 
 void ZDSpatialIndex::insert(Entry& e) {
+    e.listed = true;
     if (e.everywhere) {
         everywhere_.push_back(&e);
         return;
@@ -199,6 +201,8 @@ void ZDSpatialIndex::insert(Entry& e) {
 }
 
 void ZDSpatialIndex::remove(Entry& e) {
+    if (!e.listed) return;
+    e.listed = false;
     auto drop = [&e](std::vector<Entry*>& list) {
         auto it = std::find(list.begin(), list.end(), &e);
         if (it == list.end()) return;
@@ -295,7 +299,7 @@ void ZDSpatialIndex::graphicTranslated(const Graphic& g, double dx, double dy) {
         e->translated = true;
         translated_.push_back(e->raw);
     }
-    if (moved.sameCells(*e)) {
+    if (!e->listed || moved.sameCells(*e)) {
         static_cast<Box&>(*e) = moved;
         return;
     }
@@ -356,7 +360,7 @@ void ZDSpatialIndex::textLaidOut(const Graphic& g) {
 void ZDSpatialIndex::replace(Entry& e, const Graphic& g) {
     Box moved = e;
     place(moved, g);
-    if (moved.sameCells(e)) {
+    if (!e.listed || moved.sameCells(e)) {
         static_cast<Box&>(e) = moved;  // same cells: only the box changes
         return;
     }
@@ -435,6 +439,52 @@ void ZDSpatialIndex::graphicsAdded(const std::vector<Graphic*>& graphics) {
     }
 }
 
+void ZDSpatialIndex::graphicsRemoved(const std::vector<Graphic*>& graphics) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!built_ || graphics.empty()) return;
+    bool emptied = true;
+    for (const auto& layer : model_.combinedLayers())
+        if (!layer->isLayerClone() && layer->graphicCount() > 0) {
+            emptied = false;
+            break;
+        }
+    if (emptied) {
+        // Nothing left on the canvas: every list goes at once. The entries
+        // stay (unlisted) for graphics that come back; the next renumber
+        // lets go of the others.
+        cells_.clear();
+        everywhere_.clear();
+        for (auto& [raw, entry] : entries_) entry->listed = false;
+        return;
+    }
+    // The leaving entries marked, then each cell they touch sifted once.
+    const std::uint32_t mark = ++queryStamp_;
+    std::vector<Entry*> leaving;
+    leaving.reserve(graphics.size());
+    bool anywhere = false;
+    for (Graphic* g : graphics) {
+        if (!g) continue;
+        Entry* e = entryFor(*g);
+        if (!e || !e->listed) continue;
+        e->queryStamp = mark;
+        e->listed = false;
+        anywhere = anywhere || e->everywhere;
+        leaving.push_back(e);
+    }
+    auto marked = [mark](const Entry* e) { return e->queryStamp == mark; };
+    if (anywhere) std::erase_if(everywhere_, marked);
+    for (Entry* e : leaving) {
+        if (e->everywhere) continue;
+        for (std::int64_t x = e->cx0; x <= e->cx1; ++x)
+            for (std::int64_t y = e->cy0; y <= e->cy1; ++y) {
+                auto it = cells_.find(cellKey(x, y));
+                if (it == cells_.end()) continue;
+                std::erase_if(it->second, marked);
+                if (it->second.empty()) cells_.erase(it);
+            }
+    }
+}
+
 void ZDSpatialIndex::invalidateMembership() {
     std::lock_guard<std::mutex> lock(mutex_);
     membershipKnown_ = false;
@@ -471,6 +521,11 @@ void ZDSpatialIndex::renumber() {
         auto it = entries_.find(g.get());
         Entry* e = it != entries_.end() && it->second->isOf(g) ? it->second.get() : &add(g);
         if (e->syncStamp == syncStamp_) continue;  // listed twice: the first place counts
+        if (!e->listed) {
+            // Back unannounced (a layer put back): it may have changed while away.
+            place(*e, *g);
+            insert(*e);
+        }
         e->position = static_cast<std::uint32_t>(i);
         e->syncStamp = syncStamp_;
         byPosition_.push_back(e);

@@ -25,9 +25,12 @@
 // a hair for the rounding (so it still holds every place the graphic
 // reaches), and each such box is placed exactly again at the end, as the
 // steps one by one would have left it (or later, when the bracket ends
-// placing later). Graphics that leave are not told: a
-// candidate whose graphic is gone, or no longer on an own layer of the
-// canvas, is dropped when a query meets it. Any change of the list makes the
+// placing later). Graphics taken off the canvas are told together
+// (graphicsRemoved): they leave the cells in one sift of each cell they
+// touch, or all cells at once when the canvas is emptied. Graphics that
+// leave any other way are met still: a candidate whose
+// graphic is gone, or no longer on an own layer of the canvas, is dropped
+// when a query meets it. Any change of the list makes the
 // positions stale; a query with few candidates then orders them by finding
 // them in their layers' lists (pointer comparisons, stopping when all are
 // found), and a query with many renumbers the whole list in one pass, which
@@ -89,6 +92,9 @@ public:
     // placed while that text was not takes in where it now lies.
     void textLaidOut(const Graphic& graphic);
     void graphicsAdded(const std::vector<Graphic*>& graphics);
+    // Top-level graphics left the canvas: queries no longer meet them (their
+    // entries stay for a return, as an undo brings, until a renumber).
+    void graphicsRemoved(const std::vector<Graphic*>& graphics);
     // Copies the next graphicsAdded adds, with their originals: each copy is
     // its original moved by offset and alike in all else, its texts sharing
     // the original's layouts. A copy whose original's box is placed exactly

@@ -86,6 +86,12 @@ struct UndoManager::Impl {
     std::vector<std::string> modes{std::string(DefaultRunLoopMode)};
 
     Stack undoStack, redoStack;
+    // Redo groups a new change dropped, freed on the next turn of the run
+    // loop: what they hold (the graphics of an undone Duplicate, say) goes
+    // after the change is shown, not within it.
+    std::vector<std::unique_ptr<Group>> droppedRedo;
+    bool droppedRedoScheduled = false;
+    std::shared_ptr<char> alive = std::make_shared<char>();
     std::vector<std::unique_ptr<Group>> open;  // open[0] is the top-level group
     bool groupsByEvent = true;
     bool undoing = false;
@@ -103,6 +109,23 @@ struct UndoManager::Impl {
             gone.groups.push_back(std::move(s.front()));
             s.pop_front();
         }
+    }
+
+    void dropRedoLater() {
+        for (auto& g : redoStack) droppedRedo.push_back(std::move(g));
+        redoStack.clear();
+        if (droppedRedoScheduled) return;
+        droppedRedoScheduled = true;
+        runLoop->performOnNextTurn([this, w = std::weak_ptr<char>(alive)] {
+            if (w.lock()) freeDroppedRedo();
+        });
+    }
+
+    void freeDroppedRedo() {
+        droppedRedoScheduled = false;
+        Discarded gone;
+        gone.groups = std::move(droppedRedo);
+        droppedRedo.clear();
     }
 
     bool openGroupHasContent() const {
@@ -221,6 +244,7 @@ UndoManager::UndoManager(RunLoop* runLoop, NotificationCenter* center) : d_(std:
 }
 
 UndoManager::~UndoManager() {
+    d_->freeDroppedRedo();
     LiveManagers& live = liveManagers();
     std::lock_guard guard(live.lock);
     live.set.erase(this);
@@ -270,8 +294,7 @@ void UndoManager::registerStep(const void* target, Action action, bool viewState
         d_->beginGroup(true);
         if (d_->open.empty()) return;
     }
-    Discarded gone;
-    if (!d_->undoing && !d_->redoing) gone.take(d_->redoStack);
+    if (!d_->undoing && !d_->redoing && !d_->redoStack.empty()) d_->dropRedoLater();
     Step s;
     s.target = target;
     s.action = std::move(action);
@@ -378,6 +401,8 @@ NotificationCenter& UndoManager::notificationCenter() const { return *d_->center
 
 void UndoManager::removeAllActions() {
     Discarded gone;
+    for (auto& g : d_->droppedRedo) gone.groups.push_back(std::move(g));
+    d_->droppedRedo.clear();
     gone.take(d_->undoStack);
     gone.take(d_->redoStack);
     // Open groups stay open (their callers close them) but lose their actions.
@@ -400,6 +425,8 @@ void UndoManager::removeAllActionsWithTarget(const void* target) {
         s->swap(kept);
     }
     for (auto& g : d_->open) g->removeTarget(target, gone.steps);
+    // A target going away takes its dropped redo actions with it now.
+    for (auto& g : d_->droppedRedo) g->removeTarget(target, gone.steps);
 }
 
 int UndoManager::levelsOfUndo() const { return d_->levels; }

@@ -9,6 +9,7 @@
 #include "support/CanvasHost.h"
 
 #include "DravelShapes/Connection.h"
+#include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDModel.h"
@@ -68,6 +69,7 @@ TEST_F(DeleteAndUndo, DeleteTakesTheUnlockedSelectionAndUndoAndRedoPutItBackAndT
         std::vector<int> selectedBoxes;
         bool lineSelected;
         std::vector<int> lockedBoxes;
+        std::vector<int> groupedBoxes = {};  // grouped first; the group is selected
     };
     const Case cases[] = {
         {"everything", {0, 1, 2, 3, 4, 5, 6, 7}, true, {}},
@@ -75,11 +77,21 @@ TEST_F(DeleteAndUndo, DeleteTakesTheUnlockedSelectionAndUndoAndRedoPutItBackAndT
         {"both ends of the line, not the line", {0, 1}, false, {}},
         {"the line alone", {}, true, {}},
         {"locked boxes among the selection", {0, 1, 2, 3, 4, 5, 6, 7}, true, {1, 5}},
+        {"a group and a box, the line's ends kept", {6}, false, {}, {2, 3}},
+        {"everything, a group among it", {0, 1, 4, 5, 6, 7}, true, {}, {2, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (int i : c.lockedBoxes) boxes[static_cast<std::size_t>(i)]->setIsLocked(true, nullptr);
         std::vector<std::shared_ptr<Graphic>> chosen;
+        std::shared_ptr<Group> group;
+        if (!c.groupedBoxes.empty()) {
+            std::vector<std::shared_ptr<Graphic>> members;
+            for (int i : c.groupedBoxes) members.push_back(boxes[static_cast<std::size_t>(i)]);
+            group = Group::groupGraphics(members, nullptr);
+            ASSERT_TRUE(group);
+            chosen.push_back(group);
+        }
         for (int i : c.selectedBoxes) chosen.push_back(boxes[static_cast<std::size_t>(i)]);
         if (c.lineSelected) chosen.push_back(line);
         sel->clearAndSelectGraphics(chosen);
@@ -120,10 +132,29 @@ TEST_F(DeleteAndUndo, DeleteTakesTheUnlockedSelectionAndUndoAndRedoPutItBackAndT
         endTurn();
         EXPECT_EQ(shown(), remaining);
         EXPECT_EQ(stalePixels(), 0);
+        // What a save writes holds what stays, no more.
+        {
+            ZDPortfolio other;
+            auto reread = other.addModelAtIndex(0, nullptr);
+            ASSERT_TRUE(reread->loadPropertyListRepresentation(canvas->propertyListRepresentation(nullptr), nullptr, true).ok());
+            EXPECT_EQ(reread->graphics().size(), remaining.size());
+        }
+        // A click on each selected box finds nothing deleted, and a kept box itself.
+        for (int i : c.selectedBoxes) {
+            const Graphic* box = boxes[static_cast<std::size_t>(i)].get();
+            const bool stays = std::find(remaining.begin(), remaining.end(), box) != remaining.end();
+            const auto hit = canvas->graphicAtPoint(box->center(), 0, false, true, false);
+            if (stays) EXPECT_EQ(hit.get(), box) << i;
+            else EXPECT_TRUE(!hit || std::find(remaining.begin(), remaining.end(), hit.get()) != remaining.end()) << i;
+        }
         undo->undo();
         endTurn();
         ASSERT_EQ(shown(), before);
         for (int i : c.lockedBoxes) boxes[static_cast<std::size_t>(i)]->setIsLocked(false, nullptr);
+        if (group) {
+            group->ungroupWithUndoManager(nullptr);
+            endTurn();
+        }
     }
 }
 

@@ -442,6 +442,99 @@ TEST_P(SpatialIndexScenes, AnswersEqualAFullScanThroughChangesUndoAndRedo) {
     EXPECT_GT(total.hits, 500);
 }
 
+// Graphics deleted together (as Delete of a selection takes them out) leave
+// the index in one batch, or all at once when the canvas is emptied: every
+// answer equals a full scan after the delete, its undo and its redo, with
+// graphics added after it, and with boxes of a nudge still to be placed.
+TEST_P(SpatialIndexScenes, GraphicsDeletedTogetherLeaveAndComeBackAsAFullScanSees) {
+    IndexSwitch on(true);
+    enum class Pick { Everything, HalfOfALayer, Groups, LinesAttachedToKeptShapes, AcrossLayers };
+    struct Case {
+        const char* name;
+        Pick pick;
+        bool nudgedFirst;  // translated boxes placed later, after the delete
+        bool addAfter;     // a graphic added to the emptied or thinned canvas
+    };
+    const Case cases[] = {
+        {"everything", Pick::Everything, false, false},
+        {"everything, then an add", Pick::Everything, false, true},
+        {"everything after a nudge", Pick::Everything, true, false},
+        {"half of a layer", Pick::HalfOfALayer, false, true},
+        {"half of a layer after a nudge", Pick::HalfOfALayer, true, false},
+        {"groups", Pick::Groups, false, false},
+        {"lines attached to kept shapes", Pick::LinesAttachedToKeptShapes, false, false},
+        {"across layers", Pick::AcrossLayers, true, true},
+    };
+    for (const Case& c : cases) {
+        Scene s(GetParam());
+        Asked asked;
+        const auto own = s.ownLayers();
+        if (c.pick == Pick::LinesAttachedToKeptShapes) {
+            // Lines between shapes of the first layer; the shapes stay.
+            std::vector<Graphic*> shapes;
+            for (const auto& g : own[0]->graphics())
+                if (!g->isGroup() && !dynamic_cast<LineGraphic*>(g.get())) shapes.push_back(g.get());
+            for (std::size_t i = 0; i + 1 < shapes.size() && i < 12; i += 2) {
+                auto line = LineGraphic::lineWithPoints({shapes[i]->center(), shapes[i + 1]->center()});
+                own[0]->addGraphic(line, nullptr);
+                std::static_pointer_cast<LineGraphic>(line)->setTail(shapes[i], nullptr);
+                std::static_pointer_cast<LineGraphic>(line)->setHead(shapes[i + 1], nullptr);
+            }
+        }
+        compareQueries(s, std::string(c.name) + ", before", asked);
+        if (HasFatalFailure()) return;
+        std::vector<Graphic*> doomed;
+        for (std::size_t li = 0; li < own.size(); ++li) {
+            const auto& list = own[li]->graphics();
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                Graphic* g = list[i].get();
+                bool take = false;
+                switch (c.pick) {
+                    case Pick::Everything: take = true; break;
+                    case Pick::HalfOfALayer: take = li == 0 && i % 2 == 0; break;
+                    case Pick::Groups: take = g->isGroup(); break;
+                    case Pick::LinesAttachedToKeptShapes:
+                        if (auto* line = dynamic_cast<LineGraphic*>(g)) take = line->headGraphic() != nullptr;
+                        break;
+                    case Pick::AcrossLayers: take = s.r.chance(60); break;
+                }
+                if (take) doomed.push_back(g);
+            }
+        }
+        ASSERT_FALSE(doomed.empty()) << c.name;
+        ZDSpatialIndex& index = s.canvas->spatialIndex();
+        if (c.nudgedFirst) {
+            s.um.beginUndoGrouping();
+            index.beginTranslatingGraphics();
+            for (const auto& g : s.canvas->graphics()) g->moveBy(3, -2, &s.um);
+            index.endTranslatingGraphicsPlacingLater();
+            s.um.endUndoGrouping();
+        }
+        s.um.beginUndoGrouping();
+        s.canvas->removeGraphics(doomed, &s.um);
+        s.um.endUndoGrouping();
+        if (c.nudgedFirst) index.placeTranslatedGraphics();
+        if (c.pick == Pick::Everything) ASSERT_TRUE(s.canvas->graphics().empty()) << c.name;
+        compareQueries(s, std::string(c.name) + ", deleted", asked);
+        if (HasFatalFailure()) return;
+        if (c.addAfter) {
+            s.um.beginUndoGrouping();
+            own[0]->insertGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {100, 100, 50, 50}), 0, &s.um);
+            s.um.endUndoGrouping();
+            compareQueries(s, std::string(c.name) + ", added after", asked);
+            if (HasFatalFailure()) return;
+            s.um.undo();
+        }
+        for (const char* replay : {"undone", "redone", "undone again"}) {
+            if (std::string(replay) == "redone") s.um.redo();
+            else s.um.undo();
+            compareQueries(s, std::string(c.name) + ", " + replay, asked);
+            if (HasFatalFailure()) return;
+        }
+        EXPECT_GT(asked.rects, 100) << c.name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, SpatialIndexScenes, ::testing::Values(1u, 7u, 2024u, 99991u));
 
 // A drag of many graphics, its notices held, step by step inside the

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,53 @@ TEST_F(UndoFixture, NewChangeClearsRedo) {
     EXPECT_TRUE(um.canRedo());
     c.set(7);
     EXPECT_FALSE(um.canRedo());
+}
+
+// A redo dropped by a new change is gone at once (nothing to redo) and what
+// its actions hold is freed after the turn, or sooner when its target goes,
+// when everything is removed, or with the manager.
+TEST(UndoDroppedRedo, IsFreedAfterTheTurnOrWhenItsTargetOrTheManagerGoes) {
+    enum class Then { NextTurn, TargetRemoved, AllRemoved, ManagerGone };
+    const struct {
+        const char* name;
+        Then then;
+    } cases[] = {{"next turn", Then::NextTurn},
+                 {"target removed", Then::TargetRemoved},
+                 {"all removed", Then::AllRemoved},
+                 {"manager gone", Then::ManagerGone}};
+    for (const auto& c : cases) {
+        RunLoop loop{std::make_shared<ManualClock>()};
+        NotificationCenter center;
+        auto um = std::make_unique<UndoManager>(&loop, &center);
+        // Each replay registers its inverse, holding the same object.
+        struct Holder {
+            UndoManager* um;
+            void change(const std::shared_ptr<int>& held) {
+                um->registerUndo(this, [this, held] { change(held); });
+            }
+        } target{um.get()};
+        int other = 0;
+        auto held = std::make_shared<int>(1);
+        std::weak_ptr<int> watch = held;
+        target.change(held);
+        held.reset();
+        loop.processPending(DefaultRunLoopMode);
+        um->undo();
+        ASSERT_FALSE(watch.expired()) << c.name;  // the redo keeps what the undo kept
+        um->registerUndo(&other, [] {});
+        EXPECT_FALSE(um->canRedo()) << c.name;
+        switch (c.then) {
+            case Then::NextTurn: loop.processPending(DefaultRunLoopMode); break;
+            case Then::TargetRemoved: um->removeAllActionsWithTarget(&target); break;
+            case Then::AllRemoved: um->removeAllActions(); break;
+            case Then::ManagerGone: um.reset(); break;
+        }
+        EXPECT_TRUE(watch.expired()) << c.name;
+        if (um && c.then != Then::AllRemoved) {
+            loop.processPending(DefaultRunLoopMode);
+            EXPECT_TRUE(um->canUndo()) << c.name << ": the new change stays";
+        }
+    }
 }
 
 TEST_F(UndoFixture, DisableRegistrationNests) {
