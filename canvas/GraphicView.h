@@ -567,6 +567,9 @@ public:
     // redrawn once. Answers whether the request was taken that way.
     bool shouldDisplayLater();
     static constexpr double kDelayedDisplayInterval = 0.1;
+    // How long a view is left idle after its first pass before it is drawn
+    // again to keep its graphics' pictures.
+    static constexpr double kPicturesAfterFirstPassDelay = 0.3;
     bool defersDisplay() const { return defersDisplay_; }
     void setDefersDisplay(bool on);
 
@@ -956,6 +959,9 @@ private:
         unsigned long changeStamp = 0;  // ZDModel::changeStamp() once it had moved
     } virtualGroupShift_;
     std::shared_ptr<fnd::Timer> virtualGroupRestTimer_;
+    // After a view's first pass, which draws every graphic without keeping
+    // pictures, one more pass once the user leaves it idle keeps them.
+    std::shared_ptr<fnd::Timer> picturesAfterFirstPassTimer_;
     // While set, a refit within it leaves the view as it is.
     std::optional<draw::Rect> refitQuietlyWithin_;
     // invalidateGraphics, with the union of what each graphic's rectangle

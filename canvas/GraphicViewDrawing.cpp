@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include "DravelShapes/ZDPreferredHandleSize.h"
+#include "foundation/RunLoop.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/GridDrawing.h"
 #include "DravelShapes/Group.h"
@@ -645,7 +646,24 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
         else drawSelectionHighlights(dirty, context, props);
     }
     if (wholeFront) picture->endPass(*target, slid);
-    if (picturesInPass_) picturesInPass_->endPass(!laid && draw::containsRect(dirty, visibleRect()));
+    if (picturesInPass_) {
+        picturesInPass_->endPass(!laid && draw::containsRect(dirty, visibleRect()));
+        // The first pass of a view draws every graphic as it is, keeping no
+        // picture; the next pass keeps them, and would otherwise be the
+        // user's first command over the whole view (a Duplicate, an undo).
+        // So once the view is left idle after its first pass it is drawn
+        // once more, with the pixels it already shows.
+        if (picturesInPass_->passes() == 1 && !picturesAfterFirstPassTimer_) {
+            picturesAfterFirstPassTimer_ = fnd::RunLoop::main().scheduleTimer(
+                kPicturesAfterFirstPassDelay, false, [this, alive = std::weak_ptr<bool>(alive_)](fnd::Timer&) {
+                    if (!alive.lock()) return;
+                    picturesAfterFirstPassTimer_.reset();
+                    if (graphicpictures::Pictures::enabled() && graphicpictures::Pictures::of(*this).passes() == 1 &&
+                        window())
+                        setNeedsDisplay(true);
+                });
+        }
+    }
     picturesInPass_ = nullptr;
 }
 

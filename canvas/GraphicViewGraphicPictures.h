@@ -96,6 +96,8 @@ public:
     // it are laid down from pictures).
     bool beginPass(draw::Context& context, const kit::Window* window, const ZDDrawingViewProperties& properties,
                    const draw::Rect& visibleInView);
+    // The window passes begun so far (the first one draws without pictures).
+    std::size_t passes() const { return pass_; }
     // The window pass the pictures were last laid in (its surface is not to
     // be drawn into: that pass is over); none before one.
     const std::optional<canvasdraw::WindowPass>& lastWindowPass() const { return lastWindowPass_; }

@@ -189,6 +189,36 @@ TEST_F(GraphicPictures, EverySelectionChangeShowsWhatAFullRedrawShows) {
 // The highlights turn pale while the canvas is not the first responder:
 // their pictures stand for one colour only, and each change of it shows
 // what a full redraw shows, pass after pass.
+TEST_F(GraphicPictures, AViewLeftIdleAfterItsFirstPassKeepsItsPicturesAndShowsTheSame) {
+    makeScene(true);
+    // The view anew: its first pass draws every graphic and keeps no picture.
+    Pictures::drop(*gv);
+    gv->setNeedsDisplay(true);
+    const std::size_t madeBefore = Pictures::picturesMade();
+    endTurn();
+    display();
+    ASSERT_EQ(Pictures::of(*gv).passes(), 1u);
+    EXPECT_EQ(Pictures::picturesMade(), madeBefore);
+    // A moment less than the wait changes nothing.
+    app->runFor(GraphicView::kPicturesAfterFirstPassDelay / 2);
+    display();
+    EXPECT_EQ(Pictures::of(*gv).passes(), 1u);
+    // Left idle, it is drawn once more, keeping the pictures, and shows what a full redraw shows.
+    app->runFor(GraphicView::kPicturesAfterFirstPassDelay);
+    display();
+    EXPECT_EQ(Pictures::of(*gv).passes(), 2u);
+    EXPECT_GT(Pictures::picturesMade(), madeBefore + shapes.size() / 2);
+    EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
+    // So the next change lays what did not change from those pictures.
+    const Pass selected = after([&] { selectAll(); });
+    EXPECT_EQ(selected.differing, 0);
+    EXPECT_GT(selected.used, shapes.size() / 2);
+    // Once only: the view idle again is not drawn again.
+    app->runFor(GraphicView::kPicturesAfterFirstPassDelay * 4);
+    display();
+    EXPECT_EQ(Pictures::of(*gv).passes(), 3u);
+}
+
 TEST_F(GraphicPictures, HighlightsOfAnotherColourAreNotLaidFromThePicturesOfTheFirst) {
     makeScene(false);
     selectAll();
