@@ -448,7 +448,7 @@ TEST_P(SpatialIndexScenes, AnswersEqualAFullScanThroughChangesUndoAndRedo) {
 // graphics added after it, and with boxes of a nudge still to be placed.
 TEST_P(SpatialIndexScenes, GraphicsDeletedTogetherLeaveAndComeBackAsAFullScanSees) {
     IndexSwitch on(true);
-    enum class Pick { Everything, HalfOfALayer, Groups, LinesAttachedToKeptShapes, AcrossLayers };
+    enum class Pick { Everything, HalfOfALayer, Groups, LinesAttachedToKeptShapes, AcrossLayers, AWholeLayer };
     struct Case {
         const char* name;
         Pick pick;
@@ -464,6 +464,7 @@ TEST_P(SpatialIndexScenes, GraphicsDeletedTogetherLeaveAndComeBackAsAFullScanSee
         {"groups", Pick::Groups, false, false},
         {"lines attached to kept shapes", Pick::LinesAttachedToKeptShapes, false, false},
         {"across layers", Pick::AcrossLayers, true, true},
+        {"a whole layer, the layer itself removed", Pick::AWholeLayer, true, true},
     };
     for (const Case& c : cases) {
         Scene s(GetParam());
@@ -497,6 +498,7 @@ TEST_P(SpatialIndexScenes, GraphicsDeletedTogetherLeaveAndComeBackAsAFullScanSee
                         if (auto* line = dynamic_cast<LineGraphic*>(g)) take = line->headGraphic() != nullptr;
                         break;
                     case Pick::AcrossLayers: take = s.r.chance(60); break;
+                    case Pick::AWholeLayer: take = li == 0; break;
                 }
                 if (take) doomed.push_back(g);
             }
@@ -511,7 +513,8 @@ TEST_P(SpatialIndexScenes, GraphicsDeletedTogetherLeaveAndComeBackAsAFullScanSee
             s.um.endUndoGrouping();
         }
         s.um.beginUndoGrouping();
-        s.canvas->removeGraphics(doomed, &s.um);
+        if (c.pick == Pick::AWholeLayer) s.canvas->removeLayer(own[0].get(), &s.um);
+        else s.canvas->removeGraphics(doomed, &s.um);
         s.um.endUndoGrouping();
         if (c.nudgedFirst) index.placeTranslatedGraphics();
         if (c.pick == Pick::Everything) ASSERT_TRUE(s.canvas->graphics().empty()) << c.name;
@@ -519,7 +522,8 @@ TEST_P(SpatialIndexScenes, GraphicsDeletedTogetherLeaveAndComeBackAsAFullScanSee
         if (HasFatalFailure()) return;
         if (c.addAfter) {
             s.um.beginUndoGrouping();
-            own[0]->insertGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {100, 100, 50, 50}), 0, &s.um);
+            ZDLayer* into = c.pick == Pick::AWholeLayer ? own.back().get() : own[0].get();
+            into->insertGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {100, 100, 50, 50}), 0, &s.um);
             s.um.endUndoGrouping();
             compareQueries(s, std::string(c.name) + ", added after", asked);
             if (HasFatalFailure()) return;
