@@ -652,7 +652,7 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
         // picture; the next pass keeps them, and would otherwise be the
         // user's first command over the whole view (a Duplicate, an undo).
         // So once the view is left idle after its first pass it is drawn
-        // once more, with the pixels it already shows.
+        // once more (what it shows, within the pictures' rounding).
         if (picturesInPass_->passes() == 1 && !picturesAfterFirstPassTimer_) {
             picturesAfterFirstPassTimer_ = fnd::RunLoop::main().scheduleTimer(
                 kPicturesAfterFirstPassDelay, false, [this, alive = std::weak_ptr<bool>(alive_)](fnd::Timer&) {

@@ -186,9 +186,9 @@ TEST_F(GraphicPictures, EverySelectionChangeShowsWhatAFullRedrawShows) {
     gv->setZoom(1);
 }
 
-// The highlights turn pale while the canvas is not the first responder:
-// their pictures stand for one colour only, and each change of it shows
-// what a full redraw shows, pass after pass.
+// A view's first pass keeps no picture of its graphics; left idle after it,
+// the view is drawn once more, keeping them, and shows what a full redraw
+// shows.
 TEST_F(GraphicPictures, AViewLeftIdleAfterItsFirstPassKeepsItsPicturesAndShowsTheSame) {
     makeScene(true);
     // The view anew: its first pass draws every graphic and keeps no picture.
@@ -219,6 +219,9 @@ TEST_F(GraphicPictures, AViewLeftIdleAfterItsFirstPassKeepsItsPicturesAndShowsTh
     EXPECT_EQ(Pictures::of(*gv).passes(), 3u);
 }
 
+// The highlights turn pale while the canvas is not the first responder:
+// their pictures stand for one colour only, and each change of it shows
+// what a full redraw shows, pass after pass.
 TEST_F(GraphicPictures, HighlightsOfAnotherColourAreNotLaidFromThePicturesOfTheFirst) {
     makeScene(false);
     selectAll();
