@@ -23,8 +23,7 @@ export DISPLAY
 # window, or fails.
 ask_on_close() {
     start_program "$program"
-    xdotool windowactivate --sync "$doc" >/dev/null 2>&1
-    sleep 0.5
+    activate "$doc"
     xdotool key ctrl+n
     local i
     for i in $(seq 1 100); do
@@ -32,14 +31,12 @@ ask_on_close() {
         sleep 0.2
     done
     [ "$i" -lt 100 ] || { fail "Ctrl+N opened no second document"; return 1; }
-    xdotool windowactivate --sync "$doc" >/dev/null 2>&1
-    sleep 0.5
+    activate "$doc"
     xdotool key ctrl+alt+n 2>/dev/null
     sleep 0.5
     xdotool key ctrl+w
     question=$(window_named '^Do you want to save') || { fail "no question on closing the window"; return 1; }
-    xdotool windowactivate --sync "$question" >/dev/null 2>&1
-    sleep 0.5
+    activate "$question"
 }
 shown() { xdotool search --all --onlyvisible --pid "$app" --name "$1" >/dev/null 2>&1; }
 # Waits up to 15 s for the program to end; sets status to its exit status, or "running".
@@ -78,8 +75,7 @@ if ask_on_close; then
     xdotool key alt+c
     sleep 1.5
     if again=$(window_named '^Do you want to save'); then
-        xdotool windowactivate --sync "$again" >/dev/null 2>&1
-        sleep 0.5
+        activate "$again"
         xdotool key alt+c
         sleep 2
         kill -0 "$app" 2>/dev/null || fail "Ctrl+Q, Cancel and Cancel again ended the program"
@@ -110,12 +106,10 @@ kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
 if ask_on_close; then
     xdotool key alt+c
     sleep 1
-    xdotool windowactivate --sync "$doc" >/dev/null 2>&1
-    sleep 0.5
+    activate "$doc"
     xdotool key ctrl+q
     if question=$(window_named '^Do you want to save'); then
-        xdotool windowactivate --sync "$question" >/dev/null 2>&1
-        sleep 0.5
+        activate "$question"
         xdotool key ctrl+q
         sleep 1
         xdotool key Escape
@@ -135,8 +129,7 @@ if ask_on_close; then
     sleep 1
     other=$(window_named '^Untitled 2') || fail "no second document window"
     for w in "$doc" "$other"; do
-        xdotool windowactivate --sync "$w" >/dev/null 2>&1
-        sleep 0.5
+        activate "$w"
         xdotool key ctrl+alt+n 2>/dev/null
         sleep 0.5
     done
@@ -146,19 +139,16 @@ if ask_on_close; then
         for w in "$doc" "$other"; do
             # The window whose document the question is not about.
             shown "^Do you want to save.*“$(xdotool getwindowname "$w" 2>/dev/null | cut -d: -f1)”" && continue
-            xdotool windowactivate --sync "$w" >/dev/null 2>&1
-            sleep 0.5
+            activate "$w"
             xdotool key ctrl+q
             sleep 1
             break
         done
-        xdotool windowactivate --sync "$question" >/dev/null 2>&1
-        sleep 0.5
+        activate "$question"
         xdotool key Escape
         sleep 1.5
         if second=$(window_named '^Do you want to save'); then
-            xdotool windowactivate --sync "$second" >/dev/null 2>&1
-            sleep 0.5
+            activate "$second"
             xdotool key ctrl+q
             sleep 1
             xdotool key Escape

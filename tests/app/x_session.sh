@@ -101,6 +101,11 @@ window_named() {
     done
     return 1
 }
+# Activates the window and gives it half a second to take the keyboard.
+activate() {
+    xdotool windowactivate --sync "$1" >/dev/null 2>&1
+    sleep 0.5
+}
 # The program's windows in the window manager's stacking order, bottom first,
 # and a window's place in it (0 when it is not there).
 stacking() { xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g'; }
