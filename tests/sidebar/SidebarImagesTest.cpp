@@ -1644,6 +1644,108 @@ TEST_F(SidebarImagesTest, AThumbnailAfterEditsOfADuplicatesCopiesAndOriginalsIsW
         }
 }
 
+// A Duplicate's copies draw as their originals moved until they or their
+// originals change: after a Duplicate, each step of a table of style edits
+// of copies and originals (fresh elements made and let go, equal ones made
+// apart, a copy changed and changed back) and each undo, the thumbnail is
+// what the canvas draws.
+TEST_F(SidebarImagesTest, AThumbnailAfterEachStyleEditOfADuplicatesCopiesAndOriginalsIsWhatTheCanvasDraws) {
+    using Graphics = std::vector<std::shared_ptr<Graphic>>;
+    using Step = std::function<void(fnd::UndoManager*, const Graphics&, const Graphics&)>;
+    auto fill = [](const std::shared_ptr<Graphic>& g, const draw::Color& c, fnd::UndoManager* um) {
+        g->setFillStyle(FillStyleElement::fillWithColor(c), um);
+    };
+    auto stroke = [](const std::shared_ptr<Graphic>& g, const draw::Color& c, fnd::UndoManager* um) {
+        if (auto s = g->strokeStyle()) g->setStrokeStyle(s->styleWithColor(c), um);
+    };
+    auto shade = [](int k) { return draw::Color::calibratedRGB(0.1 * k, 1 - 0.12 * k, 0.5, 1); };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    std::vector<Step> cycled, copyThenOriginal, allCopies, apartAndBack;
+    // One copy's fill made afresh again and again: each earlier element,
+    // and its list, let go.
+    for (int k = 0; k < 6; ++k)
+        cycled.push_back([=](fnd::UndoManager* um, const Graphics&, const Graphics& copies) { fill(copies[1], shade(k), um); });
+    copyThenOriginal = {
+        [=](fnd::UndoManager* um, const Graphics&, const Graphics& copies) { stroke(copies[0], shade(2), um); },
+        [=](fnd::UndoManager* um, const Graphics& originals, const Graphics&) { stroke(originals[0], shade(2), um); },
+        [=](fnd::UndoManager* um, const Graphics& originals, const Graphics&) { stroke(originals[0], shade(4), um); },
+    };
+    allCopies = {
+        [=](fnd::UndoManager* um, const Graphics&, const Graphics& copies) {
+            const auto one = FillStyleElement::fillWithColor(shade(3));
+            for (const auto& g : copies)
+                if (!g->isLineGraphic() && !g->isGroup()) g->setFillStyle(one, um);
+        },
+        // An equal element made apart for one original, then another.
+        [=](fnd::UndoManager* um, const Graphics& originals, const Graphics&) { fill(originals[2], shade(3), um); },
+        [=](fnd::UndoManager* um, const Graphics& originals, const Graphics&) { fill(originals[2], shade(5), um); },
+    };
+    apartAndBack = {
+        [=](fnd::UndoManager* um, const Graphics& originals, const Graphics& copies) {
+            fill(copies[3], shade(1), um);
+            fill(originals[3], shade(1), um);
+        },
+        [=](fnd::UndoManager* um, const Graphics&, const Graphics& copies) { fill(copies[3], shade(6), um); },
+        [=](fnd::UndoManager* um, const Graphics&, const Graphics& copies) { fill(copies[3], shade(1), um); },
+    };
+    const Case cases[] = {
+        {"one copy's fill made afresh six times", cycled},
+        {"a copy's stroke, then its original's to the same, then another", copyThenOriginal},
+        {"every copy's fill one element, an original's an equal one, then another", allCopies},
+        {"a copy and its original filled alike apart, the copy changed and back", apartAndBack},
+    };
+    const draw::Size size{62, 48};
+    for (int scale : {1, 2})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << ", scale " << scale);
+            auto d = std::make_shared<sidebarhost::Canvases>(1);
+            ZDModel* m = d->canvas(0);
+            fnd::UndoManager* um = d->undoManager();
+            m->setCanvasSizeIsMeasuredInPages(false, nullptr);
+            m->setCanvasSize({1200, 900}, nullptr);
+            for (int i = 0; i < 16; ++i) {
+                auto box = addBox(m, 30.0 + 140 * (i % 8), 60.0 + 250 * (i / 8), i % 3 ? "Item " + std::to_string(i) : "");
+                box->setBounds({30.0 + 140 * (i % 8), 60.0 + 250 * (i / 8), 90 + 3.3 * i, 60}, nullptr);
+                fill(box, draw::Color::calibratedRGB(0.2, 0.5, 0.8), nullptr);
+            }
+            ZDLayer* layer = m->layers().front().get();
+            ZDSidebarImageRenderer kept;
+            kept.setSettleDelay(0);
+            unsigned long generation = 1;
+            auto shownMatches = [&] {
+                ++generation;
+                kept.canvasIcon(*m, generation, size, scale, {});
+                deliver(kept);
+                draw::Image::Ptr shown = kept.canvasIcon(*m, generation, size, scale, {});
+                draw::Image::Ptr expected = fullDrawingAtIconSize(*m, size, scale, true);
+                ASSERT_NE(shown, nullptr);
+                ASSERT_NE(expected, nullptr);
+                EXPECT_EQ(pixelsApart(*shown, *expected, 0), 0);
+            };
+            shownMatches();
+            const Graphics originals = layer->graphics();
+            const Graphics copies = duplicated(originals);
+            asOneStep(um, [&] { layer->addGraphics(copies, um); });
+            {
+                SCOPED_TRACE("the Duplicate");
+                shownMatches();
+            }
+            for (std::size_t k = 0; k < c.steps.size(); ++k) {
+                SCOPED_TRACE(testing::Message() << "step " << k);
+                asOneStep(um, [&] { c.steps[k](um, originals, copies); });
+                shownMatches();
+            }
+            for (std::size_t k = 0; k < c.steps.size(); ++k) {
+                SCOPED_TRACE(testing::Message() << "undo " << k);
+                um->undo();
+                shownMatches();
+            }
+        }
+}
+
 // A picture that takes long to draw makes the edits wait longer for one
 // another: twice the time the last one took, when that is over the delay.
 TEST_F(SidebarImagesTest, EditsWaitTwiceAsLongAsTheLastPictureTook) {
