@@ -350,12 +350,17 @@ private:
     // whose content begins at p: when the hook takes it as bytes, hands them
     // over, closes it with a null value in its array and answers the end of
     // its end tag; else nothing is done and it answers null.
-    const unsigned char* handOverBytes(const unsigned char* from, quick::Cursor& c);
-    // Moves the cursor's end on to at least n bytes past its place (or the
-    // document's end) when the document is still arriving; false when its
-    // read ended short of that.
-    bool arrived(quick::Cursor& c, std::size_t n);
-    bool waitFor(quick::Cursor& c, std::size_t n);
+    // While the document arrives, e is the end of what has arrived, moved on
+    // when the element reaches it.
+    const unsigned char* handOverBytes(const unsigned char* from, const unsigned char* p, const unsigned char*& e);
+    // While the document arrives: the end of what has arrived once at least
+    // n bytes past p have (or the whole document); null when its read ended
+    // short of that.
+    const unsigned char* arrivedEnd(const unsigned char* p, std::size_t n);
+    // runQuick, compiled apart for bytes that have all arrived and bytes
+    // still arriving (the usual small documents pay nothing for the waits).
+    template <bool Arriving>
+    bool runQuickWith(std::string_view bytes, Value& out);
     // v itself, or the equal value read before.
     void share(Value& v, std::uint64_t hash);
     xmlSAXHandler saxHandler() const;
@@ -1047,20 +1052,14 @@ const unsigned char* endOfPlainElement(const unsigned char* p, const unsigned ch
 
 }  // namespace
 
-bool XMLReader::waitFor(quick::Cursor& c, std::size_t n) {
-    const std::size_t at = static_cast<std::size_t>(c.p - begin_), size = static_cast<std::size_t>(whole_ - begin_);
+const unsigned char* XMLReader::arrivedEnd(const unsigned char* p, std::size_t n) {
+    const std::size_t at = static_cast<std::size_t>(p - begin_), size = static_cast<std::size_t>(whole_ - begin_);
     const std::size_t need = std::min(size, at + n);
     const std::size_t got = arriving_->upTo(std::min(size, std::max(need, at + arriving_->step())));
-    c.e = begin_ + std::min(got, size);
-    return got >= need;
+    return got >= need ? begin_ + std::min(got, size) : nullptr;
 }
 
-inline bool XMLReader::arrived(quick::Cursor& c, std::size_t n) {
-    if (c.e == whole_ || static_cast<std::size_t>(c.e - c.p) >= n) return true;
-    return waitFor(c, n);
-}
-
-const unsigned char* XMLReader::handOverBytes(const unsigned char* from, quick::Cursor& c) {
+const unsigned char* XMLReader::handOverBytes(const unsigned char* from, const unsigned char* p, const unsigned char*& e) {
     // The dictionary is the top frame; its array is the one below it.
     if (!hook_ || !hook_->takesBytes || !hook_->bytes || depth_ < 2) return nullptr;
     const std::size_t within = depth_ - 1;  // the containers around the dictionary
@@ -1075,11 +1074,13 @@ const unsigned char* XMLReader::handOverBytes(const unsigned char* from, quick::
     if (depth_ + 2 >= static_cast<std::size_t>(quick::kQuickDepth)) return nullptr;
     const std::size_t room = static_cast<std::size_t>(quick::kQuickDepth) - depth_ - 2;
     bool ranOut = false;
-    const unsigned char* end = endOfPlainElement(c.p, c.e, room, ranOut);
+    const unsigned char* end = endOfPlainElement(p, e, room, ranOut);
     // An element longer than what has arrived is sought again in more.
-    while (!end && ranOut && c.e != whole_) {
-        if (!arrived(c, 2 * static_cast<std::size_t>(c.e - c.p) + 1)) return nullptr;
-        end = endOfPlainElement(c.p, c.e, room, ranOut);
+    while (!end && ranOut && e != whole_) {
+        const unsigned char* more = arrivedEnd(p, 2 * static_cast<std::size_t>(e - p) + 1);
+        if (!more) return nullptr;
+        e = more;
+        end = endOfPlainElement(p, e, room, ranOut);
     }
     if (!end) return nullptr;
     shownElements_ = true;
@@ -1092,24 +1093,41 @@ const unsigned char* XMLReader::handOverBytes(const unsigned char* from, quick::
 }
 
 bool XMLReader::runQuick(std::string_view bytes, Value& out) {
+    return arriving_ ? runQuickWith<true>(bytes, out) : runQuickWith<false>(bytes, out);
+}
+
+template <bool Arriving>
+bool XMLReader::runQuickWith(std::string_view bytes, Value& out) {
     using quick::Byte;
     quick::Cursor c{reinterpret_cast<const Byte*>(bytes.data()), reinterpret_cast<const Byte*>(bytes.data()) + bytes.size()};
     const Byte* const begin = c.p;
+    const Byte* const whole = c.e;
     begin_ = begin;
-    whole_ = c.e;
+    whole_ = whole;
     // While the bytes arrive, the cursor's end is where they have arrived
     // to. Each tag has kTagRoom bytes arrived ahead of it; a text waits for
     // more where it reaches the end; a comment, CDATA section or reference
     // that reaches it is read again once the whole document has arrived.
     constexpr std::size_t kTagRoom = 4096, kCharRoom = 16;
-    if (arriving_) {
+    // (The cursor itself is never handed to a call that is not inlined: its
+    // place and end stay in registers.)
+    auto arrived = [&](std::size_t n) {
+        if constexpr (!Arriving) return true;
+        if (c.e == whole || static_cast<std::size_t>(c.e - c.p) >= n) return true;
+        const Byte* e = arrivedEnd(c.p, n);
+        if (!e) return false;
+        c.e = e;
+        return true;
+    };
+    if constexpr (Arriving) {
         c.e = begin;
-        if (!arrived(c, kTagRoom)) return false;
+        if (!arrived(kTagRoom)) return false;
     }
     auto again = [&](const Byte* at) {
-        if (c.e == whole_) return false;
+        if constexpr (!Arriving) return false;
+        if (c.e == whole) return false;
         c.p = at;
-        return arrived(c, static_cast<std::size_t>(whole_ - at));
+        return arrived(static_cast<std::size_t>(whole - at));
     };
     c.take("\xEF\xBB\xBF");
     if (c.take("<?xml") && !quick::declaration(c)) return false;
@@ -1117,7 +1135,7 @@ bool XMLReader::runQuick(std::string_view bytes, Value& out) {
     // What comes before the top-level element: white space, comments, one DOCTYPE.
     for (bool doctype = false;;) {
         c.skipSpace();
-        if (!arrived(c, kTagRoom)) return false;
+        if (!arrived(kTagRoom)) return false;
         const Byte* at = c.p;
         if (c.take("<!--")) {
             if (!c.comment() && !(again(at) && c.take("<!--") && c.comment())) return false;
@@ -1133,10 +1151,11 @@ bool XMLReader::runQuick(std::string_view bytes, Value& out) {
 
     Tag open[quick::kQuickDepth];
     int depth = 0;
+    const Byte* arrivedTo = nullptr;
     std::size_t released = 0;
     do {
         // c is at '<' of markup inside an element or of the top-level element.
-        if (!arrived(c, kTagRoom)) return false;
+        if (!arrived(kTagRoom)) return false;
         if (c.at("</")) {
             if (depth == 0 || !quick::endTag(c, open[depth - 1])) return false;
             --depth;
@@ -1182,10 +1201,10 @@ bool XMLReader::runQuick(std::string_view bytes, Value& out) {
                     for (;;) {
                         while (c.p < c.e && !quick::kText.special[*c.p]) ++c.p;
                         if (c.p >= c.e) {
-                            if (c.e == whole_ || !waitFor(c, 1)) return false;
+                            if (!Arriving || c.e == whole || !arrived(1)) return false;
                             continue;
                         }
-                        if (!arrived(c, kCharRoom)) return false;
+                        if (!arrived(kCharRoom)) return false;
                         Byte b = *c.p;
                         if (b == '<') {
                             if (c.p + 1 < c.e && c.p[1] == '/') break;
@@ -1222,14 +1241,15 @@ bool XMLReader::runQuick(std::string_view bytes, Value& out) {
                     } else {
                         text = std::string_view(reinterpret_cast<const char*>(from), static_cast<std::size_t>(c.p - from));
                     }
-                    if (!arrived(c, kTagRoom)) return false;
+                    if (!arrived(kTagRoom)) return false;
                     if (!quick::endTag(c, tag)) return false;
                     endLeaf(text);
                 }
             } else if (empty) {
                 end();
-            } else if (const Byte* after = tag == Tag::Dict && hook_ ? handOverBytes(markup, c) : nullptr) {
+            } else if (const Byte* after = tag == Tag::Dict && hook_ ? handOverBytes(markup, c.p, arrivedTo = c.e) : nullptr) {
                 c.p = after;
+                c.e = arrivedTo;
             } else {
                 open[depth++] = tag;
             }
@@ -1237,8 +1257,8 @@ bool XMLReader::runQuick(std::string_view bytes, Value& out) {
         if (failed_) return false;
         // White space up to the next markup.
         c.skipSpace();
-        while (c.p >= c.e && c.e != whole_) {
-            if (!waitFor(c, 1)) return false;
+        while (Arriving && c.p >= c.e && c.e != whole) {
+            if (!arrived(1)) return false;
             c.skipSpace();
         }
         if (depth > 0 && (c.p >= c.e || *c.p != '<')) return false;
@@ -1253,7 +1273,7 @@ bool XMLReader::runQuick(std::string_view bytes, Value& out) {
     } while (depth > 0);
 
     // After the top-level element: white space and comments.
-    if (!arrived(c, static_cast<std::size_t>(whole_ - c.p))) return false;
+    if (!arrived(static_cast<std::size_t>(whole - c.p))) return false;
     for (;;) {
         c.skipSpace();
         if (c.p >= c.e) break;
