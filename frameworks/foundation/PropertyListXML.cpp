@@ -1606,8 +1606,8 @@ bool readWholeFile(int fd, char* bytes, std::size_t size) {
 
 std::atomic<const plist::FileReadSteps*> gFileReadSteps{nullptr};
 
-// The file read into its pages in chunks, in file order, by a few threads
-// (each taking the next chunk no one has taken), while the quick reader
+// The file read into its pages in chunks, in file order, by a thread of its
+// own (or a few, each taking the next chunk no one has taken), while the quick reader
 // parses the chunks read so far: the parse begins once the first chunk is
 // in, not after the whole file. The threads only read (no allocation), on
 // small stacks of their own; they are stopped and joined however the read
@@ -1700,7 +1700,12 @@ private:
         }
     }
 
-    static constexpr std::size_t kThreads = 4;
+    // One thread keeps well ahead of the parse and the graphics' builders
+    // behind it (about 2 GB/s against some 0.5 for the builders on a
+    // 100,000-graphic drawing); more took the builders' processors and
+    // the kernel's page locks from them: the whole read 1.06 to 1.15 times
+    // as long with four.
+    static constexpr std::size_t kThreads = 1;
     const int fd_;
     char* const bytes_;
     const std::size_t size_;
