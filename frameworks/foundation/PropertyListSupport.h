@@ -13,19 +13,6 @@
 
 namespace fnd::plist {
 
-// How readXMLPropertyListFile reads a file it parses as it arrives, for
-// tests: in chunks of `chunk` bytes, each read only once the parse asks for
-// bytes in it (so the parse meets the end of what has arrived at every
-// chunk's end), files of at least `least` bytes, the read ending short as
-// if the file failed after `endAt` bytes. Null (the default) for the usual
-// read; steps must outlive the reads.
-struct FileReadSteps {
-    std::size_t chunk = 1;
-    std::size_t least = 0;
-    std::size_t endAt = SIZE_MAX;
-};
-void setFileReadStepsForTesting(const FileReadSteps* steps);
-
 // Containers may nest this deep in any encoding; deeper input is refused so
 // that neither the readers nor a Value's destructor can exhaust the stack.
 inline constexpr int kMaxDepth = 512;

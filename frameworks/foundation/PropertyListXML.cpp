@@ -25,15 +25,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <condition_variable>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -202,24 +199,6 @@ private:
     std::size_t count_ = 0;
 };
 
-namespace quick {
-struct Cursor;
-}
-
-// The bytes of a document still being read into place, from its start:
-// upTo waits until at least the first `want` bytes (or all there are) have
-// arrived and answers how many have; fewer than asked only when the read
-// ended short or failed.
-class ArrivingBytes {
-public:
-    virtual std::size_t upTo(std::size_t want) = 0;
-    // The least a cursor is moved on by when it needs more.
-    virtual std::size_t step() const = 0;
-
-protected:
-    ~ArrivingBytes() = default;
-};
-
 class XMLReader {
 public:
     Result<Value> run(std::string_view bytes);
@@ -232,11 +211,6 @@ public:
     // start of bytes, about every kReleaseStep bytes), nothing of which it
     // looks at again.
     bool runQuick(std::string_view bytes, const XMLArrayElementHook& hook,
-                  const std::function<void(std::size_t finished)>& release, Value& out);
-    // The same while the bytes are still arriving: the reader looks only at
-    // what has arrived, waiting for more as it needs it, and declines when
-    // the read of the bytes fails.
-    bool runQuick(std::string_view bytes, ArrivingBytes& arriving, const XMLArrayElementHook& hook,
                   const std::function<void(std::size_t finished)>& release, Value& out);
     bool hasShownElements() const { return shownElements_; }
     // Ready for a quick read of another document (sharing nothing), the
@@ -256,7 +230,6 @@ public:
         hook_ = nullptr;
         sharing_ = false;
         release_ = nullptr;
-        arriving_ = nullptr;
         shownElements_ = false;
     }
     // The same, reading the open file in chunks; the hook sees array elements.
@@ -350,17 +323,7 @@ private:
     // whose content begins at p: when the hook takes it as bytes, hands them
     // over, closes it with a null value in its array and answers the end of
     // its end tag; else nothing is done and it answers null.
-    // While the document arrives, e is the end of what has arrived, moved on
-    // when the element reaches it.
-    const unsigned char* handOverBytes(const unsigned char* from, const unsigned char* p, const unsigned char*& e);
-    // While the document arrives: the end of what has arrived once at least
-    // n bytes past p have (or the whole document); null when its read ended
-    // short of that.
-    const unsigned char* arrivedEnd(const unsigned char* p, std::size_t n);
-    // runQuick, compiled apart for bytes that have all arrived and bytes
-    // still arriving (the usual small documents pay nothing for the waits).
-    template <bool Arriving>
-    bool runQuickWith(std::string_view bytes, Value& out);
+    const unsigned char* handOverBytes(const unsigned char* from, const unsigned char* p, const unsigned char* e);
     // v itself, or the equal value read before.
     void share(Value& v, std::uint64_t hash);
     xmlSAXHandler saxHandler() const;
@@ -390,10 +353,6 @@ private:
     ValueTable shared_;
     static constexpr std::size_t kReleaseStep = std::size_t(1) << 20;
     const std::function<void(std::size_t)>* release_ = nullptr;
-    // The document being read, when its bytes are still arriving.
-    ArrivingBytes* arriving_ = nullptr;
-    const unsigned char* begin_ = nullptr;
-    const unsigned char* whole_ = nullptr;  // the document's end
     bool shownElements_ = false;  // the hook has seen an element
     const xmlChar* names_[16] = {};
     Tag tags_[16] = {};
@@ -989,43 +948,31 @@ namespace {
 // attributes at most `room` deep, text with the predefined entities and
 // character references only, comments and CDATA sections. Else null. The
 // element's well-formedness is not checked here: reading its bytes does.
-// ranOut tells a null answer for want of bytes past e from one for what the
-// element holds.
-const unsigned char* endOfPlainElement(const unsigned char* p, const unsigned char* e, std::size_t room, bool& ranOut) {
+const unsigned char* endOfPlainElement(const unsigned char* p, const unsigned char* e, std::size_t room) {
     std::size_t depth = 1;
-    ranOut = false;
-    auto at = [&](const char* s, std::size_t n) {
-        if (static_cast<std::size_t>(e - p) >= n) return std::memcmp(p, s, n) == 0;
-        ranOut = true;
-        return false;
-    };
-    auto out = [&] {
-        ranOut = true;
-        return nullptr;
-    };
+    auto at = [&](const char* s, std::size_t n) { return static_cast<std::size_t>(e - p) >= n && std::memcmp(p, s, n) == 0; };
     while (p < e) {
         // Markup and references are a few bytes apart: a plain loop finds
         // them sooner than a call per search.
         const unsigned char* next = p;
         while (next < e && *next != '<' && *next != '&') ++next;
         p = next;
-        if (p >= e) return out();
+        if (p >= e) return nullptr;
         if (*p == '&') {
             ++p;
             if (at("amp;", 4) || at("lt;", 3) || at("gt;", 3) || at("quot;", 5) || at("apos;", 5) || at("#", 1)) continue;
             return nullptr;
         }
         // Told apart by the byte after the '<' (most are tags).
-        if (p + 1 >= e) return out();
-        const unsigned char second = p[1];
+        const unsigned char second = p + 1 < e ? p[1] : 0;
         if (second == '!') {
             if (at("<!--", 4)) {
                 const void* end = memmem(p + 4, static_cast<std::size_t>(e - p - 4), "-->", 3);
-                if (!end) return out();
+                if (!end) return nullptr;
                 p = static_cast<const unsigned char*>(end) + 3;
             } else if (at("<![CDATA[", 9)) {
                 const void* end = memmem(p + 9, static_cast<std::size_t>(e - p - 9), "]]>", 3);
-                if (!end) return out();
+                if (!end) return nullptr;
                 p = static_cast<const unsigned char*>(end) + 3;
             } else {
                 return nullptr;
@@ -1036,8 +983,7 @@ const unsigned char* endOfPlainElement(const unsigned char* p, const unsigned ch
             const bool closing = second == '/';
             const unsigned char* close = p + 1;
             while (close < e && *close != '>' && *close != '"' && *close != '\'' && *close != '=') ++close;
-            if (close >= e) return out();
-            if (*close != '>') return nullptr;
+            if (close >= e || *close != '>') return nullptr;
             const bool empty = !closing && close[-1] == '/';
             p = close + 1;
             if (closing) {
@@ -1047,19 +993,12 @@ const unsigned char* endOfPlainElement(const unsigned char* p, const unsigned ch
             }
         }
     }
-    return out();
+    return nullptr;
 }
 
 }  // namespace
 
-const unsigned char* XMLReader::arrivedEnd(const unsigned char* p, std::size_t n) {
-    const std::size_t at = static_cast<std::size_t>(p - begin_), size = static_cast<std::size_t>(whole_ - begin_);
-    const std::size_t need = std::min(size, at + n);
-    const std::size_t got = arriving_->upTo(std::min(size, std::max(need, at + arriving_->step())));
-    return got >= need ? begin_ + std::min(got, size) : nullptr;
-}
-
-const unsigned char* XMLReader::handOverBytes(const unsigned char* from, const unsigned char* p, const unsigned char*& e) {
+const unsigned char* XMLReader::handOverBytes(const unsigned char* from, const unsigned char* p, const unsigned char* e) {
     // The dictionary is the top frame; its array is the one below it.
     if (!hook_ || !hook_->takesBytes || !hook_->bytes || depth_ < 2) return nullptr;
     const std::size_t within = depth_ - 1;  // the containers around the dictionary
@@ -1073,15 +1012,7 @@ const unsigned char* XMLReader::handOverBytes(const unsigned char* from, const u
     // Nested no deeper than the quick reader reads in place (the <plist> and a margin aside).
     if (depth_ + 2 >= static_cast<std::size_t>(quick::kQuickDepth)) return nullptr;
     const std::size_t room = static_cast<std::size_t>(quick::kQuickDepth) - depth_ - 2;
-    bool ranOut = false;
-    const unsigned char* end = endOfPlainElement(p, e, room, ranOut);
-    // An element longer than what has arrived is sought again in more.
-    while (!end && ranOut && e != whole_) {
-        const unsigned char* more = arrivedEnd(p, 2 * static_cast<std::size_t>(e - p) + 1);
-        if (!more) return nullptr;
-        e = more;
-        end = endOfPlainElement(p, e, room, ranOut);
-    }
+    const unsigned char* end = endOfPlainElement(p, e, room);
     if (!end) return nullptr;
     shownElements_ = true;
     hook_->bytes(path_, std::string_view(reinterpret_cast<const char*>(from), static_cast<std::size_t>(end - from)));
@@ -1093,54 +1024,19 @@ const unsigned char* XMLReader::handOverBytes(const unsigned char* from, const u
 }
 
 bool XMLReader::runQuick(std::string_view bytes, Value& out) {
-    return arriving_ ? runQuickWith<true>(bytes, out) : runQuickWith<false>(bytes, out);
-}
-
-template <bool Arriving>
-bool XMLReader::runQuickWith(std::string_view bytes, Value& out) {
     using quick::Byte;
     quick::Cursor c{reinterpret_cast<const Byte*>(bytes.data()), reinterpret_cast<const Byte*>(bytes.data()) + bytes.size()};
     const Byte* const begin = c.p;
-    const Byte* const whole = c.e;
-    begin_ = begin;
-    whole_ = whole;
-    // While the bytes arrive, the cursor's end is where they have arrived
-    // to. Each tag has kTagRoom bytes arrived ahead of it; a text waits for
-    // more where it reaches the end; a comment, CDATA section or reference
-    // that reaches it is read again once the whole document has arrived.
-    constexpr std::size_t kTagRoom = 4096, kCharRoom = 16;
-    // (The cursor itself is never handed to a call that is not inlined: its
-    // place and end stay in registers.)
-    auto arrived = [&](std::size_t n) {
-        if constexpr (!Arriving) return true;
-        if (c.e == whole || static_cast<std::size_t>(c.e - c.p) >= n) return true;
-        const Byte* e = arrivedEnd(c.p, n);
-        if (!e) return false;
-        c.e = e;
-        return true;
-    };
-    if constexpr (Arriving) {
-        c.e = begin;
-        if (!arrived(kTagRoom)) return false;
-    }
-    auto again = [&](const Byte* at) {
-        if constexpr (!Arriving) return false;
-        if (c.e == whole) return false;
-        c.p = at;
-        return arrived(static_cast<std::size_t>(whole - at));
-    };
     c.take("\xEF\xBB\xBF");
     if (c.take("<?xml") && !quick::declaration(c)) return false;
 
     // What comes before the top-level element: white space, comments, one DOCTYPE.
     for (bool doctype = false;;) {
         c.skipSpace();
-        if (!arrived(kTagRoom)) return false;
-        const Byte* at = c.p;
         if (c.take("<!--")) {
-            if (!c.comment() && !(again(at) && c.take("<!--") && c.comment())) return false;
+            if (!c.comment()) return false;
         } else if (!doctype && c.take("<!DOCTYPE")) {
-            if (!quick::doctype(c) && !(again(at) && c.take("<!DOCTYPE") && quick::doctype(c))) return false;
+            if (!quick::doctype(c)) return false;
             doctype = true;
         } else if (c.p + 1 < c.e && c.p[0] == '<' && std::isalpha(c.p[1])) {
             break;
@@ -1151,18 +1047,15 @@ bool XMLReader::runQuickWith(std::string_view bytes, Value& out) {
 
     Tag open[quick::kQuickDepth];
     int depth = 0;
-    const Byte* arrivedTo = nullptr;
     std::size_t released = 0;
     do {
         // c is at '<' of markup inside an element or of the top-level element.
-        if (!arrived(kTagRoom)) return false;
         if (c.at("</")) {
             if (depth == 0 || !quick::endTag(c, open[depth - 1])) return false;
             --depth;
             end();
         } else if (c.take("<!--")) {
-            const Byte* at = c.p;
-            if (!c.comment() && !(again(at) && c.comment())) return false;
+            if (!c.comment()) return false;
         } else {
             const Byte* markup = c.p;
             ++c.p;
@@ -1200,28 +1093,22 @@ bool XMLReader::runQuickWith(std::string_view bytes, Value& out) {
                     };
                     for (;;) {
                         while (c.p < c.e && !quick::kText.special[*c.p]) ++c.p;
-                        if (c.p >= c.e) {
-                            if (!Arriving || c.e == whole || !arrived(1)) return false;
-                            continue;
-                        }
-                        if (!arrived(kCharRoom)) return false;
+                        if (c.p >= c.e) return false;
                         Byte b = *c.p;
                         if (b == '<') {
                             if (c.p + 1 < c.e && c.p[1] == '/') break;
                             gather();
-                            const Byte* at = c.p;
                             if (c.take("<!--")) {
-                                if (!c.comment() && !(again(at) && c.take("<!--") && c.comment())) return false;
+                                if (!c.comment()) return false;
                             } else if (c.take("<![CDATA[")) {
-                                if (!c.cdata(text_) && !(again(at) && c.take("<![CDATA[") && c.cdata(text_))) return false;
+                                if (!c.cdata(text_)) return false;
                             } else {
                                 return false;
                             }
                             from = c.p;
                         } else if (b == '&') {
                             gather();
-                            const Byte* at = c.p;
-                            if (!c.reference(text_) && !(again(at) && c.reference(text_))) return false;
+                            if (!c.reference(text_)) return false;
                             from = c.p;
                         } else if (b == ']') {
                             if (c.at("]]>")) return false;
@@ -1241,15 +1128,13 @@ bool XMLReader::runQuickWith(std::string_view bytes, Value& out) {
                     } else {
                         text = std::string_view(reinterpret_cast<const char*>(from), static_cast<std::size_t>(c.p - from));
                     }
-                    if (!arrived(kTagRoom)) return false;
                     if (!quick::endTag(c, tag)) return false;
                     endLeaf(text);
                 }
             } else if (empty) {
                 end();
-            } else if (const Byte* after = tag == Tag::Dict && hook_ ? handOverBytes(markup, c.p, arrivedTo = c.e) : nullptr) {
+            } else if (const Byte* after = tag == Tag::Dict && hook_ ? handOverBytes(markup, c.p, c.e) : nullptr) {
                 c.p = after;
-                c.e = arrivedTo;
             } else {
                 open[depth++] = tag;
             }
@@ -1257,10 +1142,6 @@ bool XMLReader::runQuickWith(std::string_view bytes, Value& out) {
         if (failed_) return false;
         // White space up to the next markup.
         c.skipSpace();
-        while (Arriving && c.p >= c.e && c.e != whole) {
-            if (!arrived(1)) return false;
-            c.skipSpace();
-        }
         if (depth > 0 && (c.p >= c.e || *c.p != '<')) return false;
         // Between elements nothing read so far is looked at again.
         if (release_) {
@@ -1273,7 +1154,6 @@ bool XMLReader::runQuickWith(std::string_view bytes, Value& out) {
     } while (depth > 0);
 
     // After the top-level element: white space and comments.
-    if (!arrived(static_cast<std::size_t>(whole - c.p))) return false;
     for (;;) {
         c.skipSpace();
         if (c.p >= c.e) break;
@@ -1290,12 +1170,6 @@ bool XMLReader::runQuick(std::string_view bytes, const XMLArrayElementHook& hook
     sharing_ = hook_ == nullptr;
     release_ = release ? &release : nullptr;
     return runQuick(bytes, out);
-}
-
-bool XMLReader::runQuick(std::string_view bytes, ArrivingBytes& arriving, const XMLArrayElementHook& hook,
-                         const std::function<void(std::size_t)>& release, Value& out) {
-    arriving_ = &arriving;
-    return runQuick(bytes, hook, release, out);
 }
 
 // ---------------------------------------------------------------------------
@@ -1596,142 +1470,40 @@ struct FilePiece {
         }
         read = true;
     }
+    static void* run(void* piece) {
+        static_cast<FilePiece*>(piece)->readIt();
+        return nullptr;
+    }
 };
 
 bool readWholeFile(int fd, char* bytes, std::size_t size) {
-    FilePiece piece{fd, bytes, 0, size, false};
-    piece.readIt();
-    return piece.read;
-}
-
-std::atomic<const plist::FileReadSteps*> gFileReadSteps{nullptr};
-
-// The file read into its pages in chunks, in file order, by a thread of its
-// own (or a few, each taking the next chunk no one has taken), while the quick reader
-// parses the chunks read so far: the parse begins once the first chunk is
-// in, not after the whole file. The threads only read (no allocation), on
-// small stacks of their own; they are stopped and joined however the read
-// ends, before the pages are given back.
-class FileArriving final : public ArrivingBytes {
-public:
-    FileArriving(int fd, char* bytes, std::size_t size) : fd_(fd), bytes_(bytes), size_(size) {
-        const plist::FileReadSteps* steps = gFileReadSteps.load(std::memory_order_acquire);
-        if (steps) {
-            chunk_ = std::max<std::size_t>(1, steps->chunk);
-            endAt_ = steps->endAt;
-            least_ = steps->least;
-            asked_ = 0;  // each chunk read only once it is asked for
-            step_ = 1;
-        }
-        if (size_ < least_) return;
-        chunks_ = (size_ + chunk_ - 1) / chunk_;
-        done_ = std::make_unique<std::atomic<bool>[]>(chunks_);
-        for (std::size_t i = 0; i < chunks_; ++i) done_[i].store(false, std::memory_order_relaxed);
-        pthread_attr_t attr;
-        if (::pthread_attr_init(&attr) != 0) return;
+    constexpr std::size_t kPieces = 4, kLeast = std::size_t(8) << 20;
+    const std::size_t pieces = size < kLeast ? 1 : kPieces;
+    const std::size_t each = (size / pieces + 4095) / 4096 * 4096;
+    FilePiece piece[kPieces];
+    for (std::size_t i = 0; i < pieces; ++i)
+        piece[i] = {fd, bytes, std::min(size, i * each), i + 1 == pieces ? size : std::min(size, (i + 1) * each), false};
+    pthread_t threads[kPieces];
+    bool started[kPieces] = {};
+    pthread_attr_t attr;
+    const bool attrMade = pieces > 1 && ::pthread_attr_init(&attr) == 0;
+    if (attrMade) {
         ::pthread_attr_setstacksize(&attr, std::size_t(64) << 10);
-        for (std::size_t i = 0; i < kThreads && i < chunks_; ++i)
-            if (::pthread_create(&threads_[started_], &attr, &FileArriving::run, this) == 0) ++started_;
+        for (std::size_t i = 1; i < pieces; ++i) started[i] = ::pthread_create(&threads[i], &attr, &FilePiece::run, &piece[i]) == 0;
         ::pthread_attr_destroy(&attr);
     }
-    ~FileArriving() {
-        {
-            std::lock_guard lock(mutex_);
-            stopped_ = true;
-        }
-        asking_.notify_all();
-        for (std::size_t i = 0; i < started_; ++i) ::pthread_join(threads_[i], nullptr);
+    // This thread reads the first piece, and any no thread was made for.
+    for (std::size_t i = 0; i < pieces; ++i)
+        if (!started[i]) piece[i].readIt();
+    bool whole = true;
+    for (std::size_t i = 0; i < pieces; ++i) {
+        if (started[i]) ::pthread_join(threads[i], nullptr);
+        whole = whole && piece[i].read;
     }
-    FileArriving(const FileArriving&) = delete;
-    FileArriving& operator=(const FileArriving&) = delete;
-
-    // False when the file is small or no thread could be made: then it is
-    // read whole before the parse.
-    bool started() const { return started_ > 0; }
-
-    std::size_t upTo(std::size_t want) override {
-        want = std::min(want, size_);
-        std::unique_lock lock(mutex_);
-        if (asked_ < want) {
-            asked_ = want;
-            asking_.notify_all();
-        }
-        arrivedMore_.wait(lock, [&] { return ready_ >= want || ended_; });
-        return ready_;
-    }
-    std::size_t step() const override { return step_; }
-
-private:
-    static void* run(void* self) {
-        static_cast<FileArriving*>(self)->work();
-        return nullptr;
-    }
-    void work() {
-        for (;;) {
-            const std::size_t k = next_.fetch_add(1, std::memory_order_relaxed);
-            if (k >= chunks_) return;
-            const std::size_t from = k * chunk_, to = std::min(size_, from + chunk_);
-            {
-                std::unique_lock lock(mutex_);
-                asking_.wait(lock, [&] { return asked_ > from || stopped_; });
-                if (stopped_) return;
-            }
-            FilePiece piece{fd_, bytes_, from, std::min(to, std::max(from, endAt_)), false};
-            piece.readIt();
-            const bool read = piece.read && piece.to == to;
-            {
-                std::lock_guard lock(mutex_);
-                if (read) {
-                    done_[k].store(true, std::memory_order_relaxed);
-                    std::size_t first = ready_ / chunk_;
-                    while (first < chunks_ && done_[first].load(std::memory_order_relaxed)) ++first;
-                    ready_ = std::min(size_, first * chunk_);
-                    if (ready_ == size_) ended_ = true;
-                } else {
-                    ended_ = true;  // the file gave fewer bytes than it has, or none
-                    stopped_ = true;
-                }
-            }
-            arrivedMore_.notify_all();
-            if (!read) {
-                asking_.notify_all();
-                return;
-            }
-        }
-    }
-
-    // One thread keeps well ahead of the parse and the graphics' builders
-    // behind it (about 2 GB/s against some 0.5 for the builders on a
-    // 100,000-graphic drawing); more took the builders' processors and
-    // the kernel's page locks from them: the whole read 1.06 to 1.15 times
-    // as long with four.
-    static constexpr std::size_t kThreads = 1;
-    const int fd_;
-    char* const bytes_;
-    const std::size_t size_;
-    std::size_t chunk_ = std::size_t(1) << 20;
-    std::size_t least_ = std::size_t(8) << 20;  // smaller files are read whole, at once
-    std::size_t endAt_ = SIZE_MAX;
-    std::size_t step_ = std::size_t(1) << 20;
-    std::size_t chunks_ = 0;
-    std::unique_ptr<std::atomic<bool>[]> done_;
-    std::atomic<std::size_t> next_{0};
-    pthread_t threads_[kThreads];
-    std::size_t started_ = 0;
-
-    std::mutex mutex_;
-    std::condition_variable asking_, arrivedMore_;
-    std::size_t asked_ = SIZE_MAX;  // the bytes the parse waits for
-    std::size_t ready_ = 0;         // read, from the start
-    bool ended_ = false;            // all read, or the read failed
-    bool stopped_ = false;
-};
+    return whole;
+}
 
 }  // namespace
-
-namespace plist {
-void setFileReadStepsForTesting(const FileReadSteps* steps) { gFileReadSteps.store(steps, std::memory_order_release); }
-}  // namespace plist
 
 Result<Value> readXMLPropertyListFile(const std::string& path, const XMLArrayElementHook& hook) {
     OpenFile file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
@@ -1748,8 +1520,7 @@ Result<Value> readXMLPropertyListFile(const std::string& path, const XMLArrayEle
             AnonymousPages read{::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0), size};
             if (read.pages != MAP_FAILED) {
                 char* bytes = static_cast<char*>(read.pages);
-                FileArriving arriving(file.fd, bytes, size);
-                if (arriving.started() || readWholeFile(file.fd, bytes, size)) {
+                if (readWholeFile(file.fd, bytes, size)) {
                     const long page = ::sysconf(_SC_PAGESIZE);
                     std::size_t letGo = 0;
                     std::function<void(std::size_t)> release = [&](std::size_t finished) {
@@ -1759,9 +1530,7 @@ Result<Value> readXMLPropertyListFile(const std::string& path, const XMLArrayEle
                         letGo = upTo;
                     };
                     XMLReader reader;
-                    quick = arriving.started()
-                                ? reader.runQuick(std::string_view(bytes, size), arriving, hook, release, v)
-                                : reader.runQuick(std::string_view(bytes, size), hook, release, v);
+                    quick = reader.runQuick(std::string_view(bytes, size), hook, release, v);
                     shown = reader.hasShownElements();
                 }
             }

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "foundation/PropertyList.h"
-#include "foundation/PropertyListSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -286,115 +285,5 @@ TEST_F(StreamFile, ElementsHandedOverAsBytesReadAsInPlace) {
         }
         ASSERT_EQ(allRead, whole.ok()) << c.name << ": a piece reads exactly when the whole document does";
         if (whole.ok()) EXPECT_TRUE(rebuilt == *whole) << c.name;
-    }
-}
-
-// The parse of a file begins on its first chunks while the later ones are
-// still being read. Read here a chunk at a time, each only once the parse
-// asks for it, so the end of what has arrived falls at every place in turn:
-// inside tags, texts, references, comments, CDATA sections and handed-over
-// entries. The read gives what the whole document gives, without leaving
-// it part way; a read that ends short leaves the quick reader, and the
-// document is read again from the file as a whole.
-TEST_F(StreamFile, APartlyArrivedFileReadsAsTheWholeDocument) {
-    fnd::Array graphics;
-    for (int i = 0; i < 60; ++i) {
-        std::string text = "Ligne \u00e9 \u65e5\u672c \U0001F600 & <" + std::to_string(i) + "> \"'";
-        graphics.push_back(fnd::dict({{"Class", "Shape"},
-                                      {"ID", i},
-                                      {"Size", 1.5 * i},
-                                      {"Text", text},
-                                      {"Long", std::string(i % 20 == 0 ? 9000 : 3, 'a' + static_cast<char>(i % 26))},
-                                      {"Data", fnd::Value::data("\x01\x02\x03\x04\x05", 5)},
-                                      {"Inside", fnd::dict({{"Empty", fnd::Value(fnd::Dictionary())}, {"Deep", fnd::array({1, 2})}})}}));
-    }
-    std::string written = *fnd::writeXMLPropertyList(
-        fnd::dict({{"Sheets", fnd::array({fnd::dict({{"GraphicsList", fnd::Value(std::move(graphics))}})})}}));
-    // Markup no writer of ours makes, which the quick reader reads as well.
-    auto spell = [&](const std::string& plainText, const std::string& spelledText) {
-        for (std::size_t at = written.find(plainText); at != std::string::npos;
-             at = written.find(plainText, at + spelledText.size() + 2 * plainText.size()))
-            written.replace(at, plainText.size(), spelledText);
-    };
-    spell("<string>Shape</string>", "<string>Sh<!-- a comment --><![CDATA[a<>&]]>&#x70;&#0000000101;</string>");
-    spell("<key>ID</key>", "<key>ID</key>   \n\t  ");
-    written.insert(written.find("<dict>"), "<!-- before the list -->\n");
-    const std::string path = write(written);
-    const auto whole = fnd::readXMLPropertyList(written);
-    ASSERT_TRUE(whole.ok());
-    const std::size_t size = written.size();
-
-    const struct Case {
-        std::size_t chunk;
-        std::size_t endAt;  // the file's read ends short here
-        bool asBytes;       // the entries handed over as their bytes
-        int restarts;
-    } cases[] = {{1, SIZE_MAX, false, 0},         {1, SIZE_MAX, true, 0},         {3, SIZE_MAX, true, 0},
-                 {7, SIZE_MAX, false, 0},         {64, SIZE_MAX, true, 0},        {4093, SIZE_MAX, true, 0},
-                 {4096, SIZE_MAX, false, 0},      {size, SIZE_MAX, true, 0},      {7, 0, true, 0},
-                 {7, 20, false, 0},               {7, size / 2, true, 1},         {4096, size / 2 + 1, false, 1},
-                 {4096, size - 1, true, 1},       {1, size - 1, false, 1}};
-    for (const Case& c : cases) {
-        const std::string name = "chunk " + std::to_string(c.chunk) + ", end at " +
-                                 (c.endAt == SIZE_MAX ? std::string("none") : std::to_string(c.endAt)) +
-                                 (c.asBytes ? ", as bytes" : "");
-        const fnd::plist::FileReadSteps steps{c.chunk, 0, c.endAt};
-        std::vector<std::string> seen;
-        std::vector<std::pair<std::size_t, std::string>> handed;
-        int restarts = 0;
-        fnd::XMLArrayElementHook hook;
-        hook.maxDepth = 4;
-        hook.element = [&](const std::vector<fnd::PropertyListPathStep>& at, fnd::Value&) { seen.push_back(describe(at)); };
-        hook.restart = [&] {
-            ++restarts;
-            seen.clear();
-            handed.clear();
-        };
-        if (c.asBytes) {
-            hook.takesBytes = [](const std::vector<fnd::PropertyListPathStep>& at) { return at.size() == 4; };
-            hook.bytes = [&](const std::vector<fnd::PropertyListPathStep>& at, std::string_view bytes) {
-                handed.push_back({at[3].index, std::string(bytes)});
-            };
-        }
-        fnd::plist::setFileReadStepsForTesting(&steps);
-        auto read = fnd::readXMLPropertyListFile(path, hook);
-        fnd::plist::setFileReadStepsForTesting(nullptr);
-        ASSERT_TRUE(read.ok()) << name << ": " << read.error().localizedDescription;
-        EXPECT_EQ(restarts, c.restarts) << name;
-        fnd::Value rebuilt = *read;
-        fnd::Array& list = rebuilt.mutableDictionary().find("Sheets")->second.mutableArray()[0]
-                               .mutableDictionary().find("GraphicsList")->second.mutableArray();
-        for (const auto& [index, bytes] : handed) {
-            ASSERT_LT(index, list.size()) << name;
-            EXPECT_TRUE(list[index].isNull()) << name;
-            auto piece = fnd::readXMLPropertyListPiece(bytes);
-            ASSERT_TRUE(piece.ok()) << name << ": entry " << index;
-            list[index] = std::move(*piece);
-        }
-        EXPECT_TRUE(rebuilt == *whole) << name;
-        // Every entry seen once: in place, or as its bytes.
-        EXPECT_EQ(seen.size() + handed.size(), 1u + 60u) << name;
-    }
-    // What follows the list is read as well, however much has arrived when
-    // the list ends: the file fails as it fails read at once.
-    const std::string far(6000, '\n');
-    for (const std::string& after : {std::string("<bogus/>"), std::string("<!-- ends -->"), std::string("<!-- unended"),
-                                     far + "x", "<!-- ends -->" + far + "x", "<!-- ends -->" + far}) {
-        const std::string followed = write(written + after);
-        fnd::XMLArrayElementHook hook;
-        hook.maxDepth = 4;
-        hook.element = [](const std::vector<fnd::PropertyListPathStep>&, fnd::Value&) {};
-        hook.restart = [] {};
-        const auto atOnce = fnd::readXMLPropertyListFile(followed, hook);
-        for (std::size_t chunk : {std::size_t(1), std::size_t(7), size}) {
-            const fnd::plist::FileReadSteps steps{chunk, 0, SIZE_MAX};
-            fnd::plist::setFileReadStepsForTesting(&steps);
-            auto read = fnd::readXMLPropertyListFile(followed, hook);
-            fnd::plist::setFileReadStepsForTesting(nullptr);
-            const std::string name = std::to_string(after.size()) + " bytes after, chunk " + std::to_string(chunk);
-            ASSERT_EQ(read.ok(), atOnce.ok()) << name;
-            if (read.ok()) EXPECT_TRUE(*read == *whole) << name;
-            else EXPECT_EQ(read.error().localizedDescription, atOnce.error().localizedDescription) << name;
-        }
     }
 }
