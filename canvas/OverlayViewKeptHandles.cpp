@@ -15,6 +15,9 @@
 // was and where it is) and of the frame knobs, the rotation knob and the
 // movement handle; everywhere else the handles lying there are the ones the
 // picture holds, drawn the same in the same order, so its pixels are theirs.
+// Under the point editor the places drawn afresh are drawn from the list:
+// the handles whose boxes reach them, in order (the others leave no pixel
+// there), without asking each of the shape's handles of each place.
 
 #include <cairo.h>
 
@@ -522,7 +525,7 @@ bool OverlayView::drawHandlesFromKeptPicture(draw::Context& context, const Mappi
         // Canvas rectangles of the places drawn afresh, for the handles' tests.
         cairo_matrix_t toCanvas = canvasMatrix;
         std::vector<draw::Rect> canvasRects;
-        if (cairo_matrix_invert(&toCanvas) == CAIRO_STATUS_SUCCESS) {
+        if (!pointEditing && cairo_matrix_invert(&toCanvas) == CAIRO_STATUS_SUCCESS) {
             for (int i = 0, n = cairo_region_num_rectangles(drawn); i < n; ++i) {
                 cairo_rectangle_int_t r;
                 cairo_region_get_rectangle(drawn, i, &r);
@@ -555,9 +558,21 @@ bool OverlayView::drawHandlesFromKeptPicture(draw::Context& context, const Mappi
             draw::Context scratchContext(scr);
             scratchContext.saveGState();
             scratchContext.concat(mapping.transform);
-            drawnCanvasRects_ = canvasRects.empty() ? nullptr : &canvasRects;
-            drawHandlesForSelectedGraphics(scratchContext, selected, nullptr, nullptr, selection, knobScale);
-            drawnCanvasRects_ = nullptr;
+            if (pointEditing) {
+                // The point editor draws the shape's handles alone: those
+                // whose pixels reach a place drawn afresh, in their order.
+                std::vector<bool> away(marks.size());
+                for (std::size_t i = 0; i < marks.size(); ++i) {
+                    const PixelBox b = grown(marks[i].box, 2);
+                    const cairo_rectangle_int_t r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
+                    away[i] = cairo_region_contains_rectangle(drawn, &r) == CAIRO_REGION_OVERLAP_OUT;
+                }
+                drawMarks(scratchContext, marks, away, vs);
+            } else {
+                drawnCanvasRects_ = canvasRects.empty() ? nullptr : &canvasRects;
+                drawHandlesForSelectedGraphics(scratchContext, selected, nullptr, nullptr, selection, knobScale);
+                drawnCanvasRects_ = nullptr;
+            }
             scratchContext.restoreGState();
         }
         cairo_destroy(scr);

@@ -52,9 +52,10 @@ void ZDInspectorViewController::openStencilBrowser() {
 
 void ZDInspectorViewController::refresh() {
     if (!isViewLoaded() || !tabView_) return;
-    // The strip's view puts the browser in or takes it out as it lays out.
-    tabView_->layoutSelectedTabs();
-    view()->setNeedsDisplay(true);
+    // The strip's view puts the browser in or takes it out as it lays out;
+    // laid out and drawn again only when what it stacks changed (the panes
+    // redraw what their values change).
+    if (tabView_->layoutSelectedTabsIfChanged()) view()->setNeedsDisplay(true);
 }
 
 void ZDInspectorViewController::invalidate() { invalid_ = true; }

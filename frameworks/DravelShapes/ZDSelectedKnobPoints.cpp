@@ -6,12 +6,21 @@
 #include <unordered_map>
 
 bool canMoveSelectedKnobs(const Graphic& graphic, const std::vector<ZDKnobRef>& knobs) {
-    if (knobs.empty() || graphic.isLocked()) return false;
+    return movableSelectedKnobPoints(graphic, knobs).has_value();
+}
+
+std::optional<std::vector<draw::Point>> movableSelectedKnobPoints(const Graphic& graphic,
+                                                                  const std::vector<ZDKnobRef>& knobs) {
+    if (knobs.empty() || graphic.isLocked()) return std::nullopt;
     for (const ZDKnobRef& k : knobs)
-        if (k.type == ZDKnob::ResizeKnob) return false;
-    for (const std::optional<draw::Point>& p : pointsForSelectedKnobs(graphic, knobs))
-        if (!p) return false;
-    return true;
+        if (k.type == ZDKnob::ResizeKnob) return std::nullopt;
+    std::vector<draw::Point> out;
+    out.reserve(knobs.size());
+    for (const std::optional<draw::Point>& p : pointsForSelectedKnobs(graphic, knobs)) {
+        if (!p) return std::nullopt;
+        out.push_back(*p);
+    }
+    return out;
 }
 
 std::vector<std::optional<draw::Point>> pointsForSelectedKnobs(const Graphic& graphic, const std::vector<ZDKnobRef>& knobs) {

@@ -17,6 +17,10 @@ class UndoManager;
 // Whether every one of the knobs (at least one) is a handle of the graphic
 // that can be moved to a point: not while the graphic is locked.
 bool canMoveSelectedKnobs(const Graphic& graphic, const std::vector<ZDKnobRef>& knobs);
+// The points of the knobs, in their order, when they can be moved
+// (canMoveSelectedKnobs); none otherwise. The handles are listed once.
+std::optional<std::vector<draw::Point>> movableSelectedKnobPoints(const Graphic& graphic,
+                                                                  const std::vector<ZDKnobRef>& knobs);
 // The canvas point of a handle; none for a knob the graphic does not have.
 std::optional<draw::Point> pointForSelectedKnob(const Graphic& graphic, const ZDKnobRef& knob);
 // The same for each of the knobs, in their order, the graphic's handles

@@ -4,6 +4,7 @@
 #include "kit/TextField.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <functional>
 
@@ -271,6 +272,52 @@ void ZDTabbedInspectorView::layoutSelectedTabs() {
     setNeedsDisplay(true);
     // Named once the groups are made (a group of one pane takes that pane's name).
     if (label_ && label_->stringValue() != labelText()) label_->setStringValue(labelText());
+    laidOut_ = layoutInputs();
+}
+
+std::vector<double> ZDTabbedInspectorView::layoutInputs() const {
+    std::vector<double> in;
+    auto ptr = [&](const void* p) { in.push_back(double(reinterpret_cast<std::uintptr_t>(p))); };
+    auto rect = [&](const draw::Rect& r) { in.insert(in.end(), {r.origin.x, r.origin.y, r.size.width, r.size.height}); };
+    kit::View* content = contentView();
+    ptr(content);
+    ptr(inspector_);
+    if (!content || !inspector_) return in;
+    in.push_back(inspector_->isShowingStencilBrowser());
+    in.push_back(scrollToTop_);
+    const draw::Size visible = scroll_->contentSize();
+    in.insert(in.end(), {visible.width, visible.height});
+    rect(content->frame());
+    rect(scroll_->contentView()->bounds());
+    in.push_back(double(content->subviews().size()));
+    for (const auto& v : content->subviews()) {
+        ptr(v.get());
+        rect(v->frame());
+    }
+    const auto& sel = inspector_->selectedTabIdentifiers();
+    const auto& pin = inspector_->pinnedTabIdentifiers();
+    for (const std::string& tab : inspector_->tabIdentifiers()) {
+        ZDContainingInspector* g = inspector_->groupWithIdentifier(tab);
+        ptr(g);
+        in.push_back(std::find(sel.begin(), sel.end(), tab) != sel.end() || std::find(pin.begin(), pin.end(), tab) != pin.end());
+        if (!g) continue;
+        in.push_back(g->inspectors().empty());
+        in.push_back(g->isViewLoaded());
+        if (!g->isViewLoaded()) continue;
+        const kit::View* gv = g->containingView();
+        ptr(gv);
+        ptr(gv->superview());
+        rect(gv->frame());
+    }
+    // With nothing stacked the strip tells how many graphics it shows.
+    if (!stackedAny_) in.push_back(double(inspector_->inspectedObjects().size()));
+    return in;
+}
+
+bool ZDTabbedInspectorView::layoutSelectedTabsIfChanged() {
+    if (!laidOut_.empty() && laidOut_ == layoutInputs() && (!label_ || label_->stringValue() == labelText())) return false;
+    layoutSelectedTabs();
+    return true;
 }
 
 void ZDTabbedInspectorView::resizeSubviewsWithOldSize(draw::Size) { reloadTabs(); }

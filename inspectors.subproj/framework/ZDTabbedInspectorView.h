@@ -38,6 +38,10 @@ public:
     // The tab buttons again from the strip's tabs, then the groups stacked.
     void reloadTabs();
     void layoutSelectedTabs();
+    // The same, when anything the layout stacks or shows differs from the
+    // last layout's (a refresh after the panes read a change to their
+    // values, which redraw what they change themselves); true when it laid out.
+    bool layoutSelectedTabsIfChanged();
     void clickTab(int column, unsigned modifiers);
     // Whether the row of tab buttons is shown (a floating strip of one tab hides it).
     bool showsButtons() const;
@@ -97,4 +101,7 @@ private:
     bool stackedAny_ = false;
     bool scrollToTop_ = false;  // the next layout starts at the top (tabs were chosen)
     std::vector<const kit::View*> shownGroups_;  // the groups' views the last layout stacked
+    // What the layout is made from and what it shows, as the last layout left them.
+    std::vector<double> layoutInputs() const;
+    std::vector<double> laidOut_;
 };

@@ -129,6 +129,13 @@ bool ZDIGeometry::inKnobMode(const std::vector<std::shared_ptr<Graphic>>& graphi
            canMoveSelectedKnobs(*graphics.back(), s->selectedKnobs());
 }
 
+std::optional<std::vector<draw::Point>> ZDIGeometry::knobModePoints(
+    const std::vector<std::shared_ptr<Graphic>>& graphics) const {
+    const ZDSelection* s = knobSelection();
+    if (!s || s->selectedKnobs().empty() || graphics.empty()) return std::nullopt;
+    return movableSelectedKnobPoints(*graphics.back(), s->selectedKnobs());
+}
+
 fnd::UndoManager* ZDIGeometry::canvasUndoManager() const {
     ZDContainingInspector* g = containingInspector();
     ZDModel* m = g ? g->graphModel() : nullptr;
@@ -173,7 +180,9 @@ void ZDIGeometry::update() {
                 origin = canvas->rulerOrigin();
                 break;
             }
-    const bool knobMode = inKnobMode(graphics);
+    // The selected knobs' points, read once for the mode and the fields.
+    const std::optional<std::vector<draw::Point>> knobPoints = knobModePoints(graphics);
+    const bool knobMode = knobPoints.has_value();
 
     double x = 0, y = 0, w1 = 0, h1 = 0, r1 = 0;
     bool mixedX = false, mixedY = false, mixedW = false, mixedH = false, mixedOption = false, mixedRotation = false;
@@ -190,8 +199,7 @@ void ZDIGeometry::update() {
         const Graphic& g = *graphics.back();
         const draw::Point o = g.model() ? g.model()->rulerOrigin() : draw::Point{0, 0};
         bool first = true;
-        for (const std::optional<draw::Point>& at : pointsForSelectedKnobs(g, knobSelection()->selectedKnobs())) {
-            const draw::Point p = at.value_or(draw::Point{NAN, NAN});
+        for (const draw::Point& p : *knobPoints) {
             if (first) {
                 x = p.x;
                 y = p.y;

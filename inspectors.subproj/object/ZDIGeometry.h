@@ -10,10 +10,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "DravelShapes/ZDSelection.h"
+#include "draw/Geometry.h"
 #include "inspectors.subproj/framework/ZDDisclosableInspector.h"
 #include "kit/Responder.h"
 
@@ -108,6 +110,9 @@ private:
     // The angle a group shows in the rotation field.
     static double shownGroupAngle(const Group& group);
     bool inKnobMode(const std::vector<std::shared_ptr<Graphic>>& graphics) const;
+    // The points of the selected knobs of the last graphic when the pane
+    // shows them (knob mode); none otherwise.
+    std::optional<std::vector<draw::Point>> knobModePoints(const std::vector<std::shared_ptr<Graphic>>& graphics) const;
     void setStateImage(kit::Button* button, const std::string& name);
     void applyRotation(double angle, kit::Object* sender);
     void stepLabels(kit::Object* sender, bool position);

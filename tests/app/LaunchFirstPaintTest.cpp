@@ -91,7 +91,9 @@ TEST_F(LaunchFirstPaintTest, TheFirstPassShowsWhatTheSettledCanvasShows) {
     kit::testing::DisplayLog log(window);
     fnd::RunLoop::main().runBeforeDisplayBlocks();
     window.displayIfNeeded();
-    ASSERT_EQ(log.take().size(), 1u) << "one pass, the window's first";
+    // The open showed the window's first pass; what was due before the next
+    // display redraws nothing more unless it changed something shown.
+    ASSERT_LE(log.take().size(), 1u) << "at most one pass after the window's first";
     const std::vector<std::uint32_t> first = kit::testing::backingStorePixels(window);
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(window, false), 0);

@@ -2,8 +2,9 @@
 // picture kept of them and draws afresh only where handles moved: after
 // every step the overlay plane holds, to the last level of every pixel, what
 // the same drag gives with every handle drawn one by one, at several zooms,
-// for the first, a middle and the last point of an outline, with and
-// without control handles, with the selection tool and with the point editor.
+// for the first, a middle and the last point of an outline (and a middle one
+// with its neighbours, whose handles overlap), with and without control
+// handles, with the selection tool and with the point editor.
 
 #include <cmath>
 #include <cstdint>
@@ -124,12 +125,14 @@ TEST_F(KeptHandles, EveryStepHoldsWhatTheHandlesDrawnOneByOneGive) {
         int index;
         bool repaint = false;  // a pass of the whole overlay before the first step
         bool control = false;  // its outgoing control point dragged instead
+        bool neighbours = false;  // the points either side of it move with it
     };
     const Point points[] = {{"the first point", 0},
                             {"a middle point", kPoints / 2},
                             {"the last point", kPoints - 1},
                             {"a middle point, the overlay drawn whole after the press", kPoints / 2, true},
-                            {"the control point after a middle point", kPoints / 2, false, true}};
+                            {"the control point after a middle point", kPoints / 2, false, true},
+                            {"a middle point with the points either side of it", kPoints / 2, false, false, true}};
     ZDTool* selectionTool = modes()->currentTool();
     for (const double zoom : {1.0, 2.0, 0.5, 1.25})
         for (const Point& point : points)
@@ -148,6 +151,8 @@ TEST_F(KeptHandles, EveryStepHoldsWhatTheHandlesDrawnOneByOneGive) {
                         sel->clearAndSelectGraphic(shape);
                         sel->setSelectedKnob({11 + 3 * point.index, 1});
                         for (int i = 7; i < kPoints; i += 15) sel->setSelectedKnob({11 + 3 * i, 1}, true);
+                        if (point.neighbours)
+                            for (int i : {point.index - 1, point.index + 1}) sel->setSelectedKnob({11 + 3 * i, 1}, true);
                         endTurn();
                         display();
                         drags[keep] = drag(3 * point.index + (point.control ? 1 : 0), point.control, 8, 6, 4, keep,

@@ -101,8 +101,21 @@ TEST(GeometryOptions, SelectedHandlesReadTogetherGiveWhatEachReadAloneGives) {
         const auto together = pointsForSelectedKnobs(*c.graphic, c.knobs);
         ASSERT_EQ(together.size(), c.knobs.size());
         for (std::size_t i = 0; i < c.knobs.size(); ++i) EXPECT_EQ(together[i], pointForSelectedKnob(*c.graphic, c.knobs[i])) << i;
+        // Read to be moved: every point when each has one and none is a
+        // resize knob, else none.
+        bool movable = !c.knobs.empty();
+        for (const ZDKnobRef& k : c.knobs)
+            movable = movable && k.type != ZDKnob::ResizeKnob && pointForSelectedKnob(*c.graphic, k).has_value();
+        const auto points = movableSelectedKnobPoints(*c.graphic, c.knobs);
+        ASSERT_EQ(points.has_value(), movable);
+        if (points) {
+            ASSERT_EQ(points->size(), c.knobs.size());
+            for (std::size_t i = 0; i < c.knobs.size(); ++i) EXPECT_EQ((*points)[i], *pointForSelectedKnob(*c.graphic, c.knobs[i])) << i;
+        }
     }
     EXPECT_GE(all.size(), 5u);
+    shape->setIsLocked(true, nullptr);
+    EXPECT_FALSE(movableSelectedKnobPoints(*shape, all)) << "a locked shape's handles do not move";
 }
 
 TEST(GeometryOptions, LabelsClipDrawingIsArchivedUndoneAndCutsTheLine) {
