@@ -55,7 +55,12 @@ std::shared_ptr<const T> GraphicCopier::element(const std::shared_ptr<const T>& 
         }
     }
     if (hold) held_.push_back(original);
-    if (shared) kept.byElement.emplace(original.get(), read);
+    if (shared) {
+        // Room for an element a copy made once it is met: the table grows to
+        // the copies' count without re-linking its entries on the way.
+        if (kept.byElement.empty() && expected_ > 1) kept.byElement.reserve(expected_);
+        kept.byElement.emplace(original.get(), read);
+    }
     return std::static_pointer_cast<const T>(read);
 }
 
