@@ -56,8 +56,9 @@ std::shared_ptr<const T> GraphicCopier::element(const std::shared_ptr<const T>& 
     }
     if (hold) held_.push_back(original);
     if (shared) {
-        // Room for an element a copy made once it is met: the table grows to
-        // the copies' count without re-linking its entries on the way.
+        // At the first element kept by address, room for one a graphic to
+        // copy: the table reaches that count without re-linking its entries
+        // on the way.
         if (kept.byElement.empty() && expected_ > 1) kept.byElement.reserve(expected_);
         kept.byElement.emplace(original.get(), read);
     }
