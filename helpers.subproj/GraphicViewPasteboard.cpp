@@ -759,6 +759,10 @@ std::vector<std::shared_ptr<Graphic>> duplicateWithOriginals(
     // A copy shows its original's text as it is laid out now: it shares the
     // layout until either text changes.
     if (copies.size() == list.size()) {
+        // The texts paired first; the originals' layouts, reached through
+        // a chain of objects out of the caches for thousands of them, are
+        // then asked for a few pairs ahead, a link of the chain a step.
+        std::vector<std::pair<TextArea*, TextArea*>> pairs;  // the copy's, its original's
         std::vector<TextArea*> from, to;
         for (std::size_t i = 0; i < copies.size(); ++i) {
             from.clear();
@@ -767,7 +771,18 @@ std::vector<std::shared_ptr<Graphic>> duplicateWithOriginals(
             copies[i]->addEditableText(to);
             if (from.size() != to.size()) continue;
             for (std::size_t k = 0; k < to.size(); ++k)
-                if (from[k] && to[k] && from[k]->hasLayout()) to[k]->shareLayoutOf(*from[k]);
+                if (from[k] && to[k]) pairs.emplace_back(to[k], from[k]);
+        }
+        constexpr std::size_t kSteps = 5, kApart = 2;
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            for (std::size_t step = 0; step < kSteps; ++step) {
+                const std::size_t ahead = i + (kSteps - step) * kApart;
+                if (ahead >= pairs.size()) continue;
+                pairs[ahead].second->prefetchForSharing(static_cast<int>(step));
+                if (step < 2) pairs[ahead].first->prefetchForSharing(static_cast<int>(step));
+            }
+            auto [copy, original] = pairs[i];
+            if (original->hasLayout()) copy->shareLayoutOf(*original);
         }
     }
     auto takes = [](const ZDLayer* layer) {

@@ -634,6 +634,7 @@ void PasteboardHelper::copyGraphics(const std::vector<std::shared_ptr<Graphic>>&
     // reading their entries gives; the others go through their entries.
     GraphicCopier copier;
     copier.makeCopiesInBlocks();
+    copier.expectCopies(graphics.size());
     auto copied = [&](Graphic& g) {
         std::optional<long> layerIndex;
         auto copy = copyGraphicEntry(g, copier, out, in, scaling, layerIndex);

@@ -55,7 +55,13 @@ std::shared_ptr<const T> GraphicCopier::element(const std::shared_ptr<const T>& 
         }
     }
     if (hold) held_.push_back(original);
-    if (shared) kept.byElement.emplace(original.get(), read);
+    if (shared) {
+        // At the first element kept by address, room for one a graphic to
+        // copy: the table reaches that count without re-linking its entries
+        // on the way.
+        if (kept.byElement.empty() && expected_ > 1) kept.byElement.reserve(expected_);
+        kept.byElement.emplace(original.get(), read);
+    }
     return std::static_pointer_cast<const T>(read);
 }
 

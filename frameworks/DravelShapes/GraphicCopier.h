@@ -9,6 +9,7 @@
 // One copier serves one copy (the fonts installed do not change under it);
 // it is not shared between threads.
 
+#include <cstddef>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -51,6 +52,9 @@ public:
     // (fewer, larger allocations for a copy of many graphics); a block is
     // let go when the last graphic made in it is.
     void makeCopiesInBlocks() { inBlocks_ = true; }
+    // About how many graphics the copier will copy (its look-ups make room
+    // for as many elements at their first).
+    void expectCopies(std::size_t count) { expected_ = count; }
     // A new graphic of the class, in the copier's block when asked for.
     template <class T>
     std::shared_ptr<T> make();
@@ -83,6 +87,7 @@ private:
     ReadAttributes lastRead_;  // read back when no more are kept
     bool partsAsRead_ = false;
     bool inBlocks_ = false;
+    std::size_t expected_ = 0;
     std::shared_ptr<void> block_;  // the block copies are made in now
     // The originals kept by address or by their lists are held, so their
     // addresses and lists stay theirs.

@@ -24,6 +24,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSpatialIndex.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/Prefetch.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 
@@ -993,6 +994,18 @@ bool TextArea::takeLayoutFrom(TextArea& other) {
     other.forgetLayout();
     tellIndexOfLayout(graphic_);
     return true;
+}
+
+void TextArea::prefetchForSharing(int step) const {
+    if (step == 0) {
+        fnd::prefetch(this, 1);
+        fnd::prefetch(&layout_, 1);
+    } else if (step == 1) {
+        fnd::prefetch(contents_.utf16().data(), 1);
+        fnd::prefetch(layout_.get(), 1);
+    } else if (layout_) {
+        layout_->prefetchText(step - 2);
+    }
 }
 
 bool TextArea::shareLayoutOf(TextArea& other) {

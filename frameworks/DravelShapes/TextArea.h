@@ -133,6 +133,11 @@ public:
     // Whether the text holds a layout, which usedTextRect then reads
     // without laying the text out.
     bool hasLayout() const { return layout_ != nullptr; }
+    // Asks memory ahead for what shareLayoutOf reads of this area as the
+    // other, one step at a time once the step before has come in (0: the
+    // area, 1: its characters and its layout, 2 to 4: the layout's text, see
+    // draw::TextLayout::prefetchText), for walks over thousands of areas.
+    void prefetchForSharing(int step) const;
     // The size the text needs at the container's width (or unbounded when
     // not wrapping), before text scale; padding not included.
     draw::Size sizeToFit() const;

@@ -239,6 +239,16 @@ ZDSpatialIndex::Entry* ZDSpatialIndex::entryFor(const Graphic& g) {
     return e;
 }
 
+void ZDSpatialIndex::makeRoomForEntries(std::size_t count) {
+    // Re-linking the entries into more buckets walks every one of them, out
+    // of the caches when there are thousands: room is made for twice the
+    // count, so that as many again (a Duplicate of everything) go in
+    // without it and growing by steps re-links each entry a bounded number
+    // of times.
+    if (static_cast<double>(count) <= entries_.max_load_factor() * static_cast<double>(entries_.bucket_count())) return;
+    entries_.reserve(2 * count);
+}
+
 ZDSpatialIndex::Entry& ZDSpatialIndex::add(const std::shared_ptr<Graphic>& g, const Graphic* original) {
     return addIn(entries_[g.get()], g, original);
 }
@@ -392,7 +402,7 @@ void ZDSpatialIndex::graphicsAdded(const std::vector<Graphic*>& graphics) {
     std::vector<CopyOf> expected;
     expected.swap(expected_);
     if (!built_) return;
-    if (graphics.size() > 1) entries_.reserve(entries_.size() + graphics.size());
+    if (graphics.size() > 1) makeRoomForEntries(entries_.size() + graphics.size());
     // A walk over thousands of graphics (a Duplicate's copies and their
     // originals) finds most of them out of the caches: the slots of those a
     // few steps on are asked for ahead, and an original's entry once its
@@ -515,7 +525,7 @@ void ZDSpatialIndex::renumber() {
     ++syncStamp_;
     byPosition_.clear();
     byPosition_.reserve(list.size());
-    if (entries_.empty()) entries_.reserve(list.size());
+    if (entries_.empty()) makeRoomForEntries(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
         const auto& g = list[i];
         auto it = entries_.find(g.get());

@@ -155,6 +155,7 @@ private:
     void place(Box& box, const Graphic& graphic);
     void release(Entry& entry);
     void forgetEntries();
+    void makeRoomForEntries(std::size_t count);
     void replace(Entry& entry, const Graphic& graphic);
     Entry* entryFor(const Graphic& graphic);
     const ZDLayer* ownLayerOf(const Entry& entry) const;

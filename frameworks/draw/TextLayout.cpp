@@ -13,6 +13,7 @@
 #include "draw/FontPrivate.h"
 #include "draw/Utf16.h"
 #include "foundation/Log.h"
+#include "foundation/Prefetch.h"
 
 namespace draw {
 namespace {
@@ -833,6 +834,16 @@ void TextLayout::rebindEqualText(const AttributedString& text) {
             p.style = &a.paragraphStyleOrDefault();
             p.font = &fontOf(a);
         }
+}
+void TextLayout::prefetchText(int step) const {
+    const Impl* impl = impl_.get();
+    if (!impl) return;
+    if (step == 0)
+        fnd::prefetch(&impl->shared, 1);
+    else if (step == 1)
+        fnd::prefetch(impl->shared.get(), 1);
+    else if (impl->shared)
+        fnd::prefetch(impl->shared->utf16().data(), 1);
 }
 double TextLayout::width() const { return impl_->width; }
 void TextLayout::setWidth(double width) {

@@ -60,6 +60,11 @@ public:
     // another copy of the same text takes the layout over without laying
     // it out again.
     void rebindEqualText(const AttributedString& text);
+    // Asks memory ahead for what reading the layout's text reaches, one
+    // step of the chain at a time once the step before has come in (0: the
+    // layout's state, 1: its text, 2: the text's characters), for walks
+    // over thousands of layouts that find them out of the caches.
+    void prefetchText(int step) const;
 
     // The width lines wrap at (points). Zero, negative or UnboundedWidth: no
     // wrapping; each paragraph is one line and alignment is relative to the

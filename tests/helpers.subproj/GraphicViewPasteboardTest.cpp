@@ -6,6 +6,7 @@
 #include "gadgets.subproj/ToolCanvasHost.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <unistd.h>
 #include <fstream>
@@ -19,6 +20,8 @@
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/NativeFormatDocument.h"
+#include "DravelShapes/PropertyListContext.h"
+#include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/layout/OutlineStyler.h"
@@ -30,6 +33,7 @@
 #include "draw/ImageEncoders.h"
 #include "draw/Targets.h"
 #include "foundation/Files.h"
+#include "foundation/PropertyList.h"
 #include "foundation/UndoManager.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
 #include "helpers.subproj/PasteboardHelper.h"
@@ -48,6 +52,7 @@ namespace {
 using canvashost::ToolCanvasHostTest;
 using helperstest::OtherCanvasDocument;
 namespace gvp = GraphicViewPasteboard;
+namespace fs = std::filesystem;
 
 std::string pngBytes(double w, double h) {
     draw::BitmapOptions options;
@@ -1010,4 +1015,109 @@ TEST_F(PasteboardCommandsTest, DuplicatedTextsDrawAsLaidOutFromColdAndStayApartA
             EXPECT_TRUE(pictureOf(other) == (editOriginals ? copiesDrawn : originalsDrawn)) << "as laid out from cold";
         }
     }
+}
+
+// After Duplicate each copy is a graphic of its own: an edit of a copy leaves
+// its original as it was, and an edit of the original leaves the copy, for
+// each part a copy may share with its original (styles, texts and their
+// layouts, points, a group's members); and the drawing saved then reads back
+// as it is.
+TEST_F(PasteboardCommandsTest, AnEditOfACopyOrItsOriginalLeavesTheOtherAsItWasAndTheDrawingSavesAsItIs) {
+    auto listOf = [](const Graphic& g) {
+        PropertyListExportContext context(nullptr, true, true);
+        return *fnd::writeXMLPropertyList(g.propertyListRepresentation(&context));
+    };
+    // The drawing duplicated: a shape with a text, a fill and a stroke of its
+    // own, a line of three points, and a group of two shapes with texts.
+    enum { Shape, Line, Group_ };
+    auto shapeOf = [](const std::vector<std::shared_ptr<Graphic>>& set) {
+        return std::dynamic_pointer_cast<ShapedGraphic>(set[Shape]);
+    };
+    auto lineOf = [](const std::vector<std::shared_ptr<Graphic>>& set) {
+        return std::dynamic_pointer_cast<LineGraphic>(set[Line]);
+    };
+    auto memberOf = [](const std::vector<std::shared_ptr<Graphic>>& set, std::size_t i) {
+        return std::dynamic_pointer_cast<SolidGraphic>(std::dynamic_pointer_cast<Group>(set[Group_])->graphics().at(i));
+    };
+    using Edit = std::function<void(const std::vector<std::shared_ptr<Graphic>>&)>;
+    const draw::Color blue = draw::Color::calibratedRGB(0, 0, 1, 1);
+    const struct {
+        const char* name;
+        Edit edit;
+    } edits[] = {
+        {"a shape's fill", [&](const auto& set) { shapeOf(set)->setFillStyle(FillStyleElement::fillWithColor(blue), nullptr); }},
+        {"a shape's text", [&](const auto& set) { shapeOf(set)->setTextContents("Another text, over two lines", nullptr); }},
+        {"a shape's text attributes",
+         [&](const auto& set) {
+             draw::AttributedString t = shapeOf(set)->textArea()->contents();
+             t.addAttributes(draw::TextAttributes{.foregroundColor = blue}, {0, 3});
+             shapeOf(set)->textArea()->setContents(t, nullptr);
+         }},
+        {"a shape's stroke",
+         [&](const auto& set) {
+             shapeOf(set)->setStrokeStyle(shapeOf(set)->strokeStyle()->styleWithLinePattern(2), nullptr);
+         }},
+        {"a line's point", [&](const auto& set) { lineOf(set)->setPoint({222, 333}, 1, nullptr); }},
+        {"a line's stroke",
+         [&](const auto& set) {
+             lineOf(set)->setStrokeStyle(lineOf(set)->strokeStyle()->styleWithLineWidth(6)->styleWithColor(blue),
+                                         nullptr);
+         }},
+        {"a group member's fill",
+         [&](const auto& set) { memberOf(set, 0)->setFillStyle(FillStyleElement::fillWithColor(blue), nullptr); }},
+        {"a group member's text", [&](const auto& set) { memberOf(set, 1)->setTextContents("Member edited", nullptr); }},
+        {"a group member moved", [&](const auto& set) { memberOf(set, 1)->moveBy(5, 7, nullptr); }},
+    };
+    const fs::path dir = fs::temp_directory_path() / ("zd-duplicate-apart-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (const auto& e : edits) {
+        for (const bool editOriginal : {false, true}) {
+            SCOPED_TRACE(std::string(e.name) + (editOriginal ? ", the original edited" : ", the copy edited"));
+            std::vector<Graphic*> old;
+            for (const auto& g : canvas->graphics()) old.push_back(g.get());
+            canvas->removeGraphics(old, nullptr);
+            auto shape = textBox({20, 20, 120, 50}, "A shape's text");
+            shape->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(1, 0, 0, 1)), nullptr);
+            shape->setStrokeStyle(shape->strokeStyle()->styleWithLineWidth(3), nullptr);
+            auto line = LineGraphic::lineWithPoints({{30, 200}, {120, 260}, {260, 210}});
+            auto group = Group::groupWithGraphics(
+                {textBox({300, 20, 80, 40}, "Grouped one"), textBox({300, 80, 80, 40}, "Grouped two")});
+            const std::vector<std::shared_ptr<Graphic>> originals{shape, line, group};
+            // Added backmost first, so the canvas order is the list's.
+            for (auto it = originals.rbegin(); it != originals.rend(); ++it) canvas->addGraphic(*it, nullptr);
+            for (TextArea* t : textsOf(originals)) (void)t->layout();
+            view->selection()->clearAndSelectGraphics(originals);
+            perform("duplicate:");
+            auto copies = view->selection()->orderedSelectedGraphics();
+            ASSERT_EQ(copies.size(), originals.size());
+            // The selection's order is the canvas's: the same kinds, in the same order.
+            for (std::size_t i = 0; i < copies.size(); ++i)
+                ASSERT_STREQ(copies[i]->className(), originals[i]->className());
+
+            const auto& edited = editOriginal ? originals : copies;
+            const auto& other = editOriginal ? copies : originals;
+            std::vector<std::string> otherBefore, editedBefore;
+            for (const auto& g : other) otherBefore.push_back(listOf(*g));
+            for (const auto& g : edited) editedBefore.push_back(listOf(*g));
+            const auto otherDrawn = pictureOf(other);
+            e.edit(edited);
+            bool changed = false;
+            for (std::size_t i = 0; i < edited.size(); ++i) changed = changed || listOf(*edited[i]) != editedBefore[i];
+            EXPECT_TRUE(changed) << "the edit changes what it edits";
+            for (std::size_t i = 0; i < other.size(); ++i) EXPECT_EQ(listOf(*other[i]), otherBefore[i]) << i;
+            EXPECT_TRUE(pictureOf(other) == otherDrawn) << "the other drawn as before";
+
+            // Saved and read back: every graphic as it is on the canvas.
+            const fs::path file = dir / "apart.dravel";
+            ASSERT_TRUE(writePortfolio(portfolio, file.string(), NativeWriteOptions{}).ok());
+            ZDPortfolio reread;
+            ASSERT_TRUE(readPortfolio(reread, file.string()).ok());
+            ASSERT_FALSE(reread.models().empty());
+            const auto& back = reread.models()[0]->graphics();
+            const auto& live = canvas->graphics();
+            ASSERT_EQ(back.size(), live.size());
+            for (std::size_t i = 0; i < live.size(); ++i) EXPECT_EQ(listOf(*back[i]), listOf(*live[i])) << "graphic " << i;
+        }
+    }
+    fs::remove_all(dir);
 }
