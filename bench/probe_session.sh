@@ -3,6 +3,10 @@
 # fresh home and XDG folders, starts Xvfb (ZD_PROBE_DISPLAY=N: on display :N,
 # else on the first one free) and openbox, writes the generated drawing to
 # $doc, and registers every process it starts in $pids for the exit trap.
+# ZD_PROBE_AUTOSAVE=SECONDS: the program autosaves that long after a change
+# instead of its 30 s (its defaults in the fresh home), so that the save of a
+# large drawing, a few hundred milliseconds of the main thread, can be kept
+# off the keys a probe times (0: no autosave).
 app=${ZD_APP:-$root/build/app/ZorvDravel}
 writer=${ZD_WRITER:-$root/build/bench/write_bench_document}
 for f in "$app" "$writer"; do
@@ -20,6 +24,14 @@ mkdir -p "$scratch"/{home,config,data,cache,state,runtime}
 chmod 700 "$scratch/runtime"
 export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
        XDG_CACHE_HOME="$scratch/cache" XDG_STATE_HOME="$scratch/state" XDG_RUNTIME_DIR="$scratch/runtime"
+if [ -n "${ZD_PROBE_AUTOSAVE:-}" ]; then
+  mkdir -p "$XDG_CONFIG_HOME/zorvdravel"
+  cat >"$XDG_CONFIG_HOME/zorvdravel/com.zorvworks.zorvdravel.plist" <<PLIST
+<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict><key>AutosavingDelay</key><real>$ZD_PROBE_AUTOSAVE</real></dict></plist>
+PLIST
+fi
 
 if [ -n "${ZD_PROBE_DISPLAY:-}" ]; then
   Xvfb ":$ZD_PROBE_DISPLAY" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &

@@ -54,6 +54,7 @@ std::size_t usedSoFar = 0;
 std::size_t surroundsMadeSoFar = 0;
 std::size_t surroundsUsedSoFar = 0;
 std::size_t cutsMadeSoFar = 0;
+long long budgetInPixels = 0;  // 0: the budget a window's size gives
 std::size_t lentSoFar = 0;
 std::size_t standingSoFar = 0;
 std::size_t writtenInBandsSoFar = 0;
@@ -244,6 +245,8 @@ std::size_t Pictures::surroundsMade() { return surroundsMadeSoFar; }
 std::size_t Pictures::surroundsUsed() { return surroundsUsedSoFar; }
 
 std::size_t Pictures::cutPicturesMade() { return cutsMadeSoFar; }
+
+void Pictures::setBudget(long long pixels) { budgetInPixels = std::max<long long>(pixels, 0); }
 
 void Pictures::release(Picture& p) {
     // A picture laid and not yet written is written before its runs go.
@@ -466,7 +469,7 @@ bool Pictures::beginPassOn(draw::Context& context, const canvasdraw::WindowPass&
     // each picture reaches past its graphic's frame by what its stroke and
     // antialiasing may paint, and a selected graphic has two highlights),
     // and at least a few million.
-    budget_ = std::max<long long>(10LL * pass->width * pass->height, 4LL << 20);
+    budget_ = budgetInPixels > 0 ? budgetInPixels : std::max<long long>(10LL * pass->width * pass->height, 4LL << 20);
     // The pictures are laid into the target's pixels, within the clip.
     cairo_surface_flush(surface);
     pixels_ = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface));
@@ -553,12 +556,14 @@ void Pictures::endPass(bool wholeView) {
             if (gone || unused) release(p);
             else any = true;
         }
+        // Likewise the highlights of a graphic the view's edge cuts.
         if (slot.cuts) {
             bool anyCut = false;
             for (int k = 0; k < 3; ++k) {
                 Picture& p = slot.cuts[k];
                 if (!p.present) continue;
-                if (gone || (over && p.lastPass != pass_)) release(p);
+                const bool unused = over && (k == 0 ? p.lastPass != pass_ : !bodyDrawn);
+                if (gone || unused) release(p);
                 else anyCut = true;
             }
             if (!anyCut) slot.cuts.reset();

@@ -86,6 +86,13 @@ public:
     static std::size_t surroundsUsed();
     // Pictures made of graphics and highlights the view's visible edge cuts.
     static std::size_t cutPicturesMade();
+    // The pixels every view's pictures may hold before a pass over all that
+    // shows lets go of those of graphics it did not draw (0, as at first:
+    // ten windows' worth, at least a few million); smaller to see that
+    // look-through at work (for tests).
+    static void setBudget(long long pixels);
+    // The pixels the pictures hold (the pictures kept from before a move aside).
+    long long pixelsHeld() const { return pixelsHeld_; }
 
     // Starts a pass drawing into context: true when the pass can draw its
     // graphics from pictures (its target is the window's backing store,

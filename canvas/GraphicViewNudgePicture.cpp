@@ -220,6 +220,7 @@ void Picture::clearDrawn() {
     drawn_.clear();
     ++drawnChanges_;
     clearsDrawn_ = false;
+    renaming_ = false;
 }
 
 void Picture::beginPass(const Target& t, const draw::Rect& visibleInView, const HighlightState& highlights) {
@@ -263,10 +264,23 @@ void Picture::beginPass(const Target& t, const draw::Rect& visibleInView, const 
 
 void Picture::noteDrawn(const std::shared_ptr<Graphic>& graphic, bool selected) {
     if (!recording_ || !graphic) return;
-    if (clearsDrawn_) clearDrawn();
-    const std::size_t before = drawn_.size();
-    drawn_[graphic.get()] = Drawn{graphic, graphic->drawingChangeCount(), selected, false, {}};
-    if (drawn_.size() != before) ++drawnChanges_;
+    if (clearsDrawn_) {
+        // The pass names the graphics afresh: those named again keep their
+        // entries, named anew in place, and the others' go at its end.
+        clearsDrawn_ = false;
+        renaming_ = true;
+        ++naming_;
+        ++drawnChanges_;
+    }
+    auto [at, added] = drawn_.try_emplace(graphic.get());
+    Drawn& d = at->second;
+    d.graphic = graphic;
+    d.count = graphic->drawingChangeCount();
+    d.selected = selected;
+    d.measured = false;
+    d.bounds = {};
+    d.named = naming_;
+    if (added) ++drawnChanges_;
 }
 
 bool Picture::canSlide(ZDModel& model, const draw::Rect& visible, const HighlightState& highlights) {
@@ -379,7 +393,7 @@ cairo_region_t* Picture::slide(const Target& t, const draw::Rect& plainInView, c
         for (const Moved& m : prepared_)
             if (auto g = m.graphic.lock()) {
                 const unsigned long count = g->drawingChangeCount();
-                drawn_[g.get()] = Drawn{g, count, m.selected, count == m.count, m.after};
+                drawn_[g.get()] = Drawn{g, count, m.selected, count == m.count, m.after, naming_};
             }
     }
     ++slidesSoFar;
@@ -398,6 +412,13 @@ cairo_region_t* Picture::slide(const Target& t, const draw::Rect& plainInView, c
 void Picture::endPass(const Target& t, bool slid) {
     recording_ = false;
     if (clearsDrawn_) clearDrawn();
+    if (renaming_) {
+        renaming_ = false;
+        const std::size_t before = drawn_.size();
+        for (auto at = drawn_.begin(); at != drawn_.end();)
+            at = at->second.named == naming_ ? std::next(at) : drawn_.erase(at);
+        if (drawn_.size() != before) ++drawnChanges_;
+    }
     const bool approximately = slid && approximateSlide_;
     if (slid && keepable_ && pixels_) {
         kept_ = std::move(preparing_);

@@ -188,6 +188,7 @@ private:
         // measured them (a held key's next batch starts from them).
         bool measured = false;
         draw::Rect bounds;
+        unsigned long named = 0;  // the naming it was last named in
     };
     struct Moved {
         std::weak_ptr<Graphic> graphic;
@@ -221,6 +222,10 @@ private:
     // list begins again with the first graphic it draws, or at its end,
     // unless its slide keeps the graphics the picture holds.
     bool clearsDrawn_ = false;
+    // Such a pass names them in place: each entry it names carries the
+    // naming's number, and those that do not are let go at the pass's end.
+    bool renaming_ = false;
+    unsigned long naming_ = 0;
     bool recording_ = false;
     bool wholePass_ = false;  // the pass draws all that shows
     // The nudge's graphics and its move.

@@ -47,6 +47,7 @@ protected:
         Pictures::setEnabled(true);
         Pictures::setFindsStanding(true);
         Pictures::setWritesInBands(true);
+        Pictures::setBudget(0);
         WindowAreaCanvasHostTest::TearDown();
     }
     // Overlapping shapes with texts that reach past them, tinted and
@@ -217,6 +218,94 @@ TEST_F(GraphicPictures, AViewLeftIdleAfterItsFirstPassKeepsItsPicturesAndShowsTh
     app->runFor(GraphicView::kPicturesAfterFirstPassDelay * 4);
     display();
     EXPECT_EQ(Pictures::of(*gv).passes(), 3u);
+}
+
+// While the pictures hold more than their budget, a pass over all that shows
+// lets go of the pictures of graphics it did not draw, and keeps those of the
+// graphics it drew with their highlights, cut by the view's edge or not, for
+// the next selection of them: selected again after passes that drew them
+// unselected, every graphic and highlight is laid from its kept picture.
+TEST_F(GraphicPictures, PicturesOverTheBudgetKeepWhatThePassDrewAndLetGoOfTheRest) {
+    // Shapes across the view's right and bottom edges (cut there) and inside it.
+    const draw::Rect v = gv->visibleRect();
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 6; ++c) {
+            const draw::Rect frame{v.minX() + 20 + (v.width() - 60) * c / 5.0, v.minY() + 20 + (v.height() - 50) * r / 4.0, 80, 60};
+            auto g = ShapedGraphic::graphicWithShapeName((r + c) % 2 ? "Rectangle" : "Circle", frame);
+            g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.2 + 0.1 * c, 0.8 - 0.1 * r, 0.5, 0.8)),
+                            nullptr);
+            g->setTextContents("Item " + std::to_string(r * 6 + c), nullptr);
+            canvas->addGraphic(g, nullptr);
+            shapes.push_back(g);
+        }
+    enum Step { SelectAll, Escape, Whole, Delete, Undo };
+    struct Case {
+        const char* what;
+        bool overBudget;
+        std::vector<Step> steps;
+        // At the last step: every picture it lays was kept (none made), or
+        // the step before it let pictures go (fewer kept after it).
+        bool lastMakesNone;
+        bool letGoBeforeLast;
+    };
+    const Case cases[] = {
+        {"within the budget: selected again after Escape", false, {SelectAll, Escape, SelectAll}, true, false},
+        {"over it: selected again after Escape", true, {SelectAll, Escape, SelectAll}, true, false},
+        {"over it: selected again after two passes with nothing selected", true, {SelectAll, Escape, Whole, SelectAll}, true,
+         false},
+        {"over it: deselected while selected again", true, {SelectAll, Escape, SelectAll, Escape, SelectAll}, true, false},
+        // The graphics deleted are kept by the undo, not drawn: within the
+        // budget their pictures stay; over it they go (the undo lays the
+        // canvas kept from before the Delete).
+        {"within the budget: deleted, then the undo", false, {SelectAll, Delete, Undo}, false, false},
+        {"over it: deleted, their pictures let go, then the undo", true, {SelectAll, Delete, Undo}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pictures::setBudget(0);
+        undo->removeAllActions();
+        sel->clearSelection();
+        gv->scrollPoint(v.origin);
+        endTurn();
+        display();
+        Pictures::drop(*gv);
+        // The view's first pass, then the one that keeps the pictures.
+        for (int i = 0; i < 2; ++i) {
+            gv->setNeedsDisplay(true);
+            endTurn();
+            display();
+        }
+        ASSERT_EQ(Pictures::of(*gv).passes(), 2u);
+        std::size_t keptBefore = 0;
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE(i);
+            keptBefore = Pictures::of(*gv).count();
+            const std::size_t cutsMade = Pictures::cutPicturesMade();
+            const Pass p = after([&] {
+                switch (c.steps[i]) {
+                    case SelectAll: selectAll(); break;
+                    case Escape: escape(); break;
+                    case Whole: break;
+                    case Delete: key(0x7F); break;
+                    case Undo: undo->undo(); break;
+                }
+                gv->setNeedsDisplay(true);
+            });
+            EXPECT_EQ(p.differing, 0);
+            // Over the budget from the first Select All on (its highlights
+            // made): every pass after it looks through the pictures.
+            if (i == 0 && c.overBudget) Pictures::setBudget(Pictures::of(*gv).pixelsHeld() * 2 / 3);
+            if (i + 1 == c.steps.size() && c.lastMakesNone) {
+                EXPECT_EQ(p.made, 0u);
+                EXPECT_EQ(Pictures::cutPicturesMade() - cutsMade, 0u);
+                EXPECT_GT(p.used, shapes.size());
+            }
+            if (i + 2 == c.steps.size()) {
+                if (c.letGoBeforeLast) EXPECT_LT(Pictures::of(*gv).count(), keptBefore);
+                else EXPECT_GE(Pictures::of(*gv).count(), keptBefore);
+            }
+        }
+    }
 }
 
 // The highlights turn pale while the canvas is not the first responder:
