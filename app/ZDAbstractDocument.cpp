@@ -18,7 +18,6 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/TextAreaLayoutsAhead.h"
 #include "DravelShapes/ZDPortfolio.h"
-#include "DravelShapes/ZDSpatialIndex.h"
 #include "AppleScript/javascript/ZDScriptApproval.h"
 #include "ZorvBase/ZBAssertions.h"
 #include "ZorvBase/ZBLoadAction.h"
@@ -503,26 +502,15 @@ void ZDAbstractDocument::layOutShownTextsAhead() {
     // text): a text left out is laid out when first drawn, as any other.
     std::vector<std::pair<double, std::shared_ptr<Graphic>>> near;
     const auto& all = model->graphics();
-    auto distance = [&shown](const draw::Rect& b) { return std::max(b.minX() - shown.minX(), b.minY() - shown.minY()); };
-    // The window takes its size from the canvas's extent, a measure of
-    // every graphic: made now, its walk keeps each graphic's frame (and the
-    // box the canvas's first display asks for), so the frames are not read
-    // from memory a second time here.
-    model->integralDrawingBoundsOfGraphics();
-    if (auto met = model->spatialIndex().measuredFramesMeeting(shown)) {
-        near.reserve(met->size());
-        for (const auto& [position, b] : *met) near.emplace_back(distance(b), all[position]);
-    } else {
-        constexpr std::size_t kAhead = 8, kLines = 8;
-        for (std::size_t i = 0; i < all.size(); ++i) {
-            // The graphic a few places on asked of memory meanwhile (the
-            // graphics were built on other threads, out of this one's caches).
-            if (i + kAhead < all.size()) fnd::prefetch(all[i + kAhead].get(), kLines);
-            const auto& g = all[i];
-            if (!g) continue;
-            const draw::Rect b = g->frame();
-            if (draw::intersectsRect(b, shown)) near.emplace_back(distance(b), g);
-        }
+    constexpr std::size_t kAhead = 8, kLines = 8;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        // The graphic a few places on asked of memory meanwhile (the
+        // graphics were built on other threads, out of this one's caches).
+        if (i + kAhead < all.size()) fnd::prefetch(all[i + kAhead].get(), kLines);
+        const auto& g = all[i];
+        if (!g) continue;
+        const draw::Rect b = g->frame();
+        if (draw::intersectsRect(b, shown)) near.emplace_back(std::max(b.minX() - shown.minX(), b.minY() - shown.minY()), g);
     }
     std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::shared_ptr<Graphic>> graphics;

@@ -20,7 +20,6 @@
 #include "DravelShapes/ZDGuideList.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSpatialIndex.h"
-#include "foundation/RunLoop.h"
 #include "DravelShapes/ZDStructuralChanges.h"
 #include "foundation/Prefetch.h"
 #include "foundation/NotificationCenter.h"
@@ -513,31 +512,21 @@ ZDModel::Extent ZDModel::graphicsExtent() const {
     if (!keptExtent_.valid || keptExtent_.stamp != stamp) {
         // One pass over the graphics for both unions (a large canvas's
         // graphics are read from memory once).
-        struct Unions {
-            draw::Rect frames, drawn;
-            bool any = false;
-            void add(const draw::Rect& d, const draw::Rect& f) {
-                frames = draw::unionRect(frames, f);
-                drawn = any ? draw::unionRect(drawn, d) : d;
-                any = true;
-            }
-        } u;
-        // The canvas's index, not built yet (a read's first display), keeps
-        // what this walk measures for its first queries (the main thread's).
-        const bool walked = fnd::RunLoop::isMainThread() && spatialIndex().measureEveryGraphic(
-            [](void* unions, const Graphic&, const draw::Rect& d, const draw::Rect& f) { static_cast<Unions*>(unions)->add(d, f); },
-            &u);
+        draw::Rect frames, drawn;
+        bool any = false;
         // After a read the graphics were built on other threads and are
         // mostly out of this one's caches: the one a few places on is asked
         // of memory while this one is measured.
         const auto& all = graphics();
         constexpr std::size_t kAhead = 16, kLines = 8;
-        for (std::size_t i = 0; !walked && i < all.size(); ++i) {
+        for (std::size_t i = 0; i < all.size(); ++i) {
             if (i + kAhead < all.size()) fnd::prefetch(all[i + kAhead].get(), kLines);
-            if (const Graphic* g = all[i].get()) u.add(g->drawingBounds(), g->frame());
+            if (const Graphic* g = all[i].get()) {
+                frames = draw::unionRect(frames, g->frame());
+                drawn = any ? draw::unionRect(drawn, g->drawingBounds()) : g->drawingBounds();
+                any = true;
+            }
         }
-        const draw::Rect drawn = u.drawn, frames = u.frames;
-        const bool any = u.any;
         keptExtent_.drawn = any ? draw::integralRect(drawn) : drawn;
         keptExtent_.frames = frames;
         keptExtent_.any = any;

@@ -12,7 +12,6 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "foundation/Prefetch.h"
-#include "foundation/RunLoop.h"
 
 namespace {
 
@@ -128,53 +127,6 @@ struct ZDSpatialIndex::Entry : ZDSpatialIndex::Box {
     bool isOf(const std::weak_ptr<const Graphic>& g) const { return !graphic.owner_before(g) && !g.owner_before(graphic); }
 };
 
-// One walk's measures of every graphic, kept for the unbuilt queries.
-struct ZDSpatialIndex::Measure {
-    struct One {
-        Graphic* graphic = nullptr;
-        const ZDLayer* layer = nullptr;
-        std::uint32_t position = 0;  // in ZDModel::graphics()
-        bool textPending = false;
-        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the box, as Box's
-        draw::Rect frame;
-
-        void take(const Box& box) {
-            textPending = box.textPending;
-            x0 = box.x0;
-            y0 = box.y0;
-            x1 = box.x1;
-            y1 = box.y1;
-        }
-        bool meets(double qx0, double qy0, double qx1, double qy1) const {
-            return !(x1 < qx0 || qx1 < x0 || y1 < qy0 || qy1 < y0);
-        }
-    };
-    unsigned long stamp = 0;
-    unsigned long generation = 0;
-    std::vector<One> graphics;
-    // Graphics whose texts have been laid out since: those placed with a
-    // text not laid out are placed again when next met. The bits (one per
-    // hash of a graphic's address) pass over most graphics without a look-up.
-    std::unordered_set<const Graphic*> laidOut;
-    static constexpr std::size_t kBits = 1 << 16;
-    std::vector<std::uint64_t> laidOutBits = std::vector<std::uint64_t>(kBits / 64);
-    static std::size_t bitOf(const Graphic* g) {
-        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(g) >> 4) * 0x9E3779B97F4A7C15ull >> 48);
-    }
-    void noteLaidOut(const Graphic* g) {
-        laidOut.insert(g);
-        laidOutBits[bitOf(g) / 64] |= std::uint64_t(1) << (bitOf(g) % 64);
-    }
-    bool wasLaidOut(const Graphic* g) const {
-        return (laidOutBits[bitOf(g) / 64] >> (bitOf(g) % 64) & 1) && laidOut.count(g);
-    }
-    void forgetLaidOut() {
-        if (laidOut.empty()) return;
-        laidOut.clear();
-        std::fill(laidOutBits.begin(), laidOutBits.end(), 0);
-    }
-};
-
 namespace {
 // With stale positions, up to this many candidates are ordered by finding
 // them in their layers' lists; more renumber the whole list.
@@ -207,18 +159,12 @@ draw::Rect ZDSpatialIndex::rectAroundPoint(draw::Point p, double padding) {
 // ---- keeping current ------------------------------------------------------------------------
 
 void ZDSpatialIndex::place(Box& e, const Graphic& g) {
-    draw::Rect d, f;
-    place(e, g, d, f);
-}
-
-void ZDSpatialIndex::place(Box& e, const Graphic& g, draw::Rect& d, draw::Rect& f) {
     // The drawing bounds may lay a text out too (text along a path).
     struct Placing {
         Placing() { placing = true; }
         ~Placing() { placing = false; }
     } guard;
-    d = g.drawingBounds();
-    f = g.frame();
+    const draw::Rect d = g.drawingBounds(), f = g.frame();
     double v[8] = {d.minX(), d.minY(), d.maxX(), d.maxY(), f.minX(), f.minY(), f.maxX(), f.maxY()};
     bool pending = false;
     addTextRects(g, v + 4, pending);
@@ -406,10 +352,7 @@ std::optional<draw::Rect> ZDSpatialIndex::boxOf(const Graphic& g) {
 void ZDSpatialIndex::textLaidOut(const Graphic& g) {
     if (placing) return;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!built_) {
-        if (measure_) measure_->noteLaidOut(&g);
-        return;
-    }
+    if (!built_) return;
     if (Entry* e = entryFor(g); e && e->textPending) replace(*e, g);
 }
 
@@ -549,7 +492,6 @@ void ZDSpatialIndex::invalidateMembership() {
 
 void ZDSpatialIndex::invalidate() {
     std::lock_guard<std::mutex> lock(mutex_);
-    measure_.reset();
     built_ = false;
     unbuiltScans_ = 0;
     translated_.clear();
@@ -560,7 +502,6 @@ void ZDSpatialIndex::invalidate() {
 }
 
 void ZDSpatialIndex::rebuild() {
-    measure_.reset();
     forgetEntries();
     cells_.clear();
     everywhere_.clear();
@@ -691,95 +632,26 @@ bool ZDSpatialIndex::orderStale(std::vector<Entry*>& found, std::vector<Candidat
     return true;
 }
 
-ZDSpatialIndex::Measure* ZDSpatialIndex::currentMeasure() {
-    if (measure_ && (measure_->stamp != ZDModel::changeStamp() || measure_->generation != model_.structureGeneration()))
-        measure_.reset();
-    return measure_.get();
-}
-
-bool ZDSpatialIndex::measureEveryGraphic(Measured each, void* context) {
-    if (!fnd::RunLoop::isMainThread()) return false;
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (built_ || !usesIndex()) return false;
-    // The stamp is read before measuring: a change meanwhile leaves the
-    // measures stale, never taken as current.
-    auto m = std::make_unique<Measure>();
-    m->stamp = ZDModel::changeStamp();
-    m->generation = model_.structureGeneration();
-    m->graphics.reserve(model_.graphics().size());
-    std::size_t position = 0;
-    for (const auto& layer : model_.combinedLayers()) {
-        if (layer->isLayerClone()) continue;
-        // After a read most graphics are out of this thread's caches: the
-        // graphic sixteen places on and the text of the one eight places on
-        // are asked of memory meanwhile.
-        const auto& graphics = layer->graphics();
-        constexpr std::size_t kAhead = 16, kTextAhead = 8, kLines = 8, kTextLines = 4;
-        for (std::size_t i = 0; i < graphics.size(); ++i, ++position) {
-            if (i + kAhead < graphics.size()) fnd::prefetch(graphics[i + kAhead].get(), kLines);
-            if (i + kTextAhead < graphics.size())
-                if (const Graphic* next = graphics[i + kTextAhead].get()) fnd::prefetch(next->textArea(), kTextLines);
-            const auto& g = graphics[i];
-            if (!g) continue;
-            Measure::One& one = m->graphics.emplace_back();
-            one.graphic = g.get();
-            one.layer = layer.get();
-            one.position = static_cast<std::uint32_t>(position);
-            draw::Rect drawn;
-            Box box;
-            place(box, *g, drawn, one.frame);
-            one.take(box);
-            each(context, *g, drawn, one.frame);
-        }
-    }
-    measure_ = std::move(m);
-    return true;
-}
-
-std::optional<std::vector<std::pair<std::size_t, draw::Rect>>> ZDSpatialIndex::measuredFramesMeeting(const draw::Rect& rect) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const Measure* m = built_ ? nullptr : currentMeasure();
-    if (!m) return std::nullopt;
-    std::vector<std::pair<std::size_t, draw::Rect>> out;
-    for (const Measure::One& one : m->graphics)
-        if (draw::intersectsRect(one.frame, rect)) out.emplace_back(one.position, one.frame);
-    return out;
-}
-
 void ZDSpatialIndex::scanUnbuilt(const draw::Rect& rect, std::vector<Candidate>& out) {
     const double qx0 = rect.minX(), qy0 = rect.minY(), qx1 = rect.maxX(), qy1 = rect.maxY();
     // A rectangle with a NaN edge meets every graphic, as in the index.
     const bool all = std::isnan(qx0) || std::isnan(qy0) || std::isnan(qx1) || std::isnan(qy1);
     Box box;  // each graphic boxed as an entry of the index would be, and not kept
-    if (Measure* m = all ? nullptr : currentMeasure()) {
-        // Nothing changed since every graphic was measured: its boxes, with
-        // those whose texts were laid out since placed again.
-        for (Measure::One& one : m->graphics) {
-            if (one.textPending && m->wasLaidOut(one.graphic)) {
-                draw::Rect drawn;
-                place(box, *one.graphic, drawn, one.frame);
-                one.take(box);
-            }
-            if (one.meets(qx0, qy0, qx1, qy1)) out.push_back({one.graphic, one.layer});
-        }
-        m->forgetLaidOut();
-    } else {
-        for (const auto& layer : model_.combinedLayers()) {
-            if (layer->isLayerClone()) continue;
-            // The graphics further on asked of memory meanwhile (after a read
-            // most are out of this thread's caches): a graphic sixteen places
-            // on, the text of the one eight places on (by then in the caches).
-            const auto& graphics = layer->graphics();
-            constexpr std::size_t kAhead = 16, kTextAhead = 8, kLines = 8, kTextLines = 4;
-            for (std::size_t i = 0; i < graphics.size(); ++i) {
-                if (!all && i + kAhead < graphics.size()) fnd::prefetch(graphics[i + kAhead].get(), kLines);
-                if (!all && i + kTextAhead < graphics.size())
-                    if (const Graphic* next = graphics[i + kTextAhead].get()) fnd::prefetch(next->textArea(), kTextLines);
-                const auto& g = graphics[i];
-                if (!g) continue;
-                if (!all) place(box, *g);
-                if (all || box.meets(qx0, qy0, qx1, qy1)) out.push_back({g.get(), layer.get()});
-            }
+    for (const auto& layer : model_.combinedLayers()) {
+        if (layer->isLayerClone()) continue;
+        // The graphics further on asked of memory meanwhile (after a read
+        // most are out of this thread's caches): a graphic sixteen places
+        // on, the text of the one eight places on (by then in the caches).
+        const auto& graphics = layer->graphics();
+        constexpr std::size_t kAhead = 16, kTextAhead = 8, kLines = 8, kTextLines = 4;
+        for (std::size_t i = 0; i < graphics.size(); ++i) {
+            if (!all && i + kAhead < graphics.size()) fnd::prefetch(graphics[i + kAhead].get(), kLines);
+            if (!all && i + kTextAhead < graphics.size())
+                if (const Graphic* next = graphics[i + kTextAhead].get()) fnd::prefetch(next->textArea(), kTextLines);
+            const auto& g = graphics[i];
+            if (!g) continue;
+            if (!all) place(box, *g);
+            if (all || box.meets(qx0, qy0, qx1, qy1)) out.push_back({g.get(), layer.get()});
         }
     }
     // A graphic listed twice counts at its first place, as in the index.

@@ -39,12 +39,6 @@
 // the index whole and it is built again at a later query: the first queries
 // of an unbuilt index (a drawing's first display) answer by one pass over
 // the canvas each, boxing every graphic alike without keeping the boxes.
-// A walk that measures every graphic anyway (the canvas's extent, asked for
-// while the window takes its size) goes through measureEveryGraphic, which
-// keeps each graphic's box and frame in canvas order: while nothing changes
-// (the change stamp and the structure generation stay), the unbuilt queries
-// test those boxes instead of reading every graphic from memory again, and
-// place again only the graphics whose texts were laid out since.
 // Shared layers use the index of their master canvas.
 //
 // setUsesIndex(false) makes every query answer every graphic (the full scan),
@@ -55,7 +49,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -119,20 +112,6 @@ public:
     // Forget everything; built again at the next query.
     void invalidate();
 
-    // One walk over the canvas's graphics in the order of ZDModel::graphics():
-    // each is handed to `each` with its drawing bounds and frame. While the
-    // index is not built (on the main thread), the walk keeps every box for
-    // the unbuilt queries that follow while nothing changes. False, having
-    // walked nothing, when it would keep nothing (the index is built, or
-    // another thread asks): the caller walks itself.
-    using Measured = void (*)(void* context, const Graphic& graphic, const draw::Rect& drawn, const draw::Rect& frame);
-    bool measureEveryGraphic(Measured each, void* context);
-    // The graphics whose frames meet rect (draw::intersectsRect), with their
-    // places in ZDModel::graphics(), in that order, as the last such walk
-    // measured them; nothing when no walk holds (none made, or a change
-    // since).
-    std::optional<std::vector<std::pair<std::size_t, draw::Rect>>> measuredFramesMeeting(const draw::Rect& rect);
-
     // The number of graphics indexed (after bringing the index up to date).
     std::size_t count();
     // The box held for the top-level graphic (nothing when the index is not
@@ -167,7 +146,6 @@ public:
 private:
     struct Box;
     struct Entry;
-    struct Measure;
     void bringUpToDate();
     void placeTranslated();
     void rebuild();
@@ -175,9 +153,6 @@ private:
     void insert(Entry& entry);
     void remove(Entry& entry);
     void place(Box& box, const Graphic& graphic);
-    void place(Box& box, const Graphic& graphic, draw::Rect& drawn, draw::Rect& frame);
-    // The kept walk, when nothing has changed since it was made.
-    Measure* currentMeasure();
     void release(Entry& entry);
     void forgetEntries();
     void replace(Entry& entry, const Graphic& graphic);
@@ -211,6 +186,4 @@ private:
     std::vector<CopyOf> expected_;
     draw::Point expectedOffset_;
     bool placeAsCopy(Entry& entry, const Graphic& copy, const Graphic& original);
-    // What measureEveryGraphic kept (nothing once the index is built).
-    std::unique_ptr<Measure> measure_;
 };

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -712,96 +711,6 @@ TEST(SpatialIndex, AnUnbuiltIndexAnswersByAScanAsTheBuiltOneAnswers) {
         answered += !built.empty();
     }
     EXPECT_GT(answered, 20u);
-}
-
-// The canvas's extent, measured while the index is not built (a read's
-// first display), keeps each graphic's box and frame for the unbuilt
-// queries: a table of what happens between that walk and the queries. Each
-// query answers as the index built afterwards does, and the frames kept
-// equal the frames read from the graphics; a change made since leaves
-// nothing kept, and a text laid out since (reaching past its shape) is met
-// where its lines reach.
-TEST(SpatialIndex, QueriesAfterTheExtentsWalkAnswerAsTheBuiltIndexWhateverHappenedSince) {
-    IndexSwitch on(true);
-    struct Case {
-        const char* name;
-        bool keeps;  // the kept walk still answers afterwards
-        void (*between)(Scene&);
-    };
-    const Case cases[] = {
-        {"nothing", true, [](Scene&) {}},
-        {"every text laid out", true,
-         [](Scene& s) {
-             for (const auto& g : s.canvas->allGraphics())
-                 if (const TextArea* t = g->textArea(); t && !t->isEmpty()) t->usedTextRect();
-         }},
-        {"a graphic moved far", false, [](Scene& s) { s.canvas->graphics()[3]->moveBy(700, 650, &s.um); }},
-        {"a graphic added", false,
-         [](Scene& s) {
-             s.ownLayers()[0]->insertGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {500, 500, 80, 80}), 0, &s.um);
-         }},
-        {"a graphic removed", false, [](Scene& s) { s.canvas->removeGraphics({s.canvas->graphics()[5].get()}, &s.um); }},
-        {"random steps", false,
-         [](Scene& s) {
-             for (int i = 0; i < 6; ++i) s.step();
-         }},
-    };
-    for (const Case& c : cases)
-        for (std::uint32_t seed : {3u, 11u}) {
-            SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
-            auto made = [seed] {
-                auto s = std::make_unique<Scene>(seed);
-                for (int i = 0; i < 10; ++i) s->step();
-                return s;
-            };
-            std::vector<draw::Rect> rects = {{-1e7, -1e7, 2e7, 2e7}, {300, 300, 0, 0}, {3e12, 3e12, 50, 50}};
-            {
-                auto s = made();
-                for (int i = 0; i < 8; ++i) rects.push_back(s->randomRect());
-                // Texts that do not fit reach above and below their shapes:
-                // the strips just past them are asked about too.
-                for (const auto& g : s->canvas->graphics())
-                    if (const TextArea* t = g->textArea(); t && !t->isEmpty())
-                        for (double y : {g->frame().minY() - 6, g->frame().maxY() + 1})
-                            rects.push_back({g->frame().minX(), y, g->frame().width(), 5});
-            }
-            for (const draw::Rect& rect : rects) {
-                SCOPED_TRACE(std::to_string(rect.x()) + "," + std::to_string(rect.y()) + " " + std::to_string(rect.width()) +
-                             " x " + std::to_string(rect.height()));
-                // A scene of its own for each rectangle (its texts not laid
-                // out yet); a read drops the index, and the window's size
-                // asks for the extent.
-                auto scene = made();
-                Scene& s = *scene;
-                Graphic& first = *s.canvas->graphics().front();
-                first.moveBy(1, 0, nullptr);
-                first.moveBy(-1, 0, nullptr);
-                ZDSpatialIndex& index = s.canvas->spatialIndex();
-                index.invalidate();
-                s.canvas->integralDrawingBoundsOfGraphics();
-                const draw::Rect shown{0, 0, 700, 500};
-                auto kept = index.measuredFramesMeeting(shown);
-                ASSERT_TRUE(kept) << "the extent's walk kept nothing";
-                std::vector<std::pair<std::size_t, draw::Rect>> frames;
-                for (std::size_t i = 0; i < s.canvas->graphics().size(); ++i)
-                    if (draw::intersectsRect(s.canvas->graphics()[i]->frame(), shown)) frames.emplace_back(i, s.canvas->graphics()[i]->frame());
-                ASSERT_EQ(*kept, frames);
-                c.between(s);
-                EXPECT_EQ(index.measuredFramesMeeting(shown).has_value(), c.keeps);
-                std::vector<std::vector<ZDSpatialIndex::Candidate>> scanned(ZDSpatialIndex::kScansBeforeBuilding);
-                for (auto& answer : scanned) index.graphicsMeetingRect(rect, answer);
-                std::vector<ZDSpatialIndex::Candidate> built;
-                index.graphicsMeetingRect(rect, built);
-                ASSERT_TRUE(index.boxOf(first)) << "built at the query after the scans";
-                for (const auto& answer : scanned) {
-                    ASSERT_EQ(answer.size(), built.size());
-                    for (std::size_t k = 0; k < built.size(); ++k) {
-                        EXPECT_EQ(answer[k].graphic, built[k].graphic) << k;
-                        EXPECT_EQ(answer[k].layer, built[k].layer) << k;
-                    }
-                }
-            }
-        }
 }
 
 // Building the index lays no text out (a canvas's first display would pay
