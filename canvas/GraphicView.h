@@ -755,6 +755,8 @@ public:
     // when the target keeps none (a vector device, a rotation, a strip).
     bool drawKeptSurround(const draw::Rect& sheet, const draw::Color& surround, const draw::Rect& area,
                           draw::Context& context, const std::function<void(draw::Context&, const draw::Rect&)>& paint);
+    // Whether drawBackgroundInRect paints every pixel of its rectangle opaquely.
+    bool backgroundIsOpaque() const;
     // The grid and the page breaks behind the graphics (inFront false) or,
     // for a grid set in front, in front of them too.
     void drawGrid(bool inFront, const draw::Rect& r, draw::Context& context);

@@ -283,6 +283,16 @@ bool GraphicView::isRectOutsideCanvas(const draw::Rect& r) const {
     return !draw::containsRect(shownSheetRect(), r);
 }
 
+bool GraphicView::backgroundIsOpaque() const {
+    ZDModel* m = graphModel();
+    if (!m || m->canvasBackgroundGraphic()) return false;
+    const draw::Color surround = documentBackgroundColor();
+    if (surround.isPattern() || surround.alpha() != 1) return false;
+    // The sheet's own colour, or the white paper; outside it the surround.
+    const std::optional<draw::Color> fill = m->backgroundColor();
+    return !fill || (!fill->isPattern() && fill->alpha() == 1);
+}
+
 void GraphicView::drawBackgroundInRect(const draw::Rect& r, draw::Context& context) {
     ZDModel* m = graphModel();
     if (!m) {

@@ -1021,13 +1021,23 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
                 pieces.push_back(cairo_region_reference(missing));
             }
         }
+        // The background paints each piece whole and opaque: the window's
+        // pixels beneath it are not copied into the below picture first.
+        bool backgroundCovers = backgroundIsOpaque();
+        for (cairo_region_t* piece : pieces) {
+            cairo_rectangle_int_t box;
+            cairo_region_get_extents(piece, &box);
+            if (!draw::containsRect(dirty, c.viewRect(box))) backgroundCovers = false;
+        }
         auto make = [&](cairo_surface_t* picture, cairo_surface_t* from, MovePass pass) {
             cairo_t* pc = cairo_create(picture);
-            canvasdraw::clipToRegion(pc, missing, scaleX, scaleY);
-            cairo_set_operator(pc, from ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_CLEAR);
-            if (from) cairo_set_source_surface(pc, from, 0, 0);
-            cairo_paint(pc);
-            cairo_reset_clip(pc);
+            if (!(pass == MovePass::Below && backgroundCovers)) {
+                canvasdraw::clipToRegion(pc, missing, scaleX, scaleY);
+                cairo_set_operator(pc, from ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_CLEAR);
+                if (from) cairo_set_source_surface(pc, from, 0, 0);
+                cairo_paint(pc);
+                cairo_reset_clip(pc);
+            }
             cairo_set_operator(pc, CAIRO_OPERATOR_OVER);
             for (cairo_region_t* piece : pieces) {
                 cairo_save(pc);
