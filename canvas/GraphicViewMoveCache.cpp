@@ -966,14 +966,6 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
     // The device pixels this pass draws: the clip the window set.
     cairo_region_t* needed = canvasdraw::passDeviceRegion(cr, *pass);
     if (!needed) return false;
-    // The space the window's context measures shadows in (the sheet's
-    // falls downward on screen): the pictures' contexts are made in it.
-    cairo_matrix_t contextBase = matrix;
-    {
-        const draw::AffineTransform toBase = context.getTransform();
-        cairo_matrix_t t{toBase.a, toBase.b, toBase.c, toBase.d, toBase.tx, toBase.ty};
-        if (cairo_matrix_invert(&t) == CAIRO_STATUS_SUCCESS) cairo_matrix_multiply(&contextBase, &t, &matrix);
-    }
 
     const ZDDrawingViewProperties props = drawingProperties();
     c.magnetMargin = props.showsMagnets ? 4 / pixelsPerPoint() : 0;
@@ -1042,6 +1034,7 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
             for (cairo_region_t* piece : pieces) {
                 cairo_save(pc);
                 canvasdraw::clipToRegion(pc, piece, scaleX, scaleY);
+                cairo_set_matrix(pc, &matrix);
                 cairo_rectangle_int_t box;
                 cairo_region_get_extents(piece, &box);
                 const draw::Rect area = draw::intersectionRect(c.viewRect(box), dirty);
@@ -1052,9 +1045,7 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
                     // many levels), and the next piece, cut at the same column,
                     // would show the seam.
                     const canvasdraw::StandInForBackingStore standIn(picture, window());
-                    cairo_set_matrix(pc, &contextBase);
-                    draw::Context pictureContext(pc, context.info());
-                    cairo_set_matrix(pc, &matrix);
+                    draw::Context pictureContext(pc);
                     movePass_ = pass;
                     c.making = piece;
                     if (pass == MovePass::Below) {
