@@ -1071,6 +1071,7 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         // graphics; the still picture goes on from there.
         make(c.below, target, MovePass::Below);
         make(c.over, nullptr, MovePass::Above);
+        c.notePaintedOver(missing);
         if (c.between) {
             // What does not move is the still graphics up to the highest
             // moving one with what lies above it laid over them: the still
@@ -1082,9 +1083,9 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
             cairo_set_operator(pc, CAIRO_OPERATOR_SOURCE);
             cairo_set_source_surface(pc, c.between, 0, 0);
             cairo_paint(pc);
+            // The over picture only on its tiles that hold painted pixels.
             cairo_set_operator(pc, CAIRO_OPERATOR_OVER);
-            cairo_set_source_surface(pc, c.over, 0, 0);
-            cairo_paint(pc);
+            c.layOver(pc, missing);
             cairo_destroy(pc);
             cairo_surface_flush(c.still);
         } else {
@@ -1092,7 +1093,6 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         }
         for (cairo_region_t* piece : pieces) cairo_region_destroy(piece);
         cairo_region_union(c.valid, missing);
-        c.notePaintedOver(missing);
         if (c.movingIsShown) c.notePlain(missing);
     }
     cairo_region_destroy(missing);
