@@ -750,6 +750,13 @@ public:
     // preference says.
     bool shouldDefuzz() const;
     void drawBackgroundInRect(const draw::Rect& r, draw::Context& context);
+    // Lays the surround and the sheet's shadow within area from the kept
+    // picture of them, made with paint where none stands for them; false
+    // when the target keeps none (a vector device, a rotation, a strip).
+    bool drawKeptSurround(const draw::Rect& sheet, const draw::Color& surround, const draw::Rect& area,
+                          draw::Context& context, const std::function<void(draw::Context&, const draw::Rect&)>& paint);
+    // Whether drawBackgroundInRect paints every pixel of its rectangle opaquely.
+    bool backgroundIsOpaque() const;
     // The grid and the page breaks behind the graphics (inFront false) or,
     // for a grid set in front, in front of them too.
     void drawGrid(bool inFront, const draw::Rect& r, draw::Context& context);
@@ -818,6 +825,10 @@ public:
     // pictures were dropped (for tests and benchmarks).
     std::size_t movePassesFromPictures() const { return movePassesFromPictures_; }
     std::size_t movePicturesDropped() const { return movePicturesDropped_; }
+    // The kept pictures of the surround and the sheet's shadow made, and the
+    // times one was laid down, by every view so far (for tests).
+    static std::size_t keptSurroundsMade();
+    static std::size_t keptSurroundsLaid();
     // A drag of many graphics that only translate: once a pass has drawn
     // them exactly, a picture of them and one of their highlights are kept,
     // and a later step lays these down slid by the whole device pixels
@@ -1063,6 +1074,13 @@ private:
         void operator()(restorepicture::Kept* kept) const;
     };
     std::unique_ptr<restorepicture::Kept, RestorePictureDeleter> restorePicture_;
+    // The surround outside the sheet with the sheet's blurred shadow, as a
+    // pass drew it in device pixels (GraphicViewDrawing.cpp).
+    struct KeptSurround;
+    struct KeptSurroundDeleter {
+        void operator()(KeptSurround* kept) const;
+    };
+    std::unique_ptr<KeptSurround, KeptSurroundDeleter> keptSurround_;
     // Pictures of single graphics kept between passes (GraphicViewGraphicPictures.cpp);
     // while a pass may draw from them, picturesInPass_ names them.
     friend class graphicpictures::Pictures;

@@ -23,6 +23,7 @@
 #include "canvas/GraphicViewNudgePicture.h"
 #include "canvas/GraphicViewRestorePicture.h"
 #include "canvas/GraphicViewKnobImages.h"
+#include "canvas/WindowPass.h"
 #include "draw/Context.h"
 #include "foundation/UserDefaults.h"
 #include "kit/DirtyRects.h"
@@ -54,7 +55,160 @@ struct KnownSelection {
     bool selected = false;
 };
 KnownSelection knownSelection;
+
+std::size_t surroundsMade = 0, surroundsLaid = 0;
 }  // namespace
+
+// What the surround's picture was drawn for: the sheet, the colours, the
+// appearance, and the target's grid (the transform's scale and its
+// translation's fraction of a device pixel; the base the shadow's offset and
+// blur are measured in). Whole device pixels of translation (a scroll) keep it.
+struct GraphicView::KeptSurround {
+    cairo_surface_t* pixels = nullptr;
+    draw::Rect sheet;
+    draw::Color surround;
+    bool dark = false;
+    cairo_antialias_t antialias = CAIRO_ANTIALIAS_DEFAULT;
+    double tolerance = 0;
+    double xx = 0, yy = 0, baseXX = 0, baseYY = 0, baseXY = 0, baseYX = 0;
+    double scaleX = 1, scaleY = 1, fractionX = 0, fractionY = 0;
+    // The device pixels held, from the translation's whole pixels.
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ~KeptSurround() {
+        if (pixels) cairo_surface_destroy(pixels);
+    }
+};
+
+void GraphicView::KeptSurroundDeleter::operator()(KeptSurround* kept) const { delete kept; }
+
+std::size_t GraphicView::keptSurroundsMade() { return surroundsMade; }
+std::size_t GraphicView::keptSurroundsLaid() { return surroundsLaid; }
+
+bool GraphicView::drawKeptSurround(const draw::Rect& sheet, const draw::Color& surround, const draw::Rect& area,
+                                   draw::Context& context,
+                                   const std::function<void(draw::Context&, const draw::Rect&)>& paint) {
+    cairo_t* cr = context.cairo();
+    if (!cr || context.info().vectorDevice || area.isEmpty()) return false;
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (cairo_get_group_target(cr) != target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    if (ctm.xy != 0 || ctm.yx != 0 || ctm.xx == 0 || ctm.yy == 0) return false;
+    double sx = 1, sy = 1, dx = 0, dy = 0;
+    cairo_surface_get_device_scale(target, &sx, &sy);
+    cairo_surface_get_device_offset(target, &dx, &dy);
+    // The base the context measures the shadow in.
+    cairo_matrix_t base;
+    {
+        const draw::AffineTransform toBase = context.getTransform();
+        cairo_matrix_t t{toBase.a, toBase.b, toBase.c, toBase.d, toBase.tx, toBase.ty};
+        if (cairo_matrix_invert(&t) != CAIRO_STATUS_SUCCESS) return false;
+        cairo_matrix_multiply(&base, &t, &ctm);
+    }
+    // User space to the target's pixels.
+    const double bxx = ctm.xx * sx, byy = ctm.yy * sy, bx0 = ctm.x0 * sx + dx, by0 = ctm.y0 * sy + dy;
+    if (!std::isfinite(bx0) || !std::isfinite(by0) || std::fabs(bx0) > 1e9 || std::fabs(by0) > 1e9) return false;
+    const double wholeX = std::floor(bx0), wholeY = std::floor(by0);
+    struct Box {
+        int x0, y0, x1, y1;
+    };
+    const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+    auto boxOf = [&](const draw::Rect& r) {
+        const double ax = r.minX() * bxx + bx0, bx = r.maxX() * bxx + bx0;
+        const double ay = r.minY() * byy + by0, by = r.maxY() * byy + by0;
+        auto pixel = [](double v) { return static_cast<int>(std::clamp(v, -1e9, 1e9)); };
+        return Box{std::max(0, pixel(std::floor(std::min(ax, bx) + 1e-6))), std::max(0, pixel(std::floor(std::min(ay, by) + 1e-6))),
+                   std::min(width, pixel(std::ceil(std::max(ax, bx) - 1e-6))),
+                   std::min(height, pixel(std::ceil(std::max(ay, by) - 1e-6)))};
+    };
+    const Box need = boxOf(area);
+    if (need.x0 >= need.x1 || need.y0 >= need.y1) return false;
+    const int ix = static_cast<int>(wholeX), iy = static_cast<int>(wholeY);
+    const bool dark = kit::appearanceIsDark();
+    KeptSurround* k = keptSurround_.get();
+    const bool stands = k && k->sheet == sheet && k->surround == surround && k->dark == dark &&
+                        k->antialias == cairo_get_antialias(cr) && k->tolerance == cairo_get_tolerance(cr) &&
+                        k->xx == bxx && k->yy == byy && k->scaleX == sx && k->scaleY == sy && k->baseXX == base.xx &&
+                        k->baseYY == base.yy && k->baseXY == base.xy && k->baseYX == base.yx &&
+                        k->fractionX == bx0 - wholeX && k->fractionY == by0 - wholeY && need.x0 - ix >= k->x0 &&
+                        need.y0 - iy >= k->y0 && need.x1 - ix <= k->x1 && need.y1 - iy <= k->y1;
+    if (!stands) {
+        // Made for a pass over most of the view: a few strips (a scroll)
+        // draw it as before, each as little as it needs.
+        const Box visible = boxOf(visibleRect());
+        const long long needed = static_cast<long long>(need.x1 - need.x0) * (need.y1 - need.y0);
+        const long long shown =
+            static_cast<long long>(std::max(0, visible.x1 - visible.x0)) * std::max(0, visible.y1 - visible.y0);
+        if (needed * 2 < shown) return false;
+        const Box box{std::min(need.x0, visible.x0), std::min(need.y0, visible.y0), std::max(need.x1, visible.x1),
+                      std::max(need.y1, visible.y1)};
+        const int w = box.x1 - box.x0, h = box.y1 - box.y0;
+        if (w <= 0 || h <= 0) return false;
+        cairo_surface_t* pixels = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        if (cairo_surface_status(pixels) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(pixels);
+            return false;
+        }
+        // The target's grid, the box's first pixel at the picture's first.
+        cairo_surface_set_device_scale(pixels, sx, sy);
+        cairo_surface_set_device_offset(pixels, dx - box.x0, dy - box.y0);
+        cairo_t* pc = cairo_create(pixels);
+        cairo_set_antialias(pc, cairo_get_antialias(cr));
+        cairo_set_tolerance(pc, cairo_get_tolerance(cr));
+        // The view rectangle the box covers, a device pixel wider all round.
+        const double ux0 = (box.x0 - 1 - bx0) / bxx, ux1 = (box.x1 + 1 - bx0) / bxx;
+        const double uy0 = (box.y0 - 1 - by0) / byy, uy1 = (box.y1 + 1 - by0) / byy;
+        const draw::Rect covered{std::min(ux0, ux1), std::min(uy0, uy1), std::fabs(ux1 - ux0), std::fabs(uy1 - uy0)};
+        {
+            cairo_set_matrix(pc, &base);
+            draw::Context pictureContext(pc, context.info());
+            cairo_set_matrix(pc, &ctm);
+            paint(pictureContext, covered);
+        }
+        const bool failed = cairo_status(pc) != CAIRO_STATUS_SUCCESS;
+        cairo_destroy(pc);
+        cairo_surface_flush(pixels);
+        cairo_surface_set_device_offset(pixels, 0, 0);
+        if (failed) {
+            cairo_surface_destroy(pixels);
+            return false;
+        }
+        if (!keptSurround_) keptSurround_.reset(new KeptSurround);
+        k = keptSurround_.get();
+        if (k->pixels) cairo_surface_destroy(k->pixels);
+        k->pixels = pixels;
+        k->sheet = sheet;
+        k->surround = surround;
+        k->dark = dark;
+        k->antialias = cairo_get_antialias(cr);
+        k->tolerance = cairo_get_tolerance(cr);
+        k->xx = bxx;
+        k->yy = byy;
+        k->scaleX = sx;
+        k->scaleY = sy;
+        k->baseXX = base.xx;
+        k->baseYY = base.yy;
+        k->baseXY = base.xy;
+        k->baseYX = base.yx;
+        k->fractionX = bx0 - wholeX;
+        k->fractionY = by0 - wholeY;
+        k->x0 = box.x0 - ix;
+        k->y0 = box.y0 - iy;
+        k->x1 = box.x1 - ix;
+        k->y1 = box.y1 - iy;
+        ++surroundsMade;
+    }
+    // Copied within the pixels area meets and the pass's clip.
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, k->pixels, (k->x0 + ix - dx) / sx, (k->y0 + iy - dy) / sy);
+    cairo_rectangle(cr, (need.x0 - dx) / sx, (need.y0 - dy) / sy, (need.x1 - need.x0) / sx, (need.y1 - need.y0) / sy);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    ++surroundsLaid;
+    return true;
+}
 
 void GraphicView::setGuideColorSources(std::function<draw::Color()> guides,
                                        std::function<std::optional<draw::Color>()> controlHandles) {
@@ -129,6 +283,16 @@ bool GraphicView::isRectOutsideCanvas(const draw::Rect& r) const {
     return !draw::containsRect(shownSheetRect(), r);
 }
 
+bool GraphicView::backgroundIsOpaque() const {
+    ZDModel* m = graphModel();
+    if (!m || m->canvasBackgroundGraphic()) return false;
+    const draw::Color surround = documentBackgroundColor();
+    if (surround.isPattern() || surround.alpha() != 1) return false;
+    // The sheet's own colour, or the white paper; outside it the surround.
+    const std::optional<draw::Color> fill = m->backgroundColor();
+    return !fill || (!fill->isPattern() && fill->alpha() == 1);
+}
+
 void GraphicView::drawBackgroundInRect(const draw::Rect& r, draw::Context& context) {
     ZDModel* m = graphModel();
     if (!m) {
@@ -158,8 +322,14 @@ void GraphicView::drawBackgroundInRect(const draw::Rect& r, draw::Context& conte
             c.fillRect(sheet, draw::Color::whiteColor());
             c.restoreGState();
         };
-        // The blurred shadow is kept from pass to pass while the sheet stays.
-        if (!picturesInPass_ || !picturesInPass_->drawSurround(sheet, surround, r, context, paint)) paint(context, r);
+        // The blurred shadow is kept from pass to pass while the sheet stays:
+        // by the graphics' pictures for the window, by the view for every
+        // target of its grid (the pictures of a drag), one blur for both.
+        const bool forWindow = canvasdraw::windowPassOf(context.cairo(), window()).has_value();
+        auto kept = [&](draw::Context& c, const draw::Rect& area) {
+            if (!forWindow || !drawKeptSurround(sheet, surround, area, c, paint)) paint(c, area);
+        };
+        if (!picturesInPass_ || !picturesInPass_->drawSurround(sheet, surround, r, context, kept)) kept(context, r);
     }
     // The sheet itself is the document's white paper wherever the canvas
     // gives it no colour of its own (an unbounded canvas is sheet everywhere).

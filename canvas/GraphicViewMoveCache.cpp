@@ -1013,13 +1013,23 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
                 pieces.push_back(cairo_region_reference(missing));
             }
         }
+        // The background paints each piece whole and opaque: the window's
+        // pixels beneath it are not copied into the below picture first.
+        bool backgroundCovers = backgroundIsOpaque();
+        for (cairo_region_t* piece : pieces) {
+            cairo_rectangle_int_t box;
+            cairo_region_get_extents(piece, &box);
+            if (!draw::containsRect(dirty, c.viewRect(box))) backgroundCovers = false;
+        }
         auto make = [&](cairo_surface_t* picture, cairo_surface_t* from, MovePass pass) {
             cairo_t* pc = cairo_create(picture);
-            canvasdraw::clipToRegion(pc, missing, scaleX, scaleY);
-            cairo_set_operator(pc, from ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_CLEAR);
-            if (from) cairo_set_source_surface(pc, from, 0, 0);
-            cairo_paint(pc);
-            cairo_reset_clip(pc);
+            if (!(pass == MovePass::Below && backgroundCovers)) {
+                canvasdraw::clipToRegion(pc, missing, scaleX, scaleY);
+                cairo_set_operator(pc, from ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_CLEAR);
+                if (from) cairo_set_source_surface(pc, from, 0, 0);
+                cairo_paint(pc);
+                cairo_reset_clip(pc);
+            }
             cairo_set_operator(pc, CAIRO_OPERATOR_OVER);
             for (cairo_region_t* piece : pieces) {
                 cairo_save(pc);
@@ -1061,6 +1071,7 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         // graphics; the still picture goes on from there.
         make(c.below, target, MovePass::Below);
         make(c.over, nullptr, MovePass::Above);
+        c.notePaintedOver(missing);
         if (c.between) {
             // What does not move is the still graphics up to the highest
             // moving one with what lies above it laid over them: the still
@@ -1072,9 +1083,9 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
             cairo_set_operator(pc, CAIRO_OPERATOR_SOURCE);
             cairo_set_source_surface(pc, c.between, 0, 0);
             cairo_paint(pc);
+            // The over picture only on its tiles that hold painted pixels.
             cairo_set_operator(pc, CAIRO_OPERATOR_OVER);
-            cairo_set_source_surface(pc, c.over, 0, 0);
-            cairo_paint(pc);
+            c.layOver(pc, missing);
             cairo_destroy(pc);
             cairo_surface_flush(c.still);
         } else {
@@ -1082,7 +1093,6 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         }
         for (cairo_region_t* piece : pieces) cairo_region_destroy(piece);
         cairo_region_union(c.valid, missing);
-        c.notePaintedOver(missing);
         if (c.movingIsShown) c.notePlain(missing);
     }
     cairo_region_destroy(missing);

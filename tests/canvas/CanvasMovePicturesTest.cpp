@@ -24,6 +24,7 @@
 #include "canvas/GraphicViewGraphicPictures.h"
 #include "draw/BezierPath.h"
 #include "foundation/NotificationCenter.h"
+#include "kit/SystemColors.h"
 #include "kit/Window.h"
 #include "kit/WindowPixelsTesting.h"
 
@@ -101,7 +102,14 @@ protected:
             if (step > 0) {
                 // The backing store, where the pictures go (the overlay's
                 // knobs are drawn apart, over it).
+                // A slid step may show the moving graphics off their places by
+                // up to half a pixel: compared with a drawing of them there.
+                const draw::Point e = comparesAsShown ? gv->movingGraphicsShownOffset() : draw::Point{0, 0};
+                const std::vector<std::shared_ptr<Graphic>> shifted =
+                    e == draw::Point{0, 0} ? std::vector<std::shared_ptr<Graphic>>{} : sel->selectedGraphics();
+                for (auto& g : shifted) g->moveBy(e.x, e.y, nullptr);
                 out.worst = std::max(out.worst, planePixelsDifferingFromFreshDrawing(w, false, tolerance));
+                for (auto& g : shifted) g->moveBy(-e.x, -e.y, nullptr);
                 ++out.steps;
             }
             if (step == steps) {
@@ -138,6 +146,8 @@ protected:
     }
 
     std::vector<std::shared_ptr<ShapedGraphic>> grid;
+    // run compares a slid step with a drawing of the selection where the window shows it.
+    bool comparesAsShown = false;
 };
 
 TEST_F(MovePictures, EveryStepOfAMoveShowsWhatAFullRedrawShows) {
@@ -926,6 +936,94 @@ TEST_F(MovePictures, ADragOfEverythingInViewSlidesTheCanvasAsShown) {
     }
     gv->setZoom(1);
     canvas->portfolio()->setSmartGuidesEnabled(true, nullptr);
+}
+
+TEST_F(MovePictures, TheSurroundsKeptPictureFollowsTheSheetTheZoomAndTheColours) {
+    // The surround outside the sheet, with the sheet's blurred shadow, is
+    // kept as a picture for the window's passes and the drag's pictures of
+    // what does not move: with the sheet's corner in view, everything
+    // dragged, every step shows what a full redraw shows, after a change
+    // the picture does not stand for (another zoom, a larger canvas, a
+    // canvas colour, the dark appearance) and after a scroll it does.
+    struct Case {
+        const char* what;
+        std::function<void()> change;  // made after the window showed the canvas, before the drag
+    };
+    const draw::Size canvasSize = canvas->finiteCanvasRect().size;
+    const bool inPages = canvas->canvasSizeIsMeasuredInPages();
+    const Case cases[] = {
+        {"nothing changed", [] {}},
+        {"zoomed in", [&] { gv->setZoom(0.625); }},
+        {"zoomed out", [&] { gv->setZoom(0.4); }},
+        {"the canvas larger", [&] { canvas->setCanvasSize({canvasSize.width + 23, canvasSize.height + 17}, nullptr); }},
+        {"a canvas colour", [&] { canvas->setBackgroundColor(draw::Color::calibratedRGB(0.85, 0.95, 0.8, 1), nullptr); }},
+        {"the dark appearance", [&] {
+             kit::setDarkAppearance(true);
+             gv->setNeedsDisplay(true);
+         }},
+        {"scrolled by whole pixels", [&] {
+             const draw::Rect v = gv->visibleRect();
+             gv->scrollPoint({v.minX() + 7, v.minY() + 5});
+         }},
+        {"scrolled by a fraction of a pixel", [&] {
+             const draw::Rect v = gv->visibleRect();
+             gv->scrollPoint({v.minX() + 7.4, v.minY() + 5.6});
+         }},
+    };
+    canvas->setCanvasSizeIsMeasuredInPages(false, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearCanvas();
+        // Zoomed out, the whole sheet and the surround beside and below it in view.
+        gv->setZoom(0.5);
+        canvas->setCanvasSize(canvasSize, nullptr);
+        canvas->setBackgroundColor(std::nullopt, nullptr);
+        canvas->portfolio()->setSmartGuidesEnabled(false, nullptr);
+        endTurn();
+        const draw::Rect sheet = gv->shownSheetRect();
+        auto showCorner = [&] { gv->scrollPoint({0, 0}); };
+        showCorner();
+        std::vector<std::shared_ptr<Graphic>> moving;
+        for (int r = 0; r < 8; ++r)
+            for (int col = 0; col < 8; ++col) {
+                auto g = ShapedGraphic::graphicWithShapeName((r + col) % 3 ? "Rectangle" : "Circle",
+                                                             {sheet.maxX() - 110 + 28 * col, sheet.maxY() - 100 + 26 * r, 16, 12});
+                g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(
+                                    0.1 + 0.1 * col, 0.9 - 0.1 * r, 0.5, 0.85)),
+                                nullptr);
+                canvas->addGraphic(g, nullptr);
+                moving.push_back(g);
+            }
+        sel->clearAndSelectGraphics(moving);
+        endTurn();
+        for (int i = 0; i < 2; ++i) {
+            gv->setNeedsDisplay(true);
+            display();
+            window()->displayIfNeeded();
+        }
+        c.change();
+        endTurn();
+        window()->displayIfNeeded();
+        ASSERT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 2), 0);
+        const std::size_t laid = GraphicView::keptSurroundsLaid();
+        comparesAsShown = true;
+        const Drag d = moveSelection(moving[27], 5, 1.3, 0.7, {}, 2);
+        comparesAsShown = false;
+        EXPECT_EQ(d.steps, 5);
+        EXPECT_EQ(d.worst, 0);
+        EXPECT_GT(d.fromPictures, 0u);
+        // The drag's pictures took the surround from the kept picture.
+        EXPECT_GT(GraphicView::keptSurroundsLaid(), laid);
+        expectReleasedDragDrawsWhole(*window(), 2);
+        kit::setDarkAppearance(false);
+    }
+    canvas->setCanvasSize(canvasSize, nullptr);
+    canvas->setCanvasSizeIsMeasuredInPages(inPages, nullptr);
+    canvas->setBackgroundColor(std::nullopt, nullptr);
+    gv->setZoom(1);
+    gv->scrollPoint({0, 0});
+    canvas->portfolio()->setSmartGuidesEnabled(true, nullptr);
+    endTurn();
 }
 
 TEST_F(MovePictures, APointerFasterThanTheStepsSeesEveryStep) {
