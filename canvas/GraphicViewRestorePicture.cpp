@@ -158,13 +158,17 @@ Settings settingsOf(GraphicView& view) {
     return s;
 }
 
-// The canvas as the window shows it now, or none.
-std::shared_ptr<Shown> keepShown(GraphicView& view) {
+// The canvas as the window shows it now, or none. Unless whenEmpty, none
+// when no graphic meets what shows: the pass that would lay it down draws
+// the sheet alone, no slower than laying a window's pixels (the undo of a
+// Delete of everything, kept for its redo).
+std::shared_ptr<Shown> keepShown(GraphicView& view, bool whenEmpty = true) {
     ZDModel* m = view.graphModel();
     ZDSelection* sel = view.selection();
     nudgepicture::Picture* canvas = nudgepicture::Picture::existing(view);
     if (!keeps || !m || !sel || !canvas || view.needsDisplay() || !steady(view)) return nullptr;
     const std::vector<Graphic*> meeting = meetingVisible(view, *m);
+    if (meeting.empty() && !whenEmpty) return nullptr;
     cairo_surface_t* pixels = canvas->copyOfShown(meeting, *sel);
     if (!pixels) return nullptr;
     auto s = std::make_shared<Shown>();
@@ -292,7 +296,7 @@ void Kept::registerFirst(GraphicView& view, std::weak_ptr<const bool> alive, fnd
             link->armed = s && s->after && *s->after == ZDModel::changeStamp() && countsAsTaken(*s);
             Kept& k = of(view);
             k.pending_ = link->armed ? s : nullptr;
-            if (std::shared_ptr<Shown> now = keepShown(view)) {
+            if (std::shared_ptr<Shown> now = keepShown(view, false)) {
                 next->shown = now;
                 k.kept_ = std::move(now);
             }
