@@ -7,7 +7,9 @@
 #   (ZD_PROBE_DISPLAY=N: on display :N; ZD_APP: another build's program;
 #    ZD_PROBE_PERF=PREFIX: perf record (dwarf call graphs) of the program over each measured
 #    key into PREFIX-<name>.data; ZD_PROBE_ONLY=duplicate: Duplicate and its Undo alone;
-#    ZD_PROBE_ONLY=drag-duplicate: without Delete and its Undo)
+#    ZD_PROBE_ONLY=drag-duplicate: without Delete and its Undo;
+#    ZD_PROBE_ONLY=delete: Delete, its Undo and its Redo alone;
+#    ZD_PROBE_PERF_HZ: perf's sampling rate, 400 unless told)
 # Needs the normal build and its write_bench_document target:
 #   cmake --build build --target write_bench_document
 set -euo pipefail
@@ -27,7 +29,7 @@ measure() {
   echo "-- $name"
   shift
   if [ -n "${ZD_PROBE_PERF:-}" ]; then
-    perf record --call-graph dwarf,32768 -F 400 -o "$ZD_PROBE_PERF-$name.data" -p "$pid" >/dev/null 2>&1 &
+    perf record --call-graph dwarf,32768 -F "${ZD_PROBE_PERF_HZ:-400}" -o "$ZD_PROBE_PERF-$name.data" -p "$pid" >/dev/null 2>&1 &
     local pp=$!
     sleep 0.3
     $probe keys --rect "$rect" --repeat 1 "$@"
@@ -39,6 +41,14 @@ measure() {
 }
 
 for _ in $(seq "$repeat"); do
+  if [ "${ZD_PROBE_ONLY:-}" = delete ]; then
+    # Delete of everything, its undo, and the redo of the Delete then its undo.
+    measure delete --before ctrl+a --pause 1 Delete
+    measure delete-undo --pause 1 ctrl+z
+    measure delete-redo --pause 1 ctrl+shift+z
+    measure delete-redo-undo --pause 1 ctrl+z
+    continue
+  fi
   # Duplicate of everything, then its undo (which leaves the drawing as it was).
   measure duplicate --before ctrl+a --pause 1 ctrl+d
   measure duplicate-undo --pause 1 ctrl+z

@@ -217,6 +217,13 @@ void Picture::forgetPixels() {
 }
 
 void Picture::clearDrawn() {
+    if (drawn_.size() > 1000) {
+        // The entries of a large canvas (a weak reference each) are freed on
+        // the next turn, after the pass that lets them go is shown (the pass
+        // after a Delete of everything, which draws the sheet alone).
+        auto later = std::make_shared<std::unordered_map<const Graphic*, Drawn>>(std::move(drawn_));
+        fnd::RunLoop::main().performOnNextTurn([later] {});
+    }
     drawn_.clear();
     ++drawnChanges_;
     clearsDrawn_ = false;

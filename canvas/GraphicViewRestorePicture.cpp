@@ -17,8 +17,6 @@
 #include "canvas/GraphicViewRestorePicture.h"
 
 #include <algorithm>
-#include <unordered_map>
-#include <unordered_set>
 
 #include <cairo.h>
 
@@ -71,6 +69,7 @@ std::vector<Graphic*> meetingVisible(const GraphicView& view, ZDModel& m) {
 }  // namespace
 
 struct Place {
+    const Graphic* key = nullptr;  // the graphic's address when kept
     std::weak_ptr<Graphic> graphic;
     draw::Rect bounds;
     bool shown = false;  // its layer visible
@@ -86,7 +85,9 @@ struct Shown {
     nudgepicture::HighlightState highlights;
     std::optional<std::vector<draw::Rect>> stillMarks;
     Settings settings;
-    std::unordered_map<const Graphic*, Place> graphics;  // those meeting the visible area
+    // Those meeting the visible area, sorted by address (kept in one block:
+    // thousands of them are kept for every change of many graphics).
+    std::vector<Place> graphics;
     // The selection, sorted by address (a selection of thousands kept without a map).
     std::vector<std::pair<const Graphic*, std::weak_ptr<Graphic>>> selected;
     std::optional<unsigned long> after;   // the stamp when what it was kept before was done
@@ -113,7 +114,7 @@ namespace {
 
 // Each graphic's change count now; false when one is gone.
 bool takeCounts(Shown& s) {
-    for (auto& [key, place] : s.graphics) {
+    for (Place& place : s.graphics) {
         auto g = place.graphic.lock();
         if (!g) return false;
         place.count = g->drawingChangeCount();
@@ -123,7 +124,7 @@ bool takeCounts(Shown& s) {
 
 // Whether no graphic changed since its count was taken.
 bool countsAsTaken(const Shown& s) {
-    for (const auto& [key, place] : s.graphics) {
+    for (const Place& place : s.graphics) {
         auto g = place.graphic.lock();
         if (!g || g->drawingChangeCount() != place.count) return false;
     }
@@ -157,13 +158,17 @@ Settings settingsOf(GraphicView& view) {
     return s;
 }
 
-// The canvas as the window shows it now, or none.
-std::shared_ptr<Shown> keepShown(GraphicView& view) {
+// The canvas as the window shows it now, or none. Unless whenEmpty, none
+// when no graphic meets what shows: the pass that would lay it down draws
+// the sheet alone, no slower than laying a window's pixels (the undo of a
+// Delete of everything, kept for its redo).
+std::shared_ptr<Shown> keepShown(GraphicView& view, bool whenEmpty = true) {
     ZDModel* m = view.graphModel();
     ZDSelection* sel = view.selection();
     nudgepicture::Picture* canvas = nudgepicture::Picture::existing(view);
     if (!keeps || !m || !sel || !canvas || view.needsDisplay() || !steady(view)) return nullptr;
     const std::vector<Graphic*> meeting = meetingVisible(view, *m);
+    if (meeting.empty() && !whenEmpty) return nullptr;
     cairo_surface_t* pixels = canvas->copyOfShown(meeting, *sel);
     if (!pixels) return nullptr;
     auto s = std::make_shared<Shown>();
@@ -175,7 +180,12 @@ std::shared_ptr<Shown> keepShown(GraphicView& view) {
     s->settings = settingsOf(view);
     s->graphics.reserve(meeting.size());
     for (Graphic* g : meeting)
-        s->graphics[g] = Place{g->shared_from_this(), g->drawingBounds(), g->layer() && g->layer()->isVisible()};
+        s->graphics.push_back(Place{g, g->shared_from_this(), g->drawingBounds(), g->layer() && g->layer()->isVisible()});
+    std::sort(s->graphics.begin(), s->graphics.end(), [](const Place& a, const Place& b) { return a.key < b.key; });
+    // A graphic met twice counts once.
+    s->graphics.erase(std::unique(s->graphics.begin(), s->graphics.end(),
+                                  [](const Place& a, const Place& b) { return a.key == b.key; }),
+                      s->graphics.end());
     s->selected.reserve(sel->selectedGraphics().size());
     for (const auto& g : sel->selectedGraphics()) s->selected.emplace_back(g.get(), g);
     std::sort(s->selected.begin(), s->selected.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -210,10 +220,10 @@ bool standsFor(const Shown& s, GraphicView& view, ZDModel& m, const nudgepicture
     const std::vector<Graphic*> meeting = meetingVisible(view, m);
     if (meeting.size() != s.graphics.size()) return false;
     for (Graphic* g : meeting) {
-        auto it = s.graphics.find(g);
-        if (it == s.graphics.end() || it->second.graphic.lock().get() != g || g->drawingChangeCount() != it->second.count ||
-            !(g->drawingBounds() == it->second.bounds) ||
-            (g->layer() && g->layer()->isVisible()) != it->second.shown)
+        auto it = std::lower_bound(s.graphics.begin(), s.graphics.end(), g,
+                                   [](const Place& place, const Graphic* key) { return place.key < key; });
+        if (it == s.graphics.end() || it->key != g || it->graphic.lock().get() != g || g->drawingChangeCount() != it->count ||
+            !(g->drawingBounds() == it->bounds) || (g->layer() && g->layer()->isVisible()) != it->shown)
             return false;
     }
     return true;
@@ -286,7 +296,7 @@ void Kept::registerFirst(GraphicView& view, std::weak_ptr<const bool> alive, fnd
             link->armed = s && s->after && *s->after == ZDModel::changeStamp() && countsAsTaken(*s);
             Kept& k = of(view);
             k.pending_ = link->armed ? s : nullptr;
-            if (std::shared_ptr<Shown> now = keepShown(view)) {
+            if (std::shared_ptr<Shown> now = keepShown(view, false)) {
                 next->shown = now;
                 k.kept_ = std::move(now);
             }
@@ -350,9 +360,9 @@ bool Kept::layDown(GraphicView& view, const nudgepicture::Target& t, nudgepictur
     // shows: outside what the pass draws the window shows the canvas as it is.
     canvas.holdShown(s.pixels, s.region);
     ZDSelection* sel = view.selection();
-    for (const auto& [key, place] : s.graphics)
+    for (const Place& place : s.graphics)
         if (place.shown)
-            if (auto g = place.graphic.lock()) canvas.noteDrawn(g, sel && sel->graphicIsSelected(key));
+            if (auto g = place.graphic.lock()) canvas.noteDrawn(g, sel && sel->graphicIsSelected(place.key));
     ++laidSoFar;
     return true;
 }

@@ -283,8 +283,20 @@ private:
     void noteSelection();
     void noteItem(kit::OutlineItem item, ZDSidebarItemKind kind) { kinds_[item] = kind; }
     // Graphics reported removed since the last pass: their rows (and their
-    // members' rows) are not read, the objects may be gone.
-    std::set<const void*> gone_;
+    // members' rows) are not read, the objects may be gone. Noted as they
+    // come (a Delete of everything reports thousands at once), sorted when
+    // first asked.
+    void noteGone(const void* graphic) {
+        gone_.push_back(graphic);
+        goneSorted_ = false;
+    }
+    void forgetGone() {
+        gone_.clear();
+        goneSorted_ = true;
+    }
+    bool isGone(const void* graphic) const;
+    mutable std::vector<const void*> gone_;
+    mutable bool goneSorted_ = true;
 
     ZDCanvasController* owner_;
     std::unique_ptr<Source> source_;

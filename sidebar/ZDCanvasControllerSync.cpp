@@ -96,7 +96,7 @@ void ZDCanvasController::structuralChange(const fnd::Notification& n) {
         auto forget = [&](const fnd::Value& id) {
             if (!id.isInteger()) return;
             const void* g = reinterpret_cast<const void*>(static_cast<std::intptr_t>(id.integerValue(0)));
-            if (outline_) outline_->gone_.insert(g);
+            if (outline_) outline_->noteGone(g);
             if (renderer_) renderer_->forget(g);
         };
         forget(n.info(GraphicKey));
@@ -290,7 +290,7 @@ void ZDCanvasController::doAccumulatedReloads() {
     updatingSelection_ = false;
     ignoreItemExpandNotification_ = false;
     noteStructure();
-    o->gone_.clear();
+    o->forgetGone();
     itemsToReload_.clear();
     avoid_.clear();
     preparingToReload_ = false;

@@ -366,15 +366,24 @@ ZDSidebarItemKind ZDCanvasOutlineView::kindOfItem(kit::OutlineItem item) const {
     return ZDSidebarItemKind::None;
 }
 
+bool ZDCanvasOutlineView::isGone(const void* graphic) const {
+    if (!goneSorted_) {
+        std::sort(gone_.begin(), gone_.end());
+        gone_.erase(std::unique(gone_.begin(), gone_.end()), gone_.end());
+        goneSorted_ = true;
+    }
+    return std::binary_search(gone_.begin(), gone_.end(), graphic);
+}
+
 bool ZDCanvasOutlineView::isRowOfRemovedGraphic(kit::OutlineItem item) const {
     if (gone_.empty()) return false;
     // The row's own graphic, or a group it lies in, was reported removed.
     for (kit::OutlineItem x = item; x; x = parentForItem(x)) {
         const ZDSidebarItemKind kind = kindOfItem(x);
         if (kind != ZDSidebarItemKind::Graphic && kind != ZDSidebarItemKind::SharedLayerGraphic) return false;
-        if (gone_.count(x)) return true;
+        if (isGone(x)) return true;
         if (kind == ZDSidebarItemKind::SharedLayerGraphic)
-            if (const Graphic* g = static_cast<const SharedLayerGraphic*>(x)->graphic(); g && gone_.count(g)) return true;
+            if (const Graphic* g = static_cast<const SharedLayerGraphic*>(x)->graphic(); g && isGone(g)) return true;
     }
     return false;
 }

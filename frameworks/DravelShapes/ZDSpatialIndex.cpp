@@ -461,10 +461,14 @@ void ZDSpatialIndex::graphicsRemoved(const std::vector<Graphic*>& graphics) {
     if (emptied) {
         // Nothing left on the canvas: every list goes at once. The entries
         // stay (unlisted) for graphics that come back; the next renumber
-        // lets go of the others.
+        // lets go of the others. The listed entries are those the lists
+        // hold (not every entry kept, which holds those of graphics gone
+        // before): each is told from its lists.
+        for (auto& [key, list] : cells_)
+            for (Entry* e : list) e->listed = false;
+        for (Entry* e : everywhere_) e->listed = false;
         cells_.clear();
         everywhere_.clear();
-        for (auto& [raw, entry] : entries_) entry->listed = false;
         return;
     }
     // The leaving entries marked, then each cell they touch sifted once.

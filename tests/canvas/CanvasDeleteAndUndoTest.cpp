@@ -5,6 +5,7 @@
 // together at the end of a turn or one by one outside any turn.
 
 #include <algorithm>
+#include <string>
 
 #include "support/CanvasHost.h"
 
@@ -12,9 +13,11 @@
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphicViewRestorePicture.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UndoManager.h"
 #include "kit/Window.h"
@@ -155,6 +158,134 @@ TEST_F(DeleteAndUndo, DeleteTakesTheUnlockedSelectionAndUndoAndRedoPutItBackAndT
             group->ungroupWithUndoManager(nullptr);
             endTurn();
         }
+    }
+}
+
+// Select All then Delete over several layers, one of them locked, with
+// lines attached across them and a group, then sequences of undo and redo:
+// after each undo every layer holds what it held in the same order, the
+// group its members, each line its ends, the selection what it was, and
+// the window what a full redraw shows; after each redo the canvas is what
+// the Delete left (the locked layer untouched, no line attached to a
+// graphic off the canvas).
+TEST_F(DeleteAndUndo, DeleteOfEverythingAcrossLayersAndItsUndoAndRedoPutBackExactlyWhatWasThere) {
+    // Layers from the back: the canvas's own, a second, a locked third.
+    ZDLayer* back = canvas->layers()[0].get();
+    ZDLayer* middle = canvas->addLayerAtCombinedIndex(1, nullptr).get();
+    ZDLayer* locked = canvas->addLayerAtCombinedIndex(2, nullptr).get();
+    ASSERT_TRUE(back && middle && locked);
+    auto boxOn = [&](ZDLayer* layer, double x, double y) {
+        auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {x, y, 50, 40});
+        layer->addGraphic(g, nullptr);
+        return std::shared_ptr<Graphic>(g);
+    };
+    std::vector<std::shared_ptr<Graphic>> b;  // boxes
+    for (int i = 0; i < 4; ++i) b.push_back(boxOn(back, 30.0 + 80 * i, 40));
+    for (int i = 0; i < 4; ++i) b.push_back(boxOn(middle, 30.0 + 80 * i, 140));
+    for (int i = 0; i < 2; ++i) b.push_back(boxOn(locked, 30.0 + 80 * i, 260));
+    auto group = Group::groupGraphics({b[6], b[7]}, nullptr);
+    ASSERT_TRUE(group);
+    std::vector<std::shared_ptr<LineGraphic>> lines;
+    auto lineOn = [&](ZDLayer* layer, Graphic* from, Graphic* to) {
+        auto l = LineGraphic::lineWithPoints({from->center(), to->center()});
+        layer->addGraphic(l, nullptr);
+        l->setTail(from, nullptr);
+        l->setHead(to, nullptr);
+        lines.push_back(l);
+    };
+    lineOn(back, b[0].get(), b[4].get());    // both ends deleted, across layers
+    lineOn(back, b[1].get(), b[8].get());    // to a box of the locked layer, which stays
+    lineOn(locked, b[9].get(), b[2].get());  // on the locked layer, its head deleted
+    lineOn(middle, b[6].get(), b[3].get());  // from a group's member
+    locked->setIsLocked(true, nullptr);
+    endTurn();
+    undo->removeAllActions();
+
+    struct State {
+        std::vector<std::vector<const Graphic*>> layers;
+        std::vector<const Graphic*> members;
+        std::vector<std::pair<const Graphic*, const Graphic*>> ends;
+        std::vector<const Graphic*> selected;
+        bool operator==(const State&) const = default;
+    };
+    auto state = [&] {
+        State st;
+        for (const auto& layer : canvas->layers()) {
+            st.layers.emplace_back();
+            for (const auto& g : layer->graphics()) st.layers.back().push_back(g.get());
+        }
+        for (const auto& g : group->graphics()) st.members.push_back(g.get());
+        for (const auto& l : lines)
+            st.ends.emplace_back(l->tail() ? l->tail()->targetGraphic() : nullptr,
+                                 l->head() ? l->head()->targetGraphic() : nullptr);
+        st.selected = selected();
+        return st;
+    };
+    // Every line on the canvas holds ends on the canvas only.
+    auto endsOnCanvas = [&] {
+        for (const auto& l : lines) {
+            if (l->model() != canvas) continue;
+            for (const Graphic* end : {l->tail() ? l->tail()->targetGraphic() : nullptr,
+                                       l->head() ? l->head()->targetGraphic() : nullptr})
+                if (end) EXPECT_EQ(end->model(), canvas) << "a line kept an end on a deleted graphic";
+        }
+    };
+
+    struct Case {
+        const char* name;
+        const char* steps;  // u: undo, r: redo
+    };
+    const Case cases[] = {
+        {"undo", "u"},
+        {"undo, redo, undo", "uru"},
+        {"undo, redo, undo, redo, undo", "uru, ru"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gv->selectAll(nullptr);
+        endTurn();
+        ASSERT_EQ(stalePixels(), 0);
+        const State before = state();
+        const std::size_t laidBefore = restorepicture::Kept::laidDown();
+        ASSERT_EQ(before.selected.size(), before.layers[0].size() + before.layers[1].size())
+            << "everything but the locked layer's graphics is selected";
+
+        key(0x7F);  // Delete
+        ASSERT_EQ(undo->undoActionName(), "Delete");
+        const State deleted = state();
+        ASSERT_EQ(deleted.layers.size(), 3u);
+        EXPECT_TRUE(deleted.layers[0].empty());
+        EXPECT_TRUE(deleted.layers[1].empty());
+        EXPECT_EQ(deleted.layers[2], before.layers[2]) << "the locked layer keeps what it holds";
+        EXPECT_TRUE(deleted.selected.empty());
+        endsOnCanvas();
+        EXPECT_EQ(stalePixels(), 0);
+
+        for (const char* step = c.steps; *step; ++step) {
+            if (*step != 'u' && *step != 'r') continue;
+            SCOPED_TRACE(std::string(1, *step));
+            if (*step == 'u') undo->undo();
+            else undo->redo();
+            endTurn();
+            const State now = state();
+            if (*step == 'u') {
+                EXPECT_EQ(now.layers, before.layers);
+                EXPECT_EQ(now.members, before.members);
+                EXPECT_EQ(now.ends, before.ends);
+                EXPECT_EQ(now.selected, before.selected);
+            } else {
+                EXPECT_EQ(now, deleted);
+                endsOnCanvas();
+            }
+            EXPECT_EQ(stalePixels(), 0);
+        }
+        ASSERT_EQ(state().layers, before.layers);
+        // The undos laid the canvas kept before the Delete (the path the
+        // window's comparisons above look at), not only drew it again.
+        EXPECT_GT(restorepicture::Kept::laidDown(), laidBefore);
+        sel->clearSelection();
+        endTurn();
+        undo->removeAllActions();
     }
 }
 
