@@ -40,7 +40,7 @@ xcb_connection_t* connection() {
 
 xcb_atom_t atomNamed(xcb_connection_t* c, const char* name) {
     xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
-    const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(r);
     return a;
 }
@@ -49,7 +49,7 @@ xcb_atom_t atomNamed(xcb_connection_t* c, const char* name) {
 xcb_window_t dragSource(xcb_connection_t* c) {
     xcb_get_selection_owner_reply_t* r =
         xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atomNamed(c, "XdndSelection")), nullptr);
-    const xcb_window_t w = r ? r->owner : XCB_WINDOW_NONE;
+    const xcb_window_t w = r ? r->owner : xcb_window_t(XCB_WINDOW_NONE);
     std::free(r);
     return w;
 }

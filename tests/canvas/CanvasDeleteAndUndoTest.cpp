@@ -227,7 +227,9 @@ TEST_F(DeleteAndUndo, DeleteOfEverythingAcrossLayersAndItsUndoAndRedoPutBackExac
             if (l->model() != canvas) continue;
             for (const Graphic* end : {l->tail() ? l->tail()->targetGraphic() : nullptr,
                                        l->head() ? l->head()->targetGraphic() : nullptr})
-                if (end) EXPECT_EQ(end->model(), canvas) << "a line kept an end on a deleted graphic";
+                if (end) {
+                    EXPECT_EQ(end->model(), canvas) << "a line kept an end on a deleted graphic";
+                }
         }
     };
 

@@ -567,7 +567,9 @@ TEST_F(CopyGraphics, CopiesOutliveEachOtherAndTheirTextsAreTheirOwn) {
         } else {
             auto b = box({i * 1.0, 100, 30, 20}, ("text " + std::to_string(i)).c_str());
             draw::AttributedString t = b->textArea()->contents();
-            t.addAttributes(draw::TextAttributes{.foregroundColor = draw::Color::calibratedRGB(1, 0, 0, 1)}, {0, 4});
+            draw::TextAttributes red;
+            red.foregroundColor = draw::Color::calibratedRGB(1, 0, 0, 1);
+            t.addAttributes(red, {0, 4});
             b->textArea()->setContents(t, nullptr);
             g = b;
         }
@@ -594,7 +596,8 @@ TEST_F(CopyGraphics, CopiesOutliveEachOtherAndTheirTextsAreTheirOwn) {
     for (std::size_t k = 0; k < kept.size(); ++k) EXPECT_EQ(listOf(*kept[k]), expected[k]) << "copy " << k * 7;
     // Let go of some more, scattered, and edit the texts of what is left.
     for (std::size_t k = 0; k < kept.size(); k += 3) kept[k].reset();
-    const draw::TextAttributes blue{.foregroundColor = draw::Color::calibratedRGB(0, 0, 1, 1)};
+    draw::TextAttributes blue;
+    blue.foregroundColor = draw::Color::calibratedRGB(0, 0, 1, 1);
     for (std::size_t k = 0; k < kept.size(); ++k) {
         if (!kept[k]) continue;
         SCOPED_TRACE("copy " + std::to_string(k * 7));

@@ -1050,7 +1050,9 @@ TEST_F(PasteboardCommandsTest, AnEditOfACopyOrItsOriginalLeavesTheOtherAsItWasAn
         {"a shape's text attributes",
          [&](const auto& set) {
              draw::AttributedString t = shapeOf(set)->textArea()->contents();
-             t.addAttributes(draw::TextAttributes{.foregroundColor = blue}, {0, 3});
+             draw::TextAttributes coloured;
+             coloured.foregroundColor = blue;
+             t.addAttributes(coloured, {0, 3});
              shapeOf(set)->textArea()->setContents(t, nullptr);
          }},
         {"a shape's stroke",

@@ -517,7 +517,9 @@ TEST_P(SpatialIndexScenes, GraphicsDeletedTogetherLeaveAndComeBackAsAFullScanSee
         else s.canvas->removeGraphics(doomed, &s.um);
         s.um.endUndoGrouping();
         if (c.nudgedFirst) index.placeTranslatedGraphics();
-        if (c.pick == Pick::Everything) ASSERT_TRUE(s.canvas->graphics().empty()) << c.name;
+        if (c.pick == Pick::Everything) {
+            ASSERT_TRUE(s.canvas->graphics().empty()) << c.name;
+        }
         compareQueries(s, std::string(c.name) + ", deleted", asked);
         if (HasFatalFailure()) return;
         if (c.addAfter) {

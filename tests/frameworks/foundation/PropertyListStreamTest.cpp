@@ -284,6 +284,8 @@ TEST_F(StreamFile, ElementsHandedOverAsBytesReadAsInPlace) {
             slot = std::move(*piece);
         }
         ASSERT_EQ(allRead, whole.ok()) << c.name << ": a piece reads exactly when the whole document does";
-        if (whole.ok()) EXPECT_TRUE(rebuilt == *whole) << c.name;
+        if (whole.ok()) {
+            EXPECT_TRUE(rebuilt == *whole) << c.name;
+        }
     }
 }

@@ -128,7 +128,9 @@ TEST_F(LostRelease, ATrackingLoopEndsWhenThePressWindowGoesAwayAndOnlyThen) {
         app->processEvents();
         app->setIdleHandler(nullptr);
         EXPECT_EQ(view->log, c.log);
-        if (c.tracks) EXPECT_EQ(view->releasedAt, Point(40, 30));
+        if (c.tracks) {
+            EXPECT_EQ(view->releasedAt, Point(40, 30));
+        }
         if (c.hidden) {
             // The window system's own release comes late.
             window->makeKeyAndOrderFront();
