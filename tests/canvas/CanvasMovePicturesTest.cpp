@@ -1026,6 +1026,156 @@ TEST_F(MovePictures, TheSurroundsKeptPictureFollowsTheSheetTheZoomAndTheColours)
     endTurn();
 }
 
+TEST_F(MovePictures, ADragOfGraphicsCutByTheViewsEdgesShowsEachWhereItIs) {
+    // Everything selected and dragged, circles beside rectangles a little
+    // apart in rows that the view's edges cut (the canvas reaching past the
+    // sheet, the view scrolled to its origin or past the surround, the
+    // window's pixels going on beside the view or not): at every step each
+    // graphic is shown within half a pixel of its place, no piece of one
+    // where another stands, whichever way they go and whichever path draws
+    // the step (a few dozen graphics pictured at the first step, hundreds
+    // slid from the canvas as shown at the press); once released the window
+    // is what a full redraw shows.
+    struct Case {
+        const char* what;
+        draw::Point from;  // where the rows start against the sheet's top left (points)
+        draw::Point step;  // the pointer's move a step (window points, y up)
+        double zoom = 1;
+        int columns = 8, rows = 8;
+        draw::Point scroll{0, 0};
+        bool reselected = false;  // nothing selected for a pass, then everything again
+        bool rests = false;       // the pointer rests after every other step
+        double besideView = 0;    // the window's pixels going on left of and above the view
+    };
+    const Case cases[] = {
+        {"beyond the top left edge, dragged right and down", {-21, -17}, {1.3, -0.7}},
+        {"beyond the top left edge, dragged right and down, selected again", {-21, -17}, {1.3, -0.7}, 1, 8, 8, {0, 0}, true},
+        {"beyond the top left edge, a graphic's width a step", {-21, -17}, {16.4, -13.2}},
+        {"beyond the top left edge, dragged left and up", {-21, -17}, {-4.3, 2.6}},
+        {"beyond the top left edge, zoomed in", {-21, -17}, {4.3, -2.6}, 1.5},
+        {"beyond the top left edge, zoomed in, selected again", {-21, -17}, {4.3, -2.6}, 1.5, 8, 8, {0, 0}, true},
+        {"beyond the top left edge, zoomed in, the pointer rests", {-21, -17}, {4.3, -3.2}, 1.5, 8, 8, {0, 0}, false, true},
+        {"beyond the bottom right edge, dragged left and up", {480, 560}, {-4.3, 3.2}},
+        {"beyond the bottom right edge, dragged right and down", {480, 560}, {4.3, -3.2}},
+        {"beyond the bottom right edge, zoomed in, the pointer rests", {300, 380}, {-4.3, 3.2}, 1.5, 8, 8, {0, 0}, false, true},
+        {"on the surround and the sheet, cut by the top left edge", {-41, -37}, {4.3, -2.6}, 1, 8, 8, {-12, -9}},
+        {"on the surround and the sheet, dragged left and up", {-41, -37}, {-4.3, 2.6}, 1, 8, 8, {-12, -9}},
+        {"the window going on beside the view", {-21, -17}, {4.3, -2.6}, 1, 8, 8, {0, 0}, false, false, 60},
+        {"the window going on beside the view, dragged left and up", {-21, -17}, {-4.3, 2.6}, 1, 8, 8, {0, 0}, false, false, 60},
+        {"the window going on beside the view, zoomed in", {-21, -17}, {4.3, -2.6}, 1.5, 8, 8, {0, 0}, false, false, 60},
+        // Hundreds: the canvas as shown at the press slides.
+        {"hundreds beyond the top left edge", {-21, -17}, {1.3, -0.7}, 1, 16, 16},
+        {"hundreds beyond the top left edge, fast", {-21, -17}, {7.3, -5.6}, 1, 16, 16},
+        {"hundreds beyond the top left edge, selected again", {-21, -17}, {4.3, -2.6}, 1, 16, 16, {0, 0}, true},
+        {"hundreds beyond the top left edge, dragged left and up", {-21, -17}, {-4.3, 2.6}, 1, 16, 16},
+        {"hundreds on the surround and the sheet", {-41, -37}, {4.3, -2.6}, 1, 16, 16, {-12, -9}, true},
+        {"hundreds, the window going on beside the view", {-21, -17}, {4.3, -2.6}, 1, 16, 16, {0, 0}, true, false, 60},
+    };
+    // Levels a pixel may differ by: where the view's side cuts a stroke
+    // that a slide brings in, the pieces drawn beside the slid picture
+    // antialias a few levels off (up to 8 here); a piece of the wrong
+    // graphic, or of one a pixel off, differs by far more.
+    constexpr int kTolerance = 8;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearCanvas();
+        gv->setZoom(c.zoom);
+        if (c.besideView > 0)
+            scroll->setFrame({{c.besideView, 0},
+                              {kDocumentCanvasArea.width - c.besideView, kDocumentCanvasArea.height - c.besideView}});
+        std::vector<std::shared_ptr<Graphic>> moving;
+        for (int r = 0; r < c.rows; ++r)
+            for (int col = 0; col < c.columns; ++col) {
+                auto s = ShapedGraphic::graphicWithShapeName((r + col) % 2 ? "Rectangle" : "Circle",
+                                                             {c.from.x + 33 * col, c.from.y + 27 * r, 31, 25});
+                s->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(
+                                    0.1 + 0.05 * col, 0.9 - 0.05 * r, (r + col) % 2 ? 0.2 : 0.8, 1)),
+                                nullptr);
+                canvas->addGraphic(s, nullptr);
+                moving.push_back(s);
+            }
+        canvas->portfolio()->setSmartGuidesEnabled(false, nullptr);  // every step moves
+        gv->checkCanvasSize();  // the canvas reaches past the sheet to the graphics
+        gv->scrollPoint(c.scroll);
+        sel->clearAndSelectGraphics(moving);
+        endTurn();
+        for (int i = 0; i < 3; ++i) {
+            gv->setNeedsDisplay(true);
+            display();
+            window()->displayIfNeeded();
+        }
+        if (c.reselected) {
+            sel->clearSelection();
+            endTurn();
+            window()->displayIfNeeded();
+            sel->clearAndSelectGraphics(moving);
+            endTurn();
+            window()->displayIfNeeded();
+        }
+        // Cut by the view's edges as the case says.
+        const draw::Rect visible = gv->visibleRect();
+        std::size_t cut = 0;
+        for (const auto& g : moving)
+            if (draw::intersectsRect(visible, g->frame()) && !draw::containsRect(visible, g->frame())) ++cut;
+        ASSERT_GE(cut, 4u);
+
+        kit::Window& w = *window();
+        auto slidDiffers = [&] {
+            const draw::Point e = gv->movingGraphicsShownOffset();
+            EXPECT_LE(std::fabs(e.x) * gv->pixelsPerPoint(), 0.5 + 1e-9);
+            EXPECT_LE(std::fabs(e.y) * gv->pixelsPerPoint(), 0.5 + 1e-9);
+            for (auto& g : moving) g->moveBy(e.x, e.y, nullptr);
+            const int d = planePixelsDifferingFromFreshDrawing(w, false, kTolerance);
+            for (auto& g : moving) g->moveBy(-e.x, -e.y, nullptr);
+            return d;
+        };
+        // Pressed on a graphic wholly in view.
+        std::shared_ptr<Graphic> pressed;
+        for (const auto& g : moving)
+            if (!pressed && draw::containsRect(draw::insetRect(visible, 10, 10), g->frame())) pressed = g;
+        ASSERT_TRUE(pressed);
+        draw::Point start = win(pressed->frame().center());
+        start = {std::nearbyint(start.x), std::nearbyint(start.y)};
+        draw::Point p = start;
+        constexpr int kSteps = 10;
+        int step = 0, worst = -1, slidSteps = 0;
+        app->setIdleHandler([&] {
+            w.displayIfNeeded();
+            if (gv->showsMovingGraphicsSlid()) ++slidSteps;
+            worst = std::max(worst, slidDiffers());
+            if (step == kSteps) {
+                app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, p, &w));
+                app->setIdleHandler(nullptr);
+                return true;
+            }
+            ++step;
+            if (c.rests && step % 2 == 0) {
+                clock->advance(GraphicView::kMovingGraphicsSettleInterval + 0.01);
+                return true;
+            }
+            p = {p.x + c.step.x, p.y + c.step.y};
+            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, p, &w));
+            return true;
+        });
+        const kit::Event down = kit::Event::mouse(kit::EventType::LeftMouseDown, start, &w);
+        const kit::Event first =
+            kit::Event::mouse(kit::EventType::LeftMouseDragged, {start.x + 3 * (c.step.x < 0 ? -1 : 1), start.y}, &w);
+        const draw::Point before = moving.front()->frame().origin;
+        gv->directEditing().moveSelectedGraphicsWithCurrentEvent(first, down, pressed.get());
+        app->setIdleHandler(nullptr);
+        app->stopPeriodicEvents();
+        app->discardEventsMatchingMask(kit::EventMasks::Any);
+        EXPECT_NE(moving.front()->frame().origin, before);
+        EXPECT_GE(slidSteps, 3);  // the steps slid (a drawn step proves nothing here)
+        EXPECT_EQ(worst, 0);
+        expectReleasedDragDrawsWhole(w, 2);
+        if (c.besideView > 0) scroll->setFrame({{0, 0}, kDocumentCanvasArea});
+    }
+    gv->setZoom(1);
+    gv->scrollPoint({0, 0});
+    canvas->portfolio()->setSmartGuidesEnabled(true, nullptr);
+}
+
 TEST_F(MovePictures, APointerFasterThanTheStepsSeesEveryStep) {
     // The next drag event is already queued when a step is done (a pointer
     // moving faster than the steps; here posted while the step tells its
