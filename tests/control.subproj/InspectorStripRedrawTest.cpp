@@ -184,42 +184,44 @@ TEST_F(InspectorStripRedrawTest, AChangeOfWhatTheStripStacksLeavesItAsAFreshLayo
         const char* what;
         std::function<void()> change;
         std::string label;  // the strip's label after it
+        bool restacks;      // the strip's views stand elsewhere after it
     };
     // A tab of panes is named after them.
     const std::string panes = "Fill, Stroke, Line, Position";
     const Case cases[] = {
-        {"a line selected", [&] { select({line}); }, panes},
-        {"a group selected", [&] { select({group}); }, panes},
-        {"a shape and a line selected", [&] { select({other, line}); }, panes},
-        {"nothing selected", [&] { sel->clearSelection(); }, panes},
-        {"a shape selected", [&] { select({box}); }, panes},
-        {"the pane-less tab chosen", [&] { ivc->setSelectedTabIdentifiers({"Count"}); }, "Count"},
-        {"two graphics counted", [&] { select({box, other}); }, "Count"},
-        {"one graphic counted", [&] { select({line}); }, "Count"},
-        {"none counted", [&] { sel->clearSelection(); }, "Count"},
+        {"a line selected", [&] { select({line}); }, panes, true},
+        {"a group selected", [&] { select({group}); }, panes, false},
+        {"a shape and a line selected", [&] { select({other, line}); }, panes, false},
+        {"nothing selected", [&] { sel->clearSelection(); }, panes, true},
+        {"a shape selected", [&] { select({box}); }, panes, true},
+        {"the pane-less tab chosen", [&] { ivc->setSelectedTabIdentifiers({"Count"}); }, "Count", true},
+        {"two graphics counted", [&] { select({box, other}); }, "Count", false},
+        {"one graphic counted", [&] { select({line}); }, "Count", false},
+        {"none counted", [&] { sel->clearSelection(); }, "Count", false},
         {"both tabs shown", [&] {
              sel->selectGraphic(box);
              strip->clickTab(0, kit::EventModifierFlags::Shift);
              wc->inspectorCoordinator().updateInspectorSidebar();
-         }, panes},
+         }, panes, true},
         {"the panes' tab pinned under the other", [&] {
              tabbed->setSelectedTabIdentifiers({"Count"}, {"Object"});
              wc->inspectorCoordinator().updateInspectorSidebar();
-         }, "Count"},
-        {"a line selected with the tab pinned", [&] { select({line}); }, "Count"},
-        {"the panes' tab alone again", [&] { ivc->setSelectedTabIdentifiers({"Object"}); }, panes},
+         }, "Count", false},
+        {"a line selected with the tab pinned", [&] { select({line}); }, "Count", false},
+        {"the panes' tab alone again", [&] { ivc->setSelectedTabIdentifiers({"Object"}); }, panes, false},
         {"the window made larger", [&] {
              const draw::Rect f = window.frame();
              window.setFrame({f.origin, {f.size.width + 160, f.size.height + 120}});
-         }, panes},
+         }, panes, true},
         {"the window made smaller", [&] {
              const draw::Rect f = window.frame();
              window.setFrame({f.origin, {f.size.width - 160, f.size.height - 200}});
-         }, panes},
-        {"the stencil browser shown", [&] { ivc->openStencilBrowser(); }, "Stencils"},
-        {"a shape selected under the browser", [&] { select({box}); }, "Stencils"},
-        {"a tab chosen again", [&] { ivc->setSelectedTabIdentifiers({"Object"}); }, panes},
+         }, panes, true},
+        {"the stencil browser shown", [&] { ivc->openStencilBrowser(); }, "Stencils", true},
+        {"a shape selected under the browser", [&] { select({box}); }, "Stencils", false},
+        {"a tab chosen again", [&] { ivc->setSelectedTabIdentifiers({"Object"}); }, panes, true},
     };
+    std::vector<double> before = arrangement();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.change();
@@ -227,6 +229,7 @@ TEST_F(InspectorStripRedrawTest, AChangeOfWhatTheStripStacksLeavesItAsAFreshLayo
         EXPECT_EQ(strip->inspectorLabel()->stringValue(), c.label);
         EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(window, false), 0) << "stale pixels";
         const std::vector<double> arranged = arrangement();
+        if (c.restacks) EXPECT_NE(arranged, before) << "the change did not reach the strip's layout";
         const std::vector<std::uint32_t> shown = kit::testing::backingStorePixels(window);
         ASSERT_FALSE(shown.empty());
         // The strip laid out and drawn afresh, whatever it kept from before.
@@ -235,6 +238,7 @@ TEST_F(InspectorStripRedrawTest, AChangeOfWhatTheStripStacksLeavesItAsAFreshLayo
         settle();
         EXPECT_EQ(arranged, arrangement()) << "the strip's views stood elsewhere than a fresh layout puts them";
         EXPECT_TRUE(kit::testing::backingStorePixels(window) == shown) << "a fresh layout draws another strip";
+        before = arranged;
     }
 }
 
