@@ -188,12 +188,25 @@ TEST_F(InspectorStripRedrawTest, AChangeOfWhatTheStripStacksLeavesItAsAFreshLayo
     };
     // A tab of panes is named after them.
     const std::string panes = "Fill, Stroke, Line, Position";
+    // A pane opened or closed by its disclosure, to the end of its animation.
+    auto toggle = [&](const char* identifier) {
+        auto* pane = dynamic_cast<ZDDisclosableInspector*>(
+            tabbed->groupWithIdentifier("Object")->inspectorWithIdentifier(identifier).get());
+        ASSERT_NE(pane, nullptr);
+        pane->toggleExpand(0);
+        for (int i = 0; i < 20; ++i) {
+            clock->advance(0.05);
+            settle();
+        }
+    };
     const Case cases[] = {
         {"a line selected", [&] { select({line}); }, panes, true},
         {"a group selected", [&] { select({group}); }, panes, false},
         {"a shape and a line selected", [&] { select({other, line}); }, panes, false},
         {"nothing selected", [&] { sel->clearSelection(); }, panes, true},
         {"a shape selected", [&] { select({box}); }, panes, true},
+        {"the stroke pane closed", [&] { toggle("com.zorvworks.ZorvDravel.StrokeInspector"); }, panes, true},
+        {"the stroke pane opened again", [&] { toggle("com.zorvworks.ZorvDravel.StrokeInspector"); }, panes, true},
         {"the pane-less tab chosen", [&] { ivc->setSelectedTabIdentifiers({"Count"}); }, "Count", true},
         {"two graphics counted", [&] { select({box, other}); }, "Count", false},
         {"one graphic counted", [&] { select({line}); }, "Count", false},
