@@ -242,7 +242,9 @@ TEST_F(InspectorStripRedrawTest, AChangeOfWhatTheStripStacksLeavesItAsAFreshLayo
         EXPECT_EQ(strip->inspectorLabel()->stringValue(), c.label);
         EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(window, false), 0) << "stale pixels";
         const std::vector<double> arranged = arrangement();
-        if (c.restacks) EXPECT_NE(arranged, before) << "the change did not reach the strip's layout";
+        if (c.restacks) {
+            EXPECT_NE(arranged, before) << "the change did not reach the strip's layout";
+        }
         const std::vector<std::uint32_t> shown = kit::testing::backingStorePixels(window);
         ASSERT_FALSE(shown.empty());
         // The strip laid out and drawn afresh, whatever it kept from before.
