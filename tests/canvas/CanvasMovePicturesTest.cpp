@@ -43,6 +43,24 @@ protected:
         WindowAreaCanvasHostTest::TearDown();
     }
 
+    // Whole passes of the window (the canvas keeps pictures of its graphics
+    // and their highlights at each), then, when asked, the selection cleared
+    // and made again with a pass after each, as Escape and Select All leave it.
+    void drawWholeTimes(int passes, bool reselected, const std::vector<std::shared_ptr<Graphic>>& selected) {
+        for (int i = 0; i < passes; ++i) {
+            gv->setNeedsDisplay(true);
+            display();
+            window()->displayIfNeeded();
+        }
+        if (!reselected) return;
+        sel->clearSelection();
+        endTurn();
+        window()->displayIfNeeded();
+        sel->clearAndSelectGraphics(selected);
+        endTurn();
+        window()->displayIfNeeded();
+    }
+
     // Rows of overlapping filled shapes, each tinted by its place, so that a
     // graphic drawn in the wrong order or a stale pixel shows.
     void makeGrid(int columns, int rows) {
@@ -627,11 +645,7 @@ TEST_F(MovePictures, ADragOfHundredsOfGraphicsSlidesFromItsFirstStep) {
         gv->scrollPoint(c.scroll);
         endTurn();
         // A few passes: the canvas keeps pictures of its graphics and their highlights.
-        for (int i = 0; i < 3; ++i) {
-            gv->setNeedsDisplay(true);
-            display();
-            window()->displayIfNeeded();
-        }
+        drawWholeTimes(3, false, moving);
         // Pressed where the view shows it (no autoscroll), and the graphics
         // whose kept pictures stand for them: wholly in view.
         const draw::Rect visible = gv->visibleRect();
@@ -823,19 +837,7 @@ TEST_F(MovePictures, ADragOfEverythingInViewSlidesTheCanvasAsShown) {
         canvas->portfolio()->setSmartGuidesEnabled(false, nullptr);  // every step moves
         sel->clearAndSelectGraphics(moving);
         endTurn();
-        for (int i = 0; i < 3; ++i) {
-            gv->setNeedsDisplay(true);
-            display();
-            window()->displayIfNeeded();
-        }
-        if (c.reselected) {
-            sel->clearSelection();
-            endTurn();
-            window()->displayIfNeeded();
-            sel->clearAndSelectGraphics(moving);
-            endTurn();
-            window()->displayIfNeeded();
-        }
+        drawWholeTimes(3, c.reselected, moving);
         std::shared_ptr<Graphic> pressed = moving.front();
         for (const auto& g : moving)
             if (std::hypot(g->frame().center().x - visible.midX(), g->frame().center().y - visible.midY()) <
@@ -1099,19 +1101,7 @@ TEST_F(MovePictures, ADragOfGraphicsCutByTheViewsEdgesShowsEachWhereItIs) {
         gv->scrollPoint(c.scroll);
         sel->clearAndSelectGraphics(moving);
         endTurn();
-        for (int i = 0; i < 3; ++i) {
-            gv->setNeedsDisplay(true);
-            display();
-            window()->displayIfNeeded();
-        }
-        if (c.reselected) {
-            sel->clearSelection();
-            endTurn();
-            window()->displayIfNeeded();
-            sel->clearAndSelectGraphics(moving);
-            endTurn();
-            window()->displayIfNeeded();
-        }
+        drawWholeTimes(3, c.reselected, moving);
         // Cut by the view's edges as the case says.
         const draw::Rect visible = gv->visibleRect();
         std::size_t cut = 0;
