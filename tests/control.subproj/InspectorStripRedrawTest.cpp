@@ -234,6 +234,21 @@ TEST_F(InspectorStripRedrawTest, AChangeOfWhatTheStripStacksLeavesItAsAFreshLayo
         {"a shape selected under the browser", [&] { select({box}); }, "Stencils", false},
         {"a tab chosen again", [&] { ivc->setSelectedTabIdentifiers({"Object"}); }, panes, true},
     };
+    // The window's pixels in the strip's columns, every row: the sidebar's
+    // icons beside it are drawn by a worker and arrive when it is done.
+    auto stripColumns = [&] {
+        const std::vector<std::uint32_t> all = kit::testing::backingStorePixels(window);
+        const double scale = window.backingScaleFactor();
+        const auto width = std::size_t(window.contentView()->frame().size.width * scale + 0.5);
+        const draw::Rect r = strip->convertRectToView(strip->bounds(), nullptr);
+        const auto x0 = std::size_t(std::max(0.0, r.origin.x * scale));
+        const auto x1 = std::min(width, std::size_t((r.origin.x + r.size.width) * scale + 0.5));
+        std::vector<std::uint32_t> columns;
+        if (width == 0 || all.size() % width != 0 || x1 <= x0) return columns;
+        for (std::size_t row = 0; row < all.size() / width; ++row)
+            columns.insert(columns.end(), all.begin() + row * width + x0, all.begin() + row * width + x1);
+        return columns;
+    };
     std::vector<double> before = arrangement();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -245,14 +260,14 @@ TEST_F(InspectorStripRedrawTest, AChangeOfWhatTheStripStacksLeavesItAsAFreshLayo
         if (c.restacks) {
             EXPECT_NE(arranged, before) << "the change did not reach the strip's layout";
         }
-        const std::vector<std::uint32_t> shown = kit::testing::backingStorePixels(window);
+        const std::vector<std::uint32_t> shown = stripColumns();
         ASSERT_FALSE(shown.empty());
         // The strip laid out and drawn afresh, whatever it kept from before.
         strip->layoutSelectedTabs();
         strip->setNeedsDisplay(true);
         settle();
         EXPECT_EQ(arranged, arrangement()) << "the strip's views stood elsewhere than a fresh layout puts them";
-        EXPECT_TRUE(kit::testing::backingStorePixels(window) == shown) << "a fresh layout draws another strip";
+        EXPECT_TRUE(stripColumns() == shown) << "a fresh layout draws another strip";
         before = arranged;
     }
 }
