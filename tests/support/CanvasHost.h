@@ -78,6 +78,11 @@ protected:
         fnd::RunLoop::main().setClock(clock);
         app = &kit::Application::shared();
         app->discardEventsMatchingMask(kit::EventMasks::Any);
+        // The application lives on from test to test and keeps the last
+        // event it handled: a test's shift-click would leave Shift looking
+        // held to the next one. The keys are let go, as the keyboard reports.
+        app->postEvent(kit::Event::other(kit::EventType::FlagsChanged));
+        app->processEvents();
         portfolio.setUndoManager(&undoManager);
         for (int i = 0; i < canvasCount(); ++i) {
             auto m = portfolio.addModelAtIndex(static_cast<std::size_t>(i), nullptr);
