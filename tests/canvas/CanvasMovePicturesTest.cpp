@@ -940,6 +940,63 @@ TEST_F(MovePictures, ADragOfEverythingInViewSlidesTheCanvasAsShown) {
     canvas->portfolio()->setSmartGuidesEnabled(true, nullptr);
 }
 
+TEST_F(MovePictures, ADragOverABackgroundTheWindowShowsThroughShowsWhatAFullRedrawShows) {
+    // Where the canvas's background leaves pixels of the window showing
+    // through (a translucent canvas colour, a background graphic that is
+    // translucent or does not fill its bounds), the picture of what lies
+    // below the moving graphics starts from the window's pixels: every step
+    // shows what a full redraw shows, and so does the canvas after release.
+    struct Case {
+        const char* what;
+        std::function<void()> background;
+        double zoom = 1;
+        // Levels a pixel may differ by: the round background's edge, drawn
+        // a piece at a time, antialiases up to four levels off in a
+        // pixel or two.
+        int tolerance = 2;
+    };
+    auto backgroundGraphic = [&](const char* shape, double alpha) {
+        auto g = ShapedGraphic::graphicWithShapeName(shape, canvas->finiteCanvasRect());
+        g->setStrokeStyleDraws(false, nullptr);
+        g->setShadowStyleDraws(false, nullptr);
+        g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.95, 0.9, 0.7, alpha)), nullptr);
+        g->setIsCanvasBackgroundGraphic(true);
+        canvas->setCanvasBackgroundGraphic(g, nullptr);
+    };
+    const Case cases[] = {
+        {"a translucent canvas colour",
+         [&] { canvas->setBackgroundColor(draw::Color::calibratedRGB(0.85, 0.95, 0.8, 0.5), nullptr); }},
+        {"a translucent canvas colour, zoomed in",
+         [&] { canvas->setBackgroundColor(draw::Color::calibratedRGB(0.85, 0.95, 0.8, 0.5), nullptr); }, 1.5},
+        {"a translucent background graphic", [&] { backgroundGraphic("Rectangle", 0.5); }},
+        {"a round background graphic, its corners bare", [&] { backgroundGraphic("Circle", 1); }, 1, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearCanvas();
+        gv->setZoom(c.zoom);
+        gv->scrollPoint({0, 0});
+        c.background();
+        makeGrid(8, 6);
+        std::vector<std::shared_ptr<Graphic>> chosen;
+        for (int i : {0, 1, 8, 9, 14, 15, 22, 23}) chosen.push_back(at(i));
+        sel->clearAndSelectGraphics(chosen);
+        endTurn();
+        display();
+        ASSERT_FALSE(gv->backgroundIsOpaque());
+        const Drag d = moveSelection(chosen.front(), 8, 5, -3, {}, c.tolerance);
+        EXPECT_EQ(d.steps, 8);
+        EXPECT_EQ(d.worst, 0);
+        EXPECT_GE(d.fromPictures, 6u);
+        EXPECT_EQ(d.dropped, 0u);
+        expectReleasedDragDrawsWhole(*window(), c.tolerance);
+        canvas->setBackgroundColor(std::nullopt, nullptr);
+        canvas->setCanvasBackgroundGraphic(nullptr, nullptr);
+    }
+    gv->setZoom(1);
+    endTurn();
+}
+
 TEST_F(MovePictures, TheSurroundsKeptPictureFollowsTheSheetTheZoomAndTheColours) {
     // The surround outside the sheet, with the sheet's blurred shadow, is
     // kept as a picture for the window's passes and the drag's pictures of
@@ -950,6 +1007,9 @@ TEST_F(MovePictures, TheSurroundsKeptPictureFollowsTheSheetTheZoomAndTheColours)
     struct Case {
         const char* what;
         std::function<void()> change;  // made after the window showed the canvas, before the drag
+        // The view laid out for the canvas before the window shows it (a
+        // change of the canvas lays it out, moving the view's origin).
+        bool laidOut = false;
     };
     const draw::Size canvasSize = canvas->finiteCanvasRect().size;
     const bool inPages = canvas->canvasSizeIsMeasuredInPages();
@@ -958,6 +1018,11 @@ TEST_F(MovePictures, TheSurroundsKeptPictureFollowsTheSheetTheZoomAndTheColours)
         {"zoomed in", [&] { gv->setZoom(0.625); }},
         {"zoomed out", [&] { gv->setZoom(0.4); }},
         {"the canvas larger", [&] { canvas->setCanvasSize({canvasSize.width + 23, canvasSize.height + 17}, nullptr); }},
+        // Whole device pixels larger at this zoom, on the sides away from
+        // the view's origin: the view's translation stays, only the sheet
+        // differs.
+        {"the canvas larger by whole pixels, the view's origin kept",
+         [&] { canvas->setCanvasSize({canvasSize.width + 24, canvasSize.height + 18}, nullptr); }, true},
         {"a canvas colour", [&] { canvas->setBackgroundColor(draw::Color::calibratedRGB(0.85, 0.95, 0.8, 1), nullptr); }},
         {"the dark appearance", [&] {
              kit::setDarkAppearance(true);
@@ -998,13 +1063,19 @@ TEST_F(MovePictures, TheSurroundsKeptPictureFollowsTheSheetTheZoomAndTheColours)
             }
         sel->clearAndSelectGraphics(moving);
         endTurn();
+        if (c.laidOut) {
+            gv->checkCanvasSize();
+            endTurn();
+        }
         for (int i = 0; i < 2; ++i) {
             gv->setNeedsDisplay(true);
             display();
             window()->displayIfNeeded();
         }
+        const draw::Point origin = gv->visibleRect().origin;
         c.change();
         endTurn();
+        if (c.laidOut) ASSERT_EQ(gv->visibleRect().origin, origin);
         window()->displayIfNeeded();
         ASSERT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 2), 0);
         const std::size_t laid = GraphicView::keptSurroundsLaid();
