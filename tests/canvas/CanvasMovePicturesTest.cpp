@@ -1075,7 +1075,9 @@ TEST_F(MovePictures, TheSurroundsKeptPictureFollowsTheSheetTheZoomAndTheColours)
         const draw::Point origin = gv->visibleRect().origin;
         c.change();
         endTurn();
-        if (c.laidOut) ASSERT_EQ(gv->visibleRect().origin, origin);
+        if (c.laidOut) {
+            ASSERT_EQ(gv->visibleRect().origin, origin);
+        }
         window()->displayIfNeeded();
         ASSERT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 2), 0);
         const std::size_t laid = GraphicView::keptSurroundsLaid();
