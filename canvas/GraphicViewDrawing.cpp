@@ -64,14 +64,18 @@ std::size_t surroundsMade = 0, surroundsLaid = 0;
 // translation's fraction of a device pixel; the base the shadow's offset and
 // blur are measured in). Whole device pixels of translation (a scroll) keep it.
 struct GraphicView::KeptSurround {
+    struct Drawn {
+        draw::Rect sheet;
+        draw::Color surround;
+        bool dark = false;
+        cairo_antialias_t antialias = CAIRO_ANTIALIAS_DEFAULT;
+        double tolerance = 0;
+        double xx = 0, yy = 0, baseXX = 0, baseYY = 0, baseXY = 0, baseYX = 0;
+        double scaleX = 1, scaleY = 1, fractionX = 0, fractionY = 0;
+        bool operator==(const Drawn&) const = default;
+    };
     cairo_surface_t* pixels = nullptr;
-    draw::Rect sheet;
-    draw::Color surround;
-    bool dark = false;
-    cairo_antialias_t antialias = CAIRO_ANTIALIAS_DEFAULT;
-    double tolerance = 0;
-    double xx = 0, yy = 0, baseXX = 0, baseYY = 0, baseXY = 0, baseYX = 0;
-    double scaleX = 1, scaleY = 1, fractionX = 0, fractionY = 0;
+    Drawn drawn;
     // The device pixels held, from the translation's whole pixels.
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     ~KeptSurround() {
@@ -124,14 +128,13 @@ bool GraphicView::drawKeptSurround(const draw::Rect& sheet, const draw::Color& s
     const Box need = boxOf(area);
     if (need.x0 >= need.x1 || need.y0 >= need.y1) return false;
     const int ix = static_cast<int>(wholeX), iy = static_cast<int>(wholeY);
-    const bool dark = kit::appearanceIsDark();
+    // What the picture would be drawn for now.
+    const KeptSurround::Drawn drawn{sheet,   surround, kit::appearanceIsDark(), cairo_get_antialias(cr),
+                                    cairo_get_tolerance(cr), bxx, byy, base.xx, base.yy, base.xy, base.yx,
+                                    sx, sy, bx0 - wholeX, by0 - wholeY};
     KeptSurround* k = keptSurround_.get();
-    const bool stands = k && k->sheet == sheet && k->surround == surround && k->dark == dark &&
-                        k->antialias == cairo_get_antialias(cr) && k->tolerance == cairo_get_tolerance(cr) &&
-                        k->xx == bxx && k->yy == byy && k->scaleX == sx && k->scaleY == sy && k->baseXX == base.xx &&
-                        k->baseYY == base.yy && k->baseXY == base.xy && k->baseYX == base.yx &&
-                        k->fractionX == bx0 - wholeX && k->fractionY == by0 - wholeY && need.x0 - ix >= k->x0 &&
-                        need.y0 - iy >= k->y0 && need.x1 - ix <= k->x1 && need.y1 - iy <= k->y1;
+    const bool stands = k && k->drawn == drawn && need.x0 - ix >= k->x0 && need.y0 - iy >= k->y0 &&
+                        need.x1 - ix <= k->x1 && need.y1 - iy <= k->y1;
     if (!stands) {
         // Made for a pass over most of the view: a few strips (a scroll)
         // draw it as before, each as little as it needs.
@@ -177,21 +180,7 @@ bool GraphicView::drawKeptSurround(const draw::Rect& sheet, const draw::Color& s
         k = keptSurround_.get();
         if (k->pixels) cairo_surface_destroy(k->pixels);
         k->pixels = pixels;
-        k->sheet = sheet;
-        k->surround = surround;
-        k->dark = dark;
-        k->antialias = cairo_get_antialias(cr);
-        k->tolerance = cairo_get_tolerance(cr);
-        k->xx = bxx;
-        k->yy = byy;
-        k->scaleX = sx;
-        k->scaleY = sy;
-        k->baseXX = base.xx;
-        k->baseYY = base.yy;
-        k->baseXY = base.xy;
-        k->baseYX = base.yx;
-        k->fractionX = bx0 - wholeX;
-        k->fractionY = by0 - wholeY;
+        k->drawn = drawn;
         k->x0 = box.x0 - ix;
         k->y0 = box.y0 - iy;
         k->x1 = box.x1 - ix;
