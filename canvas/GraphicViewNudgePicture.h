@@ -163,7 +163,7 @@ public:
 
     // ---- the canvas as the window shows it
     // The picture's pixels as they are now (a new reference, owned by the
-    // caller; the picture writes no more into them), when it holds all the
+    // caller, to be read only; the picture writes no more into them), when it holds all the
     // view showed in its last pass as the window shows it now: exact, every
     // graphic it holds unchanged since drawn and selected as then, and each
     // of meetingVisible (the graphics meeting what shows) among them. Null
