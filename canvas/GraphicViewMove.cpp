@@ -235,10 +235,16 @@ void GraphicViewDirectEditing::moveSelectedGraphicsWithCurrentEvent(const kit::E
     const bool echo = view_.enclosingScrollView() && view_.enclosingScrollView()->rulersVisible();
     if (echo) view_.beginEchoingMoveToRulers(movableBounds);
 
-    auto makeCache = [&] {
-        std::unordered_set<const Graphic*> moving;
-        moving.reserve(movables.size());
-        for (auto& g : movables) moving.insert(g.get());
+    // The moving graphics as a set, made once at the press for the guides
+    // and for the check of the lines attached to them.
+    auto movingSet = [](const std::vector<std::shared_ptr<Graphic>>& graphics) {
+        std::unordered_set<const Graphic*> set;
+        set.reserve(graphics.size());
+        for (auto& g : graphics) set.insert(g.get());
+        return set;
+    };
+    const std::unordered_set<const Graphic*> movingAtPress = movingSet(movables);
+    auto makeCache = [&](const std::unordered_set<const Graphic*>& moving) {
         std::vector<std::shared_ptr<Graphic>> applicable;
         for (auto& g : applicableGraphicsForGuides())
             if (!moving.count(g.get())) applicable.push_back(g);
@@ -246,7 +252,7 @@ void GraphicViewDirectEditing::moveSelectedGraphicsWithCurrentEvent(const kit::E
         if (m->gridInfo().snapsToGrid) c->setGrid(m->gridInfo().gridSpacing);
         return c;
     };
-    std::unique_ptr<ZDGuideCache> cache = makeCache();
+    std::unique_ptr<ZDGuideCache> cache = makeCache(movingAtPress);
     // A press on text that runs along a lone shape's outline slides the text
     // along it; the shape stays.
     const std::shared_ptr<SolidGraphic> curveText =
@@ -277,17 +283,18 @@ void GraphicViewDirectEditing::moveSelectedGraphicsWithCurrentEvent(const kit::E
     // attached line moves too: selected, or with both of its ends on moving
     // graphics, so that it only translates.
     bool efficient = !(single && (single->isLineGraphic() || single->isLineLabel())) && contents.empty() && !curveText;
-    {
-        std::unordered_set<const Graphic*> moving;
-        moving.reserve(movables.size());
-        for (auto& g : movables) moving.insert(g.get());
+    if (efficient) {
+        // No artboard carries anything: the graphics that move are those of the press.
+        const std::unordered_set<const Graphic*>& moving = movingAtPress;
         auto carried = [&](const Graphic* g) {
             for (; g; g = g->group())
                 if (moving.count(g)) return true;
             return false;
         };
+        std::vector<Graphic*> lines;
         for (auto& g : movables) {
-            std::vector<Graphic*> lines;
+            if (!efficient) break;
+            lines.clear();
             g->addConnectedLinesToSet(lines, true);
             g->addConnectedLinesToSet(lines, false);
             for (Graphic* l : lines) {
@@ -314,11 +321,8 @@ void GraphicViewDirectEditing::moveSelectedGraphicsWithCurrentEvent(const kit::E
     m->spatialIndex().beginTranslatingGraphics();
     bool wasHighlighting = view_.shouldDrawSelectionHighlights();
     // What does not move is drawn from kept pictures until the release.
-    {
-        std::vector<std::shared_ptr<Graphic>> moving = prepared;
-        moving.insert(moving.end(), base.begin(), base.end());
-        view_.beginDrawingMovingGraphics(moving);
-    }
+    // The prepared graphics hold every one of base, and what follows them.
+    view_.beginDrawingMovingGraphics(prepared);
     // Graphics that only translate may be shown slid from a picture of them.
     if (efficient) view_.slideMovingGraphicsWhileTheyTranslate(shownBefore);
     struct EndPictures {
@@ -475,7 +479,7 @@ void GraphicViewDirectEditing::moveSelectedGraphicsWithCurrentEvent(const kit::E
         if (!draw::containsRect(visible, r)) {
             if (echo) view_.stopEchoingMoveToRulers();
             view_.scrollRectToVisible(r);
-            if (!(view_.visibleRect() == visible)) cache = makeCache();
+            if (!(view_.visibleRect() == visible)) cache = makeCache(movingSet(movables));
             if (echo) view_.beginEchoingMoveToRulers(movableBounds);
         }
         if (current.type == kit::EventType::LeftMouseUp) break;

@@ -1674,16 +1674,24 @@ bool GraphicView::pictureMovingGraphicsAsShown(const std::shared_ptr<restorepict
     }
     const canvasdraw::WindowPass with = canvas->drawnWith();
     if (with.matrix.xy != 0 || with.matrix.yx != 0 || !canvas->shownRegion()) return false;
+    // The canvas the press kept for the undo, taken before the drag began
+    // its change (nothing has moved since), when there is one, with the
+    // graphics that met the view then; otherwise the kept canvas now.
     // Nothing still in view.
-    const std::vector<Graphic*> meeting = nudgepicture::graphicsMeeting(*m, visibleRect());
-    for (const Graphic* g : meeting)
-        if (!c.movingTop.count(g)) return false;
-    // The copy the press kept for the undo, taken before the drag began
-    // its change, when there is one; otherwise one of the kept canvas now.
     const cairo_region_t* keptRegion = nullptr;
-    cairo_surface_t* pixels = restorepicture::Kept::pixelsKeptFor(shownAtPress, &keptRegion);
-    if (!pixels || !keptRegion || !cairo_region_equal(keptRegion, canvas->shownRegion())) {
+    std::vector<const Graphic*> keptMeeting;
+    cairo_surface_t* pixels = restorepicture::Kept::pixelsKeptFor(shownAtPress, &keptRegion, &keptMeeting);
+    if (pixels && keptRegion && cairo_region_equal(keptRegion, canvas->shownRegion())) {
+        for (const Graphic* g : keptMeeting)
+            if (!c.movingTop.count(g)) {
+                cairo_surface_destroy(pixels);
+                return false;
+            }
+    } else {
         if (pixels) cairo_surface_destroy(pixels);
+        const std::vector<Graphic*> meeting = nudgepicture::graphicsMeeting(*m, visibleRect());
+        for (const Graphic* g : meeting)
+            if (!c.movingTop.count(g)) return false;
         pixels = canvas->copyOfShown(meeting, *sel);
     }
     if (!pixels) return false;

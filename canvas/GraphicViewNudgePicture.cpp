@@ -448,6 +448,14 @@ void Picture::endPass(const Target& t, bool slid) {
     }
     if (!slid && wholePass_) error_ = {0, 0};
     if (!pixels_) return;
+    {
+        // What the pass does not draw stays, unless the pass was a slide.
+        cairo_region_t* kept = slid ? cairo_region_create() : cairo_region_copy(valid_);
+        cairo_region_subtract(kept, t.needed);
+        ownPixels(kept);
+        cairo_region_destroy(kept);
+        if (!pixels_) return;
+    }
     cairo_surface_flush(t.surface);
     cairo_t* pc = cairo_create(pixels_);
     canvasdraw::clipToRegion(pc, t.needed, scaleX_, scaleY_);
@@ -604,24 +612,48 @@ cairo_surface_t* Picture::copyOfShown(const std::vector<Graphic*>& meetingVisibl
     }
     for (const Graphic* g : meetingVisible)
         if (!drawn_.count(g)) return nullptr;
+    // Shared, not copied: the picture takes pixels of its own before it
+    // next writes any (ownPixels).
     cairo_surface_flush(pixels_);
-    cairo_surface_t* copy = cairo_image_surface_create(format_, width_, height_);
-    if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(copy);
-        return nullptr;
+    return cairo_surface_reference(pixels_);
+}
+
+void Picture::ownPixels(const cairo_region_t* keep) {
+    if (!pixels_ || cairo_surface_get_reference_count(pixels_) <= 1) return;
+    cairo_surface_t* own = cairo_image_surface_create(format_, width_, height_);
+    if (cairo_surface_status(own) != CAIRO_STATUS_SUCCESS) {
+        // No pixels of its own: it holds none.
+        cairo_surface_destroy(own);
+        cairo_surface_destroy(pixels_);
+        pixels_ = nullptr;
+        if (valid_) cairo_region_destroy(valid_);
+        valid_ = cairo_region_create();
+        return;
     }
-    cairo_surface_set_device_scale(copy, scaleX_, scaleY_);
-    copyRegion(copy, pixels_, shown_, scaleX_, scaleY_);
-    cairo_surface_flush(copy);
-    return copy;
+    cairo_surface_set_device_scale(own, scaleX_, scaleY_);
+    if (keep && !cairo_region_is_empty(keep)) copyRegion(own, pixels_, keep, scaleX_, scaleY_);
+    cairo_surface_flush(own);
+    cairo_surface_destroy(pixels_);
+    pixels_ = own;
 }
 
 void Picture::holdShown(cairo_surface_t* pixels, const cairo_region_t* region) {
     if (!pixels_ || !recording_ || !pixels || !region) return;
     cairo_region_t* held = cairo_region_copy(region);
     cairo_region_intersect(held, shown_);
-    copyRegion(pixels_, pixels, held, scaleX_, scaleY_);
-    cairo_surface_flush(pixels_);
+    // Pixels it shares already hold what they are asked to.
+    if (pixels != pixels_) {
+        cairo_region_t* kept = cairo_region_copy(valid_);
+        cairo_region_subtract(kept, held);
+        ownPixels(kept);
+        cairo_region_destroy(kept);
+        if (!pixels_) {
+            cairo_region_destroy(held);
+            return;
+        }
+        copyRegion(pixels_, pixels, held, scaleX_, scaleY_);
+        cairo_surface_flush(pixels_);
+    }
     cairo_region_union(valid_, held);
     cairo_region_destroy(held);
     // What it holds of the graphics is named afresh.

@@ -162,11 +162,13 @@ public:
     static std::size_t keptSlidesMade();
 
     // ---- the canvas as the window shows it
-    // A copy of the picture (owned by the caller), when it holds all the
+    // The picture's pixels as they are now (a new reference, owned by the
+    // caller, to be read only; the picture writes no more into them), when it holds all the
     // view showed in its last pass as the window shows it now: exact, every
     // graphic it holds unchanged since drawn and selected as then, and each
     // of meetingVisible (the graphics meeting what shows) among them. Null
-    // otherwise. The view has drawn everything it was asked to.
+    // otherwise. The view has drawn everything it was asked to. Only the
+    // pixels within shownRegion() are of the canvas.
     cairo_surface_t* copyOfShown(const std::vector<Graphic*>& meetingVisible, const ZDSelection& selection) const;
     // What the picture's pixels were drawn with: the last pass's target
     // (without its surface) and highlights, and the device pixels it showed.
@@ -199,6 +201,10 @@ private:
         Drawn* entry = nullptr;  // its entry in drawn_, while drawn_ keeps its entries
     };
     void forgetPixels();
+    // Before the picture writes into its pixels: when they are shared (a
+    // copyOfShown still held), it takes pixels of its own, with those of keep
+    // (device pixels) as they were.
+    void ownPixels(const cairo_region_t* keep);
     // The list of graphics drawn begins again (their entries let go).
     void clearDrawn();
     // The approximate showing ends after seconds (0: in the next turn).

@@ -256,10 +256,16 @@ std::shared_ptr<Link> Kept::keepBeforeChange(GraphicView& view, const fnd::UndoM
     return link;
 }
 
-cairo_surface_t* Kept::pixelsKeptFor(const std::shared_ptr<Link>& link, const cairo_region_t** region) {
+cairo_surface_t* Kept::pixelsKeptFor(const std::shared_ptr<Link>& link, const cairo_region_t** region,
+                                     std::vector<const Graphic*>* meeting) {
     const std::shared_ptr<Shown> s = link ? link->shown.lock() : nullptr;
     if (!s || !s->pixels || !s->region) return nullptr;
     if (region) *region = s->region;
+    if (meeting) {
+        meeting->clear();
+        meeting->reserve(s->graphics.size());
+        for (const Place& place : s->graphics) meeting->push_back(place.key);
+    }
     return cairo_surface_reference(s->pixels);
 }
 

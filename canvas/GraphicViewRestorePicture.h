@@ -22,6 +22,7 @@
 
 #include "draw/Geometry.h"
 
+class Graphic;
 class GraphicView;
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct _cairo_region cairo_region_t;
@@ -65,8 +66,10 @@ public:
 
     // The canvas link's change kept before it began (a new reference,
     // owned by the caller), with the device pixels it holds (the view's
-    // visible area then); null when it kept none or it is gone.
-    static cairo_surface_t* pixelsKeptFor(const std::shared_ptr<Link>& link, const cairo_region_t** region);
+    // visible area then) and, when asked, the graphics that met that area
+    // (each once); null when it kept none or it is gone.
+    static cairo_surface_t* pixelsKeptFor(const std::shared_ptr<Link>& link, const cairo_region_t** region,
+                                          std::vector<const Graphic*>* meeting = nullptr);
 
     // ---- a pass
     // At the start of a pass into t (after canvas.beginPass): lays down the

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
+#include <unordered_set>
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/LineGraphic.h"
@@ -23,14 +23,18 @@ namespace {
 // The graphics and every graphic attached to them (lines, labels), each once.
 std::vector<std::shared_ptr<Graphic>> withDependents(const std::vector<std::shared_ptr<Graphic>>& graphics) {
     std::vector<std::shared_ptr<Graphic>> out;
-    std::set<Graphic*> seen;
+    out.reserve(graphics.size());
+    // Hashed, reserved: a drag of thousands of graphics gathers them at its press.
+    std::unordered_set<const Graphic*> seen;
+    seen.reserve(2 * graphics.size());
     auto add = [&](Graphic* g) {
         if (!g || !seen.insert(g).second) return;
         if (auto s = g->weak_from_this().lock()) out.push_back(std::move(s));
     };
     for (const auto& g : graphics) add(g.get());
+    std::vector<Graphic*> flat;
     for (std::size_t i = 0; i < out.size(); ++i) {
-        std::vector<Graphic*> flat;
+        flat.clear();
         out[i]->addFlattenedGraphics(flat);
         flat.push_back(out[i].get());
         for (Graphic* f : flat)

@@ -13,6 +13,7 @@
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicViewGraphicPictures.h"
@@ -292,6 +293,118 @@ TEST_F(RestorePicture, TextsOverflowingFromJustOffTheViewLeaveTheKeptCanvasWhole
     show();
     EXPECT_GT(restorepicture::Kept::laidDown(), laid);
     EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 0), 0);
+}
+
+TEST_F(RestorePicture, TheUndoAndRedoOfADragPutEveryGraphicBackExactly) {
+    // Two layers, a group, lines between moved graphics, from a moved one
+    // to a still one (it stretches at every step) and between still ones;
+    // each drag's undo gives every graphic its geometry from before to the
+    // bit, its redo the geometry the drag left, and the window shows what a
+    // full redraw shows after each.
+    struct Case {
+        const char* what;
+        std::vector<int> selected;  // indexes into the graphics below; empty: everything
+        int pressed;                // the box the drag starts on
+        double zoom = 1;
+    };
+    const Case cases[] = {
+        {"everything", {}, 5},
+        {"everything at 150 %", {}, 5, 1.5},
+        {"boxes on both layers, a line from them to a still box", {0, 1, 4, 5}, 4},
+        {"the group and a box, a line from a member", {8, 2}, 6},
+        {"a lone box with a line to a still box", {1}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear();
+        while (canvas->layers().size() > 1) canvas->removeLayer(canvas->layers().back().get(), nullptr);
+        ZDLayer* back = canvas->layers()[0].get();
+        ZDLayer* front = canvas->addLayerAtCombinedIndex(1, nullptr).get();
+        ASSERT_TRUE(back && front);
+        std::vector<std::shared_ptr<Graphic>> g;
+        auto boxOn = [&](ZDLayer* layer, double x, double y) {
+            auto box = ShapedGraphic::graphicWithShapeName("Rectangle", {x, y, 46.5, 31.25});
+            box->setTextContents("Box " + std::to_string(g.size()), nullptr);
+            layer->addGraphic(box, nullptr);
+            g.push_back(box);
+        };
+        for (int i = 0; i < 4; ++i) boxOn(back, 40.0 + 90 * i, 50.5);   // 0 .. 3
+        for (int i = 0; i < 4; ++i) boxOn(front, 40.0 + 90 * i, 160.5);  // 4 .. 7
+        auto group = Group::groupGraphics({g[6], g[7]}, nullptr);
+        ASSERT_TRUE(group);
+        g.push_back(group);  // 8
+        auto lineOn = [&](ZDLayer* layer, Graphic* from, Graphic* to) {
+            auto l = LineGraphic::lineWithPoints({from->center(), {from->center().x + 7, to->center().y}, to->center()});
+            layer->addGraphic(l, nullptr);
+            l->setTail(from, nullptr);
+            l->setHead(to, nullptr);
+        };
+        lineOn(back, g[0].get(), g[4].get());   // across the layers
+        lineOn(back, g[1].get(), g[3].get());   // to a box that stays unless everything moves
+        lineOn(front, g[6].get(), g[2].get());  // from a group's member
+        lineOn(front, g[3].get(), g[7].get());  // between boxes that stay unless everything moves
+        gv->setZoom(c.zoom);
+        gv->scrollPoint({0, 0});
+        endTurn();
+        undo->removeAllActions();
+        if (c.selected.empty()) {
+            selectAll();
+        } else {
+            std::vector<std::shared_ptr<Graphic>> chosen;
+            for (int i : c.selected) chosen.push_back(g[static_cast<std::size_t>(i)]);
+            sel->clearAndSelectGraphics(chosen);
+            show();
+        }
+        // Every graphic's geometry: its bounds and turn, a line's points too.
+        using Geometry = std::vector<std::pair<draw::Rect, std::vector<draw::Point>>>;
+        auto geometry = [&] {
+            Geometry out;
+            for (Graphic* each : canvas->allGraphics()) {
+                std::vector<draw::Point> points;
+                if (each->isLineGraphic()) points = static_cast<LineGraphic*>(each)->points();
+                points.push_back({each->rotation(), 0});
+                out.emplace_back(each->geometricBounds(), std::move(points));
+            }
+            return out;
+        };
+        const Geometry before = geometry();
+        // The drag one step at a time, each step shown before the next is
+        // taken: the window against a full redraw at every step.
+        kit::Window& w = *window();
+        const draw::Point from = win(g[static_cast<std::size_t>(c.pressed)]->frame().center());
+        const std::vector<draw::Point> steps = {{3, 2}, {7.5, 4.5}, {13, 9}, {21, 4}};
+        std::size_t next = 1;
+        std::vector<int> differing;
+        app->setIdleHandler([&] {
+            w.displayIfNeeded();
+            differing.push_back(planePixelsDifferingFromFreshDrawing(w, false, 2));
+            const draw::Point d = steps[std::min(next, steps.size() - 1)];
+            app->postEvent(kit::Event::mouse(next < steps.size() ? kit::EventType::LeftMouseDragged : kit::EventType::LeftMouseUp,
+                                             {from.x + d.x, from.y + d.y}, &w));
+            ++next;
+            return true;
+        });
+        gv->directEditing().moveSelectedGraphicsWithCurrentEvent(
+            kit::Event::mouse(kit::EventType::LeftMouseDragged, {from.x + steps[0].x, from.y + steps[0].y}, &w),
+            kit::Event::mouse(kit::EventType::LeftMouseDown, from, &w), g[static_cast<std::size_t>(c.pressed)].get());
+        app->setIdleHandler(nullptr);
+        show();
+        EXPECT_EQ(differing, std::vector<int>(steps.size(), 0));
+        const Geometry after = geometry();
+        ASSERT_NE(after, before);
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 0), 0);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round ? "the second undo and redo" : "the first undo and redo");
+            undo->undo();
+            show();
+            EXPECT_EQ(geometry(), before);
+            EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 0), 0);
+            undo->redo();
+            show();
+            EXPECT_EQ(geometry(), after);
+            EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 0), 0);
+        }
+    }
 }
 
 }  // namespace
