@@ -29,10 +29,13 @@ std::shared_ptr<const T> GraphicCopier::element(const std::shared_ptr<const T>& 
     bool found = false;
     // An element holding exactly the values of one met before writes the
     // same list: neither list is made nor compared.
-    if constexpr (requires(const T& a, const T& b) { a.holdsTheValuesOf(b); })
+    // Where reading that one's list gave its values again, the original
+    // itself is what reading its own list gives.
+    constexpr bool tellsValues = requires(const T& a, const T& b) { a.holdsTheValuesOf(b); };
+    if constexpr (tellsValues)
         for (const auto& k : kept.byList)
             if (static_cast<const T*>(k.from)->holdsTheValuesOf(*original)) {
-                read = k.read;
+                read = k.readAsItIs ? original : k.read;
                 found = true;
                 break;
             }
@@ -49,10 +52,13 @@ std::shared_ptr<const T> GraphicCopier::element(const std::shared_ptr<const T>& 
     bool hold = shared;
     if (!found) {
         read = T::fromPropertyList(*list);
+        bool asItIs = false;
+        if constexpr (tellsValues) asItIs = static_cast<const T&>(*read).holdsTheValuesOf(*original);
         if (kept.byList.size() < kMostKeptLists) {
-            kept.byList.push_back({list, original.get(), read});
+            kept.byList.push_back({list, original.get(), read, asItIs});
             hold = true;
         }
+        if (asItIs) read = original;
     }
     if (hold) held_.push_back(original);
     if (shared) {

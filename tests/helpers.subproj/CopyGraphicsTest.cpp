@@ -5,6 +5,7 @@
 // the problems met.
 
 #include <functional>
+#include <limits>
 
 #include "support/CanvasHost.h"
 
@@ -550,6 +551,72 @@ TEST_F(CopyGraphics, DirectCopiesGiveWhatReadingTheListGives) {
         }
         while (canvas->combinedLayers().size() > 1) canvas->removeLayer(canvas->combinedLayers().back().get(), nullptr);
     }
+}
+
+// A copy holds its original's own style elements where reading their lists
+// back gives their values again (graphics of an opened file, each with
+// elements of its own), so copy and original share those elements' lists;
+// an element whose list reads back otherwise is the one read, as before.
+TEST_F(CopyGraphics, CopiesHoldTheirOriginalsElementsWhereTheirListsReadBackAsTheyAre) {
+    Graphics graphics;
+    // Read from lists as a file gives them: every graphic's elements its own,
+    // most alike in their values, a few apart.
+    for (int i = 0; i < 40; ++i) {
+        auto g = box({10.0 + 20 * (i % 8), 10.0 + 20 * (i / 8), 15, 15}, "Aa");
+        const double red = i % 10 == 3 ? 0.5 : 1;
+        auto fill = FillStyleElement::fillWithColor(draw::Color::calibratedRGB(red, 0.25, 0, 1));
+        auto stroke = StrokeStyleElement::defaultStroke()->styleWithLineWidth(i % 7 == 2 ? 4 : 2);
+        auto font = g->fontStyle()->styleWithTextColor(draw::Color::calibratedRGB(0, 0, i % 9 == 4 ? 0.5 : 1, 1));
+        auto position = TextPositionStyle::defaultTextPosition()->styleWithPadding(i % 6 == 1 ? 5 : 3);
+        g->setFillStyle(FillStyleElement::fromPropertyList(fill->propertyListRepresentation()), nullptr);
+        g->setStrokeStyle(StrokeStyleElement::fromPropertyList(stroke->propertyListRepresentation()), nullptr);
+        g->setFontStyle(FontStyleElement::fromPropertyList(font->propertyListRepresentation()), nullptr);
+        g->setTextPositionStyle(TextPositionStyle::fromPropertyList(position->propertyListRepresentation()), nullptr);
+        canvas->addGraphic(g, nullptr);
+        graphics.push_back(g);
+    }
+    // Fills holding a value a list reads back otherwise (an infinite marker
+    // width comes back as the default), the second after an equal one.
+    const double infinite = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < 2; ++i) {
+        auto g = box({10.0 + 20 * i, 200, 15, 15});
+        g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(1, 0.25, 0, 1))
+                            ->styleWithMarkerWidth(infinite),
+                        nullptr);
+        canvas->addGraphic(g, nullptr);
+        graphics.push_back(g);
+    }
+    auto copied = PasteboardHelper::pasteboardHelper();
+    copied->copyGraphics(graphics, *canvas);
+    ASSERT_EQ(copied->graphics().size(), graphics.size());
+    for (std::size_t i = 0; i < 40; ++i) {
+        SCOPED_TRACE("copy " + std::to_string(i));
+        auto* original = dynamic_cast<SolidGraphic*>(graphics[i].get());
+        auto* copy = dynamic_cast<SolidGraphic*>(copied->graphics()[i].get());
+        ASSERT_TRUE(original && copy);
+        EXPECT_EQ(copy->fillStyle(), original->fillStyle());
+        EXPECT_EQ(copy->strokeStyle(), original->strokeStyle());
+        EXPECT_EQ(copy->fontStyle(), original->fontStyle());
+        EXPECT_EQ(copy->textPositionStyle(), original->textPositionStyle());
+    }
+    for (std::size_t i = 40; i < graphics.size(); ++i) {
+        SCOPED_TRACE("copy " + std::to_string(i));
+        auto* original = dynamic_cast<SolidGraphic*>(graphics[i].get());
+        auto* copy = dynamic_cast<SolidGraphic*>(copied->graphics()[i].get());
+        ASSERT_TRUE(original && copy && copy->fillStyle());
+        EXPECT_NE(copy->fillStyle(), original->fillStyle());
+        EXPECT_EQ(copy->fillStyle()->markerWidth(), 4);
+        EXPECT_EQ(original->fillStyle()->markerWidth(), infinite);
+    }
+    // Every copy is what reading the whole list gives.
+    auto whole = PasteboardHelper::pasteboardHelper();
+    whole->setPlacesGraphics(false);
+    whole->unloadFromPropertyList(whole->propertyListDictionaryForGraphics(graphics, canvas, std::nullopt, 1.0), nullptr,
+                                  canvas, false, false, false);
+    const Copied a = describe(*whole), b = describe(*copied);
+    ASSERT_EQ(a.lists.size(), b.lists.size());
+    for (std::size_t i = 0; i < a.lists.size(); ++i)
+        EXPECT_EQ(*fnd::writeXMLPropertyList(a.lists[i]), *fnd::writeXMLPropertyList(b.lists[i])) << "copy " << i;
 }
 
 // The copies of many graphics are made together in shared storage and share
