@@ -22,20 +22,22 @@ std::shared_ptr<const T> GraphicCopier::element(const std::shared_ptr<const T>& 
     // An element that only its graphic holds is met once in a copy: it is
     // looked up by its list alone, and kept by address only when shared.
     const bool shared = original.use_count() > 1;
-    if (shared)
+    if (shared && !kept.byElement.empty())
         if (auto it = kept.byElement.find(original.get()); it != kept.byElement.end())
             return std::static_pointer_cast<const T>(it->second);
     std::shared_ptr<const StyleElement> read;
     bool found = false;
     // An element holding exactly the values of one met before writes the
-    // same list: neither list is made nor compared.
-    // Where reading that one's list gave its values again, the original
-    // itself is what reading its own list gives.
+    // same list: neither list is made nor compared. Where reading that one's
+    // list gave its values again, the original itself is what reading its
+    // own list gives: the copy holds it, and nothing is kept of it (a next
+    // look-up of it finds the same).
     constexpr bool tellsValues = requires(const T& a, const T& b) { a.holdsTheValuesOf(b); };
     if constexpr (tellsValues)
         for (const auto& k : kept.byList)
             if (static_cast<const T*>(k.from)->holdsTheValuesOf(*original)) {
-                read = k.readAsItIs ? original : k.read;
+                if (k.readAsItIs) return original;
+                read = k.read;
                 found = true;
                 break;
             }
@@ -49,10 +51,9 @@ std::shared_ptr<const T> GraphicCopier::element(const std::shared_ptr<const T>& 
                 break;
             }
     }
-    bool hold = shared;
+    bool hold = shared, asItIs = false;
     if (!found) {
         read = T::fromPropertyList(*list);
-        bool asItIs = false;
         if constexpr (tellsValues) asItIs = static_cast<const T&>(*read).holdsTheValuesOf(*original);
         if (kept.byList.size() < kMostKeptLists) {
             kept.byList.push_back({list, original.get(), read, asItIs});
@@ -61,7 +62,7 @@ std::shared_ptr<const T> GraphicCopier::element(const std::shared_ptr<const T>& 
         if (asItIs) read = original;
     }
     if (hold) held_.push_back(original);
-    if (shared) {
+    if (shared && !asItIs) {
         // At the first element kept by address, room for one a graphic to
         // copy: the table reaches that count without re-linking its entries
         // on the way.
