@@ -37,8 +37,7 @@ public:
     GraphicCopier(const GraphicCopier&) = delete;
     GraphicCopier& operator=(const GraphicCopier&) = delete;
 
-    // The element reading the original's written list gives (null stays
-    // null): the original itself where that one holds its values.
+    // The element reading the original's written list gives (null stays null).
     std::shared_ptr<const FillStyleElement> fill(const std::shared_ptr<const FillStyleElement>& original);
     std::shared_ptr<const StrokeStyleElement> stroke(const std::shared_ptr<const StrokeStyleElement>& original);
     std::shared_ptr<const ShadowStyleElement> shadow(const std::shared_ptr<const ShadowStyleElement>& original);
@@ -69,10 +68,6 @@ private:
             const fnd::Value* list;
             const StyleElement* from;  // the held original whose list it is
             std::shared_ptr<const StyleElement> read;
-            // Whether read holds every value of from: then an original
-            // holding from's values is what reading its list gives, and its
-            // copies hold it itself (its kept list shared with theirs).
-            bool readAsItIs = false;
         };
         std::vector<ByList> byList;
     };

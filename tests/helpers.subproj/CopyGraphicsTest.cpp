@@ -553,62 +553,36 @@ TEST_F(CopyGraphics, DirectCopiesGiveWhatReadingTheListGives) {
     }
 }
 
-// A copy holds its original's own style elements where reading their lists
-// back gives their values again (graphics of an opened file, each with
-// elements of its own), so copy and original share those elements' lists;
-// an element whose list reads back otherwise is the one read, as before.
-TEST_F(CopyGraphics, CopiesHoldTheirOriginalsElementsWhereTheirListsReadBackAsTheyAre) {
+// Originals whose elements something else holds too (as the sidebar's
+// snapshot does in the program), each graphic's its own as a file gives them,
+// most alike in their values and a few apart, and fills holding a value a
+// list reads back otherwise (an infinite marker width comes back as the
+// default): every copy is what reading the whole list gives, and copies of
+// elements alike in their values hold one element.
+TEST_F(CopyGraphics, CopiesOfElementsHeldElsewhereGiveWhatReadingTheListGives) {
     Graphics graphics;
-    // Read from lists as a file gives them: every graphic's elements its own,
-    // most alike in their values, a few apart.
-    for (int i = 0; i < 40; ++i) {
+    std::vector<std::shared_ptr<const StyleElement>> heldElsewhere;
+    const double infinite = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < 42; ++i) {
         auto g = box({10.0 + 20 * (i % 8), 10.0 + 20 * (i / 8), 15, 15}, "Aa");
         const double red = i % 10 == 3 ? 0.5 : 1;
         auto fill = FillStyleElement::fillWithColor(draw::Color::calibratedRGB(red, 0.25, 0, 1));
+        if (i >= 40) fill = fill->styleWithMarkerWidth(infinite);
+        else fill = FillStyleElement::fromPropertyList(fill->propertyListRepresentation());
         auto stroke = StrokeStyleElement::defaultStroke()->styleWithLineWidth(i % 7 == 2 ? 4 : 2);
         auto font = g->fontStyle()->styleWithTextColor(draw::Color::calibratedRGB(0, 0, i % 9 == 4 ? 0.5 : 1, 1));
         auto position = TextPositionStyle::defaultTextPosition()->styleWithPadding(i % 6 == 1 ? 5 : 3);
-        g->setFillStyle(FillStyleElement::fromPropertyList(fill->propertyListRepresentation()), nullptr);
+        g->setFillStyle(fill, nullptr);
         g->setStrokeStyle(StrokeStyleElement::fromPropertyList(stroke->propertyListRepresentation()), nullptr);
         g->setFontStyle(FontStyleElement::fromPropertyList(font->propertyListRepresentation()), nullptr);
         g->setTextPositionStyle(TextPositionStyle::fromPropertyList(position->propertyListRepresentation()), nullptr);
-        canvas->addGraphic(g, nullptr);
-        graphics.push_back(g);
-    }
-    // Fills holding a value a list reads back otherwise (an infinite marker
-    // width comes back as the default), the second after an equal one.
-    const double infinite = std::numeric_limits<double>::infinity();
-    for (int i = 0; i < 2; ++i) {
-        auto g = box({10.0 + 20 * i, 200, 15, 15});
-        g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(1, 0.25, 0, 1))
-                            ->styleWithMarkerWidth(infinite),
-                        nullptr);
+        heldElsewhere.insert(heldElsewhere.end(), {g->fillStyle(), g->strokeStyle(), g->fontStyle(), g->textPositionStyle()});
         canvas->addGraphic(g, nullptr);
         graphics.push_back(g);
     }
     auto copied = PasteboardHelper::pasteboardHelper();
     copied->copyGraphics(graphics, *canvas);
     ASSERT_EQ(copied->graphics().size(), graphics.size());
-    for (std::size_t i = 0; i < 40; ++i) {
-        SCOPED_TRACE("copy " + std::to_string(i));
-        auto* original = dynamic_cast<SolidGraphic*>(graphics[i].get());
-        auto* copy = dynamic_cast<SolidGraphic*>(copied->graphics()[i].get());
-        ASSERT_TRUE(original && copy);
-        EXPECT_EQ(copy->fillStyle(), original->fillStyle());
-        EXPECT_EQ(copy->strokeStyle(), original->strokeStyle());
-        EXPECT_EQ(copy->fontStyle(), original->fontStyle());
-        EXPECT_EQ(copy->textPositionStyle(), original->textPositionStyle());
-    }
-    for (std::size_t i = 40; i < graphics.size(); ++i) {
-        SCOPED_TRACE("copy " + std::to_string(i));
-        auto* original = dynamic_cast<SolidGraphic*>(graphics[i].get());
-        auto* copy = dynamic_cast<SolidGraphic*>(copied->graphics()[i].get());
-        ASSERT_TRUE(original && copy && copy->fillStyle());
-        EXPECT_NE(copy->fillStyle(), original->fillStyle());
-        EXPECT_EQ(copy->fillStyle()->markerWidth(), 4);
-        EXPECT_EQ(original->fillStyle()->markerWidth(), infinite);
-    }
-    // Every copy is what reading the whole list gives.
     auto whole = PasteboardHelper::pasteboardHelper();
     whole->setPlacesGraphics(false);
     whole->unloadFromPropertyList(whole->propertyListDictionaryForGraphics(graphics, canvas, std::nullopt, 1.0), nullptr,
@@ -617,6 +591,16 @@ TEST_F(CopyGraphics, CopiesHoldTheirOriginalsElementsWhereTheirListsReadBackAsTh
     ASSERT_EQ(a.lists.size(), b.lists.size());
     for (std::size_t i = 0; i < a.lists.size(); ++i)
         EXPECT_EQ(*fnd::writeXMLPropertyList(a.lists[i]), *fnd::writeXMLPropertyList(b.lists[i])) << "copy " << i;
+    auto copyAt = [&](std::size_t i) { return dynamic_cast<SolidGraphic*>(copied->graphics()[i].get()); };
+    for (std::size_t i = 0; i < graphics.size(); ++i) {
+        SCOPED_TRACE("copy " + std::to_string(i));
+        ASSERT_TRUE(copyAt(i) && copyAt(i)->fillStyle());
+        EXPECT_EQ(copyAt(i)->fillStyle()->markerWidth(), i >= 40 ? 4 : FillStyleElement::defaultFill()->markerWidth());
+        // The first copy holds what the others alike hold.
+        const std::size_t like = i >= 40 ? 40 : 0;
+        if (i < 40 && i % 10 == 3) continue;
+        EXPECT_EQ(copyAt(i)->fillStyle(), copyAt(like)->fillStyle());
+    }
 }
 
 // The copies of many graphics are made together in shared storage and share
