@@ -19,6 +19,9 @@
 //                      the same after Duplicate of every top-level graphic
 //                      (copies at the layer's front; the thumbnail before it
 //                      drawn first).
+//   ThumbnailAfterDirectDuplicate
+//                      the same with the copies made as Duplicate makes
+//                      them (straight from their originals).
 //   IconSnapshot       the thumbnail's part on the main thread: the icon's
 //                      snapshot alone (the rest is the worker's).
 //   IconSnapshotDrawnAgain
@@ -62,6 +65,7 @@
 #include "BenchSupport.h"
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/GraphicCopier.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
@@ -120,11 +124,15 @@ struct Scene {
 
     // Duplicate of every top-level graphic: copies 10 points off, at the
     // layer's front, as the canvas's Duplicate adds them.
-    void duplicateAll() {
+    // direct: each graphic that can be copied as Duplicate copies it (one
+    // copier for all, its copies holding what reading their lists gives).
+    void duplicateAll(bool direct = false) {
         ZDLayer& layer = *canvas->layers().front();
         std::vector<std::shared_ptr<Graphic>> made;
+        GraphicCopier copier;
+        copier.expectCopies(layer.graphics().size());
         for (const auto& g : layer.graphics())
-            if (auto c = g->copy()) {
+            if (auto c = direct && g->copiesDirectly() ? g->copiedDirectly(copier, nullptr) : g->copy()) {
                 c->moveBy(10, 10, nullptr);
                 made.push_back(std::move(c));
             }
@@ -308,6 +316,17 @@ void BM_ThumbnailAfterDuplicate(benchmark::State& state) {
     scene().removeCopies();
 }
 
+// The same with the copies made as Duplicate makes them.
+void BM_ThumbnailAfterDirectDuplicate(benchmark::State& state) {
+    timeThumbnail(state, [](Scene& sc, int scale) {
+        sc.removeCopies();
+        sc.edit();
+        benchmark::DoNotOptimize(thumbnail(sc, scale));
+        sc.duplicateAll(true);
+    });
+    scene().removeCopies();
+}
+
 // The thumbnail's part on the main thread: the icon's snapshot alone.
 void BM_IconSnapshot(benchmark::State& state) {
     Scene& sc = scene();
@@ -441,6 +460,7 @@ ICON_BENCH(BM_Thumbnail);
 ICON_BENCH(BM_ThumbnailAfterUndo);
 ICON_BENCH(BM_ThumbnailAfterOneFill);
 ICON_BENCH(BM_ThumbnailAfterDuplicate);
+ICON_BENCH(BM_ThumbnailAfterDirectDuplicate);
 ICON_BENCH(BM_IconSnapshot);
 ICON_BENCH(BM_IconSnapshotDrawnAgain);
 ICON_BENCH(BM_FirstThumbnail);

@@ -22,40 +22,38 @@ std::shared_ptr<const T> GraphicCopier::element(const std::shared_ptr<const T>& 
     // An element that only its graphic holds is met once in a copy: it is
     // looked up by its list alone, and kept by address only when shared.
     const bool shared = original.use_count() > 1;
-    if (shared)
+    if (shared && !kept.byElement.empty())
         if (auto it = kept.byElement.find(original.get()); it != kept.byElement.end())
             return std::static_pointer_cast<const T>(it->second);
     std::shared_ptr<const StyleElement> read;
     bool found = false;
     // An element holding exactly the values of one met before writes the
-    // same list: neither list is made nor compared.
-    if constexpr (requires(const T& a, const T& b) { a.holdsTheValuesOf(b); })
+    // same list: neither list is made nor compared, and nothing is kept of
+    // it (a next look-up of it finds the same by its values).
+    constexpr bool tellsValues = requires(const T& a, const T& b) { a.holdsTheValuesOf(b); };
+    if constexpr (tellsValues)
         for (const auto& k : kept.byList)
-            if (static_cast<const T*>(k.from)->holdsTheValuesOf(*original)) {
-                read = k.read;
-                found = true;
-                break;
-            }
-    const fnd::Value* list = nullptr;
-    if (!found) {
-        list = &original->keptPropertyList();
-        for (const auto& k : kept.byList)
-            if (*k.list == *list) {
-                read = k.read;
-                found = true;
-                break;
-            }
-    }
-    bool hold = shared;
+            if (static_cast<const T*>(k.from)->holdsTheValuesOf(*original))
+                return std::static_pointer_cast<const T>(k.read);
+    const fnd::Value* list = &original->keptPropertyList();
+    for (const auto& k : kept.byList)
+        if (*k.list == *list) {
+            read = k.read;
+            found = true;
+            break;
+        }
+    bool hold = shared, byValues = false;
     if (!found) {
         read = T::fromPropertyList(*list);
         if (kept.byList.size() < kMostKeptLists) {
             kept.byList.push_back({list, original.get(), read});
             hold = true;
+            byValues = tellsValues;
         }
     }
     if (hold) held_.push_back(original);
-    if (shared) {
+    // One kept by its values is found by them again.
+    if (shared && !byValues) {
         // At the first element kept by address, room for one a graphic to
         // copy: the table reaches that count without re-linking its entries
         // on the way.

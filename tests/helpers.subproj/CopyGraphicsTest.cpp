@@ -5,6 +5,7 @@
 // the problems met.
 
 #include <functional>
+#include <limits>
 
 #include "support/CanvasHost.h"
 
@@ -549,6 +550,56 @@ TEST_F(CopyGraphics, DirectCopiesGiveWhatReadingTheListGives) {
             EXPECT_EQ(to.owner(), nullptr) << "copy " << i;
         }
         while (canvas->combinedLayers().size() > 1) canvas->removeLayer(canvas->combinedLayers().back().get(), nullptr);
+    }
+}
+
+// Originals whose elements something else holds too (as the sidebar's
+// snapshot does in the program), each graphic's its own as a file gives them,
+// most alike in their values and a few apart, and fills holding a value a
+// list reads back otherwise (an infinite marker width comes back as the
+// default): every copy is what reading the whole list gives, and copies of
+// elements alike in their values hold one element.
+TEST_F(CopyGraphics, CopiesOfElementsHeldElsewhereGiveWhatReadingTheListGives) {
+    Graphics graphics;
+    std::vector<std::shared_ptr<const StyleElement>> heldElsewhere;
+    const double infinite = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < 42; ++i) {
+        auto g = box({10.0 + 20 * (i % 8), 10.0 + 20 * (i / 8), 15, 15}, "Aa");
+        const double red = i % 10 == 3 ? 0.5 : 1;
+        auto fill = FillStyleElement::fillWithColor(draw::Color::calibratedRGB(red, 0.25, 0, 1));
+        if (i >= 40) fill = fill->styleWithMarkerWidth(infinite);
+        else fill = FillStyleElement::fromPropertyList(fill->propertyListRepresentation());
+        auto stroke = StrokeStyleElement::defaultStroke()->styleWithLineWidth(i % 7 == 2 ? 4 : 2);
+        auto font = g->fontStyle()->styleWithTextColor(draw::Color::calibratedRGB(0, 0, i % 9 == 4 ? 0.5 : 1, 1));
+        auto position = TextPositionStyle::defaultTextPosition()->styleWithPadding(i % 6 == 1 ? 5 : 3);
+        g->setFillStyle(fill, nullptr);
+        g->setStrokeStyle(StrokeStyleElement::fromPropertyList(stroke->propertyListRepresentation()), nullptr);
+        g->setFontStyle(FontStyleElement::fromPropertyList(font->propertyListRepresentation()), nullptr);
+        g->setTextPositionStyle(TextPositionStyle::fromPropertyList(position->propertyListRepresentation()), nullptr);
+        heldElsewhere.insert(heldElsewhere.end(), {g->fillStyle(), g->strokeStyle(), g->fontStyle(), g->textPositionStyle()});
+        canvas->addGraphic(g, nullptr);
+        graphics.push_back(g);
+    }
+    auto copied = PasteboardHelper::pasteboardHelper();
+    copied->copyGraphics(graphics, *canvas);
+    ASSERT_EQ(copied->graphics().size(), graphics.size());
+    auto whole = PasteboardHelper::pasteboardHelper();
+    whole->setPlacesGraphics(false);
+    whole->unloadFromPropertyList(whole->propertyListDictionaryForGraphics(graphics, canvas, std::nullopt, 1.0), nullptr,
+                                  canvas, false, false, false);
+    const Copied a = describe(*whole), b = describe(*copied);
+    ASSERT_EQ(a.lists.size(), b.lists.size());
+    for (std::size_t i = 0; i < a.lists.size(); ++i)
+        EXPECT_EQ(*fnd::writeXMLPropertyList(a.lists[i]), *fnd::writeXMLPropertyList(b.lists[i])) << "copy " << i;
+    auto copyAt = [&](std::size_t i) { return dynamic_cast<SolidGraphic*>(copied->graphics()[i].get()); };
+    for (std::size_t i = 0; i < graphics.size(); ++i) {
+        SCOPED_TRACE("copy " + std::to_string(i));
+        ASSERT_TRUE(copyAt(i) && copyAt(i)->fillStyle());
+        EXPECT_EQ(copyAt(i)->fillStyle()->markerWidth(), i >= 40 ? 4 : FillStyleElement::defaultFill()->markerWidth());
+        // The first copy holds what the others alike hold.
+        const std::size_t like = i >= 40 ? 40 : 0;
+        if (i < 40 && i % 10 == 3) continue;
+        EXPECT_EQ(copyAt(i)->fillStyle(), copyAt(like)->fillStyle());
     }
 }
 
