@@ -311,14 +311,11 @@ void GraphicView::drawBackgroundInRect(const draw::Rect& r, draw::Context& conte
             c.fillRect(sheet, draw::Color::whiteColor());
             c.restoreGState();
         };
-        // The blurred shadow is kept from pass to pass while the sheet stays:
-        // by the graphics' pictures for the window, by the view for every
-        // target of its grid (the pictures of a drag), one blur for both.
+        // The blurred shadow is kept from pass to pass while the sheet stays,
+        // one picture of the view's for the window's passes and the drag's
+        // pictures alike (every target of the window's grid).
         const bool forWindow = canvasdraw::windowPassOf(context.cairo(), window()).has_value();
-        auto kept = [&](draw::Context& c, const draw::Rect& area) {
-            if (!forWindow || !drawKeptSurround(sheet, surround, area, c, paint)) paint(c, area);
-        };
-        if (!picturesInPass_ || !picturesInPass_->drawSurround(sheet, surround, r, context, kept)) kept(context, r);
+        if (!forWindow || !drawKeptSurround(sheet, surround, r, context, paint)) paint(context, r);
     }
     // The sheet itself is the document's white paper wherever the canvas
     // gives it no colour of its own (an unbounded canvas is sheet everywhere).

@@ -51,8 +51,6 @@ bool writesInBands = true;
 std::size_t fewestInBands = 256;
 std::size_t madeSoFar = 0;
 std::size_t usedSoFar = 0;
-std::size_t surroundsMadeSoFar = 0;
-std::size_t surroundsUsedSoFar = 0;
 std::size_t cutsMadeSoFar = 0;
 long long budgetInPixels = 0;  // 0: the budget a window's size gives
 std::size_t lentSoFar = 0;
@@ -240,10 +238,6 @@ std::size_t Pictures::picturesMade() { return madeSoFar; }
 
 std::size_t Pictures::picturesUsed() { return usedSoFar; }
 
-std::size_t Pictures::surroundsMade() { return surroundsMadeSoFar; }
-
-std::size_t Pictures::surroundsUsed() { return surroundsUsedSoFar; }
-
 std::size_t Pictures::cutPicturesMade() { return cutsMadeSoFar; }
 
 void Pictures::setBudget(long long pixels) { budgetInPixels = std::max<long long>(pixels, 0); }
@@ -277,11 +271,6 @@ Pictures::Picture& Pictures::cutOf(Slot& slot, int kind) {
     return slot.cuts[kind];
 }
 
-void Pictures::releaseSurround() {
-    if (surround_) cairo_surface_destroy(surround_);
-    surround_ = nullptr;
-}
-
 void Pictures::forgetAll() {
     index_.clear();
     indexed_ = 0;
@@ -293,7 +282,6 @@ void Pictures::forgetAll() {
     pixelsHeld_ = 0;
     beforeHeld_ = 0;
     made_ = false;
-    releaseSurround();
     dropLoans();
     for (Order& o : orders_) o = Order{};
 }
@@ -1680,96 +1668,6 @@ bool Pictures::drawHighlightIn(Slot* slot, const Graphic& graphic, Highlight whi
             context, [&](draw::Context& pictureContext) { pictureContext.stroke(path, color); }))
         return false;
     picture->lastPass = pass_;
-    return true;
-}
-
-bool Pictures::drawSurround(const draw::Rect& sheet, const draw::Color& surround, const draw::Rect& rect,
-                            draw::Context& context, const std::function<void(draw::Context&, const draw::Rect&)>& paint) {
-    cairo_t* cr = context.cairo();
-    if (!drawsHere(cr)) return false;
-    // The device pixels rect meets, within the target.
-    const canvasdraw::DeviceExtents e = canvasdraw::deviceExtents(matrix_, scaleX_, scaleY_, rect);
-    const auto clampInt = canvasdraw::clampedPixel;
-    const int width = cairo_image_surface_get_width(target_), height = cairo_image_surface_get_height(target_);
-    const Box need{std::max(0, clampInt(std::floor(e.minX + 1e-6))), std::max(0, clampInt(std::floor(e.minY + 1e-6))),
-                   std::min(width, clampInt(std::ceil(e.maxX - 1e-6))),
-                   std::min(height, clampInt(std::ceil(e.maxY - 1e-6)))};
-    if (need.x0 >= need.x1 || need.y0 >= need.y1) return false;
-    const bool stands = surround_ && surroundSheet_ == sheet && surroundColor_ == surround &&
-                        need.x0 >= surroundX_ + wholeX_ && need.y0 >= surroundY_ + wholeY_ &&
-                        need.x1 <= surroundX_ + wholeX_ + surroundWidth_ && need.y1 <= surroundY_ + wholeY_ + surroundHeight_;
-    if (!stands) {
-        // Made for a pass over most of the view: a few strips (a scroll)
-        // draw it as before, each as little as it needs.
-        const long long needed = static_cast<long long>(need.x1 - need.x0) * (need.y1 - need.y0);
-        const long long shown = static_cast<long long>(std::max(0, visible_.x1 - visible_.x0)) * std::max(0, visible_.y1 - visible_.y0);
-        if (needed * 2 < shown) return false;
-        releaseSurround();
-        const Box box{std::min(need.x0, visible_.x0), std::min(need.y0, visible_.y0), std::max(need.x1, visible_.x1),
-                      std::max(need.y1, visible_.y1)};
-        const int w = box.x1 - box.x0, h = box.y1 - box.y0;
-        cairo_surface_t* pixels = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-        if (cairo_surface_status(pixels) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(pixels);
-            return false;
-        }
-        cairo_surface_set_device_scale(pixels, scaleX_, scaleY_);
-        cairo_surface_set_device_offset(pixels, -box.x0, -box.y0);
-        cairo_t* pc = cairo_create(pixels);
-        cairo_set_antialias(pc, cairo_get_antialias(cr));
-        cairo_set_tolerance(pc, cairo_get_tolerance(cr));
-        // The view rectangle the box covers, a device pixel wider all round
-        // (the picture's edges cut it).
-        draw::Rect area;
-        {
-            cairo_matrix_t back = matrix_;
-            if (cairo_matrix_invert(&back) != CAIRO_STATUS_SUCCESS) {
-                cairo_destroy(pc);
-                cairo_surface_destroy(pixels);
-                return false;
-            }
-            double bx[4] = {(box.x0 - 1) / scaleX_, (box.x1 + 1) / scaleX_, (box.x0 - 1) / scaleX_, (box.x1 + 1) / scaleX_};
-            double by[4] = {(box.y0 - 1) / scaleY_, (box.y0 - 1) / scaleY_, (box.y1 + 1) / scaleY_, (box.y1 + 1) / scaleY_};
-            for (int i = 0; i < 4; ++i) cairo_matrix_transform_point(&back, &bx[i], &by[i]);
-            const double ax0 = *std::min_element(bx, bx + 4), ay0 = *std::min_element(by, by + 4);
-            area = {ax0, ay0, *std::max_element(bx, bx + 4) - ax0, *std::max_element(by, by + 4) - ay0};
-        }
-        {
-            const draw::AffineTransform toBase = context.getTransform();
-            cairo_matrix_t t{toBase.a, toBase.b, toBase.c, toBase.d, toBase.tx, toBase.ty};
-            cairo_matrix_t base = matrix_;
-            if (cairo_matrix_invert(&t) == CAIRO_STATUS_SUCCESS) cairo_matrix_multiply(&base, &t, &matrix_);
-            cairo_set_matrix(pc, &base);
-            draw::Context pictureContext(pc, context.info());
-            cairo_set_matrix(pc, &matrix_);
-            paint(pictureContext, area);
-        }
-        const bool failed = cairo_status(pc) != CAIRO_STATUS_SUCCESS;
-        cairo_destroy(pc);
-        cairo_surface_flush(pixels);
-        cairo_surface_set_device_offset(pixels, 0, 0);
-        if (failed) {
-            cairo_surface_destroy(pixels);
-            return false;
-        }
-        surround_ = pixels;
-        surroundX_ = box.x0 - wholeX_;
-        surroundY_ = box.y0 - wholeY_;
-        surroundWidth_ = w;
-        surroundHeight_ = h;
-        surroundSheet_ = sheet;
-        surroundColor_ = surround;
-        ++surroundsMadeSoFar;
-    }
-    // Copied within rect and the pass's clip.
-    cairo_save(cr);
-    cairo_identity_matrix(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, surround_, (surroundX_ + wholeX_) / scaleX_, (surroundY_ + wholeY_) / scaleY_);
-    cairo_rectangle(cr, need.x0 / scaleX_, need.y0 / scaleY_, (need.x1 - need.x0) / scaleX_, (need.y1 - need.y0) / scaleY_);
-    cairo_fill(cr);
-    cairo_restore(cr);
-    ++surroundsUsedSoFar;
     return true;
 }
 

@@ -31,10 +31,6 @@
 // scroll brings into view, the strip under a scroller) gives the pixels a
 // pass over the whole view gives.
 //
-// The surround outside the sheet, with the sheet's blurred shadow, is kept
-// likewise: one picture of it over the visible area, made again when the
-// sheet, its colours or the transform change.
-//
 // For GraphicView's drawing pass only.
 
 #include <cstddef>
@@ -78,12 +74,10 @@ public:
     // view lets its pictures go at its next pass.
     static void setEnabled(bool on);
     static bool enabled();
-    // Pictures made and pictures laid down by every view so far, and the
-    // surround's pictures made and laid down (for tests and benchmarks).
+    // Pictures made and pictures laid down by every view so far (for tests
+    // and benchmarks).
     static std::size_t picturesMade();
     static std::size_t picturesUsed();
-    static std::size_t surroundsMade();
-    static std::size_t surroundsUsed();
     // Pictures made of graphics and highlights the view's visible edge cuts.
     static std::size_t cutPicturesMade();
     // The pixels every view's pictures may hold before a pass over all that
@@ -193,12 +187,6 @@ public:
     // The highlight of a standing graphic, as drawHighlight draws it.
     bool drawHighlightOfStanding(Standing standing, const Graphic& graphic, Highlight which, double width,
                                  const draw::Color& color, draw::Context& context);
-    // The surround and the sheet within rect (view coordinates) from the
-    // kept picture of them, made now by paint (which draws them within the
-    // rectangle it is given) when none stands for this sheet and these
-    // colours and rect is most of the view. False: to be drawn as before.
-    bool drawSurround(const draw::Rect& sheet, const draw::Color& surround, const draw::Rect& rect, draw::Context& context,
-                      const std::function<void(draw::Context&, const draw::Rect&)>& paint);
 
     // Draws, by paint, a graphic (its shadow, the highlight beneath it and
     // itself) that the pass's clip cuts inside the view's visible area as a
@@ -396,7 +384,6 @@ private:
     void releaseCuts(Slot& slot);
     // The slot's cut picture of the kind (the three made when first asked).
     Picture& cutOf(Slot& slot, int kind);
-    void releaseSurround();
     void forgetAll();
     // The copy's picture of the kind made from its original's, when lent.
     bool borrow(Slot& slot, int kind, const Graphic& copy, double strokeWidth, const draw::Color& color);
@@ -481,12 +468,6 @@ private:
     // Where pictures are drawn before their painted pixels are kept (clear).
     cairo_surface_t* scratch_ = nullptr;
     int scratchWidth_ = 0, scratchHeight_ = 0;
-    // The surround: its picture, where it lies (device pixels from the
-    // whole translation) and what it was drawn for.
-    cairo_surface_t* surround_ = nullptr;
-    int surroundX_ = 0, surroundY_ = 0, surroundWidth_ = 0, surroundHeight_ = 0;
-    draw::Rect surroundSheet_;
-    draw::Color surroundColor_;
 };
 
 }  // namespace graphicpictures

@@ -163,14 +163,15 @@ TEST_F(GraphicPictures, EverySelectionChangeShowsWhatAFullRedrawShows) {
             },
         };
         int step = 0;
-        const std::size_t surroundsMade = Pictures::surroundsMade(), surroundsUsed = Pictures::surroundsUsed();
+        const std::size_t surroundsMade = GraphicView::keptSurroundsMade(), surroundsLaid = GraphicView::keptSurroundsLaid();
         for (const auto& s : steps) {
             SCOPED_TRACE(step++);
             const Pass p = after(s);
-            // The surround's picture is made once and stands for it at every pass.
+            // The view's picture of the surround is made once and laid at
+            // every pass.
             if (c.surround) {
-                EXPECT_LE(Pictures::surroundsMade() - surroundsMade, 1u);
-                EXPECT_GE(Pictures::surroundsUsed() - surroundsUsed, static_cast<std::size_t>(step));
+                EXPECT_LE(GraphicView::keptSurroundsMade() - surroundsMade, 1u);
+                EXPECT_GE(GraphicView::keptSurroundsLaid() - surroundsLaid, static_cast<std::size_t>(step));
             }
             EXPECT_EQ(p.differing, 0);
             // Nothing changed but the selection: every graphic that shows

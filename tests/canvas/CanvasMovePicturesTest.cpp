@@ -1080,15 +1080,17 @@ TEST_F(MovePictures, TheSurroundsKeptPictureFollowsTheSheetTheZoomAndTheColours)
         }
         window()->displayIfNeeded();
         ASSERT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 2), 0);
-        const std::size_t laid = GraphicView::keptSurroundsLaid();
+        const std::size_t laid = GraphicView::keptSurroundsLaid(), made = GraphicView::keptSurroundsMade();
         comparesAsShown = true;
         const Drag d = moveSelection(moving[27], 5, 1.3, 0.7, {}, 2);
         comparesAsShown = false;
         EXPECT_EQ(d.steps, 5);
         EXPECT_EQ(d.worst, 0);
         EXPECT_GT(d.fromPictures, 0u);
-        // The drag's pictures took the surround from the kept picture.
+        // The drag's pictures and the window's passes took the surround from
+        // the one kept picture, made at most once for them all.
         EXPECT_GT(GraphicView::keptSurroundsLaid(), laid);
+        EXPECT_LE(GraphicView::keptSurroundsMade() - made, 1u);
         expectReleasedDragDrawsWhole(*window(), 2);
         kit::setDarkAppearance(false);
     }
