@@ -341,10 +341,10 @@ TEST_F(LosingNothingTest, AnAutosaveOverTurnsHoldsOneStateOfTheDrawing) {
     kit::testing::setAutosaveRetryDelay(0);
     nativewriteinsteps::testing::setCapacity(2);
     const fs::path path = home.root() / "Turns.dravel";
-    writeSample(path, 0, 40);
+    writeSample(path, 0, 600);
     auto doc = openDrawing(path);
     controller.addDocument(doc);
-    addRectangle(*doc, 40);
+    addRectangle(*doc, 600);
     std::optional<std::optional<fnd::Error>> done;
     int completions = 0;
     doc->autosaveWithImplicitCancellability(true, [&](std::optional<fnd::Error> e) {
@@ -352,7 +352,18 @@ TEST_F(LosingNothingTest, AnAutosaveOverTurnsHoldsOneStateOfTheDrawing) {
         ++completions;
     });
     EXPECT_FALSE(done) << "written at once";
-    for (int turn = 0; turn < 8; ++turn) fnd::RunLoop::main().processPending(fnd::DefaultRunLoopMode);
+    // Until the first part of the text is in the write's file: graphics
+    // were read, and more are still to be read.
+    auto partWritten = [] {
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(kit::Document::autosaveFolder(), ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+            if (it->path().string().find(".saving-") != std::string::npos && it->is_regular_file(ec) &&
+                it->file_size(ec) > 0)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil(partWritten, fnd::DefaultRunLoopMode, 20, 20));
     ASSERT_TRUE(doc->isAutosavingInSteps());
     ASSERT_FALSE(done);
     moveEverything(*doc, 1000);
@@ -361,10 +372,12 @@ TEST_F(LosingNothingTest, AnAutosaveOverTurnsHoldsOneStateOfTheDrawing) {
     EXPECT_EQ(completions, 1);
     EXPECT_FALSE(doc->isAutosavingInSteps());
     EXPECT_FALSE(doc->hasUnautosavedChanges());
-    const std::vector<double> edges = leftEdgesOnDisk(doc->autosavedContentsFileURL());
-    ASSERT_EQ(edges.size(), 41u);
-    for (double x : edges) EXPECT_GE(x, 1000) << "a graphic as it was before the move";
-    EXPECT_EQ(graphicsOnDisk(path), 40);  // the document's file is not touched
+    // Each graphic where the move put it, as the document holds it now.
+    std::vector<double> moved;
+    for (const auto& g : doc->portfolio()->models().front()->graphics()) moved.push_back(g->bounds().origin.x);
+    ASSERT_EQ(moved.size(), 601u);
+    EXPECT_TRUE(leftEdgesOnDisk(doc->autosavedContentsFileURL()) == moved) << "graphics as they were before the move";
+    EXPECT_EQ(graphicsOnDisk(path), 600);  // the document's file is not touched
     // Nothing of the write given up is left beside the copy.
     for (const std::string& entry : autosaveFolderEntries()) EXPECT_EQ(entry.find(".saving-"), std::string::npos) << entry;
 }
