@@ -146,6 +146,16 @@ protected:
         kit::Application::shared().processEvents();
     }
 
+    // A drawing of `graphics` rectangles written at path, opened, and one
+    // more added (undoable: the document is edited).
+    std::shared_ptr<ZDDravelDocument> openEditedDrawing(const fs::path& path, int graphics) {
+        writeSample(path, 0, graphics);
+        auto doc = openDrawing(path);
+        controller.addDocument(doc);
+        addRectangle(*doc, graphics);
+        return doc;
+    }
+
     apptest::TempHome home;
     ZDDocumentController controller;
 };
@@ -341,10 +351,7 @@ TEST_F(LosingNothingTest, AnAutosaveOverTurnsHoldsOneStateOfTheDrawing) {
     kit::testing::setAutosaveRetryDelay(0);
     nativewriteinsteps::testing::setCapacity(2);
     const fs::path path = home.root() / "Turns.dravel";
-    writeSample(path, 0, 600);
-    auto doc = openDrawing(path);
-    controller.addDocument(doc);
-    addRectangle(*doc, 600);
+    auto doc = openEditedDrawing(path, 600);
     std::optional<std::optional<fnd::Error>> done;
     int completions = 0;
     doc->autosaveWithImplicitCancellability(true, [&](std::optional<fnd::Error> e) {
@@ -397,10 +404,7 @@ TEST_F(LosingNothingTest, ClosingWhileTheAutosaveIsUnderWayLeavesNothingOfIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         const fs::path path = home.root() / "Closing While Autosaving.dravel";
-        writeSample(path, 0, 40);
-        auto doc = openDrawing(path);
-        controller.addDocument(doc);
-        addRectangle(*doc, 40);
+        auto doc = openEditedDrawing(path, 40);
         std::optional<std::optional<fnd::Error>> done;
         doc->autosaveWithImplicitCancellability(true, [&](std::optional<fnd::Error> e) { done = e; });
         for (int turn = 0; turn < 5; ++turn) fnd::RunLoop::main().processPending(fnd::DefaultRunLoopMode);
@@ -428,10 +432,7 @@ TEST_F(LosingNothingTest, ClosingWhileTheAutosaveIsUnderWayLeavesNothingOfIt) {
 TEST_F(LosingNothingTest, AFailedAutosaveOverTurnsKeepsTheCopyBefore) {
     nativewriteinsteps::testing::setCapacity(2);
     const fs::path path = home.root() / "Failing.dravel";
-    writeSample(path, 0, 20);
-    auto doc = openDrawing(path);
-    controller.addDocument(doc);
-    addRectangle(*doc, 20);
+    auto doc = openEditedDrawing(path, 20);
     doc->autosaveWithImplicitCancellability(false, {});
     const std::string copy = doc->autosavedContentsFileURL();
     ASSERT_EQ(graphicsOnDisk(copy), 21);

@@ -10,12 +10,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <mutex>
-#include <sstream>
 
 #include "DravelDocument/GraphDocument.h"
+#include "GraphDocumentTestSupport.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/NativeDocumentWriteInSteps.h"
 #include "DravelShapes/NativeFormat.h"
@@ -30,23 +29,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// A document that adds an entry of its own around the graphics, as the
-// application's does.
-class DocumentWithEntry : public GraphDocument {
-public:
-    fnd::Value documentPropertyListRepresentation() const override {
-        fnd::Value plist = GraphDocument::documentPropertyListRepresentation();
-        plist.set("OwnEntry", fnd::array({1, 2, 3}));
-        return plist;
-    }
-};
+using graphdocumenttest::DocumentWithEntry;
+using graphdocumenttest::readFile;
 
 // Two canvases, the first with a second layer, texts and a group.
 void fill(GraphDocument& doc, int graphics) {
