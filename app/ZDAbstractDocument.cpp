@@ -452,6 +452,24 @@ fnd::Status ZDAbstractDocument::writeToURL(const std::string& path, const std::s
     return written;
 }
 
+std::unique_ptr<kit::SteppedWrite> ZDAbstractDocument::writeInStepsToURL(const std::string& path, const std::string& type,
+                                                                         kit::SaveOperation operation,
+                                                                         const std::string& originalContentsPath,
+                                                                         std::function<void()> wake) {
+    // Anything else is written at once, and reports there what is wrong.
+    const bool autosave =
+        operation == kit::SaveOperation::AutosaveElsewhere || operation == kit::SaveOperation::AutosaveInPlace;
+    if (!autosave || !isNativeDocumentType(type) || !checkTypeForWriting(path, type)) return nullptr;
+    auto write = GraphDocument::writeInStepsToURL(path, type, operation, originalContentsPath, std::move(wake));
+    if (write) {
+        // As after every safe write: the contents are taken.
+        ZDExportSettings* settings = exportSettings();
+        settings->setIgnoreDocumentSettings(false);
+        settings->setForceMainThread(false);
+    }
+    return write;
+}
+
 std::string ZDAbstractDocument::fileNameExtensionForType(const std::string& type, kit::SaveOperation operation) const {
     if (type == fnd::TypeJPEG) return "jpg";
     return kit::Document::fileNameExtensionForType(type, operation);

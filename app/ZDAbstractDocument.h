@@ -87,6 +87,11 @@ public:
                                  kit::SaveOperation operation) override;
     fnd::Status writeToURL(const std::string& path, const std::string& type, kit::SaveOperation operation,
                            const std::string& originalContentsPath) override;
+    // Autosaves of the native types only (checked as writes are).
+    std::unique_ptr<kit::SteppedWrite> writeInStepsToURL(const std::string& path, const std::string& type,
+                                                         kit::SaveOperation operation,
+                                                         const std::string& originalContentsPath,
+                                                         std::function<void()> wake) override;
     fnd::Status revertToContentsOfURL(const std::string& path, const std::string& type) override;
     // Autosaves go to the autosave folder, never over the document's file:
     // without a browser of earlier versions a Don't Save must leave the file

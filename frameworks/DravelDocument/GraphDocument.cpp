@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "DravelShapes/NativeFormat.h"
+#include "DravelShapes/NativeDocumentWriteInSteps.h"
 #include "DravelShapes/NativeFormatDocument.h"
 #include "DravelShapes/PropertyListContext.h"
 #include "DravelShapes/ZDImportFilter.h"
@@ -41,6 +42,8 @@ GraphDocument::GraphDocument() : portfolio_(std::make_shared<ZDPortfolio>()) {
 }
 
 GraphDocument::~GraphDocument() {
+    // An autosave under way reads the contents: it goes before they do.
+    abandonAutosaveInSteps();
     // The portfolio may be kept longer (a script's reference): it no longer
     // records into this document's undo manager.
     if (portfolio_) portfolio_->setUndoManager(nullptr);
@@ -244,48 +247,132 @@ fnd::Status GraphDocument::loadPropertyListRepresentation(const fnd::Value& plis
     return {};
 }
 
-fnd::Status GraphDocument::writeToURL(const std::string& path, const std::string& type, kit::SaveOperation operation,
-                                      const std::string& originalContentsPath) {
-    (void)operation;
-    (void)originalContentsPath;
+struct GraphDocument::WritePlan {
     NativeWriteOptions options;
+    // The document's entries of this write: dates, creator and modifier.
+    NativeDocumentInfo info;
+    // The graphics are made as they are written; what the document and its
+    // subclasses add goes around them.
+    ZDPortfolio::PropertyListInPieces pieces;
+    fnd::Value plist;
+
+    // The whole list, for a write made again when the graphics used an image
+    // the list made ahead lacks.
+    fnd::Value whole(const GraphDocument& document) const {
+        fnd::Value list = document.documentPropertyListRepresentation();
+        info.addToPropertyList(list);
+        return list;
+    }
+};
+
+GraphDocument::WritePlan GraphDocument::planWrite(const std::string& type) const {
+    WritePlan plan;
+    NativeWriteOptions& options = plan.options;
     options.preferredFileType = isPackageType(type) ? int(NativeFileTypePackage) : preferredFileType_;
     if (options.preferredFileType != NativeFileTypePackage && options.preferredFileType != NativeFileTypeZippedSingleFile)
         options.preferredFileType = NativeFileTypeSingleFile;
     options.saveCompressed = saveCompressed_;
     options.copyLinkedImages = copyLinkedImages_;
-    // The document's entries of this write: dates, creator and modifier.
-    NativeDocumentInfo info = info_;
+    NativeDocumentInfo& info = plan.info;
+    info = info_;
     info.windowInfo = windowInfoForSaving();
     fnd::Date now{std::floor(fnd::Date::now().secondsSinceReferenceDate)};  // property lists keep whole seconds
     if (info.creator.empty()) info.creator = nativeDocumentProgramName();
     if (info.creationDate.secondsSinceReferenceDate == 0) info.creationDate = now;
     info.modificationDate = now;
     info.lastModifier = nativeDocumentProgramName();
-    // The graphics are made as they are written; what the document and its
-    // subclasses add goes around them.
-    ZDPortfolio::PropertyListInPieces pieces = portfolio_->propertyListInPieces();
-    fnd::Value plist;
+    plan.pieces = portfolio_->propertyListInPieces();
     {
         struct Done {
             const fnd::Value*& pieces;
             ~Done() { pieces = nullptr; }
         } done{writingPieces_};
-        writingPieces_ = &pieces.plist;
-        plist = documentPropertyListRepresentation();
+        writingPieces_ = &plan.pieces.plist;
+        plan.plist = documentPropertyListRepresentation();
     }
-    pieces.plist = fnd::Value();
-    info.addToPropertyList(plist);
-    fnd::Status st = writeNativeDocumentInPieces(pieces, plist, path, options, [&] {
-        fnd::Value whole = documentPropertyListRepresentation();
-        info.addToPropertyList(whole);
-        return whole;
-    });
+    plan.pieces.plist = fnd::Value();
+    info.addToPropertyList(plan.plist);
+    return plan;
+}
+
+fnd::Status GraphDocument::writeToURL(const std::string& path, const std::string& type, kit::SaveOperation operation,
+                                      const std::string& originalContentsPath) {
+    (void)operation;
+    (void)originalContentsPath;
+    const WritePlan plan = planWrite(type);
+    fnd::Status st = writeNativeDocumentInPieces(plan.pieces, plan.plist, path, plan.options,
+                                                 [&] { return plan.whole(*this); });
     if (st) {
-        info_ = info;
-        windowInfo_ = info.windowInfo;
+        info_ = plan.info;
+        windowInfo_ = plan.info.windowInfo;
     }
     return st;
+}
+
+// The graphics are read on the main thread a few at a time; the write goes
+// stale once anything it reads may have changed before it read it all.
+class GraphDocument::WriteInSteps final : public kit::SteppedWrite {
+public:
+    WriteInSteps(GraphDocument& document, WritePlan plan, std::string path,
+                 std::unique_ptr<NativeDocumentWriteInSteps> write)
+        : document_(document),
+          plan_(std::move(plan)),
+          path_(std::move(path)),
+          write_(std::move(write)),
+          portfolio_(document.portfolio_.get()),
+          changeCount_(document.changeCount()),
+          stamp_(ZDModel::changeStamp()) {}
+
+    Progress step(double budget) override {
+        if (!write_) return Progress::Done;
+        if (!write_->walked() && !unchanged()) {
+            write_.reset();
+            status_ = fnd::Error(fnd::PlatformErrorDomain, fnd::UserCancelledError, "The document changed while it was written.");
+            return Progress::Stale;
+        }
+        switch (write_->step(budget)) {
+            case NativeDocumentWriteInSteps::Progress::More: return Progress::More;
+            case NativeDocumentWriteInSteps::Progress::Waiting: return Progress::Waiting;
+            case NativeDocumentWriteInSteps::Progress::Done: break;
+        }
+        status_ = write_->result();
+        const bool missed = write_->imagesMissed();
+        write_.reset();
+        // Found as the last graphic was read, in this step: the state is still the one begun with.
+        if (missed) status_ = writeNativeDocument(plan_.whole(document_), path_, plan_.options);
+        if (status_) {
+            document_.info_ = plan_.info;
+            document_.windowInfo_ = plan_.info.windowInfo;
+        }
+        return Progress::Done;
+    }
+
+    fnd::Status result() override { return status_; }
+
+private:
+    bool unchanged() const {
+        return document_.portfolio_.get() == portfolio_ && document_.changeCount() == changeCount_ &&
+               ZDModel::changeStamp() == stamp_;
+    }
+
+    GraphDocument& document_;
+    WritePlan plan_;
+    std::string path_;
+    std::unique_ptr<NativeDocumentWriteInSteps> write_;
+    const ZDPortfolio* portfolio_;
+    long changeCount_;
+    unsigned long stamp_;
+    fnd::Status status_;
+};
+
+std::unique_ptr<kit::SteppedWrite> GraphDocument::writeInStepsToURL(const std::string& path, const std::string& type,
+                                                                    kit::SaveOperation, const std::string&,
+                                                                    std::function<void()> wake) {
+    WritePlan plan = planWrite(type);
+    fnd::Value plist = std::move(plan.plist);
+    auto write = NativeDocumentWriteInSteps::start(plan.pieces, std::move(plist), path, plan.options, std::move(wake));
+    if (!write) return nullptr;
+    return std::make_unique<WriteInSteps>(*this, std::move(plan), path, std::move(write));
 }
 
 fnd::Status GraphDocument::writeSafelyToURL(const std::string& path, const std::string& type, kit::SaveOperation operation) {

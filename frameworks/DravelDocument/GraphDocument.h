@@ -136,6 +136,16 @@ public:
     fnd::Status writeToURL(const std::string& path, const std::string& type, kit::SaveOperation operation,
                            const std::string& originalContentsPath) override;
     fnd::Status writeSafelyToURL(const std::string& path, const std::string& type, kit::SaveOperation operation) override;
+    // The graphics lists made a few graphics a step on the main thread, the
+    // text and the file made from them on a thread of the write's own as they
+    // come (a bounded number of made graphics held at a time). It goes stale
+    // when the document, its contents or any canvas changes before every
+    // graphic was read. The file is byte for byte what writeToURL writes of
+    // the same state.
+    std::unique_ptr<kit::SteppedWrite> writeInStepsToURL(const std::string& path, const std::string& type,
+                                                         kit::SaveOperation operation,
+                                                         const std::string& originalContentsPath,
+                                                         std::function<void()> wake) override;
     std::string fileNameExtensionForType(const std::string& type, kit::SaveOperation operation) const override;
 
     // Replaces the contents with a document property list (as read from a
@@ -152,6 +162,11 @@ protected:
     virtual fnd::Value windowInfoForSaving() const;
 
 private:
+    struct WritePlan;
+    class WriteInSteps;
+    // What a write of type starts from: the format, the document's entries
+    // and the list without its graphics.
+    WritePlan planWrite(const std::string& type) const;
     void adoptPortfolio(std::shared_ptr<ZDPortfolio> portfolio);
     // While a write is under way: the list it starts from, without graphics
     // (they are made as they are written).

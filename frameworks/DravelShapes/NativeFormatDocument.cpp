@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <condition_variable>
@@ -15,6 +16,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -23,6 +25,7 @@
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/NativeDocumentWriteInSteps.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -55,19 +58,32 @@ fnd::Value nativeDocumentPropertyList(const ZDPortfolio& portfolio, const Native
     return plist;
 }
 
+namespace {
+
+// The writer's producer of the canvases' graphics lists: graphics(master,
+// index, element) hands one list's entries.
+NativeStreamedLists graphicsListsProducer(
+    std::function<bool(bool master, std::size_t index, const ZDPortfolio::PropertyListInPieces::Element& element)> graphics) {
+    NativeStreamedLists lists;
+    lists.producer.maxDepth = 3;
+    lists.producer.array = [graphics = std::move(graphics)](const std::vector<fnd::PropertyListPathStep>& at,
+                                                            const std::function<bool(const fnd::Value&)>& element)
+        -> std::optional<bool> {
+        if (at.size() != 3 || at[2].key != ZDModel::GraphicsListKey) return std::nullopt;
+        bool master = at[0].key == ZDPortfolio::MasterModelsKey;
+        if (!master && at[0].key != ZDPortfolio::ModelsKey) return std::nullopt;
+        return graphics(master, at[1].index, element);
+    };
+    return lists;
+}
+
+}  // namespace
+
 fnd::Status writeNativeDocumentInPieces(const ZDPortfolio::PropertyListInPieces& pieces, const fnd::Value& plist,
                                         const std::string& path, const NativeWriteOptions& options,
                                         const std::function<fnd::Value()>& whole) {
     bool imagesMissed = false;
-    NativeStreamedLists lists;
-    lists.producer.maxDepth = 3;
-    lists.producer.array = [&](const std::vector<fnd::PropertyListPathStep>& at,
-                               const std::function<bool(const fnd::Value&)>& element) -> std::optional<bool> {
-        if (at.size() != 3 || at[2].key != ZDModel::GraphicsListKey) return std::nullopt;
-        bool master = at[0].key == ZDPortfolio::MasterModelsKey;
-        if (!master && at[0].key != ZDPortfolio::ModelsKey) return std::nullopt;
-        return pieces.graphics(master, at[1].index, element);
-    };
+    NativeStreamedLists lists = graphicsListsProducer(pieces.graphics);
     lists.check = [&]() -> fnd::Status {
         if (pieces.imagesAsListed()) return {};
         imagesMissed = true;
@@ -79,6 +95,178 @@ fnd::Status writeNativeDocumentInPieces(const ZDPortfolio::PropertyListInPieces&
     if (st || !imagesMissed) return st;
     return writeNativeDocument(whole(), path, options);
 }
+
+// ---- the write in steps --------------------------------------------------------------------------
+
+namespace {
+constexpr std::size_t kStepCapacity = 256;
+std::atomic<std::size_t> stepCapacity{0};
+}  // namespace
+
+void nativewriteinsteps::testing::setCapacity(std::size_t entries) { stepCapacity = entries; }
+
+struct NativeDocumentWriteInSteps::Impl {
+    using Clock = std::chrono::steady_clock;
+
+    ZDPortfolio::PropertyListInPieces pieces;
+    std::function<void()> wake;
+    std::size_t capacity = kStepCapacity;
+    // The calling thread's own.
+    std::size_t lists = 0;      // graphics lists in the document
+    std::size_t listsMade = 0;  // lists made to their end
+    ZDGraphicsListPlace place;  // where the list asked for stands
+    bool missed = false;
+
+    // Shared with the write's thread, under m.
+    std::mutex m;
+    std::condition_variable cv;
+    bool asked = false;  // the write's thread waits for the entries of (master, index)
+    bool master = false;
+    std::size_t index = 0;
+    std::deque<fnd::Value> entries;
+    bool listEnded = false, listMade = false;
+    bool callerWaits = false;  // step answered Waiting: wake when there is work
+    bool cancelled = false;
+    bool finished = false;
+    fnd::Status status;
+    std::thread writer;
+
+    // On the write's thread: one list's entries, as the calling thread makes them.
+    bool take(bool isMaster, std::size_t at, const ZDPortfolio::PropertyListInPieces::Element& element) {
+        std::unique_lock lock(m);
+        asked = true;
+        master = isMaster;
+        index = at;
+        listEnded = listMade = false;
+        wakeCallerLocked(lock);
+        for (;;) {
+            cv.wait(lock, [&] { return cancelled || !entries.empty() || listEnded; });
+            if (cancelled) break;
+            if (entries.empty()) {
+                asked = false;
+                return listMade;
+            }
+            fnd::Value entry = std::move(entries.front());
+            entries.pop_front();
+            // Room again: the calling thread goes on once half the entries are written.
+            if (!listEnded && entries.size() <= capacity / 2) wakeCallerLocked(lock);
+            lock.unlock();
+            const bool written = element(entry);
+            entry = fnd::Value();  // let go of here, not on the model's thread
+            lock.lock();
+            if (!written) break;
+        }
+        asked = false;
+        entries.clear();
+        return false;
+    }
+
+    void wakeCallerLocked(std::unique_lock<std::mutex>& lock) {
+        if (!callerWaits) return;
+        callerWaits = false;
+        lock.unlock();
+        if (wake) wake();
+        lock.lock();
+    }
+
+    void run(fnd::Value plist, std::string path, NativeWriteOptions options) {
+        NativeStreamedLists streamed = graphicsListsProducer(
+            [this](bool isMaster, std::size_t at, const ZDPortfolio::PropertyListInPieces::Element& element) {
+                return take(isMaster, at, element);
+            });
+        fnd::Status st = writeNativeDocument(plist, path, options, &streamed);
+        plist = fnd::Value();
+        std::unique_lock lock(m);
+        status = std::move(st);
+        finished = true;
+        callerWaits = true;
+        wakeCallerLocked(lock);
+    }
+
+    void stop() {
+        {
+            std::lock_guard lock(m);
+            cancelled = true;
+        }
+        cv.notify_all();
+        if (writer.joinable()) writer.join();
+    }
+};
+
+std::unique_ptr<NativeDocumentWriteInSteps> NativeDocumentWriteInSteps::start(ZDPortfolio::PropertyListInPieces pieces,
+                                                                              fnd::Value plist, const std::string& path,
+                                                                              const NativeWriteOptions& options,
+                                                                              std::function<void()> wake) {
+    auto d = std::make_unique<Impl>();
+    d->lists = plist[ZDPortfolio::MasterModelsKey].size() + plist[ZDPortfolio::ModelsKey].size();
+    d->pieces = std::move(pieces);
+    d->wake = std::move(wake);
+    if (std::size_t c = stepCapacity.load()) d->capacity = c;
+    Impl* raw = d.get();
+    try {
+        d->writer = std::thread([raw, plist = std::move(plist), path, options]() mutable {
+            raw->run(std::move(plist), std::move(path), options);
+        });
+    } catch (const std::system_error&) {
+        return nullptr;
+    }
+    return std::unique_ptr<NativeDocumentWriteInSteps>(new NativeDocumentWriteInSteps(std::move(d)));
+}
+
+NativeDocumentWriteInSteps::NativeDocumentWriteInSteps(std::unique_ptr<Impl> impl) : d_(std::move(impl)) {}
+
+NativeDocumentWriteInSteps::~NativeDocumentWriteInSteps() { d_->stop(); }
+
+bool NativeDocumentWriteInSteps::walked() const { return d_->listsMade >= d_->lists; }
+
+NativeDocumentWriteInSteps::Progress NativeDocumentWriteInSteps::step(double budget) {
+    Impl& d = *d_;
+    const auto until = Impl::Clock::now() + std::chrono::duration_cast<Impl::Clock::duration>(
+                                                std::chrono::duration<double>(std::max(0.0, budget)));
+    auto decide = [&d](std::unique_lock<std::mutex>&) {
+        if (d.finished) return Progress::Done;
+        if (d.asked && !d.listEnded && d.entries.size() < d.capacity) return Progress::More;
+        d.callerWaits = true;
+        return Progress::Waiting;
+    };
+    std::unique_lock lock(d.m);
+    if (d.finished || !d.asked || d.listEnded || d.entries.size() >= d.capacity) return decide(lock);
+    const bool master = d.master;
+    const std::size_t index = d.index;
+    lock.unlock();
+
+    bool paused = false;
+    const bool ended = d.pieces.graphicsFrom(master, index, d.place, [&](const fnd::Value& entry) {
+        std::lock_guard guard(d.m);
+        if (!d.asked || d.cancelled) return false;  // the write failed meanwhile
+        d.entries.push_back(entry);
+        if (d.entries.size() == 1) d.cv.notify_one();
+        paused = d.entries.size() >= d.capacity || Impl::Clock::now() >= until;
+        return !paused;
+    });
+    lock.lock();
+    if (!ended && paused) return decide(lock);
+    if (!ended && !d.asked) return decide(lock);  // nothing more is wanted of this list
+    // The list is made (or was not there: the write fails on it).
+    d.listEnded = true;
+    d.listMade = ended;
+    d.place = {};
+    ++d.listsMade;
+    d.cv.notify_one();
+    if (walked() && !d.pieces.imagesAsListed()) {
+        // A graphic used an image the list made ahead lacks: the text is wrong.
+        lock.unlock();
+        d.stop();
+        d.missed = true;
+        d.status = fnd::Error(fnd::PlatformErrorDomain, fnd::FileWriteUnknownError, "The image list is incomplete.");
+        d.finished = true;
+        return Progress::Done;
+    }
+    return decide(lock);
+}
+
+fnd::Status NativeDocumentWriteInSteps::result() const { return d_->status; }
+bool NativeDocumentWriteInSteps::imagesMissed() const { return d_->missed; }
 
 namespace {
 

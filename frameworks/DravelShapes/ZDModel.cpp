@@ -1272,13 +1272,21 @@ fnd::Value ZDModel::propertyListRepresentationWithoutGraphics(PropertyListExport
 
 bool ZDModel::graphicsPropertyLists(PropertyListExportContext* context,
                                     const std::function<bool(const fnd::Value&)>& element) const {
+    ZDGraphicsListPlace at;
+    return graphicsPropertyLists(context, at, element);
+}
+
+bool ZDModel::graphicsPropertyLists(PropertyListExportContext* context, ZDGraphicsListPlace& at,
+                                    const std::function<bool(const fnd::Value&)>& element) const {
     if (context)
         for (std::size_t i = 0; i < combined_.size(); ++i) context->setIdentifierForLayer(combined_[i].get(), static_cast<long>(i));
-    for (std::size_t i = 0; i < combined_.size(); ++i) {
-        if (combined_[i]->isLayerClone()) continue;
-        for (const auto& g : combined_[i]->graphics()) {
-            fnd::Value entry = g->propertyListRepresentation(context);
-            entry.set(LayerIndexKey, static_cast<long long>(i));
+    for (; at.layer < combined_.size(); ++at.layer, at.graphic = 0) {
+        const ZDLayer& layer = *combined_[at.layer];
+        if (layer.isLayerClone()) continue;
+        const auto& graphics = layer.graphics();
+        while (at.graphic < graphics.size()) {
+            fnd::Value entry = graphics[at.graphic++]->propertyListRepresentation(context);
+            entry.set(LayerIndexKey, static_cast<long long>(at.layer));
             if (!element(entry)) return false;
         }
     }

@@ -49,6 +49,13 @@ namespace fnd {
 class UndoManager;
 }
 
+// Where a walk of a canvas's graphics list made in parts stands: the layer
+// (of the combined layers) and the graphic within it.
+struct ZDGraphicsListPlace {
+    std::size_t layer = 0;
+    std::size_t graphic = 0;
+};
+
 // Grid settings of a canvas (a value).
 struct GridInfo {
     bool showsGrid = false;
@@ -416,6 +423,12 @@ public:
     // holds them; stops when element answers false. The layers are
     // registered with the context again first.
     bool graphicsPropertyLists(PropertyListExportContext* context,
+                               const std::function<bool(const fnd::Value&)>& element) const;
+    // The same from a place in the list on, for a walk made in parts: when
+    // element answers false, at is left on the entry after the one it was
+    // given, and a later call with it goes on from there (the canvas must not
+    // change in between). Answers whether the list was handed to its end.
+    bool graphicsPropertyLists(PropertyListExportContext* context, ZDGraphicsListPlace& at,
                                const std::function<bool(const fnd::Value&)>& element) const;
     // Loads a canvas dictionary into this (empty) canvas: layers, shared
     // layers (resolved through the portfolio's masters by identifier), graphics

@@ -587,10 +587,15 @@ ZDPortfolio::PropertyListInPieces ZDPortfolio::propertyListInPieces() const {
     pieces.plist = propertyList(*context, true);
     std::size_t listed = context->imageReferences().size();
     std::vector<std::shared_ptr<ZDModel>> masters = masters_, models = models_;
-    pieces.graphics = [context, masters, models](bool master, std::size_t index,
-                                                 const std::function<bool(const fnd::Value&)>& element) {
+    pieces.graphicsFrom = [context, masters, models](bool master, std::size_t index, ZDGraphicsListPlace& at,
+                                                     const PropertyListInPieces::Element& element) {
         const auto& list = master ? masters : models;
-        return index < list.size() && list[index]->graphicsPropertyLists(context.get(), element);
+        return index < list.size() && list[index]->graphicsPropertyLists(context.get(), at, element);
+    };
+    pieces.graphics = [from = pieces.graphicsFrom](bool master, std::size_t index,
+                                                   const PropertyListInPieces::Element& element) {
+        ZDGraphicsListPlace at;
+        return from(master, index, at, element);
     };
     pieces.imagesAsListed = [context, listed] { return context->imageReferences().size() == listed; };
     return pieces;

@@ -30,6 +30,7 @@
 class Graphic;
 class ImageReference;
 class ZDModel;
+struct ZDGraphicsListPlace;
 class PropertyListExportContext;
 class PropertyListImportContext;
 struct ZDStreamedRead;
@@ -218,10 +219,15 @@ public:
     // `graphics` hands over one by one (master: of "MasterSheets", else of
     // "Sheets"), as the whole list holds them. The graphics must not change
     // in between. imagesAsListed answers, after, whether the graphics used no
-    // image the list lacks.
+    // image the list lacks. graphicsFrom hands the same entries from a place
+    // on, for a walk made in parts (ZDModel::graphicsPropertyLists); an index
+    // past the list answers false with nothing handed.
     struct PropertyListInPieces {
+        using Element = std::function<bool(const fnd::Value&)>;
         fnd::Value plist;
-        std::function<bool(bool master, std::size_t index, const std::function<bool(const fnd::Value&)>& element)> graphics;
+        std::function<bool(bool master, std::size_t index, const Element& element)> graphics;
+        std::function<bool(bool master, std::size_t index, ZDGraphicsListPlace& at, const Element& element)>
+            graphicsFrom;
         std::function<bool()> imagesAsListed;
     };
     PropertyListInPieces propertyListInPieces() const;

@@ -108,6 +108,10 @@ std::function<void(const char*)>& saveStepObserver() {
     return f;
 }
 bool gExchangeUnavailable = false;
+double gAutosaveStepBudget = -1;
+double gAutosaveRetryDelay = -1;
+constexpr double kAutosaveStepBudget = 0.003;
+constexpr double kAutosaveRetryDelay = 1.0;
 
 void step(const char* name) {
     if (saveStepObserver()) saveStepObserver()(name);
@@ -154,6 +158,8 @@ std::string Document::autosaveRecordPath(const std::string& autosavedCopy) {
     return folder + "/." + fileName(p) + ".autosave.plist";
 }
 
+struct AutosaveInSteps;
+
 struct Document::Impl {
     std::string fileURL, fileType, autosavedURL;
     std::optional<fnd::Date> modified;
@@ -167,6 +173,8 @@ struct Document::Impl {
     std::string lastPanelType;
     std::size_t depthBeforeClose = 0;
     bool closing = false;
+    // The autosave being written over turns, if any.
+    std::shared_ptr<AutosaveInSteps> stepped;
 };
 
 Document::Document() : d_(std::make_unique<Impl>()) {
@@ -193,6 +201,7 @@ Document::Document() : d_(std::make_unique<Impl>()) {
 }
 
 Document::~Document() {
+    abandonAutosaveInSteps();
     // A copy still kept (not saved, not given up) is free for the next launch to reopen.
     autosaveclaims::release(d_->autosavedURL, false);
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
@@ -259,6 +268,7 @@ void Document::setAutosavedContentsFileURL(std::string path) {
     autosaveclaims::claim(d_->autosavedURL);
 }
 void Document::removeAutosavedContents() {
+    abandonAutosaveInSteps();
     removeAutosavedCopy(d_->autosavedURL);
     autosaveclaims::release(d_->autosavedURL, true);
     d_->autosavedURL.clear();
@@ -383,74 +393,99 @@ fnd::Status Document::writeToURL(const std::string& path, const std::string& typ
     return {};
 }
 
-fnd::Status Document::writeSafelyToURL(const std::string& path, const std::string& type, SaveOperation op) {
-    std::string target = path;
-    while (target.size() > 1 && target.back() == '/') target.pop_back();
-    // Saving through a symbolic link replaces the file it names, not the link.
-    target = fnd::pathThroughSymbolicLinks(target);
-    const std::string name = fileName(target);
-    std::string folder = fs::path(target).parent_path().string();
-    if (folder.empty()) folder = ".";
-    std::string hidden;  // the private folder the new contents are written in
-    auto saveError = [&](fnd::Error underlying) {
-        // The reason is the cause ("No space left on device") and never
-        // names the hidden folder the new contents were written in.
-        const std::string headline = "The document “" + fileName(target) + "” could not be saved.";
+namespace {
+
+// A save's steps around the write itself: the new contents go into a private
+// folder beside the target (same file system), then over the target.
+class SafeSave {
+public:
+    explicit SafeSave(const std::string& path) {
+        target_ = path;
+        while (target_.size() > 1 && target_.back() == '/') target_.pop_back();
+        // Saving through a symbolic link replaces the file it names, not the link.
+        target_ = fnd::pathThroughSymbolicLinks(target_);
+        name_ = fileName(target_);
+        folder_ = fs::path(target_).parent_path().string();
+        if (folder_.empty()) folder_ = ".";
+    }
+    SafeSave(const SafeSave&) = delete;
+    SafeSave& operator=(const SafeSave&) = delete;
+    ~SafeSave() { cleanup(); }
+
+    // Makes the private folder.
+    fnd::Status begin() {
+        std::string tmpl = folder_ + "/." + name_ + ".saving-XXXXXX";
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        step("scratch");
+        if (!::mkdtemp(buf.data())) return error(fnd::Error::posix(errno, folder_));
+        scratch_ = buf.data();
+        fresh_ = scratch_ + "/" + name_;
+        std::error_code ec;
+        oldStatus_ = fs::symlink_status(target_, ec);
+        oldExists_ = fs::exists(oldStatus_);
+        return {};
+    }
+    // Where the new contents are written, and what they replace (empty when nothing).
+    const std::string& fresh() const { return fresh_; }
+    std::string original() const { return oldExists_ ? target_ : std::string(); }
+
+    // The error of the save, its cause as the write gave it: the reason says
+    // what went wrong ("No space left on device") and never names the
+    // private folder.
+    fnd::Error error(fnd::Error underlying) const {
+        const std::string headline = "The document “" + fileName(target_) + "” could not be saved.";
         std::string reason = saveFailureCause(underlying, headline);
-        if (!hidden.empty())
-            for (std::size_t at; (at = reason.find(hidden)) != std::string::npos;)
-                reason.replace(at, hidden.size() + (reason.compare(at + hidden.size(), 1, "/") == 0 ? 1 : 0), "");
+        if (!scratch_.empty())
+            for (std::size_t at; (at = reason.find(scratch_)) != std::string::npos;)
+                reason.replace(at, scratch_.size() + (reason.compare(at + scratch_.size(), 1, "/") == 0 ? 1 : 0), "");
         fnd::Error e(fnd::PlatformErrorDomain, fnd::FileWriteUnknownError, headline, reason);
         if (underlying.domain == fnd::PlatformErrorDomain || underlying.domain == fnd::PosixErrorDomain)
             e.code = underlying.domain == fnd::PlatformErrorDomain ? underlying.code : long(fnd::FileWriteUnknownError);
         e.withUnderlying(std::move(underlying));
         return e;
-    };
+    }
 
-    // The new contents go into a private folder beside the target (same file system).
-    std::string tmpl = folder + "/." + name + ".saving-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    step("scratch");
-    if (!::mkdtemp(buf.data())) return saveError(fnd::Error::posix(errno, folder));
-    const std::string scratch(buf.data());
-    hidden = scratch;
-    const std::string fresh = scratch + "/" + name;
-    auto cleanup = [&] {
+    // Moves the written contents over the target; the private folder goes
+    // in every case.
+    fnd::Status commit();
+
+    void cleanup() {
+        if (scratch_.empty() || cleaned_) return;
+        cleaned_ = true;
         step("cleanup");
         std::error_code ec;
-        fs::remove_all(scratch, ec);
-    };
-
-    std::error_code ec;
-    const auto oldStatus = fs::symlink_status(target, ec);
-    const bool oldExists = fs::exists(oldStatus);
-    const bool oldIsDir = oldExists && fs::is_directory(oldStatus);
-    step("write");
-    fnd::Status written = writeToURL(fresh, type, op, oldExists ? target : std::string());
-    if (!written) {
-        cleanup();
-        return saveError(written.error());
+        fs::remove_all(scratch_, ec);
     }
-    const auto newStatus = fs::symlink_status(fresh, ec);
+
+private:
+    std::string target_, name_, folder_, scratch_, fresh_;
+    fs::file_status oldStatus_;
+    bool oldExists_ = false;
+    bool cleaned_ = false;
+};
+
+fnd::Status SafeSave::commit() {
+    std::error_code ec;
+    const auto newStatus = fs::symlink_status(fresh_, ec);
     if (!fs::exists(newStatus)) {
         cleanup();
-        return saveError(fnd::Error(fnd::PlatformErrorDomain, fnd::FileWriteUnknownError, "Nothing was written."));
+        return error(fnd::Error(fnd::PlatformErrorDomain, fnd::FileWriteUnknownError, "Nothing was written."));
     }
+    const bool oldIsDir = oldExists_ && fs::is_directory(oldStatus_);
     const bool newIsDir = fs::is_directory(newStatus);
-
-    if (!oldExists || (!oldIsDir && !newIsDir)) {
+    if (!oldExists_ || (!oldIsDir && !newIsDir)) {
         // A file over a file (or nothing): one atomic rename, keeping the old file's permissions.
-        if (oldExists && fs::is_regular_file(oldStatus)) {
+        if (oldExists_ && fs::is_regular_file(oldStatus_)) {
             struct stat st {};
             step("permissions");
-            if (::stat(target.c_str(), &st) == 0) ::chmod(fresh.c_str(), st.st_mode & 07777);
+            if (::stat(target_.c_str(), &st) == 0) ::chmod(fresh_.c_str(), st.st_mode & 07777);
         }
         step("rename");
-        if (::rename(fresh.c_str(), target.c_str()) != 0) {
+        if (::rename(fresh_.c_str(), target_.c_str()) != 0) {
             int err = errno;
             cleanup();
-            return saveError(fnd::Error::posix(err, target));
+            return error(fnd::Error::posix(err, target_));
         }
         cleanup();
         return {};
@@ -460,35 +495,59 @@ fnd::Status Document::writeSafelyToURL(const std::string& path, const std::strin
     step("exchange");
     errno = EINVAL;
     if (!gExchangeUnavailable &&
-        ::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        ::renameat2(AT_FDCWD, fresh_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
         cleanup();  // the old contents, now in the scratch folder
         return {};
     }
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
         int err = errno;
         cleanup();
-        return saveError(fnd::Error::posix(err, target));
+        return error(fnd::Error::posix(err, target_));
     }
     // No exchange on this file system: the old one aside, the new one in,
     // then the old one removed.
-    const std::string aside = scratch + "/" + name + ".previous";
+    const std::string aside = scratch_ + "/" + name_ + ".previous";
     step("aside");
-    if (::rename(target.c_str(), aside.c_str()) != 0) {
+    if (::rename(target_.c_str(), aside.c_str()) != 0) {
         int err = errno;
         cleanup();
-        return saveError(fnd::Error::posix(err, target));
+        return error(fnd::Error::posix(err, target_));
     }
     step("move in");
-    if (::rename(fresh.c_str(), target.c_str()) != 0) {
+    if (::rename(fresh_.c_str(), target_.c_str()) != 0) {
         int err = errno;
-        if (::rename(aside.c_str(), target.c_str()) != 0)
-            fnd::logf("Could not put back \"%s\" after a failed save; it is at \"%s\"", target.c_str(), aside.c_str());
-        else cleanup();
-        return saveError(fnd::Error::posix(err, target));
+        if (::rename(aside.c_str(), target_.c_str()) != 0) {
+            fnd::logf("Could not put back \"%s\" after a failed save; it is at \"%s\"", target_.c_str(), aside.c_str());
+            cleaned_ = true;  // the only copy stays where it is
+        } else {
+            cleanup();
+        }
+        return error(fnd::Error::posix(err, target_));
     }
     cleanup();
     return {};
 }
+
+}  // namespace
+
+fnd::Status Document::writeSafelyToURL(const std::string& path, const std::string& type, SaveOperation op) {
+    SafeSave save(path);
+    if (fnd::Status begun = save.begin(); !begun) return begun;
+    step("write");
+    fnd::Status written = writeToURL(save.fresh(), type, op, save.original());
+    if (!written) {
+        save.cleanup();
+        return save.error(written.error());
+    }
+    return save.commit();
+}
+
+std::unique_ptr<SteppedWrite> Document::writeInStepsToURL(const std::string&, const std::string&, SaveOperation,
+                                                          const std::string&, std::function<void()>) {
+    return nullptr;
+}
+
+SteppedWrite::~SteppedWrite() = default;
 
 std::string Document::fileNameExtensionForType(const std::string& type, SaveOperation) const {
     return fnd::preferredExtensionForType(type);
@@ -508,19 +567,22 @@ const std::string& Document::fileTypeFromLastRunSavePanel() const { return d_->l
 
 void Document::saveToURL(const std::string& path, const std::string& type, SaveOperation op,
                          std::function<void(std::optional<fnd::Error>)> completion) {
+    // What this writes replaces an autosave still being written.
+    abandonAutosaveInSteps();
     const SaveOperation before = d_->inProgress;
     d_->inProgress = op;
+    const long written = d_->changeCount;
     fnd::Status st = writeSafelyToURL(path, type, op);
     d_->inProgress = before;
     if (!st) {
         if (completion) completion(st.error());
         return;
     }
-    finishSave(path, type, op);
+    finishSave(path, type, op, written);
     if (completion) completion(std::nullopt);
 }
 
-void Document::finishSave(const std::string& path, const std::string& type, SaveOperation op) {
+void Document::finishSave(const std::string& path, const std::string& type, SaveOperation op, long savedChangeCount) {
     switch (op) {
         case SaveOperation::Save:
         case SaveOperation::SaveAs: {
@@ -537,7 +599,7 @@ void Document::finishSave(const std::string& path, const std::string& type, Save
         case SaveOperation::AutosaveInPlace:
             setFileModificationDate(modificationDateOf(path));
             noteFileOnDisk();
-            updateChangeCount(ChangeAutosaved);
+            d_->autosavedAt = savedChangeCount;
             break;
         case SaveOperation::AutosaveElsewhere: {
             autosaveclaims::claim(path);
@@ -564,7 +626,7 @@ void Document::finishSave(const std::string& path, const std::string& type, Save
             if (fnd::Status st = fnd::writePropertyListFile(fnd::Value(std::move(record)), autosaveRecordPath(path)); !st)
                 fnd::logf("The autosave record of \"%s\" could not be written: %s", path.c_str(),
                           st.error().message().c_str());
-            updateChangeCount(ChangeAutosaved);
+            d_->autosavedAt = savedChangeCount;
             break;
         }
     }
@@ -711,7 +773,23 @@ void Document::runModalSavePanelForSaveOperation(SaveOperation op, std::function
 
 // ---- autosave --------------------------------------------------------------------------------
 
-void Document::autosaveWithImplicitCancellability(bool, std::function<void(std::optional<fnd::Error>)> completion) {
+// An autosave written over turns: the safe save's private folder, the write
+// and what to do once it is over.
+struct AutosaveInSteps {
+    explicit AutosaveInSteps(const std::string& path) : save(path), path(path) {}
+    SafeSave save;
+    std::unique_ptr<SteppedWrite> write;
+    std::string path, type;
+    SaveOperation op = SaveOperation::AutosaveElsewhere;
+    long changeCount = 0;  // of the state written
+    bool newName = false;  // path was chosen and taken for this autosave
+    std::function<void(std::optional<fnd::Error>)> completion;
+};
+
+void Document::autosaveWithImplicitCancellability(bool implicitlyCancellable,
+                                                  std::function<void(std::optional<fnd::Error>)> completion) {
+    // This one takes the place of one under way.
+    abandonAutosaveInSteps();
     if (!hasUnautosavedChanges()) {
         if (completion) completion(std::nullopt);
         return;
@@ -719,6 +797,9 @@ void Document::autosaveWithImplicitCancellability(bool, std::function<void(std::
     std::string type = d_->fileType.empty() ? DocumentController::shared().defaultType() : d_->fileType;
     if (autosavesInPlace() && !d_->fileURL.empty()) {
         if (!fileChangedOnDisk()) {
+            if (implicitlyCancellable &&
+                beginAutosaveInSteps(d_->fileURL, type, SaveOperation::AutosaveInPlace, false, completion))
+                return;
             saveToURL(d_->fileURL, type, SaveOperation::AutosaveInPlace, std::move(completion));
             return;
         }
@@ -727,7 +808,8 @@ void Document::autosaveWithImplicitCancellability(bool, std::function<void(std::
         fnd::logf("\"%s\" was changed by another program; the changes are autosaved elsewhere", d_->fileURL.c_str());
     }
     std::string path = d_->autosavedURL;
-    if (path.empty()) {
+    const bool newName = path.empty();
+    if (newName) {
         std::error_code ec;
         const std::string folder = autosaveFolder();
         fs::create_directories(folder, ec);
@@ -739,6 +821,10 @@ void Document::autosaveWithImplicitCancellability(bool, std::function<void(std::
             path = base + (i > 1 ? " " + std::to_string(i) : std::string()) + (ext.empty() ? "" : "." + ext);
             if (!fs::exists(fs::symlink_status(path, ec)) && autosaveclaims::claim(path)) break;
         }
+    }
+    if (implicitlyCancellable && beginAutosaveInSteps(path, type, SaveOperation::AutosaveElsewhere, newName, completion))
+        return;
+    if (newName) {
         std::weak_ptr<Document> weak = weak_from_this();
         completion = [weak, path, completion = std::move(completion)](std::optional<fnd::Error> error) {
             // Nothing was written there: the name is free again.
@@ -750,6 +836,105 @@ void Document::autosaveWithImplicitCancellability(bool, std::function<void(std::
     saveToURL(path, type, SaveOperation::AutosaveElsewhere, std::move(completion));
 }
 
+bool Document::beginAutosaveInSteps(const std::string& path, const std::string& type, SaveOperation op, bool newName,
+                                    std::function<void(std::optional<fnd::Error>)> completion) {
+    auto run = std::make_shared<AutosaveInSteps>(path);
+    // A folder that cannot be made is reported by the write at once.
+    if (!run->save.begin()) return false;
+    // The run lives as long as the document holds it; a wake after it was
+    // given up (or the document went) finds nothing.
+    std::weak_ptr<AutosaveInSteps> weak = run;
+    auto wake = [this, weak] {
+        fnd::RunLoop::main().postToMain([this, weak] {
+            fnd::RunLoop::main().performOnNextTurn(
+                [this, weak] {
+                    if (auto r = weak.lock(); r && r == d_->stepped) stepAutosave();
+                },
+                fnd::DefaultRunLoopMode);
+        });
+    };
+    const SaveOperation before = d_->inProgress;
+    d_->inProgress = op;
+    step("write");
+    run->write = writeInStepsToURL(run->save.fresh(), type, op, run->save.original(), std::move(wake));
+    d_->inProgress = before;
+    if (!run->write) return false;
+    run->type = type;
+    run->op = op;
+    run->changeCount = d_->changeCount;
+    run->newName = newName;
+    run->completion = std::move(completion);
+    d_->stepped = run;
+    fnd::RunLoop::main().performOnNextTurn(
+        [this, weak] {
+            if (auto r = weak.lock(); r && r == d_->stepped) stepAutosave();
+        },
+        fnd::DefaultRunLoopMode);
+    return true;
+}
+
+void Document::stepAutosave() {
+    std::shared_ptr<AutosaveInSteps> run = d_->stepped;
+    if (!run) return;
+    auto& loop = fnd::RunLoop::main();
+    switch (run->write->step(gAutosaveStepBudget >= 0 ? gAutosaveStepBudget : kAutosaveStepBudget)) {
+        case SteppedWrite::Progress::More: {
+            std::weak_ptr<AutosaveInSteps> weak = run;
+            loop.performOnNextTurn(
+                [this, weak] {
+                    if (auto r = weak.lock(); r && r == d_->stepped) stepAutosave();
+                },
+                fnd::DefaultRunLoopMode);
+            return;
+        }
+        case SteppedWrite::Progress::Waiting: return;
+        case SteppedWrite::Progress::Stale: {
+            // Begun again once the document rests a moment; the copy before
+            // (if any) stays until a complete one replaces it.
+            d_->stepped.reset();
+            run->write.reset();
+            run->save.cleanup();
+            if (run->newName && d_->autosavedURL != run->path) autosaveclaims::release(run->path, true);
+            loop.cancelPreviousPerformRequests(this, kAutosaveSelector, nullptr);
+            loop.perform(this, kAutosaveSelector, nullptr, gAutosaveRetryDelay >= 0 ? gAutosaveRetryDelay : kAutosaveRetryDelay,
+                         [this, completion = std::move(run->completion)] {
+                             autosaveWithImplicitCancellability(true, completion);
+                         });
+            return;
+        }
+        case SteppedWrite::Progress::Done: break;
+    }
+    d_->stepped.reset();
+    fnd::Status st = run->write->result();
+    run->write.reset();
+    if (st) {
+        st = run->save.commit();
+    } else {
+        run->save.cleanup();
+        st = run->save.error(st.error());
+    }
+    if (!st) {
+        // Nothing was written there: the name is free again.
+        if (run->newName && d_->autosavedURL != run->path) autosaveclaims::release(run->path, true);
+        if (run->completion) run->completion(st.error());
+        return;
+    }
+    finishSave(run->path, run->type, run->op, run->changeCount);
+    if (run->completion) run->completion(std::nullopt);
+}
+
+bool Document::isAutosavingInSteps() const { return d_->stepped != nullptr; }
+
+void Document::abandonAutosaveInSteps() {
+    std::shared_ptr<AutosaveInSteps> run = std::move(d_->stepped);
+    if (!run) return;
+    run->write.reset();
+    run->save.cleanup();
+    if (run->newName && d_->autosavedURL != run->path) autosaveclaims::release(run->path, true);
+    if (run->completion)
+        run->completion(fnd::Error(fnd::PlatformErrorDomain, fnd::UserCancelledError, "The autosave was given up."));
+}
+
 void Document::scheduleAutosaving() {
     const double delay = DocumentController::shared().autosavingDelay();
     if (delay <= 0) return;
@@ -757,7 +942,7 @@ void Document::scheduleAutosaving() {
     if (loop.hasPendingPerform(this, kAutosaveSelector, nullptr)) return;
     loop.perform(this, kAutosaveSelector, nullptr, delay, [this] {
         autosaveWithImplicitCancellability(true, [](std::optional<fnd::Error> err) {
-            if (err) fnd::logf("Autosave failed: %s", err->message().c_str());
+            if (err && !err->isUserCancelled()) fnd::logf("Autosave failed: %s", err->message().c_str());
         });
     });
 }
@@ -765,6 +950,7 @@ void Document::scheduleAutosaving() {
 // ---- revert ----------------------------------------------------------------------------------
 
 fnd::Status Document::revertToContentsOfURL(const std::string& path, const std::string& type) {
+    abandonAutosaveInSteps();
     fnd::Status st = readFromURL(path, type);
     if (!st) return st;
     d_->undo->removeAllActions();
@@ -810,7 +996,8 @@ void Document::close() {
     d_->closing = true;
     std::shared_ptr<Document> keep = weak_from_this().lock();
     fnd::RunLoop::main().cancelPreviousPerformRequests(this);
-    // The changes were saved or given up: their autosaved copy is not offered again.
+    // The changes were saved or given up: their autosaved copy is not offered
+    // again (nor is one being written).
     removeAutosavedContents();
     while (!d_->controllers.empty()) removeWindowController(d_->controllers.back().get());
     DocumentController::shared().removeDocument(this);
@@ -935,5 +1122,7 @@ namespace kit::testing {
 
 void setSaveStepObserver(std::function<void(const char* step)> observer) { saveStepObserver() = std::move(observer); }
 void setSaveExchangeUnavailable(bool unavailable) { gExchangeUnavailable = unavailable; }
+void setAutosaveStepBudget(double seconds) { gAutosaveStepBudget = seconds; }
+void setAutosaveRetryDelay(double seconds) { gAutosaveRetryDelay = seconds; }
 
 }  // namespace kit::testing

@@ -42,6 +42,26 @@ class SavePanel;
 class Window;
 class WindowController;
 
+// A write made a part at a time on the main thread, between turns of the run
+// loop, so that input is handled while it runs (the autosave's; see
+// Document::writeInStepsToURL). Destroying it before it is done gives it up:
+// it leaves nothing at its path and nothing running.
+class SteppedWrite {
+public:
+    enum class Progress {
+        More,     // call step again at a later turn
+        Waiting,  // the rest is another thread's: step again once wake is called
+        Done,     // complete: result() tells how it went
+        Stale,    // the document changed while being read: given up, so no file mixes two states
+    };
+    virtual ~SteppedWrite();
+    // Does a part of the write taking about budget seconds of the main thread
+    // (at least one unit of it, however small the budget).
+    virtual Progress step(double budget) = 0;
+    // After Done: the write's result, as writeToURL would answer it.
+    virtual fnd::Status result() = 0;
+};
+
 enum class SaveOperation : int { Save = 0, SaveAs = 1, SaveTo = 2, AutosaveElsewhere = 3, AutosaveInPlace = 4 };
 
 enum DocumentChangeType : unsigned {
@@ -125,6 +145,14 @@ public:
     // The default writes dataOfType to path.
     virtual fnd::Status writeToURL(const std::string& path, const std::string& type, SaveOperation operation,
                                    const std::string& originalContentsPath);
+    // The same write made in parts across turns (what writeToURL would write
+    // of the document as it is now), for an autosave that may wait; wake, which
+    // any thread may call, asks for the next step after step answered
+    // Waiting. Null (the default) when the document writes only at once.
+    virtual std::unique_ptr<SteppedWrite> writeInStepsToURL(const std::string& path, const std::string& type,
+                                                            SaveOperation operation,
+                                                            const std::string& originalContentsPath,
+                                                            std::function<void()> wake);
     virtual fnd::Result<std::string> dataOfType(const std::string& type);
     // Writes to a temporary place in the target's folder, then moves the
     // result over path (a package folder: the old one aside, the new one in,
@@ -172,8 +200,18 @@ public:
     // beside the copy (autosaveRecordPath) names the document's file and type
     // so that the copy can be reopened after a crash. The copy and its record
     // go when the document is saved or closed.
+    // An implicitly cancellable autosave of a document that writes in steps
+    // (writeInStepsToURL) is written over later turns and completes then; a
+    // change to the document while it is read begins it again a moment later
+    // (the copy before stays until a complete one replaces it). Saving,
+    // reverting, closing or another autosave gives it up (its completion gets
+    // a user-cancelled error).
     void autosaveWithImplicitCancellability(bool implicitlyCancellable,
                                             std::function<void(std::optional<fnd::Error>)> completion);
+    // Whether an autosave is being written over turns now.
+    bool isAutosavingInSteps() const;
+    // Gives up an autosave being written over turns (nothing of it is left).
+    void abandonAutosaveInSteps();
     // Schedules an autosave after the document controller's autosaving delay.
     void scheduleAutosaving();
     // The folder of autosaved copies: "Autosave Information" in the
@@ -218,7 +256,11 @@ public:
     Impl& impl() const { return *d_; }
 
 private:
-    void finishSave(const std::string& path, const std::string& type, SaveOperation op);
+    // savedChangeCount: the change count of the state written.
+    void finishSave(const std::string& path, const std::string& type, SaveOperation op, long savedChangeCount);
+    bool beginAutosaveInSteps(const std::string& path, const std::string& type, SaveOperation op, bool newName,
+                              std::function<void(std::optional<fnd::Error>)> completion);
+    void stepAutosave();
     void askBeforeSavingOverChangedFile(std::function<void(bool didSave)> completion);
     void saveOverFile(std::function<void(bool didSave)> completion);
     void revertAskingFirst(bool ask, std::function<void()> completion);
@@ -236,5 +278,11 @@ void setSaveStepObserver(std::function<void(const char* step)> observer);
 // Makes safe saves of folders take the road of file systems without an
 // atomic exchange (move the old aside, move the new in).
 void setSaveExchangeUnavailable(bool unavailable);
+// The main-thread time each step of an autosave written over turns takes
+// (3 ms unless set; 0: one unit of work a step). Negative puts back the usual.
+void setAutosaveStepBudget(double seconds);
+// How long after a change gave up an autosave written over turns it is
+// begun again (1 s unless set). Negative puts back the usual.
+void setAutosaveRetryDelay(double seconds);
 
 }  // namespace kit::testing

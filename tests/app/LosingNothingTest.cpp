@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "DravelShapes/NativeDocumentWriteInSteps.h"
 #include "DravelShapes/NativeFormat.h"
 #include "DravelShapes/NativeFormatDocument.h"
 #include "DravelShapes/ShapedGraphic.h"
@@ -106,6 +107,27 @@ void addRectangle(ZDAbstractDocument& doc, int i) {
     doc.undoManager()->endAutomaticGroupIfOpen();
 }
 
+// Every graphic of the first canvas moved right by dx, as one undoable change.
+void moveEverything(ZDAbstractDocument& doc, double dx) {
+    for (const auto& g : doc.portfolio()->models().front()->graphics())
+        g->setBounds(draw::offsetRect(g->bounds(), dx, 0), doc.undoManager());
+    doc.undoManager()->endAutomaticGroupIfOpen();
+}
+
+// The left edges of the graphics of the drawing at path.
+std::vector<double> leftEdgesOnDisk(const fs::path& path) {
+    ZDPortfolio p;
+    std::vector<double> out;
+    if (!readPortfolio(p, path.string()) || p.models().empty()) return out;
+    for (const auto& g : p.models().front()->graphics()) out.push_back(g->bounds().origin.x);
+    return out;
+}
+
+// Runs the main loop until the autosave's completion came (or 20 s went by).
+bool runUntilDone(const std::optional<std::optional<fnd::Error>>& done) {
+    return fnd::RunLoop::main().runUntil([&] { return done.has_value(); }, fnd::DefaultRunLoopMode, 20, 20);
+}
+
 class LosingNothingTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -116,8 +138,22 @@ protected:
         kit::testing::setAlertResponder(nullptr);
         kit::testing::setSaveStepObserver(nullptr);
         kit::testing::setSaveExchangeUnavailable(false);
+        kit::testing::setAutosaveStepBudget(-1);
+        kit::testing::setAutosaveRetryDelay(-1);
+        nativewriteinsteps::testing::setCapacity(0);
+        setNativeWriteFaultInjector({});
         for (auto& d : std::vector<std::shared_ptr<kit::Document>>(controller.documents())) d->close();
         kit::Application::shared().processEvents();
+    }
+
+    // A drawing of `graphics` rectangles written at path, opened, and one
+    // more added (undoable: the document is edited).
+    std::shared_ptr<ZDDravelDocument> openEditedDrawing(const fs::path& path, int graphics) {
+        writeSample(path, 0, graphics);
+        auto doc = openDrawing(path);
+        controller.addDocument(doc);
+        addRectangle(*doc, graphics);
+        return doc;
     }
 
     apptest::TempHome home;
@@ -286,9 +322,10 @@ TEST_F(LosingNothingTest, AutosaveWritesIntoTheAutosaveFolderNeverOverTheDocumen
     controller.addDocument(doc);
     addRectangle(*doc, 1);
     ASSERT_TRUE(doc->isDocumentEdited());
-    std::optional<fnd::Error> error;
-    doc->autosaveWithImplicitCancellability(true, [&](std::optional<fnd::Error> e) { error = e; });
-    EXPECT_FALSE(error);
+    std::optional<std::optional<fnd::Error>> done;
+    doc->autosaveWithImplicitCancellability(true, [&](std::optional<fnd::Error> e) { done = e; });
+    ASSERT_TRUE(runUntilDone(done));
+    EXPECT_FALSE(*done);
     EXPECT_EQ(graphicsOnDisk(path), 1);
     const std::string copy = doc->autosavedContentsFileURL();
     ASSERT_FALSE(copy.empty());
@@ -304,6 +341,120 @@ TEST_F(LosingNothingTest, AutosaveWritesIntoTheAutosaveFolderNeverOverTheDocumen
     EXPECT_TRUE(saved);
     EXPECT_EQ(graphicsOnDisk(path), 2);
     EXPECT_TRUE(autosaveFolderEntries().empty());
+}
+
+// The scheduled autosave writes a drawing a graphic a turn. A change after
+// some of it was read begins it again, so the copy holds the drawing as it
+// stood at one moment: every graphic where the change put it.
+TEST_F(LosingNothingTest, AnAutosaveOverTurnsHoldsOneStateOfTheDrawing) {
+    kit::testing::setAutosaveStepBudget(0);
+    kit::testing::setAutosaveRetryDelay(0);
+    nativewriteinsteps::testing::setCapacity(2);
+    const fs::path path = home.root() / "Turns.dravel";
+    auto doc = openEditedDrawing(path, 600);
+    std::optional<std::optional<fnd::Error>> done;
+    int completions = 0;
+    doc->autosaveWithImplicitCancellability(true, [&](std::optional<fnd::Error> e) {
+        done = e;
+        ++completions;
+    });
+    EXPECT_FALSE(done) << "written at once";
+    // Until the first part of the text is in the write's file: graphics
+    // were read, and more are still to be read.
+    auto partWritten = [] {
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(kit::Document::autosaveFolder(), ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+            if (it->path().string().find(".saving-") != std::string::npos && it->is_regular_file(ec) &&
+                it->file_size(ec) > 0)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil(partWritten, fnd::DefaultRunLoopMode, 20, 20));
+    ASSERT_TRUE(doc->isAutosavingInSteps());
+    ASSERT_FALSE(done);
+    moveEverything(*doc, 1000);
+    ASSERT_TRUE(runUntilDone(done));
+    ASSERT_FALSE(*done) << (*done)->message();
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(doc->isAutosavingInSteps());
+    EXPECT_FALSE(doc->hasUnautosavedChanges());
+    // Each graphic where the move put it, as the document holds it now.
+    std::vector<double> moved;
+    for (const auto& g : doc->portfolio()->models().front()->graphics()) moved.push_back(g->bounds().origin.x);
+    ASSERT_EQ(moved.size(), 601u);
+    EXPECT_TRUE(leftEdgesOnDisk(doc->autosavedContentsFileURL()) == moved) << "graphics as they were before the move";
+    EXPECT_EQ(graphicsOnDisk(path), 600);  // the document's file is not touched
+    // Nothing of the write given up is left beside the copy.
+    for (const std::string& entry : autosaveFolderEntries()) EXPECT_EQ(entry.find(".saving-"), std::string::npos) << entry;
+}
+
+// Closing the drawing (or saving it) while its autosave is under way gives
+// the autosave up: no copy, no record, no folder of a write left, and the
+// file holds what the answer said.
+TEST_F(LosingNothingTest, ClosingWhileTheAutosaveIsUnderWayLeavesNothingOfIt) {
+    kit::testing::setAutosaveStepBudget(0);
+    nativewriteinsteps::testing::setCapacity(2);
+    struct Case {
+        long answer;
+        int onDisk;
+    };
+    const Case cases[] = {{kit::AlertFirstButtonReturn, 41},   // Save
+                          {kit::AlertThirdButtonReturn, 40}};  // Don't Save
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const fs::path path = home.root() / "Closing While Autosaving.dravel";
+        auto doc = openEditedDrawing(path, 40);
+        std::optional<std::optional<fnd::Error>> done;
+        doc->autosaveWithImplicitCancellability(true, [&](std::optional<fnd::Error> e) { done = e; });
+        for (int turn = 0; turn < 5; ++turn) fnd::RunLoop::main().processPending(fnd::DefaultRunLoopMode);
+        ASSERT_TRUE(doc->isAutosavingInSteps());
+        kit::testing::setAlertResponder([&](const kit::Alert&) -> long { return c.answer; });
+        bool closed = false;
+        doc->canCloseDocument([&](bool ok) {
+            if (ok) doc->close();
+            closed = ok;
+        });
+        kit::Application::shared().processEvents();
+        ASSERT_TRUE(closed);
+        ASSERT_TRUE(done);
+        ASSERT_TRUE(*done);
+        EXPECT_TRUE((*done)->isUserCancelled());
+        EXPECT_FALSE(doc->isAutosavingInSteps());
+        EXPECT_TRUE(autosaveFolderEntries().empty());
+        EXPECT_EQ(graphicsOnDisk(path), c.onDisk);
+        EXPECT_TRUE(scratchFoldersBeside(path).empty());
+    }
+}
+
+// An autosave over turns that fails says why, as one written at once does,
+// and leaves the copy before as it was, with nothing of the failed write.
+TEST_F(LosingNothingTest, AFailedAutosaveOverTurnsKeepsTheCopyBefore) {
+    nativewriteinsteps::testing::setCapacity(2);
+    const fs::path path = home.root() / "Failing.dravel";
+    auto doc = openEditedDrawing(path, 20);
+    doc->autosaveWithImplicitCancellability(false, {});
+    const std::string copy = doc->autosavedContentsFileURL();
+    ASSERT_EQ(graphicsOnDisk(copy), 21);
+    const std::vector<std::string> before = autosaveFolderEntries();
+
+    addRectangle(*doc, 21);
+    setNativeWriteFaultInjector([](std::string_view step) -> fnd::Status {
+        return step == "temporary-written" ? fnd::Status(fnd::Error::posix(ENOSPC)) : fnd::Status();
+    });
+    std::optional<fnd::Error> atOnce;
+    doc->autosaveWithImplicitCancellability(false, [&](std::optional<fnd::Error> e) { atOnce = e; });
+    ASSERT_TRUE(atOnce);
+    std::optional<std::optional<fnd::Error>> done;
+    doc->autosaveWithImplicitCancellability(true, [&](std::optional<fnd::Error> e) { done = e; });
+    ASSERT_TRUE(runUntilDone(done));
+    ASSERT_TRUE(*done);
+    EXPECT_EQ((*done)->message(), atOnce->message());
+    EXPECT_EQ((*done)->code, atOnce->code);
+    EXPECT_TRUE(doc->hasUnautosavedChanges());
+    EXPECT_EQ(doc->autosavedContentsFileURL(), copy);
+    EXPECT_EQ(graphicsOnDisk(copy), 21);
+    EXPECT_EQ(autosaveFolderEntries(), before);
 }
 
 TEST_F(LosingNothingTest, ClosingAnEditedDrawingAsksSaveDontSaveOrCancel) {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "DravelDocument/GraphDocument.h"
+#include "GraphDocumentTestSupport.h"
 #include "DravelShapes/NativeFormat.h"
 #include "DravelShapes/PropertyListContext.h"
 #include "DravelShapes/ShapedGraphic.h"
@@ -45,12 +46,7 @@ std::string folderFor(const std::string& name) {
     return dir.string();
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using graphdocumenttest::readFile;
 
 void fill(GraphDocument& doc) {
     ZDModel* m = doc.currentModel();
@@ -166,15 +162,7 @@ TEST(GraphDocument, SavesAndReadsEveryFormThroughTheSafeSave) {
     }
 }
 
-// A document that adds an entry of its own, as the application's does.
-class DocumentWithEntry : public GraphDocument {
-public:
-    fnd::Value documentPropertyListRepresentation() const override {
-        fnd::Value plist = GraphDocument::documentPropertyListRepresentation();
-        plist.set("OwnEntry", fnd::array({1, 2, 3}));
-        return plist;
-    }
-};
+using graphdocumenttest::DocumentWithEntry;
 
 // A save makes the graphics as it writes them; the file is the one the whole
 // list, subclass entries and all, would make.
