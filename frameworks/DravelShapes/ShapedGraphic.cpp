@@ -146,6 +146,20 @@ std::vector<std::pair<ZDKnob, draw::Point>> ShapedGraphic::handleKnobs() const {
     return out;
 }
 
+bool ShapedGraphic::bezierHandlePoint(int number, int type, std::optional<draw::Point>& point) const {
+    auto* bez = dynamic_cast<const BezierShape*>(shape_.get());
+    if (!bez) return false;
+    point.reset();
+    const long e = long(number) - 11;
+    if (e < 0 || std::size_t(e) >= bez->elementCount() || bez->elementKind(std::size_t(e)) != 0) return true;
+    const long index = type == ZDKnob::PointKnob           ? e
+                       : type == ZDKnob::FirstControlKnob  ? bez->firstControlPointIndex(std::size_t(e))
+                       : type == ZDKnob::SecondControlKnob ? bez->secondControlPointIndex(std::size_t(e))
+                                                           : -1;
+    if (index >= 0) point = bez->pointAtIndex(std::size_t(index), *this);
+    return true;
+}
+
 draw::Point ShapedGraphic::pointForKnob(int knob) const {
     if (knob < 11) return SolidGraphic::pointForKnob(knob);
     for (const auto& [k, p] : handleKnobs())

@@ -36,6 +36,10 @@ public:
     // Bézier shapes: every element (type 1 points, type 2 and 3 control
     // points, numbered e + 11); adjustable shapes: their adjust knobs (type 4).
     std::vector<std::pair<ZDKnob, draw::Point>> handleKnobs() const override;
+    // For a Bézier shape: the point of the handle (number, type) that
+    // handleKnobs() lists, found from its element alone (nullopt for no such
+    // handle), and true. False for any other shape.
+    bool bezierHandlePoint(int number, int type, std::optional<draw::Point>& point) const;
     draw::Point pointForKnob(int knob) const override;
     using Graphic::pointForKnob;
     // Moves a handle by a canvas delta (undoable, one step).

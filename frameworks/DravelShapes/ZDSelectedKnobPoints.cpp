@@ -1,6 +1,7 @@
 #include "DravelShapes/ZDSelectedKnobPoints.h"
 
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/ShapedGraphic.h"
 
 #include <cstdint>
 #include <unordered_map>
@@ -29,6 +30,16 @@ std::vector<std::optional<draw::Point>> pointsForSelectedKnobs(const Graphic& gr
     if (knobs.size() == 1) {
         points[0] = pointForSelectedKnob(graphic, knobs[0]);
         return points;
+    }
+    // A Bézier shape's handles are one an element: each is found from its own.
+    if (graphic.isShapedGraphic()) {
+        const auto& shaped = static_cast<const ShapedGraphic&>(graphic);
+        std::optional<draw::Point> p;
+        if (shaped.bezierHandlePoint(knobs[0].number, knobs[0].type, p)) {
+            points[0] = p;
+            for (std::size_t i = 1; i < knobs.size(); ++i) shaped.bezierHandlePoint(knobs[i].number, knobs[i].type, points[i]);
+            return points;
+        }
     }
     // Each knob takes the first handle of its number and type, as one looked
     // up alone does.

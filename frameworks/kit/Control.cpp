@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "foundation/RunLoop.h"
 #include "kit/AccessibilityBridge.h"
@@ -93,7 +94,33 @@ void Control::setHighlighted(bool on) {
     setNeedsDisplay(true);
 }
 
+namespace {
+// The same value in every way its showing can tell: of the same type, a
+// real's sign and bits alike. Containers are never taken for the same.
+bool sameShownValue(const fnd::Value& a, const fnd::Value& b) {
+    if (a.type() != b.type()) return false;
+    switch (a.type()) {
+    case fnd::ValueType::Null:
+    case fnd::ValueType::Boolean:
+    case fnd::ValueType::Integer:
+    case fnd::ValueType::String: return a == b;
+    case fnd::ValueType::Real: {
+        const double x = a.realValue(), y = b.realValue();
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    default: return false;
+    }
+}
+}  // namespace
+
+// A value set again as it is held changes nothing shown: the widget, the
+// display and the desktop are left alone.
 void Control::setObjectValue(const fnd::Value& v) {
+    if (!retellsHeldValue() && sameShownValue(v, value_)) return;
+    takeObjectValue(v);
+}
+
+void Control::takeObjectValue(const fnd::Value& v) {
     value_ = v;
     valueChanged();
     setNeedsDisplay(true);

@@ -110,6 +110,13 @@ protected:
     void setNativeWidget(void* widget);
     // The value changed from code: bring the widget up to date.
     virtual void valueChanged() {}
+    // Takes v and brings the widget, the display and the desktop up to date
+    // even when v is the value held: for a change to what showing the value
+    // depends on (a range, tick marks).
+    void takeObjectValue(const fnd::Value& v);
+    // Whether setting the value held again still brings the widget up to
+    // date (a field being edited shows the value set over the typing).
+    virtual bool retellsHeldValue() const { return false; }
     // Enabled or highlight changed: the default enables/disables the widget.
     virtual void appearanceChanged();
     // Tracks a press modally from the application's queue: each drag and the

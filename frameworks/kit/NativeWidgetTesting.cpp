@@ -198,6 +198,29 @@ void watchContentPaints(const Window& window, const std::function<void()>& onPai
     qApp->removeEventFilter(&watch);
 }
 
+int nativePaintsDuring(const View& view, const std::function<void()>& run) {
+    struct Watch : QObject {
+        QWidget* widget = nullptr;
+        int paints = 0;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint && widget)
+                for (QObject* p = o; p; p = p->parent())
+                    if (p == widget) {
+                        ++paints;
+                        break;
+                    }
+            return false;
+        }
+    } watch;
+    watch.widget = static_cast<QWidget*>(view.nativeWidget());
+    processNativeEvents();
+    qApp->installEventFilter(&watch);
+    run();
+    processNativeEvents();
+    qApp->removeEventFilter(&watch);
+    return watch.paints;
+}
+
 int menuBarMenuGroundGrey(const Window& window, std::size_t index) {
     QMenuBar* bar = menuBarOf(window);
     if (!bar || int(index) >= bar->actions().size()) return -1;

@@ -70,6 +70,9 @@ int menuBarMenuGroundGrey(const Window& window, std::size_t index);
 // put on the screen) while run runs; the widget may be made meanwhile.
 void watchContentPaints(const Window& window, const std::function<void()>& onPaint,
                         const std::function<void()>& run);
+// How often the view's widget or a widget in it paints while run runs,
+// with Qt's pending events run after it.
+int nativePaintsDuring(const View& view, const std::function<void()>& run);
 // Opens the menuIndex-th menu of the window's menu bar, moves to its
 // itemIndex-th item and presses Return there with the Qt modifiers given
 // held (Qt's bits: 1 Shift, 2 Ctrl, 4 Alt). False without such a menu or item.

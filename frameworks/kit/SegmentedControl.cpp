@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "kit/ControlSupport.h"
@@ -229,8 +230,14 @@ void SegmentedControl::setWidth(double width, int s) {
 }
 double SegmentedControl::widthForSegment(int s) const { return valid(s) ? segments_[s].width : 0; }
 
+// A selection set as it stands leaves the widget alone (its buttons' images
+// set again would repaint them).
 void SegmentedControl::setSelected(bool on, int s) {
     if (!valid(s)) return;
+    const int before = selected_;
+    std::vector<bool> was;
+    was.reserve(segments_.size());
+    for (auto& seg : segments_) was.push_back(seg.selected);
     if (on && mode_ != SegmentSwitchTracking::SelectAny)
         for (auto& seg : segments_) seg.selected = false;
     segments_[s].selected = on;
@@ -240,14 +247,17 @@ void SegmentedControl::setSelected(bool on, int s) {
         for (int i = 0; i < segmentCount(); ++i)
             if (segments_[i].selected) selected_ = i;
     }
-    valueChanged();
+    bool same = selected_ == before;
+    for (std::size_t i = 0; same && i < segments_.size(); ++i) same = segments_[i].selected == was[i];
+    if (!same) valueChanged();
 }
 bool SegmentedControl::isSelectedForSegment(int s) const { return valid(s) && segments_[s].selected; }
 void SegmentedControl::setSelectedSegment(int s) {
     if (!valid(s)) {
-        for (auto& seg : segments_) seg.selected = false;
+        bool any = selected_ != -1;
+        for (auto& seg : segments_) any = std::exchange(seg.selected, false) || any;
         selected_ = -1;
-        valueChanged();
+        if (any) valueChanged();
         return;
     }
     setSelected(true, s);

@@ -38,21 +38,25 @@ double Slider::constrain(double v) const {
 void Slider::setMinValue(double v) {
     min_ = v;
     max_ = std::max(max_, min_);
-    setObjectValue(value_);
+    rangeChanged();
 }
 void Slider::setMaxValue(double v) {
     max_ = v;
     min_ = std::min(min_, max_);
-    setObjectValue(value_);
+    rangeChanged();
 }
 void Slider::setNumberOfTickMarks(int n) {
     ticks_ = std::max(0, n);
-    setObjectValue(value_);
+    rangeChanged();
 }
 void Slider::setAllowsTickMarkValuesOnly(bool on) {
     tickValuesOnly_ = on;
-    setObjectValue(value_);
+    rangeChanged();
 }
+
+// The knob's place follows the range and the tick marks: it is shown again
+// though the value may stay.
+void Slider::rangeChanged() { takeObjectValue(fnd::Value(constrain(doubleValue()))); }
 
 double Slider::tickMarkValueAtIndex(int index) const {
     if (ticks_ <= 0) return min_;

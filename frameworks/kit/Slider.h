@@ -69,6 +69,7 @@ protected:
     void valueChanged() override;
 
 private:
+    void rangeChanged();
     double constrain(double v) const;
     double min_, max_;
     int ticks_ = 0;

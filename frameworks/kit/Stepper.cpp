@@ -33,11 +33,15 @@ Stepper::Stepper(const draw::Rect& frame) : Control(frame) {
     setObjectValue(fnd::Value(0.0));
 }
 
-void Stepper::setObjectValue(const fnd::Value& v) {
+double Stepper::clamped(const fnd::Value& v) const {
     double d = v.isNumber() ? v.realValue() : min_;
     if (!std::isfinite(d)) d = min_;
-    Control::setObjectValue(fnd::Value(std::clamp(d, min_, std::max(min_, max_))));
+    return std::clamp(d, min_, std::max(min_, max_));
 }
+
+void Stepper::setObjectValue(const fnd::Value& v) { Control::setObjectValue(fnd::Value(clamped(v))); }
+
+void Stepper::rangeChanged() { takeObjectValue(fnd::Value(clamped(value_))); }
 
 void Stepper::step(int direction) {
     double v = doubleValue() + direction * increment_;

@@ -17,9 +17,9 @@ public:
     explicit Stepper(const draw::Rect& frame = {});
 
     double minValue() const { return min_; }
-    void setMinValue(double v) { min_ = v; setObjectValue(value_); }
+    void setMinValue(double v) { min_ = v; rangeChanged(); }
     double maxValue() const { return max_; }
-    void setMaxValue(double v) { max_ = v; setObjectValue(value_); }
+    void setMaxValue(double v) { max_ = v; rangeChanged(); }
     double increment() const { return increment_; }
     void setIncrement(double v) { increment_ = v; }
     bool valueWraps() const { return wraps_; }
@@ -39,6 +39,9 @@ public:
     bool accessibilityPerformAction(unsigned action) override;
 
 private:
+    // The value clamped to the new range, told again though it may stay.
+    void rangeChanged();
+    double clamped(const fnd::Value& v) const;
     double min_ = 0, max_ = 59, increment_ = 1;
     bool wraps_ = false, autorepeat_ = true;
 };

@@ -190,6 +190,7 @@ public:
 
 protected:
     void valueChanged() override;
+    bool retellsHeldValue() const override { return editing_; }
     void textDidChange();
     virtual void didEndEditing(int /*movement*/) {}
     // True when leaving the field this way (Tab, Back-tab, or Other for a

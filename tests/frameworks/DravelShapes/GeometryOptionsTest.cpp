@@ -89,10 +89,18 @@ TEST(GeometryOptions, SelectedHandlesReadTogetherGiveWhatEachReadAloneGives) {
     for (const auto& [k, p] : shape->handleKnobs()) all.push_back({k.knobNumber, k.knobType});
     std::vector<ZDKnobRef> backwards(all.rbegin(), all.rend());
     backwards.push_back({9999, ZDKnob::PointKnob});
+    // Every number round the shape's elements with every type: controls
+    // taken for points, controls of points that have none, others' kinds.
+    std::vector<ZDKnobRef> sweep;
+    for (int number = -1; number < 11 + 12; ++number)
+        for (int type : {ZDKnob::PointKnob, ZDKnob::FirstControlKnob, ZDKnob::SecondControlKnob, ZDKnob::AdjustKnob,
+                         ZDKnob::ResizeKnob})
+            sweep.push_back({number, type});
     const Case cases[] = {
         {"every handle of a shape", shape.get(), all},
         {"backwards, and one it does not have", shape.get(), backwards},
         {"one point alone", shape.get(), {all.front()}},
+        {"every number and type round the elements", shape.get(), sweep},
         {"a line's points and a resize knob", line.get(), {{3, ZDKnob::PointKnob}, {1, ZDKnob::ResizeKnob}, {2, ZDKnob::PointKnob}}},
         {"none", line.get(), {}},
     };

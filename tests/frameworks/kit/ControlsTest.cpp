@@ -1,6 +1,7 @@
 // Controls: target/action, state and tag, a slider drag tracked from the
 // queue as one undo group, steppers, text field editing and formatters.
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -11,6 +12,9 @@
 #include "kit/Button.h"
 #include "kit/ColorWell.h"
 #include "kit/Formatter.h"
+#include "draw/BezierPath.h"
+#include "draw/Context.h"
+#include "kit/Image.h"
 #include "kit/NativeWidgetTesting.h"
 #include "kit/QtInputTesting.h"
 #include "kit/PopUpButton.h"
@@ -597,4 +601,81 @@ TEST_F(Controls, PopUpSegmentedColorWellAndTabView) {
     EXPECT_EQ(tabs->selectedTabViewItem()->view()->superview(), tabs);
     EXPECT_EQ(tabs->tabViewItemAtIndex(0)->view()->superview(), nullptr);
     EXPECT_EQ(td.selected, (std::vector<std::string>{"general", "advanced"}));
+}
+
+// A pane sets every control to what its selection shows at every step of a
+// drag: a value set again as it is held redraws nothing, and its widget
+// paints nothing. A value that only looks alike, a field being edited and a
+// range changed under the value still show what changes.
+TEST_F(Controls, AValueSetAgainAsItIsHeldRedrawsNothing) {
+    auto* field = add(std::make_unique<TextField>(Rect(10, 10, 120, 22)));
+    auto* slider = add(std::make_unique<Slider>(Rect(10, 50, 210, 20), 5, 0, 10));
+    auto* stepper = add(std::make_unique<Stepper>(Rect(250, 10, 20, 30)));
+    auto* seg = add(std::make_unique<SegmentedControl>(Rect(10, 100, 150, 24), 3));
+    auto square = kit::Image::fromDrawing("square", {16, 16}, [](draw::Context& c, const Rect& r) {
+        c.fill(draw::BezierPath::rect(r), draw::Color::redColor());
+    });
+    seg->setImage(square->renderOwn({16, 16}, 1), 1);
+    field->setEditable(true);
+    struct Case {
+        const char* what;
+        Control* control;
+        std::function<void()> first, again;
+        bool redraws;
+        std::function<bool()> shows;
+    };
+    const Case cases[] = {
+        {"text set again", field, [&] { field->setStringValue("12 pt"); }, [&] { field->setStringValue("12 pt"); },
+         false, [&] { return field->stringValue() == "12 pt"; }},
+        {"number set again", field, [&] { field->setDoubleValue(2.5); }, [&] { field->setDoubleValue(2.5); }, false,
+         [&] { return field->stringValue() == "2.5"; }},
+        {"zero after minus zero", field, [&] { field->setDoubleValue(-0.0); }, [&] { field->setDoubleValue(0.0); },
+         true, [&] { return !std::signbit(field->doubleValue()); }},
+        {"text set again over typing", field,
+         [&] {
+             field->setStringValue("7");
+             field->replaceEditedText("70");
+         },
+         [&] { field->setStringValue("7"); }, true, [&] { return field->isEditing() && field->stringValue() == "7"; }},
+        {"slider set again", slider, [&] { slider->setDoubleValue(5); }, [&] { slider->setDoubleValue(5); }, false,
+         [&] { return slider->doubleValue() == 5; }},
+        {"slider's range grown", slider, [&] { slider->setDoubleValue(5); }, [&] { slider->setMaxValue(20); }, true,
+         [&] { return slider->doubleValue() == 5; }},
+        {"stepper set again", stepper, [&] { stepper->setDoubleValue(3); }, [&] { stepper->setDoubleValue(3); },
+         false, [&] { return stepper->doubleValue() == 3; }},
+        {"stepper's range cut", stepper, [&] { stepper->setDoubleValue(3); }, [&] { stepper->setMaxValue(2); }, true,
+         [&] { return stepper->doubleValue() == 2; }},
+    };
+    for (const Case& c : cases) {
+        c.first();
+        window->displayIfNeeded();
+        ASSERT_FALSE(c.control->needsDisplay()) << c.what;
+        c.again();
+        EXPECT_EQ(c.control->needsDisplay(), c.redraws) << c.what;
+        EXPECT_TRUE(c.shows()) << c.what;
+        field->abortEditing();
+        slider->setMaxValue(10);
+        stepper->setMaxValue(100);
+        window->displayIfNeeded();
+    }
+
+    // What the widgets paint: nothing for a value or a segment set again,
+    // something for a new one.
+    const auto paints = [&](const View& v, const std::function<void()>& set) {
+        return kit::testing::nativePaintsDuring(v, [&] {
+            set();
+            window->displayIfNeeded();
+        });
+    };
+    // (A field that never had the focus: a caret blinks in one that has.)
+    auto* shown = add(std::make_unique<TextField>(Rect(10, 150, 120, 22)));
+    shown->setStringValue("12 pt");
+    seg->setSelectedSegment(1);
+    window->displayIfNeeded();
+    EXPECT_EQ(paints(*shown, [&] { shown->setStringValue("12 pt"); }), 0);
+    EXPECT_EQ(paints(*seg, [&] { seg->setSelectedSegment(1); }), 0);
+    EXPECT_GT(paints(*shown, [&] { shown->setStringValue("13 pt"); }), 0);
+    EXPECT_GT(paints(*seg, [&] { seg->setSelectedSegment(2); }), 0);
+    EXPECT_FALSE(seg->isSelectedForSegment(1));
+    EXPECT_TRUE(seg->isSelectedForSegment(2));
 }
