@@ -503,9 +503,17 @@ void TextField::performCommand(Selector sel) {
         refreshEditor();
         textDidChange();
     } else if (n == "cancelOperation:") {
-        // A plain text field keeps its text on Escape and passes it on: a
-        // sheet or the window may cancel, else a sheet's or dialog's Cancel
-        // button answers; otherwise it closes a panel.
+        // Escape first drops what was typed: the value's text comes back,
+        // selected, nothing is committed and the field keeps the focus.
+        if (editing_ && began_) {
+            abortEditing();
+            didEndEditing(TextMovement::Cancel);
+            selectText(nullptr);
+            return;
+        }
+        // With nothing typed it passes Escape on: a sheet or the window may
+        // cancel, else a sheet's or dialog's Cancel button answers;
+        // otherwise it closes a panel.
         Responder* next = nextResponder();
         if (!(next && next->tryToPerform(sel, this)) && window() && !dialogs::pressCancelButton(*window()))
             dialogs::closePanelForEscape(*window());
