@@ -22,8 +22,9 @@
 // leaving the front (another window or program made active), closing or
 // hiding, or the field leaving its window (commitEditing). Escape drops the session's typing (the
 // value's text comes back selected, nothing is sent, the field keeps the
-// focus); with nothing typed it passes cancelOperation: on along the chain.
-// Escape clears a search field (an empty one passes it on). Keys a field has no use for (Command keys,
+// focus) and passes cancelOperation: on along the chain (a sheet cancels);
+// a panel closes only at an Escape with no typing to drop. Escape clears a
+// search field (an empty one passes it on). Keys a field has no use for (Command keys,
 // F-keys) go on along the chain.
 //
 // A continuous field (a search field unless it sends whole strings) sends

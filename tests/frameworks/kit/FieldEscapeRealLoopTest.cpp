@@ -4,19 +4,18 @@
 // commits nothing); an Escape with nothing typed closes the panel as before.
 // An alarm bounds a run that stalls.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "KitTestEnvironment.h"
-#include "foundation/RunLoop.h"
 #include "kit/Application.h"
 #include "kit/QtInputTesting.h"
 #include "kit/TextField.h"
 #include "kit/Window.h"
 #include "kit/WindowController.h"
+#include "support/OnRealLoop.h"
 #include "support/RealLoopSteps.h"
 
 using namespace kit;
@@ -34,17 +33,8 @@ struct Target : Responder {
     void changed(Object* sender) { sent.push_back(static_cast<TextField*>(sender)->stringValue()); }
 };
 
-class FieldEscapeRealLoop : public kittest::KitTest {
+class FieldEscapeRealLoop : public testsupport::OnRealLoop<kittest::KitTest, 30> {
 protected:
-    void SetUp() override {
-        KitTest::SetUp();
-        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
-        ::alarm(30);
-    }
-    void TearDown() override {
-        ::alarm(0);
-        KitTest::TearDown();
-    }
     static void press(Window& w, qi::QtKey key) {
         qi::sendKey(w, key, true, 0);
         qi::sendKey(w, key, false, 0);
