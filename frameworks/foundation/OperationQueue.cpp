@@ -225,4 +225,10 @@ void OperationQueue::endAllQueues() {
     for (const auto& queue : queues) queue->end();
 }
 
+void OperationQueue::allowNewQueues() {
+    LiveQueues& live = liveQueues();
+    std::lock_guard lock(live.mutex);
+    live.ended = false;
+}
+
 }  // namespace fnd

@@ -73,6 +73,10 @@ public:
     // not started are dropped; the running ones are waited for. Must not be
     // called from an operation.
     static void endAllQueues();
+    // Queues made after this run again (those ended stay ended): for a
+    // process that runs the application's loop more than once, as a test
+    // program does.
+    static void allowNewQueues();
 
     struct Impl;
 

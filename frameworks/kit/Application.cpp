@@ -326,6 +326,14 @@ void Application::replyToApplicationShouldTerminate(bool shouldTerminate) {
 }
 
 bool Application::hasTerminated() const { return d_->terminated; }
+
+void Application::resumeAfterTermination() {
+    if (!d_->terminated) return;
+    d_->terminated = false;
+    d_->running = d_->launched;
+    fnd::OperationQueue::allowNewQueues();
+}
+
 bool Application::isAwaitingTerminateReply() const { return d_->terminateRepliesPending > 0; }
 
 void Application::handleArguments(const std::vector<std::string>& arguments) {

@@ -130,6 +130,12 @@ public:
     bool isAwaitingTerminateReply() const;
     void replyToApplicationShouldTerminate(bool shouldTerminate);
     bool hasTerminated() const;
+    // Undoes the end of a terminated application so that it runs again:
+    // events are handled, run() enters the loop, and operation queues made
+    // from now on work. For a process that runs the loop more than once (a
+    // test program runs many tests in one process); a program terminates
+    // once.
+    void resumeAfterTermination();
     // Opening requests coming from the command line or another launch.
     void handleArguments(const std::vector<std::string>& arguments);
     // The reopen request (activation of a running instance with nothing to open).

@@ -218,8 +218,13 @@ void TextField::setPlaceholderString(std::string s) {
 
 std::string TextField::stringValue() const { return editing_ ? edited_ : Control::stringValue(); }
 
+// The value's text as editing begins with it.
+static std::string editingString(const TextField& f) {
+    return f.formatter() ? f.formatter()->editingStringForObjectValue(f.objectValue()) : f.Control::stringValue();
+}
+
 void TextField::valueChanged() {
-    if (editing_) edited_ = formatter() ? formatter()->editingStringForObjectValue(value_) : Control::stringValue();
+    if (editing_) edited_ = editingString(*this);
     refreshEditor();
 }
 
@@ -272,7 +277,7 @@ bool TextField::beginEditing() {
     if (delegate_ && !delegate_->controlTextShouldBeginEditing(*this, this)) return false;
     editing_ = true;
     began_ = false;
-    edited_ = formatter() ? formatter()->editingStringForObjectValue(value_) : Control::stringValue();
+    edited_ = editingString(*this);
     refreshEditor();
     if (auto* w = static_cast<QLineEdit*>(nativeWidget()); w && !w->hasFocus() && w->isVisible()) w->setFocus();
     return true;
@@ -503,11 +508,18 @@ void TextField::performCommand(Selector sel) {
         refreshEditor();
         textDidChange();
     } else if (n == "cancelOperation:") {
-        // A plain text field keeps its text on Escape and passes it on: a
-        // sheet or the window may cancel, else a sheet's or dialog's Cancel
-        // button answers; otherwise it closes a panel.
+        // Escape drops what was typed: the value's text comes back, selected,
+        // nothing is committed and the field keeps the focus. Then a sheet
+        // or the window may cancel, else a sheet's or dialog's Cancel button
+        // answers; a panel closes only at an Escape with nothing to drop.
+        const bool dropped = editing_ && edited_ != editingString(*this);
+        if (dropped) {
+            abortEditing();
+            didEndEditing(TextMovement::Cancel);
+            selectText(nullptr);
+        }
         Responder* next = nextResponder();
-        if (!(next && next->tryToPerform(sel, this)) && window() && !dialogs::pressCancelButton(*window()))
+        if (!(next && next->tryToPerform(sel, this)) && window() && !dialogs::pressCancelButton(*window()) && !dropped)
             dialogs::closePanelForEscape(*window());
     }
 }

@@ -20,8 +20,11 @@
 // continuous and sent it with every change) and select the next or previous
 // key view; a click elsewhere ends it the same way, and so does the window
 // leaving the front (another window or program made active), closing or
-// hiding, or the field leaving its window (commitEditing). Escape passes cancelOperation: on along the chain for a text field
-// and clears a search field (an empty one passes it on). Keys a field has no use for (Command keys,
+// hiding, or the field leaving its window (commitEditing). Escape drops the session's typing (the
+// value's text comes back selected, nothing is sent, the field keeps the
+// focus) and passes cancelOperation: on along the chain (a sheet cancels);
+// a panel closes only at an Escape with no typing to drop. Escape clears a
+// search field (an empty one passes it on). Keys a field has no use for (Command keys,
 // F-keys) go on along the chain.
 //
 // A continuous field (a search field unless it sends whole strings) sends

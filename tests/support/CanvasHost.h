@@ -77,6 +77,9 @@ protected:
         clock = std::make_shared<fnd::ManualClock>(1000.0);
         fnd::RunLoop::main().setClock(clock);
         app = &kit::Application::shared();
+        // The application lives on from test to test: one that a test on
+        // the real loop ended would handle no event in the next.
+        app->resumeAfterTermination();
         app->discardEventsMatchingMask(kit::EventMasks::Any);
         // The application lives on from test to test and keeps the last
         // event it handled: a test's shift-click would leave Shift looking

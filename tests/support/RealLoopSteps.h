@@ -81,7 +81,9 @@ public:
 
   // Runs the application until the last step has run, then terminates it.
   // A condition that timed out ends the run early (the test has failed).
+  // An application ended by an earlier test of the process runs again.
   void run() {
+    app_->resumeAfterTermination();
     scheduleNext();
     app_->run({});
   }

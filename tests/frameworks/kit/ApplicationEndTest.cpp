@@ -72,8 +72,7 @@ TEST_F(ApplicationEnd, EveryWindowStillOpenLeavesTheDesktopBeforeRunReturns) {
 // cancelled and waited for before run returns, and what was queued behind it
 // never starts.
 TEST_F(ApplicationEnd, TheBackgroundWorkersStopBeforeRunReturns) {
-    if (app->hasTerminated())
-        GTEST_SKIP() << "the application ended in this process already (ctest runs each test on its own)";
+    app->resumeAfterTermination();  // an earlier test of the process may have ended it
     fnd::OperationQueue queue("drawing at the end");
     std::atomic<bool> started{false}, queuedRan{false};
     auto drawing = queue.addOperation([&](const fnd::Operation& op) {
@@ -96,6 +95,39 @@ TEST_F(ApplicationEnd, TheBackgroundWorkersStopBeforeRunReturns) {
     EXPECT_TRUE(drawing->isCancelled());
     EXPECT_TRUE(queued->isFinished());
     EXPECT_FALSE(queuedRan);
+}
+
+// A test program runs the loop once a test: resumed after its end, the
+// application runs its loop again, and queues made afterwards work.
+TEST_F(ApplicationEnd, AResumedApplicationRunsItsLoopAndNewQueuesAgain) {
+    auto& loop = fnd::RunLoop::main();
+    bool timedOut = false;
+    qtbridge::scheduleTimer(GuardSlot, Bound, [&] {
+        timedOut = true;
+        qtbridge::quitQt();
+    });
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        app->resumeAfterTermination();
+        ASSERT_FALSE(app->hasTerminated());
+        fnd::OperationQueue queue("after a resume");
+        std::atomic<bool> worked{false};
+        bool completed = false, fired = false;
+        queue.addOperation([&](const fnd::Operation&) { worked = true; },
+                           [&](bool cancelled) { completed = !cancelled; });
+        loop.scheduleTimer(0.020, true, [&](fnd::Timer& t) {
+            fired = true;
+            if (!completed) return;
+            t.invalidate();
+            app->terminate(nullptr);
+        });
+        app->run({});
+        ASSERT_FALSE(timedOut) << "the loop did not run to its end";
+        EXPECT_TRUE(fired);
+        EXPECT_TRUE(worked);
+        EXPECT_TRUE(completed);
+        EXPECT_TRUE(app->hasTerminated());
+    }
 }
 
 }  // namespace

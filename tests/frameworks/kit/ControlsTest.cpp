@@ -288,14 +288,15 @@ TEST_F(Controls, TextFieldNotificationsAndCommandSelectors) {
     ASSERT_EQ(target.calls.size(), 1u);
     EXPECT_EQ(f->objectValue(), fnd::Value("ab"));
 
-    // Escape reaches the delegate; Back-tab ends editing with its movement.
+    // Escape reaches the delegate and drops the typing; Back-tab ends
+    // editing with its movement, the value as it was.
     key("c");
     key("\x1b");
     key(utf8FromCodePoint(0x19));
     EXPECT_EQ(delegate.commands.back(), "insertBacktab:");
     EXPECT_EQ(delegate.commands[delegate.commands.size() - 2], "cancelOperation:");
     EXPECT_EQ(log.back(), "end 18");
-    EXPECT_EQ(f->stringValue(), "abc");
+    EXPECT_EQ(f->stringValue(), "ab");
 }
 
 // Escape, Return or Tab typed into a field's line edit may close what holds

@@ -243,7 +243,7 @@ TEST_F(Keyboard, EscapeReachesTheWindowsCancelOperationFromAFieldAndAControl) {
         EXPECT_EQ(window->cancels, before + 1);
         EXPECT_EQ(window->firstResponder(), from);
     }
-    EXPECT_EQ(name->stringValue(), "a");  // a plain field keeps its text
+    EXPECT_EQ(name->stringValue(), "");  // the typing dropped as the window cancels
 }
 
 // A list and an outline in the loop: Tab and Shift+Tab leave them for the

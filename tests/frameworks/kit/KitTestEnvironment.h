@@ -30,6 +30,8 @@ protected:
         clock = std::make_shared<fnd::ManualClock>(1000.0);
         fnd::RunLoop::main().setClock(clock);
         app = &kit::Application::shared();
+        // A test on the real loop before this one may have ended it.
+        app->resumeAfterTermination();
         app->discardEventsMatchingMask(kit::EventMasks::Any);
         app->stopPeriodicEvents();
         app->setIdleHandler(nullptr);
