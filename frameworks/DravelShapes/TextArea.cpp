@@ -42,6 +42,8 @@ std::size_t TextArea::areasHoldingTagOpener() { return areasWithOpener.load(std:
 
 void TextArea::countOpener() {
     const bool holds = contents_.utf16().find(u"<%") != std::u16string::npos;
+    // A tag begins with its opener: without one the text holds none.
+    if (!holds) hasTags_ = 0;
     if (holds == holdsOpener_) return;
     holdsOpener_ = holds;
     if (holds) areasWithOpener.fetch_add(1, std::memory_order_relaxed);
