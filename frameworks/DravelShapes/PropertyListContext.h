@@ -177,6 +177,12 @@ public:
     // read of them all. `later` is left without them.
     void takeReadOf(PropertyListImportContext& later);
 
+    // The graphics read into canvases with this context that hold a link,
+    // members of groups included, in the order they were read: those whose
+    // jumps and layer actions are bound again once every canvas is read.
+    void noteLinkedGraphic(Graphic* graphic) { linked_.push_back(graphic); }
+    std::vector<Graphic*> takeLinkedGraphics() { return std::exchange(linked_, {}); }
+
     // Problems met while reading (the read goes on): one line each.
     void addError(std::string message);
     const std::vector<std::string>& errors() const { return errors_; }
@@ -193,5 +199,6 @@ private:
     std::vector<std::pair<const ZDModel*, std::function<void(PropertyListImportContext&)>>> fixups_;
     std::vector<std::pair<std::shared_ptr<Graphic>, long>> streamed_;
     std::vector<std::shared_ptr<ImageReference>> streamedImages_;
+    std::vector<Graphic*> linked_;
     std::vector<std::string> errors_;
 };

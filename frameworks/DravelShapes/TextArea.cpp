@@ -1,6 +1,7 @@
 #include "DravelShapes/TextArea.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -28,8 +29,26 @@
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 
+namespace {
+std::atomic<std::size_t> areasWithOpener{0};
+}
+
 TextArea::TextArea(SolidGraphic* graphic) : graphic_(graphic) {}
-TextArea::~TextArea() = default;
+TextArea::~TextArea() {
+    if (holdsOpener_) areasWithOpener.fetch_sub(1, std::memory_order_relaxed);
+}
+
+std::size_t TextArea::areasHoldingTagOpener() { return areasWithOpener.load(std::memory_order_relaxed); }
+
+void TextArea::countOpener() {
+    const bool holds = contents_.utf16().find(u"<%") != std::u16string::npos;
+    // A tag begins with its opener: without one the text holds none.
+    if (!holds) hasTags_ = 0;
+    if (holds == holdsOpener_) return;
+    holdsOpener_ = holds;
+    if (holds) areasWithOpener.fetch_add(1, std::memory_order_relaxed);
+    else areasWithOpener.fetch_sub(1, std::memory_order_relaxed);
+}
 
 bool TextArea::isEmpty() const { return contents_.empty(); }
 
@@ -72,12 +91,14 @@ void TextArea::setContentsNoUndo(const draw::AttributedString& text) {
     contents_ = text;
     hasTags_ = -1;
     resolved_.reset();
+    countOpener();
 }
 
 void TextArea::setCopiedContentsNoUndo(draw::AttributedString&& text, const TextArea& original) {
     invalidateLayout();
     contents_ = std::move(text);
     resolved_.reset();
+    countOpener();
     // Whether a text holds tags follows from its characters alone.
     hasTags_ = contents_.utf16() == original.contents_.utf16() ? (original.holdsTags() ? 1 : 0) : -1;
 }

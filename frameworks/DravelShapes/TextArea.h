@@ -83,6 +83,10 @@ public:
     bool isEmpty() const;
     // Whether the contents hold text tags (found once for each contents).
     bool holdsTags() const;
+    // How many text areas alive in the program hold a tag opener ("<%") in
+    // their contents; none means no text anywhere can show a tag. Kept as
+    // the contents are set, on whichever thread builds the area.
+    static std::size_t areasHoldingTagOpener();
     std::string string() const { return contents_.string(); }
     // Undoable; posts the graphic's change notices and TextAreaTextDidChangeNotification.
     void setContents(const draw::AttributedString& text, fnd::UndoManager* undoManager);
@@ -323,6 +327,8 @@ private:
     std::unique_ptr<Session> session_;
     // Tags: whether the contents hold one, and the text with their values.
     mutable int hasTags_ = -1;  // -1 unknown
+    bool holdsOpener_ = false;  // counted in areasHoldingTagOpener
+    void countOpener();
     mutable std::unique_ptr<draw::AttributedString> resolved_;
     // Shared by the areas of copies of one graphic (shareLayoutOf); then it
     // reads layoutText_, a copy of the text they all show.

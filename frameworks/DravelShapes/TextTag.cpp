@@ -70,6 +70,9 @@ draw::AttributedString TextTag::replacingTags(const draw::AttributedString& text
 }
 
 void TextTag::notifyOfChangeToTagTypes(unsigned tagTypes, const ZDPortfolio& portfolio) {
+    // No text in the program holds a tag opener: none of the portfolio's
+    // texts shows a tag, and its graphics need not be walked.
+    if (TextArea::areasHoldingTagOpener() == 0) return;
     auto showsKind = [tagTypes](const TextArea& area) {
         for (const TextTag& tag : tagsInString(area.contents().utf16()))
             if (const TextTagDefinition* d = TextTagDefinition::tagNamed(tag.name); d && (d->tagTypes & tagTypes))

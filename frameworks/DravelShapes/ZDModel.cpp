@@ -1442,10 +1442,14 @@ fnd::Status ZDModel::loadPropertyListRepresentation(const fnd::Value& p, Propert
     std::vector<std::shared_ptr<Graphic>> read;
     read.reserve(graphicList.size());
     for (const fnd::Value& entry : graphicList.arrayValue()) {
-        long layerIndex = static_cast<long>(entry[LayerIndexKey].integerValue(0));
+        long layerIndex = 0;
         std::shared_ptr<Graphic> g;
+        // A graphic built as the file streamed in comes with its layer.
         if (context && context->hasStreamedGraphics()) g = context->takeStreamedGraphic(entry, &layerIndex);
-        if (!g) g = Graphic::graphicWithPropertyListRepresentation(entry, context, true);
+        if (!g) {
+            layerIndex = static_cast<long>(entry[LayerIndexKey].integerValue(0));
+            g = Graphic::graphicWithPropertyListRepresentation(entry, context, true);
+        }
         if (!g) continue;  // the context notes why
         ZDLayer* layer = nullptr;
         if (context) layer = context->layerForIdentifier(layerIndex);
@@ -1457,7 +1461,15 @@ fnd::Status ZDModel::loadPropertyListRepresentation(const fnd::Value& p, Propert
         background_ = Graphic::graphicWithPropertyListRepresentation(p["CanvasBackgroundGraphic"], context, true);
         adoptBackground();
     }
-    for (const auto& g : read) g->restoreFromArchiveWithContext(context);
+    auto noteLinked = [context](auto& self, Graphic* g) -> void {
+        if (g->link()) context->noteLinkedGraphic(g);
+        if (g->isGroup())
+            for (const auto& m : static_cast<Group*>(g)->graphics()) self(self, m.get());
+    };
+    for (const auto& g : read) {
+        g->restoreFromArchiveWithContext(context);
+        if (context) noteLinked(noteLinked, g.get());
+    }
     if (background_ && !merging) background_->restoreFromArchiveWithContext(context);
     if (!merging) noteBackgroundCanvasRect();
     if (context) context->finishModelImport();

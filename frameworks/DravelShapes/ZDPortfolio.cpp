@@ -723,17 +723,18 @@ fnd::Status ZDPortfolio::loadPropertyList(const fnd::Value& p, const std::string
         if (!st) return nativeDocumentReadError(name, st.error().failureReason);
         attachModel(masters_[i]);
     }
+    // The shared layers' links were bound as they were read.
+    context.takeLinkedGraphics();
     for (std::size_t i = 0; i < models_.size(); ++i) {
         auto st = models_[i]->loadPropertyListRepresentation(sheets[i], &context, false);
         if (!st) return nativeDocumentReadError(name, st.error().failureReason);
         attachModel(models_[i]);
     }
     // Jumps and layer actions refer to canvases and layers of the whole document.
-    for (const auto& m : models_)
-        for (Graphic* g : m->allGraphics()) {
-            g->restoreArchivedJump(all, &context);
-            g->restoreArchivedLayerActionLink(&context);
-        }
+    for (Graphic* g : context.takeLinkedGraphics()) {
+        g->restoreArchivedJump(all, &context);
+        g->restoreArchivedLayerActionLink(&context);
+    }
 
     const fnd::Value& display = p[DisplaySettingsKey];
     auto setFlagRaw = [&](Flag f, const char* key) {

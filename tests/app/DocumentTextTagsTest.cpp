@@ -135,6 +135,58 @@ TEST_F(DocumentTextTags, FileTagsInGroupsShowANewFileNameAtOnce) {
     EXPECT_EQ(plain->textArea()->displayedContents().string(), "Document Name");
 }
 
+// A drawing read with a few file tags among many plain texts (built on the
+// read's builder threads): each tagged text is counted as read, and the
+// file's date given after the read shows in them, in a group's member too.
+// A drawing with no tag adds nothing to the count, so its open walks none.
+TEST_F(DocumentTextTags, FileTagsReadWithADrawingShowTheDateGivenAfterTheRead) {
+    auto readDrawing = [&](const std::string& file, bool tagged) {
+        const fs::path path = home.root() / file;
+        {
+            ZDPortfolio p;
+            auto canvas = p.addModelWithUndoManager(nullptr);
+            for (int i = 0; i < 600; ++i) {
+                auto s = ShapedGraphic::graphicWithShapeName("Rectangle", {double(i % 30) * 20, double(i / 30) * 20, 18, 18});
+                s->setTextContents(tagged && i % 200 == 150 ? TextTag::tagString("Modification Date") : "Item " + std::to_string(i), nullptr);
+                canvas->addGraphic(s, nullptr);
+            }
+            if (tagged) {
+                auto member = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 700, 200, 40});
+                member->setTextContents(TextTag::tagString("Modification Date"), nullptr);
+                auto plain = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 800, 200, 40});
+                plain->setTextContents("no tag", nullptr);
+                canvas->addGraphic(Group::groupWithGraphics({member, plain}), nullptr);
+            }
+            EXPECT_TRUE(writePortfolio(p, path.string(), NativeWriteOptions{}));
+        }
+        auto doc = std::make_shared<ZDDravelDocument>();
+        doc->setFileType(fnd::TypeDravel);
+        EXPECT_TRUE(doc->readFromURL(path.string(), fnd::TypeDravel));
+        doc->setFileURL(path.string());
+        controller.addDocument(doc);
+        return doc;
+    };
+    const std::size_t before = TextArea::areasHoldingTagOpener();
+    auto plain = readDrawing("Plain.dravel", false);
+    EXPECT_EQ(TextArea::areasHoldingTagOpener(), before);
+
+    auto doc = readDrawing("Dated.dravel", true);
+    EXPECT_EQ(TextArea::areasHoldingTagOpener(), before + 4);
+    std::vector<TextArea*> dated;
+    for (Graphic* g : doc->portfolio()->models().front()->allGraphics())
+        if (TextArea* t = g->textArea(); t && t->contents().string() == TextTag::tagString("Modification Date")) {
+            t->refreshTags();  // drawn once before the date is known
+            dated.push_back(t);
+        }
+    ASSERT_EQ(dated.size(), 4u);
+    doc->setFileModificationDate(fnd::Date::fromUnixTime(1700000000));
+    for (TextArea* t : dated) {
+        const std::string shown = t->displayedContents().string();
+        EXPECT_FALSE(shown.empty());
+        EXPECT_EQ(shown.find("<%"), std::string::npos) << shown;
+    }
+}
+
 TEST_F(DocumentTextTags, AnUntitledDocumentHasANameButNoPathAndWorkersGetNothing) {
     auto doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
     controller.addDocument(doc);

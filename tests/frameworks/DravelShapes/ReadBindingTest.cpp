@@ -98,19 +98,29 @@ TEST(ReadBinding, AJumpToAGraphicOfALaterCanvasSurvivesASaveAndAReopen) {
     auto decoy = shape("Circle", {0, 100, 40, 40}, "decoy");
     c1->layers()[0]->addGraphic(decoy, nullptr);
     button->setLink(Link::linkWithDocumentJump(DocumentJump::jumpWithSelectedGraphic(target.get(), c2.get())), nullptr);
+    // The same jump from a member of a group within a group.
+    auto member = shape("Rectangle", {0, 200, 40, 40}, "member");
+    member->setLink(Link::linkWithDocumentJump(DocumentJump::jumpWithSelectedGraphic(target.get(), c2.get())), nullptr);
+    c1->layers()[0]->addGraphic(
+        Group::groupWithGraphics({Group::groupWithGraphics({member, shape("Circle", {0, 300, 40, 40}, "x")}),
+                                  shape("Circle", {0, 400, 40, 40}, "y")}),
+        nullptr);
 
     fnd::Value plist = p.propertyListRepresentation();
     ZDPortfolio back;
     ASSERT_TRUE(back.loadPropertyListRepresentation(plist));
-    Graphic* readButton = nullptr;
+    int jumps = 0;
     for (Graphic* g : back.models()[0]->allGraphics())
-        if (g->textArea() && g->textArea()->string() == "go") readButton = g;
-    ASSERT_TRUE(readButton && readButton->link() && readButton->link()->documentJump());
-    const DocumentJump& jump = *readButton->link()->documentJump();
-    EXPECT_EQ(jump.model(), back.models()[1].get());
-    ASSERT_TRUE(jump.graphic());
-    EXPECT_EQ(jump.graphic()->textArea()->string(), "target");
-    EXPECT_TRUE(jump.isValid());
+        if (g->textArea() && (g->textArea()->string() == "go" || g->textArea()->string() == "member")) {
+            ++jumps;
+            ASSERT_TRUE(g->link() && g->link()->documentJump());
+            const DocumentJump& jump = *g->link()->documentJump();
+            EXPECT_EQ(jump.model(), back.models()[1].get());
+            ASSERT_TRUE(jump.graphic());
+            EXPECT_EQ(jump.graphic()->textArea()->string(), "target");
+            EXPECT_TRUE(jump.isValid());
+        }
+    EXPECT_EQ(jumps, 2);
     // Written again, the document is the same.
     EXPECT_PLIST_EQ(back.propertyListRepresentation(), plist);
 

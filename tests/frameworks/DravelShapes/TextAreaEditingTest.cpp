@@ -382,6 +382,36 @@ TEST_F(TextAreaEditing, DrawingRefreshesTheValuesOfTags) {
     EXPECT_EQ(text->layout().attributedString().string(), "BBBB");
 }
 
+// The program's count of texts holding a tag opener follows every way a
+// text gets or loses one: set, typed, undone, copied, freed.
+TEST_F(TextAreaEditing, TextsHoldingATagOpenerAreCountedAsTheyChange) {
+    const std::size_t before = TextArea::areasHoldingTagOpener();
+    auto held = [&] { return TextArea::areasHoldingTagOpener() - before; };
+    text->setContents(draw::AttributedString("<%Canvas Title%>"), nullptr);
+    EXPECT_EQ(held(), 1u);
+    text->setTextContents("<%Width%> and <% unclosed", nullptr);
+    EXPECT_EQ(held(), 1u) << "one text, counted once";
+    {
+        std::shared_ptr<Graphic> copy = graphic->copy();
+        EXPECT_EQ(held(), 2u) << "the copy's text";
+    }
+    EXPECT_EQ(held(), 1u) << "the copy freed";
+    text->setTextContents("plain", nullptr);
+    EXPECT_EQ(held(), 0u);
+    text->beginEditing();
+    text->textStorage()->replaceCharacters({0, 0}, "<%");
+    text->endEditing(&um);
+    endEvent();
+    EXPECT_EQ(held(), 1u) << "typed";
+    um.undo();
+    EXPECT_EQ(held(), 0u) << "undone";
+    text->setTextContents("<%Width%>", nullptr);
+    um.removeAllActions();  // the redo holds the graphic
+    graphic.reset();
+    owner.graphics.clear();
+    EXPECT_EQ(held(), 0u) << "the graphic freed";
+}
+
 TEST(TextAreaTags, TheModelAnswersWhatItKnowsAndTheResolverComesFirst) {
     ZDPortfolio portfolio;
     portfolio.addModelAtIndex(0, nullptr);
