@@ -112,6 +112,9 @@ double gAutosaveStepBudget = -1;
 double gAutosaveRetryDelay = -1;
 constexpr double kAutosaveStepBudget = 0.003;
 constexpr double kAutosaveRetryDelay = 1.0;
+// Autosaves over turns given up in a row for changes before the next one is
+// written at once: a document edited without a pause is still autosaved.
+constexpr int kAutosavesGivenUpBeforeWhole = 3;
 
 void step(const char* name) {
     if (saveStepObserver()) saveStepObserver()(name);
@@ -175,6 +178,8 @@ struct Document::Impl {
     bool closing = false;
     // The autosave being written over turns, if any.
     std::shared_ptr<AutosaveInSteps> stepped;
+    // Autosaves over turns given up in a row because the document changed.
+    int autosavesGivenUp = 0;
 };
 
 Document::Document() : d_(std::make_unique<Impl>()) {
@@ -795,6 +800,8 @@ void Document::autosaveWithImplicitCancellability(bool implicitlyCancellable,
         return;
     }
     std::string type = d_->fileType.empty() ? DocumentController::shared().defaultType() : d_->fileType;
+    if (d_->autosavesGivenUp >= kAutosavesGivenUpBeforeWhole) implicitlyCancellable = false;
+    if (!implicitlyCancellable) d_->autosavesGivenUp = 0;
     if (autosavesInPlace() && !d_->fileURL.empty()) {
         if (!fileChangedOnDisk()) {
             if (implicitlyCancellable &&
@@ -891,6 +898,7 @@ void Document::stepAutosave() {
         case SteppedWrite::Progress::Stale: {
             // Begun again once the document rests a moment; the copy before
             // (if any) stays until a complete one replaces it.
+            ++d_->autosavesGivenUp;
             d_->stepped.reset();
             run->write.reset();
             run->save.cleanup();
@@ -905,6 +913,7 @@ void Document::stepAutosave() {
         case SteppedWrite::Progress::Done: break;
     }
     d_->stepped.reset();
+    d_->autosavesGivenUp = 0;
     fnd::Status st = run->write->result();
     run->write.reset();
     if (st) {

@@ -389,6 +389,64 @@ TEST_F(LosingNothingTest, AnAutosaveOverTurnsHoldsOneStateOfTheDrawing) {
     for (const std::string& entry : autosaveFolderEntries()) EXPECT_EQ(entry.find(".saving-"), std::string::npos) << entry;
 }
 
+// A drawing changed while every autosave over turns is under way is not left
+// without a copy: after a few such autosaves given up in a row the next one is
+// written at once, and holds the drawing as it stands.
+TEST_F(LosingNothingTest, ADrawingChangedDuringEveryAutosaveIsStillAutosaved) {
+    kit::testing::setAutosaveStepBudget(0);
+    kit::testing::setAutosaveRetryDelay(0);
+    nativewriteinsteps::testing::setCapacity(2);
+    const fs::path path = home.root() / "Never Resting.dravel";
+    auto doc = openEditedDrawing(path, 300);
+    std::optional<std::optional<fnd::Error>> done;
+    int completions = 0;
+    // A failed assertion leaves no autosave to answer into this test's locals.
+    struct GiveUpAtEnd {
+        kit::Document& doc;
+        ~GiveUpAtEnd() { doc.abandonAutosaveInSteps(); }
+    } giveUp{*doc};
+    doc->autosaveWithImplicitCancellability(true, [&](std::optional<fnd::Error> e) {
+        done = e;
+        ++completions;
+    });
+    auto partWrittenOrDone = [&] {
+        if (done) return true;
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(kit::Document::autosaveFolder(), ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+            if (it->path().string().find(".saving-") != std::string::npos && it->is_regular_file(ec) &&
+                it->file_size(ec) > 0)
+                return true;
+        return false;
+    };
+    int moves = 0;
+    for (; moves < 8; ++moves) {
+        ASSERT_TRUE(fnd::RunLoop::main().runUntil(partWrittenOrDone, fnd::DefaultRunLoopMode, 20, 20));
+        if (done) break;
+        moveEverything(*doc, 10);
+        // Until the write sees the change and gives itself up.
+        ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return done || !doc->isAutosavingInSteps(); },
+                                                  fnd::DefaultRunLoopMode, 20, 20));
+    }
+    EXPECT_EQ(moves, 3) << "autosaves given up before one was written at once";
+    ASSERT_TRUE(done);
+    ASSERT_FALSE(*done) << (*done)->message();
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(doc->hasUnautosavedChanges());
+    std::vector<double> now;
+    for (const auto& g : doc->portfolio()->models().front()->graphics()) now.push_back(g->bounds().origin.x);
+    EXPECT_TRUE(leftEdgesOnDisk(doc->autosavedContentsFileURL()) == now) << "the copy is not the drawing as it stands";
+
+    // The count starts again: the next autosave is written over turns.
+    moveEverything(*doc, 10);
+    done.reset();
+    doc->autosaveWithImplicitCancellability(true, [&](std::optional<fnd::Error> e) { done = e; });
+    EXPECT_FALSE(done) << "written at once";
+    EXPECT_TRUE(doc->isAutosavingInSteps());
+    ASSERT_TRUE(runUntilDone(done));
+    EXPECT_FALSE(*done);
+}
+
 // Closing the drawing (or saving it) while its autosave is under way gives
 // the autosave up: no copy, no record, no folder of a write left, and the
 // file holds what the answer said.
