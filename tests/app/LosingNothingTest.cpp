@@ -93,6 +93,17 @@ std::vector<std::string> autosaveFolderEntries() {
     return out;
 }
 
+// Whether an autosave over turns has put the first part of its text into its
+// write's file: graphics were read, and more are still to be read.
+bool anAutosavesTextBegun() {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(kit::Document::autosaveFolder(), ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        if (it->path().string().find(".saving-") != std::string::npos && it->is_regular_file(ec) && it->file_size(ec) > 0)
+            return true;
+    return false;
+}
+
 std::shared_ptr<ZDDravelDocument> openDrawing(const fs::path& path) {
     auto doc = std::make_shared<ZDDravelDocument>();
     doc->setFileType(fnd::TypeDravel);
@@ -359,18 +370,7 @@ TEST_F(LosingNothingTest, AnAutosaveOverTurnsHoldsOneStateOfTheDrawing) {
         ++completions;
     });
     EXPECT_FALSE(done) << "written at once";
-    // Until the first part of the text is in the write's file: graphics
-    // were read, and more are still to be read.
-    auto partWritten = [] {
-        std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(kit::Document::autosaveFolder(), ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            if (it->path().string().find(".saving-") != std::string::npos && it->is_regular_file(ec) &&
-                it->file_size(ec) > 0)
-                return true;
-        return false;
-    };
-    ASSERT_TRUE(fnd::RunLoop::main().runUntil(partWritten, fnd::DefaultRunLoopMode, 20, 20));
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil(anAutosavesTextBegun, fnd::DefaultRunLoopMode, 20, 20));
     ASSERT_TRUE(doc->isAutosavingInSteps());
     ASSERT_FALSE(done);
     moveEverything(*doc, 1000);
@@ -409,16 +409,7 @@ TEST_F(LosingNothingTest, ADrawingChangedDuringEveryAutosaveIsStillAutosaved) {
         done = e;
         ++completions;
     });
-    auto partWrittenOrDone = [&] {
-        if (done) return true;
-        std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(kit::Document::autosaveFolder(), ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            if (it->path().string().find(".saving-") != std::string::npos && it->is_regular_file(ec) &&
-                it->file_size(ec) > 0)
-                return true;
-        return false;
-    };
+    auto partWrittenOrDone = [&] { return done || anAutosavesTextBegun(); };
     int moves = 0;
     for (; moves < 8; ++moves) {
         ASSERT_TRUE(fnd::RunLoop::main().runUntil(partWrittenOrDone, fnd::DefaultRunLoopMode, 20, 20));
