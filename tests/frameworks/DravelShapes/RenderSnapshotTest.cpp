@@ -74,6 +74,16 @@ std::unique_ptr<draw::BitmapTarget> drawSnapshot(const ZDRenderSnapshot& s, draw
     return t;
 }
 
+// A snapshot of the canvas taken now, drawn on a worker, draws what the
+// canvas draws.
+void expectSnapshotDrawsTheCanvas(const ZDModel& canvas, draw::Size size, const std::string& step) {
+    auto live = drawLive(canvas, size);
+    auto snap = ZDRenderSnapshot::snapshotOfModel(canvas);
+    std::unique_ptr<draw::BitmapTarget> picture;
+    std::thread([&] { picture = drawSnapshot(*snap, size); }).join();
+    EXPECT_EQ(differingPixels(*live, *picture), 0) << step;
+}
+
 // Changes every graphic of the canvas in ways that show, then deletes them all.
 void editAndDeleteEverything(ZDModel& model, fnd::UndoManager& um, int rounds) {
     for (int r = 0; r < rounds; ++r) {
@@ -486,13 +496,7 @@ TEST_F(RenderSnapshotTest, LaterSnapshotsDrawTheGraphicsAsTheyAreNow) {
     canvas.layers()[0]->addGraphic(wrapped, nullptr);
     canvas.layers()[0]->addGraphic(other, nullptr);
     const draw::Size size = canvas.drawingRectWithPageSize(canvas.pageSize(), false).size;
-    auto sameAsLive = [&](const char* step) {
-        auto live = drawLive(canvas, size);
-        auto snap = ZDRenderSnapshot::snapshotOfModel(canvas);
-        std::unique_ptr<draw::BitmapTarget> picture;
-        std::thread([&] { picture = drawSnapshot(*snap, size); }).join();
-        EXPECT_EQ(differingPixels(*live, *picture), 0) << step;
-    };
+    auto sameAsLive = [&](const char* step) { expectSnapshotDrawsTheCanvas(canvas, size, step); };
     sameAsLive("first");
     sameAsLive("again, unchanged");
     struct Step {
@@ -556,13 +560,7 @@ TEST_F(RenderSnapshotTest, CopiesOfTextsAndTheirOriginalsDrawTheirOwnTextsAfterE
     auto member = zdtest::shape("Rectangle", {320, 300, 100, 40}, "in a group");
     layer.addGraphics({first, second, Group::groupWithGraphics({member})}, nullptr);
     const draw::Size size = canvas.drawingRectWithPageSize(canvas.pageSize(), false).size;
-    auto sameAsLive = [&](const std::string& step) {
-        auto live = drawLive(canvas, size);
-        auto snap = ZDRenderSnapshot::snapshotOfModel(canvas);
-        std::unique_ptr<draw::BitmapTarget> picture;
-        std::thread([&] { picture = drawSnapshot(*snap, size); }).join();
-        EXPECT_EQ(differingPixels(*live, *picture), 0) << step;
-    };
+    auto sameAsLive = [&](const std::string& step) { expectSnapshotDrawsTheCanvas(canvas, size, step); };
     sameAsLive("first");
     std::vector<std::shared_ptr<Graphic>> copies;
     auto copyOf = [&](std::size_t i) { return std::static_pointer_cast<SolidGraphic>(copies.at(i)); };
