@@ -64,6 +64,17 @@ public:
     virtual void finishModelExport(fnd::Value& envelope);
     void setFinishFunction(std::function<void(PropertyListExportContext&, fnd::Value&)> f) { finish_ = std::move(f); }
 
+    // A solid's text list worked out already by the writer (the very list of
+    // an equal text written before): the solid `of` writes it under "Text"
+    // in place of writing its text again. Null `of`: none.
+    void setWrittenText(const Graphic* of, fnd::Value text) {
+        writtenTextOf_ = of;
+        writtenText_ = std::move(text);
+    }
+    const fnd::Value* writtenTextOf(const Graphic* graphic) const {
+        return graphic && graphic == writtenTextOf_ ? &writtenText_ : nullptr;
+    }
+
     // ---- layers lists (PropertyListLayerContext.cpp)
     // Records a layer to write, in order; a shared layer records its master.
     void beginLayerExport(ZDLayer* layer);
@@ -91,6 +102,8 @@ private:
     std::function<long(const ZDModel*)> modelIndex_;
     std::string documentFolder_;
     std::function<void(PropertyListExportContext&, fnd::Value&)> finish_;
+    const Graphic* writtenTextOf_ = nullptr;
+    fnd::Value writtenText_;
 };
 
 class PropertyListImportContext {

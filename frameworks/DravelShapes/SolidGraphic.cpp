@@ -907,7 +907,10 @@ fnd::Value SolidGraphic::propertyListRepresentation(PropertyListExportContext* c
     addStyle(textPosition_, d);
     v.set("Style", styleDictionaryPropertyList(d));
     if (imageFill_) v.set("ImageFill", imageFill_->propertyListRepresentation(context));
-    if (text_ && !text_->isEmpty()) v.set("Text", text_->propertyListRepresentation());
+    if (text_ && !text_->isEmpty()) {
+        const fnd::Value* written = context ? context->writtenTextOf(this) : nullptr;
+        v.set("Text", written ? *written : text_->propertyListRepresentation());
+    }
     if (textOnCurvePosition_) v.set("TextOnCurvePosition", fnd::Value(*textOnCurvePosition_));
     if (autosizing_ != 0) v.set("Autosizing", fnd::Value(static_cast<long long>(autosizing_)));
     return v;

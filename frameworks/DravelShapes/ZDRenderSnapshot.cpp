@@ -683,7 +683,7 @@ struct ZDRenderSnapshot::Impl {
         if (it != takenLists.end() && it->second.graphic.lock().get() == &g) {
             TakenLists::Entry& e = it->second;
             if (e.changeCount == g.drawingChangeCount()) {
-                e.takenBy = taking;
+                mark(e);
                 return e.list;
             }
             if (e.takenBy != taking) {
@@ -691,22 +691,36 @@ struct ZDRenderSnapshot::Impl {
                     from = e.list;
                     e.changeCount = g.drawingChangeCount();
                     e.list = std::move(*moved);
-                    e.takenBy = taking;
+                    mark(e);
                     return e.list;
                 }
             }
         }
         const std::size_t images = context.imageReferences().size();
+        fnd::Value text = sharedTextList(g);
+        const bool givenText = text.isDictionary();
+        if (givenText) context.setWrittenText(&g, std::move(text));
         fnd::Value list = g.propertyListRepresentation(&context);
-        shareTextList(g, list);
+        if (givenText) context.setWrittenText(nullptr, {});
         std::weak_ptr<const Graphic> weak = g.weak_from_this();
         if (context.imageReferences().size() == images && !weak.expired()) {
             TakenLists::Entry& e = takenLists[&g];
+            const bool wasMarked = e.takenBy == taking;
             e = TakenLists::Entry{std::move(weak), g.drawingChangeCount(), list, taking};
+            marked += !wasMarked;
         } else if (it != takenLists.end()) {
+            if (it->second.takenBy == taking) --marked;
             it->second.takenBy = 0;
         }
         return list;
+    }
+    // The entries marked as taken by this snapshot (endTaking drops the
+    // others, and has nothing to look through when every entry is marked).
+    std::size_t marked = 0;
+    void mark(TakenLists::Entry& e) {
+        if (e.takenBy == taking) return;
+        e.takenBy = taking;
+        ++marked;
     }
     // The lists taken so far whose solid's text holds runs, by the runs'
     // storage (made at the first new list with a text: a nudge takes none).
@@ -727,21 +741,23 @@ struct ZDRenderSnapshot::Impl {
     // string still shares its runs with its original's, the characters
     // equal) holds that list's very text: the lists then compare by its
     // address, and a worker that tells a copy by its list compares no runs.
-    void shareTextList(const Graphic& g, fnd::Value& list) {
+    // The text's list, written already, or null where there is none such.
+    fnd::Value sharedTextList(const Graphic& g) {
         const TextArea* text = listedText(g);
-        if (!text || !list.contains("Text")) return;
+        if (!text) return {};
         if (!textsByRunsMade) {
             textsByRunsMade = true;
+            textsByRuns.reserve(keys.size());
             for (std::size_t i = 0; i < keys.size(); ++i) noteText(i);
         }
         const auto it = textsByRuns.find(text->contents().runsStorage());
-        if (it == textsByRuns.end()) return;
+        if (it == textsByRuns.end()) return {};
         const TextArea* other = listedText(*static_cast<const Graphic*>(keys[it->second]));
         if (!other || !text->contents().sharesRunsWith(other->contents()) ||
             text->contents().utf16() != other->contents().utf16())
-            return;
+            return {};
         const fnd::Value& theirs = lists[it->second]["Text"];
-        if (theirs.isDictionary()) list.set("Text", theirs);
+        return theirs.isDictionary() ? theirs : fnd::Value();
     }
 
     // The earlier list of a graphic that has only moved since it was taken
@@ -770,11 +786,13 @@ struct ZDRenderSnapshot::Impl {
     void beginTaking(const void* of, int kind) {
         static std::atomic<unsigned long> snapshots{0};
         taking = ++snapshots;
+        marked = 0;
         takenLists = TakenLists::shared().takeOut(of, kind);
     }
     void endTaking(const void* of, int kind) {
-        for (auto it = takenLists.begin(); it != takenLists.end();)
-            it = it->second.takenBy == taking ? std::next(it) : takenLists.erase(it);
+        if (marked != takenLists.size())
+            for (auto it = takenLists.begin(); it != takenLists.end();)
+                it = it->second.takenBy == taking ? std::next(it) : takenLists.erase(it);
         TakenLists::shared().putBack(of, kind, std::move(takenLists));
         takenLists.clear();
         textsByRuns = {};

@@ -12,6 +12,7 @@
 
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/GraphicCopier.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModelDrawing.h"
@@ -71,6 +72,16 @@ std::unique_ptr<draw::BitmapTarget> drawSnapshot(const ZDRenderSnapshot& s, draw
     auto t = bitmap(size);
     s.draw(t->context(), printProperties(), dirty);
     return t;
+}
+
+// A snapshot of the canvas taken now, drawn on a worker, draws what the
+// canvas draws.
+void expectSnapshotDrawsTheCanvas(const ZDModel& canvas, draw::Size size, const std::string& step) {
+    auto live = drawLive(canvas, size);
+    auto snap = ZDRenderSnapshot::snapshotOfModel(canvas);
+    std::unique_ptr<draw::BitmapTarget> picture;
+    std::thread([&] { picture = drawSnapshot(*snap, size); }).join();
+    EXPECT_EQ(differingPixels(*live, *picture), 0) << step;
 }
 
 // Changes every graphic of the canvas in ways that show, then deletes them all.
@@ -485,13 +496,7 @@ TEST_F(RenderSnapshotTest, LaterSnapshotsDrawTheGraphicsAsTheyAreNow) {
     canvas.layers()[0]->addGraphic(wrapped, nullptr);
     canvas.layers()[0]->addGraphic(other, nullptr);
     const draw::Size size = canvas.drawingRectWithPageSize(canvas.pageSize(), false).size;
-    auto sameAsLive = [&](const char* step) {
-        auto live = drawLive(canvas, size);
-        auto snap = ZDRenderSnapshot::snapshotOfModel(canvas);
-        std::unique_ptr<draw::BitmapTarget> picture;
-        std::thread([&] { picture = drawSnapshot(*snap, size); }).join();
-        EXPECT_EQ(differingPixels(*live, *picture), 0) << step;
-    };
+    auto sameAsLive = [&](const char* step) { expectSnapshotDrawsTheCanvas(canvas, size, step); };
     sameAsLive("first");
     sameAsLive("again, unchanged");
     struct Step {
@@ -539,6 +544,63 @@ TEST_F(RenderSnapshotTest, LaterSnapshotsDrawTheGraphicsAsTheyAreNow) {
         tb.join();
         EXPECT_EQ(differingPixels(*live, *pa), 0);
         EXPECT_EQ(differingPixels(*live, *pb), 0);
+    }
+}
+
+// Copies of texts (their strings sharing runs with their originals') and
+// their originals, one of them in a group: after each edit of either side
+// every snapshot draws each graphic's own text, as the canvas does.
+TEST_F(RenderSnapshotTest, CopiesOfTextsAndTheirOriginalsDrawTheirOwnTextsAfterEachEdit) {
+    auto doc = zdtest::buildRichDocument();
+    ZDModel& canvas = *doc.first;
+    ZDLayer& layer = *canvas.layers()[0];
+    fnd::UndoManager um;
+    auto first = zdtest::shape("Rectangle", {40, 300, 120, 40}, "first text");
+    auto second = zdtest::shape("Circle", {180, 300, 120, 60}, "second, a text that wraps");
+    auto member = zdtest::shape("Rectangle", {320, 300, 100, 40}, "in a group");
+    layer.addGraphics({first, second, Group::groupWithGraphics({member})}, nullptr);
+    const draw::Size size = canvas.drawingRectWithPageSize(canvas.pageSize(), false).size;
+    auto sameAsLive = [&](const std::string& step) { expectSnapshotDrawsTheCanvas(canvas, size, step); };
+    sameAsLive("first");
+    std::vector<std::shared_ptr<Graphic>> copies;
+    auto copyOf = [&](std::size_t i) { return std::static_pointer_cast<SolidGraphic>(copies.at(i)); };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    } steps[] = {
+        {"duplicated", [&] {
+             zdtest::undoStep(um, [&] {
+                 // Copied as Duplicate copies them.
+                 GraphicCopier copier;
+                 for (const auto& g : std::vector<std::shared_ptr<Graphic>>(layer.graphics())) {
+                     auto c = g->copiesDirectly() ? g->copiedDirectly(copier, nullptr) : g->copy();
+                     ASSERT_NE(c, nullptr);
+                     c->moveBy(0, 90, nullptr);
+                     copies.push_back(c);
+                 }
+                 layer.addGraphics(copies, &um);
+             });
+         }},
+        {"a copy's text", [&] { copyOf(0)->setTextContents("the copy's own", &um); }},
+        {"an original's text", [&] { second->setTextContents("second, edited", &um); }},
+        {"a copy restyled", [&] {
+             copyOf(1)->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.9, 0.2, 0.1)), &um);
+         }},
+        {"a copy moved", [&] { copyOf(1)->moveBy(25, 5, &um); }},
+        {"the move undone", [&] { um.undo(); }},
+        {"the restyle and the texts undone", [&] {
+             um.undo();
+             um.undo();
+             um.undo();
+         }},
+        {"a copy deleted", [&] { copyOf(0)->deleteGraphicWithUndoManager(&um); }},
+        {"the delete undone", [&] { um.undo(); }},
+        {"the duplicate undone", [&] { um.undo(); }},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        sameAsLive(s.name);
+        sameAsLive(std::string(s.name) + ", again");
     }
 }
 
