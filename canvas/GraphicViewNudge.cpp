@@ -36,8 +36,11 @@
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Application.h"
+#include "kit/Document.h"
 #include "kit/Event.h"
 #include "kit/HapticFeedback.h"
+#include "kit/Window.h"
+#include "kit/WindowController.h"
 
 namespace canvasinteraction {
 
@@ -114,6 +117,8 @@ struct NudgeRun {
     draw::Point total{0, 0};
     draw::Point heldBack{0, 0};
     std::unique_ptr<ZDGuideCache> cache;
+    // The document's saves begun when the run's step was registered.
+    long savesBegun = 0;
 };
 
 std::shared_ptr<NudgeRun>& currentRun() {
@@ -372,11 +377,16 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
     // that place whenever it changes, so a plain move would not last).
     const std::shared_ptr<Graphic> lineLabel =
         movables.size() == 1 && movables.front()->isLineLabel() ? movables.front() : nullptr;
+    kit::Document* document = window() && window()->windowController() ? window()->windowController()->document() : nullptr;
     std::shared_ptr<NudgeRun> run = directEditing_->nudgeGroupOpen_ ? currentRun() : nullptr;
     if (run) {
         // The same graphics as the run began with, else a new run.
         bool same = run->graphics.size() == movables.size();
         for (std::size_t i = 0; same && i < movables.size(); ++i) same = run->graphics[i].lock() == movables[i];
+        // A save or an autosave since the run's step was registered took
+        // the state the run had made: the nudges after it are a step of their
+        // own, so the document counts them as a change to save again.
+        if (same && document && document->savesBegun() != run->savesBegun) same = false;
         if (!same) {
             endNudgeRun();
             run.reset();
@@ -385,6 +395,7 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
     const bool fresh = !run;
     if (fresh) {
         run = std::make_shared<NudgeRun>();
+        run->savesBegun = document ? document->savesBegun() : 0;
         for (auto& g : movables) run->graphics.push_back(g);
         if (!lineLabel) {
             ZDPortfolio* portfolio = m->portfolio();

@@ -180,6 +180,7 @@ struct Document::Impl {
     std::shared_ptr<AutosaveInSteps> stepped;
     // Autosaves over turns given up in a row because the document changed.
     int autosavesGivenUp = 0;
+    long savesBegun = 0;
 };
 
 Document::Document() : d_(std::make_unique<Impl>()) {
@@ -284,6 +285,7 @@ void Document::removeAutosavedContents() {
 bool Document::isDocumentEdited() const { return d_->changeCount != 0; }
 long Document::changeCount() const { return d_->changeCount; }
 bool Document::hasUnautosavedChanges() const { return d_->changeCount != d_->autosavedAt; }
+long Document::savesBegun() const { return d_->savesBegun; }
 fnd::UndoManager* Document::undoManager() const { return d_->undo.get(); }
 
 void Document::updateChangeCount(unsigned change) {
@@ -574,6 +576,7 @@ void Document::saveToURL(const std::string& path, const std::string& type, SaveO
                          std::function<void(std::optional<fnd::Error>)> completion) {
     // What this writes replaces an autosave still being written.
     abandonAutosaveInSteps();
+    ++d_->savesBegun;
     const SaveOperation before = d_->inProgress;
     d_->inProgress = op;
     const long written = d_->changeCount;
@@ -845,6 +848,7 @@ void Document::autosaveWithImplicitCancellability(bool implicitlyCancellable,
 
 bool Document::beginAutosaveInSteps(const std::string& path, const std::string& type, SaveOperation op, bool newName,
                                     std::function<void(std::optional<fnd::Error>)> completion) {
+    ++d_->savesBegun;
     auto run = std::make_shared<AutosaveInSteps>(path);
     // A folder that cannot be made is reported by the write at once.
     if (!run->save.begin()) return false;

@@ -121,6 +121,10 @@ public:
     long changeCount() const;
     void updateChangeCount(unsigned change);
     bool hasUnautosavedChanges() const;
+    // Saves and autosaves begun so far: an edit that goes on adding to a step
+    // registered before one of them must register a step of its own, so what
+    // it changes after the save is counted as a change.
+    long savesBegun() const;
     fnd::UndoManager* undoManager() const;
 
     // ---- window controllers

@@ -20,6 +20,7 @@
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
 #include "app/DravelAppDelegate.h"
 #include "app/ZDApplicationController.h"
 #include "app/ZDMainMenu.h"
@@ -37,6 +38,7 @@
 #include "foundation/UserDefaults.h"
 #include "kit/Alert.h"
 #include "kit/DocumentController.h"
+#include "kit/Event.h"
 #include "kit/Application.h"
 #include "kit/TestHooks.h"
 #include "kit/Toolbar.h"
@@ -633,6 +635,71 @@ TEST_F(LosingNothingTest, SaveAsFromAReadOnlyDocumentWritesAnOrdinaryEditableDra
     kit::Application::shared().processEvents();
     EXPECT_EQ(graphicsOnDisk(copy), 2);
     EXPECT_EQ(graphicsOnDisk(path), 1);
+}
+
+// A run of arrow keys is one undo step, registered at its first key. A save
+// or an autosave in the middle of the run takes the state the keys made so far;
+// the keys after it still edit the document, so it asks before closing and
+// is autosaved again, and nothing they moved is lost.
+TEST_F(LosingNothingTest, ArrowKeysAfterASaveInTheirRunStillEditTheDocument) {
+    struct Case {
+        const char* name;
+        bool autosave;
+    };
+    for (const Case& c : {Case{"save", false}, Case{"autosave", true}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = home.root() / (std::string("Nudged ") + c.name + ".dravel");
+        writeSample(path, 3, 1);
+        auto doc = openDrawing(path);
+        controller.addDocument(doc);
+        doc->makeWindowControllers();
+        doc->showWindows();
+        kit::Application::shared().processEvents();
+        DravelWindowController* wc = doc->frontDravelWindowController();
+        ASSERT_TRUE(wc && wc->graphicView() && wc->graphicView()->selection());
+        kit::Window* window = wc->window();
+        ASSERT_TRUE(window->makeFirstResponder(wc->graphicView()));
+        std::shared_ptr<ZDModel> canvas = wc->viewModel()->currentModel();
+        std::vector<std::shared_ptr<Graphic>> all;
+        for (Graphic* g : canvas->allGraphics())
+            if (!g->group()) all.push_back(g->shared_from_this());
+        wc->graphicView()->selection()->clearAndSelectGraphics(all);
+        const std::shared_ptr<Graphic> first = canvas->graphics().front();
+        const double x0 = first->bounds().origin.x;
+        const std::string right = kit::utf8FromCodePoint(kit::FunctionKey::RightArrow);
+        auto press = [&](int times) {
+            for (int i = 0; i < times; ++i)
+                kit::Application::shared().postEvent(kit::Event::key(kit::EventType::KeyDown, right, right,
+                                                                      kit::EventModifierFlags::Function, 0, false, window));
+            kit::Application::shared().processEvents();
+        };
+        press(1);
+        ASSERT_TRUE(doc->isDocumentEdited());
+        if (c.autosave) {
+            doc->autosaveWithImplicitCancellability(false, {});
+            ASSERT_FALSE(doc->hasUnautosavedChanges());
+        } else {
+            doc->saveDocument(nullptr);
+            kit::Application::shared().processEvents();
+            ASSERT_FALSE(doc->isDocumentEdited());
+        }
+        press(5);  // within the run: no pause between the keys
+        ASSERT_DOUBLE_EQ(first->bounds().origin.x, x0 + 6);
+        EXPECT_TRUE(doc->hasUnautosavedChanges()) << "the keys after the save are not autosaved";
+        if (!c.autosave) {
+            EXPECT_TRUE(doc->isDocumentEdited()) << "the keys after the save would close without asking";
+            // Undo takes back the keys after the save, and leaves what was saved.
+            doc->undoManager()->undo();
+            EXPECT_FALSE(doc->isDocumentEdited());
+            EXPECT_DOUBLE_EQ(first->bounds().origin.x, x0 + 1);
+            doc->undoManager()->redo();
+        }
+        doc->autosaveWithImplicitCancellability(false, {});
+        ASSERT_FALSE(doc->autosavedContentsFileURL().empty());
+        const std::vector<double> copy = leftEdgesOnDisk(doc->autosavedContentsFileURL());
+        ASSERT_FALSE(copy.empty());
+        EXPECT_EQ(copy.front(), x0 + 6);
+    }
 }
 
 TEST_F(LosingNothingTest, ViewTogglesDoNotEditTheDocument) {
