@@ -201,8 +201,10 @@ def cmd_hold(d, args):
     release(d, codes)
     released = time.monotonic()
     # Repeats still queued keep the program busy after the release: wait for
-    # the canvas to show them, then for it to settle.
-    late = first_change(d, args.rect, last, released, limit_s=120)
+    # the canvas to show them, then for it to settle. A canvas that showed its
+    # last change before the release shows none: give up after a few seconds
+    # (a backlog of queued repeats has never taken longer to start showing).
+    late = first_change(d, args.rect, last, released, limit_s=5)
     settled = (wait_settled(d, args.rect) if late else released) - released
     if late:
         frames += 1
