@@ -161,6 +161,14 @@ protected:
 
     // A drawing of `graphics` rectangles written at path, opened, and one
     // more added (undoable: the document is edited).
+    // Autosaves over turns read one graphic a turn, two at most waiting for
+    // the write, and begin again at once after a change: a change lands
+    // between any two steps.
+    static void autosaveAGraphicATurn() {
+        kit::testing::setAutosaveStepBudget(0);
+        kit::testing::setAutosaveRetryDelay(0);
+        nativewriteinsteps::testing::setCapacity(2);
+    }
     std::shared_ptr<ZDDravelDocument> openEditedDrawing(const fs::path& path, int graphics) {
         writeSample(path, 0, graphics);
         auto doc = openDrawing(path);
@@ -360,9 +368,7 @@ TEST_F(LosingNothingTest, AutosaveWritesIntoTheAutosaveFolderNeverOverTheDocumen
 // some of it was read begins it again, so the copy holds the drawing as it
 // stood at one moment: every graphic where the change put it.
 TEST_F(LosingNothingTest, AnAutosaveOverTurnsHoldsOneStateOfTheDrawing) {
-    kit::testing::setAutosaveStepBudget(0);
-    kit::testing::setAutosaveRetryDelay(0);
-    nativewriteinsteps::testing::setCapacity(2);
+    autosaveAGraphicATurn();
     const fs::path path = home.root() / "Turns.dravel";
     auto doc = openEditedDrawing(path, 600);
     std::optional<std::optional<fnd::Error>> done;
@@ -395,9 +401,7 @@ TEST_F(LosingNothingTest, AnAutosaveOverTurnsHoldsOneStateOfTheDrawing) {
 // without a copy: after a few such autosaves given up in a row the next one is
 // written at once, and holds the drawing as it stands.
 TEST_F(LosingNothingTest, ADrawingChangedDuringEveryAutosaveIsStillAutosaved) {
-    kit::testing::setAutosaveStepBudget(0);
-    kit::testing::setAutosaveRetryDelay(0);
-    nativewriteinsteps::testing::setCapacity(2);
+    autosaveAGraphicATurn();
     const fs::path path = home.root() / "Never Resting.dravel";
     auto doc = openEditedDrawing(path, 300);
     std::optional<std::optional<fnd::Error>> done;
