@@ -966,6 +966,9 @@ fnd::Status Document::revertToContentsOfURL(const std::string& path, const std::
     abandonAutosaveInSteps();
     fnd::Status st = readFromURL(path, type);
     if (!st) return st;
+    // The autosaved copy holds the changes just thrown away: a crash after
+    // the revert must not bring them back.
+    if (!d_->autosavedURL.empty() && d_->autosavedURL != path) removeAutosavedContents();
     d_->undo->removeAllActions();
     d_->fileType = type;
     setFileModificationDate(modificationDateOf(path));

@@ -706,6 +706,27 @@ TEST_F(LosingNothingTest, ArrowKeysAfterASaveInTheirRunStillEditTheDocument) {
     }
 }
 
+// Reverting to the saved file throws the changes away, and the autosaved
+// copy that holds them with them: a launch after a crash reopens nothing.
+TEST_F(LosingNothingTest, RevertToSavedRetiresTheAutosavedCopyOfTheChanges) {
+    const fs::path path = home.root() / "Reverted.dravel";
+    writeSample(path, 0, 1);
+    auto doc = openDrawing(path);
+    controller.addDocument(doc);
+    addRectangle(*doc, 1);
+    doc->autosaveWithImplicitCancellability(false, {});
+    const std::string copy = doc->autosavedContentsFileURL();
+    ASSERT_FALSE(copy.empty());
+    ASSERT_EQ(graphicsOnDisk(copy), 2);
+    ASSERT_TRUE(doc->revertToContentsOfURL(path.string(), fnd::TypeDravel));
+    EXPECT_FALSE(doc->isDocumentEdited());
+    EXPECT_TRUE(doc->autosavedContentsFileURL().empty());
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_TRUE(autosaveFolderEntries().empty());
+    EXPECT_TRUE(controller.autosavedCopies().empty());
+    EXPECT_EQ(graphicsOnDisk(path), 1);
+}
+
 TEST_F(LosingNothingTest, ViewTogglesDoNotEditTheDocument) {
     const fs::path path = home.root() / "Toggles.dravel";
     writeSample(path, 3, 1);
