@@ -792,6 +792,17 @@ struct AutosaveInSteps {
     long changeCount = 0;  // of the state written
     bool newName = false;  // path was chosen and taken for this autosave
     std::function<void(std::optional<fnd::Error>)> completion;
+
+    // A name taken for this autosave and not kept as the copy is free again.
+    void releaseName(const std::string& autosavedURL) const {
+        if (newName && autosavedURL != path) autosaveclaims::release(path, true);
+    }
+    // The write stopped, its private folder removed, its name let go.
+    void giveUp(const std::string& autosavedURL) {
+        write.reset();
+        save.cleanup();
+        releaseName(autosavedURL);
+    }
 };
 
 void Document::autosaveWithImplicitCancellability(bool implicitlyCancellable,
@@ -855,15 +866,7 @@ bool Document::beginAutosaveInSteps(const std::string& path, const std::string& 
     // The run lives as long as the document holds it; a wake after it was
     // given up (or the document went) finds nothing.
     std::weak_ptr<AutosaveInSteps> weak = run;
-    auto wake = [this, weak] {
-        fnd::RunLoop::main().postToMain([this, weak] {
-            fnd::RunLoop::main().performOnNextTurn(
-                [this, weak] {
-                    if (auto r = weak.lock(); r && r == d_->stepped) stepAutosave();
-                },
-                fnd::DefaultRunLoopMode);
-        });
-    };
+    auto wake = [this, weak] { fnd::RunLoop::main().postToMain([this, weak] { stepAutosaveOnNextTurn(weak); }); };
     const SaveOperation before = d_->inProgress;
     d_->inProgress = op;
     step("write");
@@ -876,12 +879,16 @@ bool Document::beginAutosaveInSteps(const std::string& path, const std::string& 
     run->newName = newName;
     run->completion = std::move(completion);
     d_->stepped = run;
+    stepAutosaveOnNextTurn(weak);
+    return true;
+}
+
+void Document::stepAutosaveOnNextTurn(std::weak_ptr<AutosaveInSteps> run) {
     fnd::RunLoop::main().performOnNextTurn(
-        [this, weak] {
-            if (auto r = weak.lock(); r && r == d_->stepped) stepAutosave();
+        [this, run] {
+            if (auto r = run.lock(); r && r == d_->stepped) stepAutosave();
         },
         fnd::DefaultRunLoopMode);
-    return true;
 }
 
 void Document::stepAutosave() {
@@ -889,24 +896,14 @@ void Document::stepAutosave() {
     if (!run) return;
     auto& loop = fnd::RunLoop::main();
     switch (run->write->step(gAutosaveStepBudget >= 0 ? gAutosaveStepBudget : kAutosaveStepBudget)) {
-        case SteppedWrite::Progress::More: {
-            std::weak_ptr<AutosaveInSteps> weak = run;
-            loop.performOnNextTurn(
-                [this, weak] {
-                    if (auto r = weak.lock(); r && r == d_->stepped) stepAutosave();
-                },
-                fnd::DefaultRunLoopMode);
-            return;
-        }
+        case SteppedWrite::Progress::More: stepAutosaveOnNextTurn(run); return;
         case SteppedWrite::Progress::Waiting: return;
         case SteppedWrite::Progress::Stale: {
             // Begun again once the document rests a moment; the copy before
             // (if any) stays until a complete one replaces it.
             ++d_->autosavesGivenUp;
             d_->stepped.reset();
-            run->write.reset();
-            run->save.cleanup();
-            if (run->newName && d_->autosavedURL != run->path) autosaveclaims::release(run->path, true);
+            run->giveUp(d_->autosavedURL);
             loop.cancelPreviousPerformRequests(this, kAutosaveSelector, nullptr);
             loop.perform(this, kAutosaveSelector, nullptr, gAutosaveRetryDelay >= 0 ? gAutosaveRetryDelay : kAutosaveRetryDelay,
                          [this, completion = std::move(run->completion)] {
@@ -928,7 +925,7 @@ void Document::stepAutosave() {
     }
     if (!st) {
         // Nothing was written there: the name is free again.
-        if (run->newName && d_->autosavedURL != run->path) autosaveclaims::release(run->path, true);
+        run->releaseName(d_->autosavedURL);
         if (run->completion) run->completion(st.error());
         return;
     }
@@ -941,9 +938,7 @@ bool Document::isAutosavingInSteps() const { return d_->stepped != nullptr; }
 void Document::abandonAutosaveInSteps() {
     std::shared_ptr<AutosaveInSteps> run = std::move(d_->stepped);
     if (!run) return;
-    run->write.reset();
-    run->save.cleanup();
-    if (run->newName && d_->autosavedURL != run->path) autosaveclaims::release(run->path, true);
+    run->giveUp(d_->autosavedURL);
     if (run->completion)
         run->completion(fnd::Error(fnd::PlatformErrorDomain, fnd::UserCancelledError, "The autosave was given up."));
 }

@@ -42,6 +42,8 @@ class SavePanel;
 class Window;
 class WindowController;
 
+struct AutosaveInSteps;  // an autosave being written over turns
+
 // A write made a part at a time on the main thread, between turns of the run
 // loop, so that input is handled while it runs (the autosave's; see
 // Document::writeInStepsToURL). Destroying it before it is done gives it up:
@@ -265,6 +267,8 @@ private:
     bool beginAutosaveInSteps(const std::string& path, const std::string& type, SaveOperation op, bool newName,
                               std::function<void(std::optional<fnd::Error>)> completion);
     void stepAutosave();
+    // The run's next step on the next turn, unless it was given up meanwhile.
+    void stepAutosaveOnNextTurn(std::weak_ptr<AutosaveInSteps> run);
     void askBeforeSavingOverChangedFile(std::function<void(bool didSave)> completion);
     void saveOverFile(std::function<void(bool didSave)> completion);
     void revertAskingFirst(bool ask, std::function<void()> completion);

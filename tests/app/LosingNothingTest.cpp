@@ -161,6 +161,14 @@ protected:
 
     // A drawing of `graphics` rectangles written at path, opened, and one
     // more added (undoable: the document is edited).
+    // The document added to the controller and shown in its window.
+    DravelWindowController* showInWindow(const std::shared_ptr<ZDDravelDocument>& doc) {
+        controller.addDocument(doc);
+        doc->makeWindowControllers();
+        doc->showWindows();
+        kit::Application::shared().processEvents();
+        return doc->frontDravelWindowController();
+    }
     // Autosaves over turns read one graphic a turn, two at most waiting for
     // the write, and begin again at once after a change: a change lands
     // between any two steps.
@@ -596,11 +604,7 @@ TEST_F(LosingNothingTest, SaveAsFromAReadOnlyDocumentWritesAnOrdinaryEditableDra
     auto doc = openDrawing(path);
     doc->setReadOnly(true);
     ASSERT_TRUE(doc->writeToURL(path.string(), fnd::TypeDravel, kit::SaveOperation::Save, path.string()));
-    controller.addDocument(doc);
-    doc->makeWindowControllers();
-    doc->showWindows();
-    kit::Application::shared().processEvents();
-    DravelWindowController* window = doc->frontDravelWindowController();
+    DravelWindowController* window = showInWindow(doc);
     ASSERT_TRUE(window && window->viewModel() && window->window());
     ASSERT_TRUE(window->viewModel()->isReadOnly());
     ASSERT_NE(window->window()->title().find("[READ ONLY]"), std::string::npos);
@@ -655,11 +659,7 @@ TEST_F(LosingNothingTest, ArrowKeysAfterASaveInTheirRunStillEditTheDocument) {
         const fs::path path = home.root() / (std::string("Nudged ") + c.name + ".dravel");
         writeSample(path, 3, 1);
         auto doc = openDrawing(path);
-        controller.addDocument(doc);
-        doc->makeWindowControllers();
-        doc->showWindows();
-        kit::Application::shared().processEvents();
-        DravelWindowController* wc = doc->frontDravelWindowController();
+        DravelWindowController* wc = showInWindow(doc);
         ASSERT_TRUE(wc && wc->graphicView() && wc->graphicView()->selection());
         kit::Window* window = wc->window();
         ASSERT_TRUE(window->makeFirstResponder(wc->graphicView()));
@@ -731,11 +731,7 @@ TEST_F(LosingNothingTest, ViewTogglesDoNotEditTheDocument) {
     const fs::path path = home.root() / "Toggles.dravel";
     writeSample(path, 3, 1);
     auto doc = openDrawing(path);
-    controller.addDocument(doc);
-    doc->makeWindowControllers();
-    doc->showWindows();
-    kit::Application::shared().processEvents();
-    DravelWindowController* window = doc->frontDravelWindowController();
+    DravelWindowController* window = showInWindow(doc);
     ASSERT_TRUE(window);
     fnd::UndoManager* um = doc->undoManager();
     window->toggleRulers(nullptr);
