@@ -86,6 +86,7 @@ ZDWindowInspectorCoordinator::ZDWindowInspectorCoordinator(DravelWindowControlle
 
 ZDWindowInspectorCoordinator::~ZDWindowInspectorCoordinator() {
     if (followingTimer_) followingTimer_->invalidate();
+    if (dragHoldTimer_) dragHoldTimer_->invalidate();
 }
 
 // ---- coalesced inspector updates
@@ -96,6 +97,7 @@ void ZDWindowInspectorCoordinator::updateInspectorSidebarForGraphicChanges(int c
     pendingInspectorChanges_ |= changeCodes;
     if (ZDSelection* sel = w_.currentSelection(); sel && sel->doingSelectionChange()) return;
     if (!w_.document()) return;
+    if (!w_.isScriptCommandRunning() && holdForDrag()) return;
     // Another change before the panes followed a large selection's last one
     // waits for its own display too (a held key updates them once it ends).
     cancelUpdateInspectorSidebar();
@@ -120,6 +122,54 @@ void ZDWindowInspectorCoordinator::updateInspectorSidebarForGraphicChanges(int c
         performUpdateInspectorSidebar();
         enqueuedInspectorUpdate_ = false;
     });
+}
+
+namespace {
+bool isMouseDrag(const kit::Event* e) {
+    return e && (e->type == kit::EventType::LeftMouseDragged || e->type == kit::EventType::RightMouseDragged ||
+                 e->type == kit::EventType::OtherMouseDragged);
+}
+}  // namespace
+
+bool ZDWindowInspectorCoordinator::holdForDrag() {
+    if (!isMouseDrag(kit::Application::shared().currentEvent())) {
+        // The drag is over: what it held is read now.
+        if (dragHoldTimer_) releaseDragHold();
+        return false;
+    }
+    if (dragHoldTimer_) return true;
+    // A large selection's panes follow the canvas in their own way.
+    if (ZDSelection* sel = w_.currentSelection(); sel && sel->selectedGraphics().size() >= PanesFollowTheCanvasCount)
+        return false;
+    fnd::RunLoop& loop = fnd::RunLoop::main();
+    const double wait = lastUpdateAt_ < 0 ? 0 : lastUpdateAt_ + DragPanesInterval - loop.now();
+    if (wait <= 0) return false;
+    std::weak_ptr<bool> alive = w_.d_->alive;
+    dragHoldTimer_ = loop.scheduleTimer(
+        wait, false,
+        [this, alive](fnd::Timer&) {
+            if (!alive.lock()) return;
+            dragHoldTimer_.reset();
+            lastUpdateAt_ = -1;  // due now
+            updateInspectorSidebarForGraphicChanges(0);
+        },
+        fnd::CommonModes);
+    // The drag's loop runs its turns in the tracking mode: the first turn in
+    // the default mode comes after it.
+    loop.performOnNextTurn(
+        [this, alive, timer = std::weak_ptr<fnd::Timer>(dragHoldTimer_)] {
+            if (alive.lock() && dragHoldTimer_ && dragHoldTimer_ == timer.lock()) releaseDragHold();
+        },
+        fnd::RunLoopModes{});
+    return true;
+}
+
+void ZDWindowInspectorCoordinator::releaseDragHold() {
+    dragHoldTimer_->invalidate();
+    dragHoldTimer_.reset();
+    lastUpdateAt_ = -1;  // due now, whatever event is current
+    // The changes held are in pendingInspectorChanges_.
+    updateInspectorSidebarForGraphicChanges(0);
 }
 
 // The canvas shows a large selection's change first: the panes read it once
@@ -174,6 +224,10 @@ void ZDWindowInspectorCoordinator::refreshSidebarAfterStages() {
 }
 
 void ZDWindowInspectorCoordinator::cancelUpdateInspectorSidebar() {
+    if (dragHoldTimer_) {
+        dragHoldTimer_->invalidate();
+        dragHoldTimer_.reset();
+    }
     if (followingTimer_) {
         followingTimer_->invalidate();
         followingTimer_.reset();
@@ -212,6 +266,7 @@ bool ZDWindowInspectorCoordinator::updateTouchBarStripForSelection() {
 
 void ZDWindowInspectorCoordinator::performUpdateInspectorSidebar(bool inStages) {
     coalescedInspectorUpdateEvent_.reset();
+    lastUpdateAt_ = fnd::RunLoop::main().now();
     const int changeCodes = pendingInspectorChanges_ ? pendingInspectorChanges_ : ~0;
     pendingInspectorChanges_ = 0;
     updateTouchBarStripForSelection();

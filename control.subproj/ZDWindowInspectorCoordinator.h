@@ -48,6 +48,14 @@ public:
     static constexpr std::size_t PanesFollowTheCanvasCount = 1000;
     static constexpr double PanesFollowingDelay = 0.1;
     bool panesFollowTheCanvas() const { return followingTimer_ != nullptr; }
+    // During a drag (the event being handled is a mouse drag) the panes read
+    // the changes at most once every DragPanesInterval seconds: a change
+    // sooner after their last update waits until then, or until the drag ends
+    // (the first event that is not a drag, or the first turn out of the
+    // drag's loop), whichever comes first. A pointer that rests in the drag
+    // brings them up to date by the end of the interval.
+    static constexpr double DragPanesInterval = 0.1;
+    bool panesHeldForDrag() const { return dragHoldTimer_ != nullptr; }
     int inspectorUpdateCount() const { return inspectorUpdates_; }
     // The inspector update, then the style matrices and the Touch Bar.
     void setNeedsReloadInspectorsAndSidebars();
@@ -98,6 +106,9 @@ public:
 
 private:
     void followDisplay();
+    // True when this change waits for the drag's next update (see DragPanesInterval).
+    bool holdForDrag();
+    void releaseDragHold();
     // The panes shown empty their graphics until the update reads the
     // selection, when it is another than the one they show.
     void emptyPanesUntilUpdated(const std::vector<std::shared_ptr<Graphic>>& selected);
@@ -112,6 +123,8 @@ private:
     int inspectorUpdates_ = 0;
     std::shared_ptr<ZFScheduledEvent> coalescedInspectorUpdateEvent_;
     std::shared_ptr<fnd::Timer> followingTimer_;  // the panes' update after a large selection's display
+    std::shared_ptr<fnd::Timer> dragHoldTimer_;   // the panes' next update during a drag
+    double lastUpdateAt_ = -1;                    // the run loop's time of the last update (-1: none)
     // The inspector pane's width when it was last at rest (not under a
     // divider drag), which Show Inspectors gives it back; 0 until known.
     double inspectorWidthToRestore_ = 0;
