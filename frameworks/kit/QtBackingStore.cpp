@@ -30,16 +30,24 @@ QImage imageOf(cairo_surface_t* surface) {
 
 void paintBackingStore(QWidget* widget, const QRegion& region, cairo_surface_t* surface, cairo_surface_t* overlay) {
     QPainter p(widget);
+    const QImage views = imageOf(surface);
+    // The overlay plane (transparent where nothing floats) over the views' drawing.
+    const bool withOverlay = overlay && cairo_image_surface_get_width(overlay) == cairo_image_surface_get_width(surface) &&
+                             cairo_image_surface_get_height(overlay) == cairo_image_surface_get_height(surface);
+    const QImage floating = withOverlay ? imageOf(overlay) : QImage();
     // Drawn whole at the origin: at a fractional ratio a source rectangle of
     // the dirty part would start between pixels and be resampled; the clip
-    // keeps the copy to the region.
-    p.setClipRegion(region);
-    p.drawImage(QPointF(0, 0), imageOf(surface));
-    // The overlay plane (transparent where nothing floats) over the views' drawing.
-    if (overlay && cairo_image_surface_get_width(overlay) == cairo_image_surface_get_width(surface) &&
-        cairo_image_surface_get_height(overlay) == cairo_image_surface_get_height(surface)) {
+    // keeps the copy to the region. One rectangle of the region at a time:
+    // under a clip of one rectangle Qt copies and blends the rows directly,
+    // where a clip of several has it cut every row into spans and hand them
+    // to its thread pool, the main thread waking the workers and waiting for
+    // them at every pass. The region's rectangles do not overlap, so the
+    // overlay is blended once a pixel either way.
+    for (const QRect& r : region) {
+        p.setClipRect(r);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.drawImage(QPointF(0, 0), imageOf(overlay));
+        p.drawImage(QPointF(0, 0), views);
+        if (withOverlay) p.drawImage(QPointF(0, 0), floating);
     }
 }
 
