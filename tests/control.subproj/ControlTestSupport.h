@@ -21,6 +21,9 @@
 #include "control.subproj/core/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
 #include "control.subproj/core/ZDWindowDocument.h"
+#include "inspectors.subproj/ZDInspectorViewController.h"
+#include "inspectors.subproj/framework/ZDContainingInspector.h"
+#include "inspectors.subproj/framework/ZDTabbedInspector.h"
 #include "foundation/NotificationCenter.h"
 #include "tests/support/NoticeCounter.h"
 #include "foundation/RunLoop.h"
@@ -72,6 +75,16 @@ inline fnd::Value objectTabConfiguration(std::initializer_list<std::pair<const c
                       {"tabs", fnd::Array{fnd::dict({{"class", "ZDContainingInspector"},
                                                      {"identifier", "Object"},
                                                      {"subInspectors", list}})}}});
+}
+
+// The window's sidebar loaded with objectTabConfiguration(panes): the group
+// of its "Object" tab, or none when the sidebar has no tabbed inspector.
+inline ZDContainingInspector* loadObjectPanes(DravelWindowController& wc,
+                                              std::initializer_list<std::pair<const char*, const char*>> panes) {
+    ZDTabbedInspector* tabbed = wc.inspectorViewController()->loadedTabbedInspector();
+    if (!tabbed) return nullptr;
+    tabbed->loadConfiguration(objectTabConfiguration(panes), true);
+    return tabbed->groupWithIdentifier("Object");
 }
 
 inline std::shared_ptr<Graphic> addBox(ZDModel* canvas, double x, double y, const std::string& text = {}) {

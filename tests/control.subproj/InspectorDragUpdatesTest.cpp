@@ -39,11 +39,8 @@ TEST_F(InspectorDragUpdatesTest, PanesFollowADragAtTheirIntervalAndShowWhatAFres
     registerGeometryInspectorPanes();
     DravelWindowController* wc = open(1);
     wc->showWindow(nullptr);
-    ZDTabbedInspector* tabbed = wc->inspectorViewController()->loadedTabbedInspector();
-    ASSERT_NE(tabbed, nullptr);
-    tabbed->loadConfiguration(
-        controltest::objectTabConfiguration({{"ZDIGeometry", "com.zorvworks.ZorvDravel.GeometryInspector"}}), true);
-    ZDContainingInspector* group = tabbed->groupWithIdentifier("Object");
+    ZDContainingInspector* group =
+        controltest::loadObjectPanes(*wc, {{"ZDIGeometry", "com.zorvworks.ZorvDravel.GeometryInspector"}});
     ASSERT_NE(group, nullptr);
     auto* geometry = dynamic_cast<ZDIGeometry*>(group->inspectorWithIdentifier("com.zorvworks.ZorvDravel.GeometryInspector").get());
     ASSERT_NE(geometry, nullptr);

@@ -32,14 +32,10 @@ TEST_F(LargeSelectionPanesRealLoopTest, NoPaneShowsTheSelectionBeforeWhileTheNew
     registerGeometryInspectorPanes();
     DravelWindowController* wc = open(1);
     wc->showWindow(nullptr);
-    ZDTabbedInspector* tabbed = wc->inspectorViewController()->loadedTabbedInspector();
-    ASSERT_NE(tabbed, nullptr);
-    tabbed->loadConfiguration(
-        controltest::objectTabConfiguration({{"ZDIFill", "com.zorvworks.ZorvDravel.FillInspector"},
-                                             {"ZDIStroke", "com.zorvworks.ZorvDravel.StrokeInspector"},
-                                             {"ZDIGeometry", "com.zorvworks.ZorvDravel.GeometryInspector"}}),
-        true);
-    ZDContainingInspector* group = tabbed->groupWithIdentifier("Object");
+    ZDContainingInspector* group =
+        controltest::loadObjectPanes(*wc, {{"ZDIFill", "com.zorvworks.ZorvDravel.FillInspector"},
+                                           {"ZDIStroke", "com.zorvworks.ZorvDravel.StrokeInspector"},
+                                           {"ZDIGeometry", "com.zorvworks.ZorvDravel.GeometryInspector"}});
     ASSERT_NE(group, nullptr);
     auto* stroke = dynamic_cast<ZDIStroke*>(group->inspectorWithIdentifier("com.zorvworks.ZorvDravel.StrokeInspector").get());
     ASSERT_NE(stroke, nullptr);
