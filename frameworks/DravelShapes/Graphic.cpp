@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 
 #include "DravelShapes/ConnectedGraphic.h"
 #include "DravelShapes/Connection.h"
@@ -1002,7 +1003,9 @@ std::shared_ptr<Graphic> Graphic::copy() const {
 
 namespace {
 struct Registry {
-    std::mutex mutex;
+    // Shared by readers: every graphic read looks its class up, on as many
+    // threads as build a drawing at once.
+    std::shared_mutex mutex;
     std::map<std::string, Graphic::Factory, std::less<>> factories;
 };
 
@@ -1024,13 +1027,13 @@ Registry& registry() {
 
 void Graphic::registerGraphicClass(const std::string& className, Factory factory) {
     auto& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
+    std::unique_lock lock(r.mutex);
     r.factories[className] = std::move(factory);
 }
 
 bool Graphic::isGraphicClassRegistered(std::string_view className) {
     auto& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
+    std::shared_lock lock(r.mutex);
     return r.factories.find(className) != r.factories.end();
 }
 
@@ -1045,7 +1048,7 @@ std::shared_ptr<Graphic> Graphic::graphicWithPropertyListRepresentation(const fn
     Factory factory;
     {
         auto& r = registry();
-        std::lock_guard<std::mutex> lock(r.mutex);
+        std::shared_lock lock(r.mutex);
         auto it = r.factories.find(cls);
         if (it != r.factories.end()) factory = it->second;
     }

@@ -769,12 +769,18 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
     // The images read so far, for the contexts the graphics are built in.
     std::vector<std::pair<std::shared_ptr<ImageReference>, long>> images;
     // The graphics' entries go to the builders in runs of this many, at most
-    // kRunsOut of them given and not yet taken back.
+    // kRunsOut of them given and not yet taken back. Runs come back in file
+    // order, so a builder held up (another process has its processor, a run
+    // of large entries) holds back the take-back of every run after its own,
+    // and with no room left this thread stops giving runs: the other builders
+    // run dry and the parse stops for room. The room is some thirty runs a
+    // builder, a few tens of milliseconds of building (at most about 12,000
+    // entries' texts waiting, a tenth of a 100,000-graphic file's).
     constexpr std::size_t kRun = ParsedEntryQueue::kBatch;
     const std::size_t threads = runBuilderThreads();
     std::size_t fileBytes = 0;
     if (struct stat st {}; ::stat(path.c_str(), &st) == 0) fileBytes = static_cast<std::size_t>(st.st_size);
-    const std::size_t kRunsOut = 4 * threads;
+    const std::size_t kRunsOut = 32 * threads;
     std::optional<RunBuilders> builders;
     std::shared_ptr<BuildRun> filling;
     // A run built goes into the read as if its entries were built here, in

@@ -95,9 +95,18 @@ void PropertyListImportContext::takeReadOf(PropertyListImportContext& later) {
             mine.swap(graphics);
         } else {
             // The identifiers new here move over as they are (no entry made
-            // again); those registered here already stand for the later graphic.
-            mine.merge(graphics);
-            for (const auto& [id, graphic] : graphics) mine[id] = graphic;
+            // again); those registered here already stand for the later
+            // graphic. A file's identifiers mostly grow from one run to the
+            // next: one beyond every identifier here goes in at the end
+            // without a search (likewise one before them all at the start).
+            for (auto it = graphics.begin(); it != graphics.end();) {
+                auto next = std::next(it);
+                const long id = it->first;
+                if (id > mine.rbegin()->first) mine.insert(mine.end(), graphics.extract(it));
+                else if (id < mine.begin()->first) mine.insert(mine.begin(), graphics.extract(it));
+                else mine.insert_or_assign(id, it->second);
+                it = next;
+            }
         }
     }
     later.graphics_.clear();

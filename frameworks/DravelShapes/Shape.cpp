@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 
 #include "DravelShapes/LineEnd.h"
 #include "DravelShapes/ZDAdjustableShapes.h"
@@ -128,7 +129,9 @@ BezierPath parallelLines() {
 }
 
 struct Library {
-    std::mutex mutex;
+    // Shared by readers: every shaped graphic read looks its shape up, on as
+    // many threads as build a drawing at once.
+    std::shared_mutex mutex;
     std::vector<std::string> order;
     std::map<std::string, std::shared_ptr<const Shape>, std::less<>> shapes;
     // The library as built at start-up.
@@ -197,14 +200,14 @@ Shape::~Shape() = default;
 
 std::shared_ptr<const Shape> Shape::shapeWithShapeName(std::string_view name) {
     auto& lib = library();
-    std::lock_guard<std::mutex> lock(lib.mutex);
+    std::shared_lock lock(lib.mutex);
     auto it = lib.shapes.find(name);
     return it == lib.shapes.end() ? nullptr : it->second;
 }
 
 std::vector<std::string> Shape::allShapeNames() {
     auto& lib = library();
-    std::lock_guard<std::mutex> lock(lib.mutex);
+    std::shared_lock lock(lib.mutex);
     return lib.order;
 }
 
@@ -216,13 +219,13 @@ std::shared_ptr<const Shape> Shape::rectangle() {
 void Shape::registerShape(std::shared_ptr<const Shape> shape) {
     if (!shape || shape->shapeName().empty()) return;
     auto& lib = library();
-    std::lock_guard<std::mutex> lock(lib.mutex);
+    std::unique_lock lock(lib.mutex);
     lib.add(std::move(shape));
 }
 
 void Shape::resetShapeLibraryToBuiltInShapes() {
     auto& lib = library();
-    std::lock_guard<std::mutex> lock(lib.mutex);
+    std::unique_lock lock(lib.mutex);
     lib.order = lib.builtInOrder;
     lib.shapes = lib.builtInShapes;
 }
@@ -234,14 +237,14 @@ struct Shape::LibraryScope::Saved {
 
 Shape::LibraryScope::LibraryScope() : saved_(std::make_unique<Saved>()) {
     auto& lib = library();
-    std::lock_guard<std::mutex> lock(lib.mutex);
+    std::unique_lock lock(lib.mutex);
     saved_->order = lib.order;
     saved_->shapes = lib.shapes;
 }
 
 Shape::LibraryScope::~LibraryScope() {
     auto& lib = library();
-    std::lock_guard<std::mutex> lock(lib.mutex);
+    std::unique_lock lock(lib.mutex);
     lib.order = std::move(saved_->order);
     lib.shapes = std::move(saved_->shapes);
 }

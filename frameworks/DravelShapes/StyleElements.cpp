@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <mutex>
+#include <shared_mutex>
 
 #include "DravelShapes/LineEnd.h"
 #include "DravelShapes/PatternColors.h"
@@ -654,8 +655,10 @@ bool ShadowStyleElement::isEqualToStyle(const StyleElement& other) const {
 
 namespace {
 // Never destroyed: drawing workers may still make graphics while the program exits.
-std::mutex& fontInfoMutex() {
-    static std::mutex& m = *new std::mutex;
+// Shared by readers: every graphic made asks for the default font style, on
+// as many threads as build a drawing at once.
+std::shared_mutex& fontInfoMutex() {
+    static std::shared_mutex& m = *new std::shared_mutex;
     return m;
 }
 fnd::Value& fontInfoStorage() {
@@ -667,7 +670,7 @@ fnd::Value& fontInfoStorage() {
 }  // namespace
 
 fnd::Value defaultFontInfo() {
-    std::lock_guard<std::mutex> lock(fontInfoMutex());
+    std::shared_lock lock(fontInfoMutex());
     return fontInfoStorage();
 }
 
@@ -683,7 +686,7 @@ std::shared_ptr<const FontStyleElement>& defaultFontStyleStorage() {
 
 void setDefaultFontInfo(const fnd::Value& info) {
     if (!info.isDictionary()) return;
-    std::lock_guard<std::mutex> lock(fontInfoMutex());
+    std::unique_lock lock(fontInfoMutex());
     fontInfoStorage() = info;
     defaultFontStyleStorage().reset();
 }
@@ -704,7 +707,11 @@ FontStyleElement::FontStyleElement() : font_(fontFromFontInfo(defaultFontInfo())
 FontStyleElement::FontStyleElement(draw::Font font, draw::Color color) : font_(std::move(font)), color_(color) {}
 
 std::shared_ptr<const FontStyleElement> FontStyleElement::defaultFontStyle() {
-    std::lock_guard<std::mutex> lock(fontInfoMutex());
+    {
+        std::shared_lock lock(fontInfoMutex());
+        if (const auto& style = defaultFontStyleStorage()) return style;
+    }
+    std::unique_lock lock(fontInfoMutex());
     auto& style = defaultFontStyleStorage();
     if (!style) {
         const fnd::Value& info = fontInfoStorage();
