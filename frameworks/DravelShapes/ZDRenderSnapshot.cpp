@@ -1380,12 +1380,21 @@ struct ZDRenderSnapshot::Impl {
         // from it after the moves instead of from the list.
         std::vector<std::size_t> originals(anew.size(), None);
         std::vector<draw::Point> copyOffsets(anew.size());
-        if (!anew.empty() && !standAlone(now, anew)) return false;
+        // Whether each list of anew draws a line, where its original was
+        // found (told by the walk that found it).
+        std::vector<char> copyDrawsLine(anew.size(), 0);
         // A copy standing in is looked at as its original where it draws it.
         auto graphicAt = [&](std::size_t i) -> const Graphic* {
             return earlier.graphics[from[stillStanding[i] != None ? stillStanding[i] : i]].get();
         };
-        findOriginals(now, anew, isNew, graphicAt, originals, copyOffsets);
+        findOriginals(now, anew, isNew, graphicAt, originals, copyOffsets, copyDrawsLine);
+        // A copy's list refers to what its original's refers to: only its
+        // own identifiers are looked at.
+        if (!anew.empty()) {
+            std::vector<std::size_t> referAs(n, None);
+            for (std::size_t k = 0; k < anew.size(); ++k) referAs[anew[k]] = originals[k];
+            if (!standAlone(now, anew, &referAs)) return false;
+        }
         // A copy of a copy standing in is one of its original, the offsets
         // added.
         for (std::size_t k = 0; k < anew.size(); ++k)
@@ -1428,8 +1437,15 @@ struct ZDRenderSnapshot::Impl {
                 for (const auto& p : now.lists[i]["Points"].arrayValue()) points.push_back(pointFromPropertyList(p));
                 static_cast<LineGraphic&>(earlierOf(i)).setPoints(std::move(points), nullptr);
             }
+        // Where nothing moved, a graphic whose list is the very one the
+        // earlier snapshot drew it for lies as it did then: as a fresh
+        // build of that list lies (only a move, its own or that of what a
+        // line is attached to, puts it elsewhere).
+        bool anyMoved = false;
+        for (std::size_t i = 0; i < n && !anyMoved; ++i) anyMoved = moved(i);
         for (std::size_t i = 0; i < n; ++i) {
             if (isNew[i] || stillStanding[i] != None) continue;
+            if (!anyMoved && sameList(then.lists[from[i]], now.lists[i])) continue;
             const Graphic& g = earlierOf(i);
             if (known[i] && !g.isLineGraphic() && !g.isGroup() ? !liesAt(g, listed[i]) : !liesAsListed(g, now.lists[i]))
                 return false;
@@ -1439,7 +1455,7 @@ struct ZDRenderSnapshot::Impl {
         // Copies that draw as their originals moved are not made at all.
         std::vector<std::size_t> standInOf(anew.size(), None);
         for (std::size_t k = 0; k < anew.size(); ++k)
-            if (originals[k] != None && !earlierOf(originals[k]).isLineGraphic() && !drawsLine(now.lists[anew[k]])) {
+            if (originals[k] != None && !earlierOf(originals[k]).isLineGraphic() && !copyDrawsLine[k]) {
                 standInOf[k] = originals[k];
                 originals[k] = None;
             }
@@ -1534,7 +1550,8 @@ struct ZDRenderSnapshot::Impl {
     template <class GraphicAt>
     static void findOriginals(const BuiltGraphics::Inputs& now, const std::vector<std::size_t>& which,
                               const std::vector<bool>& isNew, const GraphicAt& graphicAt,
-                              std::vector<std::size_t>& originals, std::vector<draw::Point>& offsets) {
+                              std::vector<std::size_t>& originals, std::vector<draw::Point>& offsets,
+                              std::vector<char>& drawsLines) {
         constexpr int Tries = 4;
         constexpr std::size_t None = static_cast<std::size_t>(-1);
         const std::size_t n = now.lists.size();
@@ -1542,15 +1559,16 @@ struct ZDRenderSnapshot::Impl {
         // Whether list j is one of list i's original, and graphic j copies
         // directly (None: j is no such original; false: it does not copy).
         auto tryOriginal = [&](std::size_t k, std::size_t i, std::size_t j) -> std::optional<bool> {
-            bool found = false;
+            bool found = false, lines = false;
             draw::Point offset;
             if (now.sources[j] != now.sources[i] || now.layers[j] != now.layers[i] || !now.texts[j].empty() ||
-                !translation(now.lists[j], now.lists[i], offset, found, true))
+                !translation(now.lists[j], now.lists[i], offset, found, true, &lines))
                 return std::nullopt;
             const Graphic* g = graphicAt(j);
             if (!g || !g->copiesDirectly()) return false;
             originals[k] = j;
             offsets[k] = offset;
+            drawsLines[k] = lines;
             next = j + 1;
             return true;
         };
@@ -1627,8 +1645,11 @@ struct ZDRenderSnapshot::Impl {
 
     // Whether the graphics of those lists can be built on their own: none
     // of them (nor what they hold) is connected, labels or jumps, and no
-    // list of the snapshot refers to them.
-    static bool standAlone(const BuiltGraphics::Inputs& inputs, const std::vector<std::size_t>& which) {
+    // list of the snapshot refers to them. referAs: for each list, another
+    // whose references it holds, all but its own identifiers being that
+    // list's (a copy and its original), or npos; those are not walked.
+    static bool standAlone(const BuiltGraphics::Inputs& inputs, const std::vector<std::size_t>& which,
+                           const std::vector<std::size_t>* referAs = nullptr) {
         using namespace std::string_view_literals;
         // One walk over each list's keys (and those of the graphics it
         // holds): the identifiers it connects to go to referred; answers
@@ -1652,8 +1673,15 @@ struct ZDRenderSnapshot::Impl {
             }
             return refers;
         };
+        constexpr std::size_t None = static_cast<std::size_t>(-1);
+        auto asOf = [&](std::size_t i) {
+            return referAs && i < referAs->size() && (*referAs)[i] < inputs.lists.size() ? (*referAs)[i] : None;
+        };
         std::vector<bool> refers(inputs.lists.size(), false);
-        for (std::size_t i = 0; i < inputs.lists.size(); ++i) refers[i] = scan(inputs.lists[i], inputs.sources[i]);
+        for (std::size_t i = 0; i < inputs.lists.size(); ++i)
+            if (asOf(i) == None) refers[i] = scan(inputs.lists[i], inputs.sources[i]);
+        for (std::size_t i = 0; i < inputs.lists.size(); ++i)
+            if (const std::size_t j = asOf(i); j != None) refers[i] = refers[j];
         if (jumps) return false;
         for (std::size_t i : which)
             if (refers[i]) return false;
@@ -1701,10 +1729,14 @@ struct ZDRenderSnapshot::Impl {
     // Whether list b is list a moved by one offset (offset once found, else
     // set): the two differ at most in their bounds (same size), their points
     // and those of the graphics they hold; with ignoringIDs, in their
-    // identifiers too (a copy of a).
+    // identifiers too (a copy of a). lines: set where b draws a line (as
+    // drawsLine), when given.
     static bool translation(const fnd::Value& a, const fnd::Value& b, draw::Point& offset, bool& found,
-                            bool ignoringIDs = false) {
-        if (a == b) return true;
+                            bool ignoringIDs = false, bool* lines = nullptr) {
+        if (a == b) {
+            if (lines && drawsLine(b)) *lines = true;
+            return true;
+        }
         if (!a.isDictionary() || !b.isDictionary() || a.size() != b.size()) return false;
         auto shift = [&](draw::Point from, draw::Point to) {
             const draw::Point d{to.x - from.x, to.y - from.y};
@@ -1723,7 +1755,14 @@ struct ZDRenderSnapshot::Impl {
         for (const auto& [key, vb] : b.dictionaryValue()) {
             if (it == da.end() || it->first != key) return false;
             const fnd::Value& va = (it++)->second;
-            if (va == vb || (ignoringIDs && key == "ID")) continue;
+            if (lines && key == "Points") *lines = true;
+            if (va == vb) {
+                if (lines && !*lines && key == "Graphics")
+                    for (const auto& inside : vb.arrayValue())
+                        if (drawsLine(inside)) *lines = true;
+                continue;
+            }
+            if (ignoringIDs && key == "ID") continue;
             if (key == "Bounds") {
                 if (!va.isString() || !vb.isString()) return false;
                 const draw::Rect ra = rectFromPropertyList(va), rb = rectFromPropertyList(vb);
@@ -1742,12 +1781,17 @@ struct ZDRenderSnapshot::Impl {
                 const auto& gb = vb.arrayValue();
                 if (ga.size() != gb.size() || ga.empty()) return false;
                 for (std::size_t k = 0; k < ga.size(); ++k)
-                    if (!translation(ga[k], gb[k], offset, found, ignoringIDs)) return false;
+                    if (!translation(ga[k], gb[k], offset, found, ignoringIDs, lines)) return false;
             } else {
                 return false;
             }
         }
         return true;
+    }
+
+    // Whether two lists are one dictionary (not merely equal values).
+    static bool sameList(const fnd::Value& a, const fnd::Value& b) {
+        return a.isDictionary() && b.isDictionary() && &a.dictionaryValue() == &b.dictionaryValue();
     }
 
     // Whether a graphic (neither a line nor a group) lies at the bounds its

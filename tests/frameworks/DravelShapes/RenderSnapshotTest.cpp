@@ -604,6 +604,77 @@ TEST_F(RenderSnapshotTest, CopiesOfTextsAndTheirOriginalsDrawTheirOwnTextsAfterE
     }
 }
 
+// Copies made as Duplicate makes them of graphics whose drawing depends on
+// more than their own lists (a group holding a line, a line attached to
+// shapes, a shape others attach to, a jump), then edits that leave them in
+// place or move what lines are attached to: each snapshot, drawn on a
+// worker twice a step (the second taking the first one's graphics over
+// with nothing changed), draws what the canvas draws.
+TEST_F(RenderSnapshotTest, DuplicatesOfLinesGroupsAndAttachedShapesDrawWhatTheCanvasDraws) {
+    auto doc = zdtest::buildRichDocument();
+    ZDModel& canvas = *doc.first;
+    ZDLayer& layer = *canvas.layers()[0];
+    fnd::UndoManager um;
+    auto inGroup = LineGraphic::lineWithPoints({{40, 320}, {140, 360}});
+    auto grouped = Group::groupWithGraphics({inGroup, zdtest::shape("Circle", {150, 320, 40, 40}, "g")});
+    auto crossing = LineGraphic::lineWithPoints({{90, 290}, {90, 390}});
+    auto from = zdtest::shape("Rectangle", {220, 300, 60, 40}, "from");
+    auto to = zdtest::shape("Rectangle", {340, 330, 60, 40}, "to");
+    auto joining = LineGraphic::lineWithPoints({{280, 320}, {340, 350}});
+    layer.addGraphics({grouped, crossing, from, to, joining}, nullptr);
+    joining->setTail(from.get(), nullptr);
+    joining->setHead(to.get(), nullptr);
+    std::vector<std::shared_ptr<Graphic>> alone;
+    for (const auto& g : layer.graphics())
+        if (g != crossing && g != from && g != to && g != joining) alone.push_back(g);
+    const draw::Size size = canvas.drawingRectWithPageSize(canvas.pageSize(), false).size;
+    auto sameAsLive = [&](const std::string& step) { expectSnapshotDrawsTheCanvas(canvas, size, step); };
+    sameAsLive("first");
+    // Copies of those graphics, as Duplicate makes them, moved by an offset.
+    auto duplicate = [&](const std::vector<std::shared_ptr<Graphic>>& originals, double dx, double dy) {
+        zdtest::undoStep(um, [&] {
+            GraphicCopier copier;
+            std::vector<std::shared_ptr<Graphic>> copies;
+            for (const auto& g : originals) {
+                auto c = g->copiesDirectly() ? g->copiedDirectly(copier, nullptr) : g->copy();
+                ASSERT_NE(c, nullptr);
+                c->moveBy(dx, dy, nullptr);
+                copies.push_back(c);
+            }
+            layer.addGraphics(copies, &um);
+        });
+    };
+    auto jump = zdtest::shape("Rectangle", {420, 300, 60, 40}, "jump");
+    jump->setLink(Link::linkWithDocumentJump(DocumentJump::jumpWithModel(doc.second)), nullptr);
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    } steps[] = {
+        {"the graphics nothing is attached to duplicated", [&] { duplicate(alone, 0, 120); }},
+        {"a shape a line is attached to moved", [&] { zdtest::undoStep(um, [&] { from->moveBy(0, 15, &um); }); }},
+        {"the group's line reshaped",
+         [&] { zdtest::undoStep(um, [&] { inGroup->setPoints({{40, 330}, {120, 380}, {140, 330}}, &um); }); }},
+        {"the attached shapes duplicated without their line", [&] { duplicate({from, to}, 30, 60); }},
+        {"the attached line duplicated alone", [&] { duplicate({joining}, 10, 10); }},
+        {"the crossing line duplicated over the group's copy", [&] { duplicate({crossing}, 0, 120); }},
+        {"a jump added and duplicated", [&] {
+             zdtest::undoStep(um, [&] { layer.addGraphic(jump, &um); });
+             duplicate({jump}, 0, 60);
+         }},
+        {"the jump and the crossing line's copy undone", [&] {
+             for (int k = 0; k < 3; ++k) um.undo();
+         }},
+        {"the first edits undone", [&] {
+             for (int k = 0; k < 5; ++k) um.undo();
+         }},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        sameAsLive(s.name);
+        sameAsLive(std::string(s.name) + ", again");
+    }
+}
+
 // A snapshot is the canvas as it was when taken: after each kind of live
 // edit its picture stays the one taken, whether it drew before the edit,
 // first draws after it, or first draws after a later snapshot of the edited
