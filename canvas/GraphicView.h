@@ -977,9 +977,9 @@ private:
     // After a view's first pass, which draws every graphic without keeping
     // pictures, one more pass once the user leaves it idle keeps them.
     std::shared_ptr<fnd::Timer> picturesAfterFirstPassTimer_;
-    // The highlights' pictures made ahead once, after the first pass that kept pictures.
-    bool highlightsAheadBegun_ = false;
-    void makeHighlightsAheadStep();
+    // A step of making the highlights' pictures ahead, while the view keeps
+    // the pictures it began with.
+    void makeHighlightsAheadStep(const graphicpictures::Pictures* pictures);
     // While set, a refit within it leaves the view as it is.
     std::optional<draw::Rect> refitQuietlyWithin_;
     // invalidateGraphics, with the union of what each graphic's rectangle

@@ -808,14 +808,8 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
         picturesInPass_->endPass(wholeView);
         // The first pass over the whole view that kept the graphics'
         // pictures is followed, in idle turns, by their highlights'.
-        if (wholeView && picturesInPass_->passes() >= 2 && !highlightsAheadBegun_) {
-            highlightsAheadBegun_ = true;
-            fnd::RunLoop::main().performOnNextTurn(
-                [this, alive = std::weak_ptr<bool>(alive_)] {
-                    if (alive.lock()) makeHighlightsAheadStep();
-                },
-                fnd::DefaultRunLoopMode);
-        }
+        if (wholeView && picturesInPass_->passes() >= 2 && picturesInPass_->beginHighlightsAhead())
+            makeHighlightsAheadStep(nullptr);
         // The first pass of a view draws every graphic as it is, keeping no
         // picture; the next pass keeps them, and would otherwise be the
         // user's first command over the whole view (a Duplicate, an undo).
@@ -836,15 +830,17 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
 }
 
 
-void GraphicView::makeHighlightsAheadStep() {
-    if (!graphicpictures::Pictures::enabled() || !graphicPictures_ || !window()) return;
-    auto again = [this] {
+void GraphicView::makeHighlightsAheadStep(const graphicpictures::Pictures* pictures) {
+    // Each step in a turn of its own, after the one that asked for it.
+    auto again = [this, pictures = graphicPictures_.get()] {
         fnd::RunLoop::main().performOnNextTurn(
-            [this, alive = std::weak_ptr<bool>(alive_)] {
-                if (alive.lock()) makeHighlightsAheadStep();
+            [this, pictures, alive = std::weak_ptr<bool>(alive_)] {
+                if (alive.lock()) makeHighlightsAheadStep(pictures);
             },
             fnd::DefaultRunLoopMode);
     };
+    if (!pictures) return again();
+    if (!graphicpictures::Pictures::enabled() || graphicPictures_.get() != pictures || !window()) return;
     // Input first: a key waiting is handled before any step.
     if (kit::Application::exists() && kit::Application::shared().queuedEventCount() > 0) return again();
     const ZDDrawingViewProperties props = drawingProperties();

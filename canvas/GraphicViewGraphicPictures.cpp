@@ -58,6 +58,7 @@ std::size_t lentSoFar = 0;
 std::size_t standingSoFar = 0;
 std::size_t writtenInBandsSoFar = 0;
 std::size_t aheadSoFar = 0;
+bool makesAhead = true;
 
 // A picture larger than this many device pixels is not kept: the graphic
 // is drawn each time (a picture that large saves little against its copy).
@@ -1654,8 +1655,10 @@ draw::Rect Pictures::highlightPaints(const draw::BezierPath& path) const {
 
 std::size_t Pictures::highlightsMadeAhead() { return aheadSoFar; }
 
+void Pictures::setMakesHighlightsAhead(bool on) { makesAhead = on; }
+
 bool Pictures::makeHighlightsAhead(double beneathWidth, double onTopWidth, const draw::Color& color, double seconds) {
-    if (inPass_ || !keepsPictures || !made_ || !passLook_.known || !lastWindowPass_ || !loanIndex_.empty()) return false;
+    if (!makesAhead || inPass_ || !keepsPictures || !made_ || !passLook_.known || !lastWindowPass_ || !loanIndex_.empty()) return false;
     if (aheadAt_ >= stored_) return false;
     const auto start = std::chrono::steady_clock::now();
     const auto budget = std::chrono::duration<double>(std::max(seconds, 0.0));

@@ -149,6 +149,14 @@ public:
     // pictures. Highlights made so by every view so far (for tests).
     bool makeHighlightsAhead(double beneathWidth, double onTopWidth, const draw::Color& color, double seconds);
     static std::size_t highlightsMadeAhead();
+    // True the first time it is asked (once for these pictures): whether
+    // their highlights are to be made ahead now.
+    bool beginHighlightsAhead() {
+        if (aheadBegun_) return false;
+        return aheadBegun_ = true;
+    }
+    // Off, no highlight is made ahead (to compare).
+    static void setMakesHighlightsAhead(bool on);
 
     // A graphic whose own picture stands for it as it is and lies wholly
     // within the view's visible area: all the pass draws of it is that
@@ -463,6 +471,7 @@ private:
     void notePassLook(draw::Context& context);
     // The next slot makeHighlightsAhead looks at (in the order made).
     std::size_t aheadAt_ = 0;
+    bool aheadBegun_ = false;
     // The slot asked for last (a graphic's highlight is drawn just before it).
     const Graphic* lastKey_ = nullptr;
     Slot* lastSlot_ = nullptr;
