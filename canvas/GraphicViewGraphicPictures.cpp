@@ -281,6 +281,7 @@ void Pictures::forgetAll() {
     store_.clear();
     stored_ = 0;
     aheadAt_ = 0;
+    aheadKind_ = 1;
     free_.clear();
     lastKey_ = nullptr;
     lastSlot_ = nullptr;
@@ -1659,7 +1660,7 @@ void Pictures::setMakesHighlightsAhead(bool on) { makesAhead = on; }
 
 bool Pictures::makeHighlightsAhead(double beneathWidth, double onTopWidth, const draw::Color& color, double seconds) {
     if (!makesAhead || inPass_ || !keepsPictures || !made_ || !passLook_.known || !lastWindowPass_ || !loanIndex_.empty()) return false;
-    if (aheadAt_ >= stored_) return false;
+    if (aheadKind_ > 2) return false;
     const auto start = std::chrono::steady_clock::now();
     const auto budget = std::chrono::duration<double>(std::max(seconds, 0.0));
     // A context like the last window pass's: its default user space, its
@@ -1675,38 +1676,41 @@ bool Pictures::makeHighlightsAhead(double beneathWidth, double onTopWidth, const
         draw::Context context(cr, passLook_.info);
         cairo_set_matrix(cr, &matrix_);
         const draw::Color* const named = colorOf(color);
-        const struct {
-            Highlight which;
-            double width;
-        } kinds[] = {{Highlight::Beneath, beneathWidth}, {Highlight::OnTop, onTopWidth}};
-        for (std::size_t looked = 0; aheadAt_ < stored_; ++aheadAt_, ++looked) {
-            if ((looked & 15) == 15 && std::chrono::steady_clock::now() - start >= budget) break;
-            Slot& slot = store_[aheadAt_ / kSlotsPerBlock][aheadAt_ % kSlotsPerBlock];
-            if (!slot.key) continue;
-            const std::shared_ptr<const Graphic> graphic = slot.graphic.lock();
-            if (!graphic || graphic.get() != slot.key) continue;
-            // As drawHighlightIn makes them: for a graphic whose own picture
-            // (or refusal) stands for it.
-            const Picture& body = slot.kinds[0];
-            if (!body.present || body.count != graphic->drawingChangeCount()) continue;
-            for (const auto& k : kinds) {
-                const int kind = static_cast<int>(k.which);
-                if (!(k.width > 0) || current(slot, kind, *graphic, k.width, named)) continue;
+        // All the highlights beneath first, then all those on top: each
+        // kind's pictures lie together in memory, as when the passes make
+        // them one kind after the other (each laid in a walk of its own).
+        std::size_t looked = 0;
+        for (; aheadKind_ <= 2; ++aheadKind_, aheadAt_ = 0) {
+            const int kind = aheadKind_;
+            const double width = kind == static_cast<int>(Highlight::Beneath) ? beneathWidth : onTopWidth;
+            if (!(width > 0)) continue;
+            for (; aheadAt_ < stored_; ++aheadAt_, ++looked) {
+                if ((looked & 15) == 15 && std::chrono::steady_clock::now() - start >= budget) break;
+                Slot& slot = store_[aheadAt_ / kSlotsPerBlock][aheadAt_ % kSlotsPerBlock];
+                if (!slot.key) continue;
+                const std::shared_ptr<const Graphic> graphic = slot.graphic.lock();
+                if (!graphic || graphic.get() != slot.key) continue;
+                // As drawHighlightIn makes them: for a graphic whose own
+                // picture (or refusal) stands for it.
+                const Picture& body = slot.kinds[0];
+                if (!body.present || body.count != graphic->drawingChangeCount()) continue;
+                if (current(slot, kind, *graphic, width, named)) continue;
                 draw::BezierPath path = graphic->selectionHighlightPath();
-                path.setLineWidth(k.width);
+                path.setLineWidth(width);
                 Picture& made = slot.kinds[kind];
                 if (!make(made, *graphic, highlightPaints(path), context,
                           [&](draw::Context& pictureContext) { pictureContext.stroke(path, color); }))
                     continue;
-                made.strokeWidth = k.width;
+                made.strokeWidth = width;
                 made.color = named;
                 ++aheadSoFar;
             }
+            if (aheadAt_ < stored_) break;
         }
     }
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
-    return aheadAt_ < stored_;
+    return aheadKind_ <= 2;
 }
 
 bool Pictures::drawHighlightIn(Slot* slot, const Graphic& graphic, Highlight which, double width, const draw::Color& color,

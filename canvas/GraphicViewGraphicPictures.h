@@ -469,7 +469,9 @@ private:
     };
     PassLook passLook_;
     void notePassLook(draw::Context& context);
-    // The next slot makeHighlightsAhead looks at (in the order made).
+    // The kind of highlight (beneath, then on top) and the next slot (in
+    // the order made) makeHighlightsAhead looks at.
+    int aheadKind_ = 1;
     std::size_t aheadAt_ = 0;
     bool aheadBegun_ = false;
     // The slot asked for last (a graphic's highlight is drawn just before it).
