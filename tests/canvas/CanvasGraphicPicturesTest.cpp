@@ -76,6 +76,27 @@ protected:
         endTurn();
         display();
     }
+    // The scene alone on the canvas, at a zoom, scrolled, with the grid
+    // (0 none, 1 behind the graphics, 2 in front).
+    struct Scene {
+        double zoom = 1;
+        draw::Point scroll{0, 0};
+        bool shadows = false;
+        int grid = 0;
+    };
+    void makeSceneAt(const Scene& scene) { makeSceneAt(scene.zoom, scene.scroll, scene.shadows, scene.grid); }
+    void makeSceneAt(double zoom, draw::Point scroll, bool shadows, int gridAt) {
+        canvas->removeGraphics(canvas->allGraphics(), nullptr);
+        shapes.clear();
+        GridInfo grid = canvas->gridInfo();
+        grid.showsGrid = gridAt != 0;
+        grid.gridAbove = gridAt == 2;
+        canvas->setGridInfo(grid, nullptr);
+        gv->setZoom(zoom);
+        makeScene(shadows);
+        gv->scrollPoint(scroll);
+        endTurn();
+    }
     // The window after the change, against a full redraw; and the pictures
     // made and laid down by its passes.
     struct Pass {
@@ -119,16 +140,7 @@ TEST_F(GraphicPictures, EverySelectionChangeShowsWhatAFullRedrawShows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        canvas->removeGraphics(canvas->allGraphics(), nullptr);
-        shapes.clear();
-        GridInfo grid = canvas->gridInfo();
-        grid.showsGrid = c.grid != 0;
-        grid.gridAbove = c.grid == 2;
-        canvas->setGridInfo(grid, nullptr);
-        gv->setZoom(c.zoom);
-        makeScene(c.shadows);
-        gv->scrollPoint(c.scroll);
-        endTurn();
+        makeSceneAt(c.zoom, c.scroll, c.shadows, c.grid);
         // One pass over everything that shows (a scroll copies what it can).
         gv->setNeedsDisplay(true);
         display();
@@ -230,36 +242,24 @@ TEST_F(GraphicPictures, AViewLeftIdleAfterItsFirstPassKeepsItsPicturesAndShowsTh
 TEST_F(GraphicPictures, HighlightsMadeAheadGiveTheFirstSelectAllTheWindowItGivesWithoutThem) {
     struct Case {
         const char* what;
-        double zoom = 1;
-        draw::Point scroll{0, 0};
-        bool shadows = false;
-        int grid = 0;  // 0 none, 1 behind the graphics, 2 in front
+        Scene scene;
         bool changeOne = false;  // a graphic's fill changed after them
     };
     const Case cases[] = {
-        {"texts, lines and a group"},
-        {"scrolled: the view's edges cut graphics", 1, {60, 45}},
-        {"zoomed in", 2, {30, 20}},
-        {"zoomed out", 0.5},
-        {"shadows", 1, {0, 0}, true},
-        {"the grid in front", 1, {0, 0}, false, 2},
-        {"a graphic changed since", 1, {0, 0}, false, 0, true},
+        {"texts, lines and a group", {}},
+        {"scrolled: the view's edges cut graphics", {1, {60, 45}}},
+        {"zoomed in", {2, {30, 20}}},
+        {"zoomed out", {0.5}},
+        {"shadows", {1, {0, 0}, true}},
+        {"the grid in front", {1, {0, 0}, false, 2}},
+        {"a graphic changed since", {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        canvas->removeGraphics(canvas->allGraphics(), nullptr);
-        shapes.clear();
-        GridInfo grid = canvas->gridInfo();
-        grid.showsGrid = c.grid != 0;
-        grid.gridAbove = c.grid == 2;
-        canvas->setGridInfo(grid, nullptr);
-        gv->setZoom(c.zoom);
-        makeScene(c.shadows);
-        gv->scrollPoint(c.scroll);
-        endTurn();
+        makeSceneAt(c.scene);
         // The window after the first Select All of a view anew, left idle
         // after its first pass; and the pictures made ahead and by that Select All.
-        struct Shown {
+        struct Outcome {
             std::vector<std::uint32_t> pixels;
             std::size_t madeAhead = 0, madeBySelectAll = 0;
             int differing = -1;
@@ -275,7 +275,7 @@ TEST_F(GraphicPictures, HighlightsMadeAheadGiveTheFirstSelectAllTheWindowItGives
             app->runFor(GraphicView::kPicturesAfterFirstPassDelay * 1.5);
             display();
             EXPECT_EQ(Pictures::of(*gv).passes(), 2u);
-            Shown shown;
+            Outcome shown;
             shown.madeAhead = Pictures::highlightsMadeAhead() - aheadBefore;
             if (c.changeOne) {
                 shapes[9]->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.9, 0.2, 0.1, 0.6)),
@@ -296,8 +296,8 @@ TEST_F(GraphicPictures, HighlightsMadeAheadGiveTheFirstSelectAllTheWindowItGives
             }
             return shown;
         };
-        const Shown without = firstSelectAll(false);
-        const Shown with = firstSelectAll(true);
+        const Outcome without = firstSelectAll(false);
+        const Outcome with = firstSelectAll(true);
         EXPECT_EQ(without.madeAhead, 0u);
         EXPECT_GT(without.madeBySelectAll, 0u);
         EXPECT_GT(with.madeAhead, 0u);
