@@ -1659,8 +1659,9 @@ std::size_t Pictures::highlightsMadeAhead() { return aheadSoFar; }
 void Pictures::setMakesHighlightsAhead(bool on) { makesAhead = on; }
 
 bool Pictures::makeHighlightsAhead(double beneathWidth, double onTopWidth, const draw::Color& color, double seconds) {
-    if (!makesAhead || inPass_ || !keepsPictures || !made_ || !passLook_.known || !lastWindowPass_ || !loanIndex_.empty()) return false;
-    if (aheadKind_ > 2) return false;
+    if (!makesAhead || inPass_ || !keepsPictures || !made_ || !passLook_.known || !lastWindowPass_ ||
+        !loanIndex_.empty() || aheadKind_ > 2)
+        return false;
     const auto start = std::chrono::steady_clock::now();
     const auto budget = std::chrono::duration<double>(std::max(seconds, 0.0));
     // A context like the last window pass's: its default user space, its
