@@ -570,6 +570,10 @@ public:
     // How long a view is left idle after its first pass before it is drawn
     // again to keep its graphics' pictures.
     static constexpr double kPicturesAfterFirstPassDelay = 0.3;
+    // Once a view's graphics are kept as pictures, the pictures of their
+    // selection highlights are made too, a step of about this long a turn
+    // while no input waits, so that the first Select All lays them.
+    static constexpr double kHighlightsAheadStep = 0.002;
     bool defersDisplay() const { return defersDisplay_; }
     void setDefersDisplay(bool on);
 
@@ -973,6 +977,9 @@ private:
     // After a view's first pass, which draws every graphic without keeping
     // pictures, one more pass once the user leaves it idle keeps them.
     std::shared_ptr<fnd::Timer> picturesAfterFirstPassTimer_;
+    // A step of making the highlights' pictures ahead, while the view keeps
+    // the pictures it began with.
+    void makeHighlightsAheadStep(const graphicpictures::Pictures* pictures);
     // While set, a refit within it leaves the view as it is.
     std::optional<draw::Rect> refitQuietlyWithin_;
     // invalidateGraphics, with the union of what each graphic's rectangle

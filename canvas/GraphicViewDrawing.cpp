@@ -29,6 +29,7 @@
 #include "kit/DirtyRects.h"
 #include "kit/Screen.h"
 #include "kit/SystemColors.h"
+#include "kit/Application.h"
 #include "kit/Window.h"
 
 namespace {
@@ -803,7 +804,12 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     }
     if (wholeFront) picture->endPass(*target, slid);
     if (picturesInPass_) {
-        picturesInPass_->endPass(!laid && draw::containsRect(dirty, visibleRect()));
+        const bool wholeView = !laid && draw::containsRect(dirty, visibleRect());
+        picturesInPass_->endPass(wholeView);
+        // The first pass over the whole view that kept the graphics'
+        // pictures is followed, in idle turns, by their highlights'.
+        if (wholeView && picturesInPass_->passes() >= 2 && picturesInPass_->beginHighlightsAhead())
+            makeHighlightsAheadStep(nullptr);
         // The first pass of a view draws every graphic as it is, keeping no
         // picture; the next pass keeps them, and would otherwise be the
         // user's first command over the whole view (a Duplicate, an undo).
@@ -823,6 +829,26 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     picturesInPass_ = nullptr;
 }
 
+
+void GraphicView::makeHighlightsAheadStep(const graphicpictures::Pictures* pictures) {
+    // Each step in a turn of its own, after the one that asked for it.
+    auto again = [this, pictures = graphicPictures_.get()] {
+        fnd::RunLoop::main().performOnNextTurn(
+            [this, pictures, alive = std::weak_ptr<bool>(alive_)] {
+                if (alive.lock()) makeHighlightsAheadStep(pictures);
+            },
+            fnd::DefaultRunLoopMode);
+    };
+    if (!pictures) return again();
+    if (!graphicpictures::Pictures::enabled() || graphicPictures_.get() != pictures || !window()) return;
+    // Input first: a key waiting is handled before any step.
+    if (kit::Application::exists() && kit::Application::shared().queuedEventCount() > 0) return again();
+    const ZDDrawingViewProperties props = drawingProperties();
+    // The widths and colour the pass gives a selection's highlights.
+    const double beneath = selectionHighlightThickness() / std::max(props.pixelsPerPoint, 0.01);
+    const double onTop = 1 / std::fmax(props.pixelsPerPoint, 0.01);
+    if (graphicPictures_->makeHighlightsAhead(beneath, onTop, props.selectionColor, kHighlightsAheadStep)) again();
+}
 
 void GraphicView::shownAsSlid(const nudgepicture::Picture* picture, const draw::Rect& dirty, draw::Context& context,
                               const std::function<void(const draw::Rect&)>& draw) {

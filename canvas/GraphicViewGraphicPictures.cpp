@@ -12,6 +12,7 @@
 #include "canvas/WindowPass.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -56,6 +57,8 @@ long long budgetInPixels = 0;  // 0: the budget a window's size gives
 std::size_t lentSoFar = 0;
 std::size_t standingSoFar = 0;
 std::size_t writtenInBandsSoFar = 0;
+std::size_t aheadSoFar = 0;
+bool makesAhead = true;
 
 // A picture larger than this many device pixels is not kept: the graphic
 // is drawn each time (a picture that large saves little against its copy).
@@ -217,6 +220,7 @@ void appendRuns(std::vector<std::uint32_t>& out, const std::uint32_t* row, int f
 Pictures::~Pictures() {
     forgetAll();
     if (scratch_) cairo_surface_destroy(scratch_);
+    if (passLook_.fonts) cairo_font_options_destroy(passLook_.fonts);
 }
 
 Pictures& Pictures::of(GraphicView& view) {
@@ -276,6 +280,8 @@ void Pictures::forgetAll() {
     indexed_ = 0;
     store_.clear();
     stored_ = 0;
+    aheadAt_ = 0;
+    aheadKind_ = 1;
     free_.clear();
     lastKey_ = nullptr;
     lastSlot_ = nullptr;
@@ -476,8 +482,24 @@ bool Pictures::beginPassOn(draw::Context& context, const canvasdraw::WindowPass&
     if (!into) {
         lastWindowPass_ = passOn;
         lastWindowPass_->surface = nullptr;
+        notePassLook(context);
     }
     return true;
+}
+
+void Pictures::notePassLook(draw::Context& context) {
+    cairo_t* cr = context.cairo();
+    // The default user space as make finds it from the pass's context.
+    const draw::AffineTransform toBase = context.getTransform();
+    cairo_matrix_t t{toBase.a, toBase.b, toBase.c, toBase.d, toBase.tx, toBase.ty};
+    passLook_.base = matrix_;
+    if (cairo_matrix_invert(&t) == CAIRO_STATUS_SUCCESS) cairo_matrix_multiply(&passLook_.base, &t, &matrix_);
+    passLook_.antialias = cairo_get_antialias(cr);
+    passLook_.tolerance = cairo_get_tolerance(cr);
+    if (!passLook_.fonts) passLook_.fonts = cairo_font_options_create();
+    cairo_get_font_options(cr, passLook_.fonts);
+    passLook_.info = context.info();
+    passLook_.known = true;
 }
 
 void Pictures::clipChanged(cairo_t* cr) {
@@ -1619,24 +1641,84 @@ bool Pictures::drawHighlight(const Graphic& graphic, Highlight which, double wid
     return drawHighlightIn(slot, graphic, which, width, color, context);
 }
 
+draw::Rect Pictures::highlightPaints(const draw::BezierPath& path) const {
+    static cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* measure = cairo_create(scratch);
+    cairo_set_matrix(measure, &matrix_);
+    path.applyStrokeAttributes(measure);
+    path.appendToCairo(measure);
+    double ex0 = 0, ey0 = 0, ex1 = 0, ey1 = 0;
+    cairo_stroke_extents(measure, &ex0, &ey0, &ex1, &ey1);
+    cairo_destroy(measure);
+    const double pad = 2 / std::max(std::fabs(matrix_.xx * scaleX_) + std::fabs(matrix_.xy * scaleX_), 1e-9);
+    return draw::insetRect({ex0, ey0, ex1 - ex0, ey1 - ey0}, -pad, -pad);
+}
+
+std::size_t Pictures::highlightsMadeAhead() { return aheadSoFar; }
+
+void Pictures::setMakesHighlightsAhead(bool on) { makesAhead = on; }
+
+bool Pictures::makeHighlightsAhead(double beneathWidth, double onTopWidth, const draw::Color& color, double seconds) {
+    if (!makesAhead || inPass_ || !keepsPictures || !made_ || !passLook_.known || !lastWindowPass_ ||
+        !loanIndex_.empty() || aheadKind_ > 2)
+        return false;
+    const auto start = std::chrono::steady_clock::now();
+    const auto budget = std::chrono::duration<double>(std::max(seconds, 0.0));
+    // A context like the last window pass's: its default user space, its
+    // device scale, its transform now, so that make draws as in that pass.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_surface_set_device_scale(surface, scaleX_, scaleY_);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_antialias(cr, passLook_.antialias);
+    cairo_set_tolerance(cr, passLook_.tolerance);
+    cairo_set_font_options(cr, passLook_.fonts);
+    cairo_set_matrix(cr, &passLook_.base);
+    {
+        draw::Context context(cr, passLook_.info);
+        cairo_set_matrix(cr, &matrix_);
+        const draw::Color* const named = colorOf(color);
+        // All the highlights beneath first, then all those on top: each
+        // kind's pictures lie together in memory, as when the passes make
+        // them one kind after the other (each laid in a walk of its own).
+        std::size_t looked = 0;
+        for (; aheadKind_ <= 2; ++aheadKind_, aheadAt_ = 0) {
+            const int kind = aheadKind_;
+            const double width = kind == static_cast<int>(Highlight::Beneath) ? beneathWidth : onTopWidth;
+            if (!(width > 0)) continue;
+            for (; aheadAt_ < stored_; ++aheadAt_, ++looked) {
+                if ((looked & 15) == 15 && std::chrono::steady_clock::now() - start >= budget) break;
+                Slot& slot = store_[aheadAt_ / kSlotsPerBlock][aheadAt_ % kSlotsPerBlock];
+                if (!slot.key) continue;
+                const std::shared_ptr<const Graphic> graphic = slot.graphic.lock();
+                if (!graphic || graphic.get() != slot.key) continue;
+                // As drawHighlightIn makes them: for a graphic whose own
+                // picture (or refusal) stands for it.
+                const Picture& body = slot.kinds[0];
+                if (!body.present || body.count != graphic->drawingChangeCount()) continue;
+                if (current(slot, kind, *graphic, width, named)) continue;
+                draw::BezierPath path = graphic->selectionHighlightPath();
+                path.setLineWidth(width);
+                Picture& made = slot.kinds[kind];
+                if (!make(made, *graphic, highlightPaints(path), context,
+                          [&](draw::Context& pictureContext) { pictureContext.stroke(path, color); }))
+                    continue;
+                made.strokeWidth = width;
+                made.color = named;
+                ++aheadSoFar;
+            }
+            if (aheadAt_ < stored_) break;
+        }
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return aheadKind_ <= 2;
+}
+
 bool Pictures::drawHighlightIn(Slot* slot, const Graphic& graphic, Highlight which, double width, const draw::Color& color,
                                draw::Context& context) {
     const int kind = static_cast<int>(which);
     const draw::Color* const named = colorOf(color);
     Picture* picture = current(*slot, kind, graphic, width, named);
-    // What the stroke covers, measured by cairo with the pass's transform.
-    auto strokePaints = [&](const draw::BezierPath& path) {
-        static cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-        cairo_t* measure = cairo_create(scratch);
-        cairo_set_matrix(measure, &matrix_);
-        path.applyStrokeAttributes(measure);
-        path.appendToCairo(measure);
-        double ex0 = 0, ey0 = 0, ex1 = 0, ey1 = 0;
-        cairo_stroke_extents(measure, &ex0, &ey0, &ex1, &ey1);
-        cairo_destroy(measure);
-        const double pad = 2 / std::max(std::fabs(matrix_.xx * scaleX_) + std::fabs(matrix_.xy * scaleX_), 1e-9);
-        return draw::insetRect({ex0, ey0, ex1 - ex0, ey1 - ey0}, -pad, -pad);
-    };
     if (!picture && borrow(*slot, kind, graphic, width, color)) picture = &slot->kinds[kind];
     if (!picture) {
         // Made only for a graphic whose own picture (or refusal) stood for
@@ -1646,7 +1728,7 @@ bool Pictures::drawHighlightIn(Slot* slot, const Graphic& graphic, Highlight whi
         if (!makes_ || !body.present || body.count != graphic.drawingChangeCount() || body.madePass == pass_) return false;
         draw::BezierPath path = graphic.selectionHighlightPath();
         path.setLineWidth(width);
-        const draw::Rect paints = strokePaints(path);
+        const draw::Rect paints = highlightPaints(path);
         Picture& made = slot->kinds[kind];
         if (!make(made, graphic, paints, context, [&](draw::Context& pictureContext) { pictureContext.stroke(path, color); }))
             return false;
@@ -1663,7 +1745,7 @@ bool Pictures::drawHighlightIn(Slot* slot, const Graphic& graphic, Highlight whi
             [&] {
                 path = graphic.selectionHighlightPath();
                 path.setLineWidth(width);
-                return strokePaints(path);
+                return highlightPaints(path);
             },
             context, [&](draw::Context& pictureContext) { pictureContext.stroke(path, color); }))
         return false;

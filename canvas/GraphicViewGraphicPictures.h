@@ -46,13 +46,14 @@
 
 #include "canvas/WindowPass.h"
 #include "draw/Color.h"
+#include "draw/Context.h"
 #include "draw/Geometry.h"
 
 class Graphic;
 class GraphicView;
 struct ZDDrawingViewProperties;
 namespace draw {
-class Context;
+class BezierPath;
 }
 namespace kit {
 class Window;
@@ -137,6 +138,25 @@ public:
     // as it was then.
     bool drawHighlight(const Graphic& graphic, Highlight which, double width, const draw::Color& color,
                        draw::Context& context, bool laidHere = false);
+
+    // Between passes, while the view is idle: makes the pictures of the
+    // highlights beneath (beneathWidth wide) and on top (onTopWidth) in
+    // color of the graphics whose own pictures stand for them, as a window
+    // pass would make them at their first selection, so that the first
+    // Select All lays them instead. Goes on from where the last call
+    // stopped for about seconds; true while graphics are left. Makes
+    // nothing inside a pass, before a window pass or while copies are lent
+    // pictures. Highlights made so by every view so far (for tests).
+    bool makeHighlightsAhead(double beneathWidth, double onTopWidth, const draw::Color& color, double seconds);
+    static std::size_t highlightsMadeAhead();
+    // True the first time it is asked (once for these pictures): whether
+    // their highlights are to be made ahead now.
+    bool beginHighlightsAhead() {
+        if (aheadBegun_) return false;
+        return aheadBegun_ = true;
+    }
+    // Off, no highlight is made ahead (to compare).
+    static void setMakesHighlightsAhead(bool on);
 
     // A graphic whose own picture stands for it as it is and lies wholly
     // within the view's visible area: all the pass draws of it is that
@@ -434,6 +454,26 @@ private:
     Slot* checkedSlot(Slot* slot, const Graphic& graphic);
     bool drawHighlightIn(Slot* slot, const Graphic& graphic, Highlight which, double width, const draw::Color& color,
                          draw::Context& context);
+    // What a highlight's stroke covers, measured by cairo with the pass's transform.
+    draw::Rect highlightPaints(const draw::BezierPath& path) const;
+    // What the last window pass's context drew with, for pictures made
+    // between passes as that pass would have made them: its default user
+    // space, antialiasing, tolerance, font options and kind of device.
+    struct PassLook {
+        bool known = false;
+        cairo_matrix_t base{};
+        cairo_antialias_t antialias = CAIRO_ANTIALIAS_DEFAULT;
+        double tolerance = 0.1;
+        cairo_font_options_t* fonts = nullptr;
+        draw::ContextInfo info;
+    };
+    PassLook passLook_;
+    void notePassLook(draw::Context& context);
+    // The kind of highlight (beneath, then on top) and the next slot (in
+    // the order made) makeHighlightsAhead looks at.
+    int aheadKind_ = 1;
+    std::size_t aheadAt_ = 0;
+    bool aheadBegun_ = false;
     // The slot asked for last (a graphic's highlight is drawn just before it).
     const Graphic* lastKey_ = nullptr;
     Slot* lastSlot_ = nullptr;

@@ -48,6 +48,7 @@ protected:
         Pictures::setFindsStanding(true);
         Pictures::setWritesInBands(true);
         Pictures::setBudget(0);
+        Pictures::setMakesHighlightsAhead(true);
         WindowAreaCanvasHostTest::TearDown();
     }
     // Overlapping shapes with texts that reach past them, tinted and
@@ -74,6 +75,27 @@ protected:
         canvas->addGraphic(group, nullptr);
         endTurn();
         display();
+    }
+    // The scene alone on the canvas, at a zoom, scrolled, with the grid
+    // (0 none, 1 behind the graphics, 2 in front).
+    struct Scene {
+        double zoom = 1;
+        draw::Point scroll{0, 0};
+        bool shadows = false;
+        int grid = 0;
+    };
+    void makeSceneAt(const Scene& scene) { makeSceneAt(scene.zoom, scene.scroll, scene.shadows, scene.grid); }
+    void makeSceneAt(double zoom, draw::Point scroll, bool shadows, int gridAt) {
+        canvas->removeGraphics(canvas->allGraphics(), nullptr);
+        shapes.clear();
+        GridInfo grid = canvas->gridInfo();
+        grid.showsGrid = gridAt != 0;
+        grid.gridAbove = gridAt == 2;
+        canvas->setGridInfo(grid, nullptr);
+        gv->setZoom(zoom);
+        makeScene(shadows);
+        gv->scrollPoint(scroll);
+        endTurn();
     }
     // The window after the change, against a full redraw; and the pictures
     // made and laid down by its passes.
@@ -118,16 +140,7 @@ TEST_F(GraphicPictures, EverySelectionChangeShowsWhatAFullRedrawShows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        canvas->removeGraphics(canvas->allGraphics(), nullptr);
-        shapes.clear();
-        GridInfo grid = canvas->gridInfo();
-        grid.showsGrid = c.grid != 0;
-        grid.gridAbove = c.grid == 2;
-        canvas->setGridInfo(grid, nullptr);
-        gv->setZoom(c.zoom);
-        makeScene(c.shadows);
-        gv->scrollPoint(c.scroll);
-        endTurn();
+        makeSceneAt(c.zoom, c.scroll, c.shadows, c.grid);
         // One pass over everything that shows (a scroll copies what it can).
         gv->setNeedsDisplay(true);
         display();
@@ -219,6 +232,85 @@ TEST_F(GraphicPictures, AViewLeftIdleAfterItsFirstPassKeepsItsPicturesAndShowsTh
     app->runFor(GraphicView::kPicturesAfterFirstPassDelay * 4);
     display();
     EXPECT_EQ(Pictures::of(*gv).passes(), 3u);
+}
+
+// Once a view keeps its graphics' pictures, the pictures of their selection
+// highlights are made in idle turns after that pass, so that the first Select
+// All lays them rather than making them. That Select All shows bit for bit
+// the window it shows when nothing is made ahead, and what a full redraw
+// shows, also with a graphic changed since its highlights were made.
+TEST_F(GraphicPictures, HighlightsMadeAheadGiveTheFirstSelectAllTheWindowItGivesWithoutThem) {
+    struct Case {
+        const char* what;
+        Scene scene;
+        bool changeOne = false;  // a graphic's fill changed after them
+    };
+    const Case cases[] = {
+        {"texts, lines and a group", {}},
+        {"scrolled: the view's edges cut graphics", {1, {60, 45}}},
+        {"zoomed in", {2, {30, 20}}},
+        {"zoomed out", {0.5}},
+        {"shadows", {1, {0, 0}, true}},
+        {"the grid in front", {1, {0, 0}, false, 2}},
+        {"a graphic changed since", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeSceneAt(c.scene);
+        // The window after the first Select All of a view anew, left idle
+        // after its first pass; and the pictures made ahead and by that Select All.
+        struct Outcome {
+            std::vector<std::uint32_t> pixels;
+            std::size_t madeAhead = 0, madeBySelectAll = 0;
+            int differing = -1;
+        };
+        auto firstSelectAll = [&](bool ahead) {
+            Pictures::setMakesHighlightsAhead(ahead);
+            Pictures::drop(*gv);
+            gv->setNeedsDisplay(true);
+            endTurn();
+            display();
+            const std::size_t aheadBefore = Pictures::highlightsMadeAhead();
+            // Idle: the second pass keeps the pictures, the turns after it the highlights'.
+            app->runFor(GraphicView::kPicturesAfterFirstPassDelay * 1.5);
+            display();
+            EXPECT_EQ(Pictures::of(*gv).passes(), 2u);
+            Outcome shown;
+            shown.madeAhead = Pictures::highlightsMadeAhead() - aheadBefore;
+            if (c.changeOne) {
+                shapes[9]->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.9, 0.2, 0.1, 0.6)),
+                                        nullptr);
+            }
+            const Pass p = after([this] { selectAll(); });
+            shown.pixels = kit::testing::backingStorePixels(*window());
+            shown.madeBySelectAll = p.made;
+            shown.differing = p.differing;
+            escape();
+            endTurn();
+            display();
+            if (c.changeOne) {
+                shapes[9]->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.2, 0.5, 0.9, 0.7)),
+                                        nullptr);
+                endTurn();
+                display();
+            }
+            return shown;
+        };
+        const Outcome without = firstSelectAll(false);
+        const Outcome with = firstSelectAll(true);
+        EXPECT_EQ(without.madeAhead, 0u);
+        EXPECT_GT(without.madeBySelectAll, 0u);
+        EXPECT_GT(with.madeAhead, 0u);
+        // Every highlight is there already (cut ones aside, made at the
+        // view's edges), but those of the graphic changed since.
+        if (c.changeOne) EXPECT_LT(with.madeBySelectAll, without.madeBySelectAll);
+        else EXPECT_EQ(with.madeBySelectAll, 0u);
+        ASSERT_FALSE(without.pixels.empty());
+        EXPECT_TRUE(with.pixels == without.pixels);
+        EXPECT_EQ(with.differing, 0);
+        EXPECT_EQ(without.differing, 0);
+    }
+    gv->setZoom(1);
 }
 
 // While the pictures hold more than their budget, a pass over all that shows
