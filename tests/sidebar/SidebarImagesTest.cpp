@@ -1812,3 +1812,75 @@ TEST_F(SidebarImagesTest, AnEditAfterAQuietSpellWaitsOnlyTheSettleDelay) {
         EXPECT_EQ(r.drawingsStarted(), 2) << "drawn after " << c.drawnAfter << " s";
     }
 }
+
+// A settled picture's snapshot holds the main thread: it waits while an
+// event is queued (a key the user pressed meanwhile is handled first), and
+// two settled at once are taken a gap apart, so events that came during
+// the first are read before the second; events that keep coming hold it
+// back only so long.
+TEST_F(SidebarImagesTest, SettledPicturesWaitForQueuedEventsAndTakeOneSnapshotATurn) {
+    auto d = std::make_shared<sidebarhost::Canvases>(2);
+    ZDModel* first = d->canvas(0);
+    ZDModel* second = d->canvas(1);
+    addBox(first, 10, 10);
+    addBox(second, 20, 20);
+    struct Case {
+        const char* what;
+        int queuedTurns;       // turns with an event queued once both settled
+        double turnSeconds;    // the clock's advance at each such turn
+        int takenWhileQueued;  // drawings started while the event is queued
+    };
+    const Case cases[] = {
+        {"nothing queued", 0, 0, 0},
+        {"an event queued for three turns", 3, 0.01, 0},
+        {"events queued past the longest wait, still a gap apart", 3, ZDSidebarImageRenderer::MaxInputWait, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZDSidebarImageRenderer r;
+        unsigned long generation = 1;
+        // As each canvas's row does: when told, it asks again for its picture.
+        auto reaskFirst = [&] { r.canvasIcon(*first, generation, {60, 40}, 1, {}); };
+        auto reaskSecond = [&] { r.canvasIcon(*second, generation, {60, 40}, 1, {}); };
+        reaskFirst();
+        reaskSecond();
+        deliver(r);
+        ASSERT_NE(r.canvasIcon(*first, generation, {60, 40}, 1, {}), nullptr);
+        ASSERT_NE(r.canvasIcon(*second, generation, {60, 40}, 1, {}), nullptr);
+        const long before = r.drawingsStarted();
+        ++generation;
+        r.canvasIcon(*first, generation, {60, 40}, 1, reaskFirst);
+        r.canvasIcon(*second, generation, {60, 40}, 1, reaskSecond);
+        clock->advance(r.settleDelay() * 4);
+        if (c.queuedTurns > 0) {
+            app->postEvent(kit::Event::key(kit::EventType::KeyDown, "a", "a"));
+            for (int i = 0; i < c.queuedTurns; ++i) {
+                fnd::RunLoop::main().processPending();
+                clock->advance(c.turnSeconds);
+            }
+            EXPECT_EQ(r.drawingsStarted() - before, c.takenWhileQueued) << "while the event waits";
+            app->discardEventsMatchingMask(~kit::EventMask(0));
+        }
+        // Once nothing waits, one snapshot, and the other a gap later.
+        fnd::RunLoop::main().processPending();
+        EXPECT_EQ(r.drawingsStarted() - before, std::max(1, c.takenWhileQueued));
+        fnd::RunLoop::main().processPending();
+        EXPECT_EQ(r.drawingsStarted() - before, std::max(1, c.takenWhileQueued)) << "not in the turn right after";
+        clock->advance(ZDSidebarImageRenderer::SnapshotGap);
+        fnd::RunLoop::main().processPending();
+        EXPECT_EQ(r.drawingsStarted() - before, 2);
+        deliver(r);
+        deliver(r);
+        EXPECT_EQ(r.drawingsStarted() - before, 2) << "each drawn once";
+        for (ZDModel* m : {first, second}) {
+            draw::Image::Ptr shown = r.canvasIcon(*m, generation, {60, 40}, 1, {});
+            ASSERT_NE(shown, nullptr);
+            ZDSidebarImageRenderer fresh;
+            fresh.canvasIcon(*m, 1, {60, 40}, 1, {});
+            deliver(fresh);
+            draw::Image::Ptr expected = fresh.canvasIcon(*m, 1, {60, 40}, 1, {});
+            ASSERT_NE(expected, nullptr);
+            EXPECT_EQ(pixelsApart(*shown, *expected, 0), 0) << "the picture is the canvas's";
+        }
+    }
+}
