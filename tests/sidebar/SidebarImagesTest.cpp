@@ -61,6 +61,13 @@ protected:
         r.waitUntilIdle();
         fnd::RunLoop::main().processPending();
     }
+    // The canvas's icon as a renderer that never drew it draws it.
+    draw::Image::Ptr freshCanvasIcon(ZDModel& m, draw::Size size, int scale) {
+        ZDSidebarImageRenderer fresh;
+        fresh.canvasIcon(m, 1, size, scale, {});
+        deliver(fresh);
+        return fresh.canvasIcon(m, 1, size, scale, {});
+    }
 };
 
 TEST_F(SidebarImagesTest, AThumbnailArrivesOnTheMainThreadAtTheScaleAsked) {
@@ -788,10 +795,7 @@ TEST_F(SidebarImagesTest, QuickEditsMakeOneThumbnailAfterTheySettleShowingTheLas
     draw::Image::Ptr shown = r.canvasIcon(*m, generation, {80, 60}, 1, {});
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(r.drawingsStarted(), first + 1);
-    ZDSidebarImageRenderer fresh;
-    fresh.canvasIcon(*m, 1, {80, 60}, 1, {});
-    deliver(fresh);
-    draw::Image::Ptr expected = fresh.canvasIcon(*m, 1, {80, 60}, 1, {});
+    draw::Image::Ptr expected = freshCanvasIcon(*m, {80, 60}, 1);
     ASSERT_NE(expected, nullptr);
     EXPECT_EQ(pixelsApart(*shown, *expected, 0), 0) << "the last edit is what is shown";
 }
@@ -1818,7 +1822,7 @@ TEST_F(SidebarImagesTest, AnEditAfterAQuietSpellWaitsOnlyTheSettleDelay) {
 // two settled at once are taken a gap apart, so events that came during
 // the first are read before the second; events that keep coming hold it
 // back only so long.
-TEST_F(SidebarImagesTest, SettledPicturesWaitForQueuedEventsAndTakeOneSnapshotATurn) {
+TEST_F(SidebarImagesTest, SettledPicturesWaitForQueuedEventsAndTakeTheirSnapshotsAGapApart) {
     auto d = std::make_shared<sidebarhost::Canvases>(2);
     ZDModel* first = d->canvas(0);
     ZDModel* second = d->canvas(1);
@@ -1875,10 +1879,7 @@ TEST_F(SidebarImagesTest, SettledPicturesWaitForQueuedEventsAndTakeOneSnapshotAT
         for (ZDModel* m : {first, second}) {
             draw::Image::Ptr shown = r.canvasIcon(*m, generation, {60, 40}, 1, {});
             ASSERT_NE(shown, nullptr);
-            ZDSidebarImageRenderer fresh;
-            fresh.canvasIcon(*m, 1, {60, 40}, 1, {});
-            deliver(fresh);
-            draw::Image::Ptr expected = fresh.canvasIcon(*m, 1, {60, 40}, 1, {});
+            draw::Image::Ptr expected = freshCanvasIcon(*m, {60, 40}, 1);
             ASSERT_NE(expected, nullptr);
             EXPECT_EQ(pixelsApart(*shown, *expected, 0), 0) << "the picture is the canvas's";
         }
