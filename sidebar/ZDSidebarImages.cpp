@@ -21,7 +21,6 @@
 #include "DravelShapes/TableGroup.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextArea.h"
-#include "kit/Application.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDRenderSnapshot.h"
@@ -29,6 +28,7 @@
 #include "draw/Targets.h"
 #include "foundation/OperationQueue.h"
 #include "foundation/RunLoop.h"
+#include "kit/Application.h"
 #include "kit/ImageRegistry.h"
 #include "inspectors.subproj/controls/ZDStyleCell.h"
 #include "sidebar/ZDLayerSidebarIcon.h"
@@ -79,6 +79,7 @@ struct ZDSidebarImageRenderer::Entry {
         askedGeneration = newest;
         askedAt = now;
         lastActivity = now;
+        yieldingSince = -1;  // a newer edit: its wait for events starts when it settles
     }
     // Settled, but waiting for the events queued (or for the gap after
     // another snapshot) since then (-1: not waiting).
