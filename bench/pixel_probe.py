@@ -13,6 +13,7 @@ Keys are xdotool-style names ("ctrl+a", "Right", "Escape", "ctrl+z").
 Prints one line per measure: name, median, minimum and maximum in ms.
 """
 import argparse
+import os
 import statistics
 import subprocess
 import sys
@@ -172,6 +173,11 @@ def cmd_keys(d, args):
                 continue
             changed.append(t1 - t0)
             settled.append(wait_settled(d, args.rect) - t0)
+            if os.environ.get("ZD_PROBE_MARKS"):
+                # The key and its first change on CLOCK_MONOTONIC, which
+                # `perf record -k CLOCK_MONOTONIC` stamps its samples with.
+                with open(os.environ["ZD_PROBE_MARKS"], "a") as marks:
+                    marks.write(f"{key} {t0:.6f} {t1:.6f}\n")
             if args.after:
                 # A key that puts back what the measured one did (an undo).
                 after_codes = keycodes(d, args.after)

@@ -8,8 +8,11 @@
 #    ZD_PROBE_PERF=PREFIX: perf record (dwarf call graphs) of the program over each measured
 #    key into PREFIX-<name>.data; ZD_PROBE_ONLY=duplicate: Duplicate and its Undo alone;
 #    ZD_PROBE_ONLY=drag-duplicate: without Delete and its Undo;
+#    ZD_PROBE_ONLY=duplicate-next: a → pressed ZD_PROBE_SOON ms after the Duplicate
+#    showed (a list, "100 250 400" unless told), then the undos of both;
 #    ZD_PROBE_ONLY=delete: Delete, its Undo and its Redo alone;
-#    ZD_PROBE_PERF_HZ: perf's sampling rate, 400 unless told)
+#    ZD_PROBE_PERF_HZ: perf's sampling rate, 400 unless told; ZD_PROBE_MARKS=FILE:
+#    each measured key's time and its first change's, on the clock perf stamps with)
 # Needs the normal build and its write_bench_document target:
 #   cmake --build build --target write_bench_document
 set -euo pipefail
@@ -29,7 +32,7 @@ measure() {
   echo "-- $name"
   shift
   if [ -n "${ZD_PROBE_PERF:-}" ]; then
-    perf record --call-graph dwarf,32768 -F "${ZD_PROBE_PERF_HZ:-400}" -o "$ZD_PROBE_PERF-$name.data" -p "$pid" >/dev/null 2>&1 &
+    perf record -k CLOCK_MONOTONIC --call-graph dwarf,32768 -F "${ZD_PROBE_PERF_HZ:-400}" -o "$ZD_PROBE_PERF-$name.data" -p "$pid" >/dev/null 2>&1 &
     local pp=$!
     sleep 0.3
     $probe keys --rect "$rect" --repeat 1 "$@"
@@ -47,6 +50,16 @@ for _ in $(seq "$repeat"); do
     measure delete-undo --pause 1 ctrl+z
     measure delete-redo --pause 1 ctrl+shift+z
     measure delete-redo-undo --pause 1 ctrl+z
+    continue
+  fi
+  if [ "${ZD_PROBE_ONLY:-}" = duplicate-next ]; then
+    # The key a quick user presses next: a nudge (→) that long after the
+    # Duplicate's pixels first showed, then the undos of both.
+    for soon in ${ZD_PROBE_SOON:-100 250 400}; do
+      measure "duplicate-next-$soon" --before ctrl+a --before ctrl+d --soon "$soon" Right
+      measure "duplicate-next-$soon-undo" --pause 1 ctrl+z
+      measure "duplicate-next-$soon-undo2" --pause 1 ctrl+z
+    done
     continue
   fi
   # Duplicate of everything, then its undo (which leaves the drawing as it was).

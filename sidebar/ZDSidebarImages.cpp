@@ -28,6 +28,7 @@
 #include "draw/Targets.h"
 #include "foundation/OperationQueue.h"
 #include "foundation/RunLoop.h"
+#include "kit/Application.h"
 #include "kit/ImageRegistry.h"
 #include "inspectors.subproj/controls/ZDStyleCell.h"
 #include "sidebar/ZDLayerSidebarIcon.h"
@@ -78,10 +79,15 @@ struct ZDSidebarImageRenderer::Entry {
         askedGeneration = newest;
         askedAt = now;
         lastActivity = now;
+        yieldingSince = -1;  // a newer edit: its wait for events starts when it settles
     }
+    // Settled, but waiting for the events queued (or for the gap after
+    // another snapshot) since then (-1: not waiting).
+    double yieldingSince = -1;
     void stopSettling() {
         if (settle) settle->invalidate();
         settle.reset();
+        yieldingSince = -1;
     }
 };
 
@@ -209,19 +215,44 @@ void ZDSidebarImageRenderer::settleLater(const std::shared_ptr<Entry>& entry, do
         auto e = weak.lock();
         if (!life || !*life || !e) return;
         e->settle.reset();
-        if (e->pending) return;  // its arrival asks the callers again
-        const double due = e->settledAt(settleDelay_);
-        if (fnd::RunLoop::main().now() < due) {
-            settleLater(e, due);
+        settled(e);
+    });
+}
+
+void ZDSidebarImageRenderer::settled(const std::shared_ptr<Entry>& e) {
+    if (e->pending) return;  // its arrival asks the callers again
+    fnd::RunLoop& loop = fnd::RunLoop::main();
+    const double due = e->settledAt(settleDelay_);
+    if (loop.now() < due) {
+        settleLater(e, due);
+        return;
+    }
+    // The snapshot holds the main thread (tens of milliseconds on a large
+    // canvas), so a key pressed while it is taken waits for it. It is taken
+    // when no event waits to be handled, and a short gap after the last
+    // one ended, so that the window system's events that came meanwhile
+    // are read and handled first (the turn right after a snapshot would
+    // run before them). Events that keep coming hold it back for at most
+    // MaxInputWait.
+    const double now = loop.now();
+    const bool input = kit::Application::exists() && kit::Application::shared().queuedEventCount() > 0;
+    const double gapEnds = lastTakenAt_ + SnapshotGap;
+    if (input || now < gapEnds) {
+        if (e->yieldingSince < 0) e->yieldingSince = now;
+        if (now < gapEnds || now - e->yieldingSince < MaxInputWait) {
+            settleLater(e, std::max(gapEnds, now + SnapshotGap));
             return;
         }
-        // The callers ask again and this time the picture is drawn; they
-        // stay waiting for it (a caller that asks again without a callback
-        // is told when it is in).
-        const std::vector<Ready> callers = e->waiting;
-        for (const auto& fn : callers) fn();
-        if (!e->pending) e->waiting.clear();
-    });
+    }
+    e->yieldingSince = -1;
+    // The callers ask again and this time the picture is drawn; they
+    // stay waiting for it (a caller that asks again without a callback
+    // is told when it is in).
+    const long startedBefore = started_;
+    const std::vector<Ready> callers = e->waiting;
+    for (const auto& fn : callers) fn();
+    if (!e->pending) e->waiting.clear();
+    if (started_ != startedBefore) lastTakenAt_ = loop.now();
 }
 
 draw::Image::Ptr ZDSidebarImageRenderer::request(const void* key, unsigned long generation, draw::Size size, int scale,

@@ -6,6 +6,7 @@
 // cancel. Images are drawn at a whole device-pixel factor (1, 2 or 3).
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -76,6 +77,11 @@ public:
     double settleDelay() const { return settleDelay_; }
     // The delay a new renderer starts with.
     static constexpr double DefaultSettleDelay = 0.3;
+    // How long a settled picture waits at most for the events that keep
+    // coming before its snapshot is taken anyway.
+    static constexpr double MaxInputWait = 0.5;
+    // The gap between two settled pictures' snapshots.
+    static constexpr double SnapshotGap = 0.01;
     long imagesDelivered() const { return delivered_; }
 
 private:
@@ -87,6 +93,9 @@ private:
     std::unique_ptr<fnd::OperationQueue> queue_;
     std::map<const void*, std::shared_ptr<Entry>> entries_;
     void settleLater(const std::shared_ptr<Entry>& entry, double at);
+    void settled(const std::shared_ptr<Entry>& entry);
+    // When the last settled picture's snapshot ended (the main run loop's clock).
+    double lastTakenAt_ = -std::numeric_limits<double>::infinity();
     std::shared_ptr<bool> alive_;
     long started_ = 0, delivered_ = 0;
     double settleDelay_ = DefaultSettleDelay;

@@ -61,6 +61,13 @@ protected:
         r.waitUntilIdle();
         fnd::RunLoop::main().processPending();
     }
+    // The canvas's icon as a renderer that never drew it draws it.
+    draw::Image::Ptr freshCanvasIcon(ZDModel& m, draw::Size size, int scale) {
+        ZDSidebarImageRenderer fresh;
+        fresh.canvasIcon(m, 1, size, scale, {});
+        deliver(fresh);
+        return fresh.canvasIcon(m, 1, size, scale, {});
+    }
 };
 
 TEST_F(SidebarImagesTest, AThumbnailArrivesOnTheMainThreadAtTheScaleAsked) {
@@ -788,10 +795,7 @@ TEST_F(SidebarImagesTest, QuickEditsMakeOneThumbnailAfterTheySettleShowingTheLas
     draw::Image::Ptr shown = r.canvasIcon(*m, generation, {80, 60}, 1, {});
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(r.drawingsStarted(), first + 1);
-    ZDSidebarImageRenderer fresh;
-    fresh.canvasIcon(*m, 1, {80, 60}, 1, {});
-    deliver(fresh);
-    draw::Image::Ptr expected = fresh.canvasIcon(*m, 1, {80, 60}, 1, {});
+    draw::Image::Ptr expected = freshCanvasIcon(*m, {80, 60}, 1);
     ASSERT_NE(expected, nullptr);
     EXPECT_EQ(pixelsApart(*shown, *expected, 0), 0) << "the last edit is what is shown";
 }
@@ -1810,5 +1814,74 @@ TEST_F(SidebarImagesTest, AnEditAfterAQuietSpellWaitsOnlyTheSettleDelay) {
         fnd::RunLoop::main().processPending();
         r.canvasIcon(*m, 2, {80, 60}, 1, {});
         EXPECT_EQ(r.drawingsStarted(), 2) << "drawn after " << c.drawnAfter << " s";
+    }
+}
+
+// A settled picture's snapshot holds the main thread: it waits while an
+// event is queued (a key the user pressed meanwhile is handled first), and
+// two settled at once are taken a gap apart, so events that came during
+// the first are read before the second; events that keep coming hold it
+// back only so long.
+TEST_F(SidebarImagesTest, SettledPicturesWaitForQueuedEventsAndTakeTheirSnapshotsAGapApart) {
+    auto d = std::make_shared<sidebarhost::Canvases>(2);
+    ZDModel* first = d->canvas(0);
+    ZDModel* second = d->canvas(1);
+    addBox(first, 10, 10);
+    addBox(second, 20, 20);
+    struct Case {
+        const char* what;
+        int queuedTurns;       // turns with an event queued once both settled
+        double turnSeconds;    // the clock's advance at each such turn
+        int takenWhileQueued;  // drawings started while the event is queued
+    };
+    const Case cases[] = {
+        {"nothing queued", 0, 0, 0},
+        {"an event queued for three turns", 3, 0.01, 0},
+        {"events queued past the longest wait, still a gap apart", 3, ZDSidebarImageRenderer::MaxInputWait, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZDSidebarImageRenderer r;
+        unsigned long generation = 1;
+        // As each canvas's row does: when told, it asks again for its picture.
+        auto reaskFirst = [&] { r.canvasIcon(*first, generation, {60, 40}, 1, {}); };
+        auto reaskSecond = [&] { r.canvasIcon(*second, generation, {60, 40}, 1, {}); };
+        reaskFirst();
+        reaskSecond();
+        deliver(r);
+        ASSERT_NE(r.canvasIcon(*first, generation, {60, 40}, 1, {}), nullptr);
+        ASSERT_NE(r.canvasIcon(*second, generation, {60, 40}, 1, {}), nullptr);
+        const long before = r.drawingsStarted();
+        ++generation;
+        r.canvasIcon(*first, generation, {60, 40}, 1, reaskFirst);
+        r.canvasIcon(*second, generation, {60, 40}, 1, reaskSecond);
+        clock->advance(r.settleDelay() * 4);
+        if (c.queuedTurns > 0) {
+            app->postEvent(kit::Event::key(kit::EventType::KeyDown, "a", "a"));
+            for (int i = 0; i < c.queuedTurns; ++i) {
+                fnd::RunLoop::main().processPending();
+                clock->advance(c.turnSeconds);
+            }
+            EXPECT_EQ(r.drawingsStarted() - before, c.takenWhileQueued) << "while the event waits";
+            app->discardEventsMatchingMask(~kit::EventMask(0));
+        }
+        // Once nothing waits, one snapshot, and the other a gap later.
+        fnd::RunLoop::main().processPending();
+        EXPECT_EQ(r.drawingsStarted() - before, std::max(1, c.takenWhileQueued));
+        fnd::RunLoop::main().processPending();
+        EXPECT_EQ(r.drawingsStarted() - before, std::max(1, c.takenWhileQueued)) << "not in the turn right after";
+        clock->advance(ZDSidebarImageRenderer::SnapshotGap);
+        fnd::RunLoop::main().processPending();
+        EXPECT_EQ(r.drawingsStarted() - before, 2);
+        deliver(r);
+        deliver(r);
+        EXPECT_EQ(r.drawingsStarted() - before, 2) << "each drawn once";
+        for (ZDModel* m : {first, second}) {
+            draw::Image::Ptr shown = r.canvasIcon(*m, generation, {60, 40}, 1, {});
+            ASSERT_NE(shown, nullptr);
+            draw::Image::Ptr expected = freshCanvasIcon(*m, {60, 40}, 1);
+            ASSERT_NE(expected, nullptr);
+            EXPECT_EQ(pixelsApart(*shown, *expected, 0), 0) << "the picture is the canvas's";
+        }
     }
 }
