@@ -284,8 +284,10 @@ def cmd_drag(d, args):
     settled = (wait_settled(d, args.rect) if late else released) - released
     longest = max(gaps) * 1000 if gaps else args.seconds * 1000
     median = f"{statistics.median(gaps) * 1000:.0f}" if gaps else "-"
+    first = f"{gaps[0] * 1000:.0f}" if gaps else "-"
     print(f"drag {args.seconds:.1f} s at {args.hz:g} Hz ({n} moves): {frames} canvas changes while dragging; "
-          f"gaps median {median} ms, longest {longest:.0f} ms (the first from the press); "
+          f"first frame {first} ms after the press; "
+          f"gaps median {median} ms, longest {longest:.0f} ms (the first from the press among them); "
           f"last change {settled * 1000:.0f} ms after release")
 
 

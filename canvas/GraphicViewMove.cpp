@@ -264,7 +264,23 @@ void GraphicViewDirectEditing::moveSelectedGraphicsWithCurrentEvent(const kit::E
     // The tip shows where the pressed graphic stands, as the rulers measure;
     // a coordinate still where it started is shown for editing.
     draw::Point startDisplayPosition = displayPosition(*onto, m);
-    if (!curveText && !lineLabelAtStart) showMoveTip(startDisplayPosition, true, true);
+    // Showing the tip's window waits on the display server (a mapped window
+    // is asked for its state and the connection synced), so the tip is held
+    // until the drag's first frame is on the screen, then shown as it is by
+    // then, before the next event is taken.
+    struct HeldTip {
+        bool held = true, wanted = false;
+        draw::Point position;
+        bool forEditingX = true, forEditingY = true;
+    } heldTip;
+    auto moveTip = [&](draw::Point position, bool forEditingX, bool forEditingY) {
+        if (!heldTip.held) {
+            showMoveTip(position, forEditingX, forEditingY);
+            return;
+        }
+        heldTip = {true, true, position, forEditingX, forEditingY};
+    };
+    if (!curveText && !lineLabelAtStart) moveTip(startDisplayPosition, true, true);
 
     // One undo step for the whole move, changes recorded once at the end.
     const std::shared_ptr<restorepicture::Link> shownBefore = restorepicture::Kept::keepBeforeChange(view_, undo);
@@ -450,7 +466,7 @@ void GraphicViewDirectEditing::moveSelectedGraphicsWithCurrentEvent(const kit::E
                 runningRect = shifted;
                 if (echo) view_.continueEchoingMoveToRulers(movableBounds);
                 const draw::Point p = displayPosition(*onto, m);
-                showMoveTip(p, p.x == startDisplayPosition.x, p.y == startDisplayPosition.y);
+                moveTip(p, p.x == startDisplayPosition.x, p.y == startDisplayPosition.y);
                 moved = true;
             } else if (view_.shouldDrawSelectionHighlights() != wasHighlighting) {
                 // Nothing moves, but the highlights came or went (an animation).
@@ -467,7 +483,7 @@ void GraphicViewDirectEditing::moveSelectedGraphicsWithCurrentEvent(const kit::E
             // position again, for editing, and measures changes from there.
             if (stillEvents == 3) {
                 startDisplayPosition = displayPosition(*onto, m);
-                showMoveTip(startDisplayPosition, true, true);
+                moveTip(startDisplayPosition, true, true);
                 stillEvents = 0;
             } else {
                 ++stillEvents;
@@ -485,6 +501,16 @@ void GraphicViewDirectEditing::moveSelectedGraphicsWithCurrentEvent(const kit::E
         if (current.type == kit::EventType::LeftMouseUp) break;
         // The step's damage is done: shadows it cuts are drawn whole.
         view_.takeWholeShadowedGraphicsIntoDamageBeforeDisplay();
+        if (heldTip.held) {
+            heldTip.held = false;
+            if (heldTip.wanted) {
+                if (kit::Window* w = view_.window(); w && w->isVisible()) {
+                    w->displayIfNeeded();
+                    w->sendDisplayToScreen();
+                }
+                showMoveTip(heldTip.position, heldTip.forEditingX, heldTip.forEditingY);
+            }
+        }
         // Fetch, then drain: the last queued position wins.
         const kit::EventMask mask = kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged |
                                     kit::EventMasks::FlagsChanged | kit::EventMasks::Periodic | kit::EventMasks::Rotate |

@@ -760,23 +760,42 @@ void LineGraphic::moveKnob(const ZDKnob& knob, draw::Point by, fnd::UndoManager*
     setPoint(points_[i] + by, i, undoManager);
 }
 
+namespace {
+
+// The saved geometry's points as numbers, x then y: kept to the bit, and
+// saved for every line of a move of thousands at its press without
+// writing them out as text.
+fnd::Value savedPoints(const std::vector<draw::Point>& points) {
+    fnd::Array a;
+    a.reserve(2 * points.size());
+    for (const draw::Point& p : points) {
+        a.emplace_back(p.x);
+        a.emplace_back(p.y);
+    }
+    return fnd::Value(std::move(a));
+}
+
+std::vector<draw::Point> pointsSaved(const fnd::Value& saved) {
+    const fnd::Array& a = saved.arrayValue();
+    std::vector<draw::Point> points;
+    points.reserve(a.size() / 2);
+    for (std::size_t i = 0; i + 1 < a.size(); i += 2) points.push_back({a[i].realValue(), a[i + 1].realValue()});
+    return points;
+}
+
+}  // namespace
+
 Graphic::SavedGeometry LineGraphic::saveGeometry() const {
     SavedGeometry g = Graphic::saveGeometry();
-    fnd::Array pts, cps;
-    for (auto p : points_) pts.push_back(pointPropertyList(p));
-    for (auto p : controlPoints_) cps.push_back(pointPropertyList(p));
     g.extra = fnd::Value(fnd::Dictionary{});
-    g.extra.set("Points", fnd::Value(std::move(pts)));
-    g.extra.set("ControlPoints", fnd::Value(std::move(cps)));
+    g.extra.set("Points", savedPoints(points_));
+    g.extra.set("ControlPoints", savedPoints(controlPoints_));
     return g;
 }
 
 void LineGraphic::restoreGeometry(const SavedGeometry& saved, fnd::UndoManager* undoManager) {
-    std::vector<draw::Point> pts, cps;
-    for (const auto& v : saved.extra["Points"].arrayValue()) pts.push_back(pointFromPropertyList(v));
-    for (const auto& v : saved.extra["ControlPoints"].arrayValue()) cps.push_back(pointFromPropertyList(v));
-    setRelativeControlPoints(std::move(cps), undoManager);
-    assignPoints(std::move(pts), undoManager);
+    setRelativeControlPoints(pointsSaved(saved.extra["ControlPoints"]), undoManager);
+    assignPoints(pointsSaved(saved.extra["Points"]), undoManager);
 }
 
 // ---- geometry --------------------------------------------------------------------------------

@@ -1362,6 +1362,10 @@ void Window::renderContent(cairo_t* cr, const Rect* dirtyInWindow) {
     d_->drawFocusRing(cr, clip, ps.height);
 }
 
+void Window::sendDisplayToScreen() {
+    if (d_->widget) qtbridge::sendWidgetUpdates(d_->widget);
+}
+
 void Window::displayIfNeeded() {
     fnd::RunLoop::main().runBeforeDisplayBlocks();
     if (!d_->content) return;

@@ -321,6 +321,10 @@ public:
     void displayIfNeeded();
     // Draws everything now, whatever the controller says.
     void display();
+    // What the display passes drew so far put on the screen now, before
+    // the events and work waiting (a window on the screen only; others
+    // keep it for the platform's own turn).
+    void sendDisplayToScreen();
     // Called by views when they get dirty (window base coordinates).
     void viewNeedsDisplay(const draw::Rect& windowRect);
     // What the last display pass redrew, in window coordinates rounded out to

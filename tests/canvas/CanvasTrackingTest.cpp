@@ -6,6 +6,7 @@
 
 #include "support/CanvasHost.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -416,6 +417,51 @@ TEST_F(Tracking, TheMoveTipMeasuresFromTheRulerOriginAndEditsOnlyWhatStayed) {
     ASSERT_EQ(scale.unitStringForValue(1059, step, false), "1,059 pt");
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(expected.front(), "x: 1,059 pt\ny: 2020 pt");
+}
+
+// The tip's window is shown (a round trip to the display server) only once
+// the drag's first step is drawn and sent to the screen: the window's pass
+// that first shows the moved box comes while the tip is still hidden, and
+// the tip shows the position of that step when the loop waits for the next.
+TEST_F(Tracking, AMovesFirstFrameIsDrawnBeforeItsTipIsShown) {
+    // A view over the canvas that notes, at each pass that reaches it, where
+    // the box stands and whether the tip shows.
+    struct Witness : kit::View {
+        using kit::View::View;
+        std::function<void()> drawn;
+        kit::View* hitTest(draw::Point) override { return nullptr; }
+        void drawRect(const draw::Rect&, draw::Context&) override { drawn(); }
+    };
+    ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
+    tip.hide();
+    auto g = addBox(canvas, 20, 20);  // 50 x 40
+    endTurn();
+    kit::View* content = window()->contentView();
+    auto* witness = content->addSubview(std::make_unique<Witness>(content->bounds()));
+    const draw::Rect start = g->frame();
+    std::vector<std::pair<bool, bool>> passes;  // moved, tip shown
+    witness->drawn = [&] { passes.emplace_back(!(g->frame() == start), tip.isVisible()); };
+    post(kit::EventType::LeftMouseDown, {45, 40});
+    post(kit::EventType::LeftMouseDragged, {85, 40});
+    bool shownAtWait = false;
+    std::string textAtWait;
+    app->setIdleHandler([&] {
+        shownAtWait = tip.isVisible();
+        textAtWait = tip.text();
+        post(kit::EventType::LeftMouseUp, {85, 40});
+        app->setIdleHandler(nullptr);
+        return true;
+    });
+    app->processEvents();
+    app->setIdleHandler(nullptr);
+    witness->removeFromSuperview();
+    const auto firstMoved = std::find_if(passes.begin(), passes.end(), [](auto p) { return p.first; });
+    ASSERT_NE(firstMoved, passes.end());
+    EXPECT_FALSE(firstMoved->second);
+    EXPECT_TRUE(shownAtWait);
+    EXPECT_EQ(textAtWait.rfind("x: ", 0), 0u) << textAtWait;
+    EXPECT_FALSE(tip.isVisible());  // hidden with the release
+    EXPECT_GT(g->frame().x(), start.x());
 }
 
 // The document gathers a knob drag's changes and tells them once, when the
