@@ -71,7 +71,13 @@ done
 sleep 0.5
 
 read -r x y w h <<<"$(settled_geometry "$panel")"
-read -r left right top bottom <<<"$(frame_extents "$panel")"
+# A busy window manager may set the frame's extents a while after it framed
+# the taller window: waited for (up to 10 s).
+for i in $(seq 1 40); do
+    read -r left right top bottom <<<"$(frame_extents "$panel")"
+    [ -n "${bottom:-}" ] && break
+    sleep 0.25
+done
 read -r area_x area_y area_w area_h _ <<<"$(xprop -root _NET_WORKAREA | sed 's/.*= *//' | tr -d ',')"
 [ -n "${ZD_SCREENSHOT:-}" ] && command -v import >/dev/null && import -window root "$ZD_SCREENSHOT"
 if [ -z "${bottom:-}" ]; then
