@@ -11,6 +11,7 @@
 #include "draw/Geometry.h"
 
 class Graphic;
+class LineGraphic;
 class ZDSelection;
 
 struct ZDDrawingViewProperties {
@@ -64,6 +65,11 @@ struct ZDDrawingViewProperties {
     // The arms and dots of Bezier control points; the selection colour
     // while none is given.
     std::optional<draw::Color> controlHandlesColor;
+
+    // The lines at the top of the layer being drawn, front to back, for
+    // graphics that belong to no layer (the copies a render snapshot draws):
+    // the lines a line hops over (non-owning; null: none).
+    const std::vector<const LineGraphic*>* layerLines = nullptr;
 
     // Where the pass draws, in canvas points (non-owning; null: everywhere).
     // Knobs lying wholly outside are not drawn: they would change no pixel.

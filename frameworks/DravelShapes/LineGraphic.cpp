@@ -976,16 +976,22 @@ void LineGraphic::drawGraphic(draw::Context& cx, const ZDDrawingViewProperties& 
     if (!s || !s->draws() || points_.size() < 2) return;
     double w = properties.strokeWidth(s->drawnLineWidth());
     draw::BezierPath p;
-    if (s->hopType() != 0 && layer()) {
+    const ZDLayer* onLayer = layer();
+    if (s->hopType() != 0 && (onLayer || properties.layerLines)) {
         // Hop over the lines beneath this one on its layer (types 100 to 103:
-        // over every line of the layer).
+        // over every line of the layer); a copy of no layer, over the lines
+        // it is drawn with.
         bool every = s->hopType() >= 100 && s->hopType() <= 103;
         std::vector<const LineGraphic*> below;
         bool behind = false;
-        for (const auto& g : layer()->graphics()) {
-            if (g.get() == this) { behind = true; continue; }
-            if ((behind || every) && g->isLineGraphic()) below.push_back(static_cast<const LineGraphic*>(g.get()));
-        }
+        auto consider = [&](const Graphic* g) {
+            if (g == this) behind = true;
+            else if ((behind || every) && g->isLineGraphic()) below.push_back(static_cast<const LineGraphic*>(g));
+        };
+        if (onLayer)
+            for (const auto& g : onLayer->graphics()) consider(g.get());
+        else
+            for (const LineGraphic* l : *properties.layerLines) consider(l);
         p = bezierPathWithHopsOverLines(below);
         s->applyToPath(p);
         p.setLineWidth(w);

@@ -600,6 +600,8 @@ struct ZDRenderSnapshot::Impl {
     std::vector<draw::Rect> takenBounds;
     std::vector<char> beneath;
     std::vector<char> joined;
+    // Streamed: whether each list's graphic is or holds a line that hops.
+    std::vector<char> hops, lineAtTop;
     // While taking: the identifiers the lists hold (source, identifier,
     // list) and those they refer to (source, identifier).
     std::vector<std::tuple<std::size_t, long, std::size_t>> heldIdentifiers;
@@ -822,7 +824,22 @@ struct ZDRenderSnapshot::Impl {
         if (streamed) {
             takenBounds.push_back(drawn);
             beneath.push_back(mayShadowBeneath(g));
+            hops.push_back(holdsHoppingLine(g));
+            lineAtTop.push_back(g.isLineGraphic());
         }
+    }
+
+    // Whether the graphic is or holds a line that hops over the lines of
+    // its layer it crosses.
+    static bool holdsHoppingLine(const Graphic& g) {
+        if (g.isLineGraphic()) {
+            const auto s = g.strokeStyle();
+            return s && s->hopType() != 0;
+        }
+        if (g.isGroup())
+            for (const auto& inside : static_cast<const Group&>(g).graphics())
+                if (inside && holdsHoppingLine(*inside)) return true;
+        return false;
     }
 
     // The graphic as its ink (icons of dense canvases); false, nothing
@@ -922,6 +939,18 @@ struct ZDRenderSnapshot::Impl {
             if (std::binary_search(referredIdentifiers.begin(), referredIdentifiers.end(), std::make_pair(source, id)))
                 joined[index] = true;
         if (anyJump) std::fill(joined.begin(), joined.end(), char(1));
+        // A line that hops is drawn with the lines of its layer: those at
+        // the top of a layer with one are built together with it.
+        for (std::size_t start = 0; start < listCount;) {
+            std::size_t end = start + 1;
+            while (end < listCount && layers[end] == layers[start]) ++end;
+            if (std::find(hops.begin() + start, hops.begin() + end, char(1)) != hops.begin() + end)
+                for (std::size_t i = start; i < end; ++i)
+                    if (hops[i] || lineAtTop[i]) joined[i] = true;
+            start = end;
+        }
+        hops = {};
+        lineAtTop = {};
         heldIdentifiers = {};
         referredIdentifiers = {};
     }
@@ -1009,14 +1038,21 @@ struct ZDRenderSnapshot::Impl {
         std::unordered_map<std::size_t, std::shared_ptr<Graphic>> held;
         std::size_t drawn = 0;
         const std::size_t n = listCount;
+        ZDDrawingViewProperties q = p;
+        std::vector<const LineGraphic*> lines;
         for (std::size_t start = 0; start < n;) {
             std::size_t end = start + 1;
             while (end < n && layers[end] == layers[start]) ++end;
+            // The layer's lines, where a line of it hops (all joined then).
+            lines.clear();
+            for (std::size_t i = end; i-- > start;)
+                if (auto g = joinedOf(i); g && g->isLineGraphic()) lines.push_back(static_cast<const LineGraphic*>(g.get()));
+            q.layerLines = &lines;
             if (p.drawShadows)
                 for (std::size_t i = start; i < end; ++i) {
                     if (!near(i) || (!joined[i] && !beneath[i])) continue;
                     std::shared_ptr<Graphic> g = joined[i] ? joinedOf(i) : (held[i] = buildAlone(i));
-                    if (g && meets(*g)) g->drawShadowAtLevel(context, p, 2);
+                    if (g && meets(*g)) g->drawShadowAtLevel(context, q, 2);
                 }
             for (std::size_t i = start; i < end; ++i) {
                 if (!near(i)) continue;
@@ -1030,7 +1066,7 @@ struct ZDRenderSnapshot::Impl {
                     g = buildAlone(i);
                 }
                 if (!g || !meets(*g)) continue;
-                g->drawWithViewSettings(context, p);
+                g->drawWithViewSettings(context, q);
                 ++drawn;
             }
             start = end;
@@ -1108,6 +1144,16 @@ struct ZDRenderSnapshot::Impl {
         return false;
     }
 
+    // Whether a list draws a line that hops over the lines of its layer.
+    static bool drawsHoppingLine(const fnd::Value& list) {
+        if (list.contains("Points"))
+            for (const auto& [key, element] : list["Style"].dictionaryValue())
+                if (element.contains("HopType")) return true;
+        for (const auto& inside : list["Graphics"].arrayValue())
+            if (drawsHoppingLine(inside)) return true;
+        return false;
+    }
+
     // What the kept picture of an earlier snapshot leaves to draw for now:
     // the graphics added on top of all it drew, or the area where graphics
     // changed, came or went. Either holds only where each graphic's drawing
@@ -1158,7 +1204,17 @@ struct ZDRenderSnapshot::Impl {
             (!inksAdded || inksNow[e].before >= m)) {
             std::size_t i = 0;
             while (i < m && same(i, i)) ++i;
-            if (i == m) return ZDRenderSnapshot::PictureStart{then.picture, m, e, std::nullopt};
+            // Lines added over a line that hops over every line change
+            // how it is drawn.
+            auto hopsOverAdded = [&] {
+                bool linesAdded = false;
+                for (std::size_t k = m; k < n && !linesAdded; ++k) linesAdded = drawsLine(now.lists[k]);
+                if (!linesAdded) return false;
+                for (std::size_t k = 0; k < m; ++k)
+                    if (drawsHoppingLine(was.lists[k])) return true;
+                return false;
+            };
+            if (i == m && !hopsOverAdded()) return ZDRenderSnapshot::PictureStart{then.picture, m, e, std::nullopt};
         }
         if (inksAdded) return std::nullopt;
         // A few graphics changed, came or went; those that stayed keep
@@ -1945,17 +2001,28 @@ struct ZDRenderSnapshot::Impl {
                 ++drawn;
             }
         };
+        // The copies belong to no layer: each layer's lines are handed to
+        // them (those beneath from too).
+        ZDDrawingViewProperties q = p;
+        std::vector<const LineGraphic*> lines;
         for (std::size_t start = from; start < graphics.size();) {
             std::size_t end = start + 1;
             while (end < graphics.size() && graphicLayers[end] == graphicLayers[start]) ++end;
+            std::size_t first = start;
+            while (first > 0 && graphicLayers[first - 1] == graphicLayers[start]) --first;
+            lines.clear();
+            for (std::size_t i = end; i-- > first;)
+                if (!isStandIn(i) && graphics[i] && graphics[i]->isLineGraphic())
+                    lines.push_back(static_cast<const LineGraphic*>(graphics[i].get()));
+            q.layerLines = &lines;
             inksBefore(start);
             if (p.drawShadows)
                 for (std::size_t i = start; i < end; ++i)
-                    if (meets(i)) drawBuilt(i, context, p, 2);
+                    if (meets(i)) drawBuilt(i, context, q, 2);
             for (std::size_t i = start; i < end; ++i) {
                 inksBefore(i);
                 if (!meets(i)) continue;
-                drawBuilt(i, context, p);
+                drawBuilt(i, context, q);
                 ++drawn;
             }
             start = end;
@@ -2001,6 +2068,22 @@ namespace {
 // An icon's picture of a canvas is under this many points either way: no
 // graphic is worth drawing in it.
 constexpr double SmallestIconCanvas = 5;
+
+// The layer of each graphic of a list in drawing order, counted as the
+// canvas's layers come (a line hops over the lines of its own layer; a
+// layer's level-2 shadows lie beneath its graphics).
+struct LayerCount {
+    const ZDLayer* last = nullptr;
+    bool any = false;
+    std::size_t number = 0;
+    std::size_t of(const Graphic& g) {
+        const ZDLayer* layer = g.layer();
+        if (any && layer != last) ++number;
+        any = true;
+        last = layer;
+        return number;
+    }
+};
 
 // A snapshot draws no selection: the view's properties without it.
 ZDDrawingViewProperties withoutSelection(const ZDDrawingViewProperties& properties) {
@@ -2147,10 +2230,13 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfGraphicsForI
     }
     const bool asInk = underAPixel > IconInkFrom;
     std::vector<IconInk> inks;
+    LayerCount layers;
     for (std::size_t i = 0; i < graphicsInDrawingOrder.size(); ++i) {
         const auto& g = graphicsInDrawingOrder[i];
-        if (g && (!asInk || !Impl::underAPixel(drawn[i], deviceScale) || !d->takeInk(*g, drawn[i], deviceScale, inks, 0)))
-            d->take(*g, context);
+        if (!g) continue;
+        const std::size_t layer = layers.of(*g);
+        if (!asInk || !Impl::underAPixel(drawn[i], deviceScale) || !d->takeInk(*g, drawn[i], deviceScale, inks, layer))
+            d->take(*g, context, 0, layer);
     }
     if (!inks.empty()) {
         auto all = std::make_shared<IconInks>();
@@ -2170,8 +2256,9 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfGraphicsForE
     // The lists go into the packed runs; the live style elements keep none.
     StyleElement::NoNewKeptLists transient;
     PropertyListExportContext context;
+    LayerCount layers;
     for (const auto& g : graphicsInDrawingOrder)
-        if (g) d->take(*g, context);
+        if (g) d->take(*g, context, 0, layers.of(*g));
     d->endTakingPacked();
     d->takeImages(context);
     return std::shared_ptr<const ZDRenderSnapshot>(new ZDRenderSnapshot(std::move(d)));

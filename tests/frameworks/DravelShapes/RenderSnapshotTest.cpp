@@ -1,6 +1,7 @@
 // Render snapshots: drawn on worker threads while the main thread changes
 // and deletes the live graphics, they draw what the canvas was when taken.
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,10 @@
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/GraphicCopier.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/Subgraph.h"
+#include "DravelShapes/TableGroup.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModelDrawing.h"
@@ -672,6 +677,118 @@ TEST_F(RenderSnapshotTest, DuplicatesOfLinesGroupsAndAttachedShapesDrawWhatTheCa
         s.change();
         sameAsLive(s.name);
         sameAsLive(std::string(s.name) + ", again");
+    }
+}
+
+// A line that hops over the lines it crosses draws its hops in a snapshot
+// as on the canvas, wherever it sits: at the top of its layer or inside
+// groups, a subgraph or a table, with the lines it crosses inside the same
+// group or outside it.
+TEST_F(RenderSnapshotTest, LinesWithHopsDrawTheirHopsAsOnTheCanvas) {
+    const int Every = 100, Beneath = 1;
+    auto hopping = [](int type) {
+        auto l = LineGraphic::lineWithPoints({{40, 340}, {300, 340}});
+        l->setHopType(type, nullptr);
+        return l;
+    };
+    auto crossing = [](double x) { return LineGraphic::lineWithPoints({{x, 300}, {x, 380}}); };
+    auto circle = [] { return zdtest::shape("Circle", {320, 320, 40, 40}); };
+    struct Case {
+        const char* name;
+        // The graphics of the layer, back to front, and the hopping line.
+        std::function<std::vector<std::shared_ptr<Graphic>>(std::shared_ptr<LineGraphic>)> graphics;
+        int hopType;
+    } cases[] = {
+        {"at the top, over every line", [&](auto l) { return std::vector<std::shared_ptr<Graphic>>{crossing(100), l, crossing(200)}; }, Every},
+        {"at the top, over the lines beneath it", [&](auto l) { return std::vector<std::shared_ptr<Graphic>>{crossing(100), l, crossing(200)}; }, Beneath},
+        {"in a group, over the lines outside it", [&](auto l) {
+             return std::vector<std::shared_ptr<Graphic>>{crossing(100), Group::groupWithGraphics({l, circle()}), crossing(200)};
+         }, Every},
+        {"in a group with the lines it crosses", [&](auto l) {
+             return std::vector<std::shared_ptr<Graphic>>{crossing(100), Group::groupWithGraphics({crossing(150), l, crossing(250)})};
+         }, Every},
+        {"in a group in a group", [&](auto l) {
+             auto inner = Group::groupWithGraphics({l, circle()});
+             return std::vector<std::shared_ptr<Graphic>>{crossing(100), Group::groupWithGraphics({inner, crossing(250)}), crossing(200)};
+         }, Every},
+        {"in a subgraph", [&](auto l) {
+             auto sub = std::make_shared<Subgraph>();
+             sub->setGraphics({l, crossing(150)}, nullptr);
+             return std::vector<std::shared_ptr<Graphic>>{crossing(100), sub, crossing(200)};
+         }, Every},
+        {"in a table", [&](auto l) {
+             auto table = TableGroup::tableWithGraphics({zdtest::shape("Rectangle", {0, 0, 10, 10}), l},
+                                                        {30, 300, 300, 80}, 1, {80}, 2, {40, 260});
+             return std::vector<std::shared_ptr<Graphic>>{crossing(100), table, crossing(200)};
+         }, Every},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = zdtest::buildRichDocument();
+        ZDModel& canvas = *doc.first;
+        ZDLayer& layer = *canvas.layers()[0];
+        auto line = hopping(c.hopType);
+        auto graphics = c.graphics(line);
+        ASSERT_TRUE(std::all_of(graphics.begin(), graphics.end(), [](const auto& g) { return g != nullptr; }));
+        layer.addGraphics(graphics, nullptr);
+        // A line of another layer (beneath) crossing it: hopped over by none.
+        auto other = canvas.addLayerAtCombinedIndex(canvas.combinedLayers().size(), nullptr);
+        ASSERT_NE(other, nullptr);
+        other->addGraphic(crossing(280), nullptr);
+        const draw::Size size = canvas.drawingRectWithPageSize(canvas.pageSize(), false).size;
+        expectSnapshotDrawsTheCanvas(canvas, size, "canvas");
+        // The hops are drawn at all: without them the canvas differs.
+        auto withHops = drawLive(canvas, size);
+        line->setHopType(0, nullptr);
+        auto without = drawLive(canvas, size);
+        line->setHopType(c.hopType, nullptr);
+        EXPECT_GT(differingPixels(*withHops, *without), 0) << "no hop drawn on the canvas";
+        // The canvas's graphics back to front, as an export takes them: kept
+        // and streamed.
+        std::vector<std::shared_ptr<Graphic>> order;
+        const auto& layers = canvas.combinedLayers();
+        for (std::size_t k = layers.size(); k-- > 0;)
+            order.insert(order.end(), layers[k]->graphics().rbegin(), layers[k]->graphics().rend());
+        const std::pair<const char*, std::shared_ptr<const ZDRenderSnapshot>> ofGraphics[] = {
+            {"graphics", ZDRenderSnapshot::snapshotOfGraphics(order)},
+            {"graphics, streamed", ZDRenderSnapshot::snapshotOfGraphicsForExport(order)}};
+        for (const auto& [name, snap] : ofGraphics) {
+            std::unique_ptr<draw::BitmapTarget> picture;
+            std::thread([&, snap = snap] { picture = drawSnapshot(*snap, size); }).join();
+            EXPECT_EQ(differingPixels(*withHops, *picture), 0) << name;
+        }
+        // A line added on top of a kept picture of the canvas, crossing the
+        // hopping one: the picture drawn from the kept one (as the sidebar
+        // draws it) is the canvas.
+        auto keptPicture = [&] {
+            auto snap = ZDRenderSnapshot::snapshotOfModel(canvas);
+            std::unique_ptr<draw::BitmapTarget> made;
+            std::function<draw::Image::Ptr(const ZDRenderSnapshot::PictureStart*)> make =
+                [&](const ZDRenderSnapshot::PictureStart* start) -> draw::Image::Ptr {
+                made = bitmap(size);
+                if (start && start->earlier && !start->changed) {
+                    cairo_t* cr = cairo_create(made->cairoSurface());
+                    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+                    cairo_set_source_surface(cr, start->earlier->cairoSurface(), 0, 0);
+                    cairo_paint(cr);
+                    cairo_destroy(cr);
+                    cairo_surface_mark_dirty(made->cairoSurface());
+                    EXPECT_TRUE(snap->drawGraphicsFrom(made->context(), printProperties(), start->drawnGraphics,
+                                                       start->drawnInks));
+                } else {
+                    snap->draw(made->context(), printProperties());
+                }
+                auto image = made->makeImage();
+                return image ? *image : nullptr;
+            };
+            std::thread([&] { snap->picture("hops", make); }).join();
+            return std::move(made);
+        };
+        ASSERT_NE(keptPicture(), nullptr);
+        layer.addGraphic(crossing(260), nullptr);
+        auto drawnOn = keptPicture();
+        ASSERT_NE(drawnOn, nullptr);
+        EXPECT_EQ(differingPixels(*drawLive(canvas, size), *drawnOn), 0) << "a line added on top";
     }
 }
 
