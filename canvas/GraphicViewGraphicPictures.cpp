@@ -73,6 +73,12 @@ double strokeReach(const Graphic& g) {
     return stroke ? 5 * stroke->lineWidth() + stroke->cornerRadius() : 0;
 }
 
+// Every pixel a graphic may paint, with two pixels of antialiasing.
+draw::Rect bodyPaints(const Graphic& g, const ZDDrawingViewProperties& properties) {
+    const double reach = strokeReach(g) + 2 / std::max(properties.pixelsPerPoint, 1e-9);
+    return draw::insetRect(draw::unionRect(g.drawingBounds(), g.invalidationBounds()), -reach, -reach);
+}
+
 // Whether every change of the graphic since its drawing change count was
 // count only moved it (shapes and lines keep that word; others none).
 bool onlyMovedSince(const Graphic& g, unsigned long count) {
@@ -1220,23 +1226,10 @@ bool Pictures::draw(const Graphic& graphic, draw::Context& context, const ZDDraw
         } else if (!makes_) {
             return false;
         } else if (!drawsAlone(graphic)) {
-            release(body);
-            body.present = true;
-            body.refused = true;
-            body.count = graphic.drawingChangeCount();
-            body.madePass = pass_;
-            body.lastPass = pass_;
+            refuse(body, graphic);
             return false;
         } else {
-            // Every pixel the graphic may paint, with two pixels of antialiasing.
-            const double reach = strokeReach(graphic) + 2 / std::max(properties.pixelsPerPoint, 1e-9);
-            const draw::Rect paints =
-                draw::insetRect(draw::unionRect(graphic.drawingBounds(), graphic.invalidationBounds()), -reach, -reach);
-            if (!make(body, graphic, paints, context, [&](draw::Context& pictureContext) {
-                    pictureContext.saveGState();
-                    graphic.drawWithViewSettingsAndNoShadow(pictureContext, properties);
-                    pictureContext.restoreGState();
-                })) {
+            if (!makeBody(body, graphic, properties, context)) {
                 unpictured_ = true;  // too large, or over the budget
                 return false;
             }
@@ -1245,10 +1238,7 @@ bool Pictures::draw(const Graphic& graphic, draw::Context& context, const ZDDraw
     }
     if (lay(*picture)) return true;
     if (picture->empty || !makes_) return false;
-    const auto paints = [&] {
-        const double reach = strokeReach(graphic) + 2 / std::max(properties.pixelsPerPoint, 1e-9);
-        return draw::insetRect(draw::unionRect(graphic.drawingBounds(), graphic.invalidationBounds()), -reach, -reach);
-    };
+    const auto paints = [&] { return bodyPaints(graphic, properties); };
     if (!layCut(cutOf(*slot, 0), graphic, 0, {}, paints, context, [&](draw::Context& pictureContext) {
                     pictureContext.saveGState();
                     graphic.drawWithViewSettingsAndNoShadow(pictureContext, properties);
@@ -1672,6 +1662,24 @@ std::size_t Pictures::highlightsMadeAhead() { return aheadSoFar; }
 
 void Pictures::setMakesHighlightsAhead(bool on) { makesAhead = on; }
 
+void Pictures::refuse(Picture& body, const Graphic& graphic) {
+    release(body);
+    body.present = true;
+    body.refused = true;
+    body.count = graphic.drawingChangeCount();
+    body.madePass = pass_;
+    body.lastPass = pass_;
+}
+
+bool Pictures::makeBody(Picture& body, const Graphic& graphic, const ZDDrawingViewProperties& properties,
+                        draw::Context& context) {
+    return make(body, graphic, bodyPaints(graphic, properties), context, [&](draw::Context& pictureContext) {
+        pictureContext.saveGState();
+        graphic.drawWithViewSettingsAndNoShadow(pictureContext, properties);
+        pictureContext.restoreGState();
+    });
+}
+
 void Pictures::inPassLook(const std::function<void(draw::Context&)>& paint) {
     // A context like the last window pass's: its default user space, its
     // device scale, its transform now, so that make draws as in that pass.
@@ -1768,22 +1776,9 @@ bool Pictures::makeDrawnAhead(const ZDDrawingViewProperties& properties, double 
             Picture& body = slot.kinds[0];
             if (!current(slot, 0, *graphic, 0, nullptr)) {
                 if (!drawsAlone(*graphic)) {
-                    release(body);
-                    body.present = true;
-                    body.refused = true;
-                    body.count = graphic->drawingChangeCount();
-                    body.madePass = pass_;
-                    body.lastPass = pass_;
+                    refuse(body, *graphic);
                 } else {
-                    const double reach = strokeReach(*graphic) + 2 / std::max(properties.pixelsPerPoint, 1e-9);
-                    const draw::Rect paints = draw::insetRect(
-                        draw::unionRect(graphic->drawingBounds(), graphic->invalidationBounds()), -reach, -reach);
-                    if (!make(body, *graphic, paints, context, [&](draw::Context& pictureContext) {
-                            pictureContext.saveGState();
-                            graphic->drawWithViewSettingsAndNoShadow(pictureContext, properties);
-                            pictureContext.restoreGState();
-                        }))
-                        continue;
+                    if (!makeBody(body, *graphic, properties, context)) continue;
                     body.lastPass = pass_;
                     ++drawnAheadSoFar;
                 }

@@ -511,6 +511,9 @@ private:
     bool drawnAhead_ = false;
     std::size_t drawnAt_ = 0;
     bool steps_ = false;
+    // The graphic's own picture: a refusal (drawn as it stands), or made as a window pass makes it.
+    void refuse(Picture& body, const Graphic& graphic);
+    bool makeBody(Picture& body, const Graphic& graphic, const ZDDrawingViewProperties& properties, draw::Context& context);
     // Runs paint with a context like the last window pass's (see PassLook).
     void inPassLook(const std::function<void(draw::Context&)>& paint);
     // Makes the graphic's highlight of kind as a window pass would (its body's picture standing for it).
