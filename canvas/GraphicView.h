@@ -977,8 +977,8 @@ private:
     // After a view's first pass, which draws every graphic without keeping
     // pictures, one more pass once the user leaves it idle keeps them.
     std::shared_ptr<fnd::Timer> picturesAfterFirstPassTimer_;
-    // A step of making the highlights' pictures ahead, while the view keeps
-    // the pictures it began with.
+    // A step of making pictures ahead (those of what a pass at a new scale
+    // drew, the highlights'), while the view keeps the pictures it began with.
     void makeHighlightsAheadStep(const graphicpictures::Pictures* pictures);
     // While set, a refit within it leaves the view as it is.
     std::optional<draw::Rect> refitQuietlyWithin_;

@@ -808,7 +808,12 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
         picturesInPass_->endPass(wholeView);
         // The first pass over the whole view that kept the graphics'
         // pictures is followed, in idle turns, by their highlights'.
-        if (wholeView && picturesInPass_->passes() >= 2 && picturesInPass_->beginHighlightsAhead())
+        // A pass that drew its graphics as they are at a new scale is
+        // followed, in idle turns, by their pictures and their highlights'.
+        const bool highlightsAhead =
+            wholeView && picturesInPass_->passes() >= 2 && picturesInPass_->beginHighlightsAhead();
+        if ((highlightsAhead || (picturesInPass_->drawnAheadLeft() && picturesInPass_->passes() >= 2)) &&
+            picturesInPass_->beginSteps())
             makeHighlightsAheadStep(nullptr);
         // The first pass of a view draws every graphic as it is, keeping no
         // picture; the next pass keeps them, and would otherwise be the
@@ -840,14 +845,23 @@ void GraphicView::makeHighlightsAheadStep(const graphicpictures::Pictures* pictu
             fnd::DefaultRunLoopMode);
     };
     if (!pictures) return again();
-    if (!graphicpictures::Pictures::enabled() || graphicPictures_.get() != pictures || !window()) return;
+    if (graphicPictures_.get() != pictures) return;
+    if (!graphicpictures::Pictures::enabled() || !window()) return graphicPictures_->stepsEnded();
     // Input first: a key waiting is handled before any step.
     if (kit::Application::exists() && kit::Application::shared().queuedEventCount() > 0) return again();
     const ZDDrawingViewProperties props = drawingProperties();
     // The widths and colour the pass gives a selection's highlights.
     const double beneath = selectionHighlightThickness() / std::max(props.pixelsPerPoint, 0.01);
     const double onTop = 1 / std::fmax(props.pixelsPerPoint, 0.01);
-    if (graphicPictures_->makeHighlightsAhead(beneath, onTop, props.selectionColor, kHighlightsAheadStep)) again();
+    // The pictures of what a pass at a new scale drew first, then the
+    // highlights of every graphic (once for a view).
+    graphicpictures::Pictures& p = *graphicPictures_;
+    const bool left =
+        p.drawnAheadLeft()
+            ? p.makeDrawnAhead(props, beneath, onTop, props.selectionColor, kHighlightsAheadStep) || p.highlightsAheadLeft()
+            : p.highlightsAheadLeft() && p.makeHighlightsAhead(beneath, onTop, props.selectionColor, kHighlightsAheadStep);
+    if (left) return again();
+    p.stepsEnded();
 }
 
 void GraphicView::shownAsSlid(const nudgepicture::Picture* picture, const draw::Rect& dirty, draw::Context& context,

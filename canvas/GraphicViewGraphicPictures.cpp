@@ -59,6 +59,8 @@ std::size_t standingSoFar = 0;
 std::size_t writtenInBandsSoFar = 0;
 std::size_t aheadSoFar = 0;
 bool makesAhead = true;
+std::size_t drawnAheadSoFar = 0;
+bool makesDrawnAhead = true;
 
 // A picture larger than this many device pixels is not kept: the graphic
 // is drawn each time (a picture that large saves little against its copy).
@@ -69,6 +71,12 @@ constexpr long long kLargestPicture = 1 << 20;
 double strokeReach(const Graphic& g) {
     const auto& stroke = g.strokeStyle();
     return stroke ? 5 * stroke->lineWidth() + stroke->cornerRadius() : 0;
+}
+
+// Every pixel a graphic may paint, with two pixels of antialiasing.
+draw::Rect bodyPaints(const Graphic& g, const ZDDrawingViewProperties& properties) {
+    const double reach = strokeReach(g) + 2 / std::max(properties.pixelsPerPoint, 1e-9);
+    return draw::insetRect(draw::unionRect(g.drawingBounds(), g.invalidationBounds()), -reach, -reach);
 }
 
 // Whether every change of the graphic since its drawing change count was
@@ -282,6 +290,8 @@ void Pictures::forgetAll() {
     stored_ = 0;
     aheadAt_ = 0;
     aheadKind_ = 1;
+    drawnAhead_ = false;
+    drawnAt_ = 0;
     free_.clear();
     lastKey_ = nullptr;
     lastSlot_ = nullptr;
@@ -426,6 +436,10 @@ bool Pictures::beginPassOn(draw::Context& context, const canvasdraw::WindowPass&
                       properties.knobSize == knobSize_ && properties.defuzz == defuzz_ && properties.isScreen == screen_ &&
                       properties.isPrinting == printing_ && properties.thinnestPossibleLine == thinnest_ && dark == dark_;
     if (!same && into) return false;
+    // The first pass of a view, and one with another transform or other
+    // settings (a zoom), draws its graphics as they are; their pictures are
+    // made after it.
+    direct_ = !into && !same && (pass_ == 0 || makesDrawnAhead);
     if (!same) {
         forgetAll();
         made_ = true;
@@ -479,6 +493,10 @@ bool Pictures::beginPassOn(draw::Context& context, const canvasdraw::WindowPass&
     ++pass_;
     inPass_ = true;
     makes_ = !into;
+    if (direct_ && pass_ > 1) {
+        drawnAhead_ = true;
+        drawnAt_ = 0;
+    }
     if (!into) {
         lastWindowPass_ = passOn;
         lastWindowPass_->surface = nullptr;
@@ -1196,8 +1214,9 @@ bool Pictures::draw(const Graphic& graphic, draw::Context& context, const ZDDraw
     if (!picture) {
         // The first pass of a view (a window opening) draws as before: it is
         // the one the user waits for, and nothing is known yet of what the
-        // next passes redraw.
-        if (pass_ == 1) {
+        // next passes redraw. So does the first after a zoom: its pictures
+        // are made after it (makeDrawnAhead).
+        if (direct_) {
             unpictured_ = drawsAlone(graphic);
             return false;
         }
@@ -1207,23 +1226,10 @@ bool Pictures::draw(const Graphic& graphic, draw::Context& context, const ZDDraw
         } else if (!makes_) {
             return false;
         } else if (!drawsAlone(graphic)) {
-            release(body);
-            body.present = true;
-            body.refused = true;
-            body.count = graphic.drawingChangeCount();
-            body.madePass = pass_;
-            body.lastPass = pass_;
+            refuse(body, graphic);
             return false;
         } else {
-            // Every pixel the graphic may paint, with two pixels of antialiasing.
-            const double reach = strokeReach(graphic) + 2 / std::max(properties.pixelsPerPoint, 1e-9);
-            const draw::Rect paints =
-                draw::insetRect(draw::unionRect(graphic.drawingBounds(), graphic.invalidationBounds()), -reach, -reach);
-            if (!make(body, graphic, paints, context, [&](draw::Context& pictureContext) {
-                    pictureContext.saveGState();
-                    graphic.drawWithViewSettingsAndNoShadow(pictureContext, properties);
-                    pictureContext.restoreGState();
-                })) {
+            if (!makeBody(body, graphic, properties, context)) {
                 unpictured_ = true;  // too large, or over the budget
                 return false;
             }
@@ -1232,10 +1238,7 @@ bool Pictures::draw(const Graphic& graphic, draw::Context& context, const ZDDraw
     }
     if (lay(*picture)) return true;
     if (picture->empty || !makes_) return false;
-    const auto paints = [&] {
-        const double reach = strokeReach(graphic) + 2 / std::max(properties.pixelsPerPoint, 1e-9);
-        return draw::insetRect(draw::unionRect(graphic.drawingBounds(), graphic.invalidationBounds()), -reach, -reach);
-    };
+    const auto paints = [&] { return bodyPaints(graphic, properties); };
     if (!layCut(cutOf(*slot, 0), graphic, 0, {}, paints, context, [&](draw::Context& pictureContext) {
                     pictureContext.saveGState();
                     graphic.drawWithViewSettingsAndNoShadow(pictureContext, properties);
@@ -1635,7 +1638,8 @@ bool Pictures::drawHighlight(const Graphic& graphic, Highlight which, double wid
                              draw::Context& context, bool laidHere) {
     if ((!laidHere && !drawsHere(context.cairo())) || !(width > 0)) return false;
     // Only for a graphic with a picture (or a refusal) of its own, or one lent.
-    Slot* slot = which == Highlight::OnTop ? slotInOrder(graphic, kHighlightsOnTop) : slotOf(graphic, false);
+    // A pass drawing without pictures notes the highlight beneath, drawn before its graphic.
+    Slot* slot = which == Highlight::OnTop ? slotInOrder(graphic, kHighlightsOnTop) : slotOf(graphic, direct_);
     if (!slot && loanOf(graphic)) slot = slotOf(graphic, true);
     if (!slot) return false;
     return drawHighlightIn(slot, graphic, which, width, color, context);
@@ -1658,12 +1662,25 @@ std::size_t Pictures::highlightsMadeAhead() { return aheadSoFar; }
 
 void Pictures::setMakesHighlightsAhead(bool on) { makesAhead = on; }
 
-bool Pictures::makeHighlightsAhead(double beneathWidth, double onTopWidth, const draw::Color& color, double seconds) {
-    if (!makesAhead || inPass_ || !keepsPictures || !made_ || !passLook_.known || !lastWindowPass_ ||
-        !loanIndex_.empty() || aheadKind_ > 2)
-        return false;
-    const auto start = std::chrono::steady_clock::now();
-    const auto budget = std::chrono::duration<double>(std::max(seconds, 0.0));
+void Pictures::refuse(Picture& body, const Graphic& graphic) {
+    release(body);
+    body.present = true;
+    body.refused = true;
+    body.count = graphic.drawingChangeCount();
+    body.madePass = pass_;
+    body.lastPass = pass_;
+}
+
+bool Pictures::makeBody(Picture& body, const Graphic& graphic, const ZDDrawingViewProperties& properties,
+                        draw::Context& context) {
+    return make(body, graphic, bodyPaints(graphic, properties), context, [&](draw::Context& pictureContext) {
+        pictureContext.saveGState();
+        graphic.drawWithViewSettingsAndNoShadow(pictureContext, properties);
+        pictureContext.restoreGState();
+    });
+}
+
+void Pictures::inPassLook(const std::function<void(draw::Context&)>& paint) {
     // A context like the last window pass's: its default user space, its
     // device scale, its transform now, so that make draws as in that pass.
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
@@ -1676,6 +1693,32 @@ bool Pictures::makeHighlightsAhead(double beneathWidth, double onTopWidth, const
     {
         draw::Context context(cr, passLook_.info);
         cairo_set_matrix(cr, &matrix_);
+        paint(context);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
+bool Pictures::makeHighlight(Slot& slot, const Graphic& graphic, int kind, double width, const draw::Color& color,
+                             const draw::Color* named, draw::Context& context) {
+    draw::BezierPath path = graphic.selectionHighlightPath();
+    path.setLineWidth(width);
+    Picture& made = slot.kinds[kind];
+    if (!make(made, graphic, highlightPaints(path), context,
+              [&](draw::Context& pictureContext) { pictureContext.stroke(path, color); }))
+        return false;
+    made.strokeWidth = width;
+    made.color = named;
+    return true;
+}
+
+bool Pictures::makeHighlightsAhead(double beneathWidth, double onTopWidth, const draw::Color& color, double seconds) {
+    if (!makesAhead || inPass_ || !keepsPictures || !made_ || !passLook_.known || !lastWindowPass_ ||
+        !loanIndex_.empty() || aheadKind_ > 2)
+        return false;
+    const auto start = std::chrono::steady_clock::now();
+    const auto budget = std::chrono::duration<double>(std::max(seconds, 0.0));
+    inPassLook([&](draw::Context& context) {
         const draw::Color* const named = colorOf(color);
         // All the highlights beneath first, then all those on top: each
         // kind's pictures lie together in memory, as when the passes make
@@ -1696,22 +1739,62 @@ bool Pictures::makeHighlightsAhead(double beneathWidth, double onTopWidth, const
                 const Picture& body = slot.kinds[0];
                 if (!body.present || body.count != graphic->drawingChangeCount()) continue;
                 if (current(slot, kind, *graphic, width, named)) continue;
-                draw::BezierPath path = graphic->selectionHighlightPath();
-                path.setLineWidth(width);
-                Picture& made = slot.kinds[kind];
-                if (!make(made, *graphic, highlightPaints(path), context,
-                          [&](draw::Context& pictureContext) { pictureContext.stroke(path, color); }))
-                    continue;
-                made.strokeWidth = width;
-                made.color = named;
-                ++aheadSoFar;
+                if (makeHighlight(slot, *graphic, kind, width, color, named, context)) ++aheadSoFar;
             }
             if (aheadAt_ < stored_) break;
         }
-    }
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
+    });
+    if (aheadKind_ > 2) aheadDone_ = true;
     return aheadKind_ <= 2;
+}
+
+std::size_t Pictures::drawnMadeAhead() { return drawnAheadSoFar; }
+
+void Pictures::setMakesDrawnAhead(bool on) { makesDrawnAhead = on; }
+
+bool Pictures::makeDrawnAhead(const ZDDrawingViewProperties& properties, double beneathWidth, double onTopWidth,
+                              const draw::Color& color, double seconds) {
+    if (!drawnAhead_) return false;
+    if (inPass_ || !keepsPictures || !made_ || !passLook_.known || !lastWindowPass_ || !loanIndex_.empty()) {
+        drawnAhead_ = false;
+        return false;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const auto budget = std::chrono::duration<double>(std::max(seconds, 0.0));
+    inPassLook([&](draw::Context& context) {
+        const draw::Color* const named = colorOf(color);
+        // In the order the pass drew them (the order their slots were made).
+        for (std::size_t looked = 0; drawnAt_ < stored_; ++drawnAt_, ++looked) {
+            if ((looked & 7) == 7 && std::chrono::steady_clock::now() - start >= budget) break;
+            Slot& slot = store_[drawnAt_ / kSlotsPerBlock][drawnAt_ % kSlotsPerBlock];
+            const std::uint8_t highlights = slot.drawnHighlights;
+            slot.drawnHighlights = 0;
+            if (!slot.key) continue;
+            const std::shared_ptr<const Graphic> graphic = slot.graphic.lock();
+            if (!graphic || graphic.get() != slot.key || !drawsAsKept(*graphic, properties)) continue;
+            // As draw makes it: a refusal for a graphic pictures do not hold.
+            Picture& body = slot.kinds[0];
+            if (!current(slot, 0, *graphic, 0, nullptr)) {
+                if (!drawsAlone(*graphic)) {
+                    refuse(body, *graphic);
+                } else {
+                    if (!makeBody(body, *graphic, properties, context)) continue;
+                    body.lastPass = pass_;
+                    ++drawnAheadSoFar;
+                }
+            }
+            // Its highlights, as drawHighlightIn makes them once its own picture stands for it.
+            for (int kind = 1; kind <= 2; ++kind) {
+                const double width = kind == static_cast<int>(Highlight::Beneath) ? beneathWidth : onTopWidth;
+                if (!(highlights & (1u << kind)) || !(width > 0) || !body.present ||
+                    body.count != graphic->drawingChangeCount() || current(slot, kind, *graphic, width, named))
+                    continue;
+                if (makeHighlight(slot, *graphic, kind, width, color, named, context)) ++drawnAheadSoFar;
+            }
+        }
+    });
+    if (drawnAt_ >= stored_) drawnAhead_ = false;
+    return drawnAhead_;
 }
 
 bool Pictures::drawHighlightIn(Slot* slot, const Graphic& graphic, Highlight which, double width, const draw::Color& color,
@@ -1725,16 +1808,10 @@ bool Pictures::drawHighlightIn(Slot* slot, const Graphic& graphic, Highlight whi
         // it before this pass: one that has just moved or changed is likely
         // to change again (a nudge, a held key), and its highlight is drawn.
         const Picture& body = slot->kinds[0];
+        if (direct_) slot->drawnHighlights |= static_cast<std::uint8_t>(1u << kind);
         if (!makes_ || !body.present || body.count != graphic.drawingChangeCount() || body.madePass == pass_) return false;
-        draw::BezierPath path = graphic.selectionHighlightPath();
-        path.setLineWidth(width);
-        const draw::Rect paints = highlightPaints(path);
-        Picture& made = slot->kinds[kind];
-        if (!make(made, graphic, paints, context, [&](draw::Context& pictureContext) { pictureContext.stroke(path, color); }))
-            return false;
-        made.strokeWidth = width;
-        made.color = named;
-        picture = &made;
+        if (!makeHighlight(*slot, graphic, kind, width, color, named, context)) return false;
+        picture = &slot->kinds[kind];
     }
     if (lay(*picture)) return true;
     if (picture->empty || !makes_) return false;

@@ -157,6 +157,34 @@ public:
     }
     // Off, no highlight is made ahead (to compare).
     static void setMakesHighlightsAhead(bool on);
+    // Whether highlights begun ahead are left to make.
+    bool highlightsAheadLeft() const { return aheadBegun_ && !aheadDone_; }
+
+    // A window pass with another transform (a zoom) or other settings than
+    // the pictures were made with draws every graphic as it is, as the
+    // first pass does, and makes no picture: the pictures of the graphics
+    // it drew (and of the highlights it drew) are made afterwards, while
+    // the view is idle, by makeDrawnAhead. Whether some are left to make.
+    bool drawnAheadLeft() const { return drawnAhead_; }
+    // Between passes: makes the pictures of the graphics the last such pass
+    // drew, as a window pass would make them (properties: the view's drawing
+    // properties), and those of the highlights it drew of them (widths and
+    // colour as for makeHighlightsAhead). Goes on from where the last call
+    // stopped for about seconds; true while graphics are left. Pictures
+    // made so by every view so far (for tests).
+    bool makeDrawnAhead(const ZDDrawingViewProperties& properties, double beneathWidth, double onTopWidth,
+                        const draw::Color& color, double seconds);
+    static std::size_t drawnMadeAhead();
+    // Off, a pass with another transform than the pictures' makes them
+    // itself, as before (to compare).
+    static void setMakesDrawnAhead(bool on);
+    // The idle steps that make pictures ahead, one run at a time: true when
+    // none was running (the caller runs them now), until stepsEnded.
+    bool beginSteps() {
+        if (steps_) return false;
+        return steps_ = true;
+    }
+    void stepsEnded() { steps_ = false; }
 
     // A graphic whose own picture stands for it as it is and lies wholly
     // within the view's visible area: all the pass draws of it is that
@@ -316,6 +344,8 @@ private:
         // Where it came in each order of look-ups the pass before (see Order).
         std::uint32_t orderAt[2] = {0, 0};
         Picture kinds[3];
+        // The highlights (1 << kind) a pass drawing without pictures drew of it.
+        std::uint8_t drawnHighlights = 0;
         std::unique_ptr<Picture[]> cuts;  // three, made for the first cut
         // The pictures kinds held before the graphic moved off their pixels
         // (three, made for the first): an undo or a move back brings it
@@ -474,6 +504,21 @@ private:
     int aheadKind_ = 1;
     std::size_t aheadAt_ = 0;
     bool aheadBegun_ = false;
+    bool aheadDone_ = false;
+    // The pass draws every graphic as it is (see drawnAheadLeft); the next
+    // slot makeDrawnAhead looks at, while drawnAhead_.
+    bool direct_ = false;
+    bool drawnAhead_ = false;
+    std::size_t drawnAt_ = 0;
+    bool steps_ = false;
+    // The graphic's own picture: a refusal (drawn as it stands), or made as a window pass makes it.
+    void refuse(Picture& body, const Graphic& graphic);
+    bool makeBody(Picture& body, const Graphic& graphic, const ZDDrawingViewProperties& properties, draw::Context& context);
+    // Runs paint with a context like the last window pass's (see PassLook).
+    void inPassLook(const std::function<void(draw::Context&)>& paint);
+    // Makes the graphic's highlight of kind as a window pass would (its body's picture standing for it).
+    bool makeHighlight(Slot& slot, const Graphic& graphic, int kind, double width, const draw::Color& color,
+                       const draw::Color* named, draw::Context& context);
     // The slot asked for last (a graphic's highlight is drawn just before it).
     const Graphic* lastKey_ = nullptr;
     Slot* lastSlot_ = nullptr;

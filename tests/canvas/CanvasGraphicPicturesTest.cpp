@@ -49,6 +49,7 @@ protected:
         Pictures::setWritesInBands(true);
         Pictures::setBudget(0);
         Pictures::setMakesHighlightsAhead(true);
+        Pictures::setMakesDrawnAhead(true);
         WindowAreaCanvasHostTest::TearDown();
     }
     // Overlapping shapes with texts that reach past them, tinted and
@@ -309,6 +310,97 @@ TEST_F(GraphicPictures, HighlightsMadeAheadGiveTheFirstSelectAllTheWindowItGives
         EXPECT_TRUE(with.pixels == without.pixels);
         EXPECT_EQ(with.differing, 0);
         EXPECT_EQ(without.differing, 0);
+    }
+    gv->setZoom(1);
+}
+
+// The pass after a zoom draws every graphic as it is, making no picture, and
+// shows what a full redraw at that scale shows; idle turns after it make the
+// pictures of what it drew (the highlights of a selection too), so that the
+// next pass over the whole view makes none and gives, bit for bit, the window
+// the pass gives when the zoom's pass makes them itself.
+TEST_F(GraphicPictures, AZoomDrawsAsItIsAndItsPicturesAreMadeInIdleTurnsAfterIt) {
+    enum Zoom { In, Out, ActualSize, ToFit };
+    struct Case {
+        const char* what;
+        Scene scene;
+        std::vector<Zoom> zooms;  // the last one's pass checked; those before run no idle turn
+        bool selected = false;
+        bool allCut = false;  // every graphic in view cut by its edges (laid from cut pictures)
+    };
+    const Case cases[] = {
+        {"zoom in", {}, {In}},
+        {"zoom out", {}, {Out}},
+        {"Actual Size", {0.5}, {ActualSize}},
+        {"Zoom to Fit", {2, {30, 20}}, {ToFit}},
+        {"zoom in with everything selected", {}, {In}, true},
+        {"zoom out with everything selected", {1, {60, 45}}, {Out}, true},
+        {"scrolled: the view's edges cut graphics", {1, {60, 45}}, {In}, false, true},
+        {"shadows and the grid in front", {1, {0, 0}, true, 2}, {Out}, true},
+        {"a zoom while the last one's pictures wait", {}, {In, In, Out}, true},
+    };
+    auto zoom = [this](Zoom z) {
+        switch (z) {
+            case In: gv->zoomIn(nullptr); break;
+            case Out: gv->zoomOut(nullptr); break;
+            case ActualSize: gv->setZoom(1); break;
+            case ToFit: dynamic_cast<ZoomScrollView&>(*gv->enclosingScrollView()).zoomToFitInWindow(); break;
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct Outcome {
+            Pass zoomed, after;
+            std::size_t madeAhead = 0;
+            std::vector<std::uint32_t> pixels;
+        };
+        auto run = [&](bool ahead) {
+            Pictures::setMakesDrawnAhead(ahead);
+            makeSceneAt(c.scene);
+            // The view's pictures kept at the scene's scale (its first pass and the one after).
+            Pictures::drop(*gv);
+            for (int i = 0; i < 2; ++i) {
+                gv->setNeedsDisplay(true);
+                endTurn();
+                display();
+            }
+            if (c.selected) after([this] { selectAll(); });
+            app->runFor(0.5);
+            display();
+            Outcome o;
+            for (std::size_t i = 0; i + 1 < c.zooms.size(); ++i) {
+                zoom(c.zooms[i]);
+                display();
+            }
+            const std::size_t madeAhead = Pictures::drawnMadeAhead();
+            o.zoomed = after([&] { zoom(c.zooms.back()); });
+            // Made by the passes (the turns after them may begin making them ahead).
+            o.zoomed.made -= Pictures::drawnMadeAhead() - madeAhead;
+            app->runFor(0.5);
+            display();
+            o.madeAhead = Pictures::drawnMadeAhead() - madeAhead;
+            o.after = after([this] { gv->setNeedsDisplay(true); });
+            o.pixels = kit::testing::backingStorePixels(*window());
+            sel->clearSelection();
+            endTurn();
+            return o;
+        };
+        const Outcome before = run(false);
+        const Outcome now = run(true);
+        EXPECT_EQ(before.zoomed.differing, 0);
+        EXPECT_EQ(now.zoomed.differing, 0);
+        EXPECT_EQ(now.after.differing, 0);
+        // The zoom's pass made the pictures before; now none, made after it instead.
+        EXPECT_GT(before.zoomed.made, 0u);
+        EXPECT_EQ(before.madeAhead, 0u);
+        EXPECT_EQ(now.zoomed.made, 0u);
+        EXPECT_GE(now.madeAhead, before.zoomed.made);
+        // The pass after lays them: none made (highlights included), the window as before.
+        EXPECT_EQ(now.after.made, 0u);
+        if (!c.allCut) EXPECT_GT(now.after.used, 0u);
+        EXPECT_GE(now.after.used, before.after.used);
+        ASSERT_FALSE(before.pixels.empty());
+        EXPECT_TRUE(now.pixels == before.pixels);
     }
     gv->setZoom(1);
 }
