@@ -152,32 +152,26 @@ void ZDCanvasSlabCellView::setFrame(const draw::Rect& frame) {
 
 namespace {
 
-// A row set up in a window not yet on screen (the window of a document being
-// opened) asks for its picture once the window's first display pass is on the
-// screen: taking the picture copies the graphics it shows, and the canvas's
-// first picture does not wait for that. Asked again meanwhile, it asks once.
-// The before-display block runs as the pass begins, so a call for the next
-// turn queued there comes ahead of the pass's own request to put its pixels
-// on the screen; the turn after that one comes after them.
+// A row set up in a window whose content is not on the screen yet (the
+// window of a document being opened) asks for its picture once the window
+// system has painted the window's first display pass: taking the picture
+// copies the graphics it shows, and the canvas's first picture does not wait
+// for that. Not a count of turns after the pass: the window manager maps a
+// new window when it is ready, often after several. Asked again meanwhile,
+// it asks once.
 bool askAfterTheWindowsFirstDisplay(const kit::View* outline, const std::shared_ptr<char>& rowLife, bool& waiting,
                                     std::function<void()> ask) {
     // The row itself may not be in its outline yet.
     kit::Window* window = outline ? outline->window() : nullptr;
-    if (!window || window->isVisible()) return false;
+    if (!window || window->hasPutDisplayOnScreen()) return false;
     if (waiting) return true;
     waiting = true;
     std::weak_ptr<char> life = rowLife;
     bool* flag = &waiting;
-    fnd::RunLoop::main().performBeforeNextDisplay([life, flag, ask] {
+    window->performAfterDisplayIsOnScreen([life, flag, ask] {
         if (life.expired()) return;
-        fnd::RunLoop::main().performOnNextTurn([life, flag, ask] {
-            if (life.expired()) return;
-            fnd::RunLoop::main().performOnNextTurn([life, flag, ask] {
-                if (life.expired()) return;
-                *flag = false;
-                ask();
-            });
-        });
+        *flag = false;
+        ask();
     });
     return true;
 }
