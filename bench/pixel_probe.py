@@ -8,6 +8,7 @@ settle. Also times the first paint after launch and what a held key does.
                    [--after KEY] KEY [KEY...]
     pixel_probe.py hold --rect X,Y,W,H --seconds S KEY
     pixel_probe.py drag --rect X,Y,W,H (--press X,Y,W,H | --at X,Y) --seconds S [--step DX,DY]
+    pixel_probe.py open --rect X,Y,W,H --repeat N FILE
 
 Keys are xdotool-style names ("ctrl+a", "Right", "Escape", "ctrl+z").
 Prints one line per measure: name, median, minimum and maximum in ms.
@@ -291,10 +292,61 @@ def cmd_drag(d, args):
           f"last change {settled * 1000:.0f} ms after release")
 
 
+def type_text(d, text):
+    """Types text through XTest, one key at a time (Shift where the keysym needs it)."""
+    for ch in text:
+        sym = XK.string_to_keysym({"/": "slash", ".": "period", "-": "minus", "_": "underscore", " ": "space"}.get(ch, ch))
+        if sym == 0:
+            sym = ord(ch)
+        code = d.keysym_to_keycode(sym)
+        shift = d.keycode_to_keysym(code, 0) != sym
+        codes = ([d.keysym_to_keycode(XK.string_to_keysym("Shift_L"))] if shift else []) + [code]
+        press(d, codes)
+        release(d, codes)
+        time.sleep(0.005)
+
+
+def cmd_open(d, args):
+    """File > Open of FILE from a running program whose front window shows an
+    empty canvas under the rectangle (the open panel beside it, not over it):
+    Ctrl+O, the path typed into the panel, then Return, timed from Return to
+    the first drawn pixels of the opened drawing's canvas and to their
+    settling; the opened window is closed (Ctrl+W) after each."""
+    ctrl_o, ret, ctrl_w = keycodes(d, "ctrl+o"), keycodes(d, "Return"), keycodes(d, "ctrl+w")
+    painted, settled = [], []
+    for _ in range(args.repeat):
+        wait_settled(d, args.rect)
+        press(d, ctrl_o)
+        release(d, ctrl_o)
+        time.sleep(args.panel)
+        type_text(d, args.file)
+        time.sleep(0.5)
+        if drawn(grab(d, args.rect)):
+            sys.exit("pixel_probe: the rectangle is not an empty canvas before Return (the panel over it?)")
+        press(d, ret)
+        t0 = time.monotonic()
+        release(d, ret)
+        first = None
+        while time.monotonic() - t0 < 30:
+            if drawn(grab(d, args.rect)):
+                first = time.monotonic()
+                break
+        if first is None:
+            sys.exit("pixel_probe: the opened drawing never showed under the rectangle")
+        painted.append(first - t0)
+        settled.append(wait_settled(d, args.rect) - t0)
+        press(d, ctrl_w)
+        release(d, ctrl_w)
+        time.sleep(args.pause)
+    print("each first paint: " + " ".join(f"{s * 1000:.0f}" for s in painted) + " ms")
+    report("first paint after Return", painted)
+    report("settled", settled)
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = p.add_subparsers(dest="cmd", required=True)
-    for name in ("launch", "keys", "hold", "drag"):
+    for name in ("launch", "keys", "hold", "drag", "open"):
         s = sub.add_parser(name)
         s.add_argument("--rect", required=True, type=lambda v: tuple(int(n) for n in v.split(",")))
         if name == "launch":
@@ -315,6 +367,11 @@ def main():
         elif name == "hold":
             s.add_argument("--seconds", type=float, default=2)
             s.add_argument("key")
+        elif name == "open":
+            s.add_argument("--repeat", type=int, default=5)
+            s.add_argument("--panel", type=float, default=1.5, help="seconds the open panel is given to come up")
+            s.add_argument("--pause", type=float, default=2, help="seconds after the opened window is closed")
+            s.add_argument("file")
         else:
             s.add_argument("--seconds", type=float, default=2)
             s.add_argument("--step", default="3,2", type=lambda v: tuple(float(n) for n in v.split(",")))
@@ -330,7 +387,7 @@ def main():
     if args.cmd == "launch" and args.program and args.program[0] == "--":
         args.program = args.program[1:]
     d = display.Display()
-    {"launch": cmd_launch, "keys": cmd_keys, "hold": cmd_hold, "drag": cmd_drag}[args.cmd](d, args)
+    {"launch": cmd_launch, "keys": cmd_keys, "hold": cmd_hold, "drag": cmd_drag, "open": cmd_open}[args.cmd](d, args)
 
 
 if __name__ == "__main__":

@@ -152,30 +152,40 @@ void ZDCanvasSlabCellView::setFrame(const draw::Rect& frame) {
 
 namespace {
 
-// A row set up in a window not yet on screen (the window of a document being
-// opened) asks for its picture once the window's first display pass is on the
-// screen: taking the picture copies the graphics it shows, and the canvas's
-// first picture does not wait for that. Asked again meanwhile, it asks once.
-// The before-display block runs as the pass begins, so a call for the next
-// turn queued there comes ahead of the pass's own request to put its pixels
-// on the screen; the turn after that one comes after them.
+// A row set up in a window whose content is not on the screen yet (the
+// window of a document being opened) asks for its picture once the window's
+// first display pass is on the screen: taking the picture copies the
+// graphics it shows, and the canvas's first picture does not wait for that.
+// The pass runs the before-display blocks as it begins, and the turn after
+// the next one comes after its own request to put its pixels on the screen;
+// but the window system paints a new window only once the window manager has
+// mapped it, often turns later, so a window shown by then waits for that
+// paint. Asked again meanwhile, it asks once.
 bool askAfterTheWindowsFirstDisplay(const kit::View* outline, const std::shared_ptr<char>& rowLife, bool& waiting,
                                     std::function<void()> ask) {
     // The row itself may not be in its outline yet.
     kit::Window* window = outline ? outline->window() : nullptr;
-    if (!window || window->isVisible()) return false;
+    if (!window || window->hasPutDisplayOnScreen()) return false;
     if (waiting) return true;
     waiting = true;
     std::weak_ptr<char> life = rowLife;
     bool* flag = &waiting;
-    fnd::RunLoop::main().performBeforeNextDisplay([life, flag, ask] {
+    auto asked = [life, flag, ask] {
         if (life.expired()) return;
-        fnd::RunLoop::main().performOnNextTurn([life, flag, ask] {
+        *flag = false;
+        ask();
+    };
+    fnd::RunLoop::main().performBeforeNextDisplay([life, outline, asked] {
+        if (life.expired()) return;
+        fnd::RunLoop::main().performOnNextTurn([life, outline, asked] {
             if (life.expired()) return;
-            fnd::RunLoop::main().performOnNextTurn([life, flag, ask] {
+            fnd::RunLoop::main().performOnNextTurn([life, outline, asked] {
                 if (life.expired()) return;
-                *flag = false;
-                ask();
+                kit::Window* shown = outline->window();
+                if (shown && shown->isVisible() && !shown->hasPutDisplayOnScreen())
+                    shown->performAfterDisplayIsOnScreen(asked);
+                else
+                    asked();
             });
         });
     });

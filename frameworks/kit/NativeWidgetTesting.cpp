@@ -198,6 +198,22 @@ void watchContentPaints(const Window& window, const std::function<void()>& onPai
     qApp->removeEventFilter(&watch);
 }
 
+void watchEveryContentPaint(const std::function<void(const Window&)>& onPaint, const std::function<void()>& run) {
+    struct Watch : QObject {
+        const std::function<void(const Window&)>* onPaint = nullptr;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint)
+                for (const Window* w : Application::shared().windows())
+                    if (o == contentOf(w)) (*onPaint)(*w);
+            return false;
+        }
+    } watch;
+    watch.onPaint = &onPaint;
+    qApp->installEventFilter(&watch);
+    run();
+    qApp->removeEventFilter(&watch);
+}
+
 int nativePaintsDuring(const View& view, const std::function<void()>& run) {
     struct Watch : QObject {
         QWidget* widget = nullptr;

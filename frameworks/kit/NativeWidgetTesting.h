@@ -70,6 +70,9 @@ int menuBarMenuGroundGrey(const Window& window, std::size_t index);
 // put on the screen) while run runs; the widget may be made meanwhile.
 void watchContentPaints(const Window& window, const std::function<void()>& onPaint,
                         const std::function<void()>& run);
+// Calls onPaint(window) at every paint of a window's content widget while
+// run runs, for the windows made meanwhile too.
+void watchEveryContentPaint(const std::function<void(const Window&)>& onPaint, const std::function<void()>& run);
 // How often the view's widget or a widget in it paints while run runs,
 // with Qt's pending events run after it.
 int nativePaintsDuring(const View& view, const std::function<void()>& run);

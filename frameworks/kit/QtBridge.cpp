@@ -123,6 +123,7 @@ protected:
         cairo_surface_t* s = windowBackingSurface(*window_);
         if (!s) return;
         paintBackingStore(this, ev->region(), s, windowOverlaySurface(*window_));
+        window_->impl().contentPainted();
     }
 
     draw::Point toWindow(QPointF p) const { return {p.x(), height() - p.y()}; }

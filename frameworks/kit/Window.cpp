@@ -1366,6 +1366,23 @@ void Window::sendDisplayToScreen() {
     if (d_->widget) qtbridge::sendWidgetUpdates(d_->widget);
 }
 
+bool Window::hasPutDisplayOnScreen() const { return d_->displayOnScreen; }
+
+void Window::performAfterDisplayIsOnScreen(std::function<void()> fn) {
+    if (!fn) return;
+    if (d_->displayOnScreen) fnd::RunLoop::main().performOnNextTurn(std::move(fn));
+    else d_->afterDisplayOnScreen.push_back(std::move(fn));
+}
+
+void Window::Impl::contentPainted() {
+    displayOnScreen = true;
+    // In a later turn: the paint's pixels go to the window system as it
+    // returns, before the work that waited for them.
+    auto waiting = std::move(afterDisplayOnScreen);
+    afterDisplayOnScreen.clear();
+    for (auto& fn : waiting) fnd::RunLoop::main().performOnNextTurn(std::move(fn));
+}
+
 void Window::displayIfNeeded() {
     fnd::RunLoop::main().runBeforeDisplayBlocks();
     if (!d_->content) return;

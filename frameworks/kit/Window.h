@@ -325,6 +325,15 @@ public:
     // the events and work waiting (a window on the screen only; others
     // keep it for the platform's own turn).
     void sendDisplayToScreen();
+    // Whether the window system has painted the window's content, as its
+    // display passes drew it, since the window was made.
+    bool hasPutDisplayOnScreen() const;
+    // Calls fn in a turn after the window system next paints the window's
+    // drawn content (at once, in the next turn, when it already has). For
+    // work that must not hold back a window's first pixels: a window being
+    // opened reaches the screen once the window manager has mapped it, which
+    // may be many turns after its first display pass. Dropped with the window.
+    void performAfterDisplayIsOnScreen(std::function<void()> fn);
     // Called by views when they get dirty (window base coordinates).
     void viewNeedsDisplay(const draw::Rect& windowRect);
     // What the last display pass redrew, in window coordinates rounded out to

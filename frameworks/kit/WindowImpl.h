@@ -106,6 +106,12 @@ struct Window::Impl {
     std::vector<draw::Rect> overlayDirty;  // window base coordinates
     // What the last display pass redrew (window coordinates, whole device pixels).
     std::vector<draw::Rect> lastDisplayed, lastOverlay;
+    // The window system painted the drawn content at least once; the work
+    // waiting for that (performAfterDisplayIsOnScreen) until it does.
+    bool displayOnScreen = false;
+    std::vector<std::function<void()>> afterDisplayOnScreen;
+    // A paint of the content by the window system, with what the display passes drew.
+    void contentPainted();
     // For tests: every pass's backing-store rectangles, while a log is attached.
     std::vector<std::vector<draw::Rect>>* displayLog = nullptr;
     void overlayNeedsDisplay(const draw::Rect& windowRect);

@@ -111,6 +111,8 @@ public:
         cc = sidebar.get();
         o = cc->canvasOutlineView();
         display();
+        // The window system paints the shown window: its rows' pictures wait for that.
+        kit::testing::processWindowSystemEvents();
         host.calls.clear();
         commands.sent.clear();
     }

@@ -87,8 +87,10 @@ TEST_F(SidebarRealLoopTest, AWindowBeingOpenedDrawsItsCanvasBeforeTheThumbnailIs
         fnd::RunLoop::main().processPending();
     EXPECT_FALSE(gv->needsDisplay()) << "the canvas was not drawn";
     EXPECT_EQ(r.drawingsStarted(), 0) << "the thumbnail was taken before the window's first display";
-    EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return cell->thumbnail() != nullptr; }, fnd::DefaultRunLoopMode, 5, 5))
-        << "the thumbnail never arrived";
+    // Once the window system has painted the window.
+    kit::Application& app = kit::Application::shared();
+    for (int i = 0; i < 100 && !cell->thumbnail(); ++i) app.runFor(0.05);
+    EXPECT_NE(cell->thumbnail(), nullptr) << "the thumbnail never arrived";
     // The canvas row's picture and its layer row's, each asked for once.
     EXPECT_EQ(r.drawingsStarted(), 2);
 }
