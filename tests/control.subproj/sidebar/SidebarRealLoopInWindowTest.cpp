@@ -89,7 +89,14 @@ TEST_F(SidebarRealLoopTest, AWindowBeingOpenedDrawsItsCanvasBeforeTheThumbnailIs
     EXPECT_EQ(r.drawingsStarted(), 0) << "the thumbnail was taken before the window's first display";
     // Once the window system has painted the window.
     kit::Application& app = kit::Application::shared();
-    for (int i = 0; i < 100 && !cell->thumbnail(); ++i) app.runFor(0.05);
+    // The loop's clock runs by itself here, so runFor only takes what is
+    // waiting: the window system's events and the loop's turns are taken in
+    // turn, five seconds at most, while the worker draws.
+    auto arrived = [&] { return cell->thumbnail() != nullptr; };
+    for (int i = 0; i < 250 && !arrived(); ++i) {
+        app.runFor(0);
+        fnd::RunLoop::main().runUntil(arrived, fnd::DefaultRunLoopMode, 0.02);
+    }
     EXPECT_NE(cell->thumbnail(), nullptr) << "the thumbnail never arrived";
     // The canvas row's picture and its layer row's, each asked for once.
     EXPECT_EQ(r.drawingsStarted(), 2);
