@@ -68,9 +68,7 @@ class BackingStoreRegionOnX : public kittest::KitTest {
 protected:
     void SetUp() override {
         KitTest::SetUp();
-        const char* platform = std::getenv("QT_QPA_PLATFORM");
-        if (!platform || std::string(platform) != "xcb" || !std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs a real X server";
+        if (!kittest::onRealXServer()) GTEST_SKIP() << "needs a real X server";
         fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
     }
     void settle(double seconds) {
