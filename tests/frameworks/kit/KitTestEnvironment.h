@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,13 @@ inline std::string shell(const std::string& command) {
         ::pclose(p);
     }
     return out;
+}
+
+// Whether the tests run on a real X server (the xcb platform with a
+// display), as the X tests need.
+inline bool onRealXServer() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    return platform && std::string(platform) == "xcb" && std::getenv("DISPLAY");
 }
 
 class KitTest : public ::testing::Test {

@@ -41,9 +41,7 @@ class NativeWindowOnX : public kittest::KitTest {
 protected:
     void SetUp() override {
         KitTest::SetUp();
-        const char* platform = std::getenv("QT_QPA_PLATFORM");
-        if (!platform || std::string(platform) != "xcb" || !std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs a real X server";
+        if (!kittest::onRealXServer()) GTEST_SKIP() << "needs a real X server";
         fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
     }
     // Runs the loop for half a second of its clock: X's notices arrive meanwhile.

@@ -45,9 +45,7 @@ class PointerLeavesWindowOnX : public kittest::KitTest {
 protected:
     void SetUp() override {
         KitTest::SetUp();
-        const char* platform = std::getenv("QT_QPA_PLATFORM");
-        if (!platform || std::string(platform) != "xcb" || !std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs a real X server";
+        if (!kittest::onRealXServer()) GTEST_SKIP() << "needs a real X server";
         if (shell("command -v xdotool").empty()) GTEST_SKIP() << "needs xdotool";
         fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
     }

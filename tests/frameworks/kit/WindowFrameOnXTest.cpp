@@ -42,9 +42,7 @@ class WindowFrameOnX : public kittest::KitTest {
 protected:
     void SetUp() override {
         KitTest::SetUp();
-        const char* platform = std::getenv("QT_QPA_PLATFORM");
-        if (!platform || std::string(platform) != "xcb" || !std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs a real X server";
+        if (!kittest::onRealXServer()) GTEST_SKIP() << "needs a real X server";
         if (shell("command -v xwininfo").empty() || shell("command -v xprop").empty())
             GTEST_SKIP() << "needs xwininfo and xprop";
         if (shell("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") == std::string::npos)
