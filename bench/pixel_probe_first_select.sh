@@ -13,7 +13,7 @@
 #    launch, 3 by default; ZD_PROBE_ZOOM=KEY: that zoom key (ctrl+equal,
 #    ctrl+minus) pressed after the idle wait, then ZD_PROBE_ZOOM_IDLE=S
 #    seconds idle, 4 by default, before the first Select All; the program's
-#    CPU in those seconds is given too)
+#    CPU from the zoom's key to the end of those seconds is given too)
 # Needs the normal build and its write_bench_document target:
 #   cmake --build build --target write_bench_document
 set -euo pipefail
@@ -44,10 +44,11 @@ one_launch() {
   sleep "$idle"
   if [ -n "$zoom" ]; then
     local z cpu0 cpu1
+    # The program's CPU (user and system, ms) from the zoom's key to the
+    # end of the idle seconds after it: its pass and the idle turns after it.
+    cpu0=$(awk '{print $14 + $15}' "/proc/$pid/stat")
     z=$($probe keys --rect "$rect" --repeat 1 "$zoom")
     echo "$which: zoom $(echo "$z" | tr '\n' ' ')" >&2
-    # The program's CPU (user and system, ms) while it is left idle after the zoom.
-    cpu0=$(awk '{print $14 + $15}' "/proc/$pid/stat")
     sleep "$zoom_idle"
     cpu1=$(awk '{print $14 + $15}' "/proc/$pid/stat")
     echo "$which first idle $(((cpu1 - cpu0) * 1000 / $(getconf CLK_TCK)))" >>"$results"
@@ -81,7 +82,7 @@ for line in open(sys.argv[1]):
 for which in ("before", "app"):
     s = v.get((which, "first", "idle"))
     if s:
-        print(f"{which:6s} CPU left idle after the zoom: median {statistics.median(s):.0f} ms  min {min(s)}  max {max(s)}  all {s}")
+        print(f"{which:6s} CPU of the zoom and the idle seconds after it: median {statistics.median(s):.0f} ms  min {min(s)}  max {max(s)}  all {s}")
     for when, label in (("first", "first Select All"), ("later", "later Select Alls (median of each launch's)")):
         for kind in ("change", "settled"):
             s = v.get((which, when, kind))
