@@ -10,7 +10,10 @@
 #    ZD_PROBE_BEFORE=<another build's program>: its launches taken in turn
 #    with ZD_APP's, the build before first; ZD_PROBE_IDLE=S: the wait before
 #    the first Select All, 1 s by default; ZD_PROBE_LATER=N: later pairs a
-#    launch, 3 by default)
+#    launch, 3 by default; ZD_PROBE_ZOOM=KEY: that zoom key (ctrl+equal,
+#    ctrl+minus) pressed after the idle wait, then ZD_PROBE_ZOOM_IDLE=S
+#    seconds idle, 4 by default, before the first Select All; the program's
+#    CPU from the zoom's key to the end of those seconds is given too)
 # Needs the normal build and its write_bench_document target:
 #   cmake --build build --target write_bench_document
 set -euo pipefail
@@ -24,6 +27,8 @@ before=${ZD_PROBE_BEFORE:-}
 if [ -n "$before" ] && [ ! -x "$before" ]; then echo "$probe_name: $before is not built" >&2; exit 2; fi
 idle=${ZD_PROBE_IDLE:-1}
 later=${ZD_PROBE_LATER:-3}
+zoom=${ZD_PROBE_ZOOM:-}
+zoom_idle=${ZD_PROBE_ZOOM_IDLE:-4}
 results="$scratch/results"
 : >"$results"
 
@@ -37,6 +42,17 @@ one_launch() {
   win=$(xdotool search --sync --onlyvisible --name 'Large' | head -1)
   xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
   sleep "$idle"
+  if [ -n "$zoom" ]; then
+    local z cpu0 cpu1
+    # The program's CPU (user and system, ms) from the zoom's key to the
+    # end of the idle seconds after it: its pass and the idle turns after it.
+    cpu0=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+    z=$($probe keys --rect "$rect" --repeat 1 "$zoom")
+    echo "$which: zoom $(echo "$z" | tr '\n' ' ')" >&2
+    sleep "$zoom_idle"
+    cpu1=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+    echo "$which first idle $(((cpu1 - cpu0) * 1000 / $(getconf CLK_TCK)))" >>"$results"
+  fi
   first=$($probe keys --rect "$rect" --repeat 1 ctrl+a)
   rest=$($probe keys --rect "$rect" --repeat "$later" --before Escape ctrl+a)
   echo "$which: first $(echo "$first" | tr '\n' ' ')" >&2
@@ -64,6 +80,9 @@ for line in open(sys.argv[1]):
     which, when, kind, ms = line.split()
     v[(which, when, kind)].append(int(ms))
 for which in ("before", "app"):
+    s = v.get((which, "first", "idle"))
+    if s:
+        print(f"{which:6s} CPU of the zoom and the idle seconds after it: median {statistics.median(s):.0f} ms  min {min(s)}  max {max(s)}  all {s}")
     for when, label in (("first", "first Select All"), ("later", "later Select Alls (median of each launch's)")):
         for kind in ("change", "settled"):
             s = v.get((which, when, kind))

@@ -288,8 +288,10 @@ void Pictures::forgetAll() {
     indexed_ = 0;
     store_.clear();
     stored_ = 0;
+    // Highlights made ahead again for the pictures made after this (a zoom's).
     aheadAt_ = 0;
     aheadKind_ = 1;
+    aheadBegun_ = aheadDone_ = false;
     drawnAhead_ = false;
     drawnAt_ = 0;
     free_.clear();

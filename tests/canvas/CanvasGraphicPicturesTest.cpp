@@ -245,6 +245,7 @@ TEST_F(GraphicPictures, HighlightsMadeAheadGiveTheFirstSelectAllTheWindowItGives
         const char* what;
         Scene scene;
         bool changeOne = false;  // a graphic's fill changed after them
+        int zoom = 0;            // zoomed in (1) or out (-1) after them, left idle after its pass
     };
     const Case cases[] = {
         {"texts, lines and a group", {}},
@@ -254,6 +255,9 @@ TEST_F(GraphicPictures, HighlightsMadeAheadGiveTheFirstSelectAllTheWindowItGives
         {"shadows", {1, {0, 0}, true}},
         {"the grid in front", {1, {0, 0}, false, 2}},
         {"a graphic changed since", {}, true},
+        {"zoomed in since", {}, false, 1},
+        {"zoomed out since", {1, {60, 45}}, false, -1},
+        {"zoomed in since, shadows and the grid in front", {1, {0, 0}, true, 2}, false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -276,6 +280,14 @@ TEST_F(GraphicPictures, HighlightsMadeAheadGiveTheFirstSelectAllTheWindowItGives
             app->runFor(GraphicView::kPicturesAfterFirstPassDelay * 1.5);
             display();
             EXPECT_EQ(Pictures::of(*gv).passes(), 2u);
+            if (c.zoom) {
+                // Its pass draws the graphics as they are; the idle turns
+                // after it make their pictures, then the highlights'.
+                c.zoom > 0 ? gv->zoomIn(nullptr) : gv->zoomOut(nullptr);
+                display();
+                app->runFor(0.5);
+                display();
+            }
             Outcome shown;
             shown.madeAhead = Pictures::highlightsMadeAhead() - aheadBefore;
             if (c.changeOne) {
@@ -292,6 +304,12 @@ TEST_F(GraphicPictures, HighlightsMadeAheadGiveTheFirstSelectAllTheWindowItGives
             if (c.changeOne) {
                 shapes[9]->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.2, 0.5, 0.9, 0.7)),
                                         nullptr);
+                endTurn();
+                display();
+            }
+            if (c.zoom) {
+                gv->setZoom(c.scene.zoom);
+                gv->scrollPoint(c.scene.scroll);
                 endTurn();
                 display();
             }
@@ -351,7 +369,7 @@ TEST_F(GraphicPictures, AZoomDrawsAsItIsAndItsPicturesAreMadeInIdleTurnsAfterIt)
         SCOPED_TRACE(c.what);
         struct Outcome {
             Pass zoomed, after;
-            std::size_t madeAhead = 0;
+            std::size_t madeAhead = 0, allAhead = 0;
             std::vector<std::uint32_t> pixels;
         };
         auto run = [&](bool ahead) {
@@ -372,13 +390,19 @@ TEST_F(GraphicPictures, AZoomDrawsAsItIsAndItsPicturesAreMadeInIdleTurnsAfterIt)
                 zoom(c.zooms[i]);
                 display();
             }
-            const std::size_t madeAhead = Pictures::drawnMadeAhead();
+            // The graphics' pictures (and their selection's highlights) made
+            // in idle turns, and the other highlights made ahead after them.
+            const std::size_t madeAhead = Pictures::drawnMadeAhead(), highlightsAhead = Pictures::highlightsMadeAhead();
+            auto aheadSince = [&] {
+                return Pictures::drawnMadeAhead() - madeAhead + Pictures::highlightsMadeAhead() - highlightsAhead;
+            };
             o.zoomed = after([&] { zoom(c.zooms.back()); });
             // Made by the passes (the turns after them may begin making them ahead).
-            o.zoomed.made -= Pictures::drawnMadeAhead() - madeAhead;
+            o.zoomed.made -= aheadSince();
             app->runFor(0.5);
             display();
             o.madeAhead = Pictures::drawnMadeAhead() - madeAhead;
+            o.allAhead = aheadSince();
             o.after = after([this] { gv->setNeedsDisplay(true); });
             o.pixels = kit::testing::backingStorePixels(*window());
             sel->clearSelection();
@@ -394,7 +418,7 @@ TEST_F(GraphicPictures, AZoomDrawsAsItIsAndItsPicturesAreMadeInIdleTurnsAfterIt)
         EXPECT_GT(before.zoomed.made, 0u);
         EXPECT_EQ(before.madeAhead, 0u);
         EXPECT_EQ(now.zoomed.made, 0u);
-        EXPECT_GE(now.madeAhead, before.zoomed.made);
+        EXPECT_GE(now.allAhead, before.zoomed.made);
         // The pass after lays them: none made (highlights included), the window as before.
         EXPECT_EQ(now.after.made, 0u);
         if (!c.allCut) EXPECT_GT(now.after.used, 0u);
