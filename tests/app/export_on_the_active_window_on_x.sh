@@ -60,9 +60,15 @@ xdotool key ctrl+n
 other=$(window_named '^Untitled 2$') || { fail "File > New opened no second document"; exit 1; }
 xdotool windowmove "$other" 500 240
 sleep 0.5
-# Back to the first window, as a click on it does.
-xdotool windowactivate --sync "$first" >/dev/null 2>&1
-sleep 0.5
+# Back to the first window, as a click on it does. A busy window manager
+# may still give the new document's window the focus it gives a window it
+# has just mapped, after this: the first window is activated again until
+# it is still the active one half a second later (10 s at most).
+for i in $(seq 1 20); do
+    xdotool windowactivate --sync "$first" >/dev/null 2>&1
+    sleep 0.5
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$first" ] && break
+done
 xdotool key ctrl+alt+shift+s
 panel=$(window_named '^Save a Copy$') || { fail "no Save a Copy panel came"; tail -n 40 "$work/program.log"; exit 1; }
 sleep 0.5
