@@ -979,7 +979,7 @@ private:
     std::shared_ptr<fnd::Timer> picturesAfterFirstPassTimer_;
     // A step of making pictures ahead (those of what a pass at a new scale
     // drew, the highlights'), while the view keeps the pictures it began with.
-    void makeHighlightsAheadStep(const graphicpictures::Pictures* pictures);
+    void makePicturesAheadStep(const graphicpictures::Pictures* pictures);
     // While set, a refit within it leaves the view as it is.
     std::optional<draw::Rect> refitQuietlyWithin_;
     // invalidateGraphics, with the union of what each graphic's rectangle

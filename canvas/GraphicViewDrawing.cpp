@@ -810,11 +810,11 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
         // pictures is followed, in idle turns, by their highlights'.
         // A pass that drew its graphics as they are at a new scale is
         // followed, in idle turns, by their pictures and their highlights'.
-        const bool highlightsAhead =
-            wholeView && picturesInPass_->passes() >= 2 && picturesInPass_->beginHighlightsAhead();
-        if ((highlightsAhead || (picturesInPass_->drawnAheadLeft() && picturesInPass_->passes() >= 2)) &&
-            picturesInPass_->beginSteps())
-            makeHighlightsAheadStep(nullptr);
+        if (picturesInPass_->passes() >= 2) {
+            const bool highlightsAhead = wholeView && picturesInPass_->beginHighlightsAhead();
+            if ((highlightsAhead || picturesInPass_->drawnAheadLeft()) && picturesInPass_->beginSteps())
+                makePicturesAheadStep(nullptr);
+        }
         // The first pass of a view draws every graphic as it is, keeping no
         // picture; the next pass keeps them, and would otherwise be the
         // user's first command over the whole view (a Duplicate, an undo).
@@ -835,12 +835,12 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
 }
 
 
-void GraphicView::makeHighlightsAheadStep(const graphicpictures::Pictures* pictures) {
+void GraphicView::makePicturesAheadStep(const graphicpictures::Pictures* pictures) {
     // Each step in a turn of its own, after the one that asked for it.
     auto again = [this, pictures = graphicPictures_.get()] {
         fnd::RunLoop::main().performOnNextTurn(
             [this, pictures, alive = std::weak_ptr<bool>(alive_)] {
-                if (alive.lock()) makeHighlightsAheadStep(pictures);
+                if (alive.lock()) makePicturesAheadStep(pictures);
             },
             fnd::DefaultRunLoopMode);
     };
