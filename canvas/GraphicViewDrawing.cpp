@@ -848,7 +848,7 @@ void GraphicView::makePicturesAheadStep(const graphicpictures::Pictures* picture
     if (graphicPictures_.get() != pictures) return;
     if (!graphicpictures::Pictures::enabled() || !window()) return graphicPictures_->stepsEnded();
     // Input first: a key waiting is handled before any step.
-    if (kit::Application::exists() && kit::Application::shared().queuedEventCount() > 0) return again();
+    if (kit::Application::inputIsWaiting()) return again();
     const ZDDrawingViewProperties props = drawingProperties();
     // The widths and colour the pass gives a selection's highlights.
     const double beneath = selectionHighlightThickness() / std::max(props.pixelsPerPoint, 0.01);

@@ -626,6 +626,10 @@ private:
     bool isWindowReadOnly() const;
     // True while the document or this window may not be changed.
     bool refusesDocumentChanges() const;
+    // Turns one of the document's display flags over as a step named name;
+    // false when the document refuses the change.
+    bool toggleDisplayFlag(bool (ZDPortfolio::*flag)() const, void (ZDPortfolio::*setFlag)(bool, fnd::UndoManager*),
+                           const char* name);
     struct Impl;
     void startObservingDocument(kit::Document* document);
     void stopObservingDocument();

@@ -144,42 +144,32 @@ static void nameDisplayFlagStep(fnd::UndoManager* um, const char* name) {
     if (um) um->setActionName(fnd::localizedString(name, "UndoStrings", nullptr, name));
 }
 
-void DravelWindowController::toggleMagnetsVisible(kit::Object*) {
-    if (refusesDocumentChanges()) return;
-    if (ZDPortfolio* p = portfolio()) {
-        p->setMagnetsVisible(!p->magnetsVisible(), undoManager());
-        nameDisplayFlagStep(undoManager(), "Show Magnets Change");
-        if (GraphicView* gv = graphicView()) gv->setNeedsDisplay(true);
-    }
+bool DravelWindowController::toggleDisplayFlag(bool (ZDPortfolio::*flag)() const,
+                                               void (ZDPortfolio::*setFlag)(bool, fnd::UndoManager*), const char* name) {
+    if (refusesDocumentChanges()) return false;
+    ZDPortfolio* p = portfolio();
+    if (!p) return false;
+    (p->*setFlag)(!(p->*flag)(), undoManager());
+    nameDisplayFlagStep(undoManager(), name);
+    return true;
 }
 
+void DravelWindowController::toggleMagnetsVisible(kit::Object*) {
+    if (!toggleDisplayFlag(&ZDPortfolio::magnetsVisible, &ZDPortfolio::setMagnetsVisible, "Show Magnets Change")) return;
+    if (GraphicView* gv = graphicView()) gv->setNeedsDisplay(true);
+}
 void DravelWindowController::toggleLinksVisible(kit::Object*) {
-    if (refusesDocumentChanges()) return;
-    if (ZDPortfolio* p = portfolio()) {
-        p->setLinksVisible(!p->linksVisible(), undoManager());
-        nameDisplayFlagStep(undoManager(), "Show Links Change");
-    }
+    toggleDisplayFlag(&ZDPortfolio::linksVisible, &ZDPortfolio::setLinksVisible, "Show Links Change");
 }
 void DravelWindowController::toggleNotesVisible(kit::Object*) {
-    if (refusesDocumentChanges()) return;
-    if (ZDPortfolio* p = portfolio()) {
-        p->setNotesVisible(!p->notesVisible(), undoManager());
-        nameDisplayFlagStep(undoManager(), "Show Notes Change");
-    }
+    toggleDisplayFlag(&ZDPortfolio::notesVisible, &ZDPortfolio::setNotesVisible, "Show Notes Change");
 }
 void DravelWindowController::toggleOriginVisible(kit::Object*) {
-    if (refusesDocumentChanges()) return;
-    if (ZDPortfolio* p = portfolio()) {
-        p->setOriginVisible(!p->originVisible(), undoManager());
-        nameDisplayFlagStep(undoManager(), "Show Canvas Origin Change");
-    }
+    toggleDisplayFlag(&ZDPortfolio::originVisible, &ZDPortfolio::setOriginVisible, "Show Canvas Origin Change");
 }
 void DravelWindowController::toggleMovementHandleVisible(kit::Object*) {
-    if (refusesDocumentChanges()) return;
-    if (ZDPortfolio* p = portfolio()) {
-        p->setMovementHandleVisible(!p->movementHandleVisible(), undoManager());
-        nameDisplayFlagStep(undoManager(), "Show Movement Handles Change");
-    }
+    toggleDisplayFlag(&ZDPortfolio::movementHandleVisible, &ZDPortfolio::setMovementHandleVisible,
+                      "Show Movement Handles Change");
 }
 
 void DravelWindowController::toggleExtras(kit::Object*) {

@@ -148,10 +148,7 @@ bool ZDWindowInspectorCoordinator::holdForDrag() {
     dragHoldTimer_ = loop.scheduleTimer(
         wait, false,
         [this, alive](fnd::Timer&) {
-            if (!alive.lock()) return;
-            dragHoldTimer_.reset();
-            lastUpdateAt_ = -1;  // due now
-            updateInspectorSidebarForGraphicChanges(0);
+            if (alive.lock() && dragHoldTimer_) releaseDragHold();
         },
         fnd::CommonModes);
     // The drag's loop runs its turns in the tracking mode: the first turn in

@@ -235,7 +235,7 @@ void ZDSidebarImageRenderer::settled(const std::shared_ptr<Entry>& e) {
     // run before them). Events that keep coming hold it back for at most
     // MaxInputWait.
     const double now = loop.now();
-    const bool input = kit::Application::exists() && kit::Application::shared().queuedEventCount() > 0;
+    const bool input = kit::Application::inputIsWaiting();
     const double gapEnds = lastTakenAt_ + SnapshotGap;
     if (input || now < gapEnds) {
         if (e->yieldingSince < 0) e->yieldingSince = now;

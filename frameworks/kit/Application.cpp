@@ -504,6 +504,8 @@ void Application::postEvent(const Event& event, bool atStart) {
     if (d_->waitDepth == 0 && !d_->dispatching) qtbridge::callSoon([this] { dispatchQueued(); });
 }
 
+bool Application::inputIsWaiting() { return exists() && shared().queuedEventCount() > 0; }
+
 std::size_t Application::queuedEventCount() const {
     return d_->queue.size() + (d_->awaitingTurn ? 1 : 0) + (qtbridge::holdsKeyRelease() ? 1 : 0);
 }

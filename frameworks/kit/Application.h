@@ -189,6 +189,9 @@ public:
     // The events not yet handled: those queued and one taken from the queue
     // that waits for its own turn.
     std::size_t queuedEventCount() const;
+    // Whether an application exists and has input waiting: work that can wait
+    // for a later turn asks this to let a key or a click go first.
+    static bool inputIsWaiting();
     // The event being dispatched (or last taken by a tracking loop).
     const Event* currentEvent() const;
     // Dispatches one event (key equivalents to the main menu, then the window).

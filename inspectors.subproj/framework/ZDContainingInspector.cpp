@@ -397,7 +397,7 @@ void ZDContainingInspector::scheduleStage() {
         // Gone with the group, or replaced by an inspection since.
         std::shared_ptr<Staged> staged = weak.lock();
         if (!staged || staged != staged_ || invalidated_) return;
-        if (kit::Application::exists() && kit::Application::shared().queuedEventCount() > 0 &&
+        if (kit::Application::inputIsWaiting() &&
             staged->waits < MaxStageWaits &&
             fnd::RunLoop::main().now() - staged->started < MaxStagesWaitSeconds) {
             ++staged->waits;
