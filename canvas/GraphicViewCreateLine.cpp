@@ -241,10 +241,11 @@ bool GraphicViewDirectEditing::createLineWithEvent(LineGraphic& line, const kit:
                 continue;
             }
         }
-        if (ev->clickCount < 2 && pressBesideCanvas(view_, *ev)) {
+        if (pressBesideCanvas(view_, *ev)) {
             // A click in another window or beside the canvas (a ruler, the
-            // sidebar, the inspector) gives the line up and then does what it
-            // does there: an end no one placed on the canvas makes no line.
+            // sidebar, the inspector), whatever its click count, gives the
+            // line up and then does what it does there: an end no one placed
+            // on the canvas makes no line.
             redraw();
             cancel(&*ev);
             continue;

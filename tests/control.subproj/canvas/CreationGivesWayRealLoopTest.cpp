@@ -1,6 +1,7 @@
 // A line or connected shape dragged out and released over empty canvas
-// waits for the click that places its end. A click meant for something
-// else gives it up: one on the inspector's tabs, a sidebar row or a ruler
+// waits for the click that places its end, and the pen's shape for the
+// click that places its next anchor. A click meant for something else
+// gives the drawing up: one on the inspector's tabs, a sidebar row or a ruler
 // (the canvas's window, beside its visible part), or in another window
 // (with the desktop's activation of that window before it, or without).
 // Nothing is made and nothing is left to undo, and the click then does
@@ -144,8 +145,8 @@ protected:
         return false;
     }
     // Back to where each case starts: the first window key with its canvas
-    // focused, the first tab, no guide, nothing to undo, the line tool.
-    void reset(const std::shared_ptr<Graphic>& prototype) {
+    // focused, the first tab, no guide, nothing to undo, the tool.
+    void reset(const std::shared_ptr<Graphic>& linePrototype, const char* toolLabel) {
         kit::testing::activateFromWindowSystem(*wc->window());
         wc->window()->makeKeyAndOrderFront();
         wc->window()->makeFirstResponder(gv);
@@ -153,9 +154,8 @@ protected:
         while (!canvas->horizontalGuides().empty()) canvas->removeHorizontalGuide(canvas->horizontalGuides().front(), nullptr);
         while (!canvas->verticalGuides().empty()) canvas->removeVerticalGuide(canvas->verticalGuides().front(), nullptr);
         sel->clearSelection();
-        auto* tool = dynamic_cast<ZDGraphicTool*>(modes()->toolWithLabel("Line"));
-        tool->setPrototype(prototype);
-        modes()->switchToTool(tool, false);
+        dynamic_cast<ZDGraphicTool*>(modes()->toolWithLabel("Line"))->setPrototype(linePrototype);
+        modes()->switchToTool(modes()->toolWithLabel(toolLabel), false);
         undo->removeAllActions();
     }
 
@@ -170,7 +170,7 @@ struct Seen {
     bool toolLoopOver = false;
 };
 
-TEST_F(CreationGivesWay, AClickBesideTheCanvasOrInAnotherWindowGivesUpTheLineOrShapeAndDoesItsOwnAction) {
+TEST_F(CreationGivesWay, AClickBesideTheCanvasOrInAnotherWindowGivesUpTheDrawingAndDoesItsOwnAction) {
     if (kit::Application::shared().hasTerminated())
         GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
     ASSERT_GE(tabs().size(), 2u);
@@ -180,64 +180,77 @@ TEST_F(CreationGivesWay, AClickBesideTheCanvasOrInAnotherWindowGivesUpTheLineOrS
     const draw::Point a{v.minX() + 40, v.minY() + 40}, b{v.minX() + 120, v.minY() + 60}, inside{v.minX() + 160, v.minY() + 140};
     auto* lineTool = dynamic_cast<ZDGraphicTool*>(modes()->toolWithLabel("Line"));
     ASSERT_TRUE(lineTool);
+    ASSERT_TRUE(modes()->toolWithLabel("Pen"));
     const std::shared_ptr<Graphic> line = lineTool->prototype();
     auto connected = std::make_shared<ConnectedGraphic>();
     connected->setThickness(12, nullptr);
     struct Drawing {
         const char* name;
-        std::shared_ptr<Graphic> prototype;
+        const char* tool;
+        std::shared_ptr<Graphic> linePrototype;  // for the line tool
     };
-    const Drawing drawings[] = {{"line", line}, {"connected shape", connected}};
-    std::vector<std::pair<std::string, Seen>> seen;
+    // The pen's anchors go click by click, a click inside the canvas adding
+    // one: two placed, the third following the pointer.
+    const Drawing drawings[] = {{"line", "Line", line}, {"connected shape", "Line", connected}, {"pen shape", "Pen", nullptr}};
+    struct Run {
+        std::string what;
+        const Drawing* drawing;
+        WayCase way;
+        Seen seen;
+    };
+    std::vector<Run> runs;
     for (const Drawing& d : drawings)
-        for (const WayCase& c : ways) seen.emplace_back(std::string(d.name) + ", " + c.name, Seen{});
+        for (const WayCase& c : ways)
+            if (d.linePrototype || c.way != Way::InsideCanvas) runs.push_back({std::string(d.name) + ", " + c.name, &d, c, {}});
     std::vector<Steps::Step> steps;
-    std::size_t i = 0;
     std::size_t before = 0;
-    for (const Drawing& d : drawings) {
-        for (const WayCase& c : ways) {
-            Seen* s = &seen[i++].second;
-            steps.push_back([&, d] {
-                reset(d.prototype);
-                before = graphicCount();
-                // No drags: the connected shape's loop leaves them queued and
-                // follows the pointer on its periodic events.
-                post(kit::EventType::LeftMouseDown, a);
+    for (Run& r : runs) {
+        const Drawing& d = *r.drawing;
+        const Way way = r.way.way;
+        Seen* s = &r.seen;
+        steps.push_back([&] {
+            reset(d.linePrototype ? d.linePrototype : line, d.tool);
+            before = graphicCount();
+            // No drags: the connected shape's loop leaves them queued and
+            // follows the pointer on its periodic events.
+            post(kit::EventType::LeftMouseDown, a);
+            if (d.linePrototype) {
                 post(kit::EventType::LeftMouseUp, b);
-            });
-            steps.push_back(Steps::until(
-                [&] { return gv->directEditing().creatingGraphic() != nullptr && app->queuedEventCount() == 0; },
-                "the drawing waiting for the click that places its end", [&, c] { giveWay(c.way, inside); }));
-            steps.push_back(Steps::until(
-                [&, c] { return gv->directEditing().creatingGraphic() == nullptr && didItsOwnAction(c.way); },
-                "the drawing over and the press's own action done", [&, s, c] {
-                    s->made = graphicCount() - before;
-                    s->canUndo = undo->canUndo();
-                    s->undoName = undo->canUndo() ? undo->undoActionName() : "";
-                    s->ownAction = didItsOwnAction(c.way);
-                    s->toolLoopOver = true;
-                }));
-        }
+            } else {
+                post(kit::EventType::LeftMouseUp, a);
+                post(kit::EventType::LeftMouseDown, b);
+                post(kit::EventType::LeftMouseUp, b);
+            }
+        });
+        steps.push_back(Steps::until(
+            [&] { return gv->directEditing().creatingGraphic() != nullptr && app->queuedEventCount() == 0; },
+            "the drawing waiting for its next click", [&, way] { giveWay(way, inside); }));
+        steps.push_back(Steps::until(
+            [&, way] { return gv->directEditing().creatingGraphic() == nullptr && didItsOwnAction(way); },
+            "the drawing over and the press's own action done", [&, s, way] {
+                s->made = graphicCount() - before;
+                s->canUndo = undo->canUndo();
+                s->undoName = undo->canUndo() ? undo->undoActionName() : "";
+                s->ownAction = didItsOwnAction(way);
+                s->toolLoopOver = true;
+            }));
     }
     const bool ran = testsupport::runRealLoopSteps(app, steps, 0.05, {std::string(fnd::CommonModes)});
     EXPECT_TRUE(ran);
     ASSERT_TRUE(app->hasTerminated());
-    i = 0;
-    for (std::size_t k = 0; k < std::size(drawings); ++k) {
-        for (const WayCase& c : ways) {
-            const auto& [what, s] = seen[i++];
-            SCOPED_TRACE(what);
-            EXPECT_TRUE(s.toolLoopOver);
-            EXPECT_TRUE(s.ownAction);
-            if (c.makesIt) {
-                EXPECT_EQ(s.made, 1u);
-                EXPECT_EQ(s.undoName, "Create");
-            } else {
-                EXPECT_EQ(s.made, 0u) << "nothing is made";
-                // The ruler's guide is the only thing to undo there.
-                if (c.way == Way::Ruler) EXPECT_NE(s.undoName, "Create");
-                else EXPECT_FALSE(s.canUndo) << s.undoName;
-            }
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.what);
+        const Seen& s = r.seen;
+        EXPECT_TRUE(s.toolLoopOver);
+        EXPECT_TRUE(s.ownAction);
+        if (r.way.makesIt) {
+            EXPECT_EQ(s.made, 1u);
+            EXPECT_EQ(s.undoName, "Create");
+        } else {
+            EXPECT_EQ(s.made, 0u) << "nothing is made";
+            // The ruler's guide is the only thing to undo there.
+            if (r.way.way == Way::Ruler) EXPECT_NE(s.undoName, "Create");
+            else EXPECT_FALSE(s.canUndo) << s.undoName;
         }
     }
 }
