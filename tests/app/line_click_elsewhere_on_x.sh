@@ -14,24 +14,17 @@
 set -u
 program=${1:?usage: line_click_elsewhere_on_x.sh PROGRAM}
 source "$(dirname "$0")/x_session.sh" xdotool import python3
-here=$(cd "$(dirname "$0")" && pwd)
 /usr/bin/python3 -c 'import Xlib' 2>/dev/null || { echo "skipped: python3-xlib is not installed"; exit 77; }
 start_display main DISPLAY 1920x1080x24 || { echo "skipped: Xvfb did not start"; exit 77; }
 export DISPLAY
 setxkbmap us 2>/dev/null
 
 start_program "$program"
-answered() {
-    /usr/bin/python3 "$here/x_answers.py" "$1" 120 && return 0
-    echo "FAILED: the program did not answer (hung or gone)"
-    tail -n 40 "$work/program.log"
-    exit 1
-}
-shot() { import -window root "$work/$1.png" 2>/dev/null; cp "$work/$1.png" "${TMPDIR:-/tmp}/line_click_elsewhere_on_x-$1.png" 2>/dev/null; }
+shot() { import -window root "$work/shot-$1.png" 2>/dev/null; }
 title() { xdotool getwindowname "$1" 2>/dev/null; }
 
 xdotool windowactivate --sync "$doc" >/dev/null 2>&1
-answered "$doc"
+program_answers "$doc"
 eval "$(xdotool getwindowgeometry --shell "$doc")"
 cx=$((X + WIDTH * 2 / 5))
 cy=$((Y + HEIGHT / 2))
@@ -40,22 +33,22 @@ cy=$((Y + HEIGHT / 2))
 # pointer moves on: the line's free end follows it.
 draw_line() {
     xdotool windowactivate --sync "$doc" >/dev/null 2>&1
-    answered "$doc"
+    program_answers "$doc"
     xdotool mousemove "$((cx - 80))" "$((cy - 40))"
     xdotool key c
-    answered "$doc"
+    program_answers "$doc"
     xdotool mousedown 1
     xdotool mousemove "$((cx - 40))" "$((cy - 20))"
     xdotool mousemove "$cx" "$cy"
-    answered "$doc"
+    program_answers "$doc"
     xdotool mouseup 1
-    answered "$doc"
+    program_answers "$doc"
     xdotool mousemove "$((cx + 40))" "$((cy + 30))"
-    answered "$doc"
+    program_answers "$doc"
 }
 click_at() {
     xdotool mousemove "$1" "$2"
-    answered "$doc"
+    program_answers "$doc"
     xdotool mousedown 1
     xdotool mouseup 1
 }
@@ -63,7 +56,7 @@ click_at() {
 # Beside the canvas, in its window: the sidebar's empty part.
 draw_line
 click_at "$((X + 60))" "$((Y + HEIGHT * 3 / 4))"
-answered "$doc"
+program_answers "$doc"
 shot sidebar
 [ "$(title "$doc")" = Untitled ] || fail "a click on the sidebar ended the line (the title is \"$(title "$doc")\")"
 
@@ -71,18 +64,18 @@ shot sidebar
 # click before kept is undone first, so this case tells its own outcome).
 if [ "$(title "$doc")" != Untitled ]; then
     xdotool key ctrl+z
-    answered "$doc"
+    program_answers "$doc"
 fi
 xdotool key ctrl+n
 second=$(window_named '^Untitled 2$') || { echo "FAILED: the second document window did not open"; exit 1; }
-answered "$second"
+program_answers "$second"
 xdotool windowmove --sync "$second" "$((X + WIDTH - 300))" "$((Y + 150))" >/dev/null 2>&1
-answered "$second"
+program_answers "$second"
 draw_line
 eval "$(xdotool getwindowgeometry --shell --prefix S_ "$second")"
 click_at "$((X + WIDTH + 150))" "$((S_Y + S_HEIGHT / 2))"
-answered "$second"
-answered "$doc"
+program_answers "$second"
+program_answers "$doc"
 shot other_window
 [ "$(title "$doc")" = Untitled ] || fail "a click in another window ended the line (the title is \"$(title "$doc")\")"
 active=$(xdotool getactivewindow 2>/dev/null)
@@ -91,7 +84,7 @@ active=$(xdotool getactivewindow 2>/dev/null)
 # Inside the canvas the click ends the line: the document is edited.
 draw_line
 click_at "$((cx + 40))" "$((cy + 30))"
-answered "$doc"
+program_answers "$doc"
 shot inside
 case "$(title "$doc")" in
     Untitled\*) ;;
@@ -100,6 +93,7 @@ esac
 
 kill -0 "$app" 2>/dev/null || fail "the program ended"
 if [ "$failed" != 0 ]; then
+    for f in "$work"/shot-*.png; do cp "$f" "${TMPDIR:-/tmp}/line_click_elsewhere_on_x-${f##*/shot-}" 2>/dev/null; done
     tail -n 40 "$work/program.log"
     exit 1
 fi
