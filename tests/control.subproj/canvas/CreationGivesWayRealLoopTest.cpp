@@ -177,21 +177,28 @@ TEST_F(CreationGivesWay, AClickBesideTheCanvasOrInAnotherWindowGivesUpTheDrawing
     ASSERT_TRUE(gv->enclosingScrollView()->horizontalRulerView());
     ASSERT_GE(layerRow(), 0);
     const draw::Rect v = gv->visibleRect();
-    const draw::Point a{v.minX() + 40, v.minY() + 40}, b{v.minX() + 120, v.minY() + 60}, inside{v.minX() + 160, v.minY() + 140};
+    const draw::Point a{v.minX() + 40, v.minY() + 40}, b{v.minX() + 120, v.minY() + 60}, bendAt{v.minX() + 100, v.minY() + 120},
+        inside{v.minX() + 160, v.minY() + 140};
     auto* lineTool = dynamic_cast<ZDGraphicTool*>(modes()->toolWithLabel("Line"));
     ASSERT_TRUE(lineTool);
     ASSERT_TRUE(modes()->toolWithLabel("Pen"));
     const std::shared_ptr<Graphic> line = lineTool->prototype();
     auto connected = std::make_shared<ConnectedGraphic>();
     connected->setThickness(12, nullptr);
+    auto bezier = LineGraphic::lineWithPoints({{0, 0}, {72, 0}});
+    bezier->setLineType(3, nullptr);
     struct Drawing {
         const char* name;
         const char* tool;
         std::shared_ptr<Graphic> linePrototype;  // for the line tool
+        bool bend = false;                       // an Option-click bends the line first
     };
     // The pen's anchors go click by click, a click inside the canvas adding
     // one: two placed, the third following the pointer.
-    const Drawing drawings[] = {{"line", "Line", line}, {"connected shape", "Line", connected}, {"pen shape", "Pen", nullptr}};
+    const Drawing drawings[] = {{"line", "Line", line},
+                                {"Bézier line bent by an Option-click", "Line", bezier, true},
+                                {"connected shape", "Line", connected},
+                                {"pen shape", "Pen", nullptr}};
     struct Run {
         std::string what;
         const Drawing* drawing;
@@ -216,6 +223,10 @@ TEST_F(CreationGivesWay, AClickBesideTheCanvasOrInAnotherWindowGivesUpTheDrawing
             post(kit::EventType::LeftMouseDown, a);
             if (d.linePrototype) {
                 post(kit::EventType::LeftMouseUp, b);
+                if (d.bend) {
+                    post(kit::EventType::LeftMouseDown, bendAt, kit::EventModifierFlags::Option);
+                    post(kit::EventType::LeftMouseUp, bendAt, kit::EventModifierFlags::Option);
+                }
             } else {
                 post(kit::EventType::LeftMouseUp, a);
                 post(kit::EventType::LeftMouseDown, b);
