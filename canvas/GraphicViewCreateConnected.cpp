@@ -141,11 +141,11 @@ bool GraphicViewDirectEditing::createConnectedShapeWithEvent(ConnectedGraphic& s
             // Released over a graphic: done; over empty canvas: the next click places the head.
             if (shape.head()) ending = Ending::Created;
         } else if (ev->type == kit::EventType::LeftMouseDown) {
-            if (ev->window == view_.window() && draw::pointInRect(p, view_.visibleRect())) {
-                ending = Ending::Created;
-            } else {
+            if (canvasinteraction::pressBesideCanvas(view_, *ev)) {
                 putBack = *ev;  // the click takes its usual effect afterwards
                 ending = Ending::Cancelled;
+            } else {
+                ending = Ending::Created;
             }
         }
     }

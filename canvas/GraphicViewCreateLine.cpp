@@ -140,8 +140,8 @@ bool GraphicViewDirectEditing::createLineWithEvent(LineGraphic& line, const kit:
         ending = Ending::Cancelled;
     };
     // Something else wants the program (a tool chosen, a menu, a key
-    // equivalent, another window or program): the line ends where it is,
-    // kept, and the event takes its usual effect afterwards.
+    // equivalent, another program): the line ends where it is, kept, and
+    // the event takes its usual effect afterwards.
     bool interrupted = false;
     auto endHere = [&](const kit::Event& ev) {
         putBack = ev;
@@ -175,7 +175,10 @@ bool GraphicViewDirectEditing::createLineWithEvent(LineGraphic& line, const kit:
         if (ev->type == kit::EventType::ApplicationDefined) {
             if (ev->subtype != 4) {  // 4: the window moved
                 redraw();
-                endHere(*ev);
+                // The desktop activates another window for a click there
+                // before it hands the click on: that click gives the line up.
+                if (activationForPressBesideCanvas(view_)) cancel(nullptr);
+                else endHere(*ev);
             }
             continue;
         }
@@ -238,10 +241,13 @@ bool GraphicViewDirectEditing::createLineWithEvent(LineGraphic& line, const kit:
                 continue;
             }
         }
-        if (ev->type == kit::EventType::LeftMouseDown && ev->clickCount < 2 &&
-            (ev->window != view_.window() || !draw::pointInRect(view_.convertPointFromView(ev->locationInWindow, nullptr), view_.visibleRect()))) {
-            // A click in another window or beside the canvas: the free end stays.
-            endHere(*ev);
+        if (pressBesideCanvas(view_, *ev)) {
+            // A click in another window or beside the canvas (a ruler, the
+            // sidebar, the inspector), whatever its click count, gives the
+            // line up and then does what it does there: an end no one placed
+            // on the canvas makes no line.
+            redraw();
+            cancel(&*ev);
             continue;
         }
         const bool option = ev->has(kit::EventModifierFlags::Option);

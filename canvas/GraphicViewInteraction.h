@@ -19,6 +19,7 @@
 #include "kit/Application.h"
 
 class Graphic;
+class GraphicView;
 class TableGroup;
 class ZDGuide;
 class ZDGuideCache;
@@ -26,6 +27,9 @@ class ZDKnobTrackingState;
 class ZDModel;
 namespace fnd {
 class UndoManager;
+}
+namespace kit {
+struct Event;
 }
 class ZDSelection;
 
@@ -296,6 +300,19 @@ private:
 
 // A free end's point: onto the manual guides within reach, then the grid.
 draw::Point snappedFreePoint(const ZDModel& canvas, draw::Point p);
+
+// Whether a left press is meant for something other than the canvas: it
+// came in another window, or in the view's window beside its visible part
+// (a ruler, a scroll bar, the sidebar, the inspector). A line or connected
+// shape waiting for its next click is given up for it, and the press put
+// back to do what it does.
+bool pressBesideCanvas(const GraphicView& view, const kit::Event& press);
+// After an interruption that left the view's window no longer key (another
+// window of the program activated): whether the press that activated it
+// follows within ActivatingPressWait seconds, beside the canvas. The press
+// stays queued, to do what it does once the creation has given way.
+bool activationForPressBesideCanvas(const GraphicView& view);
+inline constexpr double ActivatingPressWait = 0.5;
 
 // The segment of a graphic's outline within padding of p (canvas
 // coordinates) as a path of its own; empty when p is on no segment.

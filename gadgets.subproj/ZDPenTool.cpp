@@ -176,12 +176,28 @@ bool ZDPenTool::createGraphic(Graphic& graphic, const kit::Event& e, GraphicView
         }
         if (ev->type == kit::EventType::ApplicationDefined) {
             if (ev->subtype == 4) continue;  // the window moved: drawing goes on
+            // The desktop activates another window for a click there: the
+            // click gives the shape up, as one beside the canvas does.
+            if (canvasinteraction::activationForPressBesideCanvas(view)) {
+                addDirty(invalidation());
+                ending = Ending::Dropped;
+                break;
+            }
             // A menu, another window or a tool chosen meanwhile ends the shape
             // as Return does, so what was drawn is not lost; a shape still
             // without extent is given up.
             putBack = *ev;
             const bool extent = std::any_of(points.begin(), points.end(), [&](const draw::Point& q) { return q != points[0]; });
             ending = points.size() >= 6 && extent ? Ending::Kept : Ending::Dropped;
+            break;
+        }
+        if (canvasinteraction::pressBesideCanvas(view, *ev)) {
+            // A click in another window or beside the canvas (a ruler, the
+            // sidebar, the inspector) gives the shape up and then does what
+            // it does there: no anchor lands off the canvas.
+            addDirty(invalidation());
+            putBack = *ev;
+            ending = Ending::Dropped;
             break;
         }
         if (ev->type == kit::EventType::KeyUp && hot && ev->firstCharacterIgnoringModifiers() == hot)

@@ -117,3 +117,14 @@ position_in_stack() {
     done
     echo 0
 }
+
+# Waits until the program has handled the input sent so far: it answers a
+# ping to the window from its event loop (x_answers.py). Says so and exits 1
+# when it does not within two minutes (hung or gone).
+x_session_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+program_answers() {
+    /usr/bin/python3 "$x_session_dir/x_answers.py" "$1" 120 && return 0
+    echo "FAILED: the program did not answer (hung or gone)"
+    tail -n 40 "$work/program.log"
+    exit 1
+}

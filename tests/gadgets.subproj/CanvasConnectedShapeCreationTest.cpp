@@ -297,7 +297,8 @@ using GuideSnapping = ConnectedShapeCreation;
 TEST_F(GuideSnapping, AConnectedShapesFreedEndAndANewLinesFreeEndGoOntoAManualGuide) {
     canvas->addVerticalGuide(std::make_shared<ZDManualGuide>(303, true), nullptr);
     canvas->addHorizontalGuide(std::make_shared<ZDManualGuide>(396, false), nullptr);
-    canvas->addVerticalGuide(std::make_shared<ZDManualGuide>(603, true), nullptr);
+    canvas->addVerticalGuide(std::make_shared<ZDManualGuide>(503, true), nullptr);
+    canvas->addHorizontalGuide(std::make_shared<ZDManualGuide>(296, false), nullptr);
     // A connected shape's end dragged to empty canvas.
     shape->setTailPoint({250, 300}, {300, 300}, nullptr);
     canvas->addGraphic(shape, nullptr);
@@ -307,17 +308,17 @@ TEST_F(GuideSnapping, AConnectedShapesFreedEndAndANewLinesFreeEndGoOntoAManualGu
     dragPath(head, {{301, 360}, {300.5, 392.5}});
     EXPECT_EQ(shape->headPoint(), (draw::Point{303, 396}));
     EXPECT_EQ(undo->undoActionName(), "Reshape");
-    // A line drawn out to the same place.
+    // A line drawn out to another place within the visible canvas.
     auto prototype = std::make_shared<LineGraphic>();
     ZDLineTool tool;
     tool.setPrototype(prototype);
     std::size_t i = 0;
     std::vector<std::function<void()>> steps{
-        [&] { post(kit::EventType::LeftMouseDragged, {600.5, 392.5}); },
-        [&] { post(kit::EventType::LeftMouseUp, {600.5, 392.5}); },
+        [&] { post(kit::EventType::LeftMouseDragged, {500.5, 292.5}); },
+        [&] { post(kit::EventType::LeftMouseUp, {500.5, 292.5}); },
         // Released over empty canvas the line goes on: a click ends it there.
-        [&] { post(kit::EventType::LeftMouseDown, {600.5, 392.5}); },
-        [&] { post(kit::EventType::LeftMouseUp, {600.5, 392.5}); },
+        [&] { post(kit::EventType::LeftMouseDown, {500.5, 292.5}); },
+        [&] { post(kit::EventType::LeftMouseUp, {500.5, 292.5}); },
         [&] { key(27); },  // bounds a loop that would not end
     };
     app->setIdleHandler([&] {
@@ -329,7 +330,7 @@ TEST_F(GuideSnapping, AConnectedShapesFreedEndAndANewLinesFreeEndGoOntoAManualGu
     app->setIdleHandler(nullptr);
     auto line = std::dynamic_pointer_cast<LineGraphic>(tool.lastCreatedGraphic());
     ASSERT_TRUE(line);
-    EXPECT_EQ(line->points().back(), (draw::Point{603, 396}));
+    EXPECT_EQ(line->points().back(), (draw::Point{503, 296}));
 }
 
 }  // namespace

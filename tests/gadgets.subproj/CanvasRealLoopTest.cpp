@@ -593,8 +593,9 @@ TEST_F(LineInterruption, AKeyEquivalentEndsALineDrawnClickByClick) {
 
 // A line dragged and released over empty canvas waits for the click that
 // ends it. Whatever comes between keeps it where it is, and the next drag
-// draws a line of its own.
-enum class Cut { PaletteButton, ToolKey, MenuOpening, KeyEquivalent, ClickBesideTheCanvas, ApplicationResigns };
+// draws a line of its own. (A click beside the canvas or in another window
+// gives the line up instead: CreationGivesWayRealLoopTest.)
+enum class Cut { PaletteButton, ToolKey, MenuOpening, KeyEquivalent, ApplicationResigns };
 
 struct CutCase {
     Cut cut;
@@ -625,12 +626,6 @@ protected:
         case Cut::ToolKey: postKey("c", 0, true); break;
         case Cut::MenuOpening: app->interruptTracking(); break;
         case Cut::KeyEquivalent: postKey("a", kit::EventModifierFlags::Command, false); break;  // Select All
-        case Cut::ClickBesideTheCanvas: {
-            const draw::Point outside{gv->convertPointToView(gv->visibleRect().origin, nullptr).x - 4, 4};
-            postAtWindow(kit::EventType::LeftMouseDown, outside);
-            postAtWindow(kit::EventType::LeftMouseUp, outside);
-            break;
-        }
         case Cut::ApplicationResigns:
             app->deactivate();
             app->activate();
@@ -645,11 +640,9 @@ TEST_P(LineInterruptionByDrag, KeepsTheLineWhereItIsAndTheNextLineIsItsOwn) {
     const std::size_t before = canvas->graphics().size();
     const draw::Point a{100, 300}, b{220, 300}, c1{100, 400}, d{220, 400};
     std::string toolAfter;
-    // The line waits for its end where the drag was released. A periodic
-    // event the line's loop takes before the cut reads the pointer where
-    // the cut's own events put it: the cut comes when no event is queued
-    // ahead of it, so that its click beside the canvas is what the line
-    // meets next.
+    // The line waits for its end where the drag was released; the cut
+    // comes when no event is queued ahead of it, so that it is what the
+    // line meets next.
     auto waitsAtTheRelease = [&] {
         auto* line = dynamic_cast<LineGraphic*>(gv->directEditing().creatingGraphic());
         return line && line->points() == std::vector<draw::Point>{a, b} && app->queuedEventCount() == 0;
@@ -695,7 +688,6 @@ INSTANTIATE_TEST_SUITE_P(Cuts, LineInterruptionByDrag,
                                            CutCase{Cut::ToolKey, "ToolKey", true},
                                            CutCase{Cut::MenuOpening, "MenuOpening", false},
                                            CutCase{Cut::KeyEquivalent, "KeyEquivalent", false},
-                                           CutCase{Cut::ClickBesideTheCanvas, "ClickBesideTheCanvas", false},
                                            CutCase{Cut::ApplicationResigns, "ApplicationResigns", false}),
                          [](const ::testing::TestParamInfo<CutCase>& i) { return std::string(i.param.name); });
 

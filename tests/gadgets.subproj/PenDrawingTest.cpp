@@ -99,7 +99,7 @@ std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
 std::vector<Step> keyStep(char32_t c) { return {{Step::Key, {}, 0, c}}; }
 
 TEST_F(PenDrawing, GesturesGiveTheirAnchorsAndWhetherTheShapeStays) {
-    const draw::Point A{100, 300}, B{200, 300}, C{200, 400}, D{150, 450};
+    const draw::Point A{100, 300}, B{200, 300}, C{200, 350}, D{150, 450};
     struct Case {
         const char* name;
         std::vector<Step> steps;
@@ -199,7 +199,7 @@ TEST_F(PenDrawing, ShiftConstrainsADraggedControlToItsAnchorAndTheNextAnchorToTh
 }
 
 TEST_F(PenDrawing, ClosingOnTheFirstAnchorAndDraggingShapesItsControls) {
-    const draw::Point A{100, 300}, B{200, 300}, C{200, 400};
+    const draw::Point A{100, 300}, B{200, 300}, C{200, 350};
     run({{Step::Down, A}, {Step::Up, A}, {Step::Move, B}, {Step::Down, B}, {Step::Up, B}, {Step::Move, C}, {Step::Down, C},
          {Step::Up, C}, {Step::Move, {101, 301}}, {Step::Down, {101, 301}}, {Step::Drag, {80, 320}}, {Step::Up, {80, 320}}});
     const ZDSubpathPoints pts = drawnPoints();
