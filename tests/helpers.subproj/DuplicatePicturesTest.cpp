@@ -280,7 +280,10 @@ TEST_F(DuplicatePictures, CopiesTheViewsEdgeCutsShowWhatTheirOwnCutPicturesShow)
          1},
         {"zoomed, a small circle with a text: drawn cut",
          [atTheOrigin](const draw::Rect& v) {
-             return Graphics{shape("Circle", {v.maxX() - 44.25, v.y() + 130.5, 40, 30}, "Round"), atTheOrigin()};
+             // Laid from its whole picture, it is a few levels off in a row the cut splits.
+             auto c = shape("Circle", {v.maxX() - 44.25, v.y() + 130.5, 40, 30}, "Round");
+             c->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(2.5), nullptr);
+             return Graphics{c, atTheOrigin()};
          },
          1, 1.5, 7},
     };
