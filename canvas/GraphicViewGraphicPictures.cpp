@@ -53,6 +53,8 @@ std::size_t fewestInBands = 256;
 std::size_t madeSoFar = 0;
 std::size_t usedSoFar = 0;
 std::size_t cutsMadeSoFar = 0;
+std::size_t wholeLaidCutSoFar = 0;
+bool laysWholeCut = true;
 long long budgetInPixels = 0;  // 0: the budget a window's size gives
 std::size_t lentSoFar = 0;
 std::size_t standingSoFar = 0;
@@ -251,6 +253,10 @@ std::size_t Pictures::picturesMade() { return madeSoFar; }
 std::size_t Pictures::picturesUsed() { return usedSoFar; }
 
 std::size_t Pictures::cutPicturesMade() { return cutsMadeSoFar; }
+
+std::size_t Pictures::wholePicturesLaidCut() { return wholeLaidCutSoFar; }
+
+void Pictures::setLaysWholeCut(bool on) { laysWholeCut = on; }
 
 void Pictures::setBudget(long long pixels) { budgetInPixels = std::max<long long>(pixels, 0); }
 
@@ -875,6 +881,20 @@ bool cutAtAColumnIsExact(const Graphic& graphic, const cairo_matrix_t& m, double
     return true;
 }
 
+// Whether the graphic's whole picture, laid within the visible area, gives
+// the pixels the graphic drawn cut at the visible edge gives: a cut at a
+// column leaves it exact (see cutAtAColumnIsExact) and its outline, which
+// also clips its text, has no curve. Along a curve, however short, cairo
+// antialiases a fill, a stroke or a text clipped to it a few levels apart
+// once a cut's clip is combined with it, even far from the cut (at 150 %).
+bool wholeStandsForCut(const Graphic& graphic, const cairo_matrix_t& m, double scaleX) {
+    if (!cutAtAColumnIsExact(graphic, m, scaleX)) return false;
+    const draw::BezierPath outline = graphic.solidPath();
+    for (std::size_t i = 0; i < outline.elementCount(); ++i)
+        if (outline.elementAt(i).type == draw::PathElementType::CurveTo) return false;
+    return true;
+}
+
 }  // namespace
 
 bool Pictures::make(Picture& out, const Graphic& graphic, const draw::Rect& paints, draw::Context& context,
@@ -1025,14 +1045,15 @@ Pictures::Box Pictures::clipWithinVisible() const {
     return b;
 }
 
-bool Pictures::lay(Picture& picture, bool cut) {
+bool Pictures::lay(Picture& picture, bool cut, const Box* within) {
     // Laid over what is drawn, at the pass's whole device offset.
     const int x = picture.x + wholeX_, y = picture.y + wholeY_;
     if (!cut && !shows(x, y, picture.width, picture.height)) return false;
     picture.lastPass = pass_;
     ++usedSoFar;
     if (picture.empty) return true;
-    const Laid laid{picture.runs.data(), picture.runs.data() + picture.runs.size(), x, y, picture.width, picture.height};
+    Laid laid{picture.runs.data(), picture.runs.data() + picture.runs.size(), x, y, picture.width, picture.height};
+    if (within) laid.within = *within;
     if (holding_ && !paused_) {
         laid_.push_back(laid);
         noteWriting();
@@ -1056,7 +1077,9 @@ void Pictures::noteWriting() {
     wrote_ = true;
 }
 
-void Pictures::layWithin(const Laid& laid, const Box& c) const {
+void Pictures::layWithin(const Laid& laid, const Box& box) const {
+    const Box c{std::max(box.x0, laid.within.x0), std::max(box.y0, laid.within.y0), std::min(box.x1, laid.within.x1),
+                std::min(box.y1, laid.within.y1)};
     const int x = laid.x, y = laid.y;
     if (x >= c.x1 || y >= c.y1 || x + laid.width <= c.x0 || y + laid.height <= c.y0) return;
     const std::uint32_t* const begin = laid.begin;
@@ -1240,6 +1263,16 @@ bool Pictures::draw(const Graphic& graphic, draw::Context& context, const ZDDraw
     }
     if (lay(*picture)) return true;
     if (picture->empty || !makes_) return false;
+    // A whole picture (its own from when it lay wholly in view, or one its
+    // original lent it) of a graphic whose cut at the view's edge leaves
+    // its pixels inside as they are (see wholeStandsForCut; a cut along a
+    // row always does) is what the cut picture would hold: laid within the
+    // visible area, nothing drawn.
+    if (laysWholeCut && wholeStandsForCut(graphic, matrix_, scaleX_)) {
+        lay(*picture, true, &visible_);
+        ++wholeLaidCutSoFar;
+        return true;
+    }
     const auto paints = [&] { return bodyPaints(graphic, properties); };
     if (!layCut(cutOf(*slot, 0), graphic, 0, {}, paints, context, [&](draw::Context& pictureContext) {
                     pictureContext.saveGState();

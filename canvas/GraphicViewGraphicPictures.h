@@ -33,6 +33,7 @@
 //
 // For GraphicView's drawing pass only.
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -81,6 +82,11 @@ public:
     static std::size_t picturesUsed();
     // Pictures made of graphics and highlights the view's visible edge cuts.
     static std::size_t cutPicturesMade();
+    // Whole pictures laid within the visible area for graphics its edge
+    // cuts, where the cut leaves their pixels inside as they are.
+    static std::size_t wholePicturesLaidCut();
+    // Off, such graphics are drawn cut into pictures of their own, as before (to compare).
+    static void setLaysWholeCut(bool on);
     // The pixels every view's pictures may hold before a pass over all that
     // shows lets go of those of graphics it did not draw (0, as at first:
     // ten windows' worth, at least a few million); smaller to see that
@@ -392,8 +398,9 @@ private:
     // visible area: cut by the view's edge, a graphic's antialiasing follows
     // the clip there (cairo approximates what lies outside), so the graphic
     // is drawn.
-    // cut: laid even where its pixels reach past the visible area (they were cut there).
-    bool lay(Picture& picture, bool cut = false);
+    // cut: laid even where its pixels reach past the visible area (they were
+    // cut there); within: only its pixels inside that device rectangle.
+    bool lay(Picture& picture, bool cut = false, const Box* within = nullptr);
     // Before pictures are written into the target behind cairo's back.
     void noteWriting();
     // Draws what paint draws of a graphic the view's edge cuts as a pass over
@@ -411,6 +418,7 @@ private:
         const std::uint32_t* begin = nullptr;
         const std::uint32_t* end = nullptr;
         int x = 0, y = 0, width = 0, height = 0;
+        Box within{INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2};  // written only inside
     };
     // Writes the picture's pixels within the device rectangle.
     void layWithin(const Laid& laid, const Box& within) const;

@@ -46,6 +46,7 @@ class DuplicatePictures : public WindowAreaCanvasHostTest {
 protected:
     void TearDown() override {
         Pictures::setEnabled(true);
+        Pictures::setLaysWholeCut(true);
         WindowAreaCanvasHostTest::TearDown();
     }
     void pass() {
@@ -232,6 +233,101 @@ TEST_F(DuplicatePictures, CopiesLaidDownFromTheirOriginalsPicturesShowWhatTheirO
         pass();
         EXPECT_TRUE(kit::testing::backingStorePixels(*window()) == laid);
     }
+}
+
+// Copies the view's visible edge cuts: where the cut leaves a copy's pixels
+// inside as they are (outlines of level and upright edges and short curves,
+// cut at a column; any cut along a row), the copy's whole lent picture is
+// laid within the visible area and nothing is drawn for it; other copies
+// are drawn cut as before. Either way the window is what the copies' own
+// cut pictures give, pixel for pixel, and what a full redraw shows.
+TEST_F(DuplicatePictures, CopiesTheViewsEdgeCutsShowWhatTheirOwnCutPicturesShow) {
+    using Make = std::function<Graphics(const draw::Rect&)>;
+    struct Case {
+        const char* what;
+        Make make;  // given the visible area
+        std::size_t laidWhole;  // copies laid from whole pictures
+        double zoom = 1;
+        double spacing = 10;
+        draw::Point scroll{0, 0};  // after the Duplicate's pass, then shown again
+    };
+    // Past the view's top left corner: the copies' bounds reach as far, so
+    // that showing the selection scrolls nowhere.
+    auto atTheOrigin = [] { return shape("Rectangle", {-6.5, -6.5, 40, 30}, "Off the corner"); };
+    auto texts = [atTheOrigin](const draw::Rect& v) {
+        const double r = v.maxX(), b = v.maxY();
+        auto a = shape("Rectangle", {r - 58.5, v.y() + 40.3, 55, 40}, "Cut at the right edge");
+        a->setFillStyle(fill(0.2, 0.5, 0.9, 0.7), nullptr);
+        auto c = shape("Rectangle", {r - 44.25, v.y() + 130.5, 40, 30});
+        c->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(2.5)->styleWithLinePattern(3), nullptr);
+        return Graphics{a, c, shape("Rectangle", {v.x() + 40.4, b - 47.5, 60, 40}, "Cut at the bottom"),
+                        shape("Rectangle", {r - 49.5, b - 46.25, 45, 42}, "In the corner"), atTheOrigin()};
+    };
+    const Case cases[] = {
+        // The four copies the right and bottom edges cut, and the original off the corner.
+        {"shapes the right and bottom edges cut", texts, 5},
+        {"zoomed, the offset made whole", texts, 5, 1.5, 7},
+        {"scrolled after: originals cut too", texts, 5, 1, 10, {23, 17}},
+        {"zoomed in", texts, 5, 2, 10},
+        {"a diamond, a line, a wide circle and a small one: drawn cut",
+         [atTheOrigin](const draw::Rect& v) {
+             const double r = v.maxX();
+             return Graphics{shape("Diamond", {r - 50.5, v.y() + 40, 45, 45}, "Slanted"),
+                             LineGraphic::lineWithPoints({{r - 80.5, v.y() + 150.25}, {r - 4, v.y() + 190}}),
+                             shape("Circle", {r - 200.5, v.y() + 220, 196, 120}, "Wide"),
+                             shape("Circle", {r - 44.25, v.y() + 360.5, 40, 30}), atTheOrigin()};
+         },
+         1},
+        {"zoomed, a small circle with a text: drawn cut",
+         [atTheOrigin](const draw::Rect& v) {
+             // Laid from its whole picture, it is a few levels off in a row the cut splits.
+             auto c = shape("Circle", {v.maxX() - 44.25, v.y() + 130.5, 40, 30}, "Round");
+             c->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(2.5), nullptr);
+             return Graphics{c, atTheOrigin()};
+         },
+         1, 1.5, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pictures::setLaysWholeCut(true);
+        canvas->removeGraphics(canvas->allGraphics(), nullptr);
+        GridInfo grid = canvas->gridInfo();
+        grid.gridSpacing = c.spacing;
+        grid.snapsToGrid = false;
+        canvas->setGridInfo(grid, nullptr);
+        gv->setZoom(c.zoom);
+        gv->scrollPoint({0, 0});
+        gv->dragging().resetDuplicateCascade();
+        for (const auto& g : c.make(gv->visibleRect())) canvas->addGraphic(g, nullptr);
+        pictureAndSelectAll();
+
+        const std::size_t lent = Pictures::picturesLent(), whole = Pictures::wholePicturesLaidCut();
+        ASSERT_FALSE(GraphicViewPasteboard::duplicate(*gv).empty());
+        endTurn();
+        display();
+        EXPECT_GT(Pictures::picturesLent(), lent);
+        EXPECT_EQ(Pictures::wholePicturesLaidCut() - whole, c.laidWhole);
+        EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
+        if (c.scroll.x != 0 || c.scroll.y != 0) {
+            const draw::Rect v = gv->visibleRect();
+            gv->scrollPoint({v.x() + c.scroll.x, v.y() + c.scroll.y});
+            endTurn();
+            display();
+            EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
+        }
+        const std::vector<std::uint32_t> laid = kit::testing::backingStorePixels(*window());
+        ASSERT_FALSE(laid.empty());
+
+        // Every graphic the edge cuts drawn cut into a picture of its own.
+        Pictures::setLaysWholeCut(false);
+        Pictures::drop(*gv);
+        pass();
+        pass();
+        pass();
+        EXPECT_TRUE(kit::testing::backingStorePixels(*window()) == laid);
+    }
+    Pictures::setLaysWholeCut(true);
+    gv->setZoom(1);
 }
 
 // A copy or its original changed before the copy is shown: the copy draws
