@@ -8,6 +8,7 @@
 // tinted, and then the operation itself with the global alpha.
 
 #include "draw/Context.h"
+#include "draw/ClipPixels.h"
 
 #include <cairo.h>
 
@@ -398,37 +399,20 @@ struct Context::Impl {
         double sx = 1, sy = 1, ox = 0, oy = 0;
         cairo_surface_get_device_scale(target, &sx, &sy);
         cairo_surface_get_device_offset(target, &ox, &oy);
-        // The clip as device pixel rectangles.
-        struct Box {
-            int x0, y0, x1, y1;
-        };
-        std::vector<Box> clip;
-        {
-            cairo_save(cr);
-            cairo_identity_matrix(cr);
-            cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
-            cairo_restore(cr);
-            bool whole = list->status == CAIRO_STATUS_SUCCESS;
-            for (int i = 0; whole && i < list->num_rectangles; ++i) {
-                const cairo_rectangle_t& r = list->rectangles[i];
-                const double v[4] = {r.x * sx + ox, r.y * sy + oy, (r.x + r.width) * sx + ox, (r.y + r.height) * sy + oy};
-                int p[4];
-                for (int k = 0; k < 4; ++k) {
-                    if (!(std::fabs(v[k] - std::round(v[k])) < 1e-6) || !(std::fabs(v[k]) < 1e8)) whole = false;
-                    p[k] = whole ? static_cast<int>(std::round(v[k])) : 0;
-                }
-                if (whole && p[0] < p[2] && p[1] < p[3])
-                    clip.push_back({std::max(p[0], 0), std::max(p[1], 0), std::min(p[2], width), std::min(p[3], height)});
-            }
-            cairo_rectangle_list_destroy(list);
-            // A clip of several rectangles is not cut: cairo samples the
-            // edges of a path under such a clip otherwise than under each
-            // band's part of it (a few levels in a few pixels).
-            if (!whole || clip.size() != 1) return false;
-        }
+        // The clip as device pixel rectangles, within the surface.
+        const std::optional<std::vector<PixelBox>> boxes = clipPixelBoxes(cr, sx, sy, ox, oy);
+        // A clip of several rectangles is not cut: cairo samples the edges
+        // of a path under such a clip otherwise than under each band's part
+        // of it (a few levels in a few pixels).
+        if (!boxes) return false;
+        std::vector<PixelBox> clip;
+        for (const PixelBox& p : *boxes)
+            if (p.x0 < p.x1 && p.y0 < p.y1)
+                clip.push_back({std::max(p.x0, 0), std::max(p.y0, 0), std::min(p.x1, width), std::min(p.y1, height)});
+        if (clip.size() != 1) return false;
         // The rows the drawing may touch within the clip.
         int top = height, bottom = 0;
-        for (const Box& b : clip)
+        for (const PixelBox& b : clip)
             if (b.x0 < b.x1 && b.y0 < b.y1) {
                 top = std::min(top, b.y0);
                 bottom = std::max(bottom, b.y1);
@@ -453,7 +437,7 @@ struct Context::Impl {
             cairo_surface_set_device_offset(band, ox, oy);
             cairo_t* bc = cairo_create(band);
             bool any = false;
-            for (const Box& b : clip) {
+            for (const PixelBox& b : clip) {
                 const int r0 = std::max(b.y0, y0), r1 = std::min(b.y1, y1);
                 if (b.x0 >= b.x1 || r0 >= r1) continue;
                 cairo_rectangle(bc, (b.x0 - ox) / sx, (r0 - oy) / sy, (b.x1 - b.x0) / sx, (r1 - r0) / sy);
