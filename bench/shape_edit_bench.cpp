@@ -22,6 +22,10 @@
 //                              drawing every handle one by one at every pass
 //                              instead of laying the unmoved ones from one
 //                              picture kept of them
+//   BM_PointDragStepPathsAtOnce  the step with display, the dragged shape's
+//                              fill and stroke drawn at once on the main
+//                              thread instead of in bands of rows on the
+//                              pass's band threads
 //   BM_BareFloorFirstStep      the floor of the first step's display with
 //                              bare cairo calls: the paper, the grid shapes
 //                              and lines, the ring and its 6,000 knobs where
@@ -320,6 +324,14 @@ void BM_PointDragStepHandlesOneByOne(benchmark::State& state) {
     OverlayView::setKeepsHandlesPictures(true);
 }
 
+// The same with the dragged shape's fill and stroke drawn at once on this
+// thread instead of in bands of rows.
+void BM_PointDragStepPathsAtOnce(benchmark::State& state) {
+    GraphicView::setDrawsPointDragInBands(false);
+    pointDrag().drag(state, true);
+    GraphicView::setDrawsPointDragInBands(true);
+}
+
 BENCHMARK(BM_ModelMoveKnobs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
 BENCHMARK(BM_PointDragStepNoDisplay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
 BENCHMARK(BM_PointDragStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
@@ -327,6 +339,7 @@ BENCHMARK(BM_PointDragFirstStep)->Unit(benchmark::kMillisecond)->UseRealTime()->
 BENCHMARK(BM_PointDragStepWholePasses)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 2);
 BENCHMARK(BM_PointDragStepKnobsDrawn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 2);
 BENCHMARK(BM_PointDragStepHandlesOneByOne)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
+BENCHMARK(BM_PointDragStepPathsAtOnce)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
 BENCHMARK(BM_BareFloorFirstStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps);
 
 }  // namespace
@@ -365,6 +378,9 @@ int main(int argc, char** argv) {
     if (const double oneByOne = get("BM_PointDragStepHandlesOneByOne"); oneByOne > 0)
         std::printf("with display, handles drawn one by one %.3f ms (laid from a kept picture / one by one %.2f)\n",
                     oneByOne, whole / oneByOne);
+    if (const double atOnce = get("BM_PointDragStepPathsAtOnce"); atOnce > 0)
+        std::printf("with display, the shape's paths drawn at once %.3f ms (in bands / at once %.2f)\n", atOnce,
+                    whole / atOnce);
     if (floor > 0)
         std::printf("bare cairo floor of the first step's display %.3f ms (step with display / floor %.2f)\n", floor,
                     whole > 0 ? whole / floor : 0.0);

@@ -868,6 +868,12 @@ public:
     static constexpr double kMovingGraphicsSettleInterval = 0.15;
     // On by default; off, every pass of a drag draws the moving graphics (to compare).
     static void setSlidesMovingGraphics(bool on);
+    // The fewest elements of a point-dragged shape's path for its fill and
+    // stroke to be drawn in bands of rows on several threads.
+    static constexpr std::size_t kBandedPathElements = 512;
+    // On by default; off, a point-dragged shape draws its paths at once (to compare).
+    static void setDrawsPointDragInBands(bool on);
+    static bool drawsPointDragInBands();
     // ---- badges (view coordinates; a constant size on screen)
     static draw::Point linkDrawingCenter(const Graphic& graphic);
     draw::Rect linkDrawingBoundsInView(const Graphic& graphic) const override;
@@ -1146,6 +1152,7 @@ private:
                      const std::function<void(const draw::Rect&)>& draw);
     draw::Rect lastDrawnRect_;
     const Graphic* piecewiseReshape_ = nullptr;  // during a point drag's piecewise steps
+    const Graphic* pointDragged_ = nullptr;      // the shape whose points a drag moves
     double pointDragHighlightThickness_ = -1;     // during a point drag, when known
     std::shared_ptr<fnd::Timer> delayedDisplayTimer_;
     std::vector<fnd::ObserverToken> observers_;

@@ -23,6 +23,7 @@
 #include "canvas/GraphicViewNudgePicture.h"
 #include "canvas/GraphicViewRestorePicture.h"
 #include "canvas/GraphicViewKnobImages.h"
+#include "canvas/RowBands.h"
 #include "canvas/WindowPass.h"
 #include "draw/Context.h"
 #include "foundation/UserDefaults.h"
@@ -571,8 +572,34 @@ bool GraphicView::drawCutAsWholePass(const Graphic& graphic, draw::Context& cont
         picturesDrawIt, properties, paint);
 }
 
+namespace {
+bool pointDragInBands = true;
+}  // namespace
+
+void GraphicView::setDrawsPointDragInBands(bool on) { pointDragInBands = on; }
+bool GraphicView::drawsPointDragInBands() { return pointDragInBands; }
+
 void GraphicView::drawGraphicWithAdornments(const Graphic& graphic, const draw::Rect& rect, draw::Context& context,
                                             const ZDDrawingViewProperties& properties) {
+    // The shape whose points are dragged: its large fill and stroke are
+    // drawn in bands of rows on the pass's band threads. Its outline and
+    // whatever its drawing keeps are made here, on this thread, as before;
+    // the bands only rasterise the path handed to them.
+    struct Banded {
+        draw::Context* context = nullptr;
+        ~Banded() {
+            if (context) context->setPathsInRowBands({}, 0);
+        }
+    } banded;
+    if (&graphic == pointDragged_ && drawsPointDragInBands()) {
+        banded.context = &context;
+        context.setPathsInRowBands(
+            [](int top, int bottom, std::size_t items, const std::function<void(int, int)>& work) {
+                canvasdraw::inRowBands(canvasdraw::rowBandsFor(top, bottom, items, kBandedPathElements),
+                                       [&](const canvasdraw::RowBand& band) { work(band.y0, band.y1); });
+            },
+            kBandedPathElements);
+    }
     // A graphic a strip's clip cuts is drawn as the pass over the whole view draws it.
     if (!drawCutAsWholePass(graphic, context, properties, picturesInPass_ != nullptr,
                             [&] { DravelView::drawGraphicWithAdornments(graphic, rect, context, properties); }))

@@ -35,6 +35,7 @@
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextArea.h"
 #include "draw/BezierPath.h"
+#include "draw/ClipPixels.h"
 #include "canvas/GraphicView.h"
 #include "draw/Context.h"
 #include "draw/PixelOver.h"
@@ -1354,22 +1355,10 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
             known.visible = {std::max(0, clampInt(std::floor(v.minX + 1e-6))), std::max(0, clampInt(std::floor(v.minY + 1e-6))),
                              std::min(pass->width, clampInt(std::ceil(v.maxX - 1e-6))),
                              std::min(pass->height, clampInt(std::ceil(v.maxY - 1e-6)))};
-            cairo_save(cr);
-            cairo_identity_matrix(cr);
-            cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
-            cairo_restore(cr);
-            bool whole = list->status == CAIRO_STATUS_SUCCESS;
-            for (int i = 0; whole && i < list->num_rectangles; ++i) {
-                const cairo_rectangle_t& r = list->rectangles[i];
-                const double x0 = r.x * known.scaleX, y0 = r.y * known.scaleY, x1 = (r.x + r.width) * known.scaleX,
-                             y1 = (r.y + r.height) * known.scaleY;
-                auto near = [](double a) { return std::fabs(a - std::round(a)) < 1e-6 && std::fabs(a) < 1e8; };
-                if (!near(x0) || !near(y0) || !near(x1) || !near(y1)) whole = false;
-                else
-                    known.boxes.push_back({static_cast<int>(std::round(x0)), static_cast<int>(std::round(y0)),
-                                           static_cast<int>(std::round(x1)), static_cast<int>(std::round(y1))});
-            }
-            cairo_rectangle_list_destroy(list);
+            const std::optional<std::vector<draw::PixelBox>> clip = draw::clipPixelBoxes(cr, known.scaleX, known.scaleY);
+            const bool whole = clip.has_value();
+            if (clip)
+                for (const draw::PixelBox& b : *clip) known.boxes.push_back({b.x0, b.y0, b.x1, b.y1});
             const Box& vb = known.visible;
             const bool holdsVisible = known.boxes.size() == 1 && known.boxes[0].x0 <= vb.x0 && known.boxes[0].y0 <= vb.y0 &&
                                       known.boxes[0].x1 >= vb.x1 && known.boxes[0].y1 >= vb.y1;

@@ -194,10 +194,12 @@ bool GraphicViewDirectEditing::trackBezierPointKnob(ShapedGraphic& graphic, long
         GraphicView* view;
         OverlayView* overlay;
         ~EndPictures() {
+            view->pointDragged_ = nullptr;
             view->endDrawingMovingGraphics();
             if (overlay) overlay->endKeepingHandles();
         }
     } endPictures{&view_, overlay};
+    view_.pointDragged_ = &graphic;
     auto redisplay = [this](const std::vector<draw::Rect>& rects) {
         if (view_.shouldDisplayLater()) return;
         if (view_.defersDisplay_) {

@@ -8,10 +8,12 @@
 // tinted, and then the operation itself with the global alpha.
 
 #include "draw/Context.h"
+#include "draw/ClipPixels.h"
 
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -118,6 +120,10 @@ double clamp01(double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0);
 
 }  // namespace
 
+namespace {
+std::atomic<std::size_t> pathsInRowBands{0};
+}  // namespace
+
 struct Context::Impl {
     struct State {
         Color fill = Color::blackColor();
@@ -154,6 +160,9 @@ struct Context::Impl {
     State st;
     std::vector<State> stack;
     std::vector<Layer> layers;
+    // Large paths drawn in bands of device rows (setPathsInRowBands).
+    Context::RowBandRunner rowBands;
+    std::size_t rowBandsFewestElements = 0;
 
     // One drawing operation. draw() paints with the source it sets up,
     // multiplying `alpha` into it when appliesAlpha is set; extents()
@@ -356,6 +365,101 @@ struct Context::Impl {
         cairo_surface_destroy(mask);
     }
 
+    // Whether a fill or stroke of path in color may be drawn in bands of
+    // rows: a large path in a plain colour (a pattern's or a system colour's
+    // source is not made on other threads).
+    bool drawsInRowBands(const BezierPath& path, const Color& color) const {
+        if (!rowBands || path.elementCount() < rowBandsFewestElements) return false;
+        if (color.isPattern()) return false;
+        if (color.space() == Color::Space::Named && Color::darkSystemColors() && !color.name().empty()) return false;
+        return true;
+    }
+
+    // Draws, by draw, what the context would draw into its target in bands
+    // of the target's device rows, each band with a cairo context of its own
+    // over the same pixels: the same transform, operator, antialiasing and
+    // tolerance, and the clip cut to the band's rows. A clip cut along whole
+    // rows of pixels leaves every pixel of those rows as the drawing under
+    // the whole clip gives it. draw reads only what does not change while
+    // the bands run (the path and the colour). False, having drawn nothing:
+    // the target is no image of pixels the context draws straight into (a
+    // layer pushed, vector output), or the clip is not one rectangle of
+    // whole pixels.
+    bool drawInRowBands(std::size_t items, const std::function<DeviceBox(cairo_t*)>& extents,
+                        const std::function<void(cairo_t*)>& draw) {
+        cairo_surface_t* target = cairo_get_target(cr);
+        if (cairo_get_group_target(cr) != target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE)
+            return false;
+        const cairo_format_t format = cairo_image_surface_get_format(target);
+        if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
+        unsigned char* data = cairo_image_surface_get_data(target);
+        const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+        const int stride = cairo_image_surface_get_stride(target);
+        if (!data || width <= 0 || height <= 0 || detail::firstRowOfSurface(target) != 0) return false;
+        double sx = 1, sy = 1, ox = 0, oy = 0;
+        cairo_surface_get_device_scale(target, &sx, &sy);
+        cairo_surface_get_device_offset(target, &ox, &oy);
+        // The clip as device pixel rectangles, within the surface.
+        const std::optional<std::vector<PixelBox>> boxes = clipPixelBoxes(cr, sx, sy, ox, oy);
+        // A clip of several rectangles is not cut: cairo samples the edges
+        // of a path under such a clip otherwise than under each band's part
+        // of it (a few levels in a few pixels).
+        if (!boxes) return false;
+        std::vector<PixelBox> clip;
+        for (const PixelBox& p : *boxes)
+            if (p.x0 < p.x1 && p.y0 < p.y1)
+                clip.push_back({std::max(p.x0, 0), std::max(p.y0, 0), std::min(p.x1, width), std::min(p.y1, height)});
+        if (clip.size() != 1) return false;
+        // The rows the drawing may touch within the clip.
+        int top = height, bottom = 0;
+        for (const PixelBox& b : clip)
+            if (b.x0 < b.x1 && b.y0 < b.y1) {
+                top = std::min(top, b.y0);
+                bottom = std::max(bottom, b.y1);
+            }
+        const DeviceBox e = extents(cr);
+        if (std::isfinite(e.y0) && std::isfinite(e.y1)) {
+            top = std::max(top, static_cast<int>(std::clamp(std::floor(e.y0 * sy + oy) - 2, -1.0, 1e8)));
+            bottom = std::min(bottom, static_cast<int>(std::clamp(std::ceil(e.y1 * sy + oy) + 2, -1.0, 1e8)));
+        }
+        if (top >= bottom) return false;
+        cairo_matrix_t ctm;
+        cairo_get_matrix(cr, &ctm);
+        const cairo_antialias_t antialias = cairo_get_antialias(cr);
+        const double tolerance = cairo_get_tolerance(cr);
+        const cairo_operator_t op = cairo_get_operator(cr);
+        cairo_surface_flush(target);
+        rowBands(top, bottom, items, [&](int y0, int y1) {
+            // The band's own surface over the target's memory, in the same
+            // device space; its clip keeps it to its rows.
+            cairo_surface_t* band = cairo_image_surface_create_for_data(data, format, width, height, stride);
+            cairo_surface_set_device_scale(band, sx, sy);
+            cairo_surface_set_device_offset(band, ox, oy);
+            cairo_t* bc = cairo_create(band);
+            bool any = false;
+            for (const PixelBox& b : clip) {
+                const int r0 = std::max(b.y0, y0), r1 = std::min(b.y1, y1);
+                if (b.x0 >= b.x1 || r0 >= r1) continue;
+                cairo_rectangle(bc, (b.x0 - ox) / sx, (r0 - oy) / sy, (b.x1 - b.x0) / sx, (r1 - r0) / sy);
+                any = true;
+            }
+            if (any) {
+                cairo_clip(bc);
+                cairo_set_matrix(bc, &ctm);
+                cairo_set_antialias(bc, antialias);
+                cairo_set_tolerance(bc, tolerance);
+                cairo_set_operator(bc, op);
+                draw(bc);
+            }
+            cairo_destroy(bc);
+            cairo_surface_destroy(band);
+        });
+        cairo_surface_mark_dirty(target);
+        cairo_new_path(cr);
+        pathsInRowBands.fetch_add(1, std::memory_order_relaxed);
+        return true;
+    }
+
     // Operations on paths.
     static DeviceBox fillExtents(cairo_t* c, const BezierPath& path) {
         cairo_new_path(c);
@@ -370,7 +474,7 @@ struct Context::Impl {
         if (path.isEmpty()) return;
         Operation op;
         op.appliesAlpha = !color.isPattern();
-        op.draw = [&](cairo_t* c, double alpha) {
+        const auto fill = [&](cairo_t* c, double alpha) {
             cairo_new_path(c);
             path.appendToCairo(c);
             cairo_set_fill_rule(c, cairoRule(rule));
@@ -378,6 +482,11 @@ struct Context::Impl {
             cairo_fill(c);
         };
         op.extents = [&](cairo_t* c) { return fillExtents(c, path); };
+        op.draw = [&](cairo_t* c, double alpha) {
+            if (c != cr || !drawsInRowBands(path, color) ||
+                !drawInRowBands(path.elementCount(), op.extents, [&](cairo_t* band) { fill(band, alpha); }))
+                fill(c, alpha);
+        };
         perform(op);
     }
 
@@ -392,7 +501,7 @@ struct Context::Impl {
         };
         Operation op;
         op.appliesAlpha = !color.isPattern();
-        op.draw = [&](cairo_t* c, double alpha) {
+        const auto stroke = [&](cairo_t* c, double alpha) {
             cairo_new_path(c);
             path.appendToCairo(c);
             cairo_save(c);
@@ -400,6 +509,11 @@ struct Context::Impl {
             setColorSource(c, color, alpha);
             cairo_stroke(c);
             cairo_restore(c);
+        };
+        op.draw = [&](cairo_t* c, double alpha) {
+            if (c != cr || !drawsInRowBands(path, color) ||
+                !drawInRowBands(path.elementCount(), op.extents, [&](cairo_t* band) { stroke(band, alpha); }))
+                stroke(c, alpha);
         };
         op.extents = [&](cairo_t* c) {
             cairo_save(c);
@@ -688,6 +802,13 @@ void Context::clearShadow() { impl_->st.shadow.reset(); }
 std::optional<Shadow> Context::shadow() const { return impl_->st.shadow; }
 
 // ---- drawing -----------------------------------------------------------------------
+
+std::size_t Context::pathsDrawnInRowBands() { return pathsInRowBands.load(std::memory_order_relaxed); }
+
+void Context::setPathsInRowBands(RowBandRunner run, std::size_t fewestElements) {
+    impl_->rowBands = std::move(run);
+    impl_->rowBandsFewestElements = fewestElements;
+}
 
 void Context::fill(const BezierPath& path) { impl_->fillPath(path, path.windingRule(), impl_->st.fill); }
 void Context::fill(const BezierPath& path, WindingRule rule) { impl_->fillPath(path, rule, impl_->st.fill); }

@@ -146,6 +146,24 @@ public:
     // an unbalanced tag); drawing then does nothing.
     bool hasError() const;
 
+    // ---- drawing in bands of rows ---------------------------------------
+    // Runs work over the device rows [top, bottom) split into bands (as many
+    // as it finds worth it for a drawing of items path elements), each
+    // band's work possibly on a thread of its own; all are done before it
+    // returns.
+    using RowBandRunner = std::function<void(int top, int bottom, std::size_t items,
+                                             const std::function<void(int y0, int y1)>& work)>;
+    // While run is set, a fill or stroke of a path of at least fewestElements
+    // elements in a plain colour, drawn straight into an image's pixels (no
+    // transparency layer between) under a clip of one rectangle of whole
+    // device pixels, is drawn by run in bands of the image's rows, each band
+    // under the clip cut to its rows: the same pixels as the path drawn once. The path and the
+    // colour are read on the bands' threads while the call waits. An empty
+    // run draws every path at once again.
+    void setPathsInRowBands(RowBandRunner run, std::size_t fewestElements);
+    // Fills and strokes drawn in bands by every context so far (for tests).
+    static std::size_t pathsDrawnInRowBands();
+
     // ---- graphics state ---------------------------------------------------
     // Saves everything below (transform, clip, colours, line attributes,
     // alpha, compositing operation, shadow, anti-aliasing, interpolation).

@@ -22,9 +22,11 @@
 #include "gadgets.subproj/ZDModeController.h"
 #include "gadgets.subproj/ZDTool.h"
 #include "draw/BezierPath.h"
+#include "draw/Context.h"
 #include "kit/DirtyRects.h"
 #include "kit/Window.h"
 #include "kit/WindowPixelsTesting.h"
+#include "canvas/GraphicView.h"
 #include "canvas/GraphicViewDirectEditing.h"
 
 using namespace canvashost;
@@ -49,12 +51,12 @@ protected:
     // are spread round it, and the first (the rightmost) carries the frame.
     // Open, the ring stops at its last point, short of the first; curved,
     // each segment bulges out between controls off its points.
-    void makeRing(bool closed = true, bool curved = false) {
+    void makeRing(bool closed = true, bool curved = false, int points = kPoints) {
         if (shape) canvas->removeGraphics({shape.get()}, nullptr);
         draw::BezierPath ring;
         draw::Point last;
-        for (int i = 0; i < kPoints; ++i) {
-            const double t = 2 * M_PI * i / kPoints, radius = 110 + 8 * std::sin(6 * t);
+        for (int i = 0; i < points; ++i) {
+            const double t = 2 * M_PI * i / points, radius = 110 + 8 * std::sin(6 * t);
             const draw::Point p{260 + radius * std::cos(t), 220 + radius * std::sin(t)};
             if (i == 0) ring.moveTo(p);
             else if (!curved) ring.lineTo(p);
@@ -106,7 +108,11 @@ protected:
             w.displayIfNeeded();
             const auto stepPasses = passes.take();
             if (step > 0) {
+                // The full redraw draws the dragged shape's paths at once.
+                const bool bands = GraphicView::drawsPointDragInBands();
+                GraphicView::setDrawsPointDragInBands(false);
                 out.worst = std::max(out.worst, pixelsDifferingFromFreshRender(w));
+                GraphicView::setDrawsPointDragInBands(bands);
                 // The canvas's part (the inspectors beside it follow the changes too).
                 const draw::Rect shown = gv->convertRectToView(gv->visibleRect(), nullptr);
                 double area = 0;
@@ -292,6 +298,53 @@ TEST_F(PointDragRedraw, ManySelectedPointsShowWhatAFullRedrawShows) {
         // of so many points cover most of the box).
         const double boxArea = box.size.width * box.size.height * c.zoom * c.zoom;
         if (c.every > 1 && c.zoom > 1) { EXPECT_LT(d.first, 0.8 * boxArea); }
+    }
+}
+
+TEST_F(PointDragRedraw, ALargeShapeDrawnInBandsOfRowsShowsWhatAFullRedrawShows) {
+    // A shape of many points: while its points are dragged its fill and
+    // stroke are drawn in bands of rows on several threads, and every step
+    // shows what the whole window drawn with them at once shows; at zooms
+    // whose pixels do not fall on whole points, under a translucent fill, a
+    // dashed stroke, a wide stroke or a shadow, open and curved.
+    struct Case {
+        const char* what;
+        double zoom;
+        bool closed = true, curved = false;
+        double width = 1;
+        std::function<void(ShapedGraphic&)> style = nullptr;
+    };
+    const Case cases[] = {
+        {"100 %", 1.0},
+        {"125 %", 1.25},
+        {"50 %", 0.5},
+        {"200 %, curved", 2.0, true, true},
+        {"open and curved, a wide stroke, 150 %", 1.5, false, true, 7},
+        {"a translucent fill, 125 %", 1.25, true, false, 1,
+         [](ShapedGraphic& g) { g.setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor().withAlpha(0.4)), nullptr); }},
+        {"a dashed stroke", 1.0, true, false, 2,
+         [](ShapedGraphic& g) { g.setStrokeStyle(g.strokeStyle()->styleWithLinePattern(2), nullptr); }},
+        {"a shadow, 125 %", 1.25, true, false, 1,
+         [](ShapedGraphic& g) { g.setShadowStyle(ShadowStyleElement::defaultShadow(), nullptr); }},
+    };
+    constexpr int points = 900;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeRing(c.closed, c.curved, points);
+        shape->setStrokeStyle(shape->strokeStyle()->styleWithLineWidth(c.width), nullptr);
+        if (c.style) c.style(*shape);
+        gv->setZoom(c.zoom);
+        modes()->setCurrentTool(modes()->toolWithLabel("Point Editor"));
+        sel->clearAndSelectGraphic(shape);
+        for (int i = 0; i < points; i += 45) sel->setSelectedKnob({11 + 3 * i, 1}, i > 0);
+        endTurn();
+        display();
+        const std::size_t banded = draw::Context::pathsDrawnInRowBands();
+        const Drag d = drag(8, 6, 5, 0, 5);
+        EXPECT_EQ(d.steps, 8);
+        EXPECT_EQ(d.worst, 0);
+        // The steps drew the shape's fill and stroke in bands.
+        EXPECT_GE(draw::Context::pathsDrawnInRowBands() - banded, 8u);
     }
 }
 
