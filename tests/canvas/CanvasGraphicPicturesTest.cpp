@@ -421,7 +421,9 @@ TEST_F(GraphicPictures, AZoomDrawsAsItIsAndItsPicturesAreMadeInIdleTurnsAfterIt)
         EXPECT_GE(now.allAhead, before.zoomed.made);
         // The pass after lays them: none made (highlights included), the window as before.
         EXPECT_EQ(now.after.made, 0u);
-        if (!c.allCut) EXPECT_GT(now.after.used, 0u);
+        if (!c.allCut) {
+            EXPECT_GT(now.after.used, 0u);
+        }
         EXPECT_GE(now.after.used, before.after.used);
         ASSERT_FALSE(before.pixels.empty());
         EXPECT_TRUE(now.pixels == before.pixels);
