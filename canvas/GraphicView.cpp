@@ -65,6 +65,7 @@ GraphicView::GraphicView(const draw::Rect& frame)
 GraphicView::~GraphicView() {
     registerForAnimations(false);
     if (delayedDisplayTimer_) delayedDisplayTimer_->invalidate();
+    if (sparesTimer_) sparesTimer_->invalidate();
     if (directEditing_->nudgeTimer_) directEditing_->nudgeTimer_->invalidate();
 }
 
@@ -257,6 +258,7 @@ void GraphicView::observeViewModel() {
             if (n.name == GraphicSelectionDidChangeNotification) invalidateVirtualGroup();
             if (!dragging_->pasteState().doNotResetDuplicateCounter) dragging_->resetDuplicateCascade();
             if (n.name == GraphicSelectionDidChangeNotification) directEditing_->selectionDidChangeEditingState();
+            if (n.name == GraphicSelectionDidChangeNotification) sparePicturesWanted();
         }));
     observeUndoGroups();
     for (const char* name : {ModelDidChangeNotification, StructuralChangeNotification}) {

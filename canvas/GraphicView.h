@@ -54,6 +54,9 @@ class Picture;
 namespace graphicpictures {
 class Pictures;
 }
+namespace sparepixels {
+class Spares;
+}
 class DravelViewModel;
 class OverlayView;
 class Group;
@@ -574,6 +577,13 @@ public:
     // selection highlights are made too, a step of about this long a turn
     // while no input waits, so that the first Select All lays them.
     static constexpr double kHighlightsAheadStep = 0.002;
+    // Once a selection a drag would slide has rested this long, the pixels
+    // of the pictures a drag of it makes at its first pass are mapped and
+    // cleared ahead, one picture a turn while no input waits.
+    static constexpr double kSparePixelsDelay = 0.1;
+    static constexpr std::size_t kSparePicturesForADrag = 5;
+    // The spares held now (for tests).
+    std::size_t sparePicturesHeld() const;
     bool defersDisplay() const { return defersDisplay_; }
     void setDefersDisplay(bool on);
 
@@ -986,6 +996,18 @@ private:
     // A step of making pictures ahead (those of what a pass at a new scale
     // drew, the highlights'), while the view keeps the pictures it began with.
     void makePicturesAheadStep(const graphicpictures::Pictures* pictures);
+    // The spare pixels of a drag's pictures (SparePixels.h): asked for once
+    // the selection rests, let go when it no longer wants them.
+    struct SparesDeleter {
+        void operator()(sparepixels::Spares* spares) const;
+    };
+    std::unique_ptr<sparepixels::Spares, SparesDeleter> spares_;
+    std::shared_ptr<fnd::Timer> sparesTimer_;
+    bool sparesStepsRunning_ = false;
+    bool wantsSparePictures() const;
+    void sparePicturesWanted();
+    void makeSparePicturesStep();
+    void noteWindowPixelsSize(int width, int height);
     // While set, a refit within it leaves the view as it is.
     std::optional<draw::Rect> refitQuietlyWithin_;
     // invalidateGraphics, with the union of what each graphic's rectangle

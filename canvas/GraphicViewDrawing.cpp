@@ -740,6 +740,7 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     if (nudgepicture::Picture::enabled() && sel) target = nudgepicture::targetOf(context, window());
     if (!sel || !nudgepicture::Picture::enabled()) nudgepicture::Picture::drop(*this);
     if (target) picture = &nudgepicture::Picture::of(*this);
+    if (target && !target->standIn) noteWindowPixelsSize(target->width, target->height);
     // The kept canvas holds the whole pass where nothing the front draws
     // stays behind while the graphics move but a few known marks.
     const std::optional<std::vector<draw::Rect>> stillMarks =

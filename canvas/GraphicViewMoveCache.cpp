@@ -29,6 +29,7 @@
 #include "draw/BezierPath.h"
 #include "canvas/DevicePixels.h"
 #include "canvas/RowBands.h"
+#include "canvas/SparePixels.h"
 #include "canvas/WindowPass.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ModelNotifications.h"
@@ -47,6 +48,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Value.h"
+#include "kit/Application.h"
 #include "kit/Window.h"
 
 namespace {
@@ -54,6 +56,12 @@ namespace {
 bool keepsPicturesDuringMoves = true;
 bool slidesMovingGraphics = true;
 std::size_t picturedAsShown = 0;
+
+// A new window-sized picture of a drag, every pixel clear: over spare
+// pixels made ahead when they are held (no page faults at the press).
+cairo_surface_t* newMovePicture(sparepixels::Spares* spares, cairo_format_t format, int width, int height) {
+    return spares ? spares->imageSurface(format, width, height) : cairo_image_surface_create(format, width, height);
+}
 
 struct PixelBox {
     int x0, y0, x1, y1;
@@ -700,7 +708,66 @@ void GraphicView::beginDrawingMovingGraphics(const std::vector<std::shared_ptr<G
     moveCache_ = std::move(cache);
 }
 
-void GraphicView::endDrawingMovingGraphics() { moveCache_.reset(); }
+void GraphicView::endDrawingMovingGraphics() {
+    moveCache_.reset();
+    // The drag took the spares it found: new ones once the canvas rests.
+    sparePicturesWanted();
+}
+
+void GraphicView::SparesDeleter::operator()(sparepixels::Spares* spares) const { delete spares; }
+
+std::size_t GraphicView::sparePicturesHeld() const { return spares_ ? spares_->held() : 0; }
+
+bool GraphicView::wantsSparePictures() const {
+    // A selection whose drag slides, in a window, the drag's pictures on
+    // and able to stand for its passes; none while a drag runs (it takes them).
+    const ZDSelection* sel = selection();
+    return window() && keepsPicturesDuringMoves && !moveCache_ && sel && sel->count() >= kSlidingMovingGraphics &&
+           !presentationMode() && !areLinksVisible() && !areNotesVisible() && spares_ && spares_->width() > 0;
+}
+
+void GraphicView::sparePicturesWanted() {
+    if (sparesTimer_) sparesTimer_->invalidate();
+    sparesTimer_.reset();
+    if (!wantsSparePictures()) {
+        if (spares_ && !moveCache_) spares_->drop();
+        return;
+    }
+    sparesTimer_ = fnd::RunLoop::main().scheduleTimer(
+        kSparePixelsDelay, false, [this, alive = std::weak_ptr<bool>(alive_)](fnd::Timer&) {
+            if (!alive.lock()) return;
+            sparesTimer_.reset();
+            if (sparesStepsRunning_) return;
+            sparesStepsRunning_ = true;
+            makeSparePicturesStep();
+        });
+}
+
+void GraphicView::makeSparePicturesStep() {
+    auto again = [this] {
+        fnd::RunLoop::main().performOnNextTurn(
+            [this, alive = std::weak_ptr<bool>(alive_)] {
+                if (alive.lock()) makeSparePicturesStep();
+            },
+            fnd::DefaultRunLoopMode);
+    };
+    if (!wantsSparePictures()) {
+        sparesStepsRunning_ = false;
+        if (spares_ && !moveCache_) spares_->drop();
+        return;
+    }
+    // Input first: a key or a press waiting is handled before any spare.
+    if (kit::Application::exists() && kit::Application::shared().queuedEventCount() > 0) return again();
+    if (spares_->makeOne(kSparePicturesForADrag)) return again();
+    sparesStepsRunning_ = false;
+}
+
+void GraphicView::noteWindowPixelsSize(int width, int height) {
+    if (!spares_) spares_.reset(new sparepixels::Spares);
+    if (width == spares_->width() && height == spares_->height()) return;
+    spares_->setSize(width, height);
+    sparePicturesWanted();
+}
 
 void GraphicView::redrawWhereStillGraphicsChanged() {
     const bool whole = moveCache_ && moveCache_->valid && !moveCache_->pictureGraphicsUnchanged();
@@ -973,12 +1040,12 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
                        matrix.xy == 0 && matrix.yx == 0;
     if (!c.below) {
         c.findEmptyPasses(*m);
-        c.below = cairo_surface_create_similar_image(target, format, width, height);
-        c.still = cairo_surface_create_similar_image(target, format, width, height);
-        c.over = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        c.below = newMovePicture(spares_.get(), format, width, height);
+        c.still = newMovePicture(spares_.get(), format, width, height);
+        c.over = newMovePicture(spares_.get(), CAIRO_FORMAT_ARGB32, width, height);
         if (slide)
             c.between = c.nothingStillBetween ? cairo_surface_reference(c.below)
-                                              : cairo_surface_create_similar_image(target, format, width, height);
+                                              : newMovePicture(spares_.get(), format, width, height);
         for (cairo_surface_t* picture : {c.below, c.still, c.over, c.between})
             if (picture) cairo_surface_set_device_scale(picture, scaleX, scaleY);
         c.valid = cairo_region_create();
@@ -1242,7 +1309,7 @@ void GraphicView::pictureMovingGraphics(const canvasdraw::WindowPass& pass, cair
     c.picturedHighlights = shouldDrawSelectionHighlights();
     c.picturedSelection = sel->count();
     auto make = [&](cairo_surface_t*& picture, const std::function<void(draw::Context&)>& draw) {
-        picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pass.width, pass.height);
+        picture = newMovePicture(spares_.get(), CAIRO_FORMAT_ARGB32, pass.width, pass.height);
         cairo_surface_set_device_scale(picture, pass.scaleX, pass.scaleY);
         cairo_t* pc = cairo_create(picture);
         canvasdraw::clipToRegion(pc, c.pictured, pass.scaleX, pass.scaleY);
@@ -1273,7 +1340,7 @@ void GraphicView::pictureMovingGraphics(const canvasdraw::WindowPass& pass, cair
     // strokes one pass over everything gives it. Many are stroked on threads
     // of their own while this one draws the moving graphics' picture (the
     // outlines are read from the graphics first: the threads read nothing else).
-    c.highlightPicture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pass.width, pass.height);
+    c.highlightPicture = newMovePicture(spares_.get(), CAIRO_FORMAT_ARGB32, pass.width, pass.height);
     cairo_surface_set_device_scale(c.highlightPicture, pass.scaleX, pass.scaleY);
     struct Outline {
         draw::BezierPath path;

@@ -22,6 +22,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicViewGraphicPictures.h"
+#include "canvas/SparePixels.h"
 #include "draw/BezierPath.h"
 #include "foundation/NotificationCenter.h"
 #include "kit/SystemColors.h"
@@ -1487,3 +1488,94 @@ TEST_F(MovePictures, EveryStepOfAPointDragShowsWhatAFullRedrawShows) {
 }
 
 }  // namespace
+
+TEST_F(MovePictures, SparePixelsMadeAheadGiveADragTheWindowAFullRedrawGives) {
+    // Once a selection a drag slides rests, the pixels of the pictures a
+    // drag makes at its first pass are made ahead in idle turns (mapped and
+    // cleared) and the drag's pictures are made over them. Whatever changed
+    // between (the selection, a graphic, the zoom, a scroll, the window's
+    // size), every step and the window after the release show what a full
+    // redraw shows, and the spares are made again once the canvas rests.
+    // A selection too small to slide, or none, holds none.
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::size_t held = GraphicView::kSparePicturesForADrag;  // held as the drag is pressed
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}},
+        {"another selection", [this] {
+             // All but the last row, drawn above the rest.
+             std::vector<std::shared_ptr<Graphic>> some;
+             for (int i = 0; i < 14 * 9; ++i) some.push_back(at(i));
+             sel->clearAndSelectGraphics(some);
+         }},
+        {"a graphic changed", [this] {
+             at(7)->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.9, 0.1, 0.2, 0.7)), nullptr);
+         }},
+        {"the zoom changed", [this] { gv->setZoom(1.25); }},
+        {"a scroll", [this] { gv->scrollPoint({25, 17}); }},
+        {"the window's size changed", [this] {
+             setCanvasArea({kDocumentCanvasArea.width - 60, kDocumentCanvasArea.height - 40});
+         }},
+        {"a selection too small to slide", [this] {
+             std::vector<std::shared_ptr<Graphic>> few;
+             for (std::size_t i = 0; i + 1 < GraphicView::kSlidingMovingGraphics; ++i) few.push_back(at(static_cast<int>(i)));
+             sel->clearAndSelectGraphics(few);
+         }, 0},
+    };
+    // Slid steps show the moving graphics within half a pixel of their
+    // places: compared with a drawing of them there, within two levels.
+    comparesAsShown = true;
+    canvas->portfolio()->setSmartGuidesEnabled(false, nullptr);  // every step moves
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearCanvas();
+        gv->setZoom(1);
+        gv->scrollPoint({0, 0});
+        makeGrid(14, 10);
+        std::vector<std::shared_ptr<Graphic>> all(grid.begin(), grid.end());
+        sel->clearAndSelectGraphics(all);
+        endTurn();
+        drawWholeTimes(3, false, all);
+        app->runFor(GraphicView::kSparePixelsDelay * 2);
+        EXPECT_EQ(gv->sparePicturesHeld(), GraphicView::kSparePicturesForADrag);
+        // Nothing selected lets them go.
+        sel->clearSelection();
+        endTurn();
+        EXPECT_EQ(gv->sparePicturesHeld(), 0u);
+        sel->clearAndSelectGraphics(all);
+        endTurn();
+        window()->displayIfNeeded();
+        app->runFor(GraphicView::kSparePixelsDelay * 2);
+        ASSERT_EQ(gv->sparePicturesHeld(), GraphicView::kSparePicturesForADrag);
+
+        c.change();
+        endTurn();
+        display();
+        window()->displayIfNeeded();
+        app->runFor(GraphicView::kSparePixelsDelay * 2);
+        display();
+        window()->displayIfNeeded();
+        EXPECT_EQ(gv->sparePicturesHeld(), c.held);
+        ASSERT_FALSE(sel->selectedGraphics().empty());
+
+        const std::size_t overSparesBefore = sparepixels::Spares::surfacesOverSpares();
+        const Drag d = moveSelection(sel->selectedGraphics().front(), 4, 3.3, 2.1, {}, 2);
+        EXPECT_EQ(d.steps, 4);
+        EXPECT_EQ(d.worst, 0);
+        EXPECT_GT(d.fromPictures, 0u);
+        const std::size_t taken = sparepixels::Spares::surfacesOverSpares() - overSparesBefore;
+        if (c.held) EXPECT_GE(taken, 3u);
+        else EXPECT_EQ(taken, 0u);
+        expectReleasedDragDrawsWhole(*window(), 2);
+        // Made again once the canvas rests after the drag.
+        app->runFor(GraphicView::kSparePixelsDelay * 2);
+        EXPECT_EQ(gv->sparePicturesHeld(), c.held);
+        setCanvasArea(kDocumentCanvasArea);
+    }
+    comparesAsShown = false;
+    gv->setZoom(1);
+    gv->scrollPoint({0, 0});
+    canvas->portfolio()->setSmartGuidesEnabled(true, nullptr);
+}
