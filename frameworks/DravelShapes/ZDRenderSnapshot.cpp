@@ -460,6 +460,14 @@ struct PictureSettings {
     }
 };
 
+// Of a snapshot's graphics, as built: whether any is or holds a line that
+// hops over the lines of its layer, and one past the last that is or holds
+// a line (0: none).
+struct LinesDrawn {
+    bool hopping = false;
+    std::size_t lineEnd = 0;
+};
+
 // The last pictures callers made of the snapshots of a few canvases, each
 // with everything it was drawn from: a later snapshot that draws the same
 // under the same key answers it. The kept lists are shared values (the
@@ -475,6 +483,9 @@ public:
         // The drawing bounds of the graphics drawn, one a list (empty when
         // some list built no graphic).
         std::vector<draw::Rect> graphicBounds;
+        // What its built graphics told of their lines (unknown where some
+        // list built no graphic).
+        std::optional<LinesDrawn> lines;
     };
 
     static KeptPictures& shared() {
@@ -1135,6 +1146,29 @@ struct ZDRenderSnapshot::Impl {
         return r;
     }
 
+    // What the built graphics tell of their lines (a copy standing in as
+    // its original does); unknown unless complete. Walking the built
+    // graphics reaches less memory than reading the lists again.
+    std::optional<LinesDrawn> linesDrawn() const {
+        if (!complete()) return std::nullopt;
+        LinesDrawn l;
+        for (std::size_t i = 0; i < graphics.size(); ++i) {
+            const Graphic* g = isStandIn(i) ? graphics[standIns[i]].get() : graphics[i].get();
+            if (!g) return std::nullopt;
+            if (holdsLine(*g)) l.lineEnd = i + 1;
+            if (!l.hopping && holdsHoppingLine(*g)) l.hopping = true;
+        }
+        return l;
+    }
+    // Whether the graphic is or holds a line (as drawsLine tells of its list).
+    static bool holdsLine(const Graphic& g) {
+        if (g.isLineGraphic()) return true;
+        if (g.isGroup())
+            for (const auto& inside : static_cast<const Group&>(g).graphics())
+                if (inside && holdsLine(*inside)) return true;
+        return false;
+    }
+
     // Whether a list draws a line (or holds one): a line's drawing may
     // depend on the lines it crosses (hops).
     static bool drawsLine(const fnd::Value& list) {
@@ -1163,7 +1197,8 @@ struct ZDRenderSnapshot::Impl {
     static std::optional<ZDRenderSnapshot::PictureStart> startFrom(const KeptPictures::Kept& then,
                                                                    const PictureSettings& settings,
                                                                    const BuiltGraphics::Inputs& now,
-                                                                   const std::vector<draw::Rect>& nowBounds) {
+                                                                   const std::vector<draw::Rect>& nowBounds,
+                                                                   const std::optional<LinesDrawn>& nowLines) {
         // A canvas's drawing bounds and drawing area (which grows with its
         // graphics) are drawn nowhere but in the area's part of the canvas,
         // where the background and grid go; the key holds the placement.
@@ -1205,11 +1240,17 @@ struct ZDRenderSnapshot::Impl {
             std::size_t i = 0;
             while (i < m && same(i, i)) ++i;
             // Lines added over a line that hops over every line change
-            // how it is drawn.
+            // how it is drawn. The built graphics of either snapshot tell
+            // of the first m lists, the same in both, where they are known.
             auto hopsOverAdded = [&] {
                 bool linesAdded = false;
-                for (std::size_t k = m; k < n && !linesAdded; ++k) linesAdded = drawsLine(now.lists[k]);
+                if (nowLines) {
+                    linesAdded = nowLines->lineEnd > m;
+                } else {
+                    for (std::size_t k = m; k < n && !linesAdded; ++k) linesAdded = drawsLine(now.lists[k]);
+                }
                 if (!linesAdded) return false;
+                if (then.lines) return then.lines->hopping;
                 for (std::size_t k = 0; k < m; ++k)
                     if (drawsHoppingLine(was.lists[k])) return true;
                 return false;
@@ -2289,16 +2330,18 @@ draw::Image::Ptr ZDRenderSnapshot::picture(const std::string& key,
     }
     if (auto kept = KeptPictures::shared().find(d.origin, key, settings, inputs)) return kept;
     std::vector<draw::Rect> bounds;
+    std::optional<LinesDrawn> lines;
     std::optional<PictureStart> start;
     if (startingMake) {
         {
             std::lock_guard<std::mutex> lock(d.mutex);
             if (!d.built) d.buildOrReuse();
             bounds = d.graphicBounds();
+            lines = d.linesDrawn();
         }
         if (!bounds.empty() || inputs.lists.empty())
             start = KeptPictures::shared().findStart(d.origin, key, [&](const KeptPictures::Kept& then) {
-                return Impl::startFrom(then, settings, inputs, bounds);
+                return Impl::startFrom(then, settings, inputs, bounds, lines);
             });
     }
     draw::Image::Ptr made = make ? make() : startingMake(start ? &*start : nullptr);
@@ -2306,8 +2349,10 @@ draw::Image::Ptr ZDRenderSnapshot::picture(const std::string& key,
     if (!startingMake) {
         std::lock_guard<std::mutex> lock(d.mutex);
         bounds = d.graphicBounds();
+        lines = d.linesDrawn();
     }
-    KeptPictures::shared().put({d.origin, key, std::move(settings), std::move(inputs), made, std::move(bounds)});
+    KeptPictures::shared().put(
+        {d.origin, key, std::move(settings), std::move(inputs), made, std::move(bounds), std::move(lines)});
     return made;
 }
 
