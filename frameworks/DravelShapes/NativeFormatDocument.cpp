@@ -713,10 +713,12 @@ void placeEntries(fnd::Value& plist, std::vector<PlacedEntry>& placed) {
 // takes the entries in file order, reads the images itself, and gives the
 // graphics' entries in runs to the builders (RunBuilders); each run built
 // comes back in its turn, its context's registrations, fix-ups and problems
-// taken after those of the runs before it. Once the parse has ended it puts
-// into the placeholders what the entries became (a graphic's or an image's
-// stand-in, or the entry itself when it was not built). So the answer, the
-// graphics and the context are those of a read on one thread.
+// taken after those of the runs before it, each graphic kept in the read's
+// context by its canvas and place. Once the parse has ended it puts into the
+// placeholders what the other entries became (an image's stand-in, or the
+// entry itself when it was not built); a graphic's placeholder stays, and its
+// canvas takes the graphic kept for that place. So the answer, the graphics
+// and the context are those of a read on one thread.
 std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::string& path, ZDStreamedRead& read,
                                                                      NativeReadInfo* info) {
     if (!isPlainXMLFile(path)) return std::nullopt;
@@ -822,8 +824,17 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
         read.context.takeReadOf(run.context);
         for (std::size_t i = 0; i < run.entries.size(); ++i) {
             ParsedEntry& entry = run.entries[i];
-            if (auto& [g, layerIndex] = run.made[i]; g)
-                queue.giveBack(std::exchange(entry.element, read.context.addStreamedGraphic(std::move(g), layerIndex)));
+            if (auto& [g, layerIndex] = run.made[i]; g) {
+                // Its canvas takes it in its entry's place, where the
+                // parse's placeholder stays; a place met twice (a canvas
+                // whose graphics are listed twice) is left to the whole read.
+                if (!read.context.addStreamedGraphic(run.canvases[i], entry.index, std::move(g), layerIndex)) {
+                    retry = true;
+                    return;
+                }
+                if (!entry.element.isNull()) queue.giveBack(std::move(entry.element));
+                continue;
+            }
             built.emplace_back(std::move(entry));
         }
     };
