@@ -796,7 +796,7 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
     } joinParser{parser, queue};
 
     bool builtAny = false, retry = false;
-    std::vector<PlacedEntry> built;
+    std::vector<PlacedEntry> toPlace;  // the entries not kept as graphics, for their places
     // The images read so far, for the contexts the graphics are built in.
     std::vector<std::pair<std::shared_ptr<ImageReference>, long>> images;
     // The graphics' entries go to the builders in runs of this many, at most
@@ -835,7 +835,7 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
                 if (!entry.element.isNull()) queue.giveBack(std::move(entry.element));
                 continue;
             }
-            built.emplace_back(std::move(entry));
+            toPlace.emplace_back(std::move(entry));
         }
     };
     auto give = [&] {
@@ -871,7 +871,7 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
             read = ZDStreamedRead();
             images.clear();
             builtAny = false;
-            built.clear();
+            toPlace.clear();
             continue;
         }
         fnd::Value& element = entry.element;
@@ -880,7 +880,7 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
             // belong to packages, and damaged entries fail in the whole read.
             if (builtAny || !element.isDictionary() || element.contains(ImageFileNameKey)) {
                 retry = true;
-                built.emplace_back(std::move(entry));
+                toPlace.emplace_back(std::move(entry));
                 break;
             }
             auto ref = ImageReference::fromPropertyList(element, PropertyListImportContext::CurrentPropertyListVersion);
@@ -891,7 +891,7 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
             read.context.setImageReference(ref, ref->identifier());
             images.emplace_back(ref, ref->identifier());
             queue.giveBack(std::exchange(element, read.context.addStreamedImage(ref)));
-            built.emplace_back(std::move(entry));
+            toPlace.emplace_back(std::move(entry));
             continue;
         }
         // Its canvas is made ahead (the builders see whether it is a graphic).
@@ -921,7 +921,7 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
         return std::nullopt;
     }
     fnd::Value plist = std::move(**parsed);
-    placeEntries(plist, built);
+    placeEntries(plist, toPlace);
     NativeReadInfo found;
     if (auto st = checkNativeDocumentVersion(plist, path, &found); !st) return fnd::Result<fnd::Value>(st.error());
     found.fileType = NativeFileTypeSingleFile;
