@@ -591,6 +591,14 @@ public:
         order_.pop_front();
         return run;
     }
+    // A run taken back and done with: a builder frees it as it takes its
+    // next run (most of a run's storage is from that builder's arena, whose
+    // lock a free on the caller's thread would meet while the builder
+    // allocates), or the caller at the end.
+    void spend(std::shared_ptr<BuildRun> run) {
+        std::lock_guard lock(mutex_);
+        spent_.push_back(std::move(run));
+    }
 
 private:
     void begin() {
@@ -609,12 +617,15 @@ private:
         const TextArea::FontLookupsKept fonts;
         growThreadArenaAhead(arenaAhead_);
         std::unique_lock lock(mutex_);
+        std::vector<std::shared_ptr<BuildRun>> spent;
         for (;;) {
             toBuild_.wait(lock, [&] { return ending_ || !waiting_.empty(); });
             if (waiting_.empty()) return;
             auto run = std::move(waiting_.front());
             waiting_.pop_front();
+            spent.swap(spent_);
             lock.unlock();
+            spent.clear();
             run->build();
             lock.lock();
             run->built = true;
@@ -629,6 +640,7 @@ private:
     std::condition_variable toBuild_, builtOne_;
     std::deque<std::shared_ptr<BuildRun>> waiting_;  // given, not begun
     std::deque<std::shared_ptr<BuildRun>> order_;    // given, not taken back (the caller's own)
+    std::vector<std::shared_ptr<BuildRun>> spent_;   // taken back, to be freed
     bool ending_ = false;
 };
 
@@ -648,30 +660,47 @@ std::size_t builderArenaAhead(std::size_t fileBytes, std::size_t threads) {
     return std::min(kMost, fileBytes / std::max<std::size_t>(threads, 1) / 2 * 5);
 }
 
-// The entry's place in the document property list the parse answers.
-fnd::Value* placeOfEntry(fnd::Value& plist, const ParsedEntry& entry) {
-    fnd::Value* list = nullptr;
-    if (entry.list == ParsedEntry::List::Images) {
-        if (!plist.isDictionary()) return nullptr;
-        auto& d = plist.mutableDictionary();
+// What became of an entry taken from the parse, for its place in the
+// document property list the parse answers: which list, where in it, and
+// the entry itself or what stands for it.
+struct PlacedEntry {
+    ParsedEntry::List list = ParsedEntry::List::Images;
+    std::size_t canvas = 0, index = 0;
+    fnd::Value element;
+    explicit PlacedEntry(ParsedEntry&& entry)
+        : list(entry.list), canvas(entry.canvas), index(entry.index), element(std::move(entry.element)) {}
+};
+
+// The list an entry belongs to in the document property list, or null.
+fnd::Value* listOfEntry(fnd::Value& plist, ParsedEntry::List which, std::size_t canvas) {
+    if (!plist.isDictionary()) return nullptr;
+    auto& d = plist.mutableDictionary();
+    if (which == ParsedEntry::List::Images) {
         auto it = d.find(ImageListKey);
-        if (it == d.end() || !it->second.isArray()) return nullptr;
-        list = &it->second;
-    } else {
-        if (!plist.isDictionary()) return nullptr;
-        auto& d = plist.mutableDictionary();
-        auto canvases = d.find(entry.list == ParsedEntry::List::MasterGraphics ? ZDPortfolio::MasterModelsKey
-                                                                                 : ZDPortfolio::ModelsKey);
-        if (canvases == d.end() || !canvases->second.isArray()) return nullptr;
-        auto& models = canvases->second.mutableArray();
-        if (entry.canvas >= models.size() || !models[entry.canvas].isDictionary()) return nullptr;
-        auto& m = models[entry.canvas].mutableDictionary();
-        auto graphics = m.find(ZDModel::GraphicsListKey);
-        if (graphics == m.end() || !graphics->second.isArray()) return nullptr;
-        list = &graphics->second;
+        return it == d.end() || !it->second.isArray() ? nullptr : &it->second;
     }
-    auto& a = list->mutableArray();
-    return entry.index < a.size() ? &a[entry.index] : nullptr;
+    auto canvases = d.find(which == ParsedEntry::List::MasterGraphics ? ZDPortfolio::MasterModelsKey : ZDPortfolio::ModelsKey);
+    if (canvases == d.end() || !canvases->second.isArray()) return nullptr;
+    auto& models = canvases->second.mutableArray();
+    if (canvas >= models.size() || !models[canvas].isDictionary()) return nullptr;
+    auto& m = models[canvas].mutableDictionary();
+    auto graphics = m.find(ZDModel::GraphicsListKey);
+    return graphics == m.end() || !graphics->second.isArray() ? nullptr : &graphics->second;
+}
+
+// Puts each entry in its place, the entries of one list looked up once
+// for all of them that come one after another (as the file holds them).
+void placeEntries(fnd::Value& plist, std::vector<PlacedEntry>& placed) {
+    fnd::Array* list = nullptr;
+    const PlacedEntry* previous = nullptr;
+    for (auto& entry : placed) {
+        if (!previous || entry.list != previous->list || entry.canvas != previous->canvas) {
+            fnd::Value* found = listOfEntry(plist, entry.list, entry.canvas);
+            list = found ? &found->mutableArray() : nullptr;
+        }
+        previous = &entry;
+        if (list && entry.index < list->size()) (*list)[entry.index] = std::move(entry.element);
+    }
 }
 
 }  // namespace
@@ -684,10 +713,12 @@ fnd::Value* placeOfEntry(fnd::Value& plist, const ParsedEntry& entry) {
 // takes the entries in file order, reads the images itself, and gives the
 // graphics' entries in runs to the builders (RunBuilders); each run built
 // comes back in its turn, its context's registrations, fix-ups and problems
-// taken after those of the runs before it. Once the parse has ended it puts
-// into the placeholders what the entries became (a graphic's or an image's
-// stand-in, or the entry itself when it was not built). So the answer, the
-// graphics and the context are those of a read on one thread.
+// taken after those of the runs before it, each graphic kept in the read's
+// context by its canvas and place. Once the parse has ended it puts into the
+// placeholders what the other entries became (an image's stand-in, or the
+// entry itself when it was not built); a graphic's placeholder stays, and its
+// canvas takes the graphic kept for that place. So the answer, the graphics
+// and the context are those of a read on one thread.
 std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::string& path, ZDStreamedRead& read,
                                                                      NativeReadInfo* info) {
     if (!isPlainXMLFile(path)) return std::nullopt;
@@ -765,7 +796,7 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
     } joinParser{parser, queue};
 
     bool builtAny = false, retry = false;
-    std::vector<ParsedEntry> built;
+    std::vector<PlacedEntry> toPlace;  // the entries not kept as graphics, for their places
     // The images read so far, for the contexts the graphics are built in.
     std::vector<std::pair<std::shared_ptr<ImageReference>, long>> images;
     // The graphics' entries go to the builders in runs of this many, at most
@@ -793,16 +824,28 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
         read.context.takeReadOf(run.context);
         for (std::size_t i = 0; i < run.entries.size(); ++i) {
             ParsedEntry& entry = run.entries[i];
-            if (auto& [g, layerIndex] = run.made[i]; g)
-                queue.giveBack(std::exchange(entry.element, read.context.addStreamedGraphic(std::move(g), layerIndex)));
-            built.push_back(std::move(entry));
+            if (auto& [g, layerIndex] = run.made[i]; g) {
+                // Its canvas takes it in its entry's place, where the
+                // parse's placeholder stays; a place met twice (a canvas
+                // whose graphics are listed twice) is left to the whole read.
+                if (!read.context.addStreamedGraphic(run.canvases[i], entry.index, std::move(g), layerIndex)) {
+                    retry = true;
+                    return;
+                }
+                if (!entry.element.isNull()) queue.giveBack(std::move(entry.element));
+                continue;
+            }
+            toPlace.emplace_back(std::move(entry));
         }
     };
     auto give = [&] {
         if (!filling) return;
         if (!builders) builders.emplace(threads, builderArenaAhead(fileBytes, threads));
         builders->give(std::exchange(filling, nullptr));
-        while (auto done = builders->takeOldest(builders->given() > kRunsOut)) takeBack(*done);
+        while (auto done = builders->takeOldest(builders->given() > kRunsOut)) {
+            takeBack(*done);
+            builders->spend(std::move(done));
+        }
     };
     auto takeAllBack = [&] {
         if (filling && !builders) {
@@ -828,7 +871,7 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
             read = ZDStreamedRead();
             images.clear();
             builtAny = false;
-            built.clear();
+            toPlace.clear();
             continue;
         }
         fnd::Value& element = entry.element;
@@ -837,7 +880,7 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
             // belong to packages, and damaged entries fail in the whole read.
             if (builtAny || !element.isDictionary() || element.contains(ImageFileNameKey)) {
                 retry = true;
-                built.push_back(std::move(entry));
+                toPlace.emplace_back(std::move(entry));
                 break;
             }
             auto ref = ImageReference::fromPropertyList(element, PropertyListImportContext::CurrentPropertyListVersion);
@@ -848,7 +891,7 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
             read.context.setImageReference(ref, ref->identifier());
             images.emplace_back(ref, ref->identifier());
             queue.giveBack(std::exchange(element, read.context.addStreamedImage(ref)));
-            built.push_back(std::move(entry));
+            toPlace.emplace_back(std::move(entry));
             continue;
         }
         // Its canvas is made ahead (the builders see whether it is a graphic).
@@ -878,8 +921,7 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
         return std::nullopt;
     }
     fnd::Value plist = std::move(**parsed);
-    for (auto& entry : built)
-        if (fnd::Value* place = placeOfEntry(plist, entry)) *place = std::move(entry.element);
+    placeEntries(plist, toPlace);
     NativeReadInfo found;
     if (auto st = checkNativeDocumentVersion(plist, path, &found); !st) return fnd::Result<fnd::Value>(st.error());
     found.fileType = NativeFileTypeSingleFile;

@@ -143,7 +143,6 @@ void PropertyListImportContext::finishModelImport() {
 namespace {
 // A key no XML property list can hold (XML 1.0 has no U+0001), so no file
 // can hold a stand-in.
-constexpr const char* kStreamedKey = "\x01streamed";
 constexpr const char* kStreamedImageKey = "\x01image";
 
 // The token of a stand-in under key, or -1.
@@ -166,25 +165,49 @@ std::shared_ptr<ImageReference> PropertyListImportContext::takeStreamedImage(con
     return t < 0 ? nullptr : std::move(streamedImages_[static_cast<std::size_t>(t)]);
 }
 
-fnd::Value PropertyListImportContext::addStreamedGraphic(std::shared_ptr<Graphic> graphic, long layerIndex) {
-    streamed_.emplace_back(std::move(graphic), layerIndex);
-    return fnd::dict({{kStreamedKey, static_cast<long long>(streamed_.size() - 1)}});
+PropertyListImportContext::StreamedCanvas* PropertyListImportContext::streamedCanvas(const ZDModel* canvas) {
+    // A read takes one canvas's graphics after another: the last one asked
+    // for is mostly the one.
+    if (lastStreamed_ < streamed_.size() && streamed_[lastStreamed_].canvas == canvas) return &streamed_[lastStreamed_];
+    for (std::size_t i = 0; i < streamed_.size(); ++i)
+        if (streamed_[i].canvas == canvas) {
+            lastStreamed_ = i;
+            return &streamed_[i];
+        }
+    return nullptr;
+}
+
+bool PropertyListImportContext::addStreamedGraphic(const ZDModel* canvas, std::size_t index, std::shared_ptr<Graphic> graphic,
+                                                   long layerIndex) {
+    StreamedCanvas* kept = streamedCanvas(canvas);
+    if (!kept) {
+        streamed_.push_back({canvas, {}});
+        lastStreamed_ = streamed_.size() - 1;
+        kept = &streamed_.back();
+    }
+    auto& graphics = kept->graphics;
+    if (index >= graphics.size()) graphics.resize(index + 1);
+    if (graphics[index].first) return false;
+    graphics[index] = {std::move(graphic), layerIndex};
+    return true;
 }
 
 namespace {
 constexpr std::size_t kTakenAhead = 8, kGraphicLines = 8;
 }  // namespace
 
-std::shared_ptr<Graphic> PropertyListImportContext::takeStreamedGraphic(const fnd::Value& entry, long* layerIndex) {
-    long long t = standInToken(entry, kStreamedKey, streamed_.size());
-    if (t < 0) return nullptr;
-    auto& slot = streamed_[static_cast<std::size_t>(t)];
+std::shared_ptr<Graphic> PropertyListImportContext::takeStreamedGraphic(const ZDModel* canvas, std::size_t index,
+                                                                        long* layerIndex) {
+    StreamedCanvas* kept = streamedCanvas(canvas);
+    if (!kept || index >= kept->graphics.size()) return nullptr;
+    auto& slot = kept->graphics[index];
+    if (!slot.first) return nullptr;
     if (layerIndex) *layerIndex = slot.second;
     // The canvas takes its graphics in the order they were read, each first
     // touched by this thread since another one built it: the start of the
     // one a few places on is asked of memory meanwhile.
-    if (const std::size_t ahead = static_cast<std::size_t>(t) + kTakenAhead; ahead < streamed_.size())
-        if (const Graphic* g = streamed_[ahead].first.get())
+    if (const std::size_t ahead = index + kTakenAhead; ahead < kept->graphics.size())
+        if (const Graphic* g = kept->graphics[ahead].first.get())
             for (std::size_t line = 0; line < kGraphicLines; ++line)
                 __builtin_prefetch(reinterpret_cast<const char*>(g) + 64 * line, 1);
     return std::move(slot.first);

@@ -171,11 +171,15 @@ public:
     void fixReversedLabelOffsets();
 
     // Graphics made while their file streamed in, before their canvas was
-    // read: the read leaves a stand-in in the graphics list, and the canvas
-    // takes the graphic (with the layer index of its entry) in its place.
-    fnd::Value addStreamedGraphic(std::shared_ptr<Graphic> graphic, long layerIndex);
-    // The graphic a stand-in stands for (null for anything else; each is taken once).
-    std::shared_ptr<Graphic> takeStreamedGraphic(const fnd::Value& entry, long* layerIndex);
+    // read: each kept by its canvas (the one made ahead for it) and its
+    // entry's index in the canvas's graphics list, and taken (with the layer
+    // index of its entry) by the canvas in that entry's place. False, and
+    // nothing kept, when one is kept at that place already (a file listing a
+    // canvas's graphics twice).
+    bool addStreamedGraphic(const ZDModel* canvas, std::size_t index, std::shared_ptr<Graphic> graphic, long layerIndex);
+    // The graphic kept for the entry at index of canvas's list, or null
+    // (each is taken once).
+    std::shared_ptr<Graphic> takeStreamedGraphic(const ZDModel* canvas, std::size_t index, long* layerIndex);
     bool hasStreamedGraphics() const { return !streamed_.empty(); }
     // The same for the image list's entries: the reference read (and
     // registered) while the file streamed in.
@@ -210,7 +214,14 @@ private:
     std::vector<ZDModel*> models_;
     std::string documentFolder_;
     std::vector<std::pair<const ZDModel*, std::function<void(PropertyListImportContext&)>>> fixups_;
-    std::vector<std::pair<std::shared_ptr<Graphic>, long>> streamed_;
+    // By canvas, in the order first met; each canvas's by entry index.
+    struct StreamedCanvas {
+        const ZDModel* canvas = nullptr;
+        std::vector<std::pair<std::shared_ptr<Graphic>, long>> graphics;
+    };
+    StreamedCanvas* streamedCanvas(const ZDModel* canvas);
+    std::vector<StreamedCanvas> streamed_;
+    std::size_t lastStreamed_ = 0;  // the one asked for last
     std::vector<std::shared_ptr<ImageReference>> streamedImages_;
     std::vector<Graphic*> linked_;
     std::vector<std::string> errors_;

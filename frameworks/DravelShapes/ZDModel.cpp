@@ -1441,11 +1441,13 @@ fnd::Status ZDModel::loadPropertyListRepresentation(const fnd::Value& p, Propert
     }
     std::vector<std::shared_ptr<Graphic>> read;
     read.reserve(graphicList.size());
-    for (const fnd::Value& entry : graphicList.arrayValue()) {
+    const bool streamed = context && context->hasStreamedGraphics();
+    for (std::size_t i = 0; i < graphicList.size(); ++i) {
+        const fnd::Value& entry = graphicList[i];
         long layerIndex = 0;
         std::shared_ptr<Graphic> g;
         // A graphic built as the file streamed in comes with its layer.
-        if (context && context->hasStreamedGraphics()) g = context->takeStreamedGraphic(entry, &layerIndex);
+        if (streamed) g = context->takeStreamedGraphic(this, i, &layerIndex);
         if (!g) {
             layerIndex = static_cast<long>(entry[LayerIndexKey].integerValue(0));
             g = Graphic::graphicWithPropertyListRepresentation(entry, context, true);

@@ -2,7 +2,7 @@
 // What a read that builds graphics while its file streams in keeps until
 // the document property list is complete: the import context the graphics
 // were read with (they are registered in it, their fix-ups wait in it, the
-// graphics lists hold stand-ins for them) and the canvases made ahead for
+// graphics lists hold placeholders for them) and the canvases made ahead for
 // them, by index in the document's lists.
 
 #include <memory>
