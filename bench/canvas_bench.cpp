@@ -324,6 +324,42 @@ double pictureDifference(GraphicView& view, const BareScene& bare, const draw::R
     return double(differing) / (double(px.width) * px.height);
 }
 
+// The pixels of r the bare side draws under a clip of r that are more than
+// levels apart from its own drawing of all of whole (which holds r) with
+// nothing cut at r's sides: what the view may not leave apart, as a pass
+// over a few places must show what a whole pass shows. Both drawn where the
+// window shows them (whole's origin at the surface's origin).
+long bareCutAgainstWhole(const BareScene& bare, const draw::Rect& r, const draw::Rect& whole, int levels) {
+    auto drawn = [&](const draw::Rect& area) {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(whole.width()), int(whole.height()));
+        cairo_t* cr = cairo_create(s);
+        cairo_translate(cr, -whole.origin.x, -whole.origin.y);
+        bare.draw(cr, {area});
+        cairo_destroy(cr);
+        cairo_surface_flush(s);
+        return s;
+    };
+    cairo_surface_t* cut = drawn(r);
+    cairo_surface_t* all = drawn(whole);
+    const int stride = cairo_image_surface_get_stride(cut);
+    const unsigned char* a = cairo_image_surface_get_data(cut);
+    const unsigned char* b = cairo_image_surface_get_data(all);
+    long apart = 0;
+    for (int y = int(r.minY() - whole.minY()); y < int(r.maxY() - whole.minY()); ++y)
+        for (int x = int(r.minX() - whole.minX()); x < int(r.maxX() - whole.minX()); ++x) {
+            const std::uint32_t p = *reinterpret_cast<const std::uint32_t*>(a + std::size_t(y) * stride + x * 4);
+            const std::uint32_t q = *reinterpret_cast<const std::uint32_t*>(b + std::size_t(y) * stride + x * 4);
+            for (int shift = 0; shift < 32; shift += 8)
+                if (std::abs(int((p >> shift) & 0xff) - int((q >> shift) & 0xff)) > levels) {
+                    ++apart;
+                    break;
+                }
+        }
+    cairo_surface_destroy(cut);
+    cairo_surface_destroy(all);
+    return apart;
+}
+
 struct RedrawScene {
     CanvasWindow canvas{makeLargeCanvasDocument(), {Width / 2.0, Height / 2.0}};
     draw::Rect visible = canvas.view->visibleRect();
@@ -645,6 +681,8 @@ int main(int argc, char** argv) {
         for (const auto& d : m.rects)
             agree = bench::picturesAgree("move", pictureDifference(*m.canvas.view, m.bare, d), Tolerance) && agree;
         agree = bench::picturesAgree("move, union", pictureDifference(*m.canvas.view, m.bare, u), Tolerance) && agree;
+        std::printf("move: the bare union against a whole pass of the window drawn bare: %ld pixels more than 2 levels apart\n",
+                    bareCutAgainstWhole(m.bare, u, m.canvas.view->visibleRect(), 2));
         PanScene& p = panScene();
         for (std::size_t i = 0; i < p.strips.size(); ++i) {
             const draw::Rect& d = p.strips[i];
@@ -653,6 +691,8 @@ int main(int argc, char** argv) {
                         d.size.width, d.size.height, d.origin.x, d.origin.y, p.displayedAreas[i], stripArea,
                         p.displayedAreas[i] > stripArea * 1.05 ? "; MORE THAN THE STRIP" : "");
             agree = bench::picturesAgree("pan", pictureDifference(*p.canvas.view, p.bare, d), Tolerance) && agree;
+            std::printf("pan: the bare strip against a whole pass of the window drawn bare: %ld pixels more than 2 levels apart\n",
+                        bareCutAgainstWhole(p.bare, d, {p.shownFrom[i], {double(Width), double(Height)}}, 2));
         }
         std::printf("pan: %zu graphics meet the strips\n", p.bare.size());
         std::fflush(stdout);

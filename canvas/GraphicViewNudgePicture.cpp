@@ -234,9 +234,17 @@ void Picture::beginPass(const Target& t, const draw::Rect& visibleInView, const 
     const bool same = pixels_ && sameMatrix(t.matrix, matrix_) && t.width == width_ && t.height == height_ &&
                       t.scaleX == scaleX_ && t.scaleY == scaleY_ && t.format == format_;
     if (!same || !(highlights == highlights_)) {
+        // A picture of the same pixels that no copy shares (a scroll moves
+        // only what the canvas shows in them) keeps its buffer: it holds
+        // nothing valid again, and what it next holds is written over it.
+        cairo_surface_t* reused = pixels_ && t.width == width_ && t.height == height_ && t.scaleX == scaleX_ &&
+                                          t.scaleY == scaleY_ && t.format == format_ &&
+                                          cairo_surface_get_reference_count(pixels_) == 1
+                                      ? cairo_surface_reference(pixels_)
+                                      : nullptr;
         forgetPixels();
-        pixels_ = cairo_surface_create_similar_image(t.surface, t.format, t.width, t.height);
-        cairo_surface_set_device_scale(pixels_, t.scaleX, t.scaleY);
+        pixels_ = reused ? reused : cairo_surface_create_similar_image(t.surface, t.format, t.width, t.height);
+        if (!reused) cairo_surface_set_device_scale(pixels_, t.scaleX, t.scaleY);
         valid_ = cairo_region_create();
         width_ = t.width;
         height_ = t.height;

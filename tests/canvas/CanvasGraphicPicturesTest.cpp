@@ -1137,6 +1137,61 @@ TEST_F(GraphicPictures, AStripAlongTheViewsEdgeShowsWhatAWholePassShows) {
     gv->setZoom(1);
 }
 
+TEST_F(GraphicPictures, AGraphicMovedAmongOthersShowsWhatAFullRedrawShows) {
+    // A move redraws the graphic's old and new places under one clip whose
+    // four sides cut the graphics round it: each shows there what a pass
+    // over the whole view shows, whether the clip's side runs along a pixel
+    // row (above and below) or a column (left and right).
+    struct Case {
+        const char* what;
+        double zoom;
+        draw::Point scroll;
+        bool pictures;                 // the unchanged graphics laid from kept pictures
+        std::vector<draw::Point> steps;  // the moves, one pass each
+        double stroke = 0;             // every shape stroked this wide, rounded at the corners, when not 0
+    };
+    const std::vector<draw::Point> across = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-3, 2}, {0.5, 0.5}};
+    const Case cases[] = {
+        {"drawn, 100 %", 1, {0, 0}, false, across},
+        {"drawn, 150 %, scrolled", 1.5, {13.4, 27.9}, false, across},
+        {"drawn, 200 %", 2, {0, 0}, false, across},
+        {"drawn, 125 %, scrolled", 1.25, {7.7, 3.1}, false, across},
+        {"drawn, 50 %", 0.5, {0, 0}, false, across},
+        {"from pictures, 100 %", 1, {0, 0}, true, across},
+        {"from pictures, 150 %, scrolled", 1.5, {13.4, 27.9}, true, across},
+        {"drawn, wide strokes, 150 %", 1.5, {0, 0}, false, across, 6},
+        {"from pictures, wide strokes, 200 %", 2, {0, 0}, true, across, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pictures::setEnabled(c.pictures);
+        makeSceneAt(c.zoom, c.scroll, false, 0);
+        // Diamonds and clouds among them too: straight edges neither level
+        // nor upright and curves cut by every side.
+        for (int k = 0; k < 4; ++k) {
+            auto g = ShapedGraphic::graphicWithShapeName(k % 2 ? "Cloud" : "Diamond", {110.0 + 41 * k, 95.0 + 13 * (k % 3), 46, 34});
+            g->setTextContents("Extra " + std::to_string(k), nullptr);
+            canvas->addGraphic(g, nullptr);
+            shapes.push_back(g);
+        }
+        if (c.stroke > 0)
+            for (const auto& g : shapes)
+                g->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(c.stroke)->styleWithCornerRadius(2),
+                                  nullptr);
+        endTurn();
+        ASSERT_EQ(after([this] { gv->setNeedsDisplay(true); }).differing, 0);
+        // Shapes in the middle of the scene, under and over others, and two of the extras.
+        for (std::size_t moved : {std::size_t(19), std::size_t(28), std::size_t(48), std::size_t(49)}) {
+            SCOPED_TRACE(moved);
+            for (const draw::Point& step : c.steps)
+                ASSERT_EQ(after([&] { shapes[moved]->moveBy(step.x, step.y, nullptr); }).differing, 0)
+                    << "after a move by " << step.x << ", " << step.y;
+        }
+    }
+    Pictures::setEnabled(true);
+    gv->setZoom(1);
+}
+
 TEST(PictureBlend, EveryPixelIsWhatPixelOverGives) {
     // Rows of every length up to a few groups of four pixels, every alpha
     // with channels from clear to the alpha itself, over destinations from

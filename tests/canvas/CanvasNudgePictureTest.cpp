@@ -209,6 +209,36 @@ TEST_F(NudgePicture, EveryKeyShowsWhatAFullRedrawShows) {
     gv->setZoom(1);
 }
 
+TEST_F(NudgePicture, KeysAfterScrollsShowWhatAFullRedrawShows) {
+    // Each scroll shows the canvas from another place: the kept canvas holds
+    // nothing of what it held before it (its pixels are of another place),
+    // only what the passes after the scroll draw. Keys between the scrolls,
+    // slid or drawn, show what a full redraw shows, and once the window is
+    // drawn whole they slide again.
+    makeScene(40, 40);
+    selectAll();
+    ASSERT_EQ(nudge().differing, 0);
+    const draw::Point steps[] = {{10, 0}, {-10, 0}, {0, 7}, {5, 4}, {-5, -3}};
+    draw::Point at{0, 0};
+    for (const draw::Point& step : steps) {
+        SCOPED_TRACE(step.x);
+        at = {at.x + step.x, at.y + step.y};
+        gv->scrollPoint(at);
+        endTurn();
+        display();
+        ASSERT_EQ(gv->visibleRect().origin, at);
+        for (char32_t arrow : {kit::FunctionKey::RightArrow, kit::FunctionKey::DownArrow})
+            EXPECT_EQ(nudge(arrow, 2).differing, 0);
+    }
+    gv->setNeedsDisplay(true);
+    display();
+    for (char32_t arrow : {kit::FunctionKey::LeftArrow, kit::FunctionKey::UpArrow}) {
+        const Key k = nudge(arrow, 2);
+        EXPECT_EQ(k.differing, 0);
+        EXPECT_TRUE(k.slid);
+    }
+}
+
 TEST_F(NudgePicture, WithGraphicsLaidDownFromPicturesTheStripsDrawTheirGraphicsAndKeepNone) {
     // A strip of the slid canvas shows a sliver of each graphic it meets:
     // those are drawn there, not made into pictures of the whole graphic.
