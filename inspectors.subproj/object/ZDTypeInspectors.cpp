@@ -233,6 +233,10 @@ void ZDITypeFont::update() {
         for (kit::Control* c : std::initializer_list<kit::Control*>{characterSpacingTitle, characterSpacingTextField,
                                                                      interlineSpacingButton, interLineSpacingTextField})
             setEnabled(c, false);
+        // Nothing selected shows no value, whatever the selection before showed.
+        for (kit::Control* f : std::initializer_list<kit::Control*>{fontSizeTextField, characterSpacingTextField,
+                                                                     interLineSpacingTextField})
+            if (f) f->setStringValue("");
         return;
     }
     auto addFont = [&](const draw::Font& f) {
@@ -355,7 +359,10 @@ void ZDITypeFont::updateKerning() {
 
 void ZDITypeFont::updateInterLineSpacing() {
     if (!interLineSpacingTextField || interLineSpacingTextField->hasUncommittedEdits()) return;
-    if (ZDFontManager::isInterLineSpacingMultiple()) interLineSpacingTextField->setStringValue("--");
+    // The font record follows the main window's selection; with nothing to
+    // inspect here the field stays empty.
+    if (inspectingSolidGraphics().empty()) interLineSpacingTextField->setStringValue("");
+    else if (ZDFontManager::isInterLineSpacingMultiple()) interLineSpacingTextField->setStringValue("--");
     else interLineSpacingTextField->setDoubleValue(ZDFontManager::interLineSpacing());
 }
 
@@ -754,6 +761,9 @@ void ZDITypeText::update() {
     if (!nonEmpty) {
         for (ZDTextField* f : {heightTextField, widthTextField, xTextField, yTextField, rotationTextField})
             if (f) f->setStringValue("");
+        if (rotationSlider) rotationSlider->setDoubleValue(0);
+        for (kit::Button* b : {relativeButton, absoluteButton})
+            if (b) b->setAllowsMixedState(false), b->setState(kit::ControlState::Off);
         return;
     }
     const double values[4] = {offset0.x, offset0.y, scale0.width, scale0.height};
