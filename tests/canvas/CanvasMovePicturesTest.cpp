@@ -1510,6 +1510,12 @@ TEST_F(MovePictures, SparePixelsMadeAheadGiveADragTheWindowAFullRedrawGives) {
              for (int i = 0; i < 14 * 9; ++i) some.push_back(at(i));
              sel->clearAndSelectGraphics(some);
          }},
+        {"another selection beneath the rest", [this] {
+             // The lowest 60 in the drawing order, 80 translucent shapes over them.
+             std::vector<std::shared_ptr<Graphic>> some;
+             for (int i = 0; i < 60; ++i) some.push_back(at(i));
+             sel->clearAndSelectGraphics(some);
+         }},
         {"a graphic changed", [this] {
              at(7)->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.9, 0.1, 0.2, 0.7)), nullptr);
          }},
