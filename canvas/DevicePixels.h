@@ -23,6 +23,61 @@ inline void clipToRegion(cairo_t* cr, const cairo_region_t* region, double scale
     cairo_clip(cr);
 }
 
+// Runs draw on cr clipped to the one box round region (device pixels), as
+// a pass over the whole view clips it, and puts back what cr's target held
+// within that box outside region. Under a clip of several rectangles cairo
+// covers the edge pixels of a fill or a stroke otherwise (a few levels a
+// pixel where many translucent edges meet) than under one, whichever
+// rectangle holds them. cr's clip and matrix are as they were afterwards.
+template <class Draw>
+void drawAsUnderOneBox(cairo_t* cr, const cairo_region_t* region, double scaleX, double scaleY, Draw&& draw) {
+    if (cairo_region_is_empty(region)) return;
+    cairo_rectangle_int_t box;
+    cairo_region_get_extents(region, &box);
+    cairo_surface_t* target = cairo_get_target(cr);
+    cairo_region_t* outside = cairo_region_create_rectangle(&box);
+    cairo_region_subtract(outside, region);
+    cairo_surface_t* kept = nullptr;
+    if (!cairo_region_is_empty(outside)) {
+        cairo_surface_flush(target);
+        const cairo_format_t format =
+            cairo_image_surface_get_format(target) == CAIRO_FORMAT_RGB24 ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
+        kept = cairo_image_surface_create(format, box.width, box.height);
+        cairo_surface_set_device_scale(kept, scaleX, scaleY);
+        cairo_t* kc = cairo_create(kept);
+        // Only those pixels (a new image's others are never touched).
+        cairo_region_translate(outside, -box.x, -box.y);
+        clipToRegion(kc, outside, scaleX, scaleY);
+        cairo_region_translate(outside, box.x, box.y);
+        cairo_set_operator(kc, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(kc, target, -box.x / scaleX, -box.y / scaleY);
+        cairo_paint(kc);
+        cairo_destroy(kc);
+    }
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    cairo_save(cr);
+    cairo_reset_clip(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, box.x / scaleX, box.y / scaleY, box.width / scaleX, box.height / scaleY);
+    cairo_clip(cr);
+    cairo_set_matrix(cr, &matrix);
+    draw();
+    cairo_restore(cr);
+    if (kept) {
+        cairo_save(cr);
+        cairo_reset_clip(cr);
+        cairo_identity_matrix(cr);
+        clipToRegion(cr, outside, scaleX, scaleY);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, kept, box.x / scaleX, box.y / scaleY);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        cairo_surface_destroy(kept);
+    }
+    cairo_region_destroy(outside);
+}
+
 // Device pixels back to view coordinates (the box round them); empty when
 // the matrix cannot be inverted.
 inline draw::Rect viewRectOfDeviceBox(const cairo_matrix_t& matrix, double scaleX, double scaleY,

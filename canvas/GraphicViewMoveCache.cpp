@@ -1100,12 +1100,11 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
             cairo_set_operator(pc, CAIRO_OPERATOR_OVER);
             for (cairo_region_t* piece : pieces) {
                 cairo_save(pc);
-                canvasdraw::clipToRegion(pc, piece, scaleX, scaleY);
                 cairo_set_matrix(pc, &matrix);
                 cairo_rectangle_int_t box;
                 cairo_region_get_extents(piece, &box);
                 const draw::Rect area = draw::intersectionRect(c.viewRect(box), dirty);
-                {
+                canvasdraw::drawAsUnderOneBox(pc, piece, scaleX, scaleY, [&] {
                     // A graphic the piece's clip cuts is drawn as the pass over
                     // the whole view draws it: cut at a column, cairo samples
                     // the rows a straight edge crosses there (a wide line's by
@@ -1128,7 +1127,7 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
                     }
                     c.making = nullptr;
                     movePass_ = MovePass::All;
-                }
+                });
                 cairo_restore(pc);
             }
             cairo_destroy(pc);
@@ -1213,17 +1212,24 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         cairo_rectangle_int_t extents;
         cairo_region_get_extents(c.movingRegion, &extents);
         const draw::Rect area = draw::intersectionRect(c.viewRect(extents), dirty);
-        beginOverBase(cr, c.movingRegion, c.below, scaleX, scaleY);
-        cairo_set_matrix(cr, &matrix);
-        {
-            draw::Context moving(cr);
-            movePass_ = MovePass::Middle;
-            drawModel(*m, area, moving, props);
-            movePass_ = MovePass::All;
-        }
-        // What lies above the highest moving graphic, and the decorations in front.
+        cairo_save(cr);
         cairo_identity_matrix(cr);
-        c.layOver(cr, c.movingRegion);
+        canvasdraw::drawAsUnderOneBox(cr, c.movingRegion, scaleX, scaleY, [&] {
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_surface(cr, c.below, 0, 0);
+            cairo_paint(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            cairo_set_matrix(cr, &matrix);
+            {
+                draw::Context moving(cr);
+                movePass_ = MovePass::Middle;
+                drawModel(*m, area, moving, props);
+                movePass_ = MovePass::All;
+            }
+            // What lies above the highest moving graphic, and the decorations in front.
+            cairo_identity_matrix(cr);
+            c.layOver(cr, c.movingRegion);
+        });
         cairo_restore(cr);
     }
     cairo_region_destroy(c.movingRegion);
@@ -1312,9 +1318,8 @@ void GraphicView::pictureMovingGraphics(const canvasdraw::WindowPass& pass, cair
         picture = newMovePicture(spares_.get(), CAIRO_FORMAT_ARGB32, pass.width, pass.height);
         cairo_surface_set_device_scale(picture, pass.scaleX, pass.scaleY);
         cairo_t* pc = cairo_create(picture);
-        canvasdraw::clipToRegion(pc, c.pictured, pass.scaleX, pass.scaleY);
         cairo_set_matrix(pc, &pass.matrix);
-        {
+        canvasdraw::drawAsUnderOneBox(pc, c.pictured, pass.scaleX, pass.scaleY, [&] {
             draw::Context pictureContext(pc);
             // Before the graphics move, the canvas's kept picture of each
             // graphic stands for it here as in the window.
@@ -1329,7 +1334,7 @@ void GraphicView::pictureMovingGraphics(const canvasdraw::WindowPass& pass, cair
             draw(pictureContext);
             if (picturesInPass_) picturesInPass_->endPass(false);
             picturesInPass_ = was;
-        }
+        });
         cairo_destroy(pc);
         cairo_surface_flush(picture);
     };

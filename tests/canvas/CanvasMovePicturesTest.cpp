@@ -1510,6 +1510,12 @@ TEST_F(MovePictures, SparePixelsMadeAheadGiveADragTheWindowAFullRedrawGives) {
              for (int i = 0; i < 14 * 9; ++i) some.push_back(at(i));
              sel->clearAndSelectGraphics(some);
          }},
+        {"another selection beneath the rest", [this] {
+             // The lowest 60 in the drawing order, 80 translucent shapes over them.
+             std::vector<std::shared_ptr<Graphic>> some;
+             for (int i = 0; i < 60; ++i) some.push_back(at(i));
+             sel->clearAndSelectGraphics(some);
+         }},
         {"a graphic changed", [this] {
              at(7)->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.9, 0.1, 0.2, 0.7)), nullptr);
          }},
@@ -1577,5 +1583,65 @@ TEST_F(MovePictures, SparePixelsMadeAheadGiveADragTheWindowAFullRedrawGives) {
     comparesAsShown = false;
     gv->setZoom(1);
     gv->scrollPoint({0, 0});
+    canvas->portfolio()->setSmartGuidesEnabled(true, nullptr);
+}
+
+TEST_F(MovePictures, ADragOfPartOfManyOverlappingShapesShowsWhatAFullRedrawShows) {
+    // Dozens of 140 overlapping shapes dragged, the rest still beneath them,
+    // above them or both: every step (the first drawn, the later ones slid)
+    // and the window after the release show what a full redraw shows. The
+    // pictures are made and the moving graphics drawn over many rectangles
+    // at once, which must antialias each edge as a pass over the whole view does.
+    struct Case {
+        const char* what;
+        int first, count;   // the grid's places dragged (drawing order, the first lowest)
+        double alpha = 0.85;
+        bool shadows = false;  // still shapes about them cast shadows
+        // Levels a pixel may differ by at a step: with still shapes beneath
+        // them and none between, the moving graphics' picture, made over
+        // nothing, is laid over the still ones (at the first step too),
+        // which rounds the edges where they meet by a few levels against
+        // drawing the moving ones there.
+        int tolerance = 2;
+    };
+    const Case cases[] = {
+        {"the first rows, translucent", 0, 60},
+        {"the first rows, opaque", 0, 60, 1},
+        {"the first rows, shadows about them", 0, 60, 0.85, true},
+        {"the middle rows, translucent", 40, 60, 0.85, false, 6},
+        {"the middle rows, opaque", 40, 60, 1, false, 6},
+        {"the last rows, translucent", 80, 60, 0.85, false, 6},
+        {"the last rows, opaque", 80, 60, 1, false, 6},
+        {"the last rows, shadows about them", 80, 60, 0.85, true, 6},
+    };
+    comparesAsShown = true;
+    canvas->portfolio()->setSmartGuidesEnabled(false, nullptr);  // every step moves
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearCanvas();
+        makeGrid(14, 10);
+        for (const auto& g : grid) {
+            const draw::Color was = g->fillStyle()->color();
+            g->setFillStyle(FillStyleElement::fillWithColor(was.withAlpha(c.alpha)), nullptr);
+        }
+        if (c.shadows)
+            for (int i : {c.first - 3, c.first - 1, c.first + c.count + 2, c.first + c.count + 5})
+                if (i >= 0 && i < static_cast<int>(grid.size())) at(i)->setShadowStyle(farShadow(), nullptr);
+        std::vector<std::shared_ptr<Graphic>> chosen(grid.begin() + c.first, grid.begin() + c.first + c.count);
+        sel->clearAndSelectGraphics(chosen);
+        endTurn();
+        drawWholeTimes(3, false, chosen);
+        // A drag of one step, released, and one of several.
+        const Drag one = moveSelection(chosen.front(), 1, 3.3, 2.1, {}, c.tolerance);
+        EXPECT_EQ(one.steps, 1);
+        EXPECT_EQ(one.worst, 0);
+        expectReleasedDragDrawsWhole(*window(), 2);
+        const Drag d = moveSelection(chosen.front(), 5, 3.3, 2.1, {}, c.tolerance);
+        EXPECT_EQ(d.steps, 5);
+        EXPECT_EQ(d.worst, 0);
+        EXPECT_GE(d.fromPictures, 4u);
+        expectReleasedDragDrawsWhole(*window(), 2);
+    }
+    comparesAsShown = false;
     canvas->portfolio()->setSmartGuidesEnabled(true, nullptr);
 }
