@@ -842,12 +842,11 @@ double cutBand(const Graphic& graphic, const cairo_matrix_t& m, double scaleX, d
 // sampling sub-rows where the pass that does not cut it there covers it
 // exactly by area: a few levels apart along any straight edge neither level
 // nor upright crossing that row in the clip (a line's stroke, a diamond's
-// sides). Level and upright edges stay whole rows, and a short curve's
-// flattened pieces are short (the rows they cross are sampled either way).
-// A cut along a row (at a pixel row's edge) splits no row.
-constexpr double kLongestCutCurve = 96;  // device pixels across a curve cut across columns
-
-bool cutAtAColumnIsExact(const Graphic& graphic, const cairo_matrix_t& m, double scaleX) {
+// sides), and along a curve however short (its flattened pieces are sloped;
+// a circle 20 device pixels across at a device scale of 2 came out 3 to 8
+// levels off in the rows a move's clip split). Level and upright edges stay
+// whole rows. A cut along a row (at a pixel row's edge) splits no row.
+bool cutAtAColumnIsExact(const Graphic& graphic, const cairo_matrix_t& m) {
     if (m.xy != 0 || m.yx != 0 || graphic.isLineGraphic() || graphic.isGroup()) return false;
     const draw::BezierPath outline = graphic.solidPath();
     draw::Point current, start;
@@ -862,17 +861,8 @@ bool cutAtAColumnIsExact(const Graphic& graphic, const cairo_matrix_t& m, double
                 if (!levelOrUpright(current, e.points[0])) return false;
                 current = e.points[0];
                 break;
-            case draw::PathElementType::CurveTo: {
-                // A long curve's flattened pieces near its level parts are long too.
-                double x0 = current.x, x1 = current.x;
-                for (const draw::Point& q : e.points) {
-                    x0 = std::min(x0, q.x);
-                    x1 = std::max(x1, q.x);
-                }
-                if ((x1 - x0) * std::fabs(m.xx) * scaleX > kLongestCutCurve) return false;
-                current = e.points[2];
-                break;
-            }
+            case draw::PathElementType::CurveTo:
+                return false;  // sloped pieces
             case draw::PathElementType::ClosePath:
                 if (!levelOrUpright(current, start)) return false;
                 current = start;
@@ -884,17 +874,12 @@ bool cutAtAColumnIsExact(const Graphic& graphic, const cairo_matrix_t& m, double
 
 // Whether the graphic's whole picture, laid within the visible area, gives
 // the pixels the graphic drawn cut at the visible edge gives: a cut at a
-// column leaves it exact (see cutAtAColumnIsExact) and its outline, which
-// also clips its text, has no curve. Along a curve, however short, cairo
-// antialiases a fill, a stroke or a text clipped to it a few levels apart
-// once a cut's clip is combined with it, even far from the cut (at 150 %).
-bool wholeStandsForCut(const Graphic& graphic, const cairo_matrix_t& m, double scaleX) {
-    if (!cutAtAColumnIsExact(graphic, m, scaleX)) return false;
-    const draw::BezierPath outline = graphic.solidPath();
-    for (std::size_t i = 0; i < outline.elementCount(); ++i)
-        if (outline.elementAt(i).type == draw::PathElementType::CurveTo) return false;
-    return true;
-}
+// column leaves it exact (see cutAtAColumnIsExact), which also takes its
+// outline, which clips its text, to have no curve. Along a curve, however
+// short, cairo antialiases a fill, a stroke or a text clipped to it a few
+// levels apart once a cut's clip is combined with it, even far from the cut
+// (at 150 %).
+bool wholeStandsForCut(const Graphic& graphic, const cairo_matrix_t& m) { return cutAtAColumnIsExact(graphic, m); }
 
 }  // namespace
 
@@ -929,7 +914,7 @@ bool Pictures::make(Picture& out, const Graphic& graphic, const draw::Rect& pain
         cairo_restore(pass);
         const double band = cutBand(graphic, matrix_, scaleX_, scaleY_);
         // Across columns only where that is exact (else over the visible width).
-        const double bandX = cutAtAColumnIsExact(graphic, matrix_, scaleX_) ? band : 1e9;
+        const double bandX = cutAtAColumnIsExact(graphic, matrix_) ? band : 1e9;
         const double ex0 = std::floor(cx0 * scaleX_) - bandX, ey0 = std::floor(cy0 * scaleY_) - band;
         const double ex1 = std::ceil(cx1 * scaleX_) + bandX, ey1 = std::ceil(cy1 * scaleY_) + band;
         if (std::isfinite(ex0) && std::isfinite(ey0) && std::isfinite(ex1) && std::isfinite(ey1)) {
@@ -1269,7 +1254,7 @@ bool Pictures::draw(const Graphic& graphic, draw::Context& context, const ZDDraw
     // its pixels inside as they are (see wholeStandsForCut; a cut along a
     // row always does) is what the cut picture would hold: laid within the
     // visible area, nothing drawn.
-    if (laysWholeCut && wholeStandsForCut(graphic, matrix_, scaleX_)) {
+    if (laysWholeCut && wholeStandsForCut(graphic, matrix_)) {
         lay(*picture, true, &visible_);
         ++wholeLaidCutSoFar;
         return true;
@@ -1370,7 +1355,7 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
     // graphic without a shadow a cut at a column leaves exact is drawn cut.
     if (known.standIn) {
         const auto& shadow = graphic.shadowStyle();
-        if (!(shadow && shadow->draws()) && cutAtAColumnIsExact(graphic, m, known.scaleX)) return false;
+        if (!(shadow && shadow->draws()) && cutAtAColumnIsExact(graphic, m)) return false;
     }
     const double scaleX = known.scaleX, scaleY = known.scaleY;
     const Box& visible = known.visible;
@@ -1396,7 +1381,7 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
             if (std::isfinite(band) && band < 1e6) {
                 const int b = static_cast<int>(band);
                 // Across columns only where that is exact (else over the visible width).
-                if (cutAtAColumnIsExact(graphic, m, scaleX)) box = {std::max(box.x0, reach.x0 - b), box.y0, std::min(box.x1, reach.x1 + b), box.y1};
+                if (cutAtAColumnIsExact(graphic, m)) box = {std::max(box.x0, reach.x0 - b), box.y0, std::min(box.x1, reach.x1 + b), box.y1};
                 box = {box.x0, std::max(box.y0, reach.y0 - b), box.x1, std::min(box.y1, reach.y1 + b)};
             }
         }
@@ -1559,7 +1544,7 @@ void Pictures::boxesCrossingColumns(const Graphic& graphic, const cairo_matrix_t
             if (member) boxesCrossingColumns(*member, m, scaleX, scaleY, offset, x0, x1, pad, boxes);
         return;
     }
-    if (cutAtAColumnIsExact(graphic, m, scaleX)) return;
+    if (cutAtAColumnIsExact(graphic, m)) return;
     auto device = [&](draw::Point p) {
         double x = p.x, y = p.y;
         cairo_matrix_transform_point(&m, &x, &y);
@@ -1596,12 +1581,12 @@ void Pictures::boxesCrossingColumns(const Graphic& graphic, const cairo_matrix_t
                     break;
                 }
                 case draw::PathElementType::CurveTo: {
-                    // A short curve's rows are sampled however it is cut; a
-                    // long one is taken whole where it meets the columns.
+                    // Its rows are sampled otherwise once cut: taken whole
+                    // where it meets the columns.
                     const draw::Point p1 = device(e.points[0]), p2 = device(e.points[1]), next = device(e.points[2]);
                     const double cx0 = std::min({current.x, p1.x, p2.x, next.x}), cx1 = std::max({current.x, p1.x, p2.x, next.x});
                     const double cy0 = std::min({current.y, p1.y, p2.y, next.y}), cy1 = std::max({current.y, p1.y, p2.y, next.y});
-                    if (cx1 - cx0 > kLongestCutCurve && cx0 <= x1 && cx1 >= x0)
+                    if (cx0 <= x1 && cx1 >= x0)
                         boxes.push_back({cx0 - pad, cy0 - pad, cx1 - cx0 + 2 * pad, cy1 - cy0 + 2 * pad});
                     current = next;
                     break;

@@ -263,7 +263,7 @@ public:
     // with the transform m (its user space to the surface's) and device
     // scale, then moved by offset device pixels, crosses the columns from x0
     // to x1 with an edge a clip's side there splits (see drawCut: all but
-    // level and upright edges and short curves): for each such piece, the
+    // level and upright edges; a curve is taken whole): for each such piece, the
     // device rows where it lies within the columns and the columns it spans
     // in them, padded by pad pixels, appended to boxes.
     static void boxesCrossingColumns(const Graphic& graphic, const cairo_matrix_t& m, double scaleX, double scaleY,

@@ -1450,3 +1450,106 @@ TEST_F(GraphicPictures, PicturesOutliveMovesThatKeepOrBringBackTheirPixels) {
     }
     gv->setZoom(1);
 }
+
+// The most levels a channel of the window differs by from a full redraw.
+static int worstLevels(kit::Window& w) {
+    int levels = 0;
+    while (levels < 255 && planePixelsDifferingFromFreshDrawing(w, false, levels) > 0) ++levels;
+    return levels;
+}
+
+// Pixels of a and b (the same size) whose channels differ by more than levels.
+static int pixelsApart(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, int levels) {
+    if (a.size() != b.size()) return -1;
+    int apart = 0;
+    for (std::size_t k = 0; k < a.size(); ++k)
+        for (int shift = 0; shift < 32; shift += 8)
+            if (std::abs(int((a[k] >> shift) & 0xff) - int((b[k] >> shift) & 0xff)) > levels) {
+                ++apart;
+                break;
+            }
+    return apart;
+}
+
+TEST_F(GraphicPictures, CurvesTheViewsEdgeOrAScrollsClipCutsShowWhatAFullRedrawShows) {
+    // Circles, ellipses, rounded rectangles and Bézier outlines (a cloud, a
+    // heart) from 10 to 90 device pixels across, stroked, filled or both and
+    // with a text, cut by the view's right edge part way along their curves:
+    // selected and not, laid from their pictures, and a strip along the edge
+    // (its inner side cuts them again), each window what a full redraw
+    // shows. Scrolled sideways by whole pixels, the columns that come into
+    // view drawn cut at the scroll's column: the window what the same scroll
+    // gives with every graphic drawn (a sideways scroll keeps pixels of
+    // graphics the view's side cut before, a level or a few off a full
+    // redraw either way). Cut at a column, cairo samples a row a curve's
+    // flattened piece crosses there other than the uncut graphic's pass
+    // does, however short the curve.
+    struct Style {
+        const char* what;
+        double stroke;  // 0: none
+        bool fills, text;
+    };
+    const Style styles[] = {{"stroked", 2.5, false, false}, {"filled with a text", 0, true, true}, {"both with a text", 1.5, true, true}};
+    const char* kinds[] = {"Circle", "Ellipse", "RoundedRectangle", "Cloud", "Heart"};
+    const double across[] = {10, 24, 40, 64, 90};  // device pixels
+    const double zooms[] = {1, 1.5, 2};
+    for (const double zoom : zooms)
+    for (const Style& style : styles)
+    for (const char* kind : kinds) {
+        SCOPED_TRACE(std::string(kind) + ", " + style.what + ", zoom " + std::to_string(zoom));
+        canvas->removeGraphics(canvas->allGraphics(), nullptr);
+        gv->setZoom(zoom);
+        gv->scrollPoint({0, 0});
+        endTurn();
+        const double perPoint = gv->pixelsPerPoint();
+        const draw::Rect v = gv->visibleRect();
+        double y = v.minY() + 7.3 / perPoint;
+        int i = 0;
+        for (const double px : across) {
+            const bool ellipse = std::string(kind) == "Ellipse";
+            const double w = px / perPoint, h = ellipse ? w * 0.55 : w * 0.8;
+            // The edge a little past each curve's middle.
+            const double cut = 0.6 + 0.07 * (i % 4);
+            auto g = ShapedGraphic::graphicWithShapeName(ellipse ? "Circle" : kind, {v.maxX() - w * cut + 0.13 * i, y, w, h});
+            g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.2 + 0.1 * i, 0.6, 0.9, 0.75))
+                                ->styleWithDraws(style.fills),
+                            nullptr);
+            if (style.stroke > 0) g->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(style.stroke), nullptr);
+            if (style.text) g->setTextContents("Round text " + std::to_string(i), nullptr);
+            canvas->addGraphic(g, nullptr);
+            y += h + 9.7 / perPoint;
+            ++i;
+        }
+        endTurn();
+        ASSERT_EQ(gv->visibleRect(), v);
+        for (const bool selected : {true, false}) {
+            SCOPED_TRACE(selected ? "selected" : "not selected");
+            // The windows after each scroll, with pictures and without.
+            std::vector<std::vector<std::uint32_t>> scrolled[2];
+            for (const bool pictures : {false, true}) {
+                Pictures::setEnabled(pictures);
+                gv->scrollPoint({0, 0});
+                escape();
+                endTurn();
+                EXPECT_EQ(after([&] { selected ? selectAll() : gv->setNeedsDisplay(true); }).differing, 0) << worstLevels(*window());
+                for (int pass = 0; pass < 2; ++pass)
+                    EXPECT_EQ(after([this] { gv->setNeedsDisplay(true); }).differing, 0) << worstLevels(*window());
+                const double strip = 7.3 / zoom;
+                EXPECT_EQ(after([&] { gv->setNeedsDisplayInRect({v.maxX() - strip, v.minY(), strip, v.height()}); }).differing, 0)
+                    << worstLevels(*window());
+                for (const double by : {3.0, 11.0, -14.0}) {
+                    const draw::Rect now = gv->visibleRect();
+                    gv->scrollPoint({now.x() + by / perPoint, now.y()});
+                    endTurn();
+                    display();
+                    scrolled[pictures].push_back(kit::testing::backingStorePixels(*window()));
+                }
+            }
+            for (std::size_t k = 0; k < scrolled[0].size(); ++k)
+                EXPECT_EQ(pixelsApart(scrolled[0][k], scrolled[1][k], kTolerance), 0) << "scroll " << k;
+        }
+    }
+    Pictures::setEnabled(true);
+    gv->setZoom(1);
+    gv->scrollPoint({0, 0});
+}

@@ -1579,3 +1579,70 @@ TEST_F(MovePictures, SparePixelsMadeAheadGiveADragTheWindowAFullRedrawGives) {
     gv->scrollPoint({0, 0});
     canvas->portfolio()->setSmartGuidesEnabled(true, nullptr);
 }
+
+TEST_F(MovePictures, CurvesAMovesClipOrTheViewsEdgeCutsShowWhatAFullRedrawShows) {
+    // Still circles, ellipses, rounded rectangles, a cloud and a heart, 10
+    // to 90 device pixels across, stroked or filled with a text, beside a
+    // column down which a small shape is dragged (the clip of each step's
+    // pass cuts them at a column part way along their curves) and across
+    // the view's right edge: every step shows what a full redraw shows.
+    // Their pictures for the move's passes are drawn as the pass over the
+    // whole view draws them; cut at the clip's column, however short the
+    // curve, cairo samples the rows it splits otherwise (at a device scale
+    // of 2, up to 30 pixels more than 8 levels off). Run at a device scale
+    // of 2 too (canvas.CurvesCutAtAColumnScaled).
+    const char* kinds[] = {"Circle", "Ellipse", "RoundedRectangle", "Cloud", "Heart"};
+    const double across[] = {10, 24, 40, 64, 90};  // device pixels
+    for (const double zoom : {1.0, 1.5, 2.0})
+    for (const bool stroked : {true, false}) {
+        SCOPED_TRACE(std::string(stroked ? "stroked" : "filled with a text") + ", zoom " + std::to_string(zoom));
+        clearCanvas();
+        gv->setZoom(zoom);
+        gv->scrollPoint({0, 0});
+        endTurn();
+        const double perPoint = gv->pixelsPerPoint();
+        const draw::Rect v = gv->visibleRect();
+        auto curve = [&](const char* kind, const draw::Rect& frame, int i) {
+            const bool ellipse = std::string(kind) == "Ellipse";
+            auto g = ShapedGraphic::graphicWithShapeName(ellipse ? "Circle" : kind, frame);
+            if (stroked) {
+                g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(1, 1, 1, 1))->styleWithDraws(false), nullptr);
+                g->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(2.5), nullptr);
+            } else {
+                g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.2 + 0.1 * (i % 5), 0.6, 0.9, 0.75)), nullptr);
+                g->setTextContents("Round " + std::to_string(i), nullptr);
+            }
+            canvas->addGraphic(g, nullptr);
+        };
+        // Columns of curves left of the dragged shape's path and across the right edge.
+        const double pathX = v.minX() + 150 / perPoint;
+        int i = 0;
+        double ys[2] = {v.minY() + 6.3 / perPoint, v.minY() + 6.3 / perPoint};
+        for (const char* kind : kinds) {
+            double& y = ys[(i / 5) % 2];
+            for (const double px : across) {
+                const double w = px / perPoint, h = std::string(kind) == "Ellipse" ? w * 0.55 : w * 0.8;
+                const double cut = 0.6 + 0.07 * (i % 4);
+                // Every other kind beside the path, the others across the edge.
+                const double x = (i / 5) % 2 ? pathX - w * cut + 0.13 * i : v.maxX() - w * cut + 0.13 * i;
+                curve(kind, {x, y, w, h}, i);
+                y += h + 9.7 / perPoint;
+                ++i;
+            }
+        }
+        auto dragged = ShapedGraphic::graphicWithShapeName("Rectangle", {pathX + 6 / perPoint, v.minY() + 20, 14, 10});
+        canvas->addGraphic(dragged, nullptr);
+        canvas->portfolio()->setSmartGuidesEnabled(false, nullptr);  // every step moves
+        sel->clearAndSelectGraphics({dragged});
+        endTurn();
+        drawWholeTimes(3, false, {dragged});
+        // A level over the pictures' rounding: a still graphic's picture cut
+        // by the move's clip at an upright edge comes out a level further
+        // off in a pixel or two at a device scale of 2.
+        EXPECT_EQ(moveSelection(dragged, 12, 0.4, 23.3, {}, 3).worst, 0);
+        expectReleasedDragDrawsWhole(*window(), 2);
+    }
+    gv->setZoom(1);
+    gv->scrollPoint({0, 0});
+    canvas->portfolio()->setSmartGuidesEnabled(true, nullptr);
+}

@@ -236,7 +236,7 @@ TEST_F(DuplicatePictures, CopiesLaidDownFromTheirOriginalsPicturesShowWhatTheirO
 }
 
 // Copies the view's visible edge cuts: where the cut leaves a copy's pixels
-// inside as they are (outlines of level and upright edges and short curves,
+// inside as they are (outlines of level and upright edges only,
 // cut at a column; any cut along a row), the copy's whole lent picture is
 // laid within the visible area and nothing is drawn for it; other copies
 // are drawn cut as before. Either way the window is what the copies' own
