@@ -821,6 +821,10 @@ bool Pictures::follows(Picture& p, const Graphic& graphic, double strokeWidth, c
     return true;
 }
 
+// Device pixels across a curve a slide's side may cut without its rows
+// drawn afresh (see boxesCrossingColumns).
+constexpr double kLongestSlidCurve = 96;
+
 // Device pixels drawn round a pass's clip in a picture made for it alone,
 // besides a stroke's width (and its corners' radius).
 constexpr double kCutPictureBand = 4;
@@ -1412,7 +1416,7 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
             for (const int side : {c.x0, c.x1}) {
                 if (side <= visible.x0 || side >= visible.x1 || c.y1 <= box.y0 || c.y0 >= box.y1) continue;
                 found.clear();
-                boxesCrossingColumns(graphic, m, scaleX, scaleY, {0, 0}, side - 1.0, side + 1.0, band, found);
+                boxesCrossingColumns(graphic, m, scaleX, scaleY, {0, 0}, side - 1.0, side + 1.0, band, true, found);
                 for (const draw::Rect& r : found) {
                     const int r0 = std::max({box.y0, c.y0, clampInt(std::floor(r.minY()))});
                     const int r1 = std::min({box.y1, c.y1, clampInt(std::ceil(r.maxY()))});
@@ -1538,10 +1542,11 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
 }
 
 void Pictures::boxesCrossingColumns(const Graphic& graphic, const cairo_matrix_t& m, double scaleX, double scaleY,
-                                    draw::Point offset, double x0, double x1, double pad, std::vector<draw::Rect>& boxes) {
+                                    draw::Point offset, double x0, double x1, double pad, bool shortCurvesToo,
+                                    std::vector<draw::Rect>& boxes) {
     if (graphic.isGroup()) {
         for (const auto& member : static_cast<const Group&>(graphic).graphics())
-            if (member) boxesCrossingColumns(*member, m, scaleX, scaleY, offset, x0, x1, pad, boxes);
+            if (member) boxesCrossingColumns(*member, m, scaleX, scaleY, offset, x0, x1, pad, shortCurvesToo, boxes);
         return;
     }
     if (cutAtAColumnIsExact(graphic, m)) return;
@@ -1582,11 +1587,13 @@ void Pictures::boxesCrossingColumns(const Graphic& graphic, const cairo_matrix_t
                 }
                 case draw::PathElementType::CurveTo: {
                     // Its rows are sampled otherwise once cut: taken whole
-                    // where it meets the columns.
+                    // where it meets the columns (with shortCurvesToo false,
+                    // only a long one, whose flattened pieces near its level
+                    // parts are long too).
                     const draw::Point p1 = device(e.points[0]), p2 = device(e.points[1]), next = device(e.points[2]);
                     const double cx0 = std::min({current.x, p1.x, p2.x, next.x}), cx1 = std::max({current.x, p1.x, p2.x, next.x});
                     const double cy0 = std::min({current.y, p1.y, p2.y, next.y}), cy1 = std::max({current.y, p1.y, p2.y, next.y});
-                    if (cx0 <= x1 && cx1 >= x0)
+                    if ((shortCurvesToo || cx1 - cx0 > kLongestSlidCurve) && cx0 <= x1 && cx1 >= x0)
                         boxes.push_back({cx0 - pad, cy0 - pad, cx1 - cx0 + 2 * pad, cy1 - cy0 + 2 * pad});
                     current = next;
                     break;

@@ -263,11 +263,13 @@ public:
     // with the transform m (its user space to the surface's) and device
     // scale, then moved by offset device pixels, crosses the columns from x0
     // to x1 with an edge a clip's side there splits (see drawCut: all but
-    // level and upright edges; a curve is taken whole): for each such piece, the
-    // device rows where it lies within the columns and the columns it spans
-    // in them, padded by pad pixels, appended to boxes.
+    // level and upright edges; a curve is taken whole, and a curve spanning
+    // up to 96 device pixels only with shortCurvesToo): for each such piece,
+    // the device rows where it lies within the columns and the columns it
+    // spans in them, padded by pad pixels, appended to boxes.
     static void boxesCrossingColumns(const Graphic& graphic, const cairo_matrix_t& m, double scaleX, double scaleY,
-                                     draw::Point offset, double x0, double x1, double pad, std::vector<draw::Rect>& boxes);
+                                     draw::Point offset, double x0, double x1, double pad, bool shortCurvesToo,
+                                     std::vector<draw::Rect>& boxes);
 
     // The width of the highlight beneath a selected graphic, asked once a
     // pass (the screen's answer does not change within one).

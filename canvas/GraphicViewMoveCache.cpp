@@ -603,8 +603,12 @@ cairo_region_t* placesCutByTheViewsSides(const std::vector<Pictured>& moving, dr
             const auto& side = sides[s];
             if (e.minX + shown.x > side[1] || e.maxX + shown.x < side[0]) continue;
             found.clear();
+            // Short curves slid across a side stay (they differ from a
+            // full redraw by a few levels in a row or two there, as a
+            // slide's other cuts do, and drawing them would cut their
+            // neighbours at the boxes' sides in turn).
             graphicpictures::Pictures::boxesCrossingColumns(*g, pass.matrix, pass.scaleX, pass.scaleY, shown, side[0],
-                                                            side[1], pad, found);
+                                                            side[1], pad, false, found);
             for (const draw::Rect& r : found) {
                 // To the side itself, so that the side is the clip's there.
                 const int x0 = s == 0 ? visible.x0 : std::max(visible.x0, clampInt(std::floor(r.minX())));
