@@ -846,9 +846,9 @@ double cutBand(const Graphic& graphic, const cairo_matrix_t& m, double scaleX, d
 // sampling sub-rows where the pass that does not cut it there covers it
 // exactly by area: a few levels apart along any straight edge neither level
 // nor upright crossing that row in the clip (a line's stroke, a diamond's
-// sides), and along a curve however short (its flattened pieces are sloped;
-// a circle 20 device pixels across at a device scale of 2 came out 3 to 8
-// levels off in the rows a move's clip split). Level and upright edges stay
+// sides), and along a curve however short (its flattened pieces are sloped:
+// curved shapes 10 to 90 device pixels across, cut by a move's clip at a
+// device scale of 2, came out over 8 levels off in a few rows). Level and upright edges stay
 // whole rows. A cut along a row (at a pixel row's edge) splits no row.
 bool cutAtAColumnIsExact(const Graphic& graphic, const cairo_matrix_t& m) {
     if (m.xy != 0 || m.yx != 0 || graphic.isLineGraphic() || graphic.isGroup()) return false;
@@ -878,8 +878,8 @@ bool cutAtAColumnIsExact(const Graphic& graphic, const cairo_matrix_t& m) {
 
 // Whether the graphic's whole picture, laid within the visible area, gives
 // the pixels the graphic drawn cut at the visible edge gives: a cut at a
-// column leaves it exact (see cutAtAColumnIsExact), which also takes its
-// outline, which clips its text, to have no curve. Along a curve, however
+// column leaves it exact (see cutAtAColumnIsExact: its outline, which also
+// clips its text, has no curve). Along a curve, however
 // short, cairo antialiases a fill, a stroke or a text clipped to it a few
 // levels apart once a cut's clip is combined with it, even far from the cut
 // (at 150 %).
