@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "support/CanvasHost.h"
@@ -1159,6 +1161,7 @@ TEST_F(GraphicPictures, AGraphicMovedAmongOthersShowsWhatAFullRedrawShows) {
         {"drawn, 50 %", 0.5, {0, 0}, false, across},
         {"from pictures, 100 %", 1, {0, 0}, true, across},
         {"from pictures, 150 %, scrolled", 1.5, {13.4, 27.9}, true, across},
+        {"from pictures, 125 %, scrolled", 1.25, {7.7, 3.1}, true, across},
         {"drawn, wide strokes, 150 %", 1.5, {0, 0}, false, across, 6},
         {"from pictures, wide strokes, 200 %", 2, {0, 0}, true, across, 6},
     };
@@ -1167,24 +1170,37 @@ TEST_F(GraphicPictures, AGraphicMovedAmongOthersShowsWhatAFullRedrawShows) {
         Pictures::setEnabled(c.pictures);
         makeSceneAt(c.zoom, c.scroll, false, 0);
         // Diamonds and clouds among them too: straight edges neither level
-        // nor upright and curves cut by every side.
+        // nor upright and curves cut by every side; a turned rectangle and a
+        // line at an angle beside them.
         for (int k = 0; k < 4; ++k) {
             auto g = ShapedGraphic::graphicWithShapeName(k % 2 ? "Cloud" : "Diamond", {110.0 + 41 * k, 95.0 + 13 * (k % 3), 46, 34});
             g->setTextContents("Extra " + std::to_string(k), nullptr);
             canvas->addGraphic(g, nullptr);
             shapes.push_back(g);
         }
+        auto turned = ShapedGraphic::graphicWithShapeName("Rectangle", {205.3, 150.6, 44, 26});
+        turned->setTextContents("Turned", nullptr);
+        turned->setRotation(27, nullptr);
+        canvas->addGraphic(turned, nullptr);
+        shapes.push_back(turned);
+        auto slanted = LineGraphic::lineWithPoints({{150.2, 170.4}, {231.7, 118.9}});
+        canvas->addGraphic(slanted, nullptr);
         if (c.stroke > 0)
             for (const auto& g : shapes)
                 g->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(c.stroke)->styleWithCornerRadius(2),
                                   nullptr);
         endTurn();
         ASSERT_EQ(after([this] { gv->setNeedsDisplay(true); }).differing, 0);
-        // Shapes in the middle of the scene, under and over others, and two of the extras.
-        for (std::size_t moved : {std::size_t(19), std::size_t(28), std::size_t(48), std::size_t(49)}) {
-            SCOPED_TRACE(moved);
+        // Shapes in the middle of the scene, under and over others, the
+        // extras (the second diamond's places cut the cloud before it at a
+        // column), the turned rectangle and the line.
+        std::vector<std::pair<std::string, Graphic*>> moved;
+        for (std::size_t i : {19, 28, 48, 49, 50, 51, 52}) moved.emplace_back("shape " + std::to_string(i), shapes[i].get());
+        moved.emplace_back("the line", slanted.get());
+        for (const auto& [which, graphic] : moved) {
+            SCOPED_TRACE(which);
             for (const draw::Point& step : c.steps)
-                ASSERT_EQ(after([&] { shapes[moved]->moveBy(step.x, step.y, nullptr); }).differing, 0)
+                ASSERT_EQ(after([&] { graphic->moveBy(step.x, step.y, nullptr); }).differing, 0)
                     << "after a move by " << step.x << ", " << step.y;
         }
     }
