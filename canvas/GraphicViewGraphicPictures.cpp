@@ -852,6 +852,8 @@ double cutBand(const Graphic& graphic, const cairo_matrix_t& m, double scaleX, d
 // whole rows. A cut along a row (at a pixel row's edge) splits no row.
 bool cutAtAColumnIsExact(const Graphic& graphic, const cairo_matrix_t& m) {
     if (m.xy != 0 || m.yx != 0 || graphic.isLineGraphic() || graphic.isGroup()) return false;
+    // The stroke's corner radius rounds the drawn outline, which solidPath leaves square.
+    if (const auto stroke = graphic.strokeStyle(); stroke && stroke->cornerRadius() > 0) return false;
     const draw::BezierPath outline = graphic.solidPath();
     draw::Point current, start;
     auto levelOrUpright = [](draw::Point a, draw::Point b) { return a.x == b.x || a.y == b.y; };

@@ -263,6 +263,15 @@ TEST_F(DuplicatePictures, CopiesTheViewsEdgeCutsShowWhatTheirOwnCutPicturesShow)
         return Graphics{a, c, shape("Rectangle", {v.x() + 40.4, b - 47.5, 60, 40}, "Cut at the bottom"),
                         shape("Rectangle", {r - 49.5, b - 46.25, 45, 42}, "In the corner"), atTheOrigin()};
     };
+    // Rectangles whose stroke rounds their corners: their drawn outline is curved.
+    auto rounded = [atTheOrigin](const draw::Rect& v) {
+        const double r = v.maxX();
+        auto a = shape("Rectangle", {r - 58.5, v.y() + 40.3, 55, 40}, "Rounded");
+        a->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithCornerRadius(9), nullptr);
+        auto b = shape("Rectangle", {r - 44.25, v.y() + 130.5, 40, 30});
+        b->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithCornerRadius(25), nullptr);
+        return Graphics{a, b, atTheOrigin()};
+    };
     const Case cases[] = {
         // The four copies the right and bottom edges cut, and the original off the corner.
         {"shapes the right and bottom edges cut", texts, 5},
@@ -286,6 +295,9 @@ TEST_F(DuplicatePictures, CopiesTheViewsEdgeCutsShowWhatTheirOwnCutPicturesShow)
              return Graphics{c, atTheOrigin()};
          },
          1, 1.5, 7},
+        {"rectangles with rounded corners: drawn cut", rounded, 1},
+        {"zoomed, rectangles with rounded corners: drawn cut", rounded, 1, 1.5, 7},
+        {"zoomed in, rectangles with rounded corners: drawn cut", rounded, 1, 2, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
