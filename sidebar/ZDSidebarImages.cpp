@@ -374,6 +374,11 @@ draw::Image::Ptr ZDSidebarImageRenderer::request(const void* key, unsigned long 
         auto waiting = std::move(entry->waiting);
         entry->waiting.clear();
         for (auto& fn : waiting) fn();
+        // A newer generation asked for while this one was drawn waits to
+        // settle now (or is drawn at once): the callers, who ask again
+        // without a callback, stay waiting for it.
+        if (entry->pending || (entry->settle && entry->settle->isValid()))
+            entry->waiting.insert(entry->waiting.begin(), waiting.begin(), waiting.end());
     };
     e->pending = queue_->addOperation(work, completion);
     return e->image;
