@@ -2004,3 +2004,59 @@ TEST_F(SidebarImagesTest, TheCanvasRowsThumbnailAtRestIsTheCanvasAfterEditsUndos
 }
 
 }  // namespace
+
+namespace {
+
+// A row told that a picture is in asks again: the canvas row without a
+// callback, the layer row with a new one. Through edits that each come
+// while the last one's picture is drawn, the callers are told at most
+// twice a picture for each callback given with the edits (never twice as
+// often at each picture), and at rest the last edit is shown.
+TEST_F(SidebarImagesTest, RowsAskingAgainWithOrWithoutACallbackFollowEditsWhileAPictureIsDrawn) {
+    for (bool withCallback : {false, true}) {
+        SCOPED_TRACE(withCallback ? "asking again with a callback" : "asking again without one");
+        auto d = std::make_shared<sidebarhost::Canvases>(1);
+        ZDModel* m = d->canvas(0);
+        auto box = addBox(m, 10, 10);
+        ZDSidebarImageRenderer r;
+        unsigned long generation = 1;
+        int told = 0;
+        std::function<void()> reask = [&] {
+            ++told;
+            r.canvasIcon(*m, generation, {80, 60}, 1, withCallback ? reask : std::function<void()>());
+        };
+        r.canvasIcon(*m, generation, {80, 60}, 1, reask);
+        deliver(r);
+        ASSERT_NE(r.canvasIcon(*m, generation, {80, 60}, 1, {}), nullptr);
+        for (int edit = 0; edit < 12; ++edit) {
+            SCOPED_TRACE(edit);
+            const long started = r.drawingsStarted();
+            box->moveBy(7, 3, nullptr);
+            r.canvasIcon(*m, ++generation, {80, 60}, 1, reask);
+            told = 0;
+            // The last picture comes in and the edit settles: its picture
+            // is drawn, and the next edit comes before it is in.
+            for (int i = 0; i < 40 && r.drawingsStarted() == started; ++i) {
+                clock->advance(0.05);
+                fnd::RunLoop::main().processPending();
+            }
+            EXPECT_EQ(r.drawingsStarted(), started + 1) << "the edit is drawn once it settled";
+            if (r.drawingsStarted() != started + 1) break;
+            r.waitUntilIdle();
+            EXPECT_LE(told, 2 * (edit + 2)) << "told twice a picture for each callback given";
+        }
+        for (int i = 0; i < 8; ++i) {
+            clock->advance(1.0);
+            fnd::RunLoop::main().processPending();
+            r.waitUntilIdle();
+        }
+        fnd::RunLoop::main().processPending();
+        draw::Image::Ptr shown = r.canvasIcon(*m, generation, {80, 60}, 1, {});
+        ASSERT_NE(shown, nullptr);
+        draw::Image::Ptr expected = fullDrawingAtIconSize(*m, {80, 60}, 1, true);
+        ASSERT_NE(expected, nullptr);
+        EXPECT_EQ(pixelsApart(*shown, *expected, 0), 0) << "the last edit is what is shown";
+    }
+}
+
+}  // namespace
