@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -249,10 +250,29 @@ void ZDSidebarImageRenderer::settled(const std::shared_ptr<Entry>& e) {
     // stay waiting for it (a caller that asks again without a callback
     // is told when it is in).
     const long startedBefore = started_;
-    const std::vector<Ready> callers = e->waiting;
-    for (const auto& fn : callers) fn();
-    if (!e->pending) e->waiting.clear();
+    tell(e);
     if (started_ != startedBefore) lastTakenAt_ = loop.now();
+}
+
+// Each caller asks again when told. While a picture of the key is still to
+// come (drawn now, or a newer generation settling: one asked for while the
+// last was drawn) the callers stay waiting for it, but for those that gave
+// a new callback as they asked again (that one waits instead, so a row that
+// asks again with one is told once a picture, not twice as often each time).
+void ZDSidebarImageRenderer::tell(const std::shared_ptr<Entry>& e) {
+    std::vector<Ready> callers = std::move(e->waiting);
+    e->waiting.clear();
+    std::vector<Ready> staying;
+    for (auto& fn : callers) {
+        const std::size_t before = e->waiting.size();
+        fn();
+        if (e->waiting.size() <= before) staying.push_back(std::move(fn));
+    }
+    if (e->pending || (e->settle && e->settle->isValid()))
+        e->waiting.insert(e->waiting.begin(), std::make_move_iterator(staying.begin()),
+                          std::make_move_iterator(staying.end()));
+    else
+        e->waiting.clear();
 }
 
 draw::Image::Ptr ZDSidebarImageRenderer::request(const void* key, unsigned long generation, draw::Size size, int scale,
@@ -371,9 +391,7 @@ draw::Image::Ptr ZDSidebarImageRenderer::request(const void* key, unsigned long 
         entry->image = *result;
         entry->imageGeneration = generation;
         ++delivered_;
-        auto waiting = std::move(entry->waiting);
-        entry->waiting.clear();
-        for (auto& fn : waiting) fn();
+        tell(entry);
     };
     e->pending = queue_->addOperation(work, completion);
     return e->image;

@@ -50,7 +50,9 @@ public:
     // now and drawn on the worker; ready runs on the main thread when it is
     // in. An image of an older generation is answered meanwhile (stale
     // pictures beat empty ones); while a drawing is under way a newer
-    // generation waits for it (ready runs, and asking again draws it).
+    // generation waits for it (ready runs, and asking again draws it, once
+    // it settled as below: a caller that asks again without a callback
+    // stays waiting and is told then).
     // generation: the caller's count of the canvas's changes. A newer
     // generation of a picture already shown at this size is drawn once the
     // generations have stopped changing for the settle delay, or for twice
@@ -94,6 +96,8 @@ private:
     std::map<const void*, std::shared_ptr<Entry>> entries_;
     void settleLater(const std::shared_ptr<Entry>& entry, double at);
     void settled(const std::shared_ptr<Entry>& entry);
+    // Tells the callers waiting for entry's picture; see the definition.
+    void tell(const std::shared_ptr<Entry>& entry);
     // When the last settled picture's snapshot ended (the main run loop's clock).
     double lastTakenAt_ = -std::numeric_limits<double>::infinity();
     std::shared_ptr<bool> alive_;

@@ -1885,3 +1885,178 @@ TEST_F(SidebarImagesTest, SettledPicturesWaitForQueuedEventsAndTakeTheirSnapshot
         }
     }
 }
+
+namespace {
+
+// The canvas row's thumbnail follows the document: after nudges (a run of
+// arrow keys, one step of undo), a drag, a Delete, and their undos and
+// redos, each coming before the last one's picture settled, while the
+// worker draws it, or after it came in, the row shows, once the canvas
+// rests, what a fresh picture of the canvas shows.
+TEST_F(SidebarImagesTest, TheCanvasRowsThumbnailAtRestIsTheCanvasAfterEditsUndosAndRedos) {
+    open(1);
+    window()->display();
+    ZDModel* m = canvasAt(0);
+    ZDSidebarImageRenderer& r = cc->imageRenderer();
+    // The first picture, of the empty canvas, is under way as the graphics come.
+    for (int i = 0; i < 20 && r.drawingsStarted() == 0; ++i) {
+        clock->advance(0.05);
+        fnd::RunLoop::main().processPending();
+        window()->displayIfNeeded();
+    }
+    ASSERT_GT(r.drawingsStarted(), 0);
+    ASSERT_EQ(r.imagesDelivered(), 0);
+    std::shared_ptr<Graphic> dragged;
+    for (int i = 0; i < 8; ++i) {
+        auto box = addBox(m, 30.0 + 60 * (i % 4), 30.0 + 70 * (i / 4), i % 2 ? "Box" : "");
+        if (!dragged) dragged = box;
+    }
+    // Long vertical lines, as the large drawing has them.
+    for (double x : {20.0, 300.0}) m->addGraphic(LineGraphic::lineWithPoints({{x, 10}, {x, 500}}), nullptr);
+    undo->removeAllActions();
+    fnd::RunLoop::main().processPending();
+    auto* cell = dynamic_cast<ZDCanvasSlabCellView*>(o->viewAtColumn(0, o->rowForItem(m), false));
+    ASSERT_NE(cell, nullptr);
+    // Until nothing more is drawn: the edits settled and every picture in.
+    auto rest = [&] {
+        for (int i = 0; i < 12; ++i) {
+            clock->advance(1.0);
+            fnd::RunLoop::main().processPending();
+            r.waitUntilIdle();
+            fnd::RunLoop::main().processPending();
+        }
+    };
+    rest();
+    ASSERT_NE(cell->thumbnail(), nullptr);
+
+    enum class Gap {
+        Quick,         // the next step before the last one's picture settled
+        WhileDrawing,  // after its snapshot was taken, before its picture is in
+        AfterItsIn,    // after its picture came in
+    };
+    // Steps: a Select All, n a Right arrow (the run of them one step of
+    // undo), g a drag of the first box from where it is, x Delete, u undo,
+    // r redo.
+    struct Case {
+        const char* steps;
+        Gap gap;
+    };
+    const Case cases[] = {
+        {"annn u", Gap::Quick},          {"annn u", Gap::WhileDrawing},          {"annn u", Gap::AfterItsIn},
+        {"annn urur u", Gap::Quick},     {"annn urur u", Gap::WhileDrawing},     {"annn urur u", Gap::AfterItsIn},
+        {"g u", Gap::Quick},             {"g u", Gap::WhileDrawing},             {"g u", Gap::AfterItsIn},
+        {"ax u", Gap::Quick},            {"ax u", Gap::WhileDrawing},            {"ax u", Gap::AfterItsIn},
+        {"ggax uuu annn uuu", Gap::WhileDrawing},
+    };
+    const char* gapNames[] = {"quick", "while the worker draws", "after the picture is in"};
+    // What the canvas draws live at the thumbnail's size (no kept picture).
+    auto live = [&] { return fullDrawingAtIconSize(*m, cell->thumbnailRect().size, cc->imageScale(), true); };
+    const draw::Image::Ptr atStart = live();
+    ASSERT_NE(atStart, nullptr);
+    EXPECT_EQ(pixelsApart(*cell->thumbnail(), *atStart, 0), 0) << "graphics added while the first picture was drawn";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.steps) + ", " + gapNames[int(c.gap)]);
+        bool drawnWhileDrawing = false;
+        for (const char* s = c.steps; *s; ++s) {
+            const char step = *s;
+            if (step == ' ') continue;
+            const long started = r.drawingsStarted();
+            const long delivered = r.imagesDelivered();
+            const bool drawing = started > delivered;
+            if (step == 'a') gv->selectAll(nullptr);
+            else if (step == 'n') key(kit::FunctionKey::RightArrow);
+            else if (step == 'g') {
+                const draw::Point at = dragged->bounds().center();
+                dragPath(at, {{at.x + 15, at.y + 5}, {at.x + 45, at.y + 25}, {at.x + 80, at.y + 50}});
+                EXPECT_NE(dragged->bounds().center(), at) << "the box was dragged";
+            }
+            else if (step == 'x') key(0x7F);
+            else if (step == 'u') undo->undo();
+            else if (step == 'r') undo->redo();
+            if (step != 'a' && drawing) drawnWhileDrawing = true;
+            fnd::RunLoop::main().processPending();
+            if (c.gap == Gap::Quick) {
+                clock->advance(r.settleDelay() / 4);
+                fnd::RunLoop::main().processPending();
+                continue;
+            }
+            // The edit settles and its snapshot is taken.
+            for (int i = 0; i < 100 && r.drawingsStarted() == started; ++i) {
+                clock->advance(0.05);
+                fnd::RunLoop::main().processPending();
+            }
+            r.waitUntilIdle();  // the worker is done; its picture is not in yet
+            if (c.gap == Gap::AfterItsIn) fnd::RunLoop::main().processPending();
+        }
+        if (c.gap == Gap::WhileDrawing) {
+            EXPECT_TRUE(drawnWhileDrawing) << "an edit came while a picture was drawn";
+        }
+        rest();
+        ASSERT_NE(cell->thumbnail(), nullptr);
+        const draw::Image::Ptr expected = live();
+        ASSERT_NE(expected, nullptr);
+        EXPECT_EQ(pixelsApart(*cell->thumbnail(), *expected, 0), 0) << "the row shows the canvas at rest";
+        EXPECT_EQ(pixelsApart(*expected, *atStart, 0), 0) << "every edit undone";
+        sel->clearSelection();
+        undo->removeAllActions();
+        rest();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A row told that a picture is in asks again: the canvas row without a
+// callback, the layer row with a new one. Through edits that each come
+// while the last one's picture is drawn, the callers are told at most
+// twice a picture for each callback given with the edits (never twice as
+// often at each picture), and at rest the last edit is shown.
+TEST_F(SidebarImagesTest, RowsAskingAgainWithOrWithoutACallbackFollowEditsWhileAPictureIsDrawn) {
+    for (bool withCallback : {false, true}) {
+        SCOPED_TRACE(withCallback ? "asking again with a callback" : "asking again without one");
+        auto d = std::make_shared<sidebarhost::Canvases>(1);
+        ZDModel* m = d->canvas(0);
+        auto box = addBox(m, 10, 10);
+        ZDSidebarImageRenderer r;
+        unsigned long generation = 1;
+        int told = 0;
+        std::function<void()> reask = [&] {
+            ++told;
+            r.canvasIcon(*m, generation, {80, 60}, 1, withCallback ? reask : std::function<void()>());
+        };
+        r.canvasIcon(*m, generation, {80, 60}, 1, reask);
+        deliver(r);
+        ASSERT_NE(r.canvasIcon(*m, generation, {80, 60}, 1, {}), nullptr);
+        for (int edit = 0; edit < 12; ++edit) {
+            SCOPED_TRACE(edit);
+            const long started = r.drawingsStarted();
+            box->moveBy(7, 3, nullptr);
+            r.canvasIcon(*m, ++generation, {80, 60}, 1, reask);
+            told = 0;
+            // The last picture comes in and the edit settles: its picture
+            // is drawn, and the next edit comes before it is in.
+            for (int i = 0; i < 40 && r.drawingsStarted() == started; ++i) {
+                clock->advance(0.05);
+                fnd::RunLoop::main().processPending();
+            }
+            EXPECT_EQ(r.drawingsStarted(), started + 1) << "the edit is drawn once it settled";
+            if (r.drawingsStarted() != started + 1) break;
+            r.waitUntilIdle();
+            EXPECT_LE(told, 2 * (edit + 2)) << "told twice a picture for each callback given";
+        }
+        for (int i = 0; i < 8; ++i) {
+            clock->advance(1.0);
+            fnd::RunLoop::main().processPending();
+            r.waitUntilIdle();
+        }
+        fnd::RunLoop::main().processPending();
+        draw::Image::Ptr shown = r.canvasIcon(*m, generation, {80, 60}, 1, {});
+        ASSERT_NE(shown, nullptr);
+        draw::Image::Ptr expected = fullDrawingAtIconSize(*m, {80, 60}, 1, true);
+        ASSERT_NE(expected, nullptr);
+        EXPECT_EQ(pixelsApart(*shown, *expected, 0), 0) << "the last edit is what is shown";
+    }
+}
+
+}  // namespace
