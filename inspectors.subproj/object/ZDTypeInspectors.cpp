@@ -220,6 +220,7 @@ void ZDITypeFont::update() {
     std::size_t examined = 0;
     const bool editing = isEditingTextOnCanvas();
     const auto& list = inspectingSolidGraphics();
+    inspectsNoText_ = true;
     if (list.empty()) {
         selectedFont_.reset();
         if (fontColorWell) setColorForColorPopUp(draw::Color::deviceGray(0.9), fontColorWell), fontColorWell->setEnabled(false);
@@ -318,10 +319,14 @@ void ZDITypeFont::update() {
             fontSizeTextField->setStringValue("");
         }
     }
-    if (!someText && !editing) {
+    inspectsNoText_ = !someText && !editing;
+    if (inspectsNoText_) {
         setEnabled(characterSpacingTitle, false);
         if (characterKerningCheckbox) characterKerningCheckbox->setState(kit::ControlState::Off), characterKerningCheckbox->setEnabled(false);
         if (characterSpacingTextField) characterSpacingTextField->setStringValue(""), characterSpacingTextField->setEnabled(false);
+        // The font record is reported only for text: it still holds the
+        // previous selection's line spacing.
+        updateInterLineSpacing();
     } else {
         if (!editing) updateInterLineSpacing();
         setEnabled(characterKerningCheckbox, true);
@@ -359,9 +364,9 @@ void ZDITypeFont::updateKerning() {
 
 void ZDITypeFont::updateInterLineSpacing() {
     if (!interLineSpacingTextField || interLineSpacingTextField->hasUncommittedEdits()) return;
-    // The font record follows the main window's selection; with nothing to
-    // inspect here the field stays empty.
-    if (inspectingSolidGraphics().empty()) interLineSpacingTextField->setStringValue("");
+    // The font record follows the main window's text; with no text to
+    // inspect here (or nothing at all) the field stays empty.
+    if (inspectsNoText_) interLineSpacingTextField->setStringValue("");
     else if (ZDFontManager::isInterLineSpacingMultiple()) interLineSpacingTextField->setStringValue("--");
     else interLineSpacingTextField->setDoubleValue(ZDFontManager::interLineSpacing());
 }

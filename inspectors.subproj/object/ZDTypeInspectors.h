@@ -130,6 +130,9 @@ private:
     std::optional<std::string> currentTitleForFacePopUp_;
     std::optional<draw::Font> selectedFont_;
     bool lockFamily_ = false, lockFace_ = false, lockSize_ = false;
+    // The last update found no text to inspect (and none being edited): the
+    // line spacing has no value to show, whatever the font record holds.
+    bool inspectsNoText_ = true;
     std::vector<fnd::ObserverToken> observers_;
 };
 

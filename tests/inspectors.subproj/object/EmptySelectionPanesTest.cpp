@@ -6,6 +6,7 @@
 // stages) and ends the same way.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -137,6 +138,68 @@ TEST_F(EmptySelectionPanesTest, NothingSelectedShowsTheSameWhateverWasSelectedBe
             EXPECT_EQ(shown(*launched), atLaunch) << "the other window's panes, nothing selected there";
             for (const auto& g : all) layer->takeOutGraphic(*g, nullptr);
         }
+    }
+}
+
+// A selection shows what it holds, whatever was selected before: shapes
+// without text (and shapes with and without text) show the same in a window
+// that first inspects them as after a text selection, control by control,
+// colours and segments included; so does a window that kept showing them
+// while the other one inspected text (the font record is shared).
+TEST_F(EmptySelectionPanesTest, TypePanesShowASelectionAsAFreshWindowDoes) {
+    const PaneGroup& type = Groups[1];
+    auto detail = [](ZDContainingInspector& g) {
+        std::ostringstream out;
+        for (const auto& p : g.inspectors()) stylepanetest::describeViews(p->view(), out);
+        return out.str();
+    };
+    auto spaced = [&](double spacing) {
+        auto s = textShape("spaced", 12, std::nullopt);
+        TextFormatting::setInterLineSpacing(*s->textArea(), spacing, nullptr);
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::function<Graphics()> before, selection;
+    };
+    const Case cases[] = {
+        {"a shape without text, after text with line spacing 3", [&] { return Graphics{spaced(3)}; },
+         [&] { return Graphics{shape()}; }},
+        {"two shapes without text, after texts of two line spacings", [&] { return Graphics{spaced(3), spaced(6)}; },
+         [&] { return Graphics{shape(), shape()}; }},
+        {"a shape without text and a line, after text beside a shape without it",
+         [&] { return Graphics{spaced(3), shape()}; }, [&] { return Graphics{shape(), line()}; }},
+        {"kerned and coloured text, then a shape without text",
+         [&] {
+             auto s = shape();
+             draw::TextAttributes a;
+             a.font = draw::Font::withFamily("Times", 18);
+             a.kerning = -1.5;
+             a.foregroundColor = draw::Color::redColor();
+             s->textArea()->setContents(draw::AttributedString("tight", a), nullptr);
+             TextFormatting::setInterLineSpacing(*s->textArea(), 4, nullptr);
+             return Graphics{s};
+         },
+         [&] { return Graphics{shape()}; }},
+        {"a shape without text beside text, after text with line spacing 3", [&] { return Graphics{spaced(3)}; },
+         [&] { return Graphics{shape(), spaced(6)}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZDFontManager::reset();
+        // One canvas for both windows: the family list offers the canvas's fonts.
+        const Graphics selection = c.selection(), before = c.before();
+        auto fresh = makeGroup(type);
+        fresh->inspectObjects(setOf(selection));
+        const std::string atLaunch = detail(*fresh);
+        auto used = makeGroup(type);
+        used->inspectObjects(setOf(before));
+        EXPECT_NE(detail(*used), atLaunch) << "the earlier selection shows";
+        used->inspectObjects(setOf(selection));
+        EXPECT_EQ(detail(*used), atLaunch);
+        EXPECT_EQ(detail(*fresh), atLaunch) << "the window that kept the selection";
+        for (const Graphics* gs : {&selection, &before})
+            for (const auto& g : *gs) layer->takeOutGraphic(*g, nullptr);
     }
 }
 
