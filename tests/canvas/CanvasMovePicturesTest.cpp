@@ -784,6 +784,15 @@ TEST_F(MovePictures, ADragOfEverythingInViewSlidesTheCanvasAsShown) {
         // Nothing was selected for a pass before the selection was made
         // again: its passes drew only what its highlights reach.
         bool reselected = false;
+        // The shapes across a side (pastTheEdge): which side (0 right, 1
+        // left, 2 bottom, 3 top) and what shape.
+        int side = 0;
+        const char* across = "Circle";
+        // Levels a slid step may differ by, when more than the case's
+        // tolerance: past eight moving graphics crossing a side (the grid
+        // at 150 %), a slid step keeps the picture's rows where the side cut
+        // them until the pointer rests.
+        int slidTolerance = 0;
     };
     const Case cases[] = {
         {"the plain sheet"},
@@ -795,6 +804,19 @@ TEST_F(MovePictures, ADragOfEverythingInViewSlidesTheCanvasAsShown) {
         {"the plain sheet, released after one step", 1, 0, true, 1},
         {"the plain sheet, graphics coming in past the view's edge", 1, 0, true, 4, false, true, {-9.3, 0.7}},
         {"the plain sheet, graphics coming in past the view's edge, the pointer rests", 1, 0, true, 4, true, true, {-9.3, 0.6}, 5},
+        // Sideways, up and down, with shapes across the view's sides.
+        {"across the right side, rightwards", 1, 0, true, 4, false, true, {9.3, 0.7}},
+        {"across the right side, rightwards, zoomed 150 %", 1.5, 0, true, 4, false, true, {9.3, 0.7}, 2, false, 0, "Circle", 17},
+        {"across the right side, rightwards, zoomed 200 %", 2, 0, true, 4, false, true, {9.3, 0.7}},
+        {"across the right side, leftwards, zoomed 150 %", 1.5, 0, true, 4, false, true, {-9.3, 0.7}, 2, false, 0, "Circle", 17},
+        {"rectangles across the right side, rightwards", 1, 0, true, 4, false, true, {9.3, 0.7}, 2, false, 0, "Rectangle"},
+        {"rectangles across the right side, rightwards, 200 %", 2, 0, true, 4, false, true, {9.3, 0.7}, 2, false, 0, "Rectangle"},
+        {"across the left side, rightwards, 150 %", 1.5, 0, true, 4, false, true, {9.3, 0.7}, 2, false, 1, "Circle", 17},
+        {"across the bottom, downwards", 1, 0, true, 4, false, true, {0.7, -9.3}, 2, false, 2},
+        {"across the bottom, upwards, 150 %", 1.5, 0, true, 4, false, true, {0.7, 9.3}, 2, false, 2},
+        {"across the top, upwards, 200 %", 2, 0, true, 4, false, true, {0.7, 9.3}, 2, false, 3, "Rectangle"},
+        // Once the pointer rests the window is what a full redraw shows.
+        {"across the right side, rightwards, the pointer rests, 150 %", 1.5, 0, true, 4, true, true, {9.3, 0.6}, 5, false, 0, "Circle", 17},
         {"a grid beneath", 1, 1, false},
         {"a grid beneath, zoomed in", 1.25, 1, false},
         // Zoomed out the moving graphics' picture and the kept ones round
@@ -834,7 +856,14 @@ TEST_F(MovePictures, ADragOfEverythingInViewSlidesTheCanvasAsShown) {
         canvas->addGraphic(line, nullptr);
         moving.push_back(line);
         if (c.pastTheEdge)
-            for (int r = 0; r < 8; ++r) add("Circle", {visible.maxX() - 12, 60.0 + 30 * r, 40, 16}, 0.2, 0.3, 0.9, 0.9);
+            for (int r = 0; r < 8; ++r) {
+                const double along = 60.0 + 30 * r + 0.37 * r;
+                const draw::Rect frame = c.side == 0   ? draw::Rect{visible.maxX() - 12.3, along, 40, 16}
+                                         : c.side == 1 ? draw::Rect{visible.minX() - 27.6, along, 40, 16}
+                                         : c.side == 2 ? draw::Rect{along, visible.maxY() - 6.3, 16, 40}
+                                                       : draw::Rect{along, visible.minY() - 33.6, 16, 40};
+                add(c.across, frame, 0.2, 0.3, 0.9, 0.9);
+            }
         canvas->portfolio()->setSmartGuidesEnabled(false, nullptr);  // every step moves
         sel->clearAndSelectGraphics(moving);
         endTurn();
@@ -851,7 +880,7 @@ TEST_F(MovePictures, ADragOfEverythingInViewSlidesTheCanvasAsShown) {
             EXPECT_LE(std::fabs(e.x) * gv->pixelsPerPoint(), 0.5 + 1e-9);
             EXPECT_LE(std::fabs(e.y) * gv->pixelsPerPoint(), 0.5 + 1e-9);
             for (auto& g : moving) g->moveBy(e.x, e.y, nullptr);
-            const int d = planePixelsDifferingFromFreshDrawing(w, false, c.tolerance);
+            const int d = planePixelsDifferingFromFreshDrawing(w, false, std::max(c.tolerance, c.slidTolerance));
             for (auto& g : moving) g->moveBy(-e.x, -e.y, nullptr);
             return d;
         };
