@@ -405,18 +405,15 @@ struct Context::Impl {
         // of a path under such a clip otherwise than under each band's part
         // of it (a few levels in a few pixels).
         if (!boxes) return false;
-        std::vector<PixelBox> clip;
-        for (const PixelBox& p : *boxes)
-            if (p.x0 < p.x1 && p.y0 < p.y1)
-                clip.push_back({std::max(p.x0, 0), std::max(p.y0, 0), std::min(p.x1, width), std::min(p.y1, height)});
-        if (clip.size() != 1) return false;
+        std::optional<PixelBox> clip;
+        for (const PixelBox& p : *boxes) {
+            if (p.x0 >= p.x1 || p.y0 >= p.y1) continue;
+            if (clip) return false;
+            clip = PixelBox{std::max(p.x0, 0), std::max(p.y0, 0), std::min(p.x1, width), std::min(p.y1, height)};
+        }
+        if (!clip || clip->x0 >= clip->x1) return false;
         // The rows the drawing may touch within the clip.
-        int top = height, bottom = 0;
-        for (const PixelBox& b : clip)
-            if (b.x0 < b.x1 && b.y0 < b.y1) {
-                top = std::min(top, b.y0);
-                bottom = std::max(bottom, b.y1);
-            }
+        int top = clip->y0, bottom = clip->y1;
         const DeviceBox e = extents(cr);
         if (std::isfinite(e.y0) && std::isfinite(e.y1)) {
             top = std::max(top, static_cast<int>(std::clamp(std::floor(e.y0 * sy + oy) - 2, -1.0, 1e8)));
@@ -436,14 +433,9 @@ struct Context::Impl {
             cairo_surface_set_device_scale(band, sx, sy);
             cairo_surface_set_device_offset(band, ox, oy);
             cairo_t* bc = cairo_create(band);
-            bool any = false;
-            for (const PixelBox& b : clip) {
-                const int r0 = std::max(b.y0, y0), r1 = std::min(b.y1, y1);
-                if (b.x0 >= b.x1 || r0 >= r1) continue;
-                cairo_rectangle(bc, (b.x0 - ox) / sx, (r0 - oy) / sy, (b.x1 - b.x0) / sx, (r1 - r0) / sy);
-                any = true;
-            }
-            if (any) {
+            const int r0 = std::max(clip->y0, y0), r1 = std::min(clip->y1, y1);
+            if (r0 < r1) {
+                cairo_rectangle(bc, (clip->x0 - ox) / sx, (r0 - oy) / sy, (clip->x1 - clip->x0) / sx, (r1 - r0) / sy);
                 cairo_clip(bc);
                 cairo_set_matrix(bc, &ctm);
                 cairo_set_antialias(bc, antialias);
