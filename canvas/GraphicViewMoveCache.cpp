@@ -761,7 +761,7 @@ void GraphicView::makeSparePicturesStep() {
         return;
     }
     // Input first: a key or a press waiting is handled before any spare.
-    if (kit::Application::exists() && kit::Application::shared().queuedEventCount() > 0) return again();
+    if (kit::Application::inputIsWaiting()) return again();
     if (spares_->makeOne(kSparePicturesForADrag)) return again();
     sparesStepsRunning_ = false;
 }
