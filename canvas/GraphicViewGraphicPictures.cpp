@@ -878,15 +878,6 @@ bool cutAtAColumnIsExact(const Graphic& graphic, const cairo_matrix_t& m) {
     return true;
 }
 
-// Whether the graphic's whole picture, laid within the visible area, gives
-// the pixels the graphic drawn cut at the visible edge gives: a cut at a
-// column leaves it exact (see cutAtAColumnIsExact: its outline, which also
-// clips its text, has no curve). Along a curve, however
-// short, cairo antialiases a fill, a stroke or a text clipped to it a few
-// levels apart once a cut's clip is combined with it, even far from the cut
-// (at 150 %).
-bool wholeStandsForCut(const Graphic& graphic, const cairo_matrix_t& m) { return cutAtAColumnIsExact(graphic, m); }
-
 }  // namespace
 
 bool Pictures::make(Picture& out, const Graphic& graphic, const draw::Rect& paints, draw::Context& context,
@@ -1257,10 +1248,11 @@ bool Pictures::draw(const Graphic& graphic, draw::Context& context, const ZDDraw
     if (picture->empty || !makes_) return false;
     // A whole picture (its own from when it lay wholly in view, or one its
     // original lent it) of a graphic whose cut at the view's edge leaves
-    // its pixels inside as they are (see wholeStandsForCut; a cut along a
-    // row always does) is what the cut picture would hold: laid within the
+    // its pixels inside as they are (see cutAtAColumnIsExact: an outline of
+    // level and upright edges, which also clips its text; a cut along a row
+    // always does) is what the cut picture would hold: laid within the
     // visible area, nothing drawn.
-    if (laysWholeCut && wholeStandsForCut(graphic, matrix_)) {
+    if (laysWholeCut && cutAtAColumnIsExact(graphic, matrix_)) {
         lay(*picture, true, &visible_);
         ++wholeLaidCutSoFar;
         return true;
