@@ -1249,15 +1249,15 @@ bool Pictures::draw(const Graphic& graphic, draw::Context& context, const ZDDraw
     // A whole picture (its own from when it lay wholly in view, or one its
     // original lent it) of a graphic whose cut at the view's edge leaves
     // its pixels inside as they are (see cutAtAColumnIsExact: an outline of
-    // level and upright edges, which also clips its text; a cut along a row
-    // always does) is what the cut picture would hold: laid within the
-    // visible area, nothing drawn.
-    if (laysWholeCut && cutAtAColumnIsExact(graphic, matrix_)) {
+    // level and upright edges, which also clips its text; a cut along rows
+    // alone always does, see cutsAlongRowsOnly) is what the cut picture
+    // would hold: laid within the visible area, nothing drawn.
+    const auto paints = [&] { return bodyPaints(graphic, properties); };
+    if (laysWholeCut && (cutAtAColumnIsExact(graphic, matrix_) || cutsAlongRowsOnly(paints()))) {
         lay(*picture, true, &visible_);
         ++wholeLaidCutSoFar;
         return true;
     }
-    const auto paints = [&] { return bodyPaints(graphic, properties); };
     if (!layCut(cutOf(*slot, 0), graphic, 0, {}, paints, context, [&](draw::Context& pictureContext) {
                     pictureContext.saveGState();
                     graphic.drawWithViewSettingsAndNoShadow(pictureContext, properties);
@@ -1601,6 +1601,18 @@ void Pictures::boxesCrossingColumns(const Graphic& graphic, const cairo_matrix_t
     }
 }
 
+bool Pictures::cutsAlongRowsOnly(const draw::Rect& paints) const {
+    // A clip's side at a pixel row's edge splits no row: cairo covers every
+    // row inside as it does drawing the graphic whole, whatever the outline
+    // (curves, slopes, strokes and texts alike). At a column it would (see
+    // cutAtAColumnIsExact), so what the graphic may paint keeps a pixel
+    // clear of the visible area's left and right sides.
+    if (matrix_.xy != 0 || matrix_.yx != 0) return false;
+    const canvasdraw::DeviceExtents e = canvasdraw::deviceExtents(matrix_, scaleX_, scaleY_, paints);
+    if (!std::isfinite(e.minX) || !std::isfinite(e.maxX)) return false;
+    return std::floor(e.minX) - 1 >= visible_.x0 && std::ceil(e.maxX) + 1 <= visible_.x1;
+}
+
 bool Pictures::layCut(Picture& cut, const Graphic& graphic, double strokeWidth, const draw::Color& color,
                       const std::function<draw::Rect()>& paints, draw::Context& context,
                       const std::function<void(draw::Context&)>& paint) {
@@ -1825,16 +1837,20 @@ bool Pictures::drawHighlightIn(Slot* slot, const Graphic& graphic, Highlight whi
     }
     if (lay(*picture)) return true;
     if (picture->empty || !makes_) return false;
-    // The path only when the cut picture is made.
-    draw::BezierPath path;
+    draw::BezierPath path = graphic.selectionHighlightPath();
+    path.setLineWidth(width);
+    // Cut along rows only, the whole highlight is what its cut picture would
+    // hold. Its reach told from its points, with what a mitred join may add
+    // (cheaper than its stroke's extents, which stand once it is made cut).
+    const double reach = 5 * width + 2 / std::max(std::fabs(matrix_.xx * scaleX_), 1e-9);
+    if (laysWholeCut && cutsAlongRowsOnly(draw::insetRect(path.controlPointBounds(), -reach, -reach))) {
+        lay(*picture, true, &visible_);
+        ++wholeLaidCutSoFar;
+        return true;
+    }
     if (!layCut(
-            cutOf(*slot, kind), graphic, width, color,
-            [&] {
-                path = graphic.selectionHighlightPath();
-                path.setLineWidth(width);
-                return highlightPaints(path);
-            },
-            context, [&](draw::Context& pictureContext) { pictureContext.stroke(path, color); }))
+            cutOf(*slot, kind), graphic, width, color, [&] { return highlightPaints(path); }, context,
+            [&](draw::Context& pictureContext) { pictureContext.stroke(path, color); }))
         return false;
     picture->lastPass = pass_;
     return true;

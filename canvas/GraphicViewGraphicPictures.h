@@ -405,6 +405,10 @@ private:
     bool lay(Picture& picture, bool cut = false, const Box* within = nullptr);
     // Before pictures are written into the target behind cairo's back.
     void noteWriting();
+    // Whether the view's visible edge cuts what paints (a view rectangle)
+    // along rows only, which leaves every pixel inside as drawn whole: its
+    // whole picture then stands for the cut one.
+    bool cutsAlongRowsOnly(const draw::Rect& paints) const;
     // Draws what paint draws of a graphic the view's edge cuts as a pass over
     // the whole view would, within this pass's clip, from the cut picture
     // kept in cut while the graphic, the stroke width and colour (a

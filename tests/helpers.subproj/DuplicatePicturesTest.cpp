@@ -237,9 +237,9 @@ TEST_F(DuplicatePictures, CopiesLaidDownFromTheirOriginalsPicturesShowWhatTheirO
 
 // Copies the view's visible edge cuts: where the cut leaves a copy's pixels
 // inside as they are (outlines of level and upright edges only,
-// cut at a column; any cut along a row), the copy's whole lent picture is
-// laid within the visible area and nothing is drawn for it; other copies
-// are drawn cut as before. Either way the window is what the copies' own
+// cut at a column; any outline or highlight cut along rows alone), the
+// copy's whole lent picture is laid within the visible area and nothing is
+// drawn for it; other copies are drawn cut as before. Either way the window is what the copies' own
 // cut pictures give, pixel for pixel, and what a full redraw shows.
 TEST_F(DuplicatePictures, CopiesTheViewsEdgeCutsShowWhatTheirOwnCutPicturesShow) {
     using Make = std::function<Graphics(const draw::Rect&)>;
@@ -272,9 +272,23 @@ TEST_F(DuplicatePictures, CopiesTheViewsEdgeCutsShowWhatTheirOwnCutPicturesShow)
         b->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithCornerRadius(25), nullptr);
         return Graphics{a, b, atTheOrigin()};
     };
+    // Curves, slopes, a line and a text the bottom edge cuts alone.
+    auto bottomOnly = [atTheOrigin](const draw::Rect& v) {
+        const double x = v.x(), b = v.maxY();
+        auto round = shape("Circle", {x + 40.4, b - 35.5, 40, 30}, "Round");
+        round->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(2.5), nullptr);
+        auto rounded = shape("Rectangle", {x + 300.5, b - 38.3, 55, 40}, "Rounded");
+        rounded->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithCornerRadius(9), nullptr);
+        auto translucent = shape("Circle", {x + 380.25, b - 44.5, 60, 45});
+        translucent->setFillStyle(fill(0.2, 0.5, 0.9, 0.7), nullptr);
+        return Graphics{round, shape("Diamond", {x + 120.3, b - 40.25, 45, 45}, "Slanted"),
+                        LineGraphic::lineWithPoints({{x + 200.5, b - 30.25}, {x + 260, b - 6}}), rounded, translucent,
+                        atTheOrigin()};
+    };
     const Case cases[] = {
         // The four copies the right and bottom edges cut, and the original off the corner.
-        {"shapes the right and bottom edges cut", texts, 5},
+        // The first also lays the lent highlights of the copy the bottom edge cuts alone.
+        {"shapes the right and bottom edges cut", texts, 7},
         {"zoomed, the offset made whole", texts, 5, 1.5, 7},
         {"scrolled after: originals cut too", texts, 5, 1, 10, {23, 17}},
         {"zoomed in", texts, 5, 2, 10},
@@ -298,6 +312,13 @@ TEST_F(DuplicatePictures, CopiesTheViewsEdgeCutsShowWhatTheirOwnCutPicturesShow)
         {"rectangles with rounded corners: drawn cut", rounded, 1},
         {"zoomed, rectangles with rounded corners: drawn cut", rounded, 1, 1.5, 7},
         {"zoomed in, rectangles with rounded corners: drawn cut", rounded, 1, 2, 10},
+        // The five copies, the three originals the edge cuts (redrawn without
+        // their highlights) and the one off the corner; zoomed, the copies
+        // past the right edge are drawn cut.
+        {"curves, slopes and a line the bottom edge cuts alone", bottomOnly, 9},
+        {"zoomed, the bottom edge alone", bottomOnly, 7, 1.5, 7},
+        {"zoomed in, the bottom edge alone", bottomOnly, 5, 2, 10},
+        {"the bottom edge alone, scrolled after", bottomOnly, 9, 1, 10, {23, 17}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -312,6 +333,7 @@ TEST_F(DuplicatePictures, CopiesTheViewsEdgeCutsShowWhatTheirOwnCutPicturesShow)
         gv->dragging().resetDuplicateCascade();
         for (const auto& g : c.make(gv->visibleRect())) canvas->addGraphic(g, nullptr);
         pictureAndSelectAll();
+        pass();  // the highlights' pictures, lent to the copies too
 
         const std::size_t lent = Pictures::picturesLent(), whole = Pictures::wholePicturesLaidCut();
         ASSERT_FALSE(GraphicViewPasteboard::duplicate(*gv).empty());
