@@ -23,6 +23,11 @@ inline void clipToRegion(cairo_t* cr, const cairo_region_t* region, double scale
     cairo_clip(cr);
 }
 
+// What drawAsUnderOneBox leaves in the box's pixels outside the region:
+// what the target held there (copied aside first), or, where the caller
+// knows those pixels clear, clear pixels again (nothing copied).
+enum class Outside { Kept, Clear };
+
 // Runs draw on cr clipped to the one box round region (device pixels), as
 // a pass over the whole view clips it, and puts back what cr's target held
 // within that box outside region. Under a clip of several rectangles cairo
@@ -30,7 +35,8 @@ inline void clipToRegion(cairo_t* cr, const cairo_region_t* region, double scale
 // pixel where many translucent edges meet) than under one, whichever
 // rectangle holds them. cr's clip and matrix are as they were afterwards.
 template <class Draw>
-void drawAsUnderOneBox(cairo_t* cr, const cairo_region_t* region, double scaleX, double scaleY, Draw&& draw) {
+void drawAsUnderOneBox(cairo_t* cr, const cairo_region_t* region, double scaleX, double scaleY, Draw&& draw,
+                       Outside outsidePixels = Outside::Kept) {
     if (cairo_region_is_empty(region)) return;
     cairo_rectangle_int_t box;
     cairo_region_get_extents(region, &box);
@@ -38,7 +44,7 @@ void drawAsUnderOneBox(cairo_t* cr, const cairo_region_t* region, double scaleX,
     cairo_region_t* outside = cairo_region_create_rectangle(&box);
     cairo_region_subtract(outside, region);
     cairo_surface_t* kept = nullptr;
-    if (!cairo_region_is_empty(outside)) {
+    if (outsidePixels == Outside::Kept && !cairo_region_is_empty(outside)) {
         cairo_surface_flush(target);
         const cairo_format_t format =
             cairo_image_surface_get_format(target) == CAIRO_FORMAT_RGB24 ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
@@ -64,16 +70,20 @@ void drawAsUnderOneBox(cairo_t* cr, const cairo_region_t* region, double scaleX,
     cairo_set_matrix(cr, &matrix);
     draw();
     cairo_restore(cr);
-    if (kept) {
+    if (kept || (outsidePixels == Outside::Clear && !cairo_region_is_empty(outside))) {
         cairo_save(cr);
         cairo_reset_clip(cr);
         cairo_identity_matrix(cr);
         clipToRegion(cr, outside, scaleX, scaleY);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, kept, box.x / scaleX, box.y / scaleY);
+        if (kept) {
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_surface(cr, kept, box.x / scaleX, box.y / scaleY);
+        } else {
+            cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        }
         cairo_paint(cr);
         cairo_restore(cr);
-        cairo_surface_destroy(kept);
+        if (kept) cairo_surface_destroy(kept);
     }
     cairo_region_destroy(outside);
 }

@@ -1391,13 +1391,21 @@ void GraphicView::pictureMovingGraphics(const canvasdraw::WindowPass& pass, cair
         cairo_surface_t* rows = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, pass.width, pass.height, stride);
         cairo_surface_set_device_scale(rows, pass.scaleX, pass.scaleY);
         cairo_t* bc = cairo_create(rows);
-        canvasdraw::clipToRegion(bc, region, pass.scaleX, pass.scaleY);
         cairo_set_matrix(bc, &pass.matrix);
-        {
-            draw::Context bandContext(bc);
-            for (const Outline& o : outlines)
-                if (o.y1 > band.y0 && o.y0 < band.y1) bandContext.stroke(o.path, color);
-        }
+        // Under the one box round the band's pixels, as the moving graphics'
+        // picture is drawn: under a clip of the region's many rectangles
+        // cairo covers a highlight's edge pixels a few levels otherwise
+        // (along its level edges near the region's steps) than the pass
+        // over the whole view does. The picture starts clear, and is clear
+        // again about the band's pixels afterwards.
+        canvasdraw::drawAsUnderOneBox(
+            bc, region, pass.scaleX, pass.scaleY,
+            [&] {
+                draw::Context bandContext(bc);
+                for (const Outline& o : outlines)
+                    if (o.y1 > band.y0 && o.y0 < band.y1) bandContext.stroke(o.path, color);
+            },
+            canvasdraw::Outside::Clear);
         cairo_destroy(bc);
         cairo_surface_flush(rows);
         cairo_surface_destroy(rows);

@@ -118,6 +118,9 @@ protected:
         draw::Point p = from;
         app->setIdleHandler([&] {
             w.displayIfNeeded();
+            if (step == 0 && comparesFirstPass)
+                // The pass of the press's first move, before the first step.
+                out.worst = std::max(out.worst, planePixelsDifferingFromFreshDrawing(w, false, tolerance));
             if (step > 0) {
                 // The backing store, where the pictures go (the overlay's
                 // knobs are drawn apart, over it).
@@ -167,6 +170,8 @@ protected:
     std::vector<std::shared_ptr<ShapedGraphic>> grid;
     // run compares a slid step with a drawing of the selection where the window shows it.
     bool comparesAsShown = false;
+    // run compares the pass drawn before the first step too.
+    bool comparesFirstPass = false;
 };
 
 TEST_F(MovePictures, EveryStepOfAMoveShowsWhatAFullRedrawShows) {
@@ -1617,33 +1622,31 @@ TEST_F(MovePictures, SparePixelsMadeAheadGiveADragTheWindowAFullRedrawGives) {
 
 TEST_F(MovePictures, ADragOfPartOfManyOverlappingShapesShowsWhatAFullRedrawShows) {
     // Dozens of 140 overlapping shapes dragged, the rest still beneath them,
-    // above them or both: every step (the first drawn, the later ones slid)
-    // and the window after the release show what a full redraw shows. The
-    // pictures are made and the moving graphics drawn over many rectangles
-    // at once, which must antialias each edge as a pass over the whole view does.
+    // above them or both: every pass (the press's first move, the first
+    // step, the later ones slid) and the window after the release show what
+    // a full redraw shows. The pictures are made and the moving graphics
+    // and their highlights drawn over many rectangles at once, which must
+    // antialias each edge as a pass over the whole view does (the
+    // highlights' level edges near the steps of the region the moving
+    // graphics paint, where rows of them end, came out up to 6 levels off).
     struct Case {
         const char* what;
         int first, count;   // the grid's places dragged (drawing order, the first lowest)
         double alpha = 0.85;
         bool shadows = false;  // still shapes about them cast shadows
-        // Levels a pixel may differ by at a step: with still shapes beneath
-        // them and none between, the moving graphics' picture, made over
-        // nothing, is laid over the still ones (at the first step too),
-        // which rounds the edges where they meet by a few levels against
-        // drawing the moving ones there.
-        int tolerance = 2;
     };
     const Case cases[] = {
         {"the first rows, translucent", 0, 60},
         {"the first rows, opaque", 0, 60, 1},
         {"the first rows, shadows about them", 0, 60, 0.85, true},
-        {"the middle rows, translucent", 40, 60, 0.85, false, 6},
-        {"the middle rows, opaque", 40, 60, 1, false, 6},
-        {"the last rows, translucent", 80, 60, 0.85, false, 6},
-        {"the last rows, opaque", 80, 60, 1, false, 6},
-        {"the last rows, shadows about them", 80, 60, 0.85, true, 6},
+        {"the middle rows, translucent", 40, 60},
+        {"the middle rows, opaque", 40, 60, 1},
+        {"the last rows, translucent", 80, 60},
+        {"the last rows, opaque", 80, 60, 1},
+        {"the last rows, shadows about them", 80, 60, 0.85, true},
     };
     comparesAsShown = true;
+    comparesFirstPass = true;
     canvas->portfolio()->setSmartGuidesEnabled(false, nullptr);  // every step moves
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1661,17 +1664,18 @@ TEST_F(MovePictures, ADragOfPartOfManyOverlappingShapesShowsWhatAFullRedrawShows
         endTurn();
         drawWholeTimes(3, false, chosen);
         // A drag of one step, released, and one of several.
-        const Drag one = moveSelection(chosen.front(), 1, 3.3, 2.1, {}, c.tolerance);
+        const Drag one = moveSelection(chosen.front(), 1, 3.3, 2.1, {}, 2);
         EXPECT_EQ(one.steps, 1);
         EXPECT_EQ(one.worst, 0);
         expectReleasedDragDrawsWhole(*window(), 2);
-        const Drag d = moveSelection(chosen.front(), 5, 3.3, 2.1, {}, c.tolerance);
+        const Drag d = moveSelection(chosen.front(), 5, 3.3, 2.1, {}, 2);
         EXPECT_EQ(d.steps, 5);
         EXPECT_EQ(d.worst, 0);
         EXPECT_GE(d.fromPictures, 4u);
         expectReleasedDragDrawsWhole(*window(), 2);
     }
     comparesAsShown = false;
+    comparesFirstPass = false;
     canvas->portfolio()->setSmartGuidesEnabled(true, nullptr);
 }
 
