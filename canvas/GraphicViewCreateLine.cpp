@@ -139,9 +139,9 @@ bool GraphicViewDirectEditing::createLineWithEvent(LineGraphic& line, const kit:
         if (ev) putBack = *ev;  // it takes its usual effect afterwards
         ending = Ending::Cancelled;
     };
-    // Something else wants the program (a tool chosen, a menu, a key
-    // equivalent, another program): the line ends where it is, kept, and
-    // the event takes its usual effect afterwards.
+    // Something else of the program wants it (a tool chosen, a menu, a key
+    // equivalent, another window of it): the line ends where it is, kept,
+    // and the event takes its usual effect afterwards.
     bool interrupted = false;
     auto endHere = [&](const kit::Event& ev) {
         putBack = ev;
@@ -175,9 +175,11 @@ bool GraphicViewDirectEditing::createLineWithEvent(LineGraphic& line, const kit:
         if (ev->type == kit::EventType::ApplicationDefined) {
             if (ev->subtype != 4) {  // 4: the window moved
                 redraw();
-                // The desktop activates another window for a click there
-                // before it hands the click on: that click gives the line up.
-                if (activationForPressBesideCanvas(view_)) cancel(nullptr);
+                // The desktop turned to another program, or activates another
+                // window for a click there before it hands the click on:
+                // either gives the line up.
+                if (ev->subtype == kit::Application::ApplicationDeactivatedSubtype) cancel(&*ev);
+                else if (activationForPressBesideCanvas(view_)) cancel(nullptr);
                 else endHere(*ev);
             }
             continue;
@@ -347,7 +349,8 @@ bool GraphicViewDirectEditing::createLineWithEvent(LineGraphic& line, const kit:
             if (!ev || !view_.window() || !line.layer()) break;
             if (ev->type == kit::EventType::ApplicationDefined) {
                 redraw();
-                endHere(*ev);
+                if (ev->subtype == kit::Application::ApplicationDeactivatedSubtype) cancel(&*ev);
+                else endHere(*ev);
                 break;
             }
             if (ev->type == kit::EventType::LeftMouseUp) break;

@@ -1116,7 +1116,7 @@ void ZDTextTool::swallowHeldHotKey(GraphicView& view) {
         std::optional<kit::Event> e = app.nextEventMatchingMask(mask, std::nullopt, fnd::EventTrackingRunLoopMode, true);
         if (!e) break;
         if (e->type == kit::EventType::ApplicationDefined) {
-            if (e->subtype != kit::Application::TrackingInterruptedSubtype) kept.push_back(*e);
+            if (!kit::Application::isTrackingInterruption(*e)) kept.push_back(*e);
             break;
         }
         const bool ours = e->window == window && isHotKey(*e);

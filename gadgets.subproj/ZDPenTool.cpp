@@ -176,8 +176,15 @@ bool ZDPenTool::createGraphic(Graphic& graphic, const kit::Event& e, GraphicView
         }
         if (ev->type == kit::EventType::ApplicationDefined) {
             if (ev->subtype == 4) continue;  // the window moved: drawing goes on
-            // The desktop activates another window for a click there: the
-            // click gives the shape up, as one beside the canvas does.
+            // The desktop turned to another program, or activates another
+            // window for a click there: the shape is given up, as at a click
+            // beside the canvas.
+            if (ev->subtype == kit::Application::ApplicationDeactivatedSubtype) {
+                addDirty(invalidation());
+                putBack = *ev;
+                ending = Ending::Dropped;
+                break;
+            }
             if (canvasinteraction::activationForPressBesideCanvas(view)) {
                 addDirty(invalidation());
                 ending = Ending::Dropped;

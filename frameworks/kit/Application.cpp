@@ -59,7 +59,7 @@ struct Application::Impl {
     bool awaitingTurn = false;
     int waitDepth = 0;
     int trackingDepth = 0;  // waits in the event-tracking mode
-    bool trackingInterrupted = false;
+    short trackingInterruption = 0;  // the subtype of the interruption waiting, 0: none
     // The presses the window system delivered to a window's content, by
     // button (the left, the right, the others), as a wait for their
     // release sees them.
@@ -367,7 +367,7 @@ void Application::activate() {
 void Application::deactivate() {
     if (!d_->active) return;
     d_->active = false;
-    interruptTracking();
+    interruptTracking(ApplicationDeactivatedSubtype);
     fnd::NotificationCenter::defaultCenter().post(ApplicationDidResignActiveNotification, this);
     if (d_->delegate) d_->delegate->applicationDidResignActive(*this);
 }
@@ -523,7 +523,7 @@ std::optional<Event> Application::nextEventMatchingMask(EventMask mask, std::opt
         Impl& d;
         bool tracking;
         ~Guard() {
-            if (tracking && --d.trackingDepth == 0) d.trackingInterrupted = false;
+            if (tracking && --d.trackingDepth == 0) d.trackingInterruption = 0;
             // The outermost wait is over: Qt's loop drives the run loop again.
             if (--d.waitDepth == 0 && !d.dispatching) d.wakeDriver();
             d.eventsOver();
@@ -536,10 +536,10 @@ std::optional<Event> Application::nextEventMatchingMask(EventMask mask, std::opt
         // Before the queue: the interruption is dropped once this wait is
         // over, and a periodic event queued by the same turn would be taken
         // first.
-        if (tracking && d_->trackingInterrupted && (mask & EventMasks::ApplicationDefined)) {
-            Event e = Event::other(EventType::ApplicationDefined, TrackingInterruptedSubtype);
+        if (tracking && d_->trackingInterruption && (mask & EventMasks::ApplicationDefined)) {
+            Event e = Event::other(EventType::ApplicationDefined, d_->trackingInterruption);
             if (dequeue) {
-                d_->trackingInterrupted = false;
+                d_->trackingInterruption = 0;
                 d_->current = e;
             }
             return e;
@@ -590,8 +590,10 @@ std::optional<Event> Application::nextEventMatchingMask(EventMask mask, std::opt
     }
 }
 
-void Application::interruptTracking() {
-    if (d_->trackingDepth > 0) d_->trackingInterrupted = true;
+void Application::interruptTracking(short subtype) {
+    if (d_->trackingDepth == 0) return;
+    // The program's turn being over outweighs a menu or a window of its own.
+    if (d_->trackingInterruption != ApplicationDeactivatedSubtype) d_->trackingInterruption = subtype;
 }
 
 void Application::discardEventsMatchingMask(EventMask mask, const Event* beforeEvent) {

@@ -179,11 +179,19 @@ public:
                                                bool dequeue = true);
     // Ends the tracking loops that take more than their own press (a line drawn
     // click by click): while one waits with ApplicationDefined in its mask, its
-    // next wait answers an ApplicationDefined event of subtype
-    // TrackingInterruptedSubtype. Kit calls it when a menu opens, another window
-    // becomes key or the application resigns active; outside such a wait it does nothing.
-    void interruptTracking();
+    // next wait answers an ApplicationDefined event of the subtype given. Kit
+    // calls it with TrackingInterruptedSubtype when a menu opens or another
+    // window becomes key, and with ApplicationDeactivatedSubtype when the
+    // application resigns active (the desktop turned to another program),
+    // which a later interruption before the answer does not replace; outside
+    // such a wait it does nothing.
+    void interruptTracking(short subtype = TrackingInterruptedSubtype);
     static constexpr short TrackingInterruptedSubtype = 1;
+    static constexpr short ApplicationDeactivatedSubtype = 2;
+    static bool isTrackingInterruption(const Event& e) {
+        return e.type == EventType::ApplicationDefined &&
+               (e.subtype == TrackingInterruptedSubtype || e.subtype == ApplicationDeactivatedSubtype);
+    }
     // Removes the queued events matching mask that came before (timestamp <) beforeEvent's.
     void discardEventsMatchingMask(EventMask mask, const Event* beforeEvent = nullptr);
     // The events not yet handled: those queued and one taken from the queue

@@ -602,6 +602,14 @@ void ensureQtApplication() {
     if (QCoreApplication::instance()) return;
     if (isHeadless() && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     new QApplication(qtArgc, qtArgv);  // lives for the process
+    // The desktop turning to another program and back: the application
+    // resigns active and becomes active again. Followed once it runs
+    // (finishing launching makes it active itself).
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp, [](Qt::ApplicationState state) {
+        if (!Application::exists() || !Application::shared().isRunning()) return;
+        if (state == Qt::ApplicationActive) Application::shared().activate();
+        else Application::shared().deactivate();
+    });
     // The window manager frames a window some time after it is shown: only
     // then is the whole frame, its borders included, kept on screen.
     // Called for every map, expose, configure and frame-extents event: the

@@ -3,7 +3,8 @@
 # and released over empty canvas follows the pointer until the next click.
 # A click beside the canvas (the sidebar) or in another document window
 # gives the line up: the document stays unedited, and the other window,
-# which the window manager activates for the click, stays active. A click
+# which the window manager activates for the click, stays active. So does
+# the desktop turning to another program. A click
 # inside the canvas still ends the line (the document is then edited), so
 # the title says what the canvas holds.
 # Nothing waits for a time: each step waits until the program has handled
@@ -81,6 +82,29 @@ shot other_window
 active=$(xdotool getactivewindow 2>/dev/null)
 [ "$((active))" -eq "$((second))" ] || fail "the window clicked did not stay active"
 
+# The desktop turns to another program: the line is given up, so the
+# click that comes back to the window and lands inside the canvas makes no
+# line (it would end one still waiting).
+if [ "$(title "$doc")" != Untitled ]; then
+    xdotool key ctrl+z
+    program_answers "$doc"
+fi
+/usr/bin/python3 "$(dirname "$0")/x_other_program.py" "Another program" >"$work/other.id" 2>"$work/other.log" &
+pids+=($!)
+for i in $(seq 1 100); do [ -s "$work/other.id" ] && break; sleep 0.1; done
+other=$(head -n 1 "$work/other.id")
+[ -n "$other" ] || { echo "FAILED: the other program's window did not map"; cat "$work/other.log"; exit 1; }
+draw_line
+xdotool windowactivate --sync "$other" >/dev/null 2>&1
+program_answers "$doc"
+shot another_program
+xdotool windowactivate --sync "$doc" >/dev/null 2>&1
+program_answers "$doc"
+click_at "$((cx + 40))" "$((cy + 30))"
+program_answers "$doc"
+shot back_from_another_program
+[ "$(title "$doc")" = Untitled ] || fail "the line was kept while another program had the focus (the title is \"$(title "$doc")\")"
+
 # Inside the canvas the click ends the line: the document is edited.
 draw_line
 click_at "$((cx + 40))" "$((cy + 30))"
@@ -97,5 +121,5 @@ if [ "$failed" != 0 ]; then
     tail -n 40 "$work/program.log"
     exit 1
 fi
-echo "clicks beside the canvas and in another window gave the line up; one inside ended it"
+echo "clicks beside the canvas and in another window, and another program, gave the line up; a click inside ended it"
 exit 0

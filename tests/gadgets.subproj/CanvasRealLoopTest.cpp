@@ -592,10 +592,11 @@ TEST_F(LineInterruption, AKeyEquivalentEndsALineDrawnClickByClick) {
 }
 
 // A line dragged and released over empty canvas waits for the click that
-// ends it. Whatever comes between keeps it where it is, and the next drag
-// draws a line of its own. (A click beside the canvas or in another window
-// gives the line up instead: CreationGivesWayRealLoopTest.)
-enum class Cut { PaletteButton, ToolKey, MenuOpening, KeyEquivalent, ApplicationResigns };
+// ends it. Whatever of the program comes between keeps it where it is, and
+// the next drag draws a line of its own. (A click beside the canvas or in
+// another window, or the desktop turning to another program, gives the
+// line up instead: CreationGivesWayRealLoopTest.)
+enum class Cut { PaletteButton, ToolKey, MenuOpening, KeyEquivalent };
 
 struct CutCase {
     Cut cut;
@@ -626,10 +627,6 @@ protected:
         case Cut::ToolKey: postKey("c", 0, true); break;
         case Cut::MenuOpening: app->interruptTracking(); break;
         case Cut::KeyEquivalent: postKey("a", kit::EventModifierFlags::Command, false); break;  // Select All
-        case Cut::ApplicationResigns:
-            app->deactivate();
-            app->activate();
-            break;
         }
     }
 };
@@ -687,8 +684,7 @@ INSTANTIATE_TEST_SUITE_P(Cuts, LineInterruptionByDrag,
                          ::testing::Values(CutCase{Cut::PaletteButton, "PaletteButton", true},
                                            CutCase{Cut::ToolKey, "ToolKey", true},
                                            CutCase{Cut::MenuOpening, "MenuOpening", false},
-                                           CutCase{Cut::KeyEquivalent, "KeyEquivalent", false},
-                                           CutCase{Cut::ApplicationResigns, "ApplicationResigns", false}),
+                                           CutCase{Cut::KeyEquivalent, "KeyEquivalent", false}),
                          [](const ::testing::TestParamInfo<CutCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -5,13 +5,17 @@
 // (the canvas's window, beside its visible part), or in another window
 // (with the desktop's activation of that window before it, or without).
 // Nothing is made and nothing is left to undo, and the click then does
-// what it does there. A click inside the visible canvas still places the
-// end, and Escape still gives the drawing up. On the real event loop, the
-// clicks as the window system delivers them; an alarm bounds a stall.
+// what it does there. The desktop turning to another program gives the
+// drawing up the same way, leaving the tool as Escape does. A click inside
+// the visible canvas still places the end, and Escape still gives the
+// drawing up. On the real event loop, the clicks as the window system
+// delivers them; an alarm bounds a stall.
 
 #include "CanvasInteractionSupport.h"
 
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "DravelShapes/ConnectedGraphic.h"
 #include "DravelShapes/LineGraphic.h"
@@ -35,7 +39,7 @@ namespace {
 
 using Steps = testsupport::RealLoopSteps;
 
-enum class Way { InspectorTab, SidebarRow, Ruler, AnotherWindowActivatedFirst, AnotherWindow, InsideCanvas, Escape };
+enum class Way { InspectorTab, SidebarRow, Ruler, AnotherWindowActivatedFirst, AnotherWindow, AnotherProgram, InsideCanvas, Escape };
 
 struct WayCase {
     Way way;
@@ -49,6 +53,7 @@ const WayCase ways[] = {
     {Way::Ruler, "a drag from a ruler", false},
     {Way::AnotherWindowActivatedFirst, "a click in another window the desktop activated for it", false},
     {Way::AnotherWindow, "a click in another window", false},
+    {Way::AnotherProgram, "the desktop turning to another program", false},
     {Way::InsideCanvas, "a click inside the visible canvas", true},
     {Way::Escape, "Escape", false},
 };
@@ -119,6 +124,7 @@ protected:
             kit::testing::sendWindowSystemClick(*second->window(), middleOf(*other, other->visibleRect()));
             break;
         }
+        case Way::AnotherProgram: app->deactivate(); break;  // as kit does at the desktop's notice
         case Way::InsideCanvas: kit::testing::sendWindowSystemClick(w, win(inside)); break;
         case Way::Escape:
             app->postEvent(kit::Event::key(kit::EventType::KeyDown, "\x1b", "\x1b", 0, 53, false, &w));
@@ -139,6 +145,7 @@ protected:
         case Way::Ruler: return canvas->horizontalGuides().size() + canvas->verticalGuides().size() == 1;
         case Way::AnotherWindowActivatedFirst:
         case Way::AnotherWindow: return second->window()->isKeyWindow();
+        case Way::AnotherProgram: return !app->isActive();
         case Way::InsideCanvas:
         case Way::Escape: return true;
         }
@@ -147,6 +154,7 @@ protected:
     // Back to where each case starts: the first window key with its canvas
     // focused, the first tab, no guide, nothing to undo, the tool.
     void reset(const std::shared_ptr<Graphic>& linePrototype, const char* toolLabel) {
+        app->activate();
         kit::testing::activateFromWindowSystem(*wc->window());
         wc->window()->makeKeyAndOrderFront();
         wc->window()->makeFirstResponder(gv);
@@ -168,6 +176,7 @@ struct Seen {
     std::string undoName;
     bool ownAction = false;
     bool toolLoopOver = false;
+    std::string tool;  // the current tool afterwards
 };
 
 TEST_F(CreationGivesWay, AClickBesideTheCanvasOrInAnotherWindowGivesUpTheDrawingAndDoesItsOwnAction) {
@@ -244,14 +253,21 @@ TEST_F(CreationGivesWay, AClickBesideTheCanvasOrInAnotherWindowGivesUpTheDrawing
                 s->undoName = undo->canUndo() ? undo->undoActionName() : "";
                 s->ownAction = didItsOwnAction(way);
                 s->toolLoopOver = true;
+                s->tool = toolLabel();
             }));
     }
     const bool ran = testsupport::runRealLoopSteps(app, steps, 0.05, {std::string(fnd::CommonModes)});
     EXPECT_TRUE(ran);
     ASSERT_TRUE(app->hasTerminated());
+    auto escapeRun = [&](const Drawing* d) -> const Run& {
+        return *std::find_if(runs.begin(), runs.end(), [&](const Run& r) { return r.drawing == d && r.way.way == Way::Escape; });
+    };
     for (const Run& r : runs) {
         SCOPED_TRACE(r.what);
         const Seen& s = r.seen;
+        if (r.way.way == Way::AnotherProgram) {
+            EXPECT_EQ(s.tool, escapeRun(r.drawing).seen.tool) << "the tool as after Escape";
+        }
         EXPECT_TRUE(s.toolLoopOver);
         EXPECT_TRUE(s.ownAction);
         if (r.way.makesIt) {

@@ -1,3 +1,4 @@
+#include <functional>
 #include <vector>
 
 #include "KitTestEnvironment.h"
@@ -147,6 +148,44 @@ TEST_F(Fixture, DefaultModeTimersWaitDuringTracking) {
 TEST_F(Fixture, AWaitNothingCanEndAnswersNoneInsteadOfHanging) {
     auto e = app->nextEventMatchingMask(EventMasks::LeftMouseUp, std::nullopt, fnd::EventTrackingRunLoopMode, true);
     EXPECT_FALSE(e.has_value());
+}
+
+// A wait of a click-by-click interaction answers what interrupted it: a menu
+// or another window of the program, or the application resigning active
+// (the desktop turned to another program), which a menu opening before the
+// answer does not turn back into the first.
+TEST_F(Fixture, AnInterruptedWaitAnswersWhatInterruptedIt) {
+    const std::function<void()> menu = [&] { app->interruptTracking(); };
+    const std::function<void()> resign = [&] { app->deactivate(); };
+    struct Case {
+        const char* what;
+        std::vector<std::function<void()>> cuts;
+        short subtype;
+    };
+    const Case cases[] = {
+        {"a menu opening", {menu}, Application::TrackingInterruptedSubtype},
+        {"the application resigning active", {resign}, Application::ApplicationDeactivatedSubtype},
+        {"resigning active, then a menu", {resign, menu}, Application::ApplicationDeactivatedSubtype},
+        {"a menu, then resigning active", {menu, resign}, Application::ApplicationDeactivatedSubtype},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app->activate();
+        bool cut = false;
+        app->setIdleHandler([&] {
+            if (cut) return false;
+            for (const auto& f : c.cuts) f();
+            cut = true;
+            return true;
+        });
+        auto e = app->nextEventMatchingMask(EventMasks::ApplicationDefined | EventMasks::LeftMouseUp, std::nullopt,
+                                            fnd::EventTrackingRunLoopMode, true);
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->type, EventType::ApplicationDefined);
+        EXPECT_EQ(e->subtype, c.subtype);
+        EXPECT_TRUE(Application::isTrackingInterruption(*e));
+    }
+    app->setIdleHandler(nullptr);
 }
 
 namespace {
