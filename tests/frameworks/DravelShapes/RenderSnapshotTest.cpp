@@ -609,6 +609,66 @@ TEST_F(RenderSnapshotTest, CopiesOfTextsAndTheirOriginalsDrawTheirOwnTextsAfterE
     }
 }
 
+// Shapes copied as Duplicate copies them, then changed, or their originals
+// changed, before the first snapshot that takes the copies: a copy that
+// has only moved since it was made is taken as its original's list with
+// its own identifier and bounds; any other change on either side makes
+// the copy's list its own. Each snapshot, drawn on a worker (taking the
+// last one's graphics over), draws what the canvas draws.
+TEST_F(RenderSnapshotTest, CopiesChangedBeforeTheirFirstSnapshotDrawAsTheyAreNow) {
+    auto doc = zdtest::buildRichDocument();
+    ZDModel& canvas = *doc.first;
+    ZDLayer& layer = *canvas.layers()[0];
+    fnd::UndoManager um;
+    auto first = zdtest::shape("Rectangle", {40, 300, 120, 40}, "first");
+    auto second = zdtest::shape("Circle", {180, 300, 120, 60}, "second");
+    auto third = zdtest::shape("Diamond", {320, 300, 100, 60});
+    const std::vector<std::shared_ptr<ShapedGraphic>> originals{first, second, third};
+    layer.addGraphics({first, second, third}, nullptr);
+    const draw::Size size = canvas.drawingRectWithPageSize(canvas.pageSize(), false).size;
+    auto sameAsLive = [&](const std::string& step) { expectSnapshotDrawsTheCanvas(canvas, size, step); };
+    sameAsLive("first");
+    auto red = [] { return FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.9, 0.2, 0.1)); };
+    std::vector<std::shared_ptr<ShapedGraphic>> copies;
+    struct Row {
+        const char* name;
+        std::function<void()> change;
+    } rows[] = {
+        {"nothing but the Duplicate's move", [] {}},
+        {"a copy moved again", [&] { copies[0]->moveBy(15, 5, &um); }},
+        {"a copy refilled", [&] { copies[1]->setFillStyle(red(), &um); }},
+        {"an original refilled", [&] { second->setFillStyle(red(), &um); }},
+        {"a copy resized", [&] { copies[2]->setBounds({330, 400, 160, 30}, &um); }},
+        {"a copy rotated", [&] { copies[0]->setRotation(30, &um); }},
+        {"a copy's text changed", [&] { copies[1]->setTextContents("the copy's", &um); }},
+        {"an original's text changed", [&] { first->setTextContents("first, edited", &um); }},
+        {"an original moved", [&] { third->moveBy(0, -20, &um); }},
+        {"a copy locked", [&] { copies[2]->setIsLocked(true, &um); }},
+        {"an original deleted", [&] { second->deleteGraphicWithUndoManager(&um); }},
+    };
+    for (const Row& row : rows) {
+        zdtest::undoStep(um, [&] {
+            GraphicCopier copier;
+            std::vector<std::shared_ptr<Graphic>> made;
+            for (const auto& g : originals) {
+                ASSERT_TRUE(g->copiesDirectly());
+                auto c = g->copiedDirectly(copier, nullptr);
+                ASSERT_NE(c, nullptr);
+                c->moveBy(10, 90, nullptr);
+                made.push_back(c);
+                copies.push_back(std::static_pointer_cast<ShapedGraphic>(c));
+            }
+            layer.addGraphics(made, &um);
+        });
+        zdtest::undoStep(um, row.change);
+        sameAsLive(row.name);
+        sameAsLive(std::string(row.name) + ", again");
+        while (um.canUndo()) um.undo();
+        copies.clear();
+        sameAsLive(std::string(row.name) + ", undone");
+    }
+}
+
 // Copies made as Duplicate makes them of graphics whose drawing depends on
 // more than their own lists (a group holding a line, a line attached to
 // shapes, a shape others attach to, a jump), then edits that leave them in
