@@ -617,14 +617,16 @@ TEST_F(RenderSnapshotTest, CopiesOfTextsAndTheirOriginalsDrawTheirOwnTextsAfterE
 // last one's graphics over), draws what the canvas draws.
 TEST_F(RenderSnapshotTest, CopiesChangedBeforeTheirFirstSnapshotDrawAsTheyAreNow) {
     auto doc = zdtest::buildRichDocument();
+    const std::vector<std::shared_ptr<ShapedGraphic>> originals{zdtest::shape("Rectangle", {40, 300, 120, 40}, "first"),
+                                                                zdtest::shape("Circle", {180, 300, 120, 60}, "second"),
+                                                                zdtest::shape("Diamond", {320, 300, 100, 60})};
+    ShapedGraphic& first = *originals[0];
+    ShapedGraphic& second = *originals[1];
+    ShapedGraphic& third = *originals[2];
     ZDModel& canvas = *doc.first;
     ZDLayer& layer = *canvas.layers()[0];
+    layer.addGraphics(std::vector<std::shared_ptr<Graphic>>(originals.begin(), originals.end()), nullptr);
     fnd::UndoManager um;
-    auto first = zdtest::shape("Rectangle", {40, 300, 120, 40}, "first");
-    auto second = zdtest::shape("Circle", {180, 300, 120, 60}, "second");
-    auto third = zdtest::shape("Diamond", {320, 300, 100, 60});
-    const std::vector<std::shared_ptr<ShapedGraphic>> originals{first, second, third};
-    layer.addGraphics({first, second, third}, nullptr);
     const draw::Size size = canvas.drawingRectWithPageSize(canvas.pageSize(), false).size;
     auto sameAsLive = [&](const std::string& step) { expectSnapshotDrawsTheCanvas(canvas, size, step); };
     sameAsLive("first");
@@ -637,14 +639,14 @@ TEST_F(RenderSnapshotTest, CopiesChangedBeforeTheirFirstSnapshotDrawAsTheyAreNow
         {"nothing but the Duplicate's move", [] {}},
         {"a copy moved again", [&] { copies[0]->moveBy(15, 5, &um); }},
         {"a copy refilled", [&] { copies[1]->setFillStyle(red(), &um); }},
-        {"an original refilled", [&] { second->setFillStyle(red(), &um); }},
+        {"an original refilled", [&] { second.setFillStyle(red(), &um); }},
         {"a copy resized", [&] { copies[2]->setBounds({330, 400, 160, 30}, &um); }},
         {"a copy rotated", [&] { copies[0]->setRotation(30, &um); }},
         {"a copy's text changed", [&] { copies[1]->setTextContents("the copy's", &um); }},
-        {"an original's text changed", [&] { first->setTextContents("first, edited", &um); }},
-        {"an original moved", [&] { third->moveBy(0, -20, &um); }},
+        {"an original's text changed", [&] { first.setTextContents("first, edited", &um); }},
+        {"an original moved", [&] { third.moveBy(0, -20, &um); }},
         {"a copy locked", [&] { copies[2]->setIsLocked(true, &um); }},
-        {"an original deleted", [&] { second->deleteGraphicWithUndoManager(&um); }},
+        {"an original deleted", [&] { second.deleteGraphicWithUndoManager(&um); }},
     };
     for (const Row& row : rows) {
         zdtest::undoStep(um, [&] {
