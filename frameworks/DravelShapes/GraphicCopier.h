@@ -60,7 +60,7 @@ public:
     template <class T>
     std::shared_ptr<T> make();
 
-    // A shape copied directly by the last copier made on the main thread,
+    // A shape or line copied directly by the last copier made on the main thread,
     // as it and its original were when it was made: the copy then held
     // what reading the original's list gives. A reader of the copy's list
     // that finds both counts still standing (the copy only moved since)

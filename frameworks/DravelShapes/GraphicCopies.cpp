@@ -228,6 +228,7 @@ std::shared_ptr<Graphic> LineGraphic::copiedDirectly(GraphicCopier& copier, Prop
     copy->rotation_ = 0;
     copy->updateBoundsFromPoints();
     copy->allowNotifications();
+    copier.noteCopy(*this, copy);
     return copy;
 }
 

@@ -760,20 +760,23 @@ struct ZDRenderSnapshot::Impl {
         ++marked;
     }
 
-    // The list of a shape copied directly (a Duplicate's copy) that has
-    // only moved since, where this snapshot has taken its original's list
-    // as it was when the copy was made: the copy held what reading that
-    // list gives, so its list is that one with the copy's identifier,
-    // bounds and lock (every other value shared). copyOf and offset: the
-    // original list's index and the offset between their bounds as
-    // written. None for the others.
+    // The list of a shape or straight line copied directly (a Duplicate's
+    // copy) that has only moved since, where this snapshot has taken its
+    // original's list as it was when the copy was made: the copy held what
+    // reading that list gives, so its list is that one with the copy's
+    // identifier, lock and bounds (a line's points) set, every other value
+    // shared. copyOf and offset: the original list's index and the offset
+    // between their bounds (first points) as written. None for the others.
     std::optional<fnd::Value> copiedList(const Graphic& g, std::size_t& copyOf, draw::Point& offset) {
         const GraphicCopier::MadeCopy* made = GraphicCopier::madeCopy(g);
-        if (!made) return std::nullopt;
-        const TextArea* text = g.textArea();
-        if (!text || g.isLineGraphic() || g.isGroup() ||
-            (g.drawingChangeCount() != made->copyCount && !text->graphicOnlyTranslatedSince(made->copyCount)))
-            return std::nullopt;
+        if (!made || g.isGroup()) return std::nullopt;
+        const bool line = g.isLineGraphic();
+        if (g.drawingChangeCount() != made->copyCount) {
+            const TextArea* text = line ? nullptr : g.textArea();
+            if (line ? !static_cast<const LineGraphic&>(g).onlyTranslatedSince(made->copyCount)
+                     : !text || !text->graphicOnlyTranslatedSince(made->copyCount))
+                return std::nullopt;
+        }
         if (g.uniqueID() == 0 && !g.connections().empty()) return std::nullopt;
         const std::shared_ptr<const Graphic> original = made->original.lock();
         if (!original || original->drawingChangeCount() != made->originalCount) return std::nullopt;
@@ -782,17 +785,32 @@ struct ZDRenderSnapshot::Impl {
             it->second.changeCount != made->originalCount || it->second.graphic.lock() != original)
             return std::nullopt;
         const fnd::Value& list = it->second.list;
-        if (!list.isDictionary() || !list["Bounds"].isString()) return std::nullopt;
-        for (const char* key : {"Points", "Graphics", "Head", "Tail", "LabelConnection", "ImageFill"})
+        const char* place = line ? "Points" : "Bounds";
+        if (!list.isDictionary() || (line ? !list[place].isArray() || list[place].arrayValue().empty() : !list[place].isString()))
+            return std::nullopt;
+        for (const char* key : {line ? "Bounds" : "Points", "ControlPoints", "Graphics", "Head", "Tail", "LabelConnection",
+                                "ImageFill"})
             if (list.contains(key)) return std::nullopt;
         fnd::Value copied = list;
         if (g.uniqueID() != 0) copied.set("ID", g.uniqueID());
         else copied.remove("ID");
         if (g.isLocked()) copied.set("Locked", true);
         else copied.remove("Locked");
-        copied.set("Bounds", rectPropertyList(g.bounds()));
-        const draw::Point to = rectFromPropertyList(copied["Bounds"]).origin;
-        const draw::Point from = rectFromPropertyList(list["Bounds"]).origin;
+        draw::Point to, from;
+        if (line) {
+            const auto& points = static_cast<const LineGraphic&>(g).points();
+            if (points.size() != list[place].arrayValue().size()) return std::nullopt;
+            fnd::Array written;
+            written.reserve(points.size());
+            for (draw::Point p : points) written.push_back(pointPropertyList(p));
+            copied.set(place, fnd::Value(std::move(written)));
+            to = pointFromPropertyList(copied[place].arrayValue()[0]);
+            from = pointFromPropertyList(list[place].arrayValue()[0]);
+        } else {
+            copied.set(place, rectPropertyList(g.bounds()));
+            to = rectFromPropertyList(copied[place]).origin;
+            from = rectFromPropertyList(list[place]).origin;
+        }
         offset = {to.x - from.x, to.y - from.y};
         if (!std::isfinite(offset.x) || !std::isfinite(offset.y)) return std::nullopt;
         copyOf = it->second.index;
@@ -1755,7 +1773,7 @@ struct ZDRenderSnapshot::Impl {
                         g && g->copiesDirectly()) {
                         originals[k] = j;
                         offsets[k] = now.copyOffsets[i];
-                        drawsLines[k] = 0;
+                        drawsLines[k] = g->isLineGraphic();
                         lastOffset = offsets[k];
                         next = j + 1;
                         continue;
