@@ -4,11 +4,10 @@
 #include <unordered_map>
 
 #include "DravelShapes/Graphic.h"
-#include "foundation/RunLoop.h"
-
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextArea.h"
+#include "foundation/RunLoop.h"
 
 namespace {
 // Past this many different lists of a kind, a new one is read back without

@@ -60,12 +60,12 @@ public:
     template <class T>
     std::shared_ptr<T> make();
 
-    // A shape or line copied directly by the last copier made on the main thread,
-    // as it and its original were when it was made: the copy then held
-    // what reading the original's list gives. A reader of the copy's list
-    // that finds both counts still standing (the copy only moved since)
-    // may take the original's list for it. A new copier on the main thread
-    // forgets the copies of the one before.
+    // A shape or line copied directly by the last copier made on the main
+    // thread, as it and its original were when it was made: the copy then
+    // held what reading the original's list gives. A reader of the copy's
+    // list that finds both drawing change counts still standing (the copy
+    // only moved since) may take the original's list for it. A new copier
+    // on the main thread forgets the copies of the one before.
     struct MadeCopy {
         std::weak_ptr<const Graphic> copy, original;
         unsigned long copyCount = 0, originalCount = 0;

@@ -255,9 +255,9 @@ struct BuiltGraphics {
         // Of each list made from the list of the graphic it is a direct copy
         // of (a Duplicate's copy that has only moved since it was made), the
         // index of that list (npos for the others) and the offset between
-        // their bounds: the two differ in their identifiers and bounds
-        // alone. Not part of what is drawn; dropped once the graphics are
-        // built.
+        // their places: the two differ in their identifiers, locks and
+        // places (bounds, a line's points) alone. Not part of what is
+        // drawn; dropped once the graphics are built.
         std::vector<std::size_t> copyOf;
         std::vector<draw::Point> copyOffsets;
         // The bounds each list holds, as read from it, where a snapshot
