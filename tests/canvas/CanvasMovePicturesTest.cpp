@@ -1615,6 +1615,117 @@ TEST_F(MovePictures, SparePixelsMadeAheadGiveADragTheWindowAFullRedrawGives) {
     canvas->portfolio()->setSmartGuidesEnabled(true, nullptr);
 }
 
+TEST_F(MovePictures, TheDragsSetUpMadeAheadIsTakenOnlyWhileTheCanvasStandsAsItWasMade) {
+    // Once a selection a drag slides rests, the drag's set-up from it (what
+    // moves with it, the bookkeeping of the drag's pictures, where the
+    // moving graphics paint) is made ahead in idle turns. A press takes it
+    // only while nothing changed since it was made; where the window's pass
+    // changed (a zoom, a scroll), where they paint is found again. Every
+    // step and the window after the release, the undo and the redo show what
+    // a full redraw shows (within the pictures' rounding), and the undo and
+    // the redo put every graphic back exactly.
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool rests = true;     // the canvas rests after the change, before the press
+        bool taken = true;     // the press takes the set-up made ahead
+        bool region = true;    // and where the graphics paint
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}},
+        {"another selection", [this] {
+             std::vector<std::shared_ptr<Graphic>> some;
+             for (int i = 0; i < 20 * 11; ++i) some.push_back(at(i));
+             sel->clearAndSelectGraphics(some);
+         }},
+        {"another selection, pressed before the idle turns", [this] {
+             std::vector<std::shared_ptr<Graphic>> some;
+             for (int i = 0; i < 60; ++i) some.push_back(at(i));
+             sel->clearAndSelectGraphics(some);
+         }, false, false, false},
+        {"a graphic changed", [this] {
+             at(7)->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.9, 0.1, 0.2, 0.7)), nullptr);
+         }},
+        {"a graphic changed, pressed at once", [this] {
+             at(7)->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.9, 0.1, 0.2, 0.7)), nullptr);
+         }, false, false, false},
+        {"a graphic moved, pressed at once", [this] { at(9)->moveBy(7, 5, nullptr); }, false, false, false},
+        {"a graphic beneath the selection added, pressed at once", [this] {
+             auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {60, 50, 90, 70});
+             canvas->addGraphic(g, nullptr);
+         }, false, false, false},
+        {"the zoom changed", [this] { gv->setZoom(1.25); }, true, true, false},
+        {"a scroll", [this] { gv->scrollPoint({25, 17}); }, true, true, false},
+    };
+    comparesAsShown = true;
+    canvas->portfolio()->setSmartGuidesEnabled(false, nullptr);  // every step moves
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearCanvas();
+        undo->removeAllActions();
+        gv->setZoom(1);
+        gv->scrollPoint({0, 0});
+        makeGrid(20, 12);
+        std::vector<std::shared_ptr<Graphic>> all(grid.begin(), grid.end());
+        sel->clearAndSelectGraphics(all);
+        endTurn();
+        drawWholeTimes(3, false, all);
+        app->runFor(GraphicView::kSparePixelsDelay * 2);
+        EXPECT_TRUE(gv->holdsMoveSetUpAhead());
+
+        c.change();
+        endTurn();
+        display();
+        window()->displayIfNeeded();
+        if (c.rests) {
+            app->runFor(GraphicView::kSparePixelsDelay * 2);
+            display();
+            window()->displayIfNeeded();
+            EXPECT_TRUE(gv->holdsMoveSetUpAhead());
+        }
+        ASSERT_FALSE(sel->selectedGraphics().empty());
+
+        std::vector<std::shared_ptr<Graphic>> graphics;
+        for (Graphic* g : canvas->allGraphics()) graphics.push_back(g->shared_from_this());
+        auto frames = [&] {
+            std::vector<draw::Rect> out;
+            for (const auto& g : graphics) out.push_back(g->frame());
+            return out;
+        };
+        const std::vector<draw::Rect> before = frames();
+        const std::size_t takenBefore = GraphicView::dragsSetUpAhead(), regionsBefore = GraphicView::dragsPaintRegionAhead();
+        const Drag d = moveSelection(sel->selectedGraphics().front(), 4, 3.3, 2.1, {}, 2);
+        EXPECT_EQ(d.steps, 4);
+        EXPECT_EQ(d.worst, 0);
+        EXPECT_GT(d.fromPictures, 0u);
+        EXPECT_EQ(GraphicView::dragsSetUpAhead() - takenBefore, c.taken ? 1u : 0u);
+        EXPECT_EQ(GraphicView::dragsPaintRegionAhead() - regionsBefore, c.region ? 1u : 0u);
+        EXPECT_FALSE(gv->holdsMoveSetUpAhead());
+        expectReleasedDragDrawsWhole(*window(), 2);
+        const std::vector<draw::Rect> after = frames();
+        EXPECT_NE(after, before);
+        undo->undo();
+        endTurn();
+        display();
+        window()->displayIfNeeded();
+        EXPECT_EQ(frames(), before);
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 2), 0);
+        undo->redo();
+        endTurn();
+        display();
+        window()->displayIfNeeded();
+        EXPECT_EQ(frames(), after);
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 2), 0);
+        // Made again once the canvas rests after the undo and the redo.
+        app->runFor(GraphicView::kSparePixelsDelay * 2);
+        EXPECT_TRUE(gv->holdsMoveSetUpAhead());
+    }
+    comparesAsShown = false;
+    gv->setZoom(1);
+    gv->scrollPoint({0, 0});
+    canvas->portfolio()->setSmartGuidesEnabled(true, nullptr);
+}
+
 TEST_F(MovePictures, ADragOfPartOfManyOverlappingShapesShowsWhatAFullRedrawShows) {
     // Dozens of 140 overlapping shapes dragged, the rest still beneath them,
     // above them or both: every step (the first drawn, the later ones slid)
