@@ -790,7 +790,7 @@ void GraphicView::sparePicturesWanted() {
     if (sparesTimer_) sparesTimer_->invalidate();
     sparesTimer_.reset();
     // Made for the selection and the canvas as they were.
-    moveSetUpAhead_.reset();
+    dropMoveSetUpAhead();
     if (!wantsSparePictures()) {
         if (spares_ && !moveCache_) spares_->drop();
         return;
@@ -827,7 +827,13 @@ void GraphicView::makeSparePicturesStep() {
     sparesStepsRunning_ = false;
 }
 
-void GraphicView::dropMoveSetUpAhead() { moveSetUpAhead_.reset(); }
+void GraphicView::dropMoveSetUpAhead() {
+    if (!moveSetUpAhead_) return;
+    // Let go of in a turn of its own: its sets hold every graphic moved,
+    // and the key or the notice that makes it stale is shown first.
+    std::shared_ptr<MoveCache> stale(moveSetUpAhead_.release(), MoveCacheDeleter());
+    fnd::RunLoop::main().performOnNextTurn([stale] {}, fnd::DefaultRunLoopMode);
+}
 
 bool GraphicView::makeMoveSetUpAhead() {
     ZDModel* m = graphModel();
@@ -891,7 +897,7 @@ std::vector<std::shared_ptr<Graphic>> GraphicView::movePreparedAhead(const std::
         }
     }
     if (same) return prepared;
-    moveSetUpAhead_.reset();
+    dropMoveSetUpAhead();
     return {};
 }
 
