@@ -78,6 +78,13 @@ protected:
         endTurn();
     }
     std::shared_ptr<ShapedGraphic> at(int index) const { return grid[static_cast<std::size_t>(index)]; }
+    // The lowest count of the grid in the drawing order selected.
+    void selectLowest(int count) {
+        sel->clearAndSelectGraphics(std::vector<std::shared_ptr<Graphic>>(grid.begin(), grid.begin() + count));
+    }
+    void tintSeventh() {
+        at(7)->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.9, 0.1, 0.2, 0.7)), nullptr);
+    }
     // Each case of a table starts on an empty canvas.
     void clearCanvas() {
         canvas->removeGraphics(canvas->allGraphics(), nullptr);
@@ -1533,21 +1540,11 @@ TEST_F(MovePictures, SparePixelsMadeAheadGiveADragTheWindowAFullRedrawGives) {
     };
     const Case cases[] = {
         {"nothing changed", [] {}},
-        {"another selection", [this] {
-             // All but the last row, drawn above the rest.
-             std::vector<std::shared_ptr<Graphic>> some;
-             for (int i = 0; i < 14 * 9; ++i) some.push_back(at(i));
-             sel->clearAndSelectGraphics(some);
-         }},
-        {"another selection beneath the rest", [this] {
-             // The lowest 60 in the drawing order, 80 translucent shapes over them.
-             std::vector<std::shared_ptr<Graphic>> some;
-             for (int i = 0; i < 60; ++i) some.push_back(at(i));
-             sel->clearAndSelectGraphics(some);
-         }},
-        {"a graphic changed", [this] {
-             at(7)->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.9, 0.1, 0.2, 0.7)), nullptr);
-         }},
+        // All but the last row, drawn above the rest.
+        {"another selection", [this] { selectLowest(14 * 9); }},
+        // The lowest 60 in the drawing order, 80 translucent shapes over them.
+        {"another selection beneath the rest", [this] { selectLowest(60); }},
+        {"a graphic changed", [this] { tintSeventh(); }},
         {"the zoom changed", [this] { gv->setZoom(1.25); }},
         {"a scroll", [this] { gv->scrollPoint({25, 17}); }},
         {"the window's size changed", [this] {
@@ -1633,22 +1630,10 @@ TEST_F(MovePictures, TheDragsSetUpMadeAheadIsTakenOnlyWhileTheCanvasStandsAsItWa
     };
     const Case cases[] = {
         {"nothing changed", [] {}},
-        {"another selection", [this] {
-             std::vector<std::shared_ptr<Graphic>> some;
-             for (int i = 0; i < 20 * 11; ++i) some.push_back(at(i));
-             sel->clearAndSelectGraphics(some);
-         }},
-        {"another selection, pressed before the idle turns", [this] {
-             std::vector<std::shared_ptr<Graphic>> some;
-             for (int i = 0; i < 60; ++i) some.push_back(at(i));
-             sel->clearAndSelectGraphics(some);
-         }, false, false, false},
-        {"a graphic changed", [this] {
-             at(7)->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.9, 0.1, 0.2, 0.7)), nullptr);
-         }},
-        {"a graphic changed, pressed at once", [this] {
-             at(7)->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.9, 0.1, 0.2, 0.7)), nullptr);
-         }, false, false, false},
+        {"another selection", [this] { selectLowest(20 * 11); }},
+        {"another selection, pressed before the idle turns", [this] { selectLowest(60); }, false, false, false},
+        {"a graphic changed", [this] { tintSeventh(); }},
+        {"a graphic changed, pressed at once", [this] { tintSeventh(); }, false, false, false},
         {"a graphic moved, pressed at once", [this] { at(9)->moveBy(7, 5, nullptr); }, false, false, false},
         {"a graphic beneath the selection added, pressed at once", [this] {
              auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {60, 50, 90, 70});
