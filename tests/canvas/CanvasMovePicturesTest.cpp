@@ -82,6 +82,20 @@ protected:
     void selectLowest(int count) {
         sel->clearAndSelectGraphics(std::vector<std::shared_ptr<Graphic>>(grid.begin(), grid.begin() + count));
     }
+    // A grid at 100 %, scrolled to its start, all of it selected and drawn
+    // whole, then the window at rest past the spare pixels' delay.
+    std::vector<std::shared_ptr<Graphic>> gridSelectedAtRest(int columns, int rows) {
+        clearCanvas();
+        gv->setZoom(1);
+        gv->scrollPoint({0, 0});
+        makeGrid(columns, rows);
+        std::vector<std::shared_ptr<Graphic>> all(grid.begin(), grid.end());
+        sel->clearAndSelectGraphics(all);
+        endTurn();
+        drawWholeTimes(3, false, all);
+        app->runFor(GraphicView::kSparePixelsDelay * 2);
+        return all;
+    }
     void tintSeventh() {
         at(7)->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.9, 0.1, 0.2, 0.7)), nullptr);
     }
@@ -1562,15 +1576,7 @@ TEST_F(MovePictures, SparePixelsMadeAheadGiveADragTheWindowAFullRedrawGives) {
     canvas->portfolio()->setSmartGuidesEnabled(false, nullptr);  // every step moves
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        clearCanvas();
-        gv->setZoom(1);
-        gv->scrollPoint({0, 0});
-        makeGrid(14, 10);
-        std::vector<std::shared_ptr<Graphic>> all(grid.begin(), grid.end());
-        sel->clearAndSelectGraphics(all);
-        endTurn();
-        drawWholeTimes(3, false, all);
-        app->runFor(GraphicView::kSparePixelsDelay * 2);
+        const std::vector<std::shared_ptr<Graphic>> all = gridSelectedAtRest(14, 10);
         EXPECT_EQ(gv->sparePicturesHeld(), GraphicView::kSparePicturesForADrag);
         // Nothing selected lets them go.
         sel->clearSelection();
@@ -1646,16 +1652,8 @@ TEST_F(MovePictures, TheDragsSetUpMadeAheadIsTakenOnlyWhileTheCanvasStandsAsItWa
     canvas->portfolio()->setSmartGuidesEnabled(false, nullptr);  // every step moves
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        clearCanvas();
         undo->removeAllActions();
-        gv->setZoom(1);
-        gv->scrollPoint({0, 0});
-        makeGrid(20, 12);
-        std::vector<std::shared_ptr<Graphic>> all(grid.begin(), grid.end());
-        sel->clearAndSelectGraphics(all);
-        endTurn();
-        drawWholeTimes(3, false, all);
-        app->runFor(GraphicView::kSparePixelsDelay * 2);
+        gridSelectedAtRest(20, 12);
         EXPECT_TRUE(gv->holdsMoveSetUpAhead());
 
         c.change();
@@ -1689,18 +1687,16 @@ TEST_F(MovePictures, TheDragsSetUpMadeAheadIsTakenOnlyWhileTheCanvasStandsAsItWa
         expectReleasedDragDrawsWhole(*window(), 2);
         const std::vector<draw::Rect> after = frames();
         EXPECT_NE(after, before);
-        undo->undo();
-        endTurn();
-        display();
-        window()->displayIfNeeded();
-        EXPECT_EQ(frames(), before);
-        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 2), 0);
-        undo->redo();
-        endTurn();
-        display();
-        window()->displayIfNeeded();
-        EXPECT_EQ(frames(), after);
-        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 2), 0);
+        for (const bool back : {true, false}) {
+            SCOPED_TRACE(back ? "undo" : "redo");
+            if (back) undo->undo();
+            else undo->redo();
+            endTurn();
+            display();
+            window()->displayIfNeeded();
+            EXPECT_EQ(frames(), back ? before : after);
+            EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 2), 0);
+        }
         // Made again once the canvas rests after the undo and the redo.
         app->runFor(GraphicView::kSparePixelsDelay * 2);
         EXPECT_TRUE(gv->holdsMoveSetUpAhead());
