@@ -1104,9 +1104,10 @@ private:
     // The set-up of a drag of the selection (what moves with it, the
     // bookkeeping of the drag's pictures; then, a turn later, where the
     // moving graphics paint), made ahead in idle turns once the selection
-    // rests, after the spare pixels. A press takes it while the canvas stands as it was then (the
-    // model's change stamp, the same graphics, the window's last pass for
-    // where they paint); otherwise it is let go and the press makes its own.
+    // rests, after the spare pixels. A press takes it while the canvas
+    // stands as it was then (the model's change stamp, the same graphics,
+    // the window's last pass for where they paint); otherwise it is let go
+    // and the press makes its own.
     std::unique_ptr<MoveCache, MoveCacheDeleter> moveSetUpAhead_;
     static std::unique_ptr<MoveCache, MoveCacheDeleter> makeMoveCache(ZDModel& m,
                                                                       const std::vector<std::shared_ptr<Graphic>>& graphics,
