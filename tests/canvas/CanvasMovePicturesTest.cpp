@@ -78,6 +78,27 @@ protected:
         endTurn();
     }
     std::shared_ptr<ShapedGraphic> at(int index) const { return grid[static_cast<std::size_t>(index)]; }
+    // The lowest count of the grid in the drawing order selected.
+    void selectLowest(int count) {
+        sel->clearAndSelectGraphics(std::vector<std::shared_ptr<Graphic>>(grid.begin(), grid.begin() + count));
+    }
+    // A grid at 100 %, scrolled to its start, all of it selected and drawn
+    // whole, then the window at rest past the spare pixels' delay.
+    std::vector<std::shared_ptr<Graphic>> gridSelectedAtRest(int columns, int rows) {
+        clearCanvas();
+        gv->setZoom(1);
+        gv->scrollPoint({0, 0});
+        makeGrid(columns, rows);
+        std::vector<std::shared_ptr<Graphic>> all(grid.begin(), grid.end());
+        sel->clearAndSelectGraphics(all);
+        endTurn();
+        drawWholeTimes(3, false, all);
+        app->runFor(GraphicView::kSparePixelsDelay * 2);
+        return all;
+    }
+    void tintSeventh() {
+        at(7)->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.9, 0.1, 0.2, 0.7)), nullptr);
+    }
     // Each case of a table starts on an empty canvas.
     void clearCanvas() {
         canvas->removeGraphics(canvas->allGraphics(), nullptr);
@@ -1538,21 +1559,11 @@ TEST_F(MovePictures, SparePixelsMadeAheadGiveADragTheWindowAFullRedrawGives) {
     };
     const Case cases[] = {
         {"nothing changed", [] {}},
-        {"another selection", [this] {
-             // All but the last row, drawn above the rest.
-             std::vector<std::shared_ptr<Graphic>> some;
-             for (int i = 0; i < 14 * 9; ++i) some.push_back(at(i));
-             sel->clearAndSelectGraphics(some);
-         }},
-        {"another selection beneath the rest", [this] {
-             // The lowest 60 in the drawing order, 80 translucent shapes over them.
-             std::vector<std::shared_ptr<Graphic>> some;
-             for (int i = 0; i < 60; ++i) some.push_back(at(i));
-             sel->clearAndSelectGraphics(some);
-         }},
-        {"a graphic changed", [this] {
-             at(7)->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.9, 0.1, 0.2, 0.7)), nullptr);
-         }},
+        // All but the last row, drawn above the rest.
+        {"another selection", [this] { selectLowest(14 * 9); }},
+        // The lowest 60 in the drawing order, 80 translucent shapes over them.
+        {"another selection beneath the rest", [this] { selectLowest(60); }},
+        {"a graphic changed", [this] { tintSeventh(); }},
         {"the zoom changed", [this] { gv->setZoom(1.25); }},
         {"a scroll", [this] { gv->scrollPoint({25, 17}); }},
         {"the window's size changed", [this] {
@@ -1570,15 +1581,7 @@ TEST_F(MovePictures, SparePixelsMadeAheadGiveADragTheWindowAFullRedrawGives) {
     canvas->portfolio()->setSmartGuidesEnabled(false, nullptr);  // every step moves
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        clearCanvas();
-        gv->setZoom(1);
-        gv->scrollPoint({0, 0});
-        makeGrid(14, 10);
-        std::vector<std::shared_ptr<Graphic>> all(grid.begin(), grid.end());
-        sel->clearAndSelectGraphics(all);
-        endTurn();
-        drawWholeTimes(3, false, all);
-        app->runFor(GraphicView::kSparePixelsDelay * 2);
+        const std::vector<std::shared_ptr<Graphic>> all = gridSelectedAtRest(14, 10);
         EXPECT_EQ(gv->sparePicturesHeld(), GraphicView::kSparePicturesForADrag);
         // Nothing selected lets them go.
         sel->clearSelection();
@@ -1613,6 +1616,95 @@ TEST_F(MovePictures, SparePixelsMadeAheadGiveADragTheWindowAFullRedrawGives) {
         app->runFor(GraphicView::kSparePixelsDelay * 2);
         EXPECT_EQ(gv->sparePicturesHeld(), c.held);
         setCanvasArea(kDocumentCanvasArea);
+    }
+    comparesAsShown = false;
+    gv->setZoom(1);
+    gv->scrollPoint({0, 0});
+    canvas->portfolio()->setSmartGuidesEnabled(true, nullptr);
+}
+
+TEST_F(MovePictures, TheDragsSetUpMadeAheadIsTakenOnlyWhileTheCanvasStandsAsItWasMade) {
+    // Once a selection a drag slides rests, the drag's set-up from it (what
+    // moves with it, the bookkeeping of the drag's pictures, where the
+    // moving graphics paint) is made ahead in idle turns. A press takes it
+    // only while nothing changed since it was made; where the window's pass
+    // changed (a zoom, a scroll), where they paint is found again. Every
+    // step and the window after the release, the undo and the redo show what
+    // a full redraw shows (within the pictures' rounding), and the undo and
+    // the redo put every graphic back exactly.
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool rests = true;     // the canvas rests after the change, before the press
+        bool taken = true;     // the press takes the set-up made ahead
+        bool region = true;    // and where the graphics paint
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}},
+        {"another selection", [this] { selectLowest(20 * 11); }},
+        {"another selection, pressed before the idle turns", [this] { selectLowest(60); }, false, false, false},
+        {"a graphic changed", [this] { tintSeventh(); }},
+        {"a graphic changed, pressed at once", [this] { tintSeventh(); }, false, false, false},
+        {"a graphic moved, pressed at once", [this] { at(9)->moveBy(7, 5, nullptr); }, false, false, false},
+        {"a graphic beneath the selection added, pressed at once", [this] {
+             auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {60, 50, 90, 70});
+             canvas->addGraphic(g, nullptr);
+         }, false, false, false},
+        {"the zoom changed", [this] { gv->setZoom(1.25); }, true, true, false},
+        {"a scroll", [this] { gv->scrollPoint({25, 17}); }, true, true, false},
+    };
+    comparesAsShown = true;
+    canvas->portfolio()->setSmartGuidesEnabled(false, nullptr);  // every step moves
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        undo->removeAllActions();
+        gridSelectedAtRest(20, 12);
+        EXPECT_TRUE(gv->holdsMoveSetUpAhead());
+
+        c.change();
+        endTurn();
+        display();
+        window()->displayIfNeeded();
+        if (c.rests) {
+            app->runFor(GraphicView::kSparePixelsDelay * 2);
+            display();
+            window()->displayIfNeeded();
+            EXPECT_TRUE(gv->holdsMoveSetUpAhead());
+        }
+        ASSERT_FALSE(sel->selectedGraphics().empty());
+
+        std::vector<std::shared_ptr<Graphic>> graphics;
+        for (Graphic* g : canvas->allGraphics()) graphics.push_back(g->shared_from_this());
+        auto frames = [&] {
+            std::vector<draw::Rect> out;
+            for (const auto& g : graphics) out.push_back(g->frame());
+            return out;
+        };
+        const std::vector<draw::Rect> before = frames();
+        const std::size_t takenBefore = GraphicView::dragsSetUpAhead(), regionsBefore = GraphicView::dragsPaintRegionAhead();
+        const Drag d = moveSelection(sel->selectedGraphics().front(), 4, 3.3, 2.1, {}, 2);
+        EXPECT_EQ(d.steps, 4);
+        EXPECT_EQ(d.worst, 0);
+        EXPECT_GT(d.fromPictures, 0u);
+        EXPECT_EQ(GraphicView::dragsSetUpAhead() - takenBefore, c.taken ? 1u : 0u);
+        EXPECT_EQ(GraphicView::dragsPaintRegionAhead() - regionsBefore, c.region ? 1u : 0u);
+        EXPECT_FALSE(gv->holdsMoveSetUpAhead());
+        expectReleasedDragDrawsWhole(*window(), 2);
+        const std::vector<draw::Rect> after = frames();
+        EXPECT_NE(after, before);
+        for (const bool back : {true, false}) {
+            SCOPED_TRACE(back ? "undo" : "redo");
+            if (back) undo->undo();
+            else undo->redo();
+            endTurn();
+            display();
+            window()->displayIfNeeded();
+            EXPECT_EQ(frames(), back ? before : after);
+            EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 2), 0);
+        }
+        // Made again once the canvas rests after the undo and the redo.
+        app->runFor(GraphicView::kSparePixelsDelay * 2);
+        EXPECT_TRUE(gv->holdsMoveSetUpAhead());
     }
     comparesAsShown = false;
     gv->setZoom(1);
