@@ -600,6 +600,7 @@ cairo_region_t* placesCutByTheViewsSides(const std::vector<Pictured>& moving, dr
     const double sides[2][2] = {{std::min(visible.x0, visible.x0 + ox) - 2.0, std::max(visible.x0, visible.x0 + ox) + 2.0},
                                 {std::min(visible.x1, visible.x1 + ox) - 2.0, std::max(visible.x1, visible.x1 + ox) + 2.0}};
     const double devicePerPoint = std::max(std::fabs(pass.matrix.xx) * pass.scaleX, 1e-9);
+    const bool shortCurvesToo = std::max(pass.scaleX, pass.scaleY) > 1;
     std::vector<cairo_rectangle_int_t> boxes;
     std::vector<draw::Rect> found;
     std::size_t crossing = 0;
@@ -639,12 +640,14 @@ cairo_region_t* placesCutByTheViewsSides(const std::vector<Pictured>& moving, dr
             const auto& side = sides[s];
             if (e.minX + shown.x > side[1] || e.maxX + shown.x < side[0]) continue;
             found.clear();
-            // Short curves slid across a side stay (they differ from a
-            // full redraw by a few levels in a row or two there, as a
-            // slide's other cuts do, and drawing them would cut their
-            // neighbours at the boxes' sides in turn).
+            // Short curves slid across a side stay at a device scale of 1
+            // (they differ from a full redraw by a level or two in a row
+            // there, as a slide's other cuts do, and drawing them would cut
+            // their neighbours at the boxes' sides in turn); on a finer
+            // target the rows a side cuts through them differ by up to 15
+            // levels, and they are drawn as the rest.
             graphicpictures::Pictures::boxesCrossingColumns(*g, pass.matrix, pass.scaleX, pass.scaleY, shown, side[0],
-                                                            side[1], pad, false, found);
+                                                            side[1], pad, shortCurvesToo, found);
             for (const draw::Rect& r : found) {
                 // To the side itself, so that the side is the clip's there.
                 const int x0 = s == 0 ? visible.x0 : std::max(visible.x0, clampInt(std::floor(r.minX())));

@@ -189,12 +189,12 @@ void drawInk(draw::Context& context, const IconInk& k, const ZDDrawingViewProper
     if (k.snapped && defuzz) {
         // The corners on device pixel centres (or edges, for strokes an even
         // number of pixels wide), as the outline is drawn.
-        const draw::AffineTransform t = context.userToDeviceTransform();
+        const draw::AffineTransform t = context.userToPixelTransform();
         const double sx = t.a, sy = t.d;
         if (!(sx > 0) || !(sy > 0) || t.b != 0 || t.c != 0) return;
-        const long device = std::lround(std::fmax(1.0, std::round(k.strokeWidth * context.userToDeviceScale())));
+        const long device = std::lround(std::fmax(1.0, std::round(k.strokeWidth * context.userToPixelScale())));
         const bool odd = device % 2 == 1;
-        auto snap = [&](double v) { return odd ? std::floor(v) + 0.5 : std::round(v); };
+        auto snap = [&](double v) { return draw::strokeEdgeOnPixels(v, odd); };
         const double x0 = snap(x * sx + t.tx), x1 = snap((x + w) * sx + t.tx);
         const double y0 = snap(y * sy + t.ty), y1 = snap((y + h) * sy + t.ty);
         x = (x0 - t.tx) / sx, w = (x1 - x0) / sx, y = (y0 - t.ty) / sy, h = (y1 - y0) / sy;

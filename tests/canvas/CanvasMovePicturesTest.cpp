@@ -819,6 +819,11 @@ TEST_F(MovePictures, ADragOfEverythingInViewSlidesTheCanvasAsShown) {
         // at 150 %), a slid step keeps the picture's rows where the side cut
         // them until the pointer rests.
         int slidTolerance = 0;
+        // The same at a device scale of 2, where more: at 200 % a side
+        // still cuts a row of a few pixels by up to 11 levels; zoomed out,
+        // translucent shapes overlapping over the background graphic round
+        // up to 6 where their picture is laid.
+        int scaledSlidTolerance = 0;
     };
     const Case cases[] = {
         {"the plain sheet"},
@@ -833,11 +838,13 @@ TEST_F(MovePictures, ADragOfEverythingInViewSlidesTheCanvasAsShown) {
         // Sideways, up and down, with shapes across the view's sides.
         {"across the right side, rightwards", 1, 0, true, 4, false, true, {9.3, 0.7}},
         {"across the right side, rightwards, zoomed 150 %", 1.5, 0, true, 4, false, true, {9.3, 0.7}, 2, false, 0, "Circle", 17},
-        {"across the right side, rightwards, zoomed 200 %", 2, 0, true, 4, false, true, {9.3, 0.7}},
+        {"across the right side, rightwards, zoomed 200 %", 2, 0, true, 4, false, true, {9.3, 0.7}, 2, false, 0, "Circle", 0, 11},
         {"across the right side, leftwards, zoomed 150 %", 1.5, 0, true, 4, false, true, {-9.3, 0.7}, 2, false, 0, "Circle", 17},
         {"rectangles across the right side, rightwards", 1, 0, true, 4, false, true, {9.3, 0.7}, 2, false, 0, "Rectangle"},
         {"rectangles across the right side, rightwards, 200 %", 2, 0, true, 4, false, true, {9.3, 0.7}, 2, false, 0, "Rectangle"},
         {"across the left side, rightwards, 150 %", 1.5, 0, true, 4, false, true, {9.3, 0.7}, 2, false, 1, "Circle", 17},
+        {"across the left side, leftwards", 1, 0, true, 4, false, true, {-9.3, 0.7}, 2, false, 1},
+        {"rectangles across the left side, leftwards", 1, 0, true, 4, false, true, {-9.3, 0.7}, 2, false, 1, "Rectangle"},
         {"across the bottom, downwards", 1, 0, true, 4, false, true, {0.7, -9.3}, 2, false, 2},
         {"across the bottom, upwards, 150 %", 1.5, 0, true, 4, false, true, {0.7, 9.3}, 2, false, 2},
         {"across the top, upwards, 200 %", 2, 0, true, 4, false, true, {0.7, 9.3}, 2, false, 3, "Rectangle"},
@@ -847,7 +854,7 @@ TEST_F(MovePictures, ADragOfEverythingInViewSlidesTheCanvasAsShown) {
         {"a grid beneath, zoomed in", 1.25, 1, false},
         // Zoomed out the moving graphics' picture and the kept ones round
         // a level more where translucent shapes overlap.
-        {"a background graphic, zoomed out", 0.5, 2, false, 5, false, false, {1.3, 0.7}, 4},
+        {"a background graphic, zoomed out", 0.5, 2, false, 5, false, false, {1.3, 0.7}, 4, false, 0, "Circle", 0, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -865,6 +872,10 @@ TEST_F(MovePictures, ADragOfEverythingInViewSlidesTheCanvasAsShown) {
         canvas->setCanvasBackgroundGraphic(background, nullptr);
         endTurn();
         const draw::Rect visible = gv->visibleRect();
+        // The view shows the sheet from its top left corner (a window shrunk
+        // to fit a small screen would show another part).
+        ASSERT_LE(visible.minX(), 0);
+        ASSERT_LE(visible.minY(), 0);
         std::vector<std::shared_ptr<Graphic>> moving;
         auto add = [&](const char* shape, const draw::Rect& frame, double r, double g, double b, double a) {
             auto s = ShapedGraphic::graphicWithShapeName(shape, frame);
@@ -906,7 +917,8 @@ TEST_F(MovePictures, ADragOfEverythingInViewSlidesTheCanvasAsShown) {
             EXPECT_LE(std::fabs(e.x) * gv->pixelsPerPoint(), 0.5 + 1e-9);
             EXPECT_LE(std::fabs(e.y) * gv->pixelsPerPoint(), 0.5 + 1e-9);
             for (auto& g : moving) g->moveBy(e.x, e.y, nullptr);
-            const int d = planePixelsDifferingFromFreshDrawing(w, false, std::max(c.tolerance, c.slidTolerance));
+            const int scaled = w.backingScaleFactor() > 1 ? c.scaledSlidTolerance : 0;
+            const int d = planePixelsDifferingFromFreshDrawing(w, false, std::max({c.tolerance, c.slidTolerance, scaled}));
             for (auto& g : moving) g->moveBy(-e.x, -e.y, nullptr);
             return d;
         };
