@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs one test process with its own empty home, configuration, cache, data,
-# state and runtime folders, so that settings and caches one test writes never
-# reach a test running beside it.
+# state, runtime and temporary folders, so that settings, caches and scratch
+# files one test writes never reach a test running beside it (or another run
+# of the tests on the same machine).
 #
 # In the sanitizer build (LSAN_OPTIONS set), a run whose only fault is that
 # LeakSanitizer's own stop-the-world tracer crashed at exit is run once more:
@@ -10,13 +11,13 @@
 # a failed test, still fails at once.
 d=$(mktemp -d "${TMPDIR:-/tmp}/zdtest.XXXXXX") || exit 1
 fresh() {
-  rm -rf "$d/home" "$d/config" "$d/data" "$d/cache" "$d/state" "$d/runtime"
-  mkdir -p "$d/home" "$d/config" "$d/data" "$d/cache" "$d/state" "$d/runtime"
+  rm -rf "$d/home" "$d/config" "$d/data" "$d/cache" "$d/state" "$d/runtime" "$d/tmp"
+  mkdir -p "$d/home" "$d/config" "$d/data" "$d/cache" "$d/state" "$d/runtime" "$d/tmp"
   chmod 700 "$d/runtime"
 }
 run() {
   HOME="$d/home" XDG_CONFIG_HOME="$d/config" XDG_DATA_HOME="$d/data" \
-  XDG_CACHE_HOME="$d/cache" XDG_STATE_HOME="$d/state" XDG_RUNTIME_DIR="$d/runtime" "$@"
+  XDG_CACHE_HOME="$d/cache" XDG_STATE_HOME="$d/state" XDG_RUNTIME_DIR="$d/runtime" TMPDIR="$d/tmp" "$@"
 }
 onlyTheTracerCrashed() {
   grep -q "^Tracer caught signal" "$d/out" &&
