@@ -513,6 +513,11 @@ struct BuildRun {
                     continue;
                 context.setModel(canvases[i]);
                 if (auto g = Graphic::graphicWithPropertyListRepresentation(element, &context, true)) {
+                    // What the canvas's load would forget of it (its path,
+                    // outlines and text layout), forgotten here while it is
+                    // in this thread's caches: the load then passes over the
+                    // graphics it needs nothing else of (takeStreamedGraphic).
+                    g->resetPath();
                     made[i] = {std::move(g), static_cast<long>(element[LayerIndexKey].integerValue(0))};
                     // What this thread read it frees (quickest on the thread that made it).
                     if (readHere) entry.element = fnd::Value();

@@ -178,7 +178,8 @@ public:
     // canvas's graphics twice).
     bool addStreamedGraphic(const ZDModel* canvas, std::size_t index, std::shared_ptr<Graphic> graphic, long layerIndex);
     // The graphic kept for the entry at index of canvas's list, or null
-    // (each is taken once).
+    // (each is taken once). Its builder has reset its path (and so its
+    // outlines and text layout) after building it, as restoring it does.
     std::shared_ptr<Graphic> takeStreamedGraphic(const ZDModel* canvas, std::size_t index, long* layerIndex);
     bool hasStreamedGraphics() const { return !streamed_.empty(); }
     // The same for the image list's entries: the reference read (and

@@ -1441,13 +1441,22 @@ fnd::Status ZDModel::loadPropertyListRepresentation(const fnd::Value& p, Propert
     }
     std::vector<std::shared_ptr<Graphic>> read;
     read.reserve(graphicList.size());
+    // The read graphics that need restoring after all are placed.
+    std::vector<Graphic*> toRestore;
+    toRestore.reserve(graphicList.size());
     const bool streamed = context && context->hasStreamedGraphics();
     for (std::size_t i = 0; i < graphicList.size(); ++i) {
         const fnd::Value& entry = graphicList[i];
         long layerIndex = 0;
         std::shared_ptr<Graphic> g;
-        // A graphic built as the file streamed in comes with its layer.
-        if (streamed) g = context->takeStreamedGraphic(this, i, &layerIndex);
+        // A graphic built as the file streamed in comes with its layer, and
+        // with its path and text layout forgotten by its builder: with no
+        // link to bind and no members, restoring it would do nothing more.
+        bool restored = false;
+        if (streamed) {
+            g = context->takeStreamedGraphic(this, i, &layerIndex);
+            restored = g && !g->link() && !g->isGroup();
+        }
         if (!g) {
             layerIndex = static_cast<long>(entry[LayerIndexKey].integerValue(0));
             g = Graphic::graphicWithPropertyListRepresentation(entry, context, true);
@@ -1457,6 +1466,7 @@ fnd::Status ZDModel::loadPropertyListRepresentation(const fnd::Value& p, Propert
         if (context) layer = context->layerForIdentifier(layerIndex);
         if (!layer || layer->isLayerClone() || layer->model() != this) layer = fallback;
         layer->takeGraphic(g, layer->graphics_.size());
+        if (!restored) toRestore.push_back(g.get());
         read.push_back(std::move(g));
     }
     if (!merging && p["CanvasBackgroundGraphic"].isDictionary()) {
@@ -1468,9 +1478,9 @@ fnd::Status ZDModel::loadPropertyListRepresentation(const fnd::Value& p, Propert
         if (g->isGroup())
             for (const auto& m : static_cast<Group*>(g)->graphics()) self(self, m.get());
     };
-    for (const auto& g : read) {
+    for (Graphic* g : toRestore) {
         g->restoreFromArchiveWithContext(context);
-        if (context) noteLinked(noteLinked, g.get());
+        if (context) noteLinked(noteLinked, g);
     }
     if (background_ && !merging) background_->restoreFromArchiveWithContext(context);
     if (!merging) noteBackgroundCanvasRect();
