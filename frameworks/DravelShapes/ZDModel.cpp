@@ -1449,13 +1449,15 @@ fnd::Status ZDModel::loadPropertyListRepresentation(const fnd::Value& p, Propert
         const fnd::Value& entry = graphicList[i];
         long layerIndex = 0;
         std::shared_ptr<Graphic> g;
-        // A graphic built as the file streamed in comes with its layer, and
-        // with its path and text layout forgotten by its builder: with no
-        // link to bind and no members, restoring it would do nothing more.
+        // A graphic built as the file streamed in comes with its layer, its
+        // path and text layout forgotten by its builder, and whether
+        // restoring it would do more (a link, members).
         bool restored = false;
         if (streamed) {
-            g = context->takeStreamedGraphic(this, i, &layerIndex);
-            restored = g && !g->link() && !g->isGroup();
+            auto taken = context->takeStreamedGraphic(this, i);
+            g = std::move(taken.graphic);
+            layerIndex = taken.layerIndex;
+            restored = g && !taken.needsRestoring;
         }
         if (!g) {
             layerIndex = static_cast<long>(entry[LayerIndexKey].integerValue(0));
