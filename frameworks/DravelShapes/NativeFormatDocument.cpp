@@ -485,7 +485,7 @@ private:
 struct BuildRun {
     std::vector<ParsedEntry> entries;
     std::vector<ZDModel*> canvases;  // the canvas made ahead for each entry
-    std::vector<std::pair<std::shared_ptr<Graphic>, long>> made;  // each entry's graphic and layer index, if built
+    std::vector<PropertyListImportContext::StreamedGraphic> made;  // each entry's graphic, if built
     PropertyListImportContext context;
     std::exception_ptr failure;
     bool unread = false;  // an entry's text did not read: the whole read is made instead
@@ -513,7 +513,13 @@ struct BuildRun {
                     continue;
                 context.setModel(canvases[i]);
                 if (auto g = Graphic::graphicWithPropertyListRepresentation(element, &context, true)) {
-                    made[i] = {std::move(g), static_cast<long>(element[LayerIndexKey].integerValue(0))};
+                    // What restoring it would forget (its path, outlines
+                    // and text layout), forgotten here while it is in this
+                    // thread's caches, and whether restoring it would do
+                    // more: the canvas's load restores only those.
+                    g->resetPath();
+                    const bool needsRestoring = g->link() || g->isGroup();
+                    made[i] = {std::move(g), static_cast<long>(element[LayerIndexKey].integerValue(0)), needsRestoring};
                     // What this thread read it frees (quickest on the thread that made it).
                     if (readHere) entry.element = fnd::Value();
                 }
@@ -824,11 +830,11 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
         read.context.takeReadOf(run.context);
         for (std::size_t i = 0; i < run.entries.size(); ++i) {
             ParsedEntry& entry = run.entries[i];
-            if (auto& [g, layerIndex] = run.made[i]; g) {
+            if (auto& made = run.made[i]; made.graphic) {
                 // Its canvas takes it in its entry's place, where the
                 // parse's placeholder stays; a place met twice (a canvas
                 // whose graphics are listed twice) is left to the whole read.
-                if (!read.context.addStreamedGraphic(run.canvases[i], entry.index, std::move(g), layerIndex)) {
+                if (!read.context.addStreamedGraphic(run.canvases[i], entry.index, std::move(made))) {
                     retry = true;
                     return;
                 }

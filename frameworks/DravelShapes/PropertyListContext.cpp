@@ -177,8 +177,7 @@ PropertyListImportContext::StreamedCanvas* PropertyListImportContext::streamedCa
     return nullptr;
 }
 
-bool PropertyListImportContext::addStreamedGraphic(const ZDModel* canvas, std::size_t index, std::shared_ptr<Graphic> graphic,
-                                                   long layerIndex) {
+bool PropertyListImportContext::addStreamedGraphic(const ZDModel* canvas, std::size_t index, StreamedGraphic graphic) {
     StreamedCanvas* kept = streamedCanvas(canvas);
     if (!kept) {
         streamed_.push_back({canvas, {}});
@@ -187,8 +186,8 @@ bool PropertyListImportContext::addStreamedGraphic(const ZDModel* canvas, std::s
     }
     auto& graphics = kept->graphics;
     if (index >= graphics.size()) graphics.resize(index + 1);
-    if (graphics[index].first) return false;
-    graphics[index] = {std::move(graphic), layerIndex};
+    if (graphics[index].graphic) return false;
+    graphics[index] = std::move(graphic);
     return true;
 }
 
@@ -196,21 +195,20 @@ namespace {
 constexpr std::size_t kTakenAhead = 8, kGraphicLines = 8;
 }  // namespace
 
-std::shared_ptr<Graphic> PropertyListImportContext::takeStreamedGraphic(const ZDModel* canvas, std::size_t index,
-                                                                        long* layerIndex) {
+PropertyListImportContext::StreamedGraphic PropertyListImportContext::takeStreamedGraphic(const ZDModel* canvas,
+                                                                                         std::size_t index) {
     StreamedCanvas* kept = streamedCanvas(canvas);
-    if (!kept || index >= kept->graphics.size()) return nullptr;
+    if (!kept || index >= kept->graphics.size()) return {};
     auto& slot = kept->graphics[index];
-    if (!slot.first) return nullptr;
-    if (layerIndex) *layerIndex = slot.second;
+    if (!slot.graphic) return {};
     // The canvas takes its graphics in the order they were read, each first
     // touched by this thread since another one built it: the start of the
     // one a few places on is asked of memory meanwhile.
     if (const std::size_t ahead = index + kTakenAhead; ahead < kept->graphics.size())
-        if (const Graphic* g = kept->graphics[ahead].first.get())
+        if (const Graphic* g = kept->graphics[ahead].graphic.get())
             for (std::size_t line = 0; line < kGraphicLines; ++line)
                 __builtin_prefetch(reinterpret_cast<const char*>(g) + 64 * line, 1);
-    return std::move(slot.first);
+    return std::move(slot);
 }
 
 void PropertyListImportContext::fixReversedLabelOffsets() {}

@@ -176,10 +176,20 @@ public:
     // index of its entry) by the canvas in that entry's place. False, and
     // nothing kept, when one is kept at that place already (a file listing a
     // canvas's graphics twice).
-    bool addStreamedGraphic(const ZDModel* canvas, std::size_t index, std::shared_ptr<Graphic> graphic, long layerIndex);
-    // The graphic kept for the entry at index of canvas's list, or null
+    // A graphic built as the file streamed in, with the layer index of its
+    // entry. Its builder has reset its path (and so its outlines and text
+    // layout) after building it, as restoring it does, and tells whether
+    // restoring it after its canvas is read does anything more (a link to
+    // bind, members to restore).
+    struct StreamedGraphic {
+        std::shared_ptr<Graphic> graphic;
+        long layerIndex = 0;
+        bool needsRestoring = true;
+    };
+    bool addStreamedGraphic(const ZDModel* canvas, std::size_t index, StreamedGraphic graphic);
+    // The graphic kept for the entry at index of canvas's list, or none
     // (each is taken once).
-    std::shared_ptr<Graphic> takeStreamedGraphic(const ZDModel* canvas, std::size_t index, long* layerIndex);
+    StreamedGraphic takeStreamedGraphic(const ZDModel* canvas, std::size_t index);
     bool hasStreamedGraphics() const { return !streamed_.empty(); }
     // The same for the image list's entries: the reference read (and
     // registered) while the file streamed in.
@@ -217,7 +227,7 @@ private:
     // By canvas, in the order first met; each canvas's by entry index.
     struct StreamedCanvas {
         const ZDModel* canvas = nullptr;
-        std::vector<std::pair<std::shared_ptr<Graphic>, long>> graphics;
+        std::vector<StreamedGraphic> graphics;
     };
     StreamedCanvas* streamedCanvas(const ZDModel* canvas);
     std::vector<StreamedCanvas> streamed_;

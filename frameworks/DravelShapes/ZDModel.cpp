@@ -1441,13 +1441,24 @@ fnd::Status ZDModel::loadPropertyListRepresentation(const fnd::Value& p, Propert
     }
     std::vector<std::shared_ptr<Graphic>> read;
     read.reserve(graphicList.size());
+    // The read graphics that need restoring after all are placed.
+    std::vector<Graphic*> toRestore;
+    toRestore.reserve(graphicList.size());
     const bool streamed = context && context->hasStreamedGraphics();
     for (std::size_t i = 0; i < graphicList.size(); ++i) {
         const fnd::Value& entry = graphicList[i];
         long layerIndex = 0;
         std::shared_ptr<Graphic> g;
-        // A graphic built as the file streamed in comes with its layer.
-        if (streamed) g = context->takeStreamedGraphic(this, i, &layerIndex);
+        // A graphic built as the file streamed in comes with its layer, its
+        // path and text layout forgotten by its builder, and whether
+        // restoring it would do more (a link, members).
+        bool restored = false;
+        if (streamed) {
+            auto taken = context->takeStreamedGraphic(this, i);
+            g = std::move(taken.graphic);
+            layerIndex = taken.layerIndex;
+            restored = g && !taken.needsRestoring;
+        }
         if (!g) {
             layerIndex = static_cast<long>(entry[LayerIndexKey].integerValue(0));
             g = Graphic::graphicWithPropertyListRepresentation(entry, context, true);
@@ -1457,6 +1468,7 @@ fnd::Status ZDModel::loadPropertyListRepresentation(const fnd::Value& p, Propert
         if (context) layer = context->layerForIdentifier(layerIndex);
         if (!layer || layer->isLayerClone() || layer->model() != this) layer = fallback;
         layer->takeGraphic(g, layer->graphics_.size());
+        if (!restored) toRestore.push_back(g.get());
         read.push_back(std::move(g));
     }
     if (!merging && p["CanvasBackgroundGraphic"].isDictionary()) {
@@ -1468,9 +1480,9 @@ fnd::Status ZDModel::loadPropertyListRepresentation(const fnd::Value& p, Propert
         if (g->isGroup())
             for (const auto& m : static_cast<Group*>(g)->graphics()) self(self, m.get());
     };
-    for (const auto& g : read) {
+    for (Graphic* g : toRestore) {
         g->restoreFromArchiveWithContext(context);
-        if (context) noteLinked(noteLinked, g.get());
+        if (context) noteLinked(noteLinked, g);
     }
     if (background_ && !merging) background_->restoreFromArchiveWithContext(context);
     if (!merging) noteBackgroundCanvasRect();
