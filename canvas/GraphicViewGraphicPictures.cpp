@@ -1580,12 +1580,13 @@ void Pictures::boxesCrossingColumns(const Graphic& graphic, const cairo_matrix_t
         if (std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height()))
             boxes.push_back(r);
     };
-    // A join or an end of the stroke: its edges lie within about of its point.
+    // A join or an end of the stroke: its edges lie within about of its
+    // point, in rows where the pieces meeting there span any columns (a
+    // level line's end).
     auto corner = [&](draw::Point p) {
         if (!(about > along) || p.x < x0 - (about - along) || p.x > x1 + (about - along)) return;
         const double r = about - along + pad;
-        const draw::Rect box{p.x - r, p.y - r, 2 * r, 2 * r};
-        if (std::isfinite(box.x()) && std::isfinite(box.y()) && std::isfinite(box.width())) boxes.push_back(box);
+        if (std::isfinite(p.y) && std::isfinite(r)) boxes.push_back({-1e9, p.y - r, 2e9, 2 * r});
     };
     for (const draw::BezierPath& path : {graphic.solidPath(), graphic.selectionHighlightPath()}) {
         draw::Point current, start;

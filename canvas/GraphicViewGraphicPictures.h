@@ -269,8 +269,8 @@ public:
     // spans in them, padded by pad pixels, appended to boxes. With
     // strokeToo, where its stroke's outer edges cross them as well (a wide
     // stroke on a steep edge crosses a column many rows from where its
-    // centre line does: about half its width times the slope), and about
-    // its joins and ends.
+    // centre line does: about half its width times the slope), and the
+    // rows about its joins and ends (over every column).
     static void boxesCrossingColumns(const Graphic& graphic, const cairo_matrix_t& m, double scaleX, double scaleY,
                                      draw::Point offset, double x0, double x1, double pad, bool shortCurvesToo,
                                      std::vector<draw::Rect>& boxes, bool strokeToo = false);
