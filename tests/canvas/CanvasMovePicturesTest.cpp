@@ -85,6 +85,14 @@ protected:
         grid.clear();
         endTurn();
     }
+    // The canvas cleared and shown at zoom from its origin: the visible rectangle.
+    draw::Rect clearedAtZoom(double zoom) {
+        clearCanvas();
+        gv->setZoom(zoom);
+        gv->scrollPoint({0, 0});
+        endTurn();
+        return gv->visibleRect();
+    }
 
     // After a drag's release the canvas draws whole again, and once idle
     // too: what a full redraw shows, within tolerance levels a pixel.
@@ -1695,12 +1703,8 @@ TEST_F(MovePictures, CurvesAMovesClipOrTheViewsEdgeCutsShowWhatAFullRedrawShows)
     for (const double zoom : {1.0, 1.5, 2.0})
     for (const bool stroked : {true, false}) {
         SCOPED_TRACE(std::string(stroked ? "stroked" : "filled with a text") + ", zoom " + std::to_string(zoom));
-        clearCanvas();
-        gv->setZoom(zoom);
-        gv->scrollPoint({0, 0});
-        endTurn();
+        const draw::Rect v = clearedAtZoom(zoom);
         const double perPoint = gv->pixelsPerPoint();
-        const draw::Rect v = gv->visibleRect();
         auto curve = [&](const char* kind, const draw::Rect& frame, int i) {
             const bool ellipse = std::string(kind) == "Ellipse";
             auto g = ShapedGraphic::graphicWithShapeName(ellipse ? "Circle" : kind, frame);
@@ -1760,12 +1764,8 @@ TEST_F(MovePictures, ThickStrokesOnSteepEdgesAMovesClipCutsShowWhatAFullRedrawSh
     for (const double zoom : {1.0, 1.5, 2.0})
     for (const draw::LineJoinStyle join : {draw::LineJoinStyle::Miter, draw::LineJoinStyle::Round}) {
         SCOPED_TRACE(std::string(join == draw::LineJoinStyle::Miter ? "mitred" : "round") + ", zoom " + std::to_string(zoom));
-        clearCanvas();
-        gv->setZoom(zoom);
-        gv->scrollPoint({0, 0});
-        endTurn();
+        const draw::Rect v = clearedAtZoom(zoom);
         const double perPoint = gv->pixelsPerPoint();
-        const draw::Rect v = gv->visibleRect();
         const double pathX = v.minX() + 150 / perPoint;
         const draw::Rect start{pathX + 6 / perPoint, v.minY() + 20, 14, 10};
         // Mitred, tips as sharp as slope 3 and up to 10 reach past the
