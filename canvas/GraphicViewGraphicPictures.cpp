@@ -1421,7 +1421,7 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
             for (const int side : {c.x0, c.x1}) {
                 if (side <= visible.x0 || side >= visible.x1 || c.y1 <= box.y0 || c.y0 >= box.y1) continue;
                 found.clear();
-                boxesCrossingColumns(graphic, m, scaleX, scaleY, {0, 0}, side - 1.0, side + 1.0, band, true, found);
+                boxesCrossingColumns(graphic, m, scaleX, scaleY, {0, 0}, side - 1.0, side + 1.0, band, true, found, true);
                 for (const draw::Rect& r : found) {
                     const int r0 = std::max({box.y0, c.y0, clampInt(std::floor(r.minY()))});
                     const int r1 = std::min({box.y1, c.y1, clampInt(std::ceil(r.maxY()))});
@@ -1548,13 +1548,28 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
 
 void Pictures::boxesCrossingColumns(const Graphic& graphic, const cairo_matrix_t& m, double scaleX, double scaleY,
                                     draw::Point offset, double x0, double x1, double pad, bool shortCurvesToo,
-                                    std::vector<draw::Rect>& boxes) {
+                                    std::vector<draw::Rect>& boxes, bool strokeToo) {
     if (graphic.isGroup()) {
         for (const auto& member : static_cast<const Group&>(graphic).graphics())
-            if (member) boxesCrossingColumns(*member, m, scaleX, scaleY, offset, x0, x1, pad, shortCurvesToo, boxes);
+            if (member) boxesCrossingColumns(*member, m, scaleX, scaleY, offset, x0, x1, pad, shortCurvesToo, boxes, strokeToo);
         return;
     }
     if (cutAtAColumnIsExact(graphic, m)) return;
+    // Device pixels the stroke reaches beside a piece of the outline (half
+    // its width, and its corners' radius) and about a point of it (a mitre
+    // to its limit, a square end's corner, a rounded corner).
+    double along = 0, about = 0;
+    if (const auto& stroke = graphic.strokeStyle(); strokeToo && stroke) {
+        const double perPoint = std::max(std::hypot(m.xx, m.yx), std::hypot(m.xy, m.yy)) * std::max(scaleX, scaleY);
+        along = std::ceil((stroke->lineWidth() / 2 + stroke->cornerRadius()) * perPoint) + 1;
+        about = std::ceil(strokeReach(graphic) * perPoint) + 1;
+        if (!std::isfinite(along) || !std::isfinite(about)) along = about = 1e9;
+    }
+    // The stroke's outer edges cross the columns where its centre line
+    // lies within along of them, within along rows of it.
+    x0 -= along;
+    x1 += along;
+    pad += along;
     auto device = [&](draw::Point p) {
         double x = p.x, y = p.y;
         cairo_matrix_transform_point(&m, &x, &y);
@@ -1576,6 +1591,14 @@ void Pictures::boxesCrossingColumns(const Graphic& graphic, const cairo_matrix_t
         if (std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height()))
             boxes.push_back(r);
     };
+    // A join or an end of the stroke: its edges lie within about of its
+    // point, in rows where the pieces meeting there span any columns (a
+    // level line's end).
+    auto corner = [&](draw::Point p) {
+        if (!(about > along) || p.x < x0 - (about - along) || p.x > x1 + (about - along)) return;
+        const double r = about - along + pad;
+        if (std::isfinite(p.y) && std::isfinite(r)) boxes.push_back({-1e9, p.y - r, 2e9, 2 * r});
+    };
     for (const draw::BezierPath& path : {graphic.solidPath(), graphic.selectionHighlightPath()}) {
         draw::Point current, start;
         for (std::size_t i = 0; i < path.elementCount(); ++i) {
@@ -1583,10 +1606,12 @@ void Pictures::boxesCrossingColumns(const Graphic& graphic, const cairo_matrix_t
             switch (e.type) {
                 case draw::PathElementType::MoveTo:
                     current = start = device(e.points[0]);
+                    corner(current);
                     break;
                 case draw::PathElementType::LineTo: {
                     const draw::Point next = device(e.points[0]);
                     segment(current, next);
+                    corner(next);
                     current = next;
                     break;
                 }
@@ -1600,6 +1625,7 @@ void Pictures::boxesCrossingColumns(const Graphic& graphic, const cairo_matrix_t
                     const double cy0 = std::min({current.y, p1.y, p2.y, next.y}), cy1 = std::max({current.y, p1.y, p2.y, next.y});
                     if ((shortCurvesToo || cx1 - cx0 > kLongestSlidCurve) && cx0 <= x1 && cx1 >= x0)
                         boxes.push_back({cx0 - pad, cy0 - pad, cx1 - cx0 + 2 * pad, cy1 - cy0 + 2 * pad});
+                    corner(next);
                     current = next;
                     break;
                 }

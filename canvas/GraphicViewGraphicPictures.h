@@ -272,10 +272,14 @@ public:
     // level and upright edges; a curve is taken whole, and a curve spanning
     // up to 96 device pixels only with shortCurvesToo): for each such piece,
     // the device rows where it lies within the columns and the columns it
-    // spans in them, padded by pad pixels, appended to boxes.
+    // spans in them, padded by pad pixels, appended to boxes. With
+    // strokeToo, where its stroke's outer edges cross them as well (a wide
+    // stroke on a steep edge crosses a column many rows from where its
+    // centre line does: about half its width times the slope), and the
+    // rows about its joins and ends (over every column).
     static void boxesCrossingColumns(const Graphic& graphic, const cairo_matrix_t& m, double scaleX, double scaleY,
                                      draw::Point offset, double x0, double x1, double pad, bool shortCurvesToo,
-                                     std::vector<draw::Rect>& boxes);
+                                     std::vector<draw::Rect>& boxes, bool strokeToo = false);
 
     // The width of the highlight beneath a selected graphic, asked once a
     // pass (the screen's answer does not change within one).

@@ -106,6 +106,14 @@ protected:
         grid.clear();
         endTurn();
     }
+    // The canvas cleared and shown at zoom from its origin: the visible rectangle.
+    draw::Rect clearedAtZoom(double zoom) {
+        clearCanvas();
+        gv->setZoom(zoom);
+        gv->scrollPoint({0, 0});
+        endTurn();
+        return gv->visibleRect();
+    }
 
     // After a drag's release the canvas draws whole again, and once idle
     // too: what a full redraw shows, within tolerance levels a pixel.
@@ -1799,12 +1807,8 @@ TEST_F(MovePictures, CurvesAMovesClipOrTheViewsEdgeCutsShowWhatAFullRedrawShows)
     for (const double zoom : {1.0, 1.5, 2.0})
     for (const bool stroked : {true, false}) {
         SCOPED_TRACE(std::string(stroked ? "stroked" : "filled with a text") + ", zoom " + std::to_string(zoom));
-        clearCanvas();
-        gv->setZoom(zoom);
-        gv->scrollPoint({0, 0});
-        endTurn();
+        const draw::Rect v = clearedAtZoom(zoom);
         const double perPoint = gv->pixelsPerPoint();
-        const draw::Rect v = gv->visibleRect();
         auto curve = [&](const char* kind, const draw::Rect& frame, int i) {
             const bool ellipse = std::string(kind) == "Ellipse";
             auto g = ShapedGraphic::graphicWithShapeName(ellipse ? "Circle" : kind, frame);
@@ -1843,6 +1847,67 @@ TEST_F(MovePictures, CurvesAMovesClipOrTheViewsEdgeCutsShowWhatAFullRedrawShows)
         // by the move's clip at an upright edge comes out a level further
         // off in a pixel or two at a device scale of 2.
         EXPECT_EQ(moveSelection(dragged, 12, 0.4, 23.3, {}, 3).worst, 0);
+        expectReleasedDragDrawsWhole(*window(), 2);
+    }
+    gv->setZoom(1);
+    gv->scrollPoint({0, 0});
+    canvas->portfolio()->setSmartGuidesEnabled(true, nullptr);
+}
+
+TEST_F(MovePictures, ThickStrokesOnSteepEdgesAMovesClipCutsShowWhatAFullRedrawShows) {
+    // Still tall diamonds, their sides steep (3, 10 and 40 rows a column),
+    // stroked 1 to 24 points wide with mitred and round joins, their sides
+    // and tips across the columns down which a small shape is dragged (the
+    // clip of each step's pass cuts them there): every step shows what a
+    // full redraw shows. A wide stroke's outer edges, and its joins at a
+    // tip (a bevel nearly level, a round join's arc), cross the clip's side
+    // rows away from where the outline does, up to half its width times the
+    // slope; those rows too are drawn as the pass over the whole view draws
+    // them. Run at a device scale of 2 too (canvas.CurvesCutAtAColumnScaled).
+    const double widths[] = {1, 4, 12, 24};  // points
+    for (const double zoom : {1.0, 1.5, 2.0})
+    for (const draw::LineJoinStyle join : {draw::LineJoinStyle::Miter, draw::LineJoinStyle::Round}) {
+        SCOPED_TRACE(std::string(join == draw::LineJoinStyle::Miter ? "mitred" : "round") + ", zoom " + std::to_string(zoom));
+        const draw::Rect v = clearedAtZoom(zoom);
+        const double perPoint = gv->pixelsPerPoint();
+        const double pathX = v.minX() + 150 / perPoint;
+        const draw::Rect start{pathX + 6 / perPoint, v.minY() + 20, 14, 10};
+        // Mitred, tips as sharp as slope 3 and up to 10 reach past the
+        // graphic's drawing bounds (a mitre's length up to 10 widths), which
+        // tell the pass where it draws: kept to slopes whose tips bevel or
+        // stay within them.
+        const std::vector<double> slopes =
+            join == draw::LineJoinStyle::Miter ? std::vector<double>{2.5, 10.5, 40} : std::vector<double>{3, 10, 40};
+        int i = 0;
+        for (const double slope : slopes)
+            for (const double width : widths)
+                for (const double side : {start.minX(), start.maxX()}) {
+                    // The tips spread over 50 device pixels either side of the
+                    // dragged shape's sides (the clip's lie a little beyond).
+                    const double spread = std::fmod(0.618 * (2 * i + 1), 1.0) * 2 - 1;
+                    const double h = std::min(v.height() * 0.4, 130.0), w = 2 * h / 2 / slope;
+                    const double tipX = side + spread * 50 / perPoint;
+                    const double y = start.minY() + std::fmod(0.382 * (i + 1), 1.0) * std::min(v.height() - h - 30, 200.0);
+                    auto g = ShapedGraphic::graphicWithShapeName("Diamond", {tipX - w / 2, y, w, h});
+                    g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::whiteColor())->styleWithDraws(false), nullptr);
+                    g->setStrokeStyle(StrokeStyleElement::defaultStroke()
+                                          ->styleWithLineWidth(width)
+                                          ->styleWithLineJoin(join)
+                                          ->styleWithColor(draw::Color::calibratedRGB(0.1 * (i % 7), 0.2, 0.6 - 0.1 * (i % 5), 1)),
+                                      nullptr);
+                    canvas->addGraphic(g, nullptr);
+                    ++i;
+                }
+        auto dragged = ShapedGraphic::graphicWithShapeName("Rectangle", start);
+        canvas->addGraphic(dragged, nullptr);
+        canvas->portfolio()->setSmartGuidesEnabled(false, nullptr);  // every step moves
+        sel->clearAndSelectGraphics({dragged});
+        endTurn();
+        drawWholeTimes(3, false, {dragged});
+        // A level over the pictures' rounding, as for curves.
+        const Drag d = moveSelection(dragged, 12, 0.4, 23.3, {}, 3);
+        EXPECT_GT(d.fromPictures, 0u);
+        EXPECT_EQ(d.worst, 0);
         expectReleasedDragDrawsWhole(*window(), 2);
     }
     gv->setZoom(1);
