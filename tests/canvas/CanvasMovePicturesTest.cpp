@@ -1777,6 +1777,9 @@ TEST_F(MovePictures, AStillGraphicInFrontOfTheMovingOnesShowsWhatAFullRedrawShow
     // it: the pass of the press's first move, every step (slid ones too) and
     // the window after the release show what a full redraw shows, pressed
     // at once or once the canvas rests again (the drag's set-up made ahead).
+    // The moving graphics' highlights, pictured in bands under a clip of the
+    // region they paint, came out up to 6 levels off near its steps, where
+    // the graphic in front stops the canvas as shown standing for them.
     struct Case {
         const char* what;
         int still;           // the grid's place brought to the front
@@ -1837,6 +1840,9 @@ TEST_F(MovePictures, AStillGraphicInFrontOfTheMovingOnesShowsWhatAFullRedrawShow
             const Drag d = moveSelection(chosen.front(), steps, 3.3, 2.1, {}, 2);
             EXPECT_EQ(d.steps, steps);
             EXPECT_EQ(d.worst, 0);
+            if (steps > 1) {
+                EXPECT_GE(d.fromPictures, static_cast<std::size_t>(steps - 1));
+            }
             expectReleasedDragDrawsWhole(*window(), 2);
         }
     }
