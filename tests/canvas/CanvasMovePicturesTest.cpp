@@ -96,6 +96,17 @@ protected:
         app->runFor(GraphicView::kSparePixelsDelay * 2);
         return all;
     }
+    // A change to the canvas drawn, then, when asked, the canvas at rest
+    // past the spare pixels' delay (the drag's set-up made ahead again).
+    void showChange(bool rests) {
+        endTurn();
+        display();
+        window()->displayIfNeeded();
+        if (!rests) return;
+        app->runFor(GraphicView::kSparePixelsDelay * 2);
+        display();
+        window()->displayIfNeeded();
+    }
     void tintSeventh() {
         at(7)->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.9, 0.1, 0.2, 0.7)), nullptr);
     }
@@ -1661,13 +1672,8 @@ TEST_F(MovePictures, TheDragsSetUpMadeAheadIsTakenOnlyWhileTheCanvasStandsAsItWa
         EXPECT_TRUE(gv->holdsMoveSetUpAhead());
 
         c.change();
-        endTurn();
-        display();
-        window()->displayIfNeeded();
+        showChange(c.rests);
         if (c.rests) {
-            app->runFor(GraphicView::kSparePixelsDelay * 2);
-            display();
-            window()->displayIfNeeded();
             EXPECT_TRUE(gv->holdsMoveSetUpAhead());
         }
         ASSERT_FALSE(sel->selectedGraphics().empty());
@@ -1829,14 +1835,7 @@ TEST_F(MovePictures, AStillGraphicInFrontOfTheMovingOnesShowsWhatAFullRedrawShow
             if (c.shadow) still->setShadowStyle(farShadow(), nullptr);
             canvas->layers()[0]->moveGraphic(*still, 0, nullptr);  // the list is front first
             ASSERT_EQ(canvas->layers()[0]->graphics().front(), still);
-            endTurn();
-            display();
-            window()->displayIfNeeded();
-            if (c.rests) {
-                app->runFor(GraphicView::kSparePixelsDelay * 2);
-                display();
-                window()->displayIfNeeded();
-            }
+            showChange(c.rests);
             const Drag d = moveSelection(chosen.front(), steps, 3.3, 2.1, {}, 2);
             EXPECT_EQ(d.steps, steps);
             EXPECT_EQ(d.worst, 0);
