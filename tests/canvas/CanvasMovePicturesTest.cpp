@@ -96,6 +96,17 @@ protected:
         app->runFor(GraphicView::kSparePixelsDelay * 2);
         return all;
     }
+    // A change to the canvas drawn, then, when asked, the canvas at rest
+    // past the spare pixels' delay (the drag's set-up made ahead again).
+    void showChange(bool rests) {
+        endTurn();
+        display();
+        window()->displayIfNeeded();
+        if (!rests) return;
+        app->runFor(GraphicView::kSparePixelsDelay * 2);
+        display();
+        window()->displayIfNeeded();
+    }
     void tintSeventh() {
         at(7)->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.9, 0.1, 0.2, 0.7)), nullptr);
     }
@@ -147,10 +158,9 @@ protected:
         draw::Point p = from;
         app->setIdleHandler([&] {
             w.displayIfNeeded();
-            if (step == 0 && comparesFirstPass)
-                // The pass of the press's first move, before the first step.
-                out.worst = std::max(out.worst, planePixelsDifferingFromFreshDrawing(w, false, tolerance));
-            if (step > 0) {
+            // The pass of the press's first move, before the first step, when
+            // asked, and every step's.
+            if (step > 0 || comparesFirstPass) {
                 // The backing store, where the pictures go (the overlay's
                 // knobs are drawn apart, over it).
                 // A slid step may show the moving graphics off their places by
@@ -161,7 +171,7 @@ protected:
                 for (auto& g : shifted) g->moveBy(e.x, e.y, nullptr);
                 out.worst = std::max(out.worst, planePixelsDifferingFromFreshDrawing(w, false, tolerance));
                 for (auto& g : shifted) g->moveBy(-e.x, -e.y, nullptr);
-                ++out.steps;
+                if (step > 0) ++out.steps;
             }
             if (step == steps) {
                 app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, p, &w));
@@ -1682,13 +1692,8 @@ TEST_F(MovePictures, TheDragsSetUpMadeAheadIsTakenOnlyWhileTheCanvasStandsAsItWa
         EXPECT_TRUE(gv->holdsMoveSetUpAhead());
 
         c.change();
-        endTurn();
-        display();
-        window()->displayIfNeeded();
+        showChange(c.rests);
         if (c.rests) {
-            app->runFor(GraphicView::kSparePixelsDelay * 2);
-            display();
-            window()->displayIfNeeded();
             EXPECT_TRUE(gv->holdsMoveSetUpAhead());
         }
         ASSERT_FALSE(sel->selectedGraphics().empty());
@@ -1785,6 +1790,80 @@ TEST_F(MovePictures, ADragOfPartOfManyOverlappingShapesShowsWhatAFullRedrawShows
         EXPECT_EQ(d.worst, 0);
         EXPECT_GE(d.fromPictures, 4u);
         expectReleasedDragDrawsWhole(*window(), 2);
+    }
+    comparesAsShown = false;
+    comparesFirstPass = false;
+    canvas->portfolio()->setSmartGuidesEnabled(true, nullptr);
+}
+
+TEST_F(MovePictures, AStillGraphicInFrontOfTheMovingOnesShowsWhatAFullRedrawShows) {
+    // The whole grid selected and at rest, then one of it left out of the
+    // selection and brought to the front, so that it lies above every
+    // moving graphic in drawing order while the ones it covers move beneath
+    // it: the pass of the press's first move, every step (slid ones too) and
+    // the window after the release show what a full redraw shows, pressed
+    // at once or once the canvas rests again (the drag's set-up made ahead).
+    // The moving graphics' highlights, pictured in bands under a clip of the
+    // region they paint, came out up to 6 levels off near its steps, where
+    // the graphic in front stops the canvas as shown standing for them.
+    struct Case {
+        const char* what;
+        int still;           // the grid's place brought to the front
+        double alpha = 0.85;
+        bool grown = false;  // widened over many of the moving graphics
+        bool shadow = false;
+        int moving = 0;      // graphics moving after the still one (0: all the rest)
+        bool rests = false;  // the canvas rests before the press
+    };
+    const Case cases[] = {
+        {"the lowest, translucent, over the rest", 0},
+        {"the lowest, translucent, over the rest, at rest", 0, 0.85, false, false, 0, true},
+        {"the lowest, opaque, over the rest", 0, 1},
+        {"the lowest, opaque, over the rest, at rest", 0, 1, false, false, 0, true},
+        {"the lowest, translucent with a shadow", 0, 0.85, false, true},
+        {"the lowest, translucent with a shadow, at rest", 0, 0.85, false, true, 0, true},
+        {"the lowest, translucent, widened over many", 0, 0.85, true},
+        {"the lowest, opaque, widened over many, at rest", 0, 1, true, false, 0, true},
+        {"a middle one, translucent, over the rest, at rest", 45, 0.85, false, false, 0, true},
+        {"the lowest, translucent, over one", 0, 0.85, false, false, 1},
+        {"the lowest, opaque with a shadow, over one", 0, 1, false, true, 1},
+    };
+    comparesAsShown = true;
+    comparesFirstPass = true;
+    canvas->portfolio()->setSmartGuidesEnabled(false, nullptr);  // every step moves
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const int steps : {1, 5}) {
+            SCOPED_TRACE(steps);
+            gridSelectedAtRest(20, 12);
+            for (const auto& g : grid) {
+                const draw::Color was = g->fillStyle()->color();
+                g->setFillStyle(FillStyleElement::fillWithColor(was.withAlpha(c.alpha)), nullptr);
+            }
+            endTurn();
+            drawWholeTimes(1, false, {});
+            app->runFor(GraphicView::kSparePixelsDelay * 2);
+            const auto still = at(c.still);
+            std::vector<std::shared_ptr<Graphic>> chosen;
+            for (const auto& g : grid)
+                if (g != still && (c.moving == 0 || static_cast<int>(chosen.size()) < c.moving)) chosen.push_back(g);
+            sel->clearAndSelectGraphics(chosen);
+            if (c.grown) {
+                const draw::Rect f = still->bounds();
+                still->setBounds({f.minX(), f.minY(), 230, 80}, nullptr);
+            }
+            if (c.shadow) still->setShadowStyle(farShadow(), nullptr);
+            canvas->layers()[0]->moveGraphic(*still, 0, nullptr);  // the list is front first
+            ASSERT_EQ(canvas->layers()[0]->graphics().front(), still);
+            showChange(c.rests);
+            const Drag d = moveSelection(chosen.front(), steps, 3.3, 2.1, {}, 2);
+            EXPECT_EQ(d.steps, steps);
+            EXPECT_EQ(d.worst, 0);
+            if (steps > 1) {
+                EXPECT_GE(d.fromPictures, static_cast<std::size_t>(steps - 1));
+            }
+            expectReleasedDragDrawsWhole(*window(), 2);
+        }
     }
     comparesAsShown = false;
     comparesFirstPass = false;
