@@ -502,9 +502,27 @@ struct Context::Impl {
             cairo_stroke(c);
             cairo_restore(c);
         };
+        // The rows a stroke drawn in bands may touch: the path's box and as
+        // far round it as the pen, a mitre or a square cap reaches (no
+        // stroke of the whole path, as its exact extents would ask).
+        const auto rowsReached = [&](cairo_t* c) {
+            cairo_save(c);
+            cairo_new_path(c);
+            path.appendToCairo(c);
+            applyStyle(c);
+            double x0, y0, x1, y1;
+            cairo_path_extents(c, &x0, &y0, &x1, &y1);
+            const double half = cairo_get_line_width(c) / 2;
+            double reach = half * M_SQRT2;
+            if (cairo_get_line_join(c) == CAIRO_LINE_JOIN_MITER) reach = std::max(reach, half * cairo_get_miter_limit(c));
+            cairo_new_path(c);
+            DeviceBox b = userBoxToDevice(c, x0 - reach, y0 - reach, x1 + reach, y1 + reach);
+            cairo_restore(c);
+            return b;
+        };
         op.draw = [&](cairo_t* c, double alpha) {
             if (c != cr || !drawsInRowBands(path, color) ||
-                !drawInRowBands(path.elementCount(), op.extents, [&](cairo_t* band) { stroke(band, alpha); }))
+                !drawInRowBands(path.elementCount(), rowsReached, [&](cairo_t* band) { stroke(band, alpha); }))
                 stroke(c, alpha);
         };
         op.extents = [&](cairo_t* c) {
