@@ -272,7 +272,8 @@ void OverlayView::drawHandlesForSelectedGraphics(draw::Context& context, const s
             if (isPointEditableShape(*g)) static_cast<const ShapedGraphic&>(*g).drawPointEditorHandles(context, vs);
             else if (g->isLineGraphic()) g->drawHandles(context, vs);
         }
-    } else {
+    } else if (!handleKnobsFromList_) {
+        // (The list holds no adjust knob: none is drawn here then.)
         for (std::size_t i : kept.adjustable) selected[i]->drawHandleKnobs(context, vs, false, true);
     }
     if (creating) {
@@ -286,7 +287,13 @@ void OverlayView::drawHandlesForSelectedGraphics(draw::Context& context, const s
         // Under the point editor a shape shows its point handles only.
         const bool pointsOnly = pointEditing && isPointEditableShape(g);
         if (!gv->editingGraphic() && highlights && !pointsOnly) {
-            g.drawHandles(context, vs);
+            if (handleKnobsFromList_) {
+                // As drawHandles draws them: the resize knobs, then the handle knobs.
+                g.drawResizeKnobs(context, vs);
+                (*handleKnobsFromList_)(context);
+            } else {
+                g.drawHandles(context, vs);
+            }
             if (auto* table = dynamic_cast<const TableGroup*>(&g); table && !pointEditing)
                 canvasinteraction::drawTableEdgeHandles(context, *table, vs, selection);
             if (auto* line = dynamic_cast<const LineGraphic*>(&g); line && selection)

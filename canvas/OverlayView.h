@@ -261,6 +261,10 @@ private:
     draw::Rect drawnHandles_;  // overlay coordinates
     // While the handles draw: the rectangles being drawn, in canvas points.
     const std::vector<draw::Rect>* drawnCanvasRects_ = nullptr;
+    // While the kept handles' places are drawn afresh with the selection
+    // tool: draws the shape's own handles (its points, control points and
+    // arms) in place of its handle knobs, from the kept list.
+    const std::function<void(draw::Context&)>* handleKnobsFromList_ = nullptr;
     // Of a selection as it was drawn last, which graphics show knobs of
     // their own outside the point editor and which take part in the frame
     // knobs: moves change neither, so a nudge of thousands of graphics does

@@ -25,6 +25,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "DravelShapes/DrawingViewProperties.h"
@@ -271,6 +272,47 @@ cairo_region_t* inkedTiles(cairo_surface_t* picture, const std::vector<Mark>& ma
     }
     return region;
 }
+
+// The tiles of a surface (kMetTile pixels a side) that a region meets:
+// a box none of whose tiles is met lies outside the region. A box whose
+// tiles are met may still miss it; a handle drawn for it anyway leaves its
+// pixels outside the places copied.
+constexpr int kMetTile = 8;
+
+class TilesMet {
+public:
+    TilesMet(cairo_region_t* region, int width, int height)
+        : width_(width), height_(height), columns_((width + kMetTile - 1) / kMetTile),
+          met_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>((height + kMetTile - 1) / kMetTile)) {
+        for (int i = 0, n = cairo_region_num_rectangles(region); i < n; ++i) {
+            cairo_rectangle_int_t r;
+            cairo_region_get_rectangle(region, i, &r);
+            forTiles({r.x, r.y, r.x + r.width, r.y + r.height}, [&](std::size_t t) {
+                met_[t] = 1;
+                return false;
+            });
+        }
+    }
+    bool meets(PixelBox b) const {
+        return forTiles(b, [&](std::size_t t) { return met_[t] != 0; });
+    }
+
+private:
+    // Calls f on each tile of b within the surface until it answers true.
+    template <typename F>
+    bool forTiles(PixelBox b, F f) const {
+        const int x0 = std::max(b.x0, 0), y0 = std::max(b.y0, 0);
+        const int x1 = std::min(b.x1, width_), y1 = std::min(b.y1, height_);
+        if (x0 >= x1 || y0 >= y1) return false;
+        for (int ty = y0 / kMetTile; ty <= (y1 - 1) / kMetTile; ++ty)
+            for (int tx = x0 / kMetTile; tx <= (x1 - 1) / kMetTile; ++tx)
+                if (f(static_cast<std::size_t>(ty) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(tx)))
+                    return true;
+        return false;
+    }
+    int width_, height_, columns_;
+    std::vector<char> met_;
+};
 
 }  // namespace
 
@@ -558,19 +600,24 @@ bool OverlayView::drawHandlesFromKeptPicture(draw::Context& context, const Mappi
             draw::Context scratchContext(scr);
             scratchContext.saveGState();
             scratchContext.concat(mapping.transform);
+            // The shape's handles whose pixels reach a place drawn afresh,
+            // in their order: the others leave no pixel there.
+            const TilesMet met(drawn, width, height);
+            std::vector<bool> away(marks.size());
+            for (std::size_t i = 0; i < marks.size(); ++i) away[i] = !met.meets(grown(marks[i].box, 2));
             if (pointEditing) {
-                // The point editor draws the shape's handles alone: those
-                // whose pixels reach a place drawn afresh, in their order.
-                std::vector<bool> away(marks.size());
-                for (std::size_t i = 0; i < marks.size(); ++i) {
-                    const PixelBox b = grown(marks[i].box, 2);
-                    const cairo_rectangle_int_t r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
-                    away[i] = cairo_region_contains_rectangle(drawn, &r) == CAIRO_REGION_OVERLAP_OUT;
-                }
+                // The point editor draws the shape's handles alone.
                 drawMarks(scratchContext, marks, away, vs);
             } else {
+                // The selection tool's knobs as it draws them, the shape's
+                // own handles among them from the list.
+                const std::function<void(draw::Context&)> fromList = [&](draw::Context& c) {
+                    drawMarks(c, marks, away, vs);
+                };
                 drawnCanvasRects_ = canvasRects.empty() ? nullptr : &canvasRects;
+                handleKnobsFromList_ = &fromList;
                 drawHandlesForSelectedGraphics(scratchContext, selected, nullptr, nullptr, selection, knobScale);
+                handleKnobsFromList_ = nullptr;
                 drawnCanvasRects_ = nullptr;
             }
             scratchContext.restoreGState();

@@ -502,23 +502,36 @@ struct Context::Impl {
             cairo_stroke(c);
             cairo_restore(c);
         };
-        op.draw = [&](cairo_t* c, double alpha) {
-            if (c != cr || !drawsInRowBands(path, color) ||
-                !drawInRowBands(path.elementCount(), op.extents, [&](cairo_t* band) { stroke(band, alpha); }))
-                stroke(c, alpha);
-        };
-        op.extents = [&](cairo_t* c) {
+        // The device box of the styled path's user box: its exact stroke
+        // (exact), or its points and as far round them as the pen, a mitre
+        // or a square cap reaches (not exact: no stroke of the whole path).
+        const auto strokeBox = [&](cairo_t* c, bool exact) {
             cairo_save(c);
             cairo_new_path(c);
             path.appendToCairo(c);
             applyStyle(c);
-            double x0, y0, x1, y1;
-            cairo_stroke_extents(c, &x0, &y0, &x1, &y1);
+            double x0, y0, x1, y1, reach = 0;
+            if (exact) {
+                cairo_stroke_extents(c, &x0, &y0, &x1, &y1);
+            } else {
+                cairo_path_extents(c, &x0, &y0, &x1, &y1);
+                const double half = cairo_get_line_width(c) / 2;
+                reach = half * M_SQRT2;
+                if (cairo_get_line_join(c) == CAIRO_LINE_JOIN_MITER) reach = std::max(reach, half * cairo_get_miter_limit(c));
+            }
             cairo_new_path(c);
-            DeviceBox b = userBoxToDevice(c, x0, y0, x1, y1);
+            DeviceBox b = userBoxToDevice(c, x0 - reach, y0 - reach, x1 + reach, y1 + reach);
             cairo_restore(c);
             return b;
         };
+        // The rows a stroke drawn in bands may touch.
+        const auto rowsReached = [&](cairo_t* c) { return strokeBox(c, false); };
+        op.draw = [&](cairo_t* c, double alpha) {
+            if (c != cr || !drawsInRowBands(path, color) ||
+                !drawInRowBands(path.elementCount(), rowsReached, [&](cairo_t* band) { stroke(band, alpha); }))
+                stroke(c, alpha);
+        };
+        op.extents = [&](cairo_t* c) { return strokeBox(c, true); };
         perform(op);
     }
 

@@ -54,6 +54,7 @@ struct Case {
     std::vector<Rect> clip = {};  // device-space union (none: the whole image)
     bool layer = false;           // drawn inside a transparency layer: not banded
     bool banded = true;
+    double miterLimit = BezierPath::DefaultMiterLimit;
 };
 
 // Draws a striped, partly translucent ground, then the ring filled and
@@ -91,6 +92,7 @@ std::vector<unsigned char> draw(const Case& c, bool bands) {
         BezierPath p = ring(1200, c.closed, c.curved);
         p.setLineWidth(c.width);
         p.setLineJoinStyle(c.join);
+        p.setMiterLimit(c.miterLimit);
         if (!c.dash.empty()) p.setLineDash(c.dash, 1.5);
         context.fill(p, c.fill);
         context.stroke(p, Color::calibratedRGB(0.1, 0.1, 0.1));
@@ -127,6 +129,10 @@ TEST(ContextRowBands, ALargePathInBandsGivesThePixelsOfThePathDrawnAtOnce) {
          false, false, {{0, 0, 150, 120}, {130, 100, 200, 90}, {40, 230, 300, 60}}, false, false},
         {"inside a transparency layer", 1, 1, 0, 1, LineJoinStyle::Miter, {}, Color::calibratedRGB(0.9, 0.8, 0.2), true, false,
          false, {}, true, false},
+        // The spikes' mitres reach rows far beyond the path's points and
+        // the pen's width round them.
+        {"a wide stroke with long mitres", 1, 1, 0, 5, LineJoinStyle::Miter, {}, Color::calibratedRGB(0.9, 0.8, 0.2), true,
+         false, false, {}, false, true, 200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
