@@ -82,11 +82,12 @@ protected:
     void selectLowest(int count) {
         sel->clearAndSelectGraphics(std::vector<std::shared_ptr<Graphic>>(grid.begin(), grid.begin() + count));
     }
-    // A grid at 100 %, scrolled to its start, all of it selected and drawn
-    // whole, then the window at rest past the spare pixels' delay.
-    std::vector<std::shared_ptr<Graphic>> gridSelectedAtRest(int columns, int rows) {
+    // A grid at zoom (100 % unless given), scrolled to its start, all of it
+    // selected and drawn whole, then the window at rest past the spare
+    // pixels' delay.
+    std::vector<std::shared_ptr<Graphic>> gridSelectedAtRest(int columns, int rows, double zoom = 1) {
         clearCanvas();
-        gv->setZoom(1);
+        gv->setZoom(zoom);
         gv->scrollPoint({0, 0});
         makeGrid(columns, rows);
         std::vector<std::shared_ptr<Graphic>> all(grid.begin(), grid.end());
@@ -1828,14 +1829,33 @@ TEST_F(MovePictures, AStillGraphicInFrontOfTheMovingOnesShowsWhatAFullRedrawShow
         {"the lowest, translucent, over one", 0, 0.85, false, false, 1},
         {"the lowest, opaque with a shadow, over one", 0, 1, false, true, 1},
     };
+    // Levels a pixel may differ by during the drag, at each zoom: the slid
+    // picture lies at whole device pixels until the pointer rests, a
+    // fraction of a pixel from where a full redraw draws the moving
+    // graphics, and the comparison drawing them where the window shows them
+    // rounds their edges otherwise: at 150 % a slid step shows 4 pixels up
+    // to 4 levels off, at a device scale of 2 up to 8 pixels 12 levels off
+    // (the first pass and the first step 2 pixels, 3). The same with the
+    // still graphic left lowest: nothing of it comes from the graphic in
+    // front. After the release the window is what a full redraw shows
+    // within 2 at every zoom; a piece drawn in the wrong order, or stale,
+    // differs by far more. At a device scale of 2 run at 100 % alone.
+    struct Zoom {
+        double zoom;
+        int tolerance;
+    };
+    const bool scaled = window()->backingScaleFactor() > 1;
+    const std::vector<Zoom> zooms =
+        scaled ? std::vector<Zoom>{{1, 12}} : std::vector<Zoom>{{1, 2}, {1.5, 4}, {2, 2}};
     comparesAsShown = true;
     comparesFirstPass = true;
     canvas->portfolio()->setSmartGuidesEnabled(false, nullptr);  // every step moves
+    for (const Zoom& z : zooms)
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(std::string(c.what) + ", zoom " + std::to_string(z.zoom));
         for (const int steps : {1, 5}) {
             SCOPED_TRACE(steps);
-            gridSelectedAtRest(20, 12);
+            gridSelectedAtRest(20, 12, z.zoom);
             for (const auto& g : grid) {
                 const draw::Color was = g->fillStyle()->color();
                 g->setFillStyle(FillStyleElement::fillWithColor(was.withAlpha(c.alpha)), nullptr);
@@ -1856,7 +1876,7 @@ TEST_F(MovePictures, AStillGraphicInFrontOfTheMovingOnesShowsWhatAFullRedrawShow
             canvas->layers()[0]->moveGraphic(*still, 0, nullptr);  // the list is front first
             ASSERT_EQ(canvas->layers()[0]->graphics().front(), still);
             showChange(c.rests);
-            const Drag d = moveSelection(chosen.front(), steps, 3.3, 2.1, {}, 2);
+            const Drag d = moveSelection(chosen.front(), steps, 3.3, 2.1, {}, z.tolerance);
             EXPECT_EQ(d.steps, steps);
             EXPECT_EQ(d.worst, 0);
             if (steps > 1) {
@@ -1867,6 +1887,8 @@ TEST_F(MovePictures, AStillGraphicInFrontOfTheMovingOnesShowsWhatAFullRedrawShow
     }
     comparesAsShown = false;
     comparesFirstPass = false;
+    gv->setZoom(1);
+    gv->scrollPoint({0, 0});
     canvas->portfolio()->setSmartGuidesEnabled(true, nullptr);
 }
 
