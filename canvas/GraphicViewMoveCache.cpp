@@ -102,6 +102,18 @@ struct GraphicView::MoveCache {
     // (a Select All): the between picture is the below one, and the moving
     // graphics' picture laid where they are is their exact drawing there.
     bool nothingStillBetween = false;
+    // Otherwise the still top-level graphics drawn between them, and the
+    // moving ones drawn before the last of those. A slide lays the moving
+    // graphics' picture over the still ones between: where one of those
+    // lower moving graphics goes under a still one drawn after it, the
+    // picture would show it on top, and the pass is drawn instead.
+    std::vector<std::weak_ptr<Graphic>> stillBetween, lowerMoving;
+    std::vector<std::size_t> stillBetweenAt, lowerMovingAt;  // their places in the drawing order
+    // Device pixels where those still ones paint, and those moving ones as
+    // the moving picture holds them; the box of each.
+    cairo_region_t* stillBetweenRegion = nullptr;
+    cairo_region_t* lowerMovingAtPicture = nullptr;
+    std::vector<cairo_rectangle_int_t> stillBetweenBoxes, lowerMovingBoxes;
     // For the pictures being made: passes of what does not move that would
     // draw no graphic (after a Select All none does), so that they do not
     // walk the layers.
@@ -236,8 +248,9 @@ struct GraphicView::MoveCache {
         if (pictured) cairo_region_destroy(pictured);
         if (unpictured) cairo_region_destroy(unpictured);
         if (toComplete) cairo_region_destroy(toComplete);
+        if (lowerMovingAtPicture) cairo_region_destroy(lowerMovingAtPicture);
         movingPicture = highlightPicture = nullptr;
-        pictured = unpictured = toComplete = nullptr;
+        pictured = unpictured = toComplete = lowerMovingAtPicture = nullptr;
         picturedGraphics.clear();
         movingIsShown = false;
     }
@@ -248,6 +261,8 @@ struct GraphicView::MoveCache {
         if (between) cairo_surface_destroy(between);
         if (valid) cairo_region_destroy(valid);
         if (overPainted) cairo_region_destroy(overPainted);
+        if (stillBetweenRegion) cairo_region_destroy(stillBetweenRegion);
+        stillBetweenRegion = nullptr;
         for (cairo_region_t*& r : plain) {
             if (r) cairo_region_destroy(r);
             r = nullptr;
@@ -283,17 +298,30 @@ struct GraphicView::MoveCache {
     // Everywhere the moving graphics may paint (device pixels), with two
     // pixels of antialiasing; owned by the caller.
     cairo_region_t* regionWhereMovingPaint(double pixelsPerPoint) const {
+        return regionWherePaint(movingKeep, pixelsPerPoint, {0, 0}, true);
+    }
+    // Everywhere graphics may paint, moved by (view coordinates): with
+    // their highlights and a wide margin round mitres, or only where their
+    // drawing bounds say they draw; each: the box of each (empty for one gone).
+    cairo_region_t* regionWherePaint(const std::vector<std::weak_ptr<Graphic>>& graphics, double pixelsPerPoint,
+                                     draw::Point by, bool withHighlights,
+                                     std::vector<cairo_rectangle_int_t>* each = nullptr) const {
         // Made from all the boxes at once: one union at a time costs the
         // region's size each.
         std::vector<cairo_rectangle_int_t> boxes;
-        boxes.reserve(movingKeep.size());
-        for (const auto& weak : movingKeep)
-            if (auto g = weak.lock(); g && g->layer()) {
-                const double reach = magnetMargin + strokeReach(*g) + 2 / std::max(pixelsPerPoint, 1e-9);
-                const draw::Rect paints = draw::unionRect(g->drawingBounds(), g->invalidationBounds());
+        boxes.reserve(graphics.size());
+        if (each) each->assign(graphics.size(), cairo_rectangle_int_t{0, 0, 0, 0});
+        for (std::size_t i = 0; i < graphics.size(); ++i)
+            if (auto g = graphics[i].lock(); g && g->layer()) {
+                const double reach =
+                    magnetMargin + (withHighlights ? strokeReach(*g) + 2 / std::max(pixelsPerPoint, 1e-9) : 0);
+                const draw::Rect drawn = g->drawingBounds();
+                const draw::Rect paints =
+                    draw::offsetRect(withHighlights ? draw::unionRect(drawn, g->invalidationBounds()) : drawn, by.x, by.y);
                 const PixelBox b = deviceBox(draw::insetRect(paints, -reach, -reach), 1);
                 const cairo_rectangle_int_t r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
                 if (r.width > 0 && r.height > 0) boxes.push_back(r);
+                if (each && r.width > 0 && r.height > 0) (*each)[i] = r;
             }
         return cairo_region_create_rectangles(boxes.data(), static_cast<int>(boxes.size()));
     }
@@ -308,6 +336,30 @@ struct GraphicView::MoveCache {
         const PixelBox b = deviceBox(draw::insetRect(paints, -reach, -reach), 1);
         const cairo_rectangle_int_t r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
         return r.width > 0 && r.height > 0 && cairo_region_contains_rectangle(making, &r) != CAIRO_REGION_OVERLAP_OUT;
+    }
+    // Whether, within meets, a moving graphic slid by (ox, oy) device
+    // pixels from the moving picture goes under a still one drawn after it
+    // (or too many meet there to tell).
+    bool movingGoesUnderStill(const cairo_region_t* meets, int ox, int oy) const {
+        auto in = [meets](const cairo_rectangle_int_t& r) {
+            return r.width > 0 && cairo_region_contains_rectangle(meets, &r) != CAIRO_REGION_OVERLAP_OUT;
+        };
+        std::vector<std::pair<std::size_t, cairo_rectangle_int_t>> still, slid;
+        for (std::size_t i = 0; i < stillBetweenBoxes.size(); ++i)
+            if (in(stillBetweenBoxes[i])) still.emplace_back(stillBetweenAt[i], stillBetweenBoxes[i]);
+        for (std::size_t i = 0; i < lowerMovingBoxes.size(); ++i) {
+            cairo_rectangle_int_t r = lowerMovingBoxes[i];
+            r.x += ox;
+            r.y += oy;
+            if (in(r)) slid.emplace_back(lowerMovingAt[i], r);
+        }
+        if (still.size() * slid.size() > 1'000'000) return true;
+        for (const auto& [at, s] : still)
+            for (const auto& [movingAt, r] : slid)
+                if (movingAt < at && r.x < s.x + s.width && s.x < r.x + r.width && r.y < s.y + s.height &&
+                    s.y < r.y + r.height)
+                    return true;
+        return false;
     }
     bool meetsMovingRegion(const Graphic& g) const {
         if (!movingRegion) return false;
@@ -709,6 +761,29 @@ void GraphicView::beginDrawingMovingGraphics(const std::vector<std::shared_ptr<G
     cache->shadowsKnown = true;
     cache->nothingStillBetween = std::all_of(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(highest + 1),
                                              [&](const Graphic* g) { return cache->movingTop.count(g) > 0; });
+    if (!cache->nothingStillBetween) {
+        std::size_t lastStill = 0;
+        for (std::size_t k = 0; k <= highest; ++k)
+            if (!cache->movingTop.count(after[k])) lastStill = k;
+        // The same walk again, for references to the graphics.
+        std::size_t k = 0;
+        for (std::size_t i = static_cast<std::size_t>(cache->splitLayer); i < order.size() && k <= lastStill; ++i) {
+            const auto& list = order[i]->graphics();
+            for (auto it = list.rbegin(); it != list.rend() && k <= lastStill; ++it) {
+                if (k == 0 && it->get() != after[0]) continue;
+                if (cache->movingTop.count(it->get())) {
+                    if (k < lastStill) {
+                        cache->lowerMoving.push_back(*it);
+                        cache->lowerMovingAt.push_back(k);
+                    }
+                } else if (order[i]->isVisible()) {
+                    cache->stillBetween.push_back(*it);
+                    cache->stillBetweenAt.push_back(k);
+                }
+                ++k;
+            }
+        }
+    }
     moveCache_ = std::move(cache);
 }
 
@@ -1503,6 +1578,25 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
     if (!std::isfinite(dx) || !std::isfinite(dy) || std::fabs(dx) > 1e6 || std::fabs(dy) > 1e6) return false;
     auto nearest = [](double v) { return static_cast<int>(v > 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)); };
     const int ox = nearest(dx), oy = nearest(dy);
+    if (!c.lowerMoving.empty()) {
+        // A moving graphic slid under a still one drawn after it is drawn.
+        // Their highlights lie over all of them, in their own picture.
+        if (!c.stillBetweenRegion)
+            c.stillBetweenRegion =
+                c.regionWherePaint(c.stillBetween, pixelsPerPoint(), {0, 0}, false, &c.stillBetweenBoxes);
+        if (!c.lowerMovingAtPicture)
+            c.lowerMovingAtPicture =
+                c.regionWherePaint(c.lowerMoving, pixelsPerPoint(), {-d.x, -d.y}, false, &c.lowerMovingBoxes);
+        cairo_region_t* meets = cairo_region_copy(c.lowerMovingAtPicture);
+        cairo_region_translate(meets, ox, oy);
+        cairo_region_intersect(meets, c.stillBetweenRegion);
+        cairo_region_intersect(meets, needed);
+        if (!cairo_region_is_empty(meets) && c.movingGoesUnderStill(meets, ox, oy)) {
+            cairo_region_destroy(meets);
+            return false;
+        }
+        cairo_region_destroy(meets);
+    }
     // What the slide lays from the pictures' pixels beyond the view that are
     // not drawn yet is drawn into them now.
     if (c.toComplete) {
