@@ -114,6 +114,9 @@ struct GraphicView::MoveCache {
     cairo_region_t* stillBetweenRegion = nullptr;
     cairo_region_t* lowerMovingAtPicture = nullptr;
     std::vector<cairo_rectangle_int_t> stillBetweenBoxes, lowerMovingBoxes;
+    // A slide so declined: the pass draws, and the moving graphics'
+    // picture, still true of them, is kept for the steps that follow.
+    bool keepsMovingPicture = false;
     // For the pictures being made: passes of what does not move that would
     // draw no graphic (after a Select All none does), so that they do not
     // walk the layers.
@@ -1261,13 +1264,15 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
     c.shownError = {0, 0};
     if (c.settleTimer) c.settleTimer->invalidate();
     c.settleTimer.reset();
-    c.clearMovingPictures();
+    const bool keepsPicture = c.keepsMovingPicture && c.movingPicture;
+    c.keepsMovingPicture = false;
+    if (!keepsPicture) c.clearMovingPictures();
 
     // Where the moving graphics are: the below picture, then everything from
     // the lowest moving graphic up, and the decorations in front.
     if (c.movingRegion) cairo_region_destroy(c.movingRegion);
     c.movingRegion = c.regionWhereMovingPaint(pixelsPerPoint());
-    cairo_region_t* everywhere = slide && c.between ? cairo_region_copy(c.movingRegion) : nullptr;
+    cairo_region_t* everywhere = slide && c.between && !keepsPicture ? cairo_region_copy(c.movingRegion) : nullptr;
     cairo_region_intersect(c.movingRegion, needed);
     bool laidFromPicture = false;
     if (everywhere && c.nothingStillBetween && !cairo_region_is_empty(c.movingRegion)) {
@@ -1593,6 +1598,7 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
         cairo_region_intersect(meets, needed);
         if (!cairo_region_is_empty(meets) && c.movingGoesUnderStill(meets, ox, oy)) {
             cairo_region_destroy(meets);
+            c.keepsMovingPicture = true;
             return false;
         }
         cairo_region_destroy(meets);

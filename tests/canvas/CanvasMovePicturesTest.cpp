@@ -320,8 +320,9 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
         bool backwards = false;
         // A still graphic drawn between two moving ones (after the 18th,
         // before the 19th), where the drag takes the lower one (drawn over
-        // it), the upper one (beneath it) or neither, of this opacity.
-        enum class Crossing { None, Lower, Upper, Neither } crossing = Crossing::None;
+        // it), the upper one (beneath it) or neither, of this opacity; or
+        // where the lower one lies as the drag begins and then leaves.
+        enum class Crossing { None, Lower, Upper, Neither, LowerLeft } crossing = Crossing::None;
         double crossingAlpha = 1;
     };
     using Crossing = Case::Crossing;
@@ -372,6 +373,8 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
          false, 0, false, false, Crossing::Upper, 0.5},
         {"released, a still graphic between meeting neither", {}, false, false, 1, {0, 0}, false, false, 0, false,
          false, Crossing::Neither},
+        {"released, a translucent still graphic between over the lower one as it leaves", {}, false, false, 1, {0, 0},
+         false, false, 0, false, false, Crossing::LowerLeft, 0.5},
         {"the pointer rests, a translucent still graphic between under the upper one",
          [this] { clock->advance(GraphicView::kMovingGraphicsSettleInterval + 0.01); }, false, false, 1, {0, 0}, false,
          false, 0, false, false, Crossing::Upper, 0.5},
@@ -409,9 +412,10 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
                 if (r != 2 || col != 3 || c.crossing == Crossing::None) continue;
                 // Where the 18th goes over the drag (drawn under this one),
                 // where the 19th does (drawn over it), or in the gap between.
-                const draw::Rect place = c.crossing == Crossing::Lower   ? draw::Rect{236, 150, 40, 40}
-                                         : c.crossing == Crossing::Upper ? draw::Rect{296, 150, 40, 40}
-                                                                         : draw::Rect{284, 150, 12, 30};
+                const draw::Rect place = c.crossing == Crossing::Lower       ? draw::Rect{236, 150, 40, 40}
+                                         : c.crossing == Crossing::Upper     ? draw::Rect{296, 150, 40, 40}
+                                         : c.crossing == Crossing::LowerLeft ? draw::Rect{225, 150, 12, 14}
+                                                                             : draw::Rect{284, 150, 12, 30};
                 auto crossing = ShapedGraphic::graphicWithShapeName("Rectangle", place);
                 fill(crossing, 0.1, 0.6, 0.2, c.crossingAlpha);
                 canvas->addGraphic(crossing, nullptr);
@@ -525,6 +529,11 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
             // The moving graphic beneath the still one would show over it slid.
             EXPECT_EQ(drawnSteps, kSteps - 1);
             EXPECT_EQ(slidSteps, 0);
+        } else if (c.crossing == Crossing::LowerLeft) {
+            // Drawn while it lies beneath, slid once it has left.
+            EXPECT_GT(drawnSteps, 0);
+            EXPECT_GT(slidSteps, 0);
+            EXPECT_EQ(drawnSteps + slidSteps, kSteps - 1);
         } else {
             EXPECT_EQ(drawnSteps, 0);  // every step after the first slid
             EXPECT_EQ(slidSteps, kSteps - 1);
