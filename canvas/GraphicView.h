@@ -584,6 +584,11 @@ public:
     static constexpr std::size_t kSparePicturesForADrag = 5;
     // The spares held now (for tests).
     std::size_t sparePicturesHeld() const;
+    // Drags whose press found their set-up made ahead and took it (for tests).
+    static std::size_t dragsSetUpAhead();
+    // Drags that found where their graphics paint made ahead for the window's pass (for tests).
+    static std::size_t dragsPaintRegionAhead();
+    bool holdsMoveSetUpAhead() const { return moveSetUpAhead_ != nullptr; }
     bool defersDisplay() const { return defersDisplay_; }
     void setDefersDisplay(bool on);
 
@@ -1096,6 +1101,22 @@ private:
         void operator()(MoveCache* cache) const;
     };
     std::unique_ptr<MoveCache, MoveCacheDeleter> moveCache_;
+    // The set-up of a drag of the selection (what moves with it, the
+    // bookkeeping of the drag's pictures; then, a turn later, where the
+    // moving graphics paint), made ahead in idle turns once the selection
+    // rests, after the spare pixels. A press takes it while the canvas
+    // stands as it was then (the model's change stamp, the same graphics,
+    // the window's last pass for where they paint); otherwise it is let go
+    // and the press makes its own.
+    std::unique_ptr<MoveCache, MoveCacheDeleter> moveSetUpAhead_;
+    static std::unique_ptr<MoveCache, MoveCacheDeleter> makeMoveCache(ZDModel& m,
+                                                                      const std::vector<std::shared_ptr<Graphic>>& graphics,
+                                                                      bool keepsPictures);
+    bool makeMoveSetUpAhead();
+    // The graphics a press on movables moves with their dependents, as made
+    // ahead; empty (and what was made let go) when the canvas changed since.
+    std::vector<std::shared_ptr<Graphic>> movePreparedAhead(const std::vector<std::shared_ptr<Graphic>>& movables);
+    void dropMoveSetUpAhead();
     // The canvas kept for a nudge that slides it (GraphicViewNudgePicture.cpp).
     friend class nudgepicture::Picture;
     friend class GraphicViewDirectEditing;

@@ -863,6 +863,12 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
 }
 
 
+namespace {
+// Blocks of slots a zoom's pass forgot let go in a step (about 2 ms of
+// freeing at 16 blocks of 256).
+constexpr std::size_t kForgottenBlocksAStep = 16;
+}  // namespace
+
 void GraphicView::makePicturesAheadStep(const graphicpictures::Pictures* pictures) {
     // Each step in a turn of its own, after the one that asked for it.
     auto again = [this, pictures = graphicPictures_.get()] {
@@ -884,6 +890,8 @@ void GraphicView::makePicturesAheadStep(const graphicpictures::Pictures* picture
     // The pictures of what a pass at a new scale drew first, then the
     // highlights of every graphic (once for a view).
     graphicpictures::Pictures& p = *graphicPictures_;
+    // The slots the pass forgot go first, a few blocks a step.
+    if (p.releaseForgotten(kForgottenBlocksAStep)) return again();
     const bool left =
         p.drawnAheadLeft()
             ? p.makeDrawnAhead(props, beneath, onTop, props.selectionColor, kHighlightsAheadStep) || p.highlightsAheadLeft()

@@ -290,9 +290,15 @@ Pictures::Picture& Pictures::cutOf(Slot& slot, int kind) {
     return slot.cuts[kind];
 }
 
-void Pictures::forgetAll() {
+void Pictures::forgetAll(bool later) {
     index_.clear();
     indexed_ = 0;
+    // One scale's forgotten slots held at most: those of an earlier one
+    // still waiting go now, as before.
+    forgotten_.clear();
+    // Nothing names them any more (the index, the free list, the orders
+    // and the last look-up are cleared here, the loans dropped).
+    if (later) forgotten_ = std::move(store_);
     store_.clear();
     stored_ = 0;
     // Highlights made ahead again for the pictures made after this (a zoom's).
@@ -320,6 +326,11 @@ std::size_t hashOf(const Graphic* graphic) {
     return static_cast<std::size_t>(v);
 }
 }  // namespace
+
+bool Pictures::releaseForgotten(std::size_t blocks) {
+    for (; blocks > 0 && !forgotten_.empty(); --blocks) forgotten_.pop_back();
+    return !forgotten_.empty();
+}
 
 Pictures::Slot* Pictures::find(const Graphic* graphic) const {
     if (index_.empty()) return nullptr;
@@ -450,7 +461,7 @@ bool Pictures::beginPassOn(draw::Context& context, const canvasdraw::WindowPass&
     // made after it.
     direct_ = !into && !same && (pass_ == 0 || makesDrawnAhead);
     if (!same) {
-        forgetAll();
+        forgetAll(direct_);
         made_ = true;
         scaleX_ = scaleX;
         scaleY_ = scaleY;

@@ -191,6 +191,12 @@ public:
         return steps_ = true;
     }
     void stepsEnded() { steps_ = false; }
+    // The slots a pass at a new scale forgot (freeing those of 10,000
+    // graphics is a few milliseconds) are let go after it, in the idle
+    // steps: up to blocks of them; true while some are left.
+    bool releaseForgotten(std::size_t blocks);
+    // Blocks of forgotten slots not let go yet (for tests).
+    std::size_t forgottenBlocks() const { return forgotten_.size(); }
 
     // A graphic whose own picture stands for it as it is and lies wholly
     // within the view's visible area: all the pass draws of it is that
@@ -448,7 +454,9 @@ private:
     void releaseCuts(Slot& slot);
     // The slot's cut picture of the kind (the three made when first asked).
     Picture& cutOf(Slot& slot, int kind);
-    void forgetAll();
+    // later: the slots are let go by releaseForgotten (a pass drawing its
+    // graphics as they are, which makes no picture in their place).
+    void forgetAll(bool later = false);
     // The copy's picture of the kind made from its original's, when lent.
     bool borrow(Slot& slot, int kind, const Graphic& copy, double strokeWidth, const draw::Color& color);
     // A copy and its original as lent, with their change counts then; whether
@@ -481,6 +489,7 @@ private:
     // Slots are made in blocks (a slot never moves while kept).
     static constexpr std::size_t kSlotsPerBlock = 256;
     std::vector<std::unique_ptr<Slot[]>> store_;
+    std::vector<std::unique_ptr<Slot[]>> forgotten_;
     std::size_t stored_ = 0;
     std::vector<Slot*> free_;
     // The slots in the order a pass asked for them, kept for the next pass:

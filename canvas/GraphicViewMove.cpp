@@ -293,7 +293,10 @@ void GraphicViewDirectEditing::moveSelectedGraphicsWithCurrentEvent(const kit::E
     std::vector<std::shared_ptr<Graphic>> base = movables;
     base.insert(base.end(), contents.begin(), contents.end());
     if (carrying) movables = base;
-    std::vector<std::shared_ptr<Graphic>> prepared = prepareToEfficientlyMoveBaseGraphics(base);
+    // With their dependents: as made ahead while the selection rested, when nothing changed since.
+    std::vector<std::shared_ptr<Graphic>> prepared = contents.empty() ? view_.movePreparedAhead(base)
+                                                                      : std::vector<std::shared_ptr<Graphic>>{};
+    if (prepared.empty()) prepared = prepareToEfficientlyMoveBaseGraphics(base);
     // Lines attached from outside stretch at every step, so the notifications
     // are held back (and the moving rectangle alone redrawn) only when every
     // attached line moves too: selected, or with both of its ends on moving

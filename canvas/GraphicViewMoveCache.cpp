@@ -36,12 +36,14 @@
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDModelManipulation.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "DravelShapes/ZDSpatialIndex.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/GraphicViewGraphicPictures.h"
+#include "canvas/GraphicViewInteraction.h"
 #include "canvas/GraphicViewNudgePicture.h"
 #include "canvas/GraphicViewRestorePicture.h"
 #include "draw/Context.h"
@@ -56,6 +58,9 @@ namespace {
 bool keepsPicturesDuringMoves = true;
 bool slidesMovingGraphics = true;
 std::size_t picturedAsShown = 0;
+
+std::size_t setUpAhead = 0;   // drags that took the set-up made ahead
+std::size_t regionAhead = 0;  // and the region where their graphics paint
 
 // A new window-sized picture of a drag, every pixel clear: over spare
 // pixels made ahead when they are held (no page faults at the press).
@@ -239,9 +244,40 @@ struct GraphicView::MoveCache {
         return usable;
     }
 
+    // ---- made ahead, while the selection rested
+    // The model and its change stamp then, whether the view kept pictures
+    // during moves, the selection's movables it was made from and what a
+    // press moves with them (their dependents).
+    const ZDModel* aheadModel = nullptr;
+    unsigned long aheadStamp = 0;
+    bool aheadKeeps = false;
+    std::vector<const Graphic*> aheadMovables;
+    std::vector<std::weak_ptr<Graphic>> aheadPrepared;
+    // Where the moving graphics paint (regionWhereMovingPaint), for the
+    // window's last pass as it was: its matrix and scale, the magnets'
+    // margin, the pixels per point.
+    cairo_region_t* aheadRegion = nullptr;
+    cairo_matrix_t aheadMatrix{};
+    double aheadScaleX = 0, aheadScaleY = 0, aheadMagnet = 0, aheadPixelsPerPoint = 0;
+    // Where the moving graphics paint as the pictures stand now (matrix,
+    // scale, magnetMargin): the region made ahead when it was made for
+    // them, else made now; owned by the caller.
+    cairo_region_t* regionWhereMovingPaintNow(double pixelsPerPoint) {
+        cairo_region_t* ahead = aheadRegion;
+        aheadRegion = nullptr;
+        if (ahead && canvasdraw::sameMatrix(aheadMatrix, matrix) && aheadScaleX == scaleX && aheadScaleY == scaleY &&
+            aheadMagnet == magnetMargin && aheadPixelsPerPoint == pixelsPerPoint) {
+            ++regionAhead;
+            return ahead;
+        }
+        if (ahead) cairo_region_destroy(ahead);
+        return regionWhereMovingPaint(pixelsPerPoint);
+    }
+
     ~MoveCache() {
         clearPictures();
         if (movingRegion) cairo_region_destroy(movingRegion);
+        if (aheadRegion) cairo_region_destroy(aheadRegion);
         if (settleTimer) settleTimer->invalidate();
         if (wholeRedrawTimer) wholeRedrawTimer->invalidate();
     }
@@ -619,6 +655,7 @@ cairo_region_t* placesCutByTheViewsSides(const std::vector<Pictured>& moving, dr
     const double sides[2][2] = {{std::min(visible.x0, visible.x0 + ox) - 2.0, std::max(visible.x0, visible.x0 + ox) + 2.0},
                                 {std::min(visible.x1, visible.x1 + ox) - 2.0, std::max(visible.x1, visible.x1 + ox) + 2.0}};
     const double devicePerPoint = std::max(std::fabs(pass.matrix.xx) * pass.scaleX, 1e-9);
+    const bool shortCurvesToo = std::max(pass.scaleX, pass.scaleY) > 1;
     std::vector<cairo_rectangle_int_t> boxes;
     std::vector<draw::Rect> found;
     std::size_t crossing = 0;
@@ -658,12 +695,14 @@ cairo_region_t* placesCutByTheViewsSides(const std::vector<Pictured>& moving, dr
             const auto& side = sides[s];
             if (e.minX + shown.x > side[1] || e.maxX + shown.x < side[0]) continue;
             found.clear();
-            // Short curves slid across a side stay (they differ from a
-            // full redraw by a few levels in a row or two there, as a
-            // slide's other cuts do, and drawing them would cut their
-            // neighbours at the boxes' sides in turn).
+            // Short curves slid across a side stay at a device scale of 1
+            // (they differ from a full redraw by a level or two in a row
+            // there, as a slide's other cuts do, and drawing them would cut
+            // their neighbours at the boxes' sides in turn); on a finer
+            // target the rows a side cuts through them differ by up to 15
+            // levels, and they are drawn as the rest.
             graphicpictures::Pictures::boxesCrossingColumns(*g, pass.matrix, pass.scaleX, pass.scaleY, shown, side[0],
-                                                            side[1], pad, false, found);
+                                                            side[1], pad, shortCurvesToo, found);
             for (const draw::Rect& r : found) {
                 // To the side itself, so that the side is the clip's there.
                 const int x0 = s == 0 ? visible.x0 : std::max(visible.x0, clampInt(std::floor(r.minX())));
@@ -683,14 +722,34 @@ cairo_region_t* placesCutByTheViewsSides(const std::vector<Pictured>& moving, dr
 
 void GraphicView::setKeepsPicturesDuringMoves(bool on) { keepsPicturesDuringMoves = on; }
 
+std::size_t GraphicView::dragsSetUpAhead() { return setUpAhead; }
+std::size_t GraphicView::dragsPaintRegionAhead() { return regionAhead; }
+
 void GraphicView::beginDrawingMovingGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) {
     moveCache_.reset();
     ZDModel* m = graphModel();
+    std::unique_ptr<MoveCache, MoveCacheDeleter> ahead = std::move(moveSetUpAhead_);
     if (!m || graphics.empty()) return;
+    // The set-up made ahead, when it was made from these graphics and
+    // nothing changed since.
+    bool same = ahead && ahead->aheadModel == m && ahead->aheadStamp == ZDModel::changeStamp() &&
+                ahead->aheadKeeps == keepsPicturesDuringMoves && ahead->aheadPrepared.size() == graphics.size();
+    for (std::size_t i = 0; same && i < graphics.size(); ++i) same = ahead->aheadPrepared[i].lock() == graphics[i];
+    if (same) {
+        ++setUpAhead;
+        moveCache_ = std::move(ahead);
+        return;
+    }
+    moveCache_ = makeMoveCache(*m, graphics, keepsPicturesDuringMoves);
+}
+
+std::unique_ptr<GraphicView::MoveCache, GraphicView::MoveCacheDeleter> GraphicView::makeMoveCache(
+    ZDModel& model, const std::vector<std::shared_ptr<Graphic>>& graphics, bool keepsPictures) {
+    ZDModel* m = &model;
     std::unique_ptr<MoveCache, MoveCacheDeleter> cache(new MoveCache);
     // Without pictures every pass draws whole; what the drag found as it
     // began still tells a still graphic changed while the notices are held.
-    if (!keepsPicturesDuringMoves) cache->usable = false;
+    if (!keepsPictures) cache->usable = false;
     cache->moving.reserve(2 * graphics.size());
     cache->movingTop.reserve(graphics.size());
     cache->movingKeep.reserve(graphics.size());
@@ -716,7 +775,7 @@ void GraphicView::beginDrawingMovingGraphics(const std::vector<std::shared_ptr<G
         if (castsAnyShadow(*top)) cache->usable = false;
     // Only graphics the canvas holds by reference are followed.
     for (const auto& weak : cache->movingKeep)
-        if (weak.expired()) return;
+        if (weak.expired()) return nullptr;
     // Drawing order, as drawModel draws: artboard layers above the others.
     const auto& layers = m->combinedLayers();
     std::vector<const ZDLayer*> order;
@@ -749,7 +808,7 @@ void GraphicView::beginDrawingMovingGraphics(const std::vector<std::shared_ptr<G
             cache->upper.insert(it->get());
         }
     }
-    if (!found) return;
+    if (!found) return nullptr;
     for (std::size_t k = highest + 1; k < after.size(); ++k) cache->above.insert(after[k]);
     cache->stillGraphics.reserve(total);
     for (const auto& layer : layers) {
@@ -787,7 +846,7 @@ void GraphicView::beginDrawingMovingGraphics(const std::vector<std::shared_ptr<G
             }
         }
     }
-    moveCache_ = std::move(cache);
+    return cache;
 }
 
 void GraphicView::endDrawingMovingGraphics() {
@@ -811,6 +870,8 @@ bool GraphicView::wantsSparePictures() const {
 void GraphicView::sparePicturesWanted() {
     if (sparesTimer_) sparesTimer_->invalidate();
     sparesTimer_.reset();
+    // Made for the selection and the canvas as they were.
+    dropMoveSetUpAhead();
     if (!wantsSparePictures()) {
         if (spares_ && !moveCache_) spares_->drop();
         return;
@@ -841,7 +902,84 @@ void GraphicView::makeSparePicturesStep() {
     // Input first: a key or a press waiting is handled before any spare.
     if (kit::Application::inputIsWaiting()) return again();
     if (spares_->makeOne(kSparePicturesForADrag)) return again();
+    // Then, in turns of their own, the drag's set-up (each turn gives way
+    // to input first, as above).
+    if (makeMoveSetUpAhead()) return again();
     sparesStepsRunning_ = false;
+}
+
+void GraphicView::dropMoveSetUpAhead() {
+    if (!moveSetUpAhead_) return;
+    // Let go of in a turn of its own: its sets hold every graphic moved,
+    // and the key or the notice that makes it stale is shown first.
+    std::shared_ptr<MoveCache> stale(moveSetUpAhead_.release(), MoveCacheDeleter());
+    fnd::RunLoop::main().performOnNextTurn([stale] {}, fnd::DefaultRunLoopMode);
+}
+
+bool GraphicView::makeMoveSetUpAhead() {
+    ZDModel* m = graphModel();
+    ZDSelection* sel = selection();
+    if (!m || !sel) return false;
+    const unsigned long stamp = ZDModel::changeStamp();
+    if (moveSetUpAhead_ && moveSetUpAhead_->aheadModel == m && moveSetUpAhead_->aheadStamp == stamp &&
+        moveSetUpAhead_->aheadKeeps == keepsPicturesDuringMoves) {
+        // A turn of its own: where the moving graphics paint, for the
+        // canvas as the window's last pass showed it.
+        MoveCache& c = *moveSetUpAhead_;
+        nudgepicture::Picture* canvas = nudgepicture::Picture::existing(*this);
+        if (c.aheadPixelsPerPoint != 0 || !canvas) return false;
+        const canvasdraw::WindowPass with = canvas->drawnWith();
+        c.matrix = with.matrix;
+        c.scaleX = with.scaleX;
+        c.scaleY = with.scaleY;
+        c.magnetMargin = drawingProperties().showsMagnets ? 4 / pixelsPerPoint() : 0;
+        c.aheadRegion = c.regionWhereMovingPaint(pixelsPerPoint());
+        c.aheadMatrix = c.matrix;
+        c.aheadScaleX = c.scaleX;
+        c.aheadScaleY = c.scaleY;
+        c.aheadMagnet = c.magnetMargin;
+        c.aheadPixelsPerPoint = pixelsPerPoint();
+        return true;
+    }
+    moveSetUpAhead_.reset();
+    // As a press takes them: no artboard carries anything (a press then
+    // makes its own).
+    std::vector<std::shared_ptr<Graphic>> movables = canvasinteraction::movableGraphics(*sel);
+    if (movables.size() < kSlidingMovingGraphics || !canvasinteraction::artboardContents(*m, movables).empty())
+        return false;
+    const std::vector<std::shared_ptr<Graphic>> prepared = prepareToEfficientlyMoveBaseGraphics(movables);
+    std::unique_ptr<MoveCache, MoveCacheDeleter> cache = makeMoveCache(*m, prepared, keepsPicturesDuringMoves);
+    if (!cache) return false;
+    cache->aheadModel = m;
+    cache->aheadStamp = stamp;
+    cache->aheadKeeps = keepsPicturesDuringMoves;
+    cache->aheadMovables.reserve(movables.size());
+    for (const auto& g : movables) cache->aheadMovables.push_back(g.get());
+    cache->aheadPrepared.assign(prepared.begin(), prepared.end());
+    moveSetUpAhead_ = std::move(cache);
+    return true;
+}
+
+std::vector<std::shared_ptr<Graphic>> GraphicView::movePreparedAhead(const std::vector<std::shared_ptr<Graphic>>& movables) {
+    MoveCache* ahead = moveSetUpAhead_.get();
+    bool same = ahead && ahead->aheadModel == graphModel() && ahead->aheadStamp == ZDModel::changeStamp() &&
+                ahead->aheadMovables.size() == movables.size();
+    for (std::size_t i = 0; same && i < movables.size(); ++i) same = ahead->aheadMovables[i] == movables[i].get();
+    std::vector<std::shared_ptr<Graphic>> prepared;
+    if (same) {
+        prepared.reserve(ahead->aheadPrepared.size());
+        for (const auto& weak : ahead->aheadPrepared) {
+            std::shared_ptr<Graphic> g = weak.lock();
+            if (!g) {
+                same = false;
+                break;
+            }
+            prepared.push_back(std::move(g));
+        }
+    }
+    if (same) return prepared;
+    dropMoveSetUpAhead();
+    return {};
 }
 
 void GraphicView::noteWindowPixelsSize(int width, int height) {
@@ -1888,7 +2026,7 @@ bool GraphicView::pictureMovingGraphicsAsShown(const std::shared_ptr<restorepict
     c.magnetMargin = props.showsMagnets ? 4 / pixelsPerPoint() : 0;
     // Where the moving graphics paint within what showed; beyond it, where
     // a slide brings them in, they are drawn.
-    cairo_region_t* everywhere = c.regionWhereMovingPaint(pixelsPerPoint());
+    cairo_region_t* everywhere = c.regionWhereMovingPaintNow(pixelsPerPoint());
     c.pictured = cairo_region_copy(everywhere);
     cairo_region_intersect(c.pictured, canvas->shownRegion());
     c.unpictured = everywhere;
@@ -1937,7 +2075,7 @@ void GraphicView::slideMovingGraphicsWhileTheyTranslate(const std::shared_ptr<re
     c.scaleY = last->scaleY;
     const ZDDrawingViewProperties props = drawingProperties();
     c.magnetMargin = props.showsMagnets ? 4 / pixelsPerPoint() : 0;
-    cairo_region_t* everywhere = c.regionWhereMovingPaint(pixelsPerPoint());
+    cairo_region_t* everywhere = c.regionWhereMovingPaintNow(pixelsPerPoint());
     cairo_region_t* none = cairo_region_create();
     c.layingKept = true;
     pictureMovingGraphics(*last, everywhere, none, props);

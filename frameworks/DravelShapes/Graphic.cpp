@@ -579,10 +579,11 @@ draw::BezierPath Graphic::pathOfType(int type, double lineWidth, const draw::Con
     // Only outlines of straight segments are snapped: moving the ends of a
     // curve would bend it.
     if (defuzz && context && isAxisAligned(rotation_) && !hasCurves) {
-        // Snap straight axis-aligned segments so the stroke covers whole device pixels.
-        draw::AffineTransform toDevice = context->userToDeviceTransform();
+        // Snap straight axis-aligned segments so the stroke covers whole
+        // pixels of the target (on a 2x screen, each of its pixels).
+        draw::AffineTransform toDevice = context->userToPixelTransform();
         auto inv = toDevice.inverted();
-        double deviceWidth = std::fmax(1.0, std::round(lineWidth * context->userToDeviceScale()));
+        double deviceWidth = std::fmax(1.0, std::round(lineWidth * context->userToPixelScale()));
         bool odd = static_cast<long>(deviceWidth) % 2 == 1;
         if (inv && lineWidth > 0) {
             draw::BezierPath snapped;
@@ -590,8 +591,8 @@ draw::BezierPath Graphic::pathOfType(int type, double lineWidth, const draw::Con
                 draw::PathElement ne = e;
                 if (e.type != draw::PathElementType::CurveTo && e.type != draw::PathElementType::ClosePath) {
                     draw::Point d = toDevice.transformPoint(e.points[0]);
-                    auto snap = [&](double v) { return odd ? std::floor(v) + 0.5 : std::round(v); };
-                    ne.points[0] = inv->transformPoint({snap(d.x), snap(d.y)});
+                    ne.points[0] = inv->transformPoint(
+                        {draw::strokeEdgeOnPixels(d.x, odd), draw::strokeEdgeOnPixels(d.y, odd)});
                 }
                 switch (ne.type) {
                 case draw::PathElementType::MoveTo: snapped.moveTo(ne.points[0]); break;

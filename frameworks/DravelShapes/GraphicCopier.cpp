@@ -1,10 +1,13 @@
 #include "DravelShapes/GraphicCopier.h"
 
 #include <type_traits>
+#include <unordered_map>
 
+#include "DravelShapes/Graphic.h"
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextArea.h"
+#include "foundation/RunLoop.h"
 
 namespace {
 // Past this many different lists of a kind, a new one is read back without
@@ -12,9 +15,39 @@ namespace {
 constexpr std::size_t kMostKeptLists = 32;
 }  // namespace
 
-GraphicCopier::GraphicCopier() = default;
-GraphicCopier::GraphicCopier(bool partsAsRead) : partsAsRead_(partsAsRead) {}
+namespace {
+// The copies the last copier on the main thread made, by the copy.
+std::unordered_map<const Graphic*, GraphicCopier::MadeCopy>& madeCopies() {
+    static auto* made = new std::unordered_map<const Graphic*, GraphicCopier::MadeCopy>;
+    return *made;
+}
+}  // namespace
+
+GraphicCopier::GraphicCopier() : GraphicCopier(false) {}
+GraphicCopier::GraphicCopier(bool partsAsRead) : partsAsRead_(partsAsRead) {
+    // Copies made elsewhere (a worker's, from graphics it built) are of no
+    // canvas and are not noted.
+    notesCopies_ = fnd::RunLoop::isMainThread();
+    if (notesCopies_) madeCopies() = {};
+}
 GraphicCopier::~GraphicCopier() = default;
+
+const GraphicCopier::MadeCopy* GraphicCopier::madeCopy(const Graphic& copy) {
+    if (!fnd::RunLoop::isMainThread()) return nullptr;
+    const auto& made = madeCopies();
+    if (made.empty()) return nullptr;
+    const auto it = made.find(&copy);
+    return it != made.end() && it->second.copy.lock().get() == &copy ? &it->second : nullptr;
+}
+
+void GraphicCopier::noteCopy(const Graphic& original, const std::shared_ptr<Graphic>& copy) {
+    if (!notesCopies_ || !copy) return;
+    std::weak_ptr<const Graphic> from = original.weak_from_this();
+    if (from.expired()) return;
+    auto& made = madeCopies();
+    if (made.empty() && expected_ > 0) made.reserve(expected_);
+    made[copy.get()] = MadeCopy{copy, std::move(from), copy->drawingChangeCount(), original.drawingChangeCount()};
+}
 
 template <class T>
 std::shared_ptr<const T> GraphicCopier::element(const std::shared_ptr<const T>& original, Kept& kept) {

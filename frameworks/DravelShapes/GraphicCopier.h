@@ -19,6 +19,7 @@
 #include "foundation/Value.h"
 
 class FillStyleElement;
+class Graphic;
 class FontStyleElement;
 class ShadowStyleElement;
 class Shape;
@@ -59,6 +60,21 @@ public:
     template <class T>
     std::shared_ptr<T> make();
 
+    // A shape or line copied directly by the last copier made on the main
+    // thread, as it and its original were when it was made: the copy then
+    // held what reading the original's list gives. A reader of the copy's
+    // list that finds both drawing change counts still standing (the copy
+    // only moved since) may take the original's list for it. A new copier
+    // on the main thread forgets the copies of the one before.
+    struct MadeCopy {
+        std::weak_ptr<const Graphic> copy, original;
+        unsigned long copyCount = 0, originalCount = 0;
+    };
+    // Main thread: the record of that copy, or null.
+    static const MadeCopy* madeCopy(const Graphic& copy);
+    // Notes a finished copy of original (on the main thread only).
+    void noteCopy(const Graphic& original, const std::shared_ptr<Graphic>& copy);
+
 private:
     // Elements read back, by the original element and by the list written.
     struct Kept {
@@ -86,6 +102,7 @@ private:
     std::vector<ReadAttributes> attributes_;
     ReadAttributes lastRead_;  // read back when no more are kept
     bool partsAsRead_ = false;
+    bool notesCopies_ = false;
     bool inBlocks_ = false;
     std::size_t expected_ = 0;
     std::shared_ptr<void> block_;  // the block copies are made in now

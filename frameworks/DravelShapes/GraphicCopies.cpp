@@ -195,6 +195,7 @@ std::shared_ptr<Graphic> ShapedGraphic::copiedDirectly(GraphicCopier& copier, Pr
     copy->forgetOutlines();
     copy->invalidateConnectionOutline();
     copy->allowNotifications();
+    copier.noteCopy(*this, copy);
     return copy;
 }
 
@@ -227,6 +228,7 @@ std::shared_ptr<Graphic> LineGraphic::copiedDirectly(GraphicCopier& copier, Prop
     copy->rotation_ = 0;
     copy->updateBoundsFromPoints();
     copy->allowNotifications();
+    copier.noteCopy(*this, copy);
     return copy;
 }
 

@@ -377,7 +377,7 @@ const draw::BezierPath& SolidGraphic::cachedPathOfType(int type, double lineWidt
                       o->rotation == rotation() && o->flippedH == flippedHorizontally() &&
                       o->flippedV == flippedVertically() &&
                       (o->changeCount == drawingChangeCount() || onlyTranslatedSince(o->changeCount)) &&
-                      (!o->snapped || o->device == context.userToDeviceTransform());
+                      (!o->snapped || o->device == context.userToPixelTransform());
     const bool current = made && (o->bounds == bounds_ || moveOutline(*o));
     if (current) o->changeCount = drawingChangeCount();
     if (!current) {
@@ -396,7 +396,7 @@ const draw::BezierPath& SolidGraphic::cachedPathOfType(int type, double lineWidt
         o->path = pathOfType(type, lineWidth, &context, backingScale, cornerRadius, defuzz);
         // Only outlines of straight segments are snapped to the pixels.
         o->snapped = defuzz && !hasCurves(o->path);
-        if (o->snapped) o->device = context.userToDeviceTransform();
+        if (o->snapped) o->device = context.userToPixelTransform();
         o->unrotated.reset();
         o->unrotatedEncloses.reset();
         o->enclosesAnswerMoves = false;

@@ -189,12 +189,12 @@ void drawInk(draw::Context& context, const IconInk& k, const ZDDrawingViewProper
     if (k.snapped && defuzz) {
         // The corners on device pixel centres (or edges, for strokes an even
         // number of pixels wide), as the outline is drawn.
-        const draw::AffineTransform t = context.userToDeviceTransform();
+        const draw::AffineTransform t = context.userToPixelTransform();
         const double sx = t.a, sy = t.d;
         if (!(sx > 0) || !(sy > 0) || t.b != 0 || t.c != 0) return;
-        const long device = std::lround(std::fmax(1.0, std::round(k.strokeWidth * context.userToDeviceScale())));
+        const long device = std::lround(std::fmax(1.0, std::round(k.strokeWidth * context.userToPixelScale())));
         const bool odd = device % 2 == 1;
-        auto snap = [&](double v) { return odd ? std::floor(v) + 0.5 : std::round(v); };
+        auto snap = [&](double v) { return draw::strokeEdgeOnPixels(v, odd); };
         const double x0 = snap(x * sx + t.tx), x1 = snap((x + w) * sx + t.tx);
         const double y0 = snap(y * sy + t.ty), y1 = snap((y + h) * sy + t.ty);
         x = (x0 - t.tx) / sx, w = (x1 - x0) / sx, y = (y0 - t.ty) / sy, h = (y1 - y0) / sy;
@@ -252,6 +252,14 @@ struct BuiltGraphics {
         // graphic built from that very list has only moved. Not part of
         // what is drawn; dropped once the graphics are built.
         std::vector<fnd::Value> movedFrom;
+        // Of each list made from the list of the graphic it is a direct copy
+        // of (a Duplicate's copy that has only moved since it was made), the
+        // index of that list (npos for the others) and the offset between
+        // their places: the two differ in their identifiers, locks and
+        // places (bounds, a line's points) alone. Not part of what is
+        // drawn; dropped once the graphics are built.
+        std::vector<std::size_t> copyOf;
+        std::vector<draw::Point> copyOffsets;
         // The bounds each list holds, as read from it, where a snapshot
         // that moved its graphics over read them (empty, or listedKnown[i]
         // false, where not): the next one moved over reads only its own.
@@ -397,8 +405,10 @@ public:
         std::weak_ptr<const Graphic> graphic;
         unsigned long changeCount = 0;
         fnd::Value list;
-        // The snapshot that last took the list (see Impl::taking).
+        // The snapshot that last took the list (see Impl::taking), and its
+        // index among that snapshot's lists.
         unsigned long takenBy = 0;
+        std::size_t index = static_cast<std::size_t>(-1);
     };
     using Map = std::unordered_map<const Graphic*, Entry>;
 
@@ -576,6 +586,8 @@ struct ZDRenderSnapshot::Impl {
     std::vector<std::size_t> layers;
     std::vector<const void*> keys;
     std::vector<fnd::Value> movedFrom;
+    std::vector<std::size_t> copyOf;
+    std::vector<draw::Point> copyOffsets;
     // Text tags resolve against the document (canvas, layer, file), which
     // the copies do not have: their texts as resolved when taken, by the
     // index of the text area among the graphic's (addEditableText).
@@ -689,14 +701,17 @@ struct ZDRenderSnapshot::Impl {
     // This snapshot's mark on the entries it took.
     unsigned long taking = 0;
 
-    // from: set to the earlier list's dictionary when the list is that one
-    // with its bounds moved.
-    fnd::Value listOf(const Graphic& g, PropertyListExportContext& context, fnd::Value& from) {
+    // The list of g, the index-th list taken. from: set to the earlier
+    // list's dictionary when the list is that one with its bounds moved;
+    // copyOf and offset: the index of the list it was made from as a
+    // copy's (see copiedList) and the offset between them.
+    fnd::Value listOf(const Graphic& g, PropertyListExportContext& context, std::size_t index, fnd::Value& from,
+                      std::size_t& copyOf, draw::Point& offset) {
         auto it = takenLists.find(&g);
         if (it != takenLists.end() && it->second.graphic.lock().get() == &g) {
             TakenLists::Entry& e = it->second;
             if (e.changeCount == g.drawingChangeCount()) {
-                mark(e);
+                mark(e, index);
                 return e.list;
             }
             if (e.takenBy != taking) {
@@ -704,10 +719,18 @@ struct ZDRenderSnapshot::Impl {
                     from = e.list;
                     e.changeCount = g.drawingChangeCount();
                     e.list = std::move(*moved);
-                    mark(e);
+                    mark(e, index);
                     return e.list;
                 }
             }
+        }
+        if (auto copied = copiedList(g, copyOf, offset)) {
+            std::weak_ptr<const Graphic> weak = g.weak_from_this();
+            TakenLists::Entry& e = takenLists[&g];
+            const bool wasMarked = e.takenBy == taking;
+            e = TakenLists::Entry{std::move(weak), g.drawingChangeCount(), std::move(*copied), taking, index};
+            marked += !wasMarked;
+            return e.list;
         }
         const std::size_t images = context.imageReferences().size();
         fnd::Value text = sharedTextList(g);
@@ -719,7 +742,7 @@ struct ZDRenderSnapshot::Impl {
         if (context.imageReferences().size() == images && !weak.expired()) {
             TakenLists::Entry& e = takenLists[&g];
             const bool wasMarked = e.takenBy == taking;
-            e = TakenLists::Entry{std::move(weak), g.drawingChangeCount(), list, taking};
+            e = TakenLists::Entry{std::move(weak), g.drawingChangeCount(), list, taking, index};
             marked += !wasMarked;
         } else if (it != takenLists.end()) {
             if (it->second.takenBy == taking) --marked;
@@ -730,10 +753,68 @@ struct ZDRenderSnapshot::Impl {
     // The entries marked as taken by this snapshot (endTaking drops the
     // others, and has nothing to look through when every entry is marked).
     std::size_t marked = 0;
-    void mark(TakenLists::Entry& e) {
+    void mark(TakenLists::Entry& e, std::size_t index) {
         if (e.takenBy == taking) return;
         e.takenBy = taking;
+        e.index = index;
         ++marked;
+    }
+
+    // The list of a shape or straight line copied directly (a Duplicate's
+    // copy) that has only moved since, where this snapshot has taken its
+    // original's list as it was when the copy was made: the copy held what
+    // reading that list gives, so its list is that one with the copy's
+    // identifier, lock and bounds (a line's points) set, every other value
+    // shared. copyOf and offset: the original list's index and the offset
+    // between their bounds (first points) as written. None for the others.
+    std::optional<fnd::Value> copiedList(const Graphic& g, std::size_t& copyOf, draw::Point& offset) {
+        const GraphicCopier::MadeCopy* made = GraphicCopier::madeCopy(g);
+        if (!made || g.isGroup()) return std::nullopt;
+        const bool line = g.isLineGraphic();
+        if (g.drawingChangeCount() != made->copyCount) {
+            const TextArea* text = line ? nullptr : g.textArea();
+            if (line ? !static_cast<const LineGraphic&>(g).onlyTranslatedSince(made->copyCount)
+                     : !text || !text->graphicOnlyTranslatedSince(made->copyCount))
+                return std::nullopt;
+        }
+        if (g.uniqueID() == 0 && !g.connections().empty()) return std::nullopt;
+        const std::shared_ptr<const Graphic> original = made->original.lock();
+        if (!original || original->drawingChangeCount() != made->originalCount) return std::nullopt;
+        const auto it = takenLists.find(original.get());
+        if (it == takenLists.end() || it->second.takenBy != taking || it->second.index >= lists.size() ||
+            it->second.changeCount != made->originalCount || it->second.graphic.lock() != original)
+            return std::nullopt;
+        const fnd::Value& list = it->second.list;
+        const char* place = line ? "Points" : "Bounds";
+        if (!list.isDictionary() || (line ? !list[place].isArray() || list[place].arrayValue().empty() : !list[place].isString()))
+            return std::nullopt;
+        for (const char* key : {line ? "Bounds" : "Points", "ControlPoints", "Graphics", "Head", "Tail", "LabelConnection",
+                                "ImageFill"})
+            if (list.contains(key)) return std::nullopt;
+        fnd::Value copied = list;
+        if (g.uniqueID() != 0) copied.set("ID", g.uniqueID());
+        else copied.remove("ID");
+        if (g.isLocked()) copied.set("Locked", true);
+        else copied.remove("Locked");
+        draw::Point to, from;
+        if (line) {
+            const auto& points = static_cast<const LineGraphic&>(g).points();
+            if (points.size() != list[place].arrayValue().size()) return std::nullopt;
+            fnd::Array written;
+            written.reserve(points.size());
+            for (draw::Point p : points) written.push_back(pointPropertyList(p));
+            copied.set(place, fnd::Value(std::move(written)));
+            to = pointFromPropertyList(copied[place].arrayValue()[0]);
+            from = pointFromPropertyList(list[place].arrayValue()[0]);
+        } else {
+            copied.set(place, rectPropertyList(g.bounds()));
+            to = rectFromPropertyList(copied[place]).origin;
+            from = rectFromPropertyList(list[place]).origin;
+        }
+        offset = {to.x - from.x, to.y - from.y};
+        if (!std::isfinite(offset.x) || !std::isfinite(offset.y)) return std::nullopt;
+        copyOf = it->second.index;
+        return copied;
     }
     // The lists taken so far whose solid's text holds runs, by the runs'
     // storage (made at the first new list with a text: a nudge takes none).
@@ -816,8 +897,12 @@ struct ZDRenderSnapshot::Impl {
         if (streamed) {
             takePacked(g, context, source);
         } else {
-            lists.push_back(listOf(g, context, from));
+            std::size_t of = static_cast<std::size_t>(-1);
+            draw::Point offset;
+            lists.push_back(listOf(g, context, lists.size(), from, of, offset));
             movedFrom.push_back(std::move(from));
+            copyOf.push_back(of);
+            copyOffsets.push_back(offset);
             keys.push_back(&g);
             if (textsByRunsMade) noteText(keys.size() - 1);
         }
@@ -1109,6 +1194,8 @@ struct ZDRenderSnapshot::Impl {
         i.origin = origin;
         i.keys = std::move(keys);
         i.movedFrom = std::move(movedFrom);
+        i.copyOf = std::move(copyOf);
+        i.copyOffsets = std::move(copyOffsets);
         return i;
     }
     std::unique_ptr<BuiltGraphics> kept;
@@ -1354,6 +1441,8 @@ struct ZDRenderSnapshot::Impl {
         else related.reset();
         const bool moved = related && moveOver(*related);
         kept->inputs.movedFrom = {};
+        kept->inputs.copyOf = {};
+        kept->inputs.copyOffsets = {};
         if (moved) return;
         draw::FontMap::Use use(*fontMap);
         build(kept->inputs);
@@ -1643,7 +1732,8 @@ struct ZDRenderSnapshot::Impl {
     // each is looked for just after the last original found; where that
     // order has a gap (originals or copies not taken: off the canvas, or
     // drawn as their ink), by the place the last copy's offset puts its
-    // original at.
+    // original at. A list the snapshot made from its original's (copyOf)
+    // names it, and is not compared.
     template <class GraphicAt>
     static void findOriginals(const BuiltGraphics::Inputs& now, const std::vector<std::size_t>& which,
                               const std::vector<bool>& isNew, const GraphicAt& graphicAt,
@@ -1676,6 +1766,19 @@ struct ZDRenderSnapshot::Impl {
         for (std::size_t k = 0; k < which.size(); ++k) {
             const std::size_t i = which[k];
             if (!now.texts[i].empty()) continue;
+            if (i < now.copyOf.size() && i < now.copyOffsets.size())
+                if (const std::size_t j = now.copyOf[i]; j < n && !isNew[j]) {
+                    const Graphic* g = graphicAt(j);
+                    if (now.sources[j] == now.sources[i] && now.layers[j] == now.layers[i] && now.texts[j].empty() &&
+                        g && g->copiesDirectly()) {
+                        originals[k] = j;
+                        offsets[k] = now.copyOffsets[i];
+                        drawsLines[k] = g->isLineGraphic();
+                        lastOffset = offsets[k];
+                        next = j + 1;
+                        continue;
+                    }
+                }
             int tries = 0;
             bool stop = false;
             for (std::size_t j = next; j < n && tries < Tries; ++j) {

@@ -688,6 +688,27 @@ Rect Context::convertRectFromDevice(const Rect& r) const {
 
 double Context::deviceScale() const { return impl_->deviceScale; }
 
+AffineTransform Context::userToPixelTransform() const {
+    if (!impl_->cr) return {};
+    cairo_matrix_t m;
+    cairo_get_matrix(impl_->cr, &m);
+    // A group pushed for a layer has its target's device scale.
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(cairo_get_group_target(impl_->cr), &sx, &sy);
+    m.xx *= sx;
+    m.xy *= sx;
+    m.x0 *= sx;
+    m.yx *= sy;
+    m.yy *= sy;
+    m.y0 *= sy;
+    return fromCairo(m);
+}
+
+double Context::userToPixelScale() const {
+    const AffineTransform t = userToPixelTransform();
+    return (std::hypot(t.a, t.b) + std::hypot(t.c, t.d)) / 2;
+}
+
 double Context::userToDeviceScale() const {
     if (!impl_->cr) return 1.0;
     cairo_matrix_t m;

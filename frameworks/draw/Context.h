@@ -198,6 +198,13 @@ public:
     // Device units per current user-space unit, the mean of both axes:
     // deviceScale times the zoom of the current transform.
     double userToDeviceScale() const;
+    // The current user space to the pixels of the target being drawn into:
+    // the device transform followed by the target's own device scale (2 for
+    // a window's backing store on a 2x screen, which cairo applies beyond
+    // the device transform). Drawing snapped to whole pixels snaps here.
+    AffineTransform userToPixelTransform() const;
+    // Pixels per current user-space unit, the mean of both axes.
+    double userToPixelScale() const;
     // True when the current user space has y growing downward on the device.
     bool isFlipped() const;
 

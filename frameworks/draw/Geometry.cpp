@@ -160,6 +160,11 @@ double alignToPixel(double v, double scale) {
 
 Point alignToPixel(Point p, double scale) { return {alignToPixel(p.x, scale), alignToPixel(p.y, scale)}; }
 
+double strokeEdgeOnPixels(double v, bool oddWidth) {
+    constexpr double kShort = 1e-6;
+    return oddWidth ? std::floor(v + kShort) + 0.5 : std::floor(v + 0.5 + kShort);
+}
+
 double pixelCenter(double v, double scale) {
     if (!(scale > 0)) scale = 1;
     return (std::floor(v * scale) + 0.5) / scale;

@@ -185,6 +185,13 @@ double pixelCenter(double v, double scale = 1);
 // The smallest rectangle on pixel boundaries that contains r.
 Rect alignRectOutward(const Rect& r, double scale = 1);
 
+// Where a straight edge of a stroke of whole pixels goes so that it covers
+// whole pixels (v in pixels): the centre of v's pixel for an odd width,
+// the nearest boundary (a half going up) for an even one. A millionth of a
+// pixel below a boundary counts as on it: a place that rounding left an ulp
+// short lands where the place itself does.
+double strokeEdgeOnPixels(double v, bool oddWidth);
+
 // ---- affine transforms ------------------------------------------------------
 
 double degreesToRadians(double degrees);

@@ -11,6 +11,7 @@
 #include "draw/BezierPath.h"
 #include "draw/Context.h"
 #include "draw/FontPrivate.h"
+#include "draw/TextLineGlyphs.h"
 #include "draw/Utf16.h"
 #include "foundation/Log.h"
 #include "foundation/Prefetch.h"
@@ -1129,7 +1130,7 @@ void TextLayout::draw(cairo_t* cr, Point origin) const {
         if (const auto& c = im.paragraphs[im.info[li].paragraph].color) cairo_set_source_rgba(cr, (*c)[0], (*c)[1], (*c)[2], (*c)[3]);
         cairo_save(cr);
         moveToForGlyphs(cr, im.info[li].drawX, im.lines[li].baseline);
-        pango_cairo_show_layout_line(cr, im.info[li].line);
+        detail::showLayoutLine(cr, im.info[li].line);
         cairo_restore(cr);
     }
 

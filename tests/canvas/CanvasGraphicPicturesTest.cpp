@@ -433,6 +433,46 @@ TEST_F(GraphicPictures, AZoomDrawsAsItIsAndItsPicturesAreMadeInIdleTurnsAfterIt)
     gv->setZoom(1);
 }
 
+// A zoom's pass forgets the pictures of the scale it leaves and lets go of
+// them after it, in the idle steps (the window as a full redraw shows it
+// meanwhile); one scale's held at most: a zoom while they wait lets go of
+// them in its pass, as before. None are left once the view is idle.
+TEST_F(GraphicPictures, AZoomLetsGoOfTheLeftScalesPicturesInTheIdleStepsAfterIt) {
+    makeSceneAt(Scene{});
+    Pictures::drop(*gv);
+    for (int i = 0; i < 2; ++i) {
+        gv->setNeedsDisplay(true);
+        endTurn();
+        display();
+    }
+    const Pictures& p = Pictures::of(*gv);
+    ASSERT_EQ(p.forgottenBlocks(), 0u);
+    // The zoom's pass alone, no turn after it.
+    auto zoomed = [&](bool in) {
+        const std::size_t made = Pictures::picturesMade();
+        in ? gv->zoomIn(nullptr) : gv->zoomOut(nullptr);
+        display();
+        EXPECT_EQ(Pictures::picturesMade(), made);
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
+    };
+    zoomed(true);
+    EXPECT_EQ(p.forgottenBlocks(), 1u);
+    app->runFor(0.5);
+    EXPECT_EQ(p.forgottenBlocks(), 0u);
+    // Zoomed out, and in again before the idle steps run.
+    zoomed(false);
+    EXPECT_EQ(p.forgottenBlocks(), 1u);
+    zoomed(true);
+    EXPECT_LE(p.forgottenBlocks(), 1u);
+    app->runFor(0.5);
+    EXPECT_EQ(p.forgottenBlocks(), 0u);
+    const Pass later = after([this] { gv->setNeedsDisplay(true); });
+    EXPECT_EQ(later.differing, 0);
+    EXPECT_EQ(later.made, 0u);
+    EXPECT_GT(later.used, 0u);
+    gv->setZoom(1);
+}
+
 // While the pictures hold more than their budget, a pass over all that shows
 // lets go of the pictures of graphics it did not draw, and keeps those of the
 // graphics it drew with their highlights, cut by the view's edge or not, for

@@ -78,6 +78,27 @@ protected:
         endTurn();
     }
     std::shared_ptr<ShapedGraphic> at(int index) const { return grid[static_cast<std::size_t>(index)]; }
+    // The lowest count of the grid in the drawing order selected.
+    void selectLowest(int count) {
+        sel->clearAndSelectGraphics(std::vector<std::shared_ptr<Graphic>>(grid.begin(), grid.begin() + count));
+    }
+    // A grid at 100 %, scrolled to its start, all of it selected and drawn
+    // whole, then the window at rest past the spare pixels' delay.
+    std::vector<std::shared_ptr<Graphic>> gridSelectedAtRest(int columns, int rows) {
+        clearCanvas();
+        gv->setZoom(1);
+        gv->scrollPoint({0, 0});
+        makeGrid(columns, rows);
+        std::vector<std::shared_ptr<Graphic>> all(grid.begin(), grid.end());
+        sel->clearAndSelectGraphics(all);
+        endTurn();
+        drawWholeTimes(3, false, all);
+        app->runFor(GraphicView::kSparePixelsDelay * 2);
+        return all;
+    }
+    void tintSeventh() {
+        at(7)->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.9, 0.1, 0.2, 0.7)), nullptr);
+    }
     // Each case of a table starts on an empty canvas.
     void clearCanvas() {
         canvas->removeGraphics(canvas->allGraphics(), nullptr);
@@ -847,6 +868,11 @@ TEST_F(MovePictures, ADragOfEverythingInViewSlidesTheCanvasAsShown) {
         // at 150 %), a slid step keeps the picture's rows where the side cut
         // them until the pointer rests.
         int slidTolerance = 0;
+        // The same at a device scale of 2, where more: at 200 % a side
+        // still cuts a row of a few pixels by up to 11 levels; zoomed out,
+        // translucent shapes overlapping over the background graphic round
+        // up to 6 where their picture is laid.
+        int scaledSlidTolerance = 0;
     };
     const Case cases[] = {
         {"the plain sheet"},
@@ -861,11 +887,13 @@ TEST_F(MovePictures, ADragOfEverythingInViewSlidesTheCanvasAsShown) {
         // Sideways, up and down, with shapes across the view's sides.
         {"across the right side, rightwards", 1, 0, true, 4, false, true, {9.3, 0.7}},
         {"across the right side, rightwards, zoomed 150 %", 1.5, 0, true, 4, false, true, {9.3, 0.7}, 2, false, 0, "Circle", 17},
-        {"across the right side, rightwards, zoomed 200 %", 2, 0, true, 4, false, true, {9.3, 0.7}},
+        {"across the right side, rightwards, zoomed 200 %", 2, 0, true, 4, false, true, {9.3, 0.7}, 2, false, 0, "Circle", 0, 11},
         {"across the right side, leftwards, zoomed 150 %", 1.5, 0, true, 4, false, true, {-9.3, 0.7}, 2, false, 0, "Circle", 17},
         {"rectangles across the right side, rightwards", 1, 0, true, 4, false, true, {9.3, 0.7}, 2, false, 0, "Rectangle"},
         {"rectangles across the right side, rightwards, 200 %", 2, 0, true, 4, false, true, {9.3, 0.7}, 2, false, 0, "Rectangle"},
         {"across the left side, rightwards, 150 %", 1.5, 0, true, 4, false, true, {9.3, 0.7}, 2, false, 1, "Circle", 17},
+        {"across the left side, leftwards", 1, 0, true, 4, false, true, {-9.3, 0.7}, 2, false, 1},
+        {"rectangles across the left side, leftwards", 1, 0, true, 4, false, true, {-9.3, 0.7}, 2, false, 1, "Rectangle"},
         {"across the bottom, downwards", 1, 0, true, 4, false, true, {0.7, -9.3}, 2, false, 2},
         {"across the bottom, upwards, 150 %", 1.5, 0, true, 4, false, true, {0.7, 9.3}, 2, false, 2},
         {"across the top, upwards, 200 %", 2, 0, true, 4, false, true, {0.7, 9.3}, 2, false, 3, "Rectangle"},
@@ -875,7 +903,7 @@ TEST_F(MovePictures, ADragOfEverythingInViewSlidesTheCanvasAsShown) {
         {"a grid beneath, zoomed in", 1.25, 1, false},
         // Zoomed out the moving graphics' picture and the kept ones round
         // a level more where translucent shapes overlap.
-        {"a background graphic, zoomed out", 0.5, 2, false, 5, false, false, {1.3, 0.7}, 4},
+        {"a background graphic, zoomed out", 0.5, 2, false, 5, false, false, {1.3, 0.7}, 4, false, 0, "Circle", 0, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -893,6 +921,10 @@ TEST_F(MovePictures, ADragOfEverythingInViewSlidesTheCanvasAsShown) {
         canvas->setCanvasBackgroundGraphic(background, nullptr);
         endTurn();
         const draw::Rect visible = gv->visibleRect();
+        // The view shows the sheet from its top left corner (a window shrunk
+        // to fit a small screen would show another part).
+        ASSERT_LE(visible.minX(), 0);
+        ASSERT_LE(visible.minY(), 0);
         std::vector<std::shared_ptr<Graphic>> moving;
         auto add = [&](const char* shape, const draw::Rect& frame, double r, double g, double b, double a) {
             auto s = ShapedGraphic::graphicWithShapeName(shape, frame);
@@ -934,7 +966,8 @@ TEST_F(MovePictures, ADragOfEverythingInViewSlidesTheCanvasAsShown) {
             EXPECT_LE(std::fabs(e.x) * gv->pixelsPerPoint(), 0.5 + 1e-9);
             EXPECT_LE(std::fabs(e.y) * gv->pixelsPerPoint(), 0.5 + 1e-9);
             for (auto& g : moving) g->moveBy(e.x, e.y, nullptr);
-            const int d = planePixelsDifferingFromFreshDrawing(w, false, std::max(c.tolerance, c.slidTolerance));
+            const int scaled = w.backingScaleFactor() > 1 ? c.scaledSlidTolerance : 0;
+            const int d = planePixelsDifferingFromFreshDrawing(w, false, std::max({c.tolerance, c.slidTolerance, scaled}));
             for (auto& g : moving) g->moveBy(-e.x, -e.y, nullptr);
             return d;
         };
@@ -1587,21 +1620,11 @@ TEST_F(MovePictures, SparePixelsMadeAheadGiveADragTheWindowAFullRedrawGives) {
     };
     const Case cases[] = {
         {"nothing changed", [] {}},
-        {"another selection", [this] {
-             // All but the last row, drawn above the rest.
-             std::vector<std::shared_ptr<Graphic>> some;
-             for (int i = 0; i < 14 * 9; ++i) some.push_back(at(i));
-             sel->clearAndSelectGraphics(some);
-         }},
-        {"another selection beneath the rest", [this] {
-             // The lowest 60 in the drawing order, 80 translucent shapes over them.
-             std::vector<std::shared_ptr<Graphic>> some;
-             for (int i = 0; i < 60; ++i) some.push_back(at(i));
-             sel->clearAndSelectGraphics(some);
-         }},
-        {"a graphic changed", [this] {
-             at(7)->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.9, 0.1, 0.2, 0.7)), nullptr);
-         }},
+        // All but the last row, drawn above the rest.
+        {"another selection", [this] { selectLowest(14 * 9); }},
+        // The lowest 60 in the drawing order, 80 translucent shapes over them.
+        {"another selection beneath the rest", [this] { selectLowest(60); }},
+        {"a graphic changed", [this] { tintSeventh(); }},
         {"the zoom changed", [this] { gv->setZoom(1.25); }},
         {"a scroll", [this] { gv->scrollPoint({25, 17}); }},
         {"the window's size changed", [this] {
@@ -1619,15 +1642,7 @@ TEST_F(MovePictures, SparePixelsMadeAheadGiveADragTheWindowAFullRedrawGives) {
     canvas->portfolio()->setSmartGuidesEnabled(false, nullptr);  // every step moves
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        clearCanvas();
-        gv->setZoom(1);
-        gv->scrollPoint({0, 0});
-        makeGrid(14, 10);
-        std::vector<std::shared_ptr<Graphic>> all(grid.begin(), grid.end());
-        sel->clearAndSelectGraphics(all);
-        endTurn();
-        drawWholeTimes(3, false, all);
-        app->runFor(GraphicView::kSparePixelsDelay * 2);
+        const std::vector<std::shared_ptr<Graphic>> all = gridSelectedAtRest(14, 10);
         EXPECT_EQ(gv->sparePicturesHeld(), GraphicView::kSparePicturesForADrag);
         // Nothing selected lets them go.
         sel->clearSelection();
@@ -1662,6 +1677,95 @@ TEST_F(MovePictures, SparePixelsMadeAheadGiveADragTheWindowAFullRedrawGives) {
         app->runFor(GraphicView::kSparePixelsDelay * 2);
         EXPECT_EQ(gv->sparePicturesHeld(), c.held);
         setCanvasArea(kDocumentCanvasArea);
+    }
+    comparesAsShown = false;
+    gv->setZoom(1);
+    gv->scrollPoint({0, 0});
+    canvas->portfolio()->setSmartGuidesEnabled(true, nullptr);
+}
+
+TEST_F(MovePictures, TheDragsSetUpMadeAheadIsTakenOnlyWhileTheCanvasStandsAsItWasMade) {
+    // Once a selection a drag slides rests, the drag's set-up from it (what
+    // moves with it, the bookkeeping of the drag's pictures, where the
+    // moving graphics paint) is made ahead in idle turns. A press takes it
+    // only while nothing changed since it was made; where the window's pass
+    // changed (a zoom, a scroll), where they paint is found again. Every
+    // step and the window after the release, the undo and the redo show what
+    // a full redraw shows (within the pictures' rounding), and the undo and
+    // the redo put every graphic back exactly.
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool rests = true;     // the canvas rests after the change, before the press
+        bool taken = true;     // the press takes the set-up made ahead
+        bool region = true;    // and where the graphics paint
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}},
+        {"another selection", [this] { selectLowest(20 * 11); }},
+        {"another selection, pressed before the idle turns", [this] { selectLowest(60); }, false, false, false},
+        {"a graphic changed", [this] { tintSeventh(); }},
+        {"a graphic changed, pressed at once", [this] { tintSeventh(); }, false, false, false},
+        {"a graphic moved, pressed at once", [this] { at(9)->moveBy(7, 5, nullptr); }, false, false, false},
+        {"a graphic beneath the selection added, pressed at once", [this] {
+             auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {60, 50, 90, 70});
+             canvas->addGraphic(g, nullptr);
+         }, false, false, false},
+        {"the zoom changed", [this] { gv->setZoom(1.25); }, true, true, false},
+        {"a scroll", [this] { gv->scrollPoint({25, 17}); }, true, true, false},
+    };
+    comparesAsShown = true;
+    canvas->portfolio()->setSmartGuidesEnabled(false, nullptr);  // every step moves
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        undo->removeAllActions();
+        gridSelectedAtRest(20, 12);
+        EXPECT_TRUE(gv->holdsMoveSetUpAhead());
+
+        c.change();
+        endTurn();
+        display();
+        window()->displayIfNeeded();
+        if (c.rests) {
+            app->runFor(GraphicView::kSparePixelsDelay * 2);
+            display();
+            window()->displayIfNeeded();
+            EXPECT_TRUE(gv->holdsMoveSetUpAhead());
+        }
+        ASSERT_FALSE(sel->selectedGraphics().empty());
+
+        std::vector<std::shared_ptr<Graphic>> graphics;
+        for (Graphic* g : canvas->allGraphics()) graphics.push_back(g->shared_from_this());
+        auto frames = [&] {
+            std::vector<draw::Rect> out;
+            for (const auto& g : graphics) out.push_back(g->frame());
+            return out;
+        };
+        const std::vector<draw::Rect> before = frames();
+        const std::size_t takenBefore = GraphicView::dragsSetUpAhead(), regionsBefore = GraphicView::dragsPaintRegionAhead();
+        const Drag d = moveSelection(sel->selectedGraphics().front(), 4, 3.3, 2.1, {}, 2);
+        EXPECT_EQ(d.steps, 4);
+        EXPECT_EQ(d.worst, 0);
+        EXPECT_GT(d.fromPictures, 0u);
+        EXPECT_EQ(GraphicView::dragsSetUpAhead() - takenBefore, c.taken ? 1u : 0u);
+        EXPECT_EQ(GraphicView::dragsPaintRegionAhead() - regionsBefore, c.region ? 1u : 0u);
+        EXPECT_FALSE(gv->holdsMoveSetUpAhead());
+        expectReleasedDragDrawsWhole(*window(), 2);
+        const std::vector<draw::Rect> after = frames();
+        EXPECT_NE(after, before);
+        for (const bool back : {true, false}) {
+            SCOPED_TRACE(back ? "undo" : "redo");
+            if (back) undo->undo();
+            else undo->redo();
+            endTurn();
+            display();
+            window()->displayIfNeeded();
+            EXPECT_EQ(frames(), back ? before : after);
+            EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 2), 0);
+        }
+        // Made again once the canvas rests after the undo and the redo.
+        app->runFor(GraphicView::kSparePixelsDelay * 2);
+        EXPECT_TRUE(gv->holdsMoveSetUpAhead());
     }
     comparesAsShown = false;
     gv->setZoom(1);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 #include "DravelDocument/GraphDocument.h"
 #include "GraphDocumentTestSupport.h"
@@ -124,10 +125,15 @@ TEST_F(GraphDocumentWriteInSteps, WritesTheBytesTheWriteAtOnceWrites) {
         fill(doc, 300);
         doc.setSaveCompressed(compressed);
         const std::string atOnce = (folder / "at-once.dravel").string(), inSteps = (folder / "in-steps.dravel").string();
-        // Both carry the date of their write, to the second: written again
-        // should a second turn over between them.
+        // Both carry the date of their write, to the second: begun just
+        // after a second turns over (a slow machine may take most of one
+        // over the first write), and written again should one turn over
+        // between them all the same.
         bool sameSecond = false;
         for (int attempt = 0; attempt < 5 && !sameSecond; ++attempt) {
+            using namespace std::chrono;
+            const auto now = system_clock::now();
+            std::this_thread::sleep_until(floor<seconds>(now) + seconds(1) + milliseconds(5));
             ASSERT_TRUE(doc.writeToURL(atOnce, fnd::TypeDravel, kit::SaveOperation::Save, ""));
             Waker waker;
             auto write = begin(doc, inSteps, waker);

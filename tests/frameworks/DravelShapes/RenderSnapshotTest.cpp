@@ -609,6 +609,78 @@ TEST_F(RenderSnapshotTest, CopiesOfTextsAndTheirOriginalsDrawTheirOwnTextsAfterE
     }
 }
 
+// Shapes and a line copied as Duplicate copies them, then changed, or their
+// originals changed, before the first snapshot that takes the copies: a
+// copy that has only moved since it was made is taken as its original's
+// list with its own identifier and place; any other change on either side
+// makes the copy's list its own. Each snapshot, drawn on a worker (taking the
+// last one's graphics over), draws what the canvas draws.
+TEST_F(RenderSnapshotTest, CopiesChangedBeforeTheirFirstSnapshotDrawAsTheyAreNow) {
+    auto doc = zdtest::buildRichDocument();
+    const std::vector<std::shared_ptr<Graphic>> originals{zdtest::shape("Rectangle", {40, 300, 120, 40}, "first"),
+                                                          zdtest::shape("Circle", {180, 300, 120, 60}, "second"),
+                                                          zdtest::shape("Diamond", {320, 300, 100, 60}),
+                                                          LineGraphic::lineWithPoints({{40, 380}, {200, 350}, {300, 390}})};
+    auto& first = static_cast<ShapedGraphic&>(*originals[0]);
+    auto& second = static_cast<ShapedGraphic&>(*originals[1]);
+    auto& third = static_cast<ShapedGraphic&>(*originals[2]);
+    auto& line = static_cast<LineGraphic&>(*originals[3]);
+    ZDModel& canvas = *doc.first;
+    ZDLayer& layer = *canvas.layers()[0];
+    layer.addGraphics(originals, nullptr);
+    fnd::UndoManager um;
+    const draw::Size size = canvas.drawingRectWithPageSize(canvas.pageSize(), false).size;
+    auto sameAsLive = [&](const std::string& step) { expectSnapshotDrawsTheCanvas(canvas, size, step); };
+    sameAsLive("first");
+    auto red = [] { return FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.9, 0.2, 0.1)); };
+    std::vector<std::shared_ptr<Graphic>> copies;
+    auto copyOf = [&](std::size_t i) { return std::static_pointer_cast<ShapedGraphic>(copies.at(i)); };
+    auto lineCopy = [&] { return std::static_pointer_cast<LineGraphic>(copies.at(3)); };
+    struct Row {
+        const char* name;
+        std::function<void()> change;
+    } rows[] = {
+        {"nothing but the Duplicate's move", [] {}},
+        {"a copy moved again", [&] { copies[0]->moveBy(15, 5, &um); }},
+        {"a copy refilled", [&] { copyOf(1)->setFillStyle(red(), &um); }},
+        {"an original refilled", [&] { second.setFillStyle(red(), &um); }},
+        {"a copy resized", [&] { copies[2]->setBounds({330, 400, 160, 30}, &um); }},
+        {"a copy rotated", [&] { copies[0]->setRotation(30, &um); }},
+        {"a copy's text changed", [&] { copyOf(1)->setTextContents("the copy's", &um); }},
+        {"the line's copy moved again", [&] { lineCopy()->moveBy(-20, 10, &um); }},
+        {"the line's copy reshaped", [&] { lineCopy()->setPoints({{50, 470}, {120, 500}, {310, 440}}, &um); }},
+        {"the line's copy restroked", [&] {
+             lineCopy()->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(5), &um);
+         }},
+        {"the line reshaped", [&] { line.setPoints({{40, 380}, {150, 330}, {300, 400}}, &um); }},
+        {"an original's text changed", [&] { first.setTextContents("first, edited", &um); }},
+        {"an original moved", [&] { third.moveBy(0, -20, &um); }},
+        {"a copy locked", [&] { copies[2]->setIsLocked(true, &um); }},
+        {"an original deleted", [&] { second.deleteGraphicWithUndoManager(&um); }},
+    };
+    for (const Row& row : rows) {
+        zdtest::undoStep(um, [&] {
+            GraphicCopier copier;
+            std::vector<std::shared_ptr<Graphic>> made;
+            for (const auto& g : originals) {
+                ASSERT_TRUE(g->copiesDirectly());
+                auto c = g->copiedDirectly(copier, nullptr);
+                ASSERT_NE(c, nullptr);
+                c->moveBy(10, 90, nullptr);
+                made.push_back(c);
+                copies.push_back(c);
+            }
+            layer.addGraphics(made, &um);
+        });
+        zdtest::undoStep(um, row.change);
+        sameAsLive(row.name);
+        sameAsLive(std::string(row.name) + ", again");
+        while (um.canUndo()) um.undo();
+        copies.clear();
+        sameAsLive(std::string(row.name) + ", undone");
+    }
+}
+
 // Copies made as Duplicate makes them of graphics whose drawing depends on
 // more than their own lists (a group holding a line, a line attached to
 // shapes, a shape others attach to, a jump), then edits that leave them in
