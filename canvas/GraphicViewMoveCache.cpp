@@ -376,10 +376,11 @@ struct GraphicView::MoveCache {
         const cairo_rectangle_int_t r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
         return r.width > 0 && r.height > 0 && cairo_region_contains_rectangle(making, &r) != CAIRO_REGION_OVERLAP_OUT;
     }
-    // Whether, within meets, a moving graphic slid by (ox, oy) device
-    // pixels from the moving picture goes under a still one drawn after it
-    // (or too many meet there to tell).
-    bool movingGoesUnderStill(const cairo_region_t* meets, int ox, int oy) const {
+    // Where, within meets, a moving graphic slid by (ox, oy) device pixels
+    // from the moving picture goes under a still one drawn after it: the
+    // device pixels both may paint, with two round them for antialiasing
+    // (owned by the caller). Null when too many meet there to tell.
+    cairo_region_t* whereMovingGoesUnderStill(const cairo_region_t* meets, int ox, int oy) const {
         auto in = [meets](const cairo_rectangle_int_t& r) {
             return r.width > 0 && cairo_region_contains_rectangle(meets, &r) != CAIRO_REGION_OVERLAP_OUT;
         };
@@ -392,13 +393,15 @@ struct GraphicView::MoveCache {
             r.y += oy;
             if (in(r)) slid.emplace_back(lowerMovingAt[i], r);
         }
-        if (still.size() * slid.size() > 1'000'000) return true;
+        if (still.size() * slid.size() > 1'000'000) return nullptr;
+        std::vector<cairo_rectangle_int_t> under;
         for (const auto& [at, s] : still)
-            for (const auto& [movingAt, r] : slid)
-                if (movingAt < at && r.x < s.x + s.width && s.x < r.x + r.width && r.y < s.y + s.height &&
-                    s.y < r.y + r.height)
-                    return true;
-        return false;
+            for (const auto& [movingAt, r] : slid) {
+                const int x0 = std::max(r.x, s.x), y0 = std::max(r.y, s.y);
+                const int x1 = std::min(r.x + r.width, s.x + s.width), y1 = std::min(r.y + r.height, s.y + s.height);
+                if (movingAt < at && x0 < x1 && y0 < y1) under.push_back({x0 - 2, y0 - 2, x1 - x0 + 4, y1 - y0 + 4});
+            }
+        return cairo_region_create_rectangles(under.data(), static_cast<int>(under.size()));
     }
     bool meetsMovingRegion(const Graphic& g) const {
         if (!movingRegion) return false;
@@ -1721,9 +1724,11 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
     if (!std::isfinite(dx) || !std::isfinite(dy) || std::fabs(dx) > 1e6 || std::fabs(dy) > 1e6) return false;
     auto nearest = [](double v) { return static_cast<int>(v > 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)); };
     const int ox = nearest(dx), oy = nearest(dy);
+    // Where a moving graphic slid goes under a still one drawn after it:
+    // drawn in order over the slide. Highlights are not counted: they lie
+    // over all the graphics.
+    cairo_region_t* underStill = nullptr;
     if (!c.lowerMoving.empty()) {
-        // A moving graphic slid under a still one drawn after it is drawn.
-        // Their highlights lie over all of them, in their own picture.
         if (!c.stillBetweenRegion)
             c.stillBetweenRegion =
                 c.regionWherePaint(c.stillBetween, pixelsPerPoint(), {0, 0}, false, &c.stillBetweenBoxes);
@@ -1734,10 +1739,14 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
         cairo_region_translate(meets, ox, oy);
         cairo_region_intersect(meets, c.stillBetweenRegion);
         cairo_region_intersect(meets, needed);
-        if (!cairo_region_is_empty(meets) && c.movingGoesUnderStill(meets, ox, oy)) {
-            cairo_region_destroy(meets);
-            c.keepsMovingPicture = true;
-            return false;
+        if (!cairo_region_is_empty(meets)) {
+            underStill = c.whereMovingGoesUnderStill(meets, ox, oy);
+            if (!underStill) {
+                cairo_region_destroy(meets);
+                c.keepsMovingPicture = true;
+                return false;
+            }
+            cairo_region_intersect(underStill, needed);
         }
         cairo_region_destroy(meets);
     }
@@ -1819,6 +1828,7 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
             cairo_region_destroy(at);
             cairo_region_destroy(beyond);
             if (sideCuts) cairo_region_destroy(sideCuts);
+            if (underStill) cairo_region_destroy(underStill);
             c.clearMovingPictures();
             return false;
         }
@@ -1954,6 +1964,53 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
     }
     cairo_region_destroy(beyond);
     if (sideCuts) cairo_region_destroy(sideCuts);
+    if (underStill && !cairo_region_is_empty(underStill)) {
+        // There the pictures below, the graphics from the lowest moving one
+        // up in their order (each moving one where the slide shows it),
+        // what lies above them and the highlights, under the one box round
+        // those places as the exact pass draws.
+        ZDModel* m = graphModel();
+        const ZDDrawingViewProperties props = drawingProperties();
+        const draw::Point e = movingGraphicsShownOffset();
+        cairo_rectangle_int_t box;
+        cairo_region_get_extents(underStill, &box);
+        const draw::Rect area = c.viewRect(box);
+        const draw::Rect reach = draw::insetRect(area, -std::fabs(e.x), -std::fabs(e.y));
+        const draw::Rect shifted = draw::offsetRect(reach, -e.x, -e.y);
+        if (c.movingRegion) cairo_region_destroy(c.movingRegion);
+        c.movingRegion = cairo_region_reference(underStill);
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        canvasdraw::drawAsUnderOneBox(cr, underStill, pass.scaleX, pass.scaleY, [&] {
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_surface(cr, c.below, 0, 0);
+            cairo_paint(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            cairo_set_matrix(cr, &pass.matrix);
+            if (m) {
+                draw::Context inOrder(cr);
+                movePass_ = MovePass::Middle;
+                movingDrawnOffset_ = e;
+                drawModel(*m, reach, inOrder, props);
+                movingDrawnOffset_.reset();
+                movePass_ = MovePass::All;
+            }
+            cairo_identity_matrix(cr);
+            c.layOver(cr, underStill);
+            cairo_set_matrix(cr, &pass.matrix);
+            {
+                draw::Context highlights(cr);
+                highlights.saveGState();
+                highlights.translate(e.x, e.y);
+                drawSelectionHighlights(shifted, highlights, props);
+                highlights.restoreGState();
+            }
+        });
+        cairo_restore(cr);
+        cairo_region_destroy(c.movingRegion);
+        c.movingRegion = nullptr;
+    }
+    if (underStill) cairo_region_destroy(underStill);
     // A moment after the last slide the pointer has rested: drawn exactly.
     if (c.settleTimer) c.settleTimer->invalidate();
     c.settleTimer = fnd::RunLoop::main().scheduleTimer(
@@ -1968,6 +2025,10 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
 }
 
 void GraphicView::setSlidesMovingGraphics(bool on) { slidesMovingGraphics = on; }
+
+bool GraphicView::drawsMovedAsSlid(const Graphic& graphic) const {
+    return movingDrawnOffset_ && moveCache_ && !graphic.group() && moveCache_->movingTop.count(&graphic) > 0;
+}
 
 bool GraphicView::pictureMovingGraphicsAsShown(const std::shared_ptr<restorepicture::Link>& shownAtPress) {
     MoveCache& c = *moveCache_;

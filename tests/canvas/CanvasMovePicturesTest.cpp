@@ -316,8 +316,9 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
     // the window is then a drawing of them where shown. A still graphic
     // between them in the drawing order lies beneath the moving ones drawn
     // after it and over those drawn before it: where one of those goes
-    // under it, the picture would cover it, and the step is drawn. Whatever ends the
-    // slid showing, the window is then what a full redraw shows, and the
+    // under it, the picture would cover it, and the step draws them there in
+    // their order, the moving ones where the slide shows them. Whatever ends
+    // the slid showing, the window is then what a full redraw shows, and the
     // next step slides again.
     struct Case {
         const char* what;
@@ -341,9 +342,9 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
         bool backwards = false;
         // A still graphic drawn between two moving ones (after the 18th,
         // before the 19th), where the drag takes the lower one (drawn over
-        // it), the upper one (beneath it) or neither, of this opacity; or
-        // where the lower one lies as the drag begins and then leaves.
-        enum class Crossing { None, Lower, Upper, Neither, LowerLeft } crossing = Crossing::None;
+        // it), the upper one (beneath it), both or neither, of this opacity;
+        // or where the lower one lies as the drag begins and then leaves.
+        enum class Crossing { None, Lower, Upper, Both, Neither, LowerLeft } crossing = Crossing::None;
         double crossingAlpha = 1;
     };
     using Crossing = Case::Crossing;
@@ -396,6 +397,12 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
          false, Crossing::Neither},
         {"released, a translucent still graphic between over the lower one as it leaves", {}, false, false, 1, {0, 0},
          false, false, 0, false, false, Crossing::LowerLeft, 0.5},
+        {"released, a still graphic between over the lower one and under the upper one", {}, false, false, 1, {0, 0},
+         false, false, 0, false, false, Crossing::Both},
+        {"released, a translucent still graphic between over the lower one and under the upper one", {}, false, false,
+         1, {0, 0}, false, false, 0, false, false, Crossing::Both, 0.5},
+        {"released, zoomed in, a translucent still graphic between over the lower one", {}, false, false, 1.25, {0, 0},
+         false, false, 0, false, false, Crossing::Lower, 0.5},
         {"the pointer rests, a translucent still graphic between under the upper one",
          [this] { clock->advance(GraphicView::kMovingGraphicsSettleInterval + 0.01); }, false, false, 1, {0, 0}, false,
          false, 0, false, false, Crossing::Upper, 0.5},
@@ -435,6 +442,7 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
                 // where the 19th does (drawn over it), or in the gap between.
                 const draw::Rect place = c.crossing == Crossing::Lower       ? draw::Rect{236, 150, 40, 40}
                                          : c.crossing == Crossing::Upper     ? draw::Rect{296, 150, 40, 40}
+                                         : c.crossing == Crossing::Both      ? draw::Rect{236, 150, 100, 40}
                                          : c.crossing == Crossing::LowerLeft ? draw::Rect{225, 150, 12, 14}
                                                                              : draw::Rect{284, 150, 12, 30};
                 auto crossing = ShapedGraphic::graphicWithShapeName("Rectangle", place);
@@ -546,19 +554,8 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
         app->stopPeriodicEvents();
         app->discardEventsMatchingMask(kit::EventMasks::Any);
         EXPECT_NE(moving.front()->frame().origin, before);
-        if (c.crossing == Crossing::Lower) {
-            // The moving graphic beneath the still one would show over it slid.
-            EXPECT_EQ(drawnSteps, kSteps - 1);
-            EXPECT_EQ(slidSteps, 0);
-        } else if (c.crossing == Crossing::LowerLeft) {
-            // Drawn while it lies beneath, slid once it has left.
-            EXPECT_GT(drawnSteps, 0);
-            EXPECT_GT(slidSteps, 0);
-            EXPECT_EQ(drawnSteps + slidSteps, kSteps - 1);
-        } else {
-            EXPECT_EQ(drawnSteps, 0);  // every step after the first slid
-            EXPECT_EQ(slidSteps, kSteps - 1);
-        }
+        EXPECT_EQ(drawnSteps, 0);  // every step after the first slid
+        EXPECT_EQ(slidSteps, kSteps - 1);
         EXPECT_EQ(worstSlid, 0);
         EXPECT_EQ(firstStepDiffers, 0);  // the first step is shown exactly
         if (c.nothingStillBetween) {
