@@ -1873,6 +1873,19 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
     cairo_region_destroy(at);
     c.slid = true;
     c.shownError = {ox - dx, oy - dy};
+    // Over moving graphics drawn where the slide shows them (moved by e,
+    // view coordinates): what lies above them, then the highlights.
+    auto overAndHighlights = [&](const cairo_region_t* where, draw::Point e, const draw::Rect& shifted,
+                                 const ZDDrawingViewProperties& props) {
+        cairo_identity_matrix(cr);
+        c.layOver(cr, where);
+        cairo_set_matrix(cr, &pass.matrix);
+        draw::Context highlights(cr);
+        highlights.saveGState();
+        highlights.translate(e.x, e.y);
+        drawSelectionHighlights(shifted, highlights, props);
+        highlights.restoreGState();
+    };
     if (!cairo_region_is_empty(beyond) || !offPlain.empty()) {
         ZDModel* m = graphModel();
         const ZDDrawingViewProperties props = drawingProperties();
@@ -1946,16 +1959,7 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
                 movePass_ = MovePass::All;
                 strip.restoreGState();
             }
-            cairo_identity_matrix(cr);
-            c.layOver(cr, one);
-            cairo_set_matrix(cr, &pass.matrix);
-            {
-                draw::Context strip(cr);
-                strip.saveGState();
-                strip.translate(e.x, e.y);
-                drawSelectionHighlights(shifted, strip, props);
-                strip.restoreGState();
-            }
+            overAndHighlights(one, e, shifted, props);
             cairo_restore(cr);
             cairo_region_destroy(one);
         }
@@ -1995,16 +1999,7 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
                 movingDrawnOffset_.reset();
                 movePass_ = MovePass::All;
             }
-            cairo_identity_matrix(cr);
-            c.layOver(cr, underStill);
-            cairo_set_matrix(cr, &pass.matrix);
-            {
-                draw::Context highlights(cr);
-                highlights.saveGState();
-                highlights.translate(e.x, e.y);
-                drawSelectionHighlights(shifted, highlights, props);
-                highlights.restoreGState();
-            }
+            overAndHighlights(underStill, e, shifted, props);
         });
         cairo_restore(cr);
         cairo_region_destroy(c.movingRegion);
