@@ -1095,6 +1095,12 @@ private:
     // window's edges: a frame within half a pixel of a drawing, not one a
     // strip of the whole pass must match (GraphicViewMoveCache.cpp).
     bool drawingComingIn_ = false;
+    // A slid step draws the moving graphics where one goes under a still
+    // one drawn after it: in order with the still ones, each moving one
+    // moved by this much (view coordinates) to where the slide shows it.
+    std::optional<draw::Point> movingDrawnOffset_;
+    // Whether graphic is drawn so moved, as a moving one in such a step.
+    bool drawsMovedAsSlid(const Graphic& graphic) const;
     // The pictures of a drag (GraphicViewMoveCache.cpp).
     struct MoveCache;
     struct MoveCacheDeleter {

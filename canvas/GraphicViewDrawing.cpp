@@ -600,6 +600,14 @@ void GraphicView::drawGraphicWithAdornments(const Graphic& graphic, const draw::
             },
             kBandedPathElements);
     }
+    if (drawsMovedAsSlid(graphic)) {
+        context.saveGState();
+        context.translate(movingDrawnOffset_->x, movingDrawnOffset_->y);
+        DravelView::drawGraphicWithAdornments(graphic, rect, context, properties);
+        drawGraphicAdornmentsAbove(graphic, context, properties);
+        context.restoreGState();
+        return;
+    }
     // A graphic a strip's clip cuts is drawn as the pass over the whole view draws it.
     if (!drawCutAsWholePass(graphic, context, properties, picturesInPass_ != nullptr,
                             [&] { DravelView::drawGraphicWithAdornments(graphic, rect, context, properties); }))

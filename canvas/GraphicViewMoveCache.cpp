@@ -107,6 +107,21 @@ struct GraphicView::MoveCache {
     // (a Select All): the between picture is the below one, and the moving
     // graphics' picture laid where they are is their exact drawing there.
     bool nothingStillBetween = false;
+    // Otherwise the still top-level graphics drawn between them, and the
+    // moving ones drawn before the last of those. A slide lays the moving
+    // graphics' picture over the still ones between: where one of those
+    // lower moving graphics goes under a still one drawn after it, the
+    // picture would show it on top, and the pass is drawn instead.
+    std::vector<std::weak_ptr<Graphic>> stillBetween, lowerMoving;
+    std::vector<std::size_t> stillBetweenAt, lowerMovingAt;  // their places in the drawing order
+    // Device pixels where those still ones paint, and those moving ones as
+    // the moving picture holds them; the box of each.
+    cairo_region_t* stillBetweenRegion = nullptr;
+    cairo_region_t* lowerMovingAtPicture = nullptr;
+    std::vector<cairo_rectangle_int_t> stillBetweenBoxes, lowerMovingBoxes;
+    // A slide so declined: the pass draws, and the moving graphics'
+    // picture, still true of them, is kept for the steps that follow.
+    bool keepsMovingPicture = false;
     // For the pictures being made: passes of what does not move that would
     // draw no graphic (after a Select All none does), so that they do not
     // walk the layers.
@@ -272,8 +287,9 @@ struct GraphicView::MoveCache {
         if (pictured) cairo_region_destroy(pictured);
         if (unpictured) cairo_region_destroy(unpictured);
         if (toComplete) cairo_region_destroy(toComplete);
+        if (lowerMovingAtPicture) cairo_region_destroy(lowerMovingAtPicture);
         movingPicture = highlightPicture = nullptr;
-        pictured = unpictured = toComplete = nullptr;
+        pictured = unpictured = toComplete = lowerMovingAtPicture = nullptr;
         picturedGraphics.clear();
         movingIsShown = false;
     }
@@ -284,6 +300,8 @@ struct GraphicView::MoveCache {
         if (between) cairo_surface_destroy(between);
         if (valid) cairo_region_destroy(valid);
         if (overPainted) cairo_region_destroy(overPainted);
+        if (stillBetweenRegion) cairo_region_destroy(stillBetweenRegion);
+        stillBetweenRegion = nullptr;
         for (cairo_region_t*& r : plain) {
             if (r) cairo_region_destroy(r);
             r = nullptr;
@@ -319,17 +337,30 @@ struct GraphicView::MoveCache {
     // Everywhere the moving graphics may paint (device pixels), with two
     // pixels of antialiasing; owned by the caller.
     cairo_region_t* regionWhereMovingPaint(double pixelsPerPoint) const {
+        return regionWherePaint(movingKeep, pixelsPerPoint, {0, 0}, true);
+    }
+    // Everywhere graphics may paint, moved by (view coordinates): with
+    // their highlights and a wide margin round mitres, or only where their
+    // drawing bounds say they draw; each: the box of each (empty for one gone).
+    cairo_region_t* regionWherePaint(const std::vector<std::weak_ptr<Graphic>>& graphics, double pixelsPerPoint,
+                                     draw::Point by, bool withHighlights,
+                                     std::vector<cairo_rectangle_int_t>* each = nullptr) const {
         // Made from all the boxes at once: one union at a time costs the
         // region's size each.
         std::vector<cairo_rectangle_int_t> boxes;
-        boxes.reserve(movingKeep.size());
-        for (const auto& weak : movingKeep)
-            if (auto g = weak.lock(); g && g->layer()) {
-                const double reach = magnetMargin + strokeReach(*g) + 2 / std::max(pixelsPerPoint, 1e-9);
-                const draw::Rect paints = draw::unionRect(g->drawingBounds(), g->invalidationBounds());
+        boxes.reserve(graphics.size());
+        if (each) each->assign(graphics.size(), cairo_rectangle_int_t{0, 0, 0, 0});
+        for (std::size_t i = 0; i < graphics.size(); ++i)
+            if (auto g = graphics[i].lock(); g && g->layer()) {
+                const double reach =
+                    magnetMargin + (withHighlights ? strokeReach(*g) + 2 / std::max(pixelsPerPoint, 1e-9) : 0);
+                const draw::Rect drawn = g->drawingBounds();
+                const draw::Rect paints =
+                    draw::offsetRect(withHighlights ? draw::unionRect(drawn, g->invalidationBounds()) : drawn, by.x, by.y);
                 const PixelBox b = deviceBox(draw::insetRect(paints, -reach, -reach), 1);
                 const cairo_rectangle_int_t r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
                 if (r.width > 0 && r.height > 0) boxes.push_back(r);
+                if (each && r.width > 0 && r.height > 0) (*each)[i] = r;
             }
         return cairo_region_create_rectangles(boxes.data(), static_cast<int>(boxes.size()));
     }
@@ -344,6 +375,33 @@ struct GraphicView::MoveCache {
         const PixelBox b = deviceBox(draw::insetRect(paints, -reach, -reach), 1);
         const cairo_rectangle_int_t r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
         return r.width > 0 && r.height > 0 && cairo_region_contains_rectangle(making, &r) != CAIRO_REGION_OVERLAP_OUT;
+    }
+    // Where, within meets, a moving graphic slid by (ox, oy) device pixels
+    // from the moving picture goes under a still one drawn after it: the
+    // device pixels both may paint, with two round them for antialiasing
+    // (owned by the caller). Null when too many meet there to tell.
+    cairo_region_t* whereMovingGoesUnderStill(const cairo_region_t* meets, int ox, int oy) const {
+        auto in = [meets](const cairo_rectangle_int_t& r) {
+            return r.width > 0 && cairo_region_contains_rectangle(meets, &r) != CAIRO_REGION_OVERLAP_OUT;
+        };
+        std::vector<std::pair<std::size_t, cairo_rectangle_int_t>> still, slid;
+        for (std::size_t i = 0; i < stillBetweenBoxes.size(); ++i)
+            if (in(stillBetweenBoxes[i])) still.emplace_back(stillBetweenAt[i], stillBetweenBoxes[i]);
+        for (std::size_t i = 0; i < lowerMovingBoxes.size(); ++i) {
+            cairo_rectangle_int_t r = lowerMovingBoxes[i];
+            r.x += ox;
+            r.y += oy;
+            if (in(r)) slid.emplace_back(lowerMovingAt[i], r);
+        }
+        if (still.size() * slid.size() > 1'000'000) return nullptr;
+        std::vector<cairo_rectangle_int_t> under;
+        for (const auto& [at, s] : still)
+            for (const auto& [movingAt, r] : slid) {
+                const int x0 = std::max(r.x, s.x), y0 = std::max(r.y, s.y);
+                const int x1 = std::min(r.x + r.width, s.x + s.width), y1 = std::min(r.y + r.height, s.y + s.height);
+                if (movingAt < at && x0 < x1 && y0 < y1) under.push_back({x0 - 2, y0 - 2, x1 - x0 + 4, y1 - y0 + 4});
+            }
+        return cairo_region_create_rectangles(under.data(), static_cast<int>(under.size()));
     }
     bool meetsMovingRegion(const Graphic& g) const {
         if (!movingRegion) return false;
@@ -768,6 +826,29 @@ std::unique_ptr<GraphicView::MoveCache, GraphicView::MoveCacheDeleter> GraphicVi
     cache->shadowsKnown = true;
     cache->nothingStillBetween = std::all_of(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(highest + 1),
                                              [&](const Graphic* g) { return cache->movingTop.count(g) > 0; });
+    if (!cache->nothingStillBetween) {
+        std::size_t lastStill = 0;
+        for (std::size_t k = 0; k <= highest; ++k)
+            if (!cache->movingTop.count(after[k])) lastStill = k;
+        // The same walk again, for references to the graphics.
+        std::size_t k = 0;
+        for (std::size_t i = static_cast<std::size_t>(cache->splitLayer); i < order.size() && k <= lastStill; ++i) {
+            const auto& list = order[i]->graphics();
+            for (auto it = list.rbegin(); it != list.rend() && k <= lastStill; ++it) {
+                if (k == 0 && it->get() != after[0]) continue;
+                if (cache->movingTop.count(it->get())) {
+                    if (k < lastStill) {
+                        cache->lowerMoving.push_back(*it);
+                        cache->lowerMovingAt.push_back(k);
+                    }
+                } else if (order[i]->isVisible()) {
+                    cache->stillBetween.push_back(*it);
+                    cache->stillBetweenAt.push_back(k);
+                }
+                ++k;
+            }
+        }
+    }
     return cache;
 }
 
@@ -1324,13 +1405,15 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
     c.shownError = {0, 0};
     if (c.settleTimer) c.settleTimer->invalidate();
     c.settleTimer.reset();
-    c.clearMovingPictures();
+    const bool keepsPicture = c.keepsMovingPicture && c.movingPicture;
+    c.keepsMovingPicture = false;
+    if (!keepsPicture) c.clearMovingPictures();
 
     // Where the moving graphics are: the below picture, then everything from
     // the lowest moving graphic up, and the decorations in front.
     if (c.movingRegion) cairo_region_destroy(c.movingRegion);
     c.movingRegion = c.regionWhereMovingPaint(pixelsPerPoint());
-    cairo_region_t* everywhere = slide && c.between ? cairo_region_copy(c.movingRegion) : nullptr;
+    cairo_region_t* everywhere = slide && c.between && !keepsPicture ? cairo_region_copy(c.movingRegion) : nullptr;
     cairo_region_intersect(c.movingRegion, needed);
     bool laidFromPicture = false;
     if (everywhere && c.nothingStillBetween && !cairo_region_is_empty(c.movingRegion)) {
@@ -1641,6 +1724,32 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
     if (!std::isfinite(dx) || !std::isfinite(dy) || std::fabs(dx) > 1e6 || std::fabs(dy) > 1e6) return false;
     auto nearest = [](double v) { return static_cast<int>(v > 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)); };
     const int ox = nearest(dx), oy = nearest(dy);
+    // Where a moving graphic slid goes under a still one drawn after it:
+    // drawn in order over the slide. Highlights are not counted: they lie
+    // over all the graphics.
+    cairo_region_t* underStill = nullptr;
+    if (!c.lowerMoving.empty()) {
+        if (!c.stillBetweenRegion)
+            c.stillBetweenRegion =
+                c.regionWherePaint(c.stillBetween, pixelsPerPoint(), {0, 0}, false, &c.stillBetweenBoxes);
+        if (!c.lowerMovingAtPicture)
+            c.lowerMovingAtPicture =
+                c.regionWherePaint(c.lowerMoving, pixelsPerPoint(), {-d.x, -d.y}, false, &c.lowerMovingBoxes);
+        cairo_region_t* meets = cairo_region_copy(c.lowerMovingAtPicture);
+        cairo_region_translate(meets, ox, oy);
+        cairo_region_intersect(meets, c.stillBetweenRegion);
+        cairo_region_intersect(meets, needed);
+        if (!cairo_region_is_empty(meets)) {
+            underStill = c.whereMovingGoesUnderStill(meets, ox, oy);
+            if (!underStill) {
+                cairo_region_destroy(meets);
+                c.keepsMovingPicture = true;
+                return false;
+            }
+            cairo_region_intersect(underStill, needed);
+        }
+        cairo_region_destroy(meets);
+    }
     // What the slide lays from the pictures' pixels beyond the view that are
     // not drawn yet is drawn into them now.
     if (c.toComplete) {
@@ -1719,6 +1828,7 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
             cairo_region_destroy(at);
             cairo_region_destroy(beyond);
             if (sideCuts) cairo_region_destroy(sideCuts);
+            if (underStill) cairo_region_destroy(underStill);
             c.clearMovingPictures();
             return false;
         }
@@ -1763,6 +1873,19 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
     cairo_region_destroy(at);
     c.slid = true;
     c.shownError = {ox - dx, oy - dy};
+    // Over moving graphics drawn where the slide shows them (moved by e,
+    // view coordinates): what lies above them, then the highlights.
+    auto overAndHighlights = [&](const cairo_region_t* where, draw::Point e, const draw::Rect& shifted,
+                                 const ZDDrawingViewProperties& props) {
+        cairo_identity_matrix(cr);
+        c.layOver(cr, where);
+        cairo_set_matrix(cr, &pass.matrix);
+        draw::Context highlights(cr);
+        highlights.saveGState();
+        highlights.translate(e.x, e.y);
+        drawSelectionHighlights(shifted, highlights, props);
+        highlights.restoreGState();
+    };
     if (!cairo_region_is_empty(beyond) || !offPlain.empty()) {
         ZDModel* m = graphModel();
         const ZDDrawingViewProperties props = drawingProperties();
@@ -1836,16 +1959,7 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
                 movePass_ = MovePass::All;
                 strip.restoreGState();
             }
-            cairo_identity_matrix(cr);
-            c.layOver(cr, one);
-            cairo_set_matrix(cr, &pass.matrix);
-            {
-                draw::Context strip(cr);
-                strip.saveGState();
-                strip.translate(e.x, e.y);
-                drawSelectionHighlights(shifted, strip, props);
-                strip.restoreGState();
-            }
+            overAndHighlights(one, e, shifted, props);
             cairo_restore(cr);
             cairo_region_destroy(one);
         }
@@ -1854,6 +1968,44 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
     }
     cairo_region_destroy(beyond);
     if (sideCuts) cairo_region_destroy(sideCuts);
+    if (underStill && !cairo_region_is_empty(underStill)) {
+        // There the pictures below, the graphics from the lowest moving one
+        // up in their order (each moving one where the slide shows it),
+        // what lies above them and the highlights, under the one box round
+        // those places as the exact pass draws.
+        ZDModel* m = graphModel();
+        const ZDDrawingViewProperties props = drawingProperties();
+        const draw::Point e = movingGraphicsShownOffset();
+        cairo_rectangle_int_t box;
+        cairo_region_get_extents(underStill, &box);
+        const draw::Rect area = c.viewRect(box);
+        const draw::Rect reach = draw::insetRect(area, -std::fabs(e.x), -std::fabs(e.y));
+        const draw::Rect shifted = draw::offsetRect(reach, -e.x, -e.y);
+        if (c.movingRegion) cairo_region_destroy(c.movingRegion);
+        c.movingRegion = cairo_region_reference(underStill);
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        canvasdraw::drawAsUnderOneBox(cr, underStill, pass.scaleX, pass.scaleY, [&] {
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_surface(cr, c.below, 0, 0);
+            cairo_paint(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            cairo_set_matrix(cr, &pass.matrix);
+            if (m) {
+                draw::Context inOrder(cr);
+                movePass_ = MovePass::Middle;
+                movingDrawnOffset_ = e;
+                drawModel(*m, reach, inOrder, props);
+                movingDrawnOffset_.reset();
+                movePass_ = MovePass::All;
+            }
+            overAndHighlights(underStill, e, shifted, props);
+        });
+        cairo_restore(cr);
+        cairo_region_destroy(c.movingRegion);
+        c.movingRegion = nullptr;
+    }
+    if (underStill) cairo_region_destroy(underStill);
     // A moment after the last slide the pointer has rested: drawn exactly.
     if (c.settleTimer) c.settleTimer->invalidate();
     c.settleTimer = fnd::RunLoop::main().scheduleTimer(
@@ -1868,6 +2020,10 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
 }
 
 void GraphicView::setSlidesMovingGraphics(bool on) { slidesMovingGraphics = on; }
+
+bool GraphicView::drawsMovedAsSlid(const Graphic& graphic) const {
+    return movingDrawnOffset_ && moveCache_ && !graphic.group() && moveCache_->movingTop.count(&graphic) > 0;
+}
 
 bool GraphicView::pictureMovingGraphicsAsShown(const std::shared_ptr<restorepicture::Link>& shownAtPress) {
     MoveCache& c = *moveCache_;

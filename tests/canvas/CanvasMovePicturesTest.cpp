@@ -195,6 +195,10 @@ protected:
     }
     Drag moveSelection(const std::shared_ptr<Graphic>& pressed, int steps, double dx, double dy,
                        const std::function<void(int)>& duringStep = {}, int tolerance = 0) {
+        // Pressed where the view shows it: a point beyond the view makes the
+        // loop follow the pointer instead (the window may be smaller than the
+        // canvas, at a device scale of 2).
+        EXPECT_TRUE(draw::pointInRect(pressed->frame().center(), gv->visibleRect()));
         draw::Point start = win(pressed->frame().center());
         start = {std::nearbyint(start.x), std::nearbyint(start.y)};
         return run(
@@ -328,9 +332,12 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
     // Many graphics dragged: after the first step, which draws them, every
     // pass lays down their picture slid by the whole pixels nearest their
     // offset (each within half a pixel of its place) and draws none of them;
-    // the window is then a drawing of them where shown, the still graphics
-    // between them in the drawing order beneath them. Whatever ends the
-    // slid showing, the window is then what a full redraw shows, and the
+    // the window is then a drawing of them where shown. A still graphic
+    // between them in the drawing order lies beneath the moving ones drawn
+    // after it and over those drawn before it: where one of those goes
+    // under it, the picture would cover it, and the step draws them there in
+    // their order, the moving ones where the slide shows them. Whatever ends
+    // the slid showing, the window is then what a full redraw shows, and the
     // next step slides again.
     struct Case {
         const char* what;
@@ -352,7 +359,14 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
         // Dragged up and to the left: what comes into view comes past the
         // window's right and bottom edges.
         bool backwards = false;
+        // A still graphic drawn between two moving ones (after the 18th,
+        // before the 19th), where the drag takes the lower one (drawn over
+        // it), the upper one (beneath it), both or neither, of this opacity;
+        // or where the lower one lies as the drag begins and then leaves.
+        enum class Crossing { None, Lower, Upper, Both, Neither, LowerLeft } crossing = Crossing::None;
+        double crossingAlpha = 1;
     };
+    using Crossing = Case::Crossing;
     const Case cases[] = {
         {"released", {}},
         // In front of the moving graphics only the guide: the picture of
@@ -390,6 +404,27 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
         {"a still graphic changed", [this] {
              canvas->layers()[0]->graphics()[7]->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr);
          }, true},
+        {"released, a still graphic between over the lower one", {}, false, false, 1, {0, 0}, false, false, 0, false,
+         false, Crossing::Lower},
+        {"released, a translucent still graphic between over the lower one", {}, false, false, 1, {0, 0}, false, false,
+         0, false, false, Crossing::Lower, 0.5},
+        {"released, a still graphic between under the upper one", {}, false, false, 1, {0, 0}, false, false, 0, false,
+         false, Crossing::Upper},
+        {"released, a translucent still graphic between under the upper one", {}, false, false, 1, {0, 0}, false,
+         false, 0, false, false, Crossing::Upper, 0.5},
+        {"released, a still graphic between meeting neither", {}, false, false, 1, {0, 0}, false, false, 0, false,
+         false, Crossing::Neither},
+        {"released, a translucent still graphic between over the lower one as it leaves", {}, false, false, 1, {0, 0},
+         false, false, 0, false, false, Crossing::LowerLeft, 0.5},
+        {"released, a still graphic between over the lower one and under the upper one", {}, false, false, 1, {0, 0},
+         false, false, 0, false, false, Crossing::Both},
+        {"released, a translucent still graphic between over the lower one and under the upper one", {}, false, false,
+         1, {0, 0}, false, false, 0, false, false, Crossing::Both, 0.5},
+        {"released, zoomed in, a translucent still graphic between over the lower one", {}, false, false, 1.25, {0, 0},
+         false, false, 0, false, false, Crossing::Lower, 0.5},
+        {"the pointer rests, a translucent still graphic between under the upper one",
+         [this] { clock->advance(GraphicView::kMovingGraphicsSettleInterval + 0.01); }, false, false, 1, {0, 0}, false,
+         false, 0, false, false, Crossing::Upper, 0.5},
     };
     // Levels a pixel may differ by, at every zoom: a picture laid over what
     // lies beneath rounds each channel once more than drawing there (a
@@ -402,7 +437,7 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
         gv->setZoom(c.zoom);
         // A sheet below everything, 42 moving shapes with a small still one
         // after each in the drawing order (in the gap the drag does not
-        // reach), a translucent band above them all.
+        // reach, their drawing bounds apart), a translucent band above them all.
         auto fill = [](const std::shared_ptr<ShapedGraphic>& g, double r, double gr, double b, double a) {
             g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(r, gr, b, a)), nullptr);
         };
@@ -418,9 +453,20 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
                 canvas->addGraphic(g, nullptr);
                 moving.push_back(g);
                 if (c.nothingStillBetween) continue;
-                auto small = ShapedGraphic::graphicWithShapeName("Circle", {100.0 + 60 * col, 92.0 + 50 * r, 10, 8});
+                auto small = ShapedGraphic::graphicWithShapeName("Circle", {100.0 + 60 * col, 98.0 + 50 * r, 10, 6});
                 fill(small, 0.1, 0.3, 0.9, 1);
                 canvas->addGraphic(small, nullptr);
+                if (r != 2 || col != 3 || c.crossing == Crossing::None) continue;
+                // Where the 18th goes over the drag (drawn under this one),
+                // where the 19th does (drawn over it), or in the gap between.
+                const draw::Rect place = c.crossing == Crossing::Lower       ? draw::Rect{236, 150, 40, 40}
+                                         : c.crossing == Crossing::Upper     ? draw::Rect{296, 150, 40, 40}
+                                         : c.crossing == Crossing::Both      ? draw::Rect{236, 150, 100, 40}
+                                         : c.crossing == Crossing::LowerLeft ? draw::Rect{225, 150, 12, 14}
+                                                                             : draw::Rect{284, 150, 12, 30};
+                auto crossing = ShapedGraphic::graphicWithShapeName("Rectangle", place);
+                fill(crossing, 0.1, 0.6, 0.2, c.crossingAlpha);
+                canvas->addGraphic(crossing, nullptr);
             }
         auto band = ShapedGraphic::graphicWithShapeName("Rectangle", {50, 150, 420, 40});
         fill(band, 0.9, 0.2, 0.3, 0.4);
@@ -668,7 +714,7 @@ TEST_F(MovePictures, ADragOfHundredsOfGraphicsSlidesFromItsFirstStep) {
                 canvas->addGraphic(g, nullptr);
                 moving.push_back(g);
                 if (!c.stillBetween) continue;
-                auto small = ShapedGraphic::graphicWithShapeName("Circle", {66.0 + 30 * col, 42.0 + 24 * r, 3, 3});
+                auto small = ShapedGraphic::graphicWithShapeName("Circle", {66.0 + 30 * col, 61.5 + 24 * r, 3, 2});
                 fill(small, 0.1, 0.3, 0.9, 1);
                 canvas->addGraphic(small, nullptr);
             }
@@ -1779,6 +1825,15 @@ TEST_F(MovePictures, ADragOfPartOfManyOverlappingShapesShowsWhatAFullRedrawShows
                 if (i >= 0 && i < static_cast<int>(grid.size())) at(i)->setShadowStyle(farShadow(), nullptr);
         std::vector<std::shared_ptr<Graphic>> chosen(grid.begin() + c.first, grid.begin() + c.first + c.count);
         sel->clearAndSelectGraphics(chosen);
+        // The pressed shape and where the drags take it in view: scrolled
+        // there in a canvas area the screen holds (at a device scale of 2 the
+        // test screen shows only part of the window, and a press beyond what
+        // it shows makes the loop follow the pointer instead).
+        const draw::Rect shown = gv->visibleRect();
+        if (shown.height() < kDocumentCanvasArea.height || shown.width() < kDocumentCanvasArea.width)
+            setCanvasArea(shown.size);
+        const draw::Point centre = chosen.front()->frame().center();
+        gv->scrollPoint({std::max(0.0, centre.x - shown.width() / 3), std::max(0.0, centre.y - shown.height() / 3)});
         endTurn();
         drawWholeTimes(3, false, chosen);
         // A drag of one step, released, and one of several.
@@ -1795,6 +1850,7 @@ TEST_F(MovePictures, ADragOfPartOfManyOverlappingShapesShowsWhatAFullRedrawShows
     comparesAsShown = false;
     comparesFirstPass = false;
     canvas->portfolio()->setSmartGuidesEnabled(true, nullptr);
+    setCanvasArea(kDocumentCanvasArea);
 }
 
 TEST_F(MovePictures, AStillGraphicInFrontOfTheMovingOnesShowsWhatAFullRedrawShows) {
