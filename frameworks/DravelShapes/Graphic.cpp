@@ -583,16 +583,24 @@ draw::BezierPath Graphic::pathOfType(int type, double lineWidth, const draw::Con
         // pixels of the target (on a 2x screen, each of its pixels).
         draw::AffineTransform toDevice = context->userToPixelTransform();
         auto inv = toDevice.inverted();
-        double deviceWidth = std::fmax(1.0, std::round(lineWidth * context->userToPixelScale()));
+        const double pixelWidth = lineWidth * context->userToPixelScale();
+        double deviceWidth = std::fmax(1.0, std::round(pixelWidth));
         bool odd = static_cast<long>(deviceWidth) % 2 == 1;
+        // On a screen of a scale between whole numbers a width between whole
+        // pixels keeps its near edge on a pixel's edge (see
+        // strokeNearEdgeOnPixels), as the screen's own pixels placed it.
+        const bool between = std::fabs(context->userToPixelScale() - context->userToDeviceScale()) > 1e-9 &&
+                             pixelWidth > 1 && std::fabs(pixelWidth - deviceWidth) > 1e-6;
+        auto snap = [&](double v) {
+            return between ? draw::strokeNearEdgeOnPixels(v, pixelWidth) : draw::strokeEdgeOnPixels(v, odd);
+        };
         if (inv && lineWidth > 0) {
             draw::BezierPath snapped;
             for (const auto& e : p.elements()) {
                 draw::PathElement ne = e;
                 if (e.type != draw::PathElementType::CurveTo && e.type != draw::PathElementType::ClosePath) {
                     draw::Point d = toDevice.transformPoint(e.points[0]);
-                    ne.points[0] = inv->transformPoint(
-                        {draw::strokeEdgeOnPixels(d.x, odd), draw::strokeEdgeOnPixels(d.y, odd)});
+                    ne.points[0] = inv->transformPoint({snap(d.x), snap(d.y)});
                 }
                 switch (ne.type) {
                 case draw::PathElementType::MoveTo: snapped.moveTo(ne.points[0]); break;

@@ -165,6 +165,12 @@ double strokeEdgeOnPixels(double v, bool oddWidth) {
     return oddWidth ? std::floor(v + kShort) + 0.5 : std::floor(v + 0.5 + kShort);
 }
 
+double strokeNearEdgeOnPixels(double v, double widthInPixels) {
+    constexpr double kShort = 1e-6;
+    const double half = widthInPixels / 2;
+    return std::floor(v - half + 0.5 + kShort) + half;
+}
+
 double pixelCenter(double v, double scale) {
     if (!(scale > 0)) scale = 1;
     return (std::floor(v * scale) + 0.5) / scale;

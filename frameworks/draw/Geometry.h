@@ -192,6 +192,13 @@ Rect alignRectOutward(const Rect& r, double scale = 1);
 // short lands where the place itself does.
 double strokeEdgeOnPixels(double v, bool oddWidth);
 
+// Where a straight stroke whose width in pixels falls between whole numbers
+// (a point on a screen of scale 1.5) puts its centre line: its near edge on a
+// pixel's edge, so that wherever it lies it covers whole pixels and then one
+// part pixel, not two part pixels. Within a millionth of a pixel of an edge
+// counts as on it.
+double strokeNearEdgeOnPixels(double v, double widthInPixels);
+
 // ---- affine transforms ------------------------------------------------------
 
 double degreesToRadians(double degrees);

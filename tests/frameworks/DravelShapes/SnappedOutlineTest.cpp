@@ -129,3 +129,26 @@ TEST(SnappedOutline, AGraphicDrawnAtOneDeviceScaleThenAnotherIsSnappedForEach) {
     EXPECT_EQ(differingMoved(drawnAt(*box({10.3, 12.2, 20, 14}, 1), 2), scaled, 0, 0), 0);
     EXPECT_EQ(differingMoved(first, drawnAt(*g, 1), 0, 0), 0);
 }
+
+TEST(SnappedOutline, AStrokeBetweenWholePixelsKeepsItsOuterEdgeOnAPixelsEdgeWherever) {
+    // A point at a device scale of 1.5 is a pixel and a half: its outer edge
+    // on a pixel's edge, a whole pixel of the stroke and then a part one,
+    // the same wherever the outline lies (not two part pixels, softer, at
+    // some places and not at others).
+    const double scale = 1.5;
+    auto alphaAt = [](const Pixels& p, int x, int y) { return static_cast<int>(p.at(x, y) >> 24); };
+    std::vector<int> first;
+    for (const double x : {10.3, 10.5, 10.9, 11.25, 12.0}) {
+        SCOPED_TRACE(x);
+        const Pixels p = drawnAt(*box({x, 12.2, 20, 14}, 1), scale);
+        const int row = static_cast<int>((12.2 + 7) * scale);
+        int left = 0;
+        while (left < p.size && alphaAt(p, left, row) == 0) ++left;
+        ASSERT_LT(left, p.size);
+        EXPECT_EQ(alphaAt(p, left, row), 255);
+        const std::vector<int> edge{alphaAt(p, left, row), alphaAt(p, left + 1, row), alphaAt(p, left + 2, row)};
+        if (first.empty()) first = edge;
+        EXPECT_EQ(edge, first);
+    }
+}
+
