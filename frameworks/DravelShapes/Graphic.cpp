@@ -95,12 +95,35 @@ double Graphic::strokeOutset() const {
     return s->lineJoin() == draw::LineJoinStyle::Miter ? w * 1.5 : w * 0.5;
 }
 
+draw::Rect Graphic::miterTipBounds() const {
+    const StrokeStyleElement* s = stroke_.get();
+    if (!s || !s->draws() || s->lineJoin() != draw::LineJoinStyle::Miter || !(s->drawnLineWidth() > 0)) return {};
+    draw::BezierPath path = untransformedPath();
+    if (path.isEmpty()) return {};
+    double w = s->drawnLineWidth();
+    if (s->strokeType() == StrokeStyleElement::StrokeOutside) w *= 2;
+    path.setLineWidth(w);
+    path.setLineJoinStyle(draw::LineJoinStyle::Miter);
+    path.setMiterLimit(draw::BezierPath::DefaultMiterLimit);
+    const std::vector<draw::Point> tips = path.miterTips();
+    if (tips.empty()) return {};
+    const draw::AffineTransform t = transform();
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const draw::Point& tip : tips) {
+        const draw::Point p = t.transformPoint(tip);
+        x0 = std::fmin(x0, p.x), y0 = std::fmin(y0, p.y), x1 = std::fmax(x1, p.x), y1 = std::fmax(y1, p.y);
+    }
+    // A free-hand stroke wavers off the path it follows.
+    const double o = 1 + (s->freeHand() ? 2 * std::fmax(0.6, s->drawnLineWidth() * 0.35) : 0);
+    return {x0 - o, y0 - o, x1 - x0 + 2 * o, y1 - y0 + 2 * o};
+}
+
 draw::Rect Graphic::drawingBounds() const {
     draw::Rect r;
     if (findKept(KeptDrawingBounds, r)) return r;
     r = trueFrame();
     double o = strokeOutset() + 1;
-    r = draw::insetRect(r, -o, -o);
+    r = draw::unionRect(draw::insetRect(r, -o, -o), miterTipBounds());
     bool shadow = false;
     if (auto sh = shadowStyle(); sh && sh->draws()) {
         r = draw::unionRect(r, sh->shadowBoundsForRect(r));
@@ -114,7 +137,7 @@ draw::Rect Graphic::drawingBoundsWithoutShadow() const {
     draw::Rect r;
     if (findKept(KeptDrawingBoundsWithoutShadow, r)) return r;
     const double o = strokeOutset() + 1;
-    r = draw::insetRect(trueFrame(), -o, -o);
+    r = draw::unionRect(draw::insetRect(trueFrame(), -o, -o), miterTipBounds());
     keep(KeptDrawingBoundsWithoutShadow, r, rotation_ == 0);
     return r;
 }

@@ -535,6 +535,10 @@ protected:
     virtual void setBoundsRaw(const draw::Rect& bounds);
     // How far the drawing reaches beyond trueFrame (stroke, ends).
     virtual double strokeOutset() const;
+    // The mitred corners' tips that reach beyond strokeOutset (sharp
+    // corners, up to the miter limit), in canvas points with the margin
+    // drawingBounds adds; empty where none does.
+    draw::Rect miterTipBounds() const;
     virtual void drawGraphic(draw::Context& context, const ZDDrawingViewProperties& properties) const;
 
     draw::Rect bounds_{0, 0, 0, 0};

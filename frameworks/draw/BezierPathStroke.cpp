@@ -214,4 +214,36 @@ BezierPath BezierPath::strokeOutline() const {
     return result;
 }
 
+std::vector<Point> BezierPath::miterTips() const {
+    std::vector<Point> tips;
+    const double w = lineWidth_ / 2;
+    if (lineJoin_ != LineJoinStyle::Miter || !(w > 0) || !std::isfinite(w)) return tips;
+    const double tol = std::clamp(flatness_, 1e-3, std::max(1e-3, w));
+    for (const Polyline& pl : pathdetail::polylinesOf(*this, tol)) {
+        std::vector<Point> pts;
+        for (const Point& p : pl.points)
+            if (pts.empty() || distance(pts.back(), p) > 1e-9) pts.push_back(p);
+        if (pl.closed && pts.size() > 1 && distance(pts.front(), pts.back()) <= 1e-9) pts.pop_back();
+        const bool closed = pl.closed && pts.size() > 2;
+        const std::size_t n = pts.size();
+        if (n < 3) continue;
+        for (std::size_t i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i) {
+            const Point v = pts[i];
+            const Point d1 = normalized(v - pts[(i + n - 1) % n]), d2 = normalized(pts[(i + 1) % n] - v);
+            // The mitre's length over the width is 1 / sin(theta / 2), theta
+            // the angle between the segments: sin^2(theta / 2) = (1 + d1.d2) / 2.
+            const double s2 = (1 + d1.x * d2.x + d1.y * d2.y) / 2;
+            if (!(s2 > 0)) continue;  // a reversal is bevelled
+            const double ratio = 1 / std::sqrt(s2);
+            if (ratio < 1 + 1e-4) continue;  // straight on, within a hair of w
+            // Slightly past the limit still counts as mitred: the two
+            // rasterisers need not agree on the last rounding.
+            if (ratio > miterLimit_ * (1 + 1e-6)) continue;
+            const Point out = normalized(d1 - d2);
+            tips.push_back(v + out * (w * ratio));
+        }
+    }
+    return tips;
+}
+
 }  // namespace draw
