@@ -95,18 +95,18 @@ double Graphic::strokeOutset() const {
     return s->lineJoin() == draw::LineJoinStyle::Miter ? w * 1.5 : w * 0.5;
 }
 
-draw::Rect Graphic::miterTipBounds() const {
+draw::Rect Graphic::withMiterTips(const draw::Rect& r) const {
     const StrokeStyleElement* s = stroke_.get();
-    if (!s || !s->draws() || s->lineJoin() != draw::LineJoinStyle::Miter || !(s->drawnLineWidth() > 0)) return {};
+    if (!s || !s->draws() || s->lineJoin() != draw::LineJoinStyle::Miter || !(s->drawnLineWidth() > 0)) return r;
     draw::BezierPath path = untransformedPath();
-    if (path.isEmpty()) return {};
+    if (path.isEmpty()) return r;
     double w = s->drawnLineWidth();
     if (s->strokeType() == StrokeStyleElement::StrokeOutside) w *= 2;
     path.setLineWidth(w);
     path.setLineJoinStyle(draw::LineJoinStyle::Miter);
     path.setMiterLimit(draw::BezierPath::DefaultMiterLimit);
     const std::vector<draw::Point> tips = path.miterTips();
-    if (tips.empty()) return {};
+    if (tips.empty()) return r;
     const draw::AffineTransform t = transform();
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
     for (const draw::Point& tip : tips) {
@@ -115,7 +115,11 @@ draw::Rect Graphic::miterTipBounds() const {
     }
     // A free-hand stroke wavers off the path it follows.
     const double o = 1 + (s->freeHand() ? 2 * std::fmax(0.6, s->drawnLineWidth() * 0.35) : 0);
-    return {x0 - o, y0 - o, x1 - x0 + 2 * o, y1 - y0 + 2 * o};
+    const double e = 1e-6;
+    const double l = x0 - o < r.minX() - e ? x0 - o : r.minX(), t0 = y0 - o < r.minY() - e ? y0 - o : r.minY();
+    const double rt = x1 + o > r.maxX() + e ? x1 + o : r.maxX(), b = y1 + o > r.maxY() + e ? y1 + o : r.maxY();
+    if (l == r.minX() && t0 == r.minY() && rt == r.maxX() && b == r.maxY()) return r;
+    return {l, t0, rt - l, b - t0};
 }
 
 draw::Rect Graphic::drawingBounds() const {
@@ -123,7 +127,7 @@ draw::Rect Graphic::drawingBounds() const {
     if (findKept(KeptDrawingBounds, r)) return r;
     r = trueFrame();
     double o = strokeOutset() + 1;
-    r = draw::unionRect(draw::insetRect(r, -o, -o), miterTipBounds());
+    r = withMiterTips(draw::insetRect(r, -o, -o));
     bool shadow = false;
     if (auto sh = shadowStyle(); sh && sh->draws()) {
         r = draw::unionRect(r, sh->shadowBoundsForRect(r));
@@ -137,7 +141,7 @@ draw::Rect Graphic::drawingBoundsWithoutShadow() const {
     draw::Rect r;
     if (findKept(KeptDrawingBoundsWithoutShadow, r)) return r;
     const double o = strokeOutset() + 1;
-    r = draw::unionRect(draw::insetRect(trueFrame(), -o, -o), miterTipBounds());
+    r = withMiterTips(draw::insetRect(trueFrame(), -o, -o));
     keep(KeptDrawingBoundsWithoutShadow, r, rotation_ == 0);
     return r;
 }

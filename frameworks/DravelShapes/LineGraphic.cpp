@@ -813,7 +813,7 @@ draw::Rect LineGraphic::drawingBounds() const {
     double hop = s && s->hopType() ? std::fmax(3.0, 2.0 * w) : 0;
     r = draw::insetRect(bounds_, -(w / 2 + 1 + hop), -(w / 2 + 1 + hop));
     // Sharp mitred bends reach further than half the width.
-    r = draw::unionRect(r, miterTipBounds());
+    r = withMiterTips(r);
     // Without heads the bounds are the box's place plus the stroke's margin.
     const bool heads = s && points_.size() >= 2 && (s->headArrow() || s->tailArrow());
     if (heads) {

@@ -215,34 +215,62 @@ BezierPath BezierPath::strokeOutline() const {
 }
 
 std::vector<Point> BezierPath::miterTips() const {
+    // Joins come only between elements: cairo turns the pieces of a flattened
+    // curve round, so each element counts by its tangents at its ends.
     std::vector<Point> tips;
     const double w = lineWidth_ / 2;
     if (lineJoin_ != LineJoinStyle::Miter || !(w > 0) || !std::isfinite(w)) return tips;
-    const double tol = std::clamp(flatness_, 1e-3, std::max(1e-3, w));
-    for (const Polyline& pl : pathdetail::polylinesOf(*this, tol)) {
-        std::vector<Point> pts;
-        for (const Point& p : pl.points)
-            if (pts.empty() || distance(pts.back(), p) > 1e-9) pts.push_back(p);
-        if (pl.closed && pts.size() > 1 && distance(pts.front(), pts.back()) <= 1e-9) pts.pop_back();
-        const bool closed = pl.closed && pts.size() > 2;
-        const std::size_t n = pts.size();
-        if (n < 3) continue;
-        for (std::size_t i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i) {
-            const Point v = pts[i];
-            const Point d1 = normalized(v - pts[(i + n - 1) % n]), d2 = normalized(pts[(i + 1) % n] - v);
-            // The mitre's length over the width is 1 / sin(theta / 2), theta
-            // the angle between the segments: sin^2(theta / 2) = (1 + d1.d2) / 2.
-            const double s2 = (1 + d1.x * d2.x + d1.y * d2.y) / 2;
-            if (!(s2 > 0)) continue;  // a reversal is bevelled
-            const double ratio = 1 / std::sqrt(s2);
-            if (ratio < 1 + 1e-4) continue;  // straight on, within a hair of w
-            // Slightly past the limit still counts as mitred: the two
-            // rasterisers need not agree on the last rounding.
-            if (ratio > miterLimit_ * (1 + 1e-6)) continue;
-            const Point out = normalized(d1 - d2);
-            tips.push_back(v + out * (w * ratio));
+    struct Piece {
+        Point end, in, out;  // where it ends; unit tangents at its start and end
+    };
+    std::vector<Piece> pieces;
+    auto join = [&](Point v, Point d1, Point d2) {
+        // The mitre's length over the width is 1 / sin(theta / 2), theta the
+        // angle between the pieces: sin^2(theta / 2) = (1 + d1.d2) / 2.
+        const double s2 = (1 + d1.x * d2.x + d1.y * d2.y) / 2;
+        if (!(s2 > 0)) return;  // a reversal is bevelled
+        const double ratio = 1 / std::sqrt(s2);
+        // Straight on, or bevelled past the limit (slightly past still
+        // counts as mitred: the rasterisers need not round alike).
+        if (ratio < 1 + 1e-4 || ratio > miterLimit_ * (1 + 1e-6)) return;
+        tips.push_back(v + normalized(d1 - d2) * (w * ratio));
+    };
+    auto flush = [&](bool closed) {
+        for (std::size_t i = 0; i + 1 < pieces.size(); ++i) join(pieces[i].end, pieces[i].out, pieces[i + 1].in);
+        if (closed && pieces.size() > 1) join(pieces.back().end, pieces.back().out, pieces.front().in);
+        pieces.clear();
+    };
+    Point start{0, 0}, cur{0, 0};
+    auto add = [&](const std::array<Point, 4>& p) {
+        // Tangents from the first and last control points apart from the ends.
+        Point a = p[0], b = p[3];
+        for (int i = 1; i < 4 && distance(a, p[0]) <= 1e-9; ++i) a = p[i];
+        for (int i = 2; i >= 0 && distance(b, p[3]) <= 1e-9; --i) b = p[i];
+        if (distance(a, p[0]) <= 1e-9) return;  // a point
+        pieces.push_back({p[3], normalized(a - p[0]), normalized(p[3] - b)});
+    };
+    for (const PathElement& e : elements_) {
+        switch (e.type) {
+            case PathElementType::MoveTo:
+                flush(false);
+                start = cur = e.points[0];
+                break;
+            case PathElementType::LineTo:
+                add({cur, cur, e.points[0], e.points[0]});
+                cur = e.points[0];
+                break;
+            case PathElementType::CurveTo:
+                add({cur, e.points[0], e.points[1], e.points[2]});
+                cur = e.points[2];
+                break;
+            case PathElementType::ClosePath:
+                add({cur, cur, start, start});
+                flush(true);
+                cur = start;
+                break;
         }
     }
+    flush(false);
     return tips;
 }
 
