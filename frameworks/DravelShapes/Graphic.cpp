@@ -95,12 +95,39 @@ double Graphic::strokeOutset() const {
     return s->lineJoin() == draw::LineJoinStyle::Miter ? w * 1.5 : w * 0.5;
 }
 
+draw::Rect Graphic::withMiterTips(const draw::Rect& r) const {
+    const StrokeStyleElement* s = stroke_.get();
+    if (!s || !s->draws() || s->lineJoin() != draw::LineJoinStyle::Miter || !(s->drawnLineWidth() > 0)) return r;
+    draw::BezierPath path = untransformedPath();
+    if (path.isEmpty()) return r;
+    double w = s->drawnLineWidth();
+    if (s->strokeType() == StrokeStyleElement::StrokeOutside) w *= 2;
+    path.setLineWidth(w);
+    path.setLineJoinStyle(draw::LineJoinStyle::Miter);
+    path.setMiterLimit(draw::BezierPath::DefaultMiterLimit);
+    const std::vector<draw::Point> tips = path.miterTips();
+    if (tips.empty()) return r;
+    const draw::AffineTransform t = transform();
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const draw::Point& tip : tips) {
+        const draw::Point p = t.transformPoint(tip);
+        x0 = std::fmin(x0, p.x), y0 = std::fmin(y0, p.y), x1 = std::fmax(x1, p.x), y1 = std::fmax(y1, p.y);
+    }
+    // A free-hand stroke wavers off the path it follows.
+    const double o = 1 + (s->freeHand() ? 2 * std::fmax(0.6, s->drawnLineWidth() * 0.35) : 0);
+    const double e = 1e-6;
+    const double l = x0 - o < r.minX() - e ? x0 - o : r.minX(), t0 = y0 - o < r.minY() - e ? y0 - o : r.minY();
+    const double rt = x1 + o > r.maxX() + e ? x1 + o : r.maxX(), b = y1 + o > r.maxY() + e ? y1 + o : r.maxY();
+    if (l == r.minX() && t0 == r.minY() && rt == r.maxX() && b == r.maxY()) return r;
+    return {l, t0, rt - l, b - t0};
+}
+
 draw::Rect Graphic::drawingBounds() const {
     draw::Rect r;
     if (findKept(KeptDrawingBounds, r)) return r;
     r = trueFrame();
     double o = strokeOutset() + 1;
-    r = draw::insetRect(r, -o, -o);
+    r = withMiterTips(draw::insetRect(r, -o, -o));
     bool shadow = false;
     if (auto sh = shadowStyle(); sh && sh->draws()) {
         r = draw::unionRect(r, sh->shadowBoundsForRect(r));
@@ -114,7 +141,7 @@ draw::Rect Graphic::drawingBoundsWithoutShadow() const {
     draw::Rect r;
     if (findKept(KeptDrawingBoundsWithoutShadow, r)) return r;
     const double o = strokeOutset() + 1;
-    r = draw::insetRect(trueFrame(), -o, -o);
+    r = withMiterTips(draw::insetRect(trueFrame(), -o, -o));
     keep(KeptDrawingBoundsWithoutShadow, r, rotation_ == 0);
     return r;
 }

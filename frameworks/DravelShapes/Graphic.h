@@ -535,6 +535,11 @@ protected:
     virtual void setBoundsRaw(const draw::Rect& bounds);
     // How far the drawing reaches beyond trueFrame (stroke, ends).
     virtual double strokeOutset() const;
+    // r grown to hold the mitred corners' tips that reach beyond it (sharp
+    // corners, up to the miter limit), in canvas points with the margin
+    // drawingBounds adds; a tip a rounding away from r's side leaves it as
+    // it is (kept bounds moved and measured again agree).
+    draw::Rect withMiterTips(const draw::Rect& r) const;
     virtual void drawGraphic(draw::Context& context, const ZDDrawingViewProperties& properties) const;
 
     draw::Rect bounds_{0, 0, 0, 0};

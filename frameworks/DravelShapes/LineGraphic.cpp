@@ -812,6 +812,8 @@ draw::Rect LineGraphic::drawingBounds() const {
     double w = s ? s->drawnLineWidth() : 1;
     double hop = s && s->hopType() ? std::fmax(3.0, 2.0 * w) : 0;
     r = draw::insetRect(bounds_, -(w / 2 + 1 + hop), -(w / 2 + 1 + hop));
+    // Sharp mitred bends reach further than half the width.
+    r = withMiterTips(r);
     // Without heads the bounds are the box's place plus the stroke's margin.
     const bool heads = s && points_.size() >= 2 && (s->headArrow() || s->tailArrow());
     if (heads) {

@@ -507,7 +507,7 @@ draw::Rect SolidGraphic::drawingBounds() const {
     if (findKept(KeptDrawingBounds, kept)) return kept;
     draw::Rect r = trueFrame();
     double o = strokeOutset() + 1;
-    r = drawingBoundsExtras(draw::insetRect(r, -o, -o));
+    r = drawingBoundsExtras(withMiterTips(draw::insetRect(r, -o, -o)));
     // Text with tags is laid out again for each canvas it is shown on.
     if (!text_ || !text_->holdsTags()) keep(KeptDrawingBounds, r, drawingBoundsFollowMoves(true));
     return r;
@@ -517,7 +517,7 @@ draw::Rect SolidGraphic::drawingBoundsWithoutShadow() const {
     draw::Rect kept;
     if (findKept(KeptDrawingBoundsWithoutShadow, kept)) return kept;
     const double o = strokeOutset() + 1;
-    const draw::Rect r = drawingBoundsExtras(draw::insetRect(trueFrame(), -o, -o), false);
+    const draw::Rect r = drawingBoundsExtras(withMiterTips(draw::insetRect(trueFrame(), -o, -o)), false);
     if (!text_ || !text_->holdsTags()) keep(KeptDrawingBoundsWithoutShadow, r, drawingBoundsFollowMoves(false));
     return r;
 }

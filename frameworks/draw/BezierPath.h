@@ -199,6 +199,12 @@ public:
     // miter limit and dashes) as a polygonal path to be filled with the
     // non-zero rule. Curves are flattened within flatness().
     BezierPath strokeOutline() const;
+    // The tips of the mitred joins of the stroke (with the path's width,
+    // joins and miter limit; dashes ignored), where a join reaches further
+    // than half the width from its corner (a right angle's by the square
+    // root of two): everything else the stroke paints lies within half the
+    // width of the path (square caps aside).
+    std::vector<Point> miterTips() const;
 
     // Adds the elements to cairo's current path (geometry only; the caller
     // sets width, caps and the rule, see applyStrokeAttributes).

@@ -214,4 +214,64 @@ BezierPath BezierPath::strokeOutline() const {
     return result;
 }
 
+std::vector<Point> BezierPath::miterTips() const {
+    // Joins come only between elements: cairo turns the pieces of a flattened
+    // curve round, so each element counts by its tangents at its ends.
+    std::vector<Point> tips;
+    const double w = lineWidth_ / 2;
+    if (lineJoin_ != LineJoinStyle::Miter || !(w > 0) || !std::isfinite(w)) return tips;
+    struct Piece {
+        Point end, in, out;  // where it ends; unit tangents at its start and end
+    };
+    std::vector<Piece> pieces;
+    auto join = [&](Point v, Point d1, Point d2) {
+        // The mitre's length over the width is 1 / sin(theta / 2), theta the
+        // angle between the pieces: sin^2(theta / 2) = (1 + d1.d2) / 2.
+        const double s2 = (1 + d1.x * d2.x + d1.y * d2.y) / 2;
+        if (!(s2 > 0)) return;  // a reversal is bevelled
+        const double ratio = 1 / std::sqrt(s2);
+        // Straight on, or bevelled past the limit (slightly past still
+        // counts as mitred: the rasterisers need not round alike).
+        if (ratio < 1 + 1e-4 || ratio > miterLimit_ * (1 + 1e-6)) return;
+        tips.push_back(v + normalized(d1 - d2) * (w * ratio));
+    };
+    auto flush = [&](bool closed) {
+        for (std::size_t i = 0; i + 1 < pieces.size(); ++i) join(pieces[i].end, pieces[i].out, pieces[i + 1].in);
+        if (closed && pieces.size() > 1) join(pieces.back().end, pieces.back().out, pieces.front().in);
+        pieces.clear();
+    };
+    Point start{0, 0}, cur{0, 0};
+    auto add = [&](const std::array<Point, 4>& p) {
+        // Tangents from the first and last control points apart from the ends.
+        Point a = p[0], b = p[3];
+        for (int i = 1; i < 4 && distance(a, p[0]) <= 1e-9; ++i) a = p[i];
+        for (int i = 2; i >= 0 && distance(b, p[3]) <= 1e-9; --i) b = p[i];
+        if (distance(a, p[0]) <= 1e-9) return;  // a point
+        pieces.push_back({p[3], normalized(a - p[0]), normalized(p[3] - b)});
+    };
+    for (const PathElement& e : elements_) {
+        switch (e.type) {
+            case PathElementType::MoveTo:
+                flush(false);
+                start = cur = e.points[0];
+                break;
+            case PathElementType::LineTo:
+                add({cur, cur, e.points[0], e.points[0]});
+                cur = e.points[0];
+                break;
+            case PathElementType::CurveTo:
+                add({cur, e.points[0], e.points[1], e.points[2]});
+                cur = e.points[2];
+                break;
+            case PathElementType::ClosePath:
+                add({cur, cur, start, start});
+                flush(true);
+                cur = start;
+                break;
+        }
+    }
+    flush(false);
+    return tips;
+}
+
 }  // namespace draw

@@ -12,6 +12,7 @@
 
 #include "support/CanvasHost.h"
 
+#include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/Shape.h"
@@ -2070,4 +2071,70 @@ TEST_F(MovePictures, ThickStrokesOnSteepEdgesAMovesClipCutsShowWhatAFullRedrawSh
     gv->setZoom(1);
     gv->scrollPoint({0, 0});
     canvas->portfolio()->setSmartGuidesEnabled(true, nullptr);
+}
+
+TEST_F(MovePictures, SharpMitredTipsLeaveNothingBehindWhenMovedNudgedUndoneOrDeleted) {
+    // Thin diamonds stroked thick with mitred joins, their tips reaching
+    // two to nine widths past the corner (one turned, one in a group): after
+    // a drag, two nudges, their undos, a delete and its undo the window shows
+    // what a full redraw shows, no tip cut flat or left behind. Run at a
+    // device scale of 2 too (canvas.CurvesCutAtAColumnScaled).
+    struct Diamond {
+        double width, height, rotation, stroke;
+    };
+    const Diamond diamonds[] = {{26, 120, 0, 24}, {16, 120, 0, 12}, {22, 110, 35, 16}, {30, 100, 0, 20}};
+    const auto same = [&] {
+        display();
+        window()->displayIfNeeded();
+        return planePixelsDifferingFromFreshDrawing(*window(), false, 2);
+    };
+    for (const double zoom : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE("zoom " + std::to_string(zoom));
+        const draw::Rect v = clearedAtZoom(zoom);
+        std::vector<std::shared_ptr<Graphic>> shown;
+        for (std::size_t i = 0; i < std::size(diamonds); ++i) {
+            const Diamond& d = diamonds[i];
+            const draw::Point at{v.minX() + (60 + 100 * double(i)) / zoom, v.minY() + 40 + 100 / zoom};
+            auto g = ShapedGraphic::graphicWithShapeName("Diamond", {at.x, at.y, d.width, d.height});
+            g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::whiteColor())->styleWithDraws(false), nullptr);
+            g->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(d.stroke)->styleWithColor(
+                                  draw::Color::calibratedRGB(0.15 * double(i), 0.2, 0.7, 1)),
+                              nullptr);
+            g->setRotation(d.rotation, nullptr);
+            if (i == 3) {
+                auto group = Group::groupWithGraphics({std::shared_ptr<Graphic>(g)});
+                canvas->addGraphic(group, nullptr);
+                shown.push_back(group);
+            } else {
+                canvas->addGraphic(g, nullptr);
+                shown.push_back(g);
+            }
+        }
+        sel->clearAndSelectGraphics(shown);
+        endTurn();
+        drawWholeTimes(3, false, shown);
+        undo->removeAllActions();
+        const Drag d = moveSelection(shown[0], 6, 7.3, 4.1, {}, 2);
+        EXPECT_EQ(d.worst, 0);
+        expectReleasedDragDrawsWhole(*window(), 2);
+        for (char32_t arrow : {kit::FunctionKey::RightArrow, kit::FunctionKey::UpArrow}) {
+            key(arrow);
+            EXPECT_EQ(same(), 0) << "after a nudge";
+        }
+        for (int k = 0; k < 3; ++k) {
+            undo->undo();
+            endTurn();
+            EXPECT_EQ(same(), 0) << "after undo " << k;
+        }
+        std::vector<Graphic*> gone;
+        for (auto& g : shown) gone.push_back(g.get());
+        canvas->removeGraphics(gone, undo);
+        endTurn();
+        EXPECT_EQ(same(), 0) << "after the delete";
+        undo->undo();
+        endTurn();
+        EXPECT_EQ(same(), 0) << "after the delete's undo";
+    }
+    gv->setZoom(1);
+    gv->scrollPoint({0, 0});
 }

@@ -1,6 +1,7 @@
 #include "ModelTestSupport.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/GridDrawing.h"
@@ -542,4 +543,68 @@ TEST(Drawing, ALinesDrawingBoundsHoldWhatItDraws) {
             EXPECT_LE(bounds.maxX() - x1, 6);
             EXPECT_LE(bounds.maxY() - y1, 6);
         }
+}
+
+TEST(Drawing, SharpCornersPaintOnlyWithinTheDrawingBounds) {
+    // Diamonds whose top and bottom tips meet at the angle, turned and not,
+    // alone and in a group, and lines bent at the angle, stroked with each
+    // join: every pixel the graphic paints lies inside its drawing bounds.
+    // A mitre reaches 1 / sin(angle / 2) half widths from its corner, up to
+    // the miter limit (10 widths, beyond which it is bevelled).
+    const double angles[] = {10, 12, 15, 20, 30, 45, 60, 90};
+    const double widths[] = {1, 4, 12, 24};
+    const draw::LineJoinStyle joins[] = {draw::LineJoinStyle::Miter, draw::LineJoinStyle::Round, draw::LineJoinStyle::Bevel};
+    const int size = 640;
+    const draw::Point c{size / 2.0, size / 2.0};
+    draw::BitmapOptions o;
+    o.flipped = true;
+    o.background = draw::Color::whiteColor();
+    auto made = draw::BitmapTarget::create({double(size), double(size)}, o);
+    ASSERT_TRUE(made.ok());
+    auto& t = **made;
+    ZDDrawingViewProperties props;
+    props.pixelsPerPoint = 1;
+    props.isScreen = false;
+    enum Kind { Shape, TurnedShape, GroupedShape, Line, TurnedLine };
+    for (const Kind kind : {Shape, TurnedShape, GroupedShape, Line, TurnedLine})
+        for (const double angle : angles)
+            for (const double width : widths)
+                for (const draw::LineJoinStyle join : joins) {
+                    SCOPED_TRACE(testing::Message() << "kind " << kind << ", " << angle << " degrees, width " << width
+                                                    << ", join " << static_cast<int>(join));
+                    const auto stroke = StrokeStyleElement::defaultStroke()->styleWithLineWidth(width)->styleWithLineJoin(join);
+                    const double half = angle / 2 * std::numbers::pi / 180;
+                    std::shared_ptr<Graphic> g;
+                    if (kind == Line || kind == TurnedLine) {
+                        // The bend at the centre, its arms 160 points long.
+                        const double turn = kind == TurnedLine ? 0.6 : 0;
+                        auto arm = [&](double a) {
+                            return draw::Point{c.x + 160 * std::sin(a + turn), c.y - 160 * std::cos(a + turn)};
+                        };
+                        auto line = LineGraphic::lineWithPoints({arm(-half), c, arm(half)});
+                        line->setStrokeStyle(stroke, nullptr);
+                        g = line;
+                    } else {
+                        const double h = 240, w = h * std::tan(half);
+                        auto shape = ShapedGraphic::graphicWithShapeName("Diamond", {c.x - w / 2, c.y - h / 2, w, h});
+                        shape->setFillStyle(FillStyleElement::fillWithColor(draw::Color::whiteColor())->styleWithDraws(false), nullptr);
+                        shape->setStrokeStyle(stroke, nullptr);
+                        if (kind != Shape) shape->setRotation(35, nullptr);
+                        g = shape;
+                        if (kind == GroupedShape) g = Group::groupWithGraphics({std::shared_ptr<Graphic>(shape)});
+                    }
+                    t.context().fillRect({0, 0, double(size), double(size)}, draw::Color::whiteColor());
+                    g->drawWithViewSettings(t.context(), props);
+                    const draw::Rect bounds = g->drawingBounds();
+                    int outside = 0, painted = 0;
+                    for (int y = 0; y < size; ++y)
+                        for (int x = 0; x < size; ++x) {
+                            if (isWhite(t.pixelAt(x, y))) continue;
+                            ++painted;
+                            // A pixel the edge of the ink only touches is half outside.
+                            if (!draw::intersectsRect(bounds, {x + 0.25, y + 0.25, 0.5, 0.5})) ++outside;
+                        }
+                    ASSERT_GT(painted, 0);
+                    EXPECT_EQ(outside, 0) << "pixels painted beyond the drawing bounds";
+                }
 }
