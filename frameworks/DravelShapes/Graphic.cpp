@@ -610,17 +610,7 @@ draw::BezierPath Graphic::pathOfType(int type, double lineWidth, const draw::Con
         // pixels of the target (on a 2x screen, each of its pixels).
         draw::AffineTransform toDevice = context->userToPixelTransform();
         auto inv = toDevice.inverted();
-        const double pixelWidth = lineWidth * context->userToPixelScale();
-        double deviceWidth = std::fmax(1.0, std::round(pixelWidth));
-        bool odd = static_cast<long>(deviceWidth) % 2 == 1;
-        // On a screen of a scale between whole numbers a width between whole
-        // pixels keeps its near edge on a pixel's edge (see
-        // strokeNearEdgeOnPixels), as the screen's own pixels placed it.
-        const bool between = std::fabs(context->userToPixelScale() - context->userToDeviceScale()) > 1e-9 &&
-                             pixelWidth > 1 && std::fabs(pixelWidth - deviceWidth) > 1e-6;
-        auto snap = [&](double v) {
-            return between ? draw::strokeNearEdgeOnPixels(v, pixelWidth) : draw::strokeEdgeOnPixels(v, odd);
-        };
+        const draw::StrokeOnPixels snap = context->strokeOnPixels(lineWidth);
         if (inv && lineWidth > 0) {
             draw::BezierPath snapped;
             for (const auto& e : p.elements()) {

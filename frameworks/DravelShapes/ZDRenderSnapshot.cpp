@@ -192,14 +192,7 @@ void drawInk(draw::Context& context, const IconInk& k, const ZDDrawingViewProper
         const draw::AffineTransform t = context.userToPixelTransform();
         const double sx = t.a, sy = t.d;
         if (!(sx > 0) || !(sy > 0) || t.b != 0 || t.c != 0) return;
-        const double pixelWidth = k.strokeWidth * context.userToPixelScale();
-        const long device = std::lround(std::fmax(1.0, std::round(pixelWidth)));
-        const bool odd = device % 2 == 1;
-        const bool between = std::fabs(context.userToPixelScale() - context.userToDeviceScale()) > 1e-9 &&
-                             pixelWidth > 1 && std::fabs(pixelWidth - static_cast<double>(device)) > 1e-6;
-        auto snap = [&](double v) {
-            return between ? draw::strokeNearEdgeOnPixels(v, pixelWidth) : draw::strokeEdgeOnPixels(v, odd);
-        };
+        const draw::StrokeOnPixels snap = context.strokeOnPixels(k.strokeWidth);
         const double x0 = snap(x * sx + t.tx), x1 = snap((x + w) * sx + t.tx);
         const double y0 = snap(y * sy + t.ty), y1 = snap((y + h) * sy + t.ty);
         x = (x0 - t.tx) / sx, w = (x1 - x0) / sx, y = (y0 - t.ty) / sy, h = (y1 - y0) / sy;

@@ -205,6 +205,9 @@ public:
     AffineTransform userToPixelTransform() const;
     // Pixels per current user-space unit, the mean of both axes.
     double userToPixelScale() const;
+    // How the corners of a straight outline stroked lineWidth wide (user
+    // space) are put on the target's pixels (see StrokeOnPixels).
+    StrokeOnPixels strokeOnPixels(double lineWidth) const;
     // True when the current user space has y growing downward on the device.
     bool isFlipped() const;
 

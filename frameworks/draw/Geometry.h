@@ -199,6 +199,20 @@ double strokeEdgeOnPixels(double v, bool oddWidth);
 // counts as on it.
 double strokeNearEdgeOnPixels(double v, double widthInPixels);
 
+// Where the corners of a straight outline go, in pixels of its target, for
+// its stroke to cover whole pixels: by strokeEdgeOnPixels for a width of
+// whole pixels, by strokeNearEdgeOnPixels for one between whole pixels on a
+// target whose pixels are not the screen's own (a scale of 1.5). Made by
+// Context::strokeOnPixels for a stroke's width there.
+struct StrokeOnPixels {
+    double widthInPixels = 1;
+    bool oddWidth = true;
+    bool betweenPixels = false;
+    double operator()(double v) const {
+        return betweenPixels ? strokeNearEdgeOnPixels(v, widthInPixels) : strokeEdgeOnPixels(v, oddWidth);
+    }
+};
+
 // ---- affine transforms ------------------------------------------------------
 
 double degreesToRadians(double degrees);
