@@ -99,10 +99,11 @@ class Session:
 
     # -- start -------------------------------------------------------------
 
-    def _spawn(self, argv, name, env=None, cwd=None, preexec=None):
+    def _spawn(self, argv, name, env=None, cwd=None, preexec=None, pass_fds=()):
         out = open(os.path.join(self.rundir, name + ".log"), "wb")
         p = subprocess.Popen(argv, stdout=out, stderr=subprocess.STDOUT, env=env or self.env,
-                             cwd=cwd or self.rundir, start_new_session=True, preexec_fn=preexec)
+                             cwd=cwd or self.rundir, start_new_session=True, preexec_fn=preexec,
+                             pass_fds=pass_fds)
         out.close()
         self.procs.append(p)
         return p
@@ -122,7 +123,7 @@ class Session:
             "HOME": os.path.join(r, "home"), "XDG_CONFIG_HOME": os.path.join(r, "config"),
             "XDG_DATA_HOME": os.path.join(r, "data"), "XDG_CACHE_HOME": os.path.join(r, "cache"),
             "XDG_STATE_HOME": os.path.join(r, "state"), "XDG_RUNTIME_DIR": os.path.join(r, "runtime"),
-            "DISPLAY": self.display, "ZD_ROBOT_TOKEN": self.token, "LANG": "C.UTF-8",
+            "ZD_ROBOT_TOKEN": self.token, "LANG": "C.UTF-8",
             "NO_AT_BRIDGE": "0", "GTK_A11Y": "atspi",
         })
         self.env = env
@@ -144,16 +145,8 @@ class Session:
                 os.path.join(r, "docs", documents.LAYERS_NAME)))
         self.doc_paths = docs
 
-        lock = "/tmp/.X%s-lock" % self.display.strip(":")
-        for _ in range(60):
-            if not os.path.exists(lock):
-                break
-            time.sleep(1)  # a run ending on this display, or someone else's server
-        else:
-            raise RuntimeError("display %s is in use (%s); choose others with --display" % (self.display, lock))
-        self._spawn(["Xvfb", self.display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"],
-                    "xvfb")
-        self._wait_for_display()
+        self._start_display()
+        env["DISPLAY"] = self.display
         dbus = self._spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"], "dbus-stdout")
         # dbus prints its address into its log; read it back.
         addr = self._wait_for_line(os.path.join(r, "dbus-stdout.log"), "unix:", dbus)
@@ -217,17 +210,70 @@ class Session:
         tree.write(path, encoding="utf-8", xml_declaration=True)
         return ["--config-file", path]
 
-    def _wait_for_display(self):
-        n = self.display.strip(":")
-        for _ in range(100):
-            if os.path.exists("/tmp/.X11-unix/X" + n):
-                try:
-                    Xlib.display.Display(self.display).close()
-                    return
-                except Exception:
-                    pass
-            time.sleep(0.1)
-        raise RuntimeError("Xvfb did not start on " + self.display)
+    TRIED_DISPLAYS = 100  # how many numbers from the one asked for a run looks through
+
+    def _start_display(self):
+        """Starts this run's X server on the display asked for or, when another server holds that
+        one (someone else's, or a run's still closing), on the next free number: two robots on one
+        machine, or a robot beside other X clients, then keep out of each other's way. The server
+        itself says whether it took the display (it writes the number once it is ready), so two
+        runs starting at once cannot both believe they have it."""
+        first = int(self.display.strip(":"))
+        for n in range(first, first + self.TRIED_DISPLAYS):
+            if n == first:
+                for _ in range(5):  # a run that ended on it may still be closing its server
+                    if not self._display_held(n):
+                        break
+                    time.sleep(1)
+            if self._display_held(n):
+                continue
+            ready, told = os.pipe()
+            try:
+                p = self._spawn(["Xvfb", ":%d" % n, "-displayfd", str(told), "-screen", "0", "1600x1000x24",
+                                 "-nolisten", "tcp", "-noreset"], "xvfb", env=self.env, pass_fds=(told,))
+                os.close(told)
+                told = -1
+                said = b""
+                deadline = time.time() + 20
+                while time.time() < deadline and not said.endswith(b"\n"):
+                    if not select.select([ready], [], [], max(0.0, deadline - time.time()))[0]:
+                        break
+                    part = os.read(ready, 32)
+                    if not part:
+                        break  # the server ended without taking the display
+                    said += part
+            finally:
+                os.close(ready)
+                if told >= 0:
+                    os.close(told)
+            if said.strip() == str(n).encode():
+                self.display = ":%d" % n
+                return
+            try:
+                p.wait(timeout=5)  # it closes the pipe on its way out
+            except subprocess.TimeoutExpired:
+                raise RuntimeError("Xvfb did not start on :%d" % n)
+            self.procs.remove(p)
+        raise RuntimeError("no free X display from :%d to :%d" % (first, first + self.TRIED_DISPLAYS - 1))
+
+    @staticmethod
+    def _display_held(n):
+        """Whether a live server holds display N (a lock left by one that died does not count:
+        the new server clears it)."""
+        try:
+            with open("/tmp/.X%d-lock" % n) as f:
+                pid = int(f.read().strip() or "0")
+        except (OSError, ValueError):
+            return False
+        if pid <= 0:
+            return True
+        try:
+            os.kill(pid, 0)
+        except ProcessLookupError:
+            return False
+        except PermissionError:
+            return True
+        return True
 
     @staticmethod
     def _wait_for_line(path, prefix, proc):

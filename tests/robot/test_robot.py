@@ -1646,6 +1646,86 @@ class Displays(unittest.TestCase):
                 robot.display_numbers(bad)
 
 
+class DisplayClaim(unittest.TestCase):
+    """A run's X server keeps off displays another server holds, and two runs asking for one
+    number at once each get one of their own."""
+
+    def setUp(self):
+        import shutil
+        if not shutil.which("Xvfb"):
+            self.skipTest("no Xvfb")
+        import session
+        self.session = session
+        self.tmp = tempfile.TemporaryDirectory()
+        self.sessions = []
+        self.others = []
+
+    def tearDown(self):
+        for s in self.sessions:
+            s.stop()
+        for p in self.others:
+            p.terminate()
+            p.wait()
+        self.tmp.cleanup()
+
+    def free_number(self):
+        """A number with this one and the two after it free, far from those other runs use."""
+        for n in range(400 + os.getpid() % 200, 1000, 3):
+            if not any(os.path.exists("/tmp/.X%d-lock" % k) for k in (n, n + 1, n + 2)):
+                return n
+        self.skipTest("no free display numbers")
+
+    def new_session(self, n):
+        rundir = os.path.join(self.tmp.name, "run-%d" % len(self.sessions))
+        os.makedirs(rundir)
+        s = self.session.Session(None, rundir, ":%d" % n, [])
+        s.env = dict(os.environ, ZD_ROBOT_TOKEN=s.token)
+        self.sessions.append(s)
+        return s
+
+    def answers(self, display):
+        import Xlib.display
+        Xlib.display.Display(display).close()
+
+    def test_a_held_display_is_passed_over_for_the_next_free_one(self):
+        import subprocess
+        n = self.free_number()
+        other = subprocess.Popen(["Xvfb", ":%d" % n, "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        self.others.append(other)
+        for _ in range(100):
+            if os.path.exists("/tmp/.X11-unix/X%d" % n):
+                break
+            import time
+            time.sleep(0.05)
+        s = self.new_session(n)
+        s._start_display()
+        self.assertEqual(s.display, ":%d" % (n + 1))
+        self.answers(s.display)
+        self.assertIsNone(other.poll(), "the other server is left running")
+
+    def test_runs_starting_at_once_on_one_number_get_displays_of_their_own(self):
+        import threading
+        n = self.free_number()
+        runs = [self.new_session(n) for _ in range(3)]
+        errors = []
+
+        def start(s):
+            try:
+                s._start_display()
+            except Exception as e:  # noqa: BLE001 - reported below
+                errors.append(e)
+        threads = [threading.Thread(target=start, args=(s,)) for s in runs]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        self.assertEqual(errors, [])
+        self.assertEqual(sorted(s.display for s in runs), [":%d" % k for k in (n, n + 1, n + 2)])
+        for s in runs:
+            self.answers(s.display)
+
+
 class ExitChecks(unittest.TestCase):
     def test_a_crash_at_exit_names_what_the_exit_checks_found(self):
         import types
