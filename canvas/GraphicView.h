@@ -1161,6 +1161,22 @@ private:
     // moving graphics alone.
     enum class MovePass { All, Below, StillAbove, Middle, Above, Between, Moving };
     MovePass movePass_ = MovePass::All;
+    // For as long as it lives, the pass drawModel draws (and, for a slid
+    // step's pass in order, how far the moving graphics are drawn moved:
+    // movingDrawnOffset_); what stood before stands again at its end,
+    // however the drawing ends.
+    class MovePassScope {
+    public:
+        MovePassScope(GraphicView& view, MovePass pass, std::optional<draw::Point> movedBy = std::nullopt);
+        ~MovePassScope();
+        MovePassScope(const MovePassScope&) = delete;
+        MovePassScope& operator=(const MovePassScope&) = delete;
+
+    private:
+        GraphicView& view_;
+        MovePass pass_;
+        std::optional<draw::Point> movedBy_;
+    };
     std::size_t movePassesFromPictures_ = 0;
     std::size_t movePassesSlid_ = 0;
     std::size_t movePicturesDropped_ = 0;

@@ -1335,7 +1335,7 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
                     // would show the seam.
                     const canvasdraw::StandInForBackingStore standIn(picture, window());
                     draw::Context pictureContext(pc);
-                    movePass_ = pass;
+                    const MovePassScope passScope(*this, pass);
                     c.making = piece;
                     if (pass == MovePass::Below) {
                         drawBackgroundInRect(area, pictureContext);
@@ -1349,7 +1349,6 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
                         drawFrontDecorations(area, pictureContext);
                     }
                     c.making = nullptr;
-                    movePass_ = MovePass::All;
                 });
                 cairo_restore(pc);
             }
@@ -1447,9 +1446,8 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
             cairo_set_matrix(cr, &matrix);
             {
                 draw::Context moving(cr);
-                movePass_ = MovePass::Middle;
+                const MovePassScope passScope(*this, MovePass::Middle);
                 drawModel(*m, area, moving, props);
-                movePass_ = MovePass::All;
             }
             // What lies above the highest moving graphic, and the decorations in front.
             cairo_identity_matrix(cr);
@@ -1634,9 +1632,8 @@ void GraphicView::pictureMovingGraphics(const canvasdraw::WindowPass& pass, cair
     const std::size_t drawnInPass = graphicsDrawn_;
     canvasdraw::inRowBands(bands, strokeBand, [&] {
         make(c.movingPicture, [&](draw::Context& pc) {
-            movePass_ = MovePass::Moving;
+            const MovePassScope passScope(*this, MovePass::Moving);
             drawModel(*m, area, pc, props);
-            movePass_ = MovePass::All;
         });
     });
     graphicsDrawn_ = drawnInPass;
@@ -1684,9 +1681,8 @@ void GraphicView::completeMovingPictures(const cairo_region_t* wanted, draw::Poi
             cairo_destroy(pc);
         };
         draw(c.movingPicture, [&](draw::Context& pc) {
-            movePass_ = MovePass::Moving;
+            const MovePassScope passScope(*this, MovePass::Moving);
             drawModel(*m, area, pc, props);
-            movePass_ = MovePass::All;
         });
         draw(c.highlightPicture, [&](draw::Context& pc) { drawSelectionHighlights(area, pc, props); });
     }
@@ -1954,9 +1950,10 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
                 draw::Context strip(cr);
                 strip.saveGState();
                 strip.translate(e.x, e.y);
-                movePass_ = MovePass::Moving;
-                if (m) drawModel(*m, shifted, strip, props);
-                movePass_ = MovePass::All;
+                if (m) {
+                    const MovePassScope passScope(*this, MovePass::Moving);
+                    drawModel(*m, shifted, strip, props);
+                }
                 strip.restoreGState();
             }
             overAndHighlights(one, e, shifted, props);
@@ -1993,11 +1990,8 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
             cairo_set_matrix(cr, &pass.matrix);
             if (m) {
                 draw::Context inOrder(cr);
-                movePass_ = MovePass::Middle;
-                movingDrawnOffset_ = e;
+                const MovePassScope passScope(*this, MovePass::Middle, e);
                 drawModel(*m, reach, inOrder, props);
-                movingDrawnOffset_.reset();
-                movePass_ = MovePass::All;
             }
             overAndHighlights(underStill, e, shifted, props);
         });
@@ -2020,6 +2014,17 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
 }
 
 void GraphicView::setSlidesMovingGraphics(bool on) { slidesMovingGraphics = on; }
+
+GraphicView::MovePassScope::MovePassScope(GraphicView& view, MovePass pass, std::optional<draw::Point> movedBy)
+    : view_(view), pass_(view.movePass_), movedBy_(view.movingDrawnOffset_) {
+    view_.movePass_ = pass;
+    view_.movingDrawnOffset_ = movedBy;
+}
+
+GraphicView::MovePassScope::~MovePassScope() {
+    view_.movePass_ = pass_;
+    view_.movingDrawnOffset_ = movedBy_;
+}
 
 bool GraphicView::drawsMovedAsSlid(const Graphic& graphic) const {
     return movingDrawnOffset_ && moveCache_ && !graphic.group() && moveCache_->movingTop.count(&graphic) > 0;
