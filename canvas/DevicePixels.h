@@ -7,6 +7,8 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "draw/Geometry.h"
 
@@ -23,43 +25,34 @@ inline void clipToRegion(cairo_t* cr, const cairo_region_t* region, double scale
     cairo_clip(cr);
 }
 
-// What drawAsUnderOneBox leaves in the box's pixels outside the region:
-// what the target held there (copied aside first), or, where the caller
-// knows those pixels clear, clear pixels again (nothing copied).
-enum class Outside { Kept, Clear };
+// An image's pixels over a region, copied aside to be put back after
+// something is drawn over them.
+class KeptPixels {
+public:
+    // Takes the buffers kept on this thread from one use to the next (a use
+    // within another finds them taken and starts empty); gives them back.
+    KeptPixels();
+    ~KeptPixels();
+    KeptPixels(const KeptPixels&) = delete;
+    KeptPixels& operator=(const KeptPixels&) = delete;
 
-// Runs draw on cr clipped to the one box round region (device pixels), as
-// a pass over the whole view clips it, and puts back what cr's target held
-// within that box outside region. Under a clip of several rectangles cairo
-// covers the edge pixels of a fill or a stroke otherwise (a few levels a
-// pixel where many translucent edges meet) than under one, whichever
-// rectangle holds them. cr's clip and matrix are as they were afterwards.
+    // Copies target's pixels in region (device pixels, within the image;
+    // the target flushed first). False, and nothing kept, when target is
+    // not an image of 32-bit pixels.
+    bool keep(cairo_surface_t* target, const cairo_region_t* region);
+    // Puts back what keep copied and tells cairo the pixels changed.
+    void putBack();
+
+private:
+    cairo_surface_t* target_ = nullptr;
+    std::vector<cairo_rectangle_int_t> rects_;
+    std::vector<std::uint32_t> pixels_;
+};
+
+// Runs draw on cr clipped to one box of device pixels, as a pass over the
+// whole view clips it. cr's clip and matrix are as they were afterwards.
 template <class Draw>
-void drawAsUnderOneBox(cairo_t* cr, const cairo_region_t* region, double scaleX, double scaleY, Draw&& draw,
-                       Outside outsidePixels = Outside::Kept) {
-    if (cairo_region_is_empty(region)) return;
-    cairo_rectangle_int_t box;
-    cairo_region_get_extents(region, &box);
-    cairo_surface_t* target = cairo_get_target(cr);
-    cairo_region_t* outside = cairo_region_create_rectangle(&box);
-    cairo_region_subtract(outside, region);
-    cairo_surface_t* kept = nullptr;
-    if (outsidePixels == Outside::Kept && !cairo_region_is_empty(outside)) {
-        cairo_surface_flush(target);
-        const cairo_format_t format =
-            cairo_image_surface_get_format(target) == CAIRO_FORMAT_RGB24 ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
-        kept = cairo_image_surface_create(format, box.width, box.height);
-        cairo_surface_set_device_scale(kept, scaleX, scaleY);
-        cairo_t* kc = cairo_create(kept);
-        // Only those pixels (a new image's others are never touched).
-        cairo_region_translate(outside, -box.x, -box.y);
-        clipToRegion(kc, outside, scaleX, scaleY);
-        cairo_region_translate(outside, box.x, box.y);
-        cairo_set_operator(kc, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(kc, target, -box.x / scaleX, -box.y / scaleY);
-        cairo_paint(kc);
-        cairo_destroy(kc);
-    }
+void drawUnderBox(cairo_t* cr, const cairo_rectangle_int_t& box, double scaleX, double scaleY, Draw&& draw) {
     cairo_matrix_t matrix;
     cairo_get_matrix(cr, &matrix);
     cairo_save(cr);
@@ -70,22 +63,66 @@ void drawAsUnderOneBox(cairo_t* cr, const cairo_region_t* region, double scaleX,
     cairo_set_matrix(cr, &matrix);
     draw();
     cairo_restore(cr);
-    if (kept || (outsidePixels == Outside::Clear && !cairo_region_is_empty(outside))) {
+}
+
+// What drawUnderBoxKeepingInside leaves in the box's pixels outside the
+// region: what the target held there (copied aside first), or, where the
+// caller knows those pixels clear, clear pixels again (nothing copied).
+enum class Outside { Kept, Clear };
+
+// Runs draw on cr under box (drawUnderBox) and leaves its pixels only in
+// region within the box: the others are put back as they were (or cleared,
+// see Outside). Under a clip of several rectangles cairo covers the edge
+// pixels of a fill or a stroke otherwise (a few levels a pixel where many
+// translucent edges meet) than under one, whichever rectangle holds them.
+// Where cr's target is not an image of 32-bit pixels, draw runs clipped to
+// the region itself.
+template <class Draw>
+void drawUnderBoxKeepingInside(cairo_t* cr, const cairo_rectangle_int_t& box, const cairo_region_t* region, double scaleX,
+                               double scaleY, Draw&& draw, Outside outsidePixels = Outside::Kept) {
+    cairo_region_t* outside = cairo_region_create_rectangle(&box);
+    cairo_region_subtract(outside, region);
+    if (cairo_region_is_empty(outside)) {
+        cairo_region_destroy(outside);
+        drawUnderBox(cr, box, scaleX, scaleY, draw);
+        return;
+    }
+    if (outsidePixels == Outside::Clear) {
+        drawUnderBox(cr, box, scaleX, scaleY, draw);
         cairo_save(cr);
         cairo_reset_clip(cr);
         cairo_identity_matrix(cr);
         clipToRegion(cr, outside, scaleX, scaleY);
-        if (kept) {
-            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-            cairo_set_source_surface(cr, kept, box.x / scaleX, box.y / scaleY);
-        } else {
-            cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-        }
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
         cairo_paint(cr);
         cairo_restore(cr);
-        if (kept) cairo_surface_destroy(kept);
+    } else if (KeptPixels kept; kept.keep(cairo_get_target(cr), outside)) {
+        drawUnderBox(cr, box, scaleX, scaleY, draw);
+        kept.putBack();
+    } else {
+        cairo_save(cr);
+        cairo_matrix_t matrix;
+        cairo_get_matrix(cr, &matrix);
+        cairo_identity_matrix(cr);
+        cairo_region_t* inside = cairo_region_create_rectangle(&box);
+        cairo_region_intersect(inside, region);
+        clipToRegion(cr, inside, scaleX, scaleY);
+        cairo_region_destroy(inside);
+        cairo_set_matrix(cr, &matrix);
+        draw();
+        cairo_restore(cr);
     }
     cairo_region_destroy(outside);
+}
+
+// drawUnderBoxKeepingInside under the one box round region (device pixels).
+template <class Draw>
+void drawAsUnderOneBox(cairo_t* cr, const cairo_region_t* region, double scaleX, double scaleY, Draw&& draw,
+                       Outside outsidePixels = Outside::Kept) {
+    if (cairo_region_is_empty(region)) return;
+    cairo_rectangle_int_t box;
+    cairo_region_get_extents(region, &box);
+    drawUnderBoxKeepingInside(cr, box, region, scaleX, scaleY, draw, outsidePixels);
 }
 
 // Device pixels back to view coordinates (the box round them); empty when

@@ -8,6 +8,7 @@
 // as cairo composites a picture over them.
 
 #include "canvas/GraphicViewGraphicPictures.h"
+#include "canvas/DevicePixels.h"
 #include "canvas/RowBands.h"
 #include "canvas/WindowPass.h"
 
@@ -1461,88 +1462,17 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
     }
     cairo_surface_t* target = known.surface;
     cairo_surface_flush(target);
-    auto* pixels = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(target));
-    if (!pixels) return false;
-    const int stride = cairo_image_surface_get_stride(target) / 4;
-    const int w = box.x1 - box.x0, h = box.y1 - box.y0;
-    // The box's pixels outside the pass's clip, row by row, kept to be put
-    // back (the buffers kept from graphic to graphic: a pass cuts many).
-    struct Kept {
-        std::vector<std::pair<int, int>> outside;  // per row, spans of columns
-        std::vector<std::size_t> rowStart;         // each row's first span
-        std::vector<std::uint32_t> pixels;
-        std::vector<std::pair<int, int>> spans;  // the clip's, in one row
-    };
-    static Kept pool;
-    // Taken from the pool while this graphic is drawn (a drawing that cuts
-    // another graphic in turn finds it empty) and given back after.
-    Kept mine;
-    std::swap(mine, pool);
-    struct GiveBack {
-        Kept& mine;
-        ~GiveBack() { std::swap(mine, pool); }
-    } giveBack{mine};
-    auto& outside = mine.outside;
-    auto& rowStart = mine.rowStart;
-    auto& kept = mine.pixels;
-    auto& spans = mine.spans;
-    outside.clear();
-    rowStart.clear();
-    std::size_t keptSize = 0;
-    for (int y = box.y0; y < box.y1; ++y) {
-        rowStart.push_back(outside.size());
-        spans.clear();
-        for (const Box& b : clip)
-            if (y >= b.y0 && y < b.y1) spans.emplace_back(b.x0, b.x1);
-        if (spans.size() > 1) std::sort(spans.begin(), spans.end());
-        int x = box.x0;
-        for (const auto& [a, b] : spans) {
-            if (a > x) {
-                outside.emplace_back(x, a);
-                keptSize += static_cast<std::size_t>(a - x);
-            }
-            x = std::max(x, b);
-        }
-        if (x < box.x1) {
-            outside.emplace_back(x, box.x1);
-            keptSize += static_cast<std::size_t>(box.x1 - x);
-        }
+    if (!cairo_image_surface_get_data(target)) return false;
+    // Drawn under the one box, the box's pixels outside the pass's clip put
+    // back as they were.
+    cairo_region_t* inside = cairo_region_create();
+    for (const Box& b : clip) {
+        const cairo_rectangle_int_t r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
+        cairo_region_union_rectangle(inside, &r);
     }
-    rowStart.push_back(outside.size());
-    if (kept.size() < keptSize) kept.resize(keptSize);
-    {
-        std::uint32_t* to = kept.data();
-        for (int y = box.y0; y < box.y1; ++y) {
-            const std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-            for (std::size_t k = rowStart[y - box.y0]; k < rowStart[y - box.y0 + 1]; ++k) {
-                const auto [a, b] = outside[k];
-                std::memcpy(to, row + a, static_cast<std::size_t>(b - a) * 4);
-                to += b - a;
-            }
-        }
-    }
-    cairo_save(cr);
-    cairo_reset_clip(cr);
-    cairo_identity_matrix(cr);
-    cairo_rectangle(cr, box.x0 / scaleX, box.y0 / scaleY, w / scaleX, h / scaleY);
-    cairo_clip(cr);
-    cairo_set_matrix(cr, &m);
-    paint();
-    cairo_restore(cr);
-    cairo_surface_flush(target);
-    // Outside the pass's clip, the pixels as they were.
-    {
-        const std::uint32_t* from = kept.data();
-        for (int y = box.y0; y < box.y1; ++y) {
-            std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-            for (std::size_t k = rowStart[y - box.y0]; k < rowStart[y - box.y0 + 1]; ++k) {
-                const auto [a, b] = outside[k];
-                std::memcpy(row + a, from, static_cast<std::size_t>(b - a) * 4);
-                from += b - a;
-            }
-        }
-    }
-    cairo_surface_mark_dirty_rectangle(target, box.x0, box.y0, w, h);
+    canvasdraw::drawUnderBoxKeepingInside(cr, {box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0}, inside, scaleX, scaleY,
+                                          paint);
+    cairo_region_destroy(inside);
     return true;
 }
 
