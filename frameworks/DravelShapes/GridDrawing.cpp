@@ -23,8 +23,10 @@ void DrawGridWithSettingsInRect(draw::Context& cx, const ZDGridSettings& s, cons
     // Lines closer than three device pixels would only make a grey wash: skip minor lines then.
     bool minor = s.gridSpacing * ppp >= 3;
     double hair = s.lineWidth > 0 ? s.lineWidth : 1 / ppp;
-    // Lines sit on device pixel centres so a hairline covers one whole pixel.
-    draw::AffineTransform toDevice = cx.userToDeviceTransform();
+    // Lines sit on the centres of the target's own pixels (on a screen of
+    // scale 2, each of its pixels, not each point) so a hairline covers one
+    // whole pixel.
+    draw::AffineTransform toDevice = cx.userToPixelTransform();
     auto fromDevice = toDevice.inverted();
     auto snapX = [&](double x) {
         if (!fromDevice) return x;

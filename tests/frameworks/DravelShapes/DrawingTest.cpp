@@ -1,10 +1,14 @@
 #include "ModelTestSupport.h"
 
+#include <cairo.h>
+
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/GridDrawing.h"
+#include "draw/Context.h"
 #include "draw/Targets.h"
 
 namespace {
@@ -151,6 +155,59 @@ TEST(Drawing, GridAndPageBreaks) {
     for (const auto& e : breaks.elements()) moves += e.type == draw::PathElementType::MoveTo;
     EXPECT_EQ(moves, 3);
     EXPECT_TRUE(pageBreakPathForCanvas({0, 0, 100, 100}, {0, 100}).isEmpty());
+}
+
+// A grid line one pixel of the target wide lies on one whole pixel, on a
+// screen of any scale (the surface's own device scale, as a window's) and
+// at any zoom: no neighbour half covered.
+TEST(Drawing, GridHairlinesCoverOneWholePixelAtEveryScale) {
+    struct Case {
+        double scale, zoom;
+    };
+    const Case cases[] = {{1, 1}, {2, 1}, {1.5, 1}, {1, 1.5}, {2, 1.5}, {2, 0.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", zoom " << c.zoom);
+        const double d = c.scale * c.zoom;
+        const int side = static_cast<int>(std::ceil(50 * d));
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, side, side);
+        cairo_surface_set_device_scale(surface, c.scale, c.scale);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        {
+            draw::Context context(cr);
+            context.scale(c.zoom, c.zoom);
+            ZDGridSettings s;
+            s.gridSpacing = 10;
+            s.majorEvery = 0;
+            s.gridColor = draw::Color::blackColor();
+            s.pixelsPerPoint = d;
+            s.lineWidth = std::min(1.0, 1 / d);
+            DrawGridWithSettingsInRect(context, s, {0, 0, 50 / c.zoom, 50 / c.zoom});
+        }
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        // The green of pixel (x, y): 0 black, 255 white.
+        auto level = [&](int x, int y) { return data[y * stride + x * 4 + 1]; };
+        // Across the line at 20 points, in a row (or column) between lines.
+        const int at = static_cast<int>(std::floor(20 * d));
+        const int between = static_cast<int>(std::floor(25 * d));
+        int dark[2] = {0, 0}, partly[2] = {0, 0};
+        for (int k = at - 3; k <= at + 3; ++k) {
+            const int across[2] = {level(k, between), level(between, k)};
+            for (int i = 0; i < 2; ++i) {
+                dark[i] += across[i] < 8;
+                partly[i] += across[i] >= 8 && across[i] < 248;
+            }
+        }
+        EXPECT_EQ(dark[0], 1) << "the upright line";
+        EXPECT_EQ(partly[0], 0) << "the upright line";
+        EXPECT_EQ(dark[1], 1) << "the level line";
+        EXPECT_EQ(partly[1], 0) << "the level line";
+        cairo_surface_destroy(surface);
+    }
 }
 
 TEST(Drawing, CornerRadiusRoundsRectanglesOnly) {
