@@ -1387,3 +1387,62 @@ TEST_F(RenderSnapshotTest, AnExportsSnapshotDrawsWhatTheSnapshotOfTheSameGraphic
         EXPECT_EQ(differingPixels(*expected, *again), 0);
     }
 }
+
+// The icon of a dense canvas draws each graphic under a device pixel as its
+// ink; a straight outline's ink has its corners where the outline's are put,
+// on pixel centres for a stroke an odd number of pixels wide, on pixel edges
+// for an even one. Filled black on white, each ink then covers whole
+// pixels, halves or quarters of them, never another share, wherever the
+// graphic lies between pixels.
+TEST_F(RenderSnapshotTest, AnIconsInkOfAStraightOutlineHasItsCornersOnPixels) {
+    struct Case {
+        const char* name;
+        double lineWidth;  // points, the stroke not drawn
+    };
+    const Case cases[] = {{"one pixel wide", 1}, {"two pixels wide", 25}};
+    const double s = 0.08;  // icon pixels a point: a 10-point box is 0.8 pixels
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto mp = ZDModel::makeModel();
+        ZDModel& m = *mp;
+        m.setCanvasSizeIsMeasuredInPages(false, nullptr);
+        m.setCanvasSize({3200, 2800}, nullptr);
+        for (int i = 0; i < 80 * 70; ++i) {
+            // Each at its own place between pixels.
+            const double x = 40.0 * (i % 80) + 1.7 * (i % 7), y = 40.0 * (i / 80) + 1.3 * (i % 11);
+            auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {x, y, 10, 10});
+            g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::blackColor()), nullptr);
+            g->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(c.lineWidth)->styleWithDraws(false), nullptr);
+            m.addGraphic(g, nullptr);
+        }
+        auto snapshot = ZDRenderSnapshot::snapshotOfModelForIcon(m, s, 1);
+        draw::BitmapOptions o;
+        o.flipped = true;
+        o.background = draw::Color::whiteColor();
+        auto target = draw::BitmapTarget::create({3200 * s, 2800 * s}, o);
+        ASSERT_TRUE(target.ok());
+        draw::Context& cx = (*target)->context();
+        cx.scale(s, s);
+        ZDDrawingViewProperties p;
+        p.pixelsPerPoint = s;
+        p.backingScale = 1;
+        p.isScreen = true;
+        p.defuzz = true;
+        p.drawShadows = false;
+        snapshot->draw(cx, p);
+        draw::BitmapView v = (*target)->pixels();
+        long inked = 0, otherShares = 0;
+        for (int y = 0; y < v.height; ++y)
+            for (int x = 0; x < v.width; ++x) {
+                const int level = (*target)->pixelAt(x, y).g;
+                if (level > 253) continue;
+                ++inked;
+                const double share = (255 - level) / 255.0;
+                bool whole = false;
+                for (const double w : {0.25, 0.5, 1.0}) whole = whole || std::fabs(share - w) < 2.5 / 255;
+                otherShares += !whole;
+            }
+        EXPECT_GT(inked, 1000) << "the graphics' ink shows";
+        EXPECT_EQ(otherShares, 0) << "pixels covered by another share than a quarter, a half or all";
+    }
+}

@@ -130,11 +130,12 @@ TEST(SnappedOutline, AGraphicDrawnAtOneDeviceScaleThenAnotherIsSnappedForEach) {
     EXPECT_EQ(differingMoved(first, drawnAt(*g, 1), 0, 0), 0);
 }
 
-TEST(SnappedOutline, AStrokeBetweenWholePixelsKeepsItsOuterEdgeOnAPixelsEdgeWherever) {
-    // A point at a device scale of 1.5 is a pixel and a half: its outer edge
-    // on a pixel's edge, a whole pixel of the stroke and then a part one,
-    // the same wherever the outline lies (not two part pixels, softer, at
-    // some places and not at others).
+TEST(SnappedOutline, AStrokeBetweenWholePixelsKeepsItsNearEdgeOnAPixelsEdgeWherever) {
+    // A point at a device scale of 1.5 is a pixel and a half: its near edge
+    // (towards the lower coordinates; here the left side's, read across a
+    // row from the left) on a pixel's edge, a whole pixel of the stroke and
+    // then a part one, the same wherever the outline lies (not two part
+    // pixels, softer, at some places and not at others).
     const double scale = 1.5;
     auto alphaAt = [](const Pixels& p, int x, int y) { return static_cast<int>(p.at(x, y) >> 24); };
     std::vector<int> first;
