@@ -1,6 +1,7 @@
 #include "canvas/DevicePixels.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -64,13 +65,17 @@ void KeptPixels::putBack() {
     auto* data = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(target_));
     const int stride = cairo_image_surface_get_stride(target_) / 4;
     const std::uint32_t* from = pixels_.data();
+    int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
     for (const cairo_rectangle_int_t& r : rects_) {
         for (int y = r.y; y < r.y + r.height; ++y) {
             std::memcpy(data + static_cast<std::ptrdiff_t>(y) * stride + r.x, from, static_cast<std::size_t>(r.width) * 4);
             from += r.width;
         }
-        cairo_surface_mark_dirty_rectangle(target_, r.x, r.y, r.width, r.height);
+        x0 = std::min(x0, r.x), y0 = std::min(y0, r.y);
+        x1 = std::max(x1, r.x + r.width), y1 = std::max(y1, r.y + r.height);
     }
+    // Once, round them all.
+    if (x0 < x1 && y0 < y1) cairo_surface_mark_dirty_rectangle(target_, x0, y0, x1 - x0, y1 - y0);
     target_ = nullptr;
 }
 
