@@ -1423,12 +1423,10 @@ TEST_F(RenderSnapshotTest, AnIconsInkOfAStraightOutlineHasItsCornersOnPixels) {
         ASSERT_TRUE(target.ok());
         draw::Context& cx = (*target)->context();
         cx.scale(s, s);
+        // On a screen of scale 1, outlines put on its pixels (the default).
         ZDDrawingViewProperties p;
         p.pixelsPerPoint = s;
-        p.backingScale = 1;
-        p.isScreen = true;
-        p.defuzz = true;
-        p.drawShadows = false;
+        ASSERT_TRUE(p.defuzz && p.isScreen);
         snapshot->draw(cx, p);
         draw::BitmapView v = (*target)->pixels();
         long inked = 0, otherShares = 0;
