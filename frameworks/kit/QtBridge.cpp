@@ -1322,6 +1322,10 @@ void placeNativeWidget(void* window, void* control, int x, int y, int width, int
     w->setVisible(visible);
 }
 
+bool holdsNativeWidget(void* window, void* control) {
+    return static_cast<QWidget*>(control)->parentWidget() == top(window)->content_;
+}
+
 void releaseNativeWidget(void* window, void* control) {
     auto* w = static_cast<QWidget*>(control);
     if (!window || w->parentWidget() != top(window)->content_) return;
