@@ -372,6 +372,14 @@ public:
     QString type(const QFileInfo& info) const override {
         if (!info.isFile()) return QFileIconProvider::type(info);
         const QMimeType kind = mimes_.mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+        if (kind.isDefault()) {
+            // A name the desktop's types do not know: the program's own table
+            // may (its drawings, where the program is not installed).
+            fnd::FileType own;
+            const std::string type = fnd::typeForExtensionPreferringNative(info.suffix().toStdString());
+            if (!type.empty() && fnd::fileTypeWithIdentifier(type, own) && !own.description.empty())
+                return QString::fromStdString(own.description);
+        }
         // A kind's description is looked up in the user's language each time it is asked.
         const std::lock_guard<std::mutex> hold(lock_);
         auto known = descriptions_.constFind(kind.name());

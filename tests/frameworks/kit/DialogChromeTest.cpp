@@ -193,7 +193,7 @@ TEST_F(DialogChrome, TheOpenPanelNamesAFilesKindFromItsNameWithoutReadingIt) {
     const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0", 29);
     const std::pair<const char*, std::string> files[] = {
         {"picture", png}, {"plain", "just some words\n"}, {"real.png", png}, {"words.png", "just some words\n"},
-        {"notes.txt", png}, {"other.txt", "just some words\n"}};
+        {"notes.txt", png}, {"other.txt", "just some words\n"}, {"drawing.dravel", png}};
     std::vector<std::string> paths;
     for (const auto& [name, bytes] : files) {
         std::ofstream(dir / name, std::ios::binary) << bytes;
@@ -209,7 +209,10 @@ TEST_F(DialogChrome, TheOpenPanelNamesAFilesKindFromItsNameWithoutReadingIt) {
     EXPECT_EQ(kinds[2], kinds[3]) << "a .png is a picture by its name";
     EXPECT_EQ(kinds[4], kinds[5]);
     EXPECT_NE(kinds[2], kinds[4]);
-    EXPECT_NE(kinds[6], kinds[0]);  // the folder
+    fnd::FileType drawing;
+    ASSERT_TRUE(fnd::fileTypeWithIdentifier(fnd::typeForExtensionPreferringNative("dravel"), drawing));
+    EXPECT_EQ(kinds[6], drawing.description) << "a name the desktop does not know, the program does";
+    EXPECT_NE(kinds[7], kinds[0]);  // the folder
     for (const std::string& k : kinds) EXPECT_FALSE(k.empty());
 }
 
