@@ -120,8 +120,10 @@ struct SaveDialogProbe {
     std::string defaultSuffix;
     bool nativeDialog = true;
     bool showsAccessory = false;
+    std::vector<std::string> kinds;        // the list's Type column for each of kindsOf
 };
-SaveDialogProbe probeSaveDialog(SavePanel& panel, std::optional<std::size_t> pickEntry);
+SaveDialogProbe probeSaveDialog(SavePanel& panel, std::optional<std::size_t> pickEntry,
+                                const std::vector<std::string>& kindsOf = {});
 
 // Tests: an alert's Qt message box, made but not shown: its title and the
 // responses Escape and Return give (none when the key does nothing).

@@ -598,8 +598,18 @@ static TopWidget* topWidgetShowing(WId id) {
     return nullptr;
 }
 
+void pinLocalTimeZone() {
+    // glibc reads the zone's file again (a stat of /etc/localtime at the
+    // least) for every local time asked while TZ is unset, and Qt asks for
+    // one with every date it shows or compares: the open panel's listing of
+    // a large folder spent more on that than on anything else. Named, the
+    // zone is the same system zone, read once.
+    if (!std::getenv("TZ")) setenv("TZ", ":/etc/localtime", 0);
+}
+
 void ensureQtApplication() {
     if (QCoreApplication::instance()) return;
+    pinLocalTimeZone();
     if (isHeadless() && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     new QApplication(qtArgc, qtArgv);  // lives for the process
     // The desktop turning to another program and back: the application
@@ -1310,6 +1320,10 @@ void placeNativeWidget(void* window, void* control, int x, int y, int width, int
         w->setMask(QRegion(clip));
     }
     w->setVisible(visible);
+}
+
+bool holdsNativeWidget(void* window, void* control) {
+    return static_cast<QWidget*>(control)->parentWidget() == top(window)->content_;
 }
 
 void releaseNativeWidget(void* window, void* control) {

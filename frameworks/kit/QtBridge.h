@@ -26,6 +26,9 @@ namespace kit::qtbridge {
 
 // Makes Qt's application object when there is none.
 void ensureQtApplication();
+// The local time zone named in TZ when the environment leaves it unset (the
+// system's, /etc/localtime), so that it is read once, not at every local time.
+void pinLocalTimeZone();
 // True under the offscreen platform or when ZD_RUNNING_TESTS is set: no
 // dialog, pop-up or system clipboard is used.
 bool isHeadless();
@@ -156,6 +159,8 @@ Window* windowOfWindowWidget(const void* object);
 // the clip rectangle (widget coordinates) of it shows, none when not visible.
 void placeNativeWidget(void* window, void* control, int x, int y, int width, int height, bool visible, int clipX,
                        int clipY, int clipWidth, int clipHeight);
+// Whether the window's content widget holds the control's widget (placed there once).
+bool holdsNativeWidget(void* window, void* control);
 // A control's native widget leaves the window it was placed in: hidden and
 // without a parent, so it outlives that window's widget.
 void releaseNativeWidget(void* window, void* control);

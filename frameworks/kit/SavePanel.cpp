@@ -3,10 +3,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileSystemModel>
 #include <QGridLayout>
+#include <QHash>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMimeDatabase>
 #include <QMessageBox>
 #include <QStringList>
 #include <QWidget>
@@ -14,6 +17,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <mutex>
 
 #include "foundation/FileTypes.h"
 #include "foundation/Strings.h"
@@ -358,8 +362,46 @@ protected:
     }
 };
 
+// The dialog's icons as Qt gives them, and a file's kind (the list's Type
+// column) from its name alone. Qt's own provider reads the start of every
+// file the dialog lists to tell its kind, on the main thread as each batch
+// of the listing arrives: in a folder of thousands of files the panel falls
+// behind the keys typed into it, Return among them.
+class KindByNameIconProvider : public QFileIconProvider {
+public:
+    QString type(const QFileInfo& info) const override {
+        if (!info.isFile()) return QFileIconProvider::type(info);
+        const QMimeType kind = mimes_.mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+        if (kind.isDefault()) {
+            // A name the desktop's types do not know: the program's own table
+            // may (its drawings, where the program is not installed).
+            fnd::FileType own;
+            const std::string type = fnd::typeForExtensionPreferringNative(info.suffix().toStdString());
+            if (!type.empty() && fnd::fileTypeWithIdentifier(type, own) && !own.description.empty())
+                return QString::fromStdString(own.description);
+        }
+        // A kind's description is looked up in the user's language each time it is asked.
+        const std::lock_guard<std::mutex> hold(lock_);
+        auto known = descriptions_.constFind(kind.name());
+        if (known == descriptions_.constEnd())
+            known = descriptions_.insert(kind.name(), kind.comment().isEmpty() ? kind.name() : kind.comment());
+        return *known;
+    }
+
+private:
+    QMimeDatabase mimes_;
+    mutable std::mutex lock_;  // Qt's listing may ask from its own thread
+    mutable QHash<QString, QString> descriptions_;
+};
+
+QAbstractFileIconProvider* panelIconProvider() {
+    static auto* provider = new KindByNameIconProvider;  // shared by every panel, lives for the process
+    return provider;
+}
+
 QFileDialog* makeDialog(const SavePanel& panel, const SavePanel::Impl& d, QWidget* parent) {
     auto* dlg = d.savesFolder && !d.open ? new FolderSaveDialog(parent) : new QFileDialog(parent);
+    dlg->setIconProvider(panelIconProvider());
     dialogs::keepAboveFloatingPanels(dlg);
     // Qt's own dialog: it can hold the accessory view, and its type pop-up is the name filters.
     dlg->setOption(QFileDialog::DontUseNativeDialog, true);
@@ -555,7 +597,8 @@ bool chooseSavePanelFileType(const SavePanel& panel, const std::string& typeOrEx
 
 namespace kit::dialogs {
 
-SaveDialogProbe probeSaveDialog(SavePanel& panel, std::optional<std::size_t> pickEntry) {
+SaveDialogProbe probeSaveDialog(SavePanel& panel, std::optional<std::size_t> pickEntry,
+                                const std::vector<std::string>& kindsOf) {
     qtbridge::ensureQtApplication();
     SaveDialogProbe probe;
     panel.impl().typePickedThisRun = false;
@@ -577,6 +620,8 @@ SaveDialogProbe probeSaveDialog(SavePanel& panel, std::optional<std::size_t> pic
     probe.defaultSuffix = dlg->defaultSuffix().toStdString();
     probe.nativeDialog = !dlg->testOption(QFileDialog::DontUseNativeDialog);
     probe.showsAccessory = dlg->findChild<QWidget*>(QStringLiteral("accessoryView")) != nullptr;
+    if (auto* provider = dlg->iconProvider())
+        for (const std::string& path : kindsOf) probe.kinds.push_back(provider->type(QFileInfo(QString::fromStdString(path))).toStdString());
     return probe;
 }
 

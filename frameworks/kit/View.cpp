@@ -86,7 +86,7 @@ void View::setWindowRecursive(Window* w) {
         dirty_.clear();
         for (auto& r : pending) setNeedsDisplayInRect(r);
     }
-    if (w && nativeWidget()) w->impl().placeNativeWidgets();
+    if (w && nativeWidget()) w->impl().placeNativeWidgetsOf(this);
 }
 
 bool View::isDescendantOf(const View* other) const {
@@ -104,7 +104,7 @@ ScrollView* View::enclosingScrollView() const {
 void View::frameChanged(const Rect& old) {
     if (old.size != frame_.size && autoresizesSubviews_) resizeSubviewsWithOldSize(old.size);
     if (window_) {
-        window_->impl().placeNativeWidgets();
+        window_->impl().placeNativeWidgetsOf(this);
         window_->impl().invalidateTracking();
     }
 }
@@ -133,7 +133,7 @@ void View::setBoundsWithoutDisplay(const Rect& bounds) {
     bounds_ = bounds;
     boundsScaled_ = bounds.size != frame_.size;
     if (window_) {
-        window_->impl().placeNativeWidgets();
+        window_->impl().placeNativeWidgetsOf(this);
         window_->impl().invalidateTracking();
     }
 }
@@ -161,7 +161,7 @@ void View::setHidden(bool hidden) {
     hidden_ = hidden;
     if (!hidden) setNeedsDisplay(true);
     if (window_) {
-        window_->impl().placeNativeWidgets();
+        window_->impl().placeNativeWidgetsOf(this);
         if (hidden && window_->firstResponder() && dynamic_cast<View*>(window_->firstResponder()) &&
             static_cast<View*>(window_->firstResponder())->isDescendantOf(this))
             window_->makeFirstResponder(nullptr);

@@ -313,9 +313,12 @@ void Window::Impl::setBackingScale(double scale) {
                                                   fnd::dict({{WindowOldScaleFactorKey, old}}));
 }
 
-static void placeNative(Window::Impl& d, View* v, bool parentHidden) {
+// False, having placed nothing of it, at a widget the window does not hold
+// yet when onlyHeld is set.
+static bool placeNative(Window::Impl& d, View* v, bool parentHidden, bool onlyHeld = false) {
     bool hidden = parentHidden || v->isHidden();
     if (void* nw = v->nativeWidget()) {
+        if (onlyHeld && d.widget && !qtbridge::holdsNativeWidget(d.widget, nw)) return false;
         const draw::AffineTransform toWindow = v->transformToWindow();
         Rect r = toWindow.transformRect(v->nativeWidgetRect());
         int x = int(std::lround(r.origin.x)), y = int(std::lround(d.frame.size.height - r.maxY()));
@@ -338,11 +341,23 @@ static void placeNative(Window::Impl& d, View* v, bool parentHidden) {
         if (d.widget) qtbridge::placeNativeWidget(d.widget, nw, x, y, w, h, shown, cx, cy, cw, ch);
         v->nativeWidgetPlaced(x, y, w, h);
     }
-    for (auto& s : v->subviews()) placeNative(d, s.get(), hidden);
+    for (auto& s : v->subviews())
+        if (!placeNative(d, s.get(), hidden, onlyHeld)) return false;
+    return true;
 }
 
 void Window::Impl::placeNativeWidgets() {
     if (content) placeNative(*this, content.get(), false);
+}
+
+void Window::Impl::placeNativeWidgetsOf(View* v) {
+    if (!content) return;
+    if (!v || v == content.get() || !v->isDescendantOf(content.get())) {
+        placeNativeWidgets();
+        return;
+    }
+    const bool hidden = v->superview()->isHiddenOrHasHiddenAncestor();
+    if (!placeNative(*this, v, hidden, true)) placeNativeWidgets();
 }
 
 void Window::Impl::releaseNativeWidget(View* v) {

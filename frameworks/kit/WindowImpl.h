@@ -141,6 +141,12 @@ struct Window::Impl {
     void viewBecameDirty(View* v);
     void layerNeedsDisplay();
     void placeNativeWidgets();
+    // Places the native widgets of one view and its subviews, after a change
+    // of that view alone (its frame, bounds, visibility or window): where a
+    // widget goes follows only its view's ancestors. A widget the window does
+    // not hold yet places every widget, so that they are taken in the
+    // window's order, as the whole walk takes them.
+    void placeNativeWidgetsOf(View* v);
     // The view leaves the window: its native widget is hidden and unparented.
     void releaseNativeWidget(View* v);
     // The application ended: the desktop window goes now, while Qt still

@@ -3,6 +3,12 @@
 // (not shown) under the offscreen platform and probed.
 
 #include <optional>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 
 #include "KitTestEnvironment.h"
@@ -12,6 +18,8 @@
 #include "kit/DialogSupport.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
+#include "kit/OpenPanel.h"
+#include "kit/QtBridge.h"
 #include "kit/PopUpButton.h"
 #include "kit/SavePanel.h"
 #include "kit/TextField.h"
@@ -174,6 +182,72 @@ TEST_F(DialogChrome, TheSaveDialogHasOneEntryPerTypeAndPickingOneChangesTheNames
     probe = dialogs::probeSaveDialog(*panel, std::nullopt);
     EXPECT_EQ(probe.title, "Export");
     EXPECT_TRUE(probe.showsAccessory);
+}
+
+TEST_F(DialogChrome, TheOpenPanelNamesAFilesKindFromItsNameWithoutReadingIt) {
+    // Qt's dialog would read every file it lists to tell its kind, on the
+    // main thread: a large folder held the panel's keys up.
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("zd-panel-kinds-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "Folder");
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0", 29);
+    const std::pair<const char*, std::string> files[] = {
+        {"picture", png}, {"plain", "just some words\n"}, {"real.png", png}, {"words.png", "just some words\n"},
+        {"notes.txt", png}, {"other.txt", "just some words\n"}, {"drawing.dravel", png}};
+    std::vector<std::string> paths;
+    for (const auto& [name, bytes] : files) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+        paths.push_back((dir / name).string());
+    }
+    paths.push_back((dir / "Folder").string());
+    auto panel = OpenPanel::openPanel();
+    const auto kinds = dialogs::probeSaveDialog(*panel, std::nullopt, paths).kinds;
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(kinds.size(), paths.size());
+    EXPECT_EQ(kinds[0], kinds[1]) << "a name of no kind is no kind, whatever it holds: " << kinds[0];
+    EXPECT_NE(kinds[0], kinds[2]);
+    EXPECT_EQ(kinds[2], kinds[3]) << "a .png is a picture by its name";
+    EXPECT_EQ(kinds[4], kinds[5]);
+    EXPECT_NE(kinds[2], kinds[4]);
+    fnd::FileType drawing;
+    ASSERT_TRUE(fnd::fileTypeWithIdentifier(fnd::typeForExtensionPreferringNative("dravel"), drawing));
+    EXPECT_EQ(kinds[6], drawing.description) << "a name the desktop does not know, the program does";
+    EXPECT_NE(kinds[7], kinds[0]);  // the folder
+    for (const std::string& k : kinds) EXPECT_FALSE(k.empty());
+}
+
+TEST(LocalTimeZone, AnUnsetZoneIsNamedAsTheSystemsAndASetOneIsLeftAlone) {
+    // In a child: the zone is the process's own.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto localHours = [] {
+            std::vector<int> hours;
+            for (std::time_t t : {std::time_t(0), std::time_t(1751371200), std::time_t(1735732800)}) {
+                std::tm tm{};
+                ::localtime_r(&t, &tm);
+                hours.push_back(tm.tm_hour * 60 + tm.tm_min);
+            }
+            return hours;
+        };
+        ::unsetenv("TZ");
+        ::tzset();
+        const auto before = localHours();
+        qtbridge::pinLocalTimeZone();
+        const char* named = std::getenv("TZ");
+        if (!named || std::string(named) != ":/etc/localtime") ::_exit(1);
+        if (localHours() != before) ::_exit(2);
+        ::setenv("TZ", "Asia/Kolkata", 1);
+        ::tzset();
+        qtbridge::pinLocalTimeZone();
+        if (std::string(std::getenv("TZ")) != "Asia/Kolkata") ::_exit(3);
+        if (localHours()[0] != 5 * 60 + 30) ::_exit(4);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(DialogChrome, TheNameFieldCarriesTheLabelThePanelIsGiven) {

@@ -188,3 +188,47 @@ TEST_F(NativeWidgets, WidgetOutlivesTheWindowItLeftAndShowsInTheNextOne) {
     second->contentView()->addSubview(std::move(taken));
     expectShown(*button, "second window");
 }
+
+// A change of one view places the widgets under it again, not the window's
+// every widget: after each change every widget of the window is where its
+// view is and shows as its view does (those outside the changed view, placed
+// before, stay right too), in a window whose widgets are held in tree order.
+TEST_F(NativeWidgets, AfterAChangeOfOneViewEveryWidgetOfTheWindowIsWhereItsViewIs) {
+    auto window = makeWindow();
+    View* content = window->contentView();
+    auto* outer = content->addSubview(std::make_unique<View>(Rect(10, 10, 300, 300)));
+    auto* inner = outer->addSubview(std::make_unique<View>(Rect(20, 20, 200, 200)));
+    auto* beside = content->addSubview(std::make_unique<View>(Rect(320, 10, 160, 300)));
+    std::vector<View*> fields;
+    auto field = [&](View* in, Rect r) {
+        fields.push_back(in->addSubview(std::make_unique<TextField>(r, "x")));
+        return fields.back();
+    };
+    field(inner, Rect(10, 10, 80, 20));
+    field(inner, Rect(10, 150, 80, 20));
+    auto* onOuter = field(outer, Rect(5, 260, 120, 20));
+    field(beside, Rect(10, 10, 100, 20));
+    const std::function<void()> changes[] = {
+        [&] { outer->setFrameOrigin(Point(30, 40)); },
+        [&] { inner->setFrameSize(draw::Size(150, 120)); },
+        [&] { inner->setBoundsOrigin(Point(0, 60)); },  // scrolled: the upper field out of the box
+        [&] { inner->setHidden(true); },
+        [&] { inner->setHidden(false); },
+        [&] { onOuter->setFrame(Rect(150, 5, 60, 20)); },
+        [&] { field(inner, Rect(40, 40, 60, 20)); },  // one more, into a placed view
+        [&] { beside->setFrameOrigin(Point(330, 60)); },
+        [&] { outer->setBoundsOrigin(Point(-10, 0)); },
+    };
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
+        changes[i]();
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            const std::string when = "change " + std::to_string(i) + ", field " + std::to_string(f);
+            const auto state = kt::nativeWidgetState(*fields[f]);
+            ASSERT_TRUE(state.exists) << when;
+            EXPECT_TRUE(state.inWindow) << when;
+            EXPECT_EQ(state.geometry, expectedGeometry(*fields[f])) << when;
+            const Rect vis = fields[f]->visibleRect();
+            EXPECT_EQ(state.visible, !fields[f]->isHiddenOrHasHiddenAncestor() && !vis.isEmpty()) << when;
+        }
+    }
+}
