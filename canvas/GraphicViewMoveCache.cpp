@@ -733,7 +733,7 @@ PixelBox visibleDevicePixels(const canvasdraw::WindowPass& pass, const draw::Rec
 // where it was made (its sides then as far as ox and a pixel beyond). None
 // when more than kMostCrossingDrawn graphics cross: each place draws the
 // moving graphics that meet it, a long line in every band of rows it
-// passes, about 0.15 ms a graphic crossing on the 10,000-graphic canvas;
+// passes, about 0.18 ms a graphic crossing on the 10,000-graphic canvas;
 // those steps show the picture's rows there (a few levels apart) until the
 // pointer rests.
 // The graphics are the moving ones as pictured (each with its frame then),
@@ -741,6 +741,7 @@ PixelBox visibleDevicePixels(const canvasdraw::WindowPass& pass, const draw::Rec
 // pixels of a side are looked at further.
 constexpr std::size_t kMostCrossingDrawn = 32;
 constexpr double kNearSide = 32;
+constexpr double kShortCurved = 32;
 
 template <class Pictured>
 cairo_region_t* placesCutByTheViewsSides(const std::vector<Pictured>& moving, draw::Point moved,
@@ -752,6 +753,7 @@ cairo_region_t* placesCutByTheViewsSides(const std::vector<Pictured>& moving, dr
     const double sides[2][2] = {{std::min(visible.x0, visible.x0 + ox) - 2.0, std::max(visible.x0, visible.x0 + ox) + 2.0},
                                 {std::min(visible.x1, visible.x1 + ox) - 2.0, std::max(visible.x1, visible.x1 + ox) + 2.0}};
     const double devicePerPoint = std::max(std::fabs(pass.matrix.xx) * pass.scaleX, 1e-9);
+    const bool finer = std::max(pass.scaleX, pass.scaleY) > 1;
     std::vector<cairo_rectangle_int_t> boxes;
     std::vector<draw::Rect> found;
     std::size_t crossing = 0;
@@ -792,10 +794,14 @@ cairo_region_t* placesCutByTheViewsSides(const std::vector<Pictured>& moving, dr
             const auto& side = sides[s];
             if (e.minX + shown.x > side[1] || e.maxX + shown.x < side[0]) continue;
             found.clear();
-            // Curves short and long: the rows a side cuts through a
-            // circle's differ by up to 20 levels.
+            // The curves of a graphic past kShortCurved device pixels
+            // across, and every curve on a finer target than 1: the rows a
+            // side cuts through them differ by up to 20 levels (a circle 60
+            // pixels across), through smaller ones at a device scale of 1
+            // by a level or two, as a slide's other cuts do.
+            const bool curvesToo = finer || g->drawingBounds().width() * devicePerPoint > kShortCurved;
             graphicpictures::Pictures::boxesCrossingColumns(*g, pass.matrix, pass.scaleX, pass.scaleY, shown,
-                                                            side[0], side[1], pad, true, found);
+                                                            side[0], side[1], pad, curvesToo, found);
             for (const draw::Rect& r : found) {
                 // To the side itself, so that the side is the clip's there;
                 // no further than the graphic paints.
