@@ -249,35 +249,23 @@ struct GraphicView::MoveCache {
             }
             return false;
         };
+        // Each piece from the point before it: a straight one as it lies,
+        // a curve within the box round its points.
         const draw::BezierPath& path = g.solidPath();
-        draw::Point current, start;
+        draw::Point from, start;
         for (std::size_t i = 0; i < path.elementCount(); ++i) {
             const draw::PathElement& e = path.elementAt(i);
-            switch (e.type) {
-                case draw::PathElementType::MoveTo:
-                    current = start = device(e.points[0]);
-                    if (meets(current, current)) return true;
-                    break;
-                case draw::PathElementType::LineTo: {
-                    const draw::Point next = device(e.points[0]);
-                    if (meets(current, next)) return true;
-                    current = next;
-                    break;
-                }
-                case draw::PathElementType::CurveTo: {
-                    // Within the box round its points.
-                    const draw::Point p1 = device(e.points[0]), p2 = device(e.points[1]), next = device(e.points[2]);
-                    const draw::Point lo{std::min({current.x, p1.x, p2.x, next.x}), std::min({current.y, p1.y, p2.y, next.y})};
-                    const draw::Point hi{std::max({current.x, p1.x, p2.x, next.x}), std::max({current.y, p1.y, p2.y, next.y})};
-                    if (meets(lo, hi) || meets({lo.x, hi.y}, {hi.x, lo.y})) return true;
-                    current = next;
-                    break;
-                }
-                case draw::PathElementType::ClosePath:
-                    if (meets(current, start)) return true;
-                    current = start;
-                    break;
+            const bool curve = e.type == draw::PathElementType::CurveTo;
+            const draw::Point to = e.type == draw::PathElementType::ClosePath ? start : device(e.points[curve ? 2 : 0]);
+            if (e.type == draw::PathElementType::MoveTo) start = from = to;
+            if (!curve && meets(from, to)) return true;
+            if (curve) {
+                const draw::Point p1 = device(e.points[0]), p2 = device(e.points[1]);
+                const draw::Point lo{std::min({from.x, p1.x, p2.x, to.x}), std::min({from.y, p1.y, p2.y, to.y})};
+                const draw::Point hi{std::max({from.x, p1.x, p2.x, to.x}), std::max({from.y, p1.y, p2.y, to.y})};
+                if (meets(lo, hi) || meets({lo.x, hi.y}, {hi.x, lo.y})) return true;
             }
+            from = to;
         }
         return false;
     }
@@ -714,6 +702,13 @@ void beginOverBase(cairo_t* cr, const cairo_region_t* region, cairo_surface_t* b
     cairo_set_source_surface(cr, base, 0, 0);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+}
+
+// Lays picture's pixels as they are within region (device pixels) of cr's
+// target; cr as it was afterwards.
+void layWithin(cairo_t* cr, const cairo_region_t* region, cairo_surface_t* picture, double scaleX, double scaleY) {
+    beginOverBase(cr, region, picture, scaleX, scaleY);
+    cairo_restore(cr);
 }
 
 // The device pixels of the view's visible area (visibleInView), as the cut
@@ -1941,15 +1936,7 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
         cairo_region_t* still = cairo_region_copy(needed);
         cairo_region_subtract(still, at);
         cairo_region_subtract(still, beyond);
-        if (!cairo_region_is_empty(still)) {
-            cairo_save(cr);
-            cairo_identity_matrix(cr);
-            canvasdraw::clipToRegion(cr, still, pass.scaleX, pass.scaleY);
-            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-            cairo_set_source_surface(cr, c.still, 0, 0);
-            cairo_paint(cr);
-            cairo_restore(cr);
-        }
+        if (!cairo_region_is_empty(still)) layWithin(cr, still, c.still, pass.scaleX, pass.scaleY);
         cairo_region_destroy(still);
     }
     if (!cairo_region_is_empty(at) && c.movingIsShown) {
@@ -2099,13 +2086,7 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
                 c.onlyWhere = band;
                 const draw::Rect area = c.viewRect(box);
                 const draw::Rect shifted = draw::insetRect(draw::offsetRect(area, -e.x, -e.y), -std::fabs(e.x), -std::fabs(e.y));
-                cairo_save(sc);
-                cairo_identity_matrix(sc);
-                canvasdraw::clipToRegion(sc, band, pass.scaleX, pass.scaleY);
-                cairo_set_operator(sc, CAIRO_OPERATOR_SOURCE);
-                cairo_set_source_surface(sc, c.between, 0, 0);
-                cairo_paint(sc);
-                cairo_restore(sc);
+                layWithin(sc, band, c.between, pass.scaleX, pass.scaleY);
                 cairo_save(sc);
                 cairo_rectangle(sc, visible.x0 / pass.scaleX, box.y / pass.scaleY, (visible.x1 - visible.x0) / pass.scaleX,
                                 box.height / pass.scaleY);
@@ -2113,13 +2094,7 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
                 drawMovingAndOver(sc, band, shifted);
                 cairo_restore(sc);
                 cairo_surface_flush(c.sideScratch);
-                cairo_save(cr);
-                cairo_identity_matrix(cr);
-                canvasdraw::clipToRegion(cr, band, pass.scaleX, pass.scaleY);
-                cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-                cairo_set_source_surface(cr, c.sideScratch, 0, 0);
-                cairo_paint(cr);
-                cairo_restore(cr);
+                layWithin(cr, band, c.sideScratch, pass.scaleX, pass.scaleY);
                 c.onlyWhere = nullptr;
                 cairo_region_destroy(band);
             }
