@@ -911,7 +911,9 @@ TEST_F(MovePictures, ADragOfEverythingInViewSlidesTheCanvasAsShown) {
         {"across the left side, leftwards", 1, 0, true, 4, false, true, {-9.3, 0.7}, 2, false, 1},
         {"across the left side, leftwards, 150 %", 1.5, 0, true, 4, false, true, {-9.3, 0.7}, 2, false, 1},
         {"rectangles across the right side, leftwards, 150 %", 1.5, 0, true, 4, false, true, {-9.3, 0.7}, 2, false, 0, "Rectangle"},
-        // Steep diamonds stroked 10 points wide across the right side.
+        // Steep diamonds (about 27 rows a column) stroked 10 points wide,
+        // their outlines 4 to 7 points short of the right side, the strokes
+        // of the first across it.
         {"thick strokes on steep edges across the right side", 1, 0, true, 4, false, true, {9.3, 0.7}, 2, false, 0, "Diamond", 10},
         {"thick strokes on steep edges across the right side, 150 %", 1.5, 0, true, 4, false, true, {-9.3, 0.7}, 2, false, 0, "Diamond", 10},
         {"rectangles across the left side, leftwards", 1, 0, true, 4, false, true, {-9.3, 0.7}, 2, false, 1, "Rectangle"},
