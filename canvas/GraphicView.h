@@ -1101,6 +1101,11 @@ private:
     std::optional<draw::Point> movingDrawnOffset_;
     // Whether graphic is drawn so moved, as a moving one in such a step.
     bool drawsMovedAsSlid(const Graphic& graphic) const;
+    // While a slide draws the places about the view's sides: whether the
+    // graphic's highlight may paint there (always otherwise), and how far
+    // beyond a moving graphic's bounds it may paint besides its stroke.
+    bool highlightPaintsWhereMovingDrawn(const Graphic& graphic) const;
+    double onlyWhereReach() const;
     // The pictures of a drag (GraphicViewMoveCache.cpp).
     struct MoveCache;
     struct MoveCacheDeleter {

@@ -977,7 +977,8 @@ void GraphicView::drawSelectionHighlights(const draw::Rect& dirty, draw::Context
         if (laidHere) picturesInPass_->holdLaying(true);
         for (std::size_t i = 0; i < selected.size(); ++i)
             if (const auto& g = selected[i]; pointEditor && isBezierShapedGraphic(*g)) continue;  // only its point handles show
-            else if (draw::intersectsRect(kept ? (*extents)[i] : g->invalidationBounds(), near)) {
+            else if (draw::intersectsRect(kept ? (*extents)[i] : g->invalidationBounds(), near) &&
+                     highlightPaintsWhereMovingDrawn(*g)) {
                 if (laidHere && picturesInPass_->drawHighlight(*g, graphicpictures::Pictures::Highlight::OnTop, 1 / ppp,
                                                                props.selectionColor, context, true))
                     continue;

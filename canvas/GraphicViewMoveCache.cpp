@@ -80,6 +80,10 @@ double strokeReach(const Graphic& g);
 // first step, which costs little then, and shows them where they are.
 constexpr std::size_t kSlidingFromFirstStep = 200;
 
+// Lines whose box is this wide or tall (device pixels) are asked piece by
+// piece whether they paint within a slide's places about the view's sides.
+constexpr int kLongLinePiece = 64;
+
 // The tiles (device pixels a side) by which the over picture's painted pixels are known.
 constexpr int kOverTile = 32;
 
@@ -194,6 +198,77 @@ struct GraphicView::MoveCache {
     // pictures, and those beyond (outside the target).
     cairo_surface_t* movingPicture = nullptr;
     cairo_surface_t* highlightPicture = nullptr;
+    // Where the places about the view's sides are drawn before they are
+    // laid into the window (the target's size; made at the first slide
+    // that has such places).
+    cairo_surface_t* sideScratch = nullptr;
+    // While those places are drawn: the device pixels there, and the offset
+    // (view coordinates) at which the moving graphics are drawn; only the
+    // moving graphics and highlights that may paint there are drawn.
+    const cairo_region_t* onlyWhere = nullptr;
+    draw::Point onlyWhereOffset{0, 0};
+    bool paintsOnlyWhere(const Graphic& g, double reach) const {
+        if (!onlyWhere) return true;
+        const draw::Rect paints = draw::unionRect(g.drawingBounds(), g.invalidationBounds());
+        const PixelBox b =
+            deviceBox(draw::offsetRect(draw::insetRect(paints, -reach, -reach), onlyWhereOffset.x, onlyWhereOffset.y), 1);
+        const cairo_rectangle_int_t r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
+        if (!(r.width > 0 && r.height > 0) || cairo_region_contains_rectangle(onlyWhere, &r) == CAIRO_REGION_OVERLAP_OUT)
+            return false;
+        // A long line's box meets much it does not paint: its pieces are
+        // asked (a plain line; heads and hops reach further).
+        if (!g.isLineGraphic() || (r.width < kLongLinePiece && r.height < kLongLinePiece)) return true;
+        const auto& stroke = g.strokeStyle();
+        if (!stroke || stroke->headArrow() || stroke->tailArrow() || stroke->hopType() != 0) return true;
+        const double pad = (reach + strokeReach(g)) * std::max(std::hypot(matrix.xx, matrix.yx), std::hypot(matrix.xy, matrix.yy)) *
+                           std::max(scaleX, scaleY) + 1;
+        auto device = [&](draw::Point p) {
+            double x = p.x + onlyWhereOffset.x, y = p.y + onlyWhereOffset.y;
+            cairo_matrix_transform_point(&matrix, &x, &y);
+            return draw::Point{x * scaleX, y * scaleY};
+        };
+        const int n = cairo_region_num_rectangles(onlyWhere);
+        // Whether the piece from a to b, or the box round points, comes within pad of a rectangle.
+        auto meets = [&](draw::Point a, draw::Point b) {
+            for (int i = 0; i < n; ++i) {
+                cairo_rectangle_int_t q;
+                cairo_region_get_rectangle(onlyWhere, i, &q);
+                const double x0 = q.x - pad, x1 = q.x + q.width + pad, y0 = q.y - pad, y1 = q.y + q.height + pad;
+                // The piece within the rectangle's rows, then its columns there.
+                double ta = 0, tb = 1;
+                if (a.y != b.y) {
+                    const double t0 = (y0 - a.y) / (b.y - a.y), t1 = (y1 - a.y) / (b.y - a.y);
+                    ta = std::max(ta, std::min(t0, t1));
+                    tb = std::min(tb, std::max(t0, t1));
+                } else if (a.y < y0 || a.y > y1) {
+                    continue;
+                }
+                if (ta > tb) continue;
+                const double xa = a.x + (b.x - a.x) * ta, xb = a.x + (b.x - a.x) * tb;
+                if (std::max(xa, xb) >= x0 && std::min(xa, xb) <= x1) return true;
+            }
+            return false;
+        };
+        // Each piece from the point before it: a straight one as it lies,
+        // a curve within the box round its points.
+        const draw::BezierPath& path = g.solidPath();
+        draw::Point from, start;
+        for (std::size_t i = 0; i < path.elementCount(); ++i) {
+            const draw::PathElement& e = path.elementAt(i);
+            const bool curve = e.type == draw::PathElementType::CurveTo;
+            const draw::Point to = e.type == draw::PathElementType::ClosePath ? start : device(e.points[curve ? 2 : 0]);
+            if (e.type == draw::PathElementType::MoveTo) start = from = to;
+            if (!curve && meets(from, to)) return true;
+            if (curve) {
+                const draw::Point p1 = device(e.points[0]), p2 = device(e.points[1]);
+                const draw::Point lo{std::min({from.x, p1.x, p2.x, to.x}), std::min({from.y, p1.y, p2.y, to.y})};
+                const draw::Point hi{std::max({from.x, p1.x, p2.x, to.x}), std::max({from.y, p1.y, p2.y, to.y})};
+                if (meets(lo, hi) || meets({lo.x, hi.y}, {hi.x, lo.y})) return true;
+            }
+            from = to;
+        }
+        return false;
+    }
     cairo_region_t* pictured = nullptr;
     cairo_region_t* unpictured = nullptr;
     // Of the unpictured, the pixels within the pictures still to be drawn
@@ -284,11 +359,12 @@ struct GraphicView::MoveCache {
     void clearMovingPictures() {
         if (movingPicture) cairo_surface_destroy(movingPicture);
         if (highlightPicture) cairo_surface_destroy(highlightPicture);
+        if (sideScratch) cairo_surface_destroy(sideScratch);
         if (pictured) cairo_region_destroy(pictured);
         if (unpictured) cairo_region_destroy(unpictured);
         if (toComplete) cairo_region_destroy(toComplete);
         if (lowerMovingAtPicture) cairo_region_destroy(lowerMovingAtPicture);
-        movingPicture = highlightPicture = nullptr;
+        movingPicture = highlightPicture = sideScratch = nullptr;
         pictured = unpictured = toComplete = lowerMovingAtPicture = nullptr;
         picturedGraphics.clear();
         movingIsShown = false;
@@ -628,6 +704,22 @@ void beginOverBase(cairo_t* cr, const cairo_region_t* region, cairo_surface_t* b
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 }
 
+// Lays picture's pixels as they are within region (device pixels) of cr's
+// target; cr as it was afterwards.
+void layWithin(cairo_t* cr, const cairo_region_t* region, cairo_surface_t* picture, double scaleX, double scaleY) {
+    beginOverBase(cr, region, picture, scaleX, scaleY);
+    cairo_restore(cr);
+}
+
+// The device pixels of the view's visible area (visibleInView), as the cut
+// drawing finds them.
+PixelBox visibleDevicePixels(const canvasdraw::WindowPass& pass, const draw::Rect& visibleInView) {
+    const canvasdraw::DeviceExtents v = canvasdraw::deviceExtents(pass.matrix, pass.scaleX, pass.scaleY, visibleInView);
+    const auto clampInt = canvasdraw::clampedPixel;
+    return {std::max(0, clampInt(std::floor(v.minX + 1e-6))), std::max(0, clampInt(std::floor(v.minY + 1e-6))),
+            std::min(pass.width, clampInt(std::ceil(v.maxX - 1e-6))), std::min(pass.height, clampInt(std::ceil(v.maxY - 1e-6)))};
+}
+
 // Where a moving graphic, shown moved by shown device pixels, crosses a side
 // of the view's visible area (visibleInView) with an edge that side splits:
 // boxes of device pixels reaching that side, owned by the caller. A pass
@@ -635,30 +727,28 @@ void beginOverBase(cairo_t* cr, const cairo_region_t* region, cairo_surface_t* b
 // graphic where it now lies, a picture slid by ox columns as it was cut
 // where it was made (its sides then as far as ox and a pixel beyond). None
 // when more than kMostCrossingDrawn graphics cross: each place draws the
-// moving graphics that meet it, a long line in every place it passes, so
-// many would draw much of the view at every step; those steps show the
-// picture's rows there (a few levels apart) until the pointer rests.
+// moving graphics that meet it, a long line in every band of rows it
+// passes, about 0.18 ms a graphic crossing on the 10,000-graphic canvas;
+// those steps show the picture's rows there (a few levels apart) until the
+// pointer rests.
 // The graphics are the moving ones as pictured (each with its frame then),
 // moved since by moved: only those whose frame comes within kNearSide device
 // pixels of a side are looked at further.
-constexpr std::size_t kMostCrossingDrawn = 8;
+constexpr std::size_t kMostCrossingDrawn = 32;
 constexpr double kNearSide = 32;
+constexpr double kShortCurved = 32;
 
 template <class Pictured>
 cairo_region_t* placesCutByTheViewsSides(const std::vector<Pictured>& moving, draw::Point moved,
                                          const canvasdraw::WindowPass& pass, const draw::Rect& visibleInView, int ox,
                                          draw::Point shown, double pixelsPerPoint) {
-    // The visible area's device pixels, as the cut drawing finds them.
-    const canvasdraw::DeviceExtents v = canvasdraw::deviceExtents(pass.matrix, pass.scaleX, pass.scaleY, visibleInView);
+    const PixelBox visible = visibleDevicePixels(pass, visibleInView);
     const auto clampInt = canvasdraw::clampedPixel;
-    const PixelBox visible{std::max(0, clampInt(std::floor(v.minX + 1e-6))), std::max(0, clampInt(std::floor(v.minY + 1e-6))),
-                           std::min(pass.width, clampInt(std::ceil(v.maxX - 1e-6))),
-                           std::min(pass.height, clampInt(std::ceil(v.maxY - 1e-6)))};
     if (visible.x0 >= visible.x1 || visible.y0 >= visible.y1) return nullptr;
     const double sides[2][2] = {{std::min(visible.x0, visible.x0 + ox) - 2.0, std::max(visible.x0, visible.x0 + ox) + 2.0},
                                 {std::min(visible.x1, visible.x1 + ox) - 2.0, std::max(visible.x1, visible.x1 + ox) + 2.0}};
     const double devicePerPoint = std::max(std::fabs(pass.matrix.xx) * pass.scaleX, 1e-9);
-    const bool shortCurvesToo = std::max(pass.scaleX, pass.scaleY) > 1;
+    const bool finer = std::max(pass.scaleX, pass.scaleY) > 1;
     std::vector<cairo_rectangle_int_t> boxes;
     std::vector<draw::Rect> found;
     std::size_t crossing = 0;
@@ -693,23 +783,25 @@ cairo_region_t* placesCutByTheViewsSides(const std::vector<Pictured>& moving, dr
             draw::insetRect(draw::unionRect(g->drawingBounds(), g->invalidationBounds()), -reach, -reach));
         if (e.maxY + shown.y < visible.y0 || e.minY + shown.y > visible.y1) continue;
         const double pad = reach * devicePerPoint + 4;
+        const int left = clampInt(std::floor(e.minX + shown.x)), right = clampInt(std::ceil(e.maxX + shown.x));
         const std::size_t boxesBefore = boxes.size();
         for (int s = 0; s < 2; ++s) {
             const auto& side = sides[s];
             if (e.minX + shown.x > side[1] || e.maxX + shown.x < side[0]) continue;
             found.clear();
-            // Short curves slid across a side stay at a device scale of 1
-            // (they differ from a full redraw by a level or two in a row
-            // there, as a slide's other cuts do, and drawing them would cut
-            // their neighbours at the boxes' sides in turn); on a finer
-            // target the rows a side cuts through them differ by up to 15
-            // levels, and they are drawn as the rest.
-            graphicpictures::Pictures::boxesCrossingColumns(*g, pass.matrix, pass.scaleX, pass.scaleY, shown, side[0],
-                                                            side[1], pad, shortCurvesToo, found);
+            // The curves of a graphic past kShortCurved device pixels
+            // across, and every curve on a finer target than 1: the rows a
+            // side cuts through them differ by up to 20 levels (a circle 60
+            // pixels across), through smaller ones at a device scale of 1
+            // by a level or two, as a slide's other cuts do.
+            const bool curvesToo = finer || g->drawingBounds().width() * devicePerPoint > kShortCurved;
+            graphicpictures::Pictures::boxesCrossingColumns(*g, pass.matrix, pass.scaleX, pass.scaleY, shown,
+                                                            side[0], side[1], pad, curvesToo, found);
             for (const draw::Rect& r : found) {
-                // To the side itself, so that the side is the clip's there.
-                const int x0 = s == 0 ? visible.x0 : std::max(visible.x0, clampInt(std::floor(r.minX())));
-                const int x1 = s == 1 ? visible.x1 : std::min(visible.x1, clampInt(std::ceil(r.maxX())));
+                // To the side itself, so that the side is the clip's there;
+                // no further than the graphic paints.
+                const int x0 = std::max(left, s == 0 ? visible.x0 : std::max(visible.x0, clampInt(std::floor(r.minX()))));
+                const int x1 = std::min(right, s == 1 ? visible.x1 : std::min(visible.x1, clampInt(std::ceil(r.maxX()))));
                 const int y0 = std::max(visible.y0, clampInt(std::floor(r.minY())));
                 const int y1 = std::min(visible.y1, clampInt(std::ceil(r.maxY())));
                 if (x0 < x1 && y0 < y1) boxes.push_back({x0, y0, x1 - x0, y1 - y0});
@@ -1166,7 +1258,12 @@ bool GraphicView::takeMovePassShare(const ZDLayer& layer, std::vector<std::share
         case MovePass::Moving:
             // Only the moving graphics (which cast no shadows).
             if (beforeLow || afterHigh) return false;
-            keep(isMoving);
+            if (c.onlyWhere) {
+                const double reach = onlyWhereReach();
+                keep([&](const Graphic& g) { return isMoving(g) && c.paintsOnlyWhere(g, reach + strokeReach(g)); });
+            } else {
+                keep(isMoving);
+            }
             return true;
         case MovePass::Above:
             if (beforeHigh) return false;
@@ -1835,15 +1932,7 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
         cairo_region_t* still = cairo_region_copy(needed);
         cairo_region_subtract(still, at);
         cairo_region_subtract(still, beyond);
-        if (!cairo_region_is_empty(still)) {
-            cairo_save(cr);
-            cairo_identity_matrix(cr);
-            canvasdraw::clipToRegion(cr, still, pass.scaleX, pass.scaleY);
-            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-            cairo_set_source_surface(cr, c.still, 0, 0);
-            cairo_paint(cr);
-            cairo_restore(cr);
-        }
+        if (!cairo_region_is_empty(still)) layWithin(cr, still, c.still, pass.scaleX, pass.scaleY);
         cairo_region_destroy(still);
     }
     if (!cairo_region_is_empty(at) && c.movingIsShown) {
@@ -1871,12 +1960,12 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
     c.shownError = {ox - dx, oy - dy};
     // Over moving graphics drawn where the slide shows them (moved by e,
     // view coordinates): what lies above them, then the highlights.
-    auto overAndHighlights = [&](const cairo_region_t* where, draw::Point e, const draw::Rect& shifted,
+    auto overAndHighlights = [&](cairo_t* into, const cairo_region_t* where, draw::Point e, const draw::Rect& shifted,
                                  const ZDDrawingViewProperties& props) {
-        cairo_identity_matrix(cr);
-        c.layOver(cr, where);
-        cairo_set_matrix(cr, &pass.matrix);
-        draw::Context highlights(cr);
+        cairo_identity_matrix(into);
+        c.layOver(into, where);
+        cairo_set_matrix(into, &pass.matrix);
+        draw::Context highlights(into);
         highlights.saveGState();
         highlights.translate(e.x, e.y);
         drawSelectionHighlights(shifted, highlights, props);
@@ -1922,32 +2011,18 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
         cairo_region_destroy(rest);
         cairo_region_destroy(beyond);
         beyond = pieces;
-        // The places about the view's sides last, each drawn as a pass over
-        // the whole view draws it, over whatever the boxes above laid there.
         cairo_region_t* exact = cairo_region_create();
         if (sideCuts) {
             cairo_region_union(exact, sideCuts);
             cairo_region_intersect(exact, beyond);
             cairo_region_subtract(beyond, exact);
         }
-        const int inPlace = cairo_region_num_rectangles(beyond);
-        const int cut = inPlace + cairo_region_num_rectangles(exact);
-        const int n = cut + static_cast<int>(offPlain.size());
-        for (int i = 0; i < n; ++i) {
-            // One rectangle at a time: a stroke through a clip of one
-            // rectangle antialiases as it does unclipped.
-            cairo_rectangle_int_t b;
-            if (i < inPlace) cairo_region_get_rectangle(beyond, i, &b);
-            else if (i < cut) cairo_region_get_rectangle(exact, i - inPlace, &b);
-            else b = offPlain[static_cast<std::size_t>(i - cut)];
-            drawingComingIn_ = i < inPlace || i >= cut;
-            cairo_region_t* one = cairo_region_create_rectangle(&b);
-            const draw::Rect area = c.viewRect(b);
-            const draw::Rect shifted = draw::insetRect(draw::offsetRect(area, -e.x, -e.y), -std::fabs(e.x), -std::fabs(e.y));
-            beginOverBase(cr, one, c.between, pass.scaleX, pass.scaleY);
-            cairo_set_matrix(cr, &pass.matrix);
+        // The moving graphics meeting shifted where the slide shows them,
+        // what lies above them and the highlights, within where.
+        auto drawMovingAndOver = [&](cairo_t* into, const cairo_region_t* where, const draw::Rect& shifted) {
+            cairo_set_matrix(into, &pass.matrix);
             {
-                draw::Context strip(cr);
+                draw::Context strip(into);
                 strip.saveGState();
                 strip.translate(e.x, e.y);
                 if (m) {
@@ -1956,11 +2031,73 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
                 }
                 strip.restoreGState();
             }
-            overAndHighlights(one, e, shifted, props);
+            overAndHighlights(into, where, e, shifted, props);
+        };
+        auto inPlace = [&](const cairo_rectangle_int_t& b) {
+            // One rectangle at a time: a stroke through a clip of one
+            // rectangle antialiases as it does unclipped.
+            drawingComingIn_ = true;
+            cairo_region_t* one = cairo_region_create_rectangle(&b);
+            const draw::Rect area = c.viewRect(b);
+            const draw::Rect shifted = draw::insetRect(draw::offsetRect(area, -e.x, -e.y), -std::fabs(e.x), -std::fabs(e.y));
+            beginOverBase(cr, one, c.between, pass.scaleX, pass.scaleY);
+            drawMovingAndOver(cr, one, shifted);
             cairo_restore(cr);
             cairo_region_destroy(one);
+            drawingComingIn_ = false;
+        };
+        for (int i = 0, n = cairo_region_num_rectangles(beyond); i < n; ++i) {
+            cairo_rectangle_int_t b;
+            cairo_region_get_rectangle(beyond, i, &b);
+            inPlace(b);
         }
-        drawingComingIn_ = false;
+        // The places about the view's sides, each drawn as a pass over the
+        // whole view draws it, over whatever the boxes above laid there: a
+        // band of rows at a time, into the scratch picture under a clip of
+        // the visible area's columns over those rows (a cut along a row
+        // splits no row), only the moving graphics that meet the band's
+        // places, each once, and only the places laid into the window. A
+        // clip reaching the places' own sides would cut the graphics across
+        // them in turn.
+        if (!cairo_region_is_empty(exact)) {
+            if (!c.sideScratch) {
+                c.sideScratch = newMovePicture(spares_.get(), pass.format, pass.width, pass.height);
+                cairo_surface_set_device_scale(c.sideScratch, pass.scaleX, pass.scaleY);
+            }
+            const PixelBox visible = visibleDevicePixels(pass, visibleRect());
+            cairo_t* sc = cairo_create(c.sideScratch);
+            const int n = cairo_region_num_rectangles(exact);
+            c.onlyWhereOffset = e;
+            for (int i = 0; i < n;) {
+                // A band: the region's rectangles of the same rows.
+                cairo_rectangle_int_t first, b;
+                cairo_region_get_rectangle(exact, i, &first);
+                cairo_region_t* band = cairo_region_create_rectangle(&first);
+                for (++i; i < n; ++i) {
+                    cairo_region_get_rectangle(exact, i, &b);
+                    if (b.y != first.y) break;
+                    cairo_region_union_rectangle(band, &b);
+                }
+                cairo_rectangle_int_t box;
+                cairo_region_get_extents(band, &box);
+                c.onlyWhere = band;
+                const draw::Rect area = c.viewRect(box);
+                const draw::Rect shifted = draw::insetRect(draw::offsetRect(area, -e.x, -e.y), -std::fabs(e.x), -std::fabs(e.y));
+                layWithin(sc, band, c.between, pass.scaleX, pass.scaleY);
+                cairo_save(sc);
+                cairo_rectangle(sc, visible.x0 / pass.scaleX, box.y / pass.scaleY, (visible.x1 - visible.x0) / pass.scaleX,
+                                box.height / pass.scaleY);
+                cairo_clip(sc);
+                drawMovingAndOver(sc, band, shifted);
+                cairo_restore(sc);
+                cairo_surface_flush(c.sideScratch);
+                layWithin(cr, band, c.sideScratch, pass.scaleX, pass.scaleY);
+                c.onlyWhere = nullptr;
+                cairo_region_destroy(band);
+            }
+            cairo_destroy(sc);
+        }
+        for (const cairo_rectangle_int_t& b : offPlain) inPlace(b);
         cairo_region_destroy(exact);
     }
     cairo_region_destroy(beyond);
@@ -1993,7 +2130,7 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
                 const MovePassScope passScope(*this, MovePass::Middle, e);
                 drawModel(*m, reach, inOrder, props);
             }
-            overAndHighlights(underStill, e, shifted, props);
+            overAndHighlights(cr, underStill, e, shifted, props);
         });
         cairo_restore(cr);
         cairo_region_destroy(c.movingRegion);
@@ -2024,6 +2161,17 @@ GraphicView::MovePassScope::MovePassScope(GraphicView& view, MovePass pass, std:
 GraphicView::MovePassScope::~MovePassScope() {
     view_.movePass_ = pass_;
     view_.movingDrawnOffset_ = movedBy_;
+}
+
+double GraphicView::onlyWhereReach() const {
+    // The highlight beneath a selected graphic, the magnets' margin and two
+    // pixels for antialiasing.
+    const double ppp = std::max(pixelsPerPoint(), 1e-9);
+    return (moveCache_ ? moveCache_->magnetMargin : 0) + selectionHighlightThickness() / ppp + 2 / ppp;
+}
+
+bool GraphicView::highlightPaintsWhereMovingDrawn(const Graphic& graphic) const {
+    return !moveCache_ || moveCache_->paintsOnlyWhere(graphic, onlyWhereReach());
 }
 
 bool GraphicView::drawsMovedAsSlid(const Graphic& graphic) const {

@@ -880,11 +880,10 @@ TEST_F(MovePictures, ADragOfEverythingInViewSlidesTheCanvasAsShown) {
         // left, 2 bottom, 3 top) and what shape.
         int side = 0;
         const char* across = "Circle";
-        // Levels a slid step may differ by, when more than the case's
-        // tolerance: past eight moving graphics crossing a side (the grid
-        // at 150 %), a slid step keeps the picture's rows where the side cut
-        // them until the pointer rests.
-        int slidTolerance = 0;
+        // The shapes across the side stroked this wide (points), tall and
+        // narrow (steep sides: a wide stroke's outer edges cross the side
+        // many rows from where its outline does).
+        double acrossStroke = 0;
         // The same at a device scale of 2, where more: at 200 % a side
         // still cuts a row of a few pixels by up to 11 levels; zoomed out,
         // translucent shapes overlapping over the background graphic round
@@ -903,19 +902,26 @@ TEST_F(MovePictures, ADragOfEverythingInViewSlidesTheCanvasAsShown) {
         {"the plain sheet, graphics coming in past the view's edge, the pointer rests", 1, 0, true, 4, true, true, {-9.3, 0.6}, 5},
         // Sideways, up and down, with shapes across the view's sides.
         {"across the right side, rightwards", 1, 0, true, 4, false, true, {9.3, 0.7}},
-        {"across the right side, rightwards, zoomed 150 %", 1.5, 0, true, 4, false, true, {9.3, 0.7}, 2, false, 0, "Circle", 17},
+        {"across the right side, rightwards, zoomed 150 %", 1.5, 0, true, 4, false, true, {9.3, 0.7}, 2, false, 0, "Circle"},
         {"across the right side, rightwards, zoomed 200 %", 2, 0, true, 4, false, true, {9.3, 0.7}, 2, false, 0, "Circle", 0, 11},
-        {"across the right side, leftwards, zoomed 150 %", 1.5, 0, true, 4, false, true, {-9.3, 0.7}, 2, false, 0, "Circle", 17},
+        {"across the right side, leftwards, zoomed 150 %", 1.5, 0, true, 4, false, true, {-9.3, 0.7}, 2, false, 0, "Circle"},
         {"rectangles across the right side, rightwards", 1, 0, true, 4, false, true, {9.3, 0.7}, 2, false, 0, "Rectangle"},
         {"rectangles across the right side, rightwards, 200 %", 2, 0, true, 4, false, true, {9.3, 0.7}, 2, false, 0, "Rectangle"},
-        {"across the left side, rightwards, 150 %", 1.5, 0, true, 4, false, true, {9.3, 0.7}, 2, false, 1, "Circle", 17},
+        {"across the left side, rightwards, 150 %", 1.5, 0, true, 4, false, true, {9.3, 0.7}, 2, false, 1, "Circle"},
         {"across the left side, leftwards", 1, 0, true, 4, false, true, {-9.3, 0.7}, 2, false, 1},
+        {"across the left side, leftwards, 150 %", 1.5, 0, true, 4, false, true, {-9.3, 0.7}, 2, false, 1},
+        {"rectangles across the right side, leftwards, 150 %", 1.5, 0, true, 4, false, true, {-9.3, 0.7}, 2, false, 0, "Rectangle"},
+        // Steep diamonds (about 27 rows a column) stroked 10 points wide,
+        // their outlines 4 to 7 points short of the right side, the strokes
+        // of the first across it.
+        {"thick strokes on steep edges across the right side", 1, 0, true, 4, false, true, {9.3, 0.7}, 2, false, 0, "Diamond", 10},
+        {"thick strokes on steep edges across the right side, 150 %", 1.5, 0, true, 4, false, true, {-9.3, 0.7}, 2, false, 0, "Diamond", 10},
         {"rectangles across the left side, leftwards", 1, 0, true, 4, false, true, {-9.3, 0.7}, 2, false, 1, "Rectangle"},
         {"across the bottom, downwards", 1, 0, true, 4, false, true, {0.7, -9.3}, 2, false, 2},
         {"across the bottom, upwards, 150 %", 1.5, 0, true, 4, false, true, {0.7, 9.3}, 2, false, 2},
         {"across the top, upwards, 200 %", 2, 0, true, 4, false, true, {0.7, 9.3}, 2, false, 3, "Rectangle"},
         // Once the pointer rests the window is what a full redraw shows.
-        {"across the right side, rightwards, the pointer rests, 150 %", 1.5, 0, true, 4, true, true, {9.3, 0.6}, 5, false, 0, "Circle", 17},
+        {"across the right side, rightwards, the pointer rests, 150 %", 1.5, 0, true, 4, true, true, {9.3, 0.6}, 5, false, 0, "Circle"},
         {"a grid beneath", 1, 1, false},
         {"a grid beneath, zoomed in", 1.25, 1, false},
         // Zoomed out the moving graphics' picture and the kept ones round
@@ -961,11 +967,17 @@ TEST_F(MovePictures, ADragOfEverythingInViewSlidesTheCanvasAsShown) {
         if (c.pastTheEdge)
             for (int r = 0; r < 8; ++r) {
                 const double along = 60.0 + 30 * r + 0.37 * r;
-                const draw::Rect frame = c.side == 0   ? draw::Rect{visible.maxX() - 12.3, along, 40, 16}
-                                         : c.side == 1 ? draw::Rect{visible.minX() - 27.6, along, 40, 16}
-                                         : c.side == 2 ? draw::Rect{along, visible.maxY() - 6.3, 16, 40}
-                                                       : draw::Rect{along, visible.minY() - 33.6, 16, 40};
+                const draw::Rect frame = c.acrossStroke > 0 ? draw::Rect{visible.maxX() - 8.3 - 0.4 * r, along - 30, 4, 110}
+                                         : c.side == 0     ? draw::Rect{visible.maxX() - 12.3, along, 40, 16}
+                                         : c.side == 1     ? draw::Rect{visible.minX() - 27.6, along, 40, 16}
+                                         : c.side == 2     ? draw::Rect{along, visible.maxY() - 6.3, 16, 40}
+                                                           : draw::Rect{along, visible.minY() - 33.6, 16, 40};
                 add(c.across, frame, 0.2, 0.3, 0.9, 0.9);
+                if (c.acrossStroke > 0)
+                    moving.back()->setStrokeStyle(StrokeStyleElement::defaultStroke()
+                                                      ->styleWithLineWidth(c.acrossStroke)
+                                                      ->styleWithColor(draw::Color::calibratedRGB(0.6, 0.1, 0.2, 0.9)),
+                                                  nullptr);
             }
         canvas->portfolio()->setSmartGuidesEnabled(false, nullptr);  // every step moves
         sel->clearAndSelectGraphics(moving);
@@ -984,7 +996,7 @@ TEST_F(MovePictures, ADragOfEverythingInViewSlidesTheCanvasAsShown) {
             EXPECT_LE(std::fabs(e.y) * gv->pixelsPerPoint(), 0.5 + 1e-9);
             for (auto& g : moving) g->moveBy(e.x, e.y, nullptr);
             const int scaled = w.backingScaleFactor() > 1 ? c.scaledSlidTolerance : 0;
-            const int d = planePixelsDifferingFromFreshDrawing(w, false, std::max({c.tolerance, c.slidTolerance, scaled}));
+            const int d = planePixelsDifferingFromFreshDrawing(w, false, std::max(c.tolerance, scaled));
             for (auto& g : moving) g->moveBy(-e.x, -e.y, nullptr);
             return d;
         };
