@@ -383,7 +383,9 @@ TEST(KeptBounds, ChangesOfTheListsOfGraphicsAndDirectCopiesLeaveEachGraphicsKept
         c.make();
         um.endUndoGrouping();
         // Most copies are of unturned shapes, whose measurements follow moves.
-        if (!copies.empty()) EXPECT_GE(Graphic::keptMeasuresTaken() - taken, copies.size() / 2);
+        if (!copies.empty()) {
+            EXPECT_GE(Graphic::keptMeasuresTaken() - taken, copies.size() / 2);
+        }
         expectAll(std::string("after ") + c.name);
         um.undo();
         expectAll(std::string("undo of ") + c.name);
