@@ -4,6 +4,7 @@
 #include <atomic>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
@@ -157,8 +158,14 @@ Graphic::BoundsMeasuredAfresh::~BoundsMeasuredAfresh() { --boundsMeasuredAfresh;
 
 bool Graphic::findKept(KeptMeasure measure, draw::Rect& out) const {
     // Only the main thread keeps and reads them: it is the one that writes them.
-    if (!fnd::RunLoop::isMainThread() || !(keptHave_ & (1u << measure)) || keptCount_ != drawingChangeCount_ ||
-        changeDepth_ > 0 || keptStamp_ != ZDModel::changeStampBesidesMoves() || boundsMeasuredAfresh > 0)
+    const unsigned bit = 1u << measure;
+    if (!fnd::RunLoop::isMainThread() || !(keptHave_ & bit) || keptCount_ != drawingChangeCount_ || changeDepth_ > 0 ||
+        boundsMeasuredAfresh > 0)
+        return false;
+    // A shape's measurement that follows moves is of the shape alone (its
+    // box, outline and stroke): graphics added or taken out leave it standing.
+    if ((keptOwn_ & bit) ? keptOwnStamp_ != ZDModel::changeStampBesidesMovesAndLists()
+                         : keptStamp_ != ZDModel::changeStampBesidesMoves())
         return false;
     out = kept_[measure];
     return true;
@@ -170,17 +177,51 @@ void Graphic::keep(KeptMeasure measure, const draw::Rect& r, bool followsMoves) 
     if (!fnd::RunLoop::isMainThread() || changeDepth_ > 0 || !owner_ || boundsMeasuredAfresh > 0 || isGroup() ||
         labelConnection_)
         return;
-    const unsigned long stamp = ZDModel::changeStampBesidesMoves();
-    if (keptCount_ != drawingChangeCount_ || keptStamp_ != stamp) {
-        keptHave_ = keptFollowsMoves_ = 0;
-        keptCount_ = drawingChangeCount_;
-        keptStamp_ = stamp;
+    const unsigned long stamp = ZDModel::changeStampBesidesMoves(), own = ZDModel::changeStampBesidesMovesAndLists();
+    if (keptCount_ != drawingChangeCount_ || keptOwnStamp_ != own) {
+        keptHave_ = keptFollowsMoves_ = keptOwn_ = 0;
+    } else if (keptStamp_ != stamp) {
+        // Graphics added or taken out since: what is of the shape alone still stands.
+        keptHave_ &= keptOwn_;
     }
+    keptCount_ = drawingChangeCount_;
+    keptStamp_ = stamp;
+    keptOwnStamp_ = own;
     const unsigned char bit = static_cast<unsigned char>(1u << measure);
     kept_[measure] = r;
     keptHave_ |= bit;
     if (followsMoves) keptFollowsMoves_ |= bit;
     else keptFollowsMoves_ &= static_cast<unsigned char>(~bit);
+    // A line's route may follow the graphics round it.
+    if (followsMoves && !isLineGraphic()) keptOwn_ |= bit;
+    else keptOwn_ &= static_cast<unsigned char>(~bit);
+}
+
+namespace {
+std::atomic<std::size_t> keptMeasuresTakenSoFar{0};
+}  // namespace
+
+std::size_t Graphic::keptMeasuresTaken() { return keptMeasuresTakenSoFar.load(std::memory_order_relaxed); }
+
+void Graphic::takeKeptMeasuresOf(const Graphic& original) {
+    keptHave_ = keptFollowsMoves_ = keptOwn_ = 0;
+    const unsigned char bits = original.keptHave_ & original.keptOwn_;
+    const unsigned long own = ZDModel::changeStampBesidesMovesAndLists();
+    if (bits == 0 || !fnd::RunLoop::isMainThread() || boundsMeasuredAfresh > 0 || changeDepth_ > 0 ||
+        original.changeDepth_ > 0 || original.keptCount_ != original.drawingChangeCount_ || original.keptOwnStamp_ != own)
+        return;
+    // Bit for bit (a zero's sign, a value that is no number).
+    auto same = [](const draw::Rect& a, const draw::Rect& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    if (!same(bounds_, original.bounds_) || std::memcmp(&rotation_, &original.rotation_, sizeof rotation_) != 0 ||
+        flippedH_ != original.flippedH_ || flippedV_ != original.flippedV_)
+        return;
+    for (unsigned m = 0; m < 3; ++m)
+        if (bits & (1u << m)) kept_[m] = original.kept_[m];
+    keptHave_ = keptFollowsMoves_ = keptOwn_ = bits;
+    keptCount_ = drawingChangeCount_;
+    keptStamp_ = ZDModel::changeStampBesidesMoves();
+    keptOwnStamp_ = own;
+    keptMeasuresTakenSoFar.fetch_add(1, std::memory_order_relaxed);
 }
 
 void Graphic::moveKept(unsigned long countBefore, const draw::Rect& before) {
@@ -190,7 +231,7 @@ void Graphic::moveKept(unsigned long countBefore, const draw::Rect& before) {
     // The place moved by exactly the offset: each coordinate that is the
     // place plus a part of its own, rounded once, moves with it where
     // movesExactly says so.
-    if (keptCount_ == countBefore && keptStamp_ == ZDModel::changeStampBesidesMoves() &&
+    if (keptCount_ == countBefore && keptOwnStamp_ == ZDModel::changeStampBesidesMovesAndLists() &&
         exactmoves::sumIsExact(before.x(), dx) && exactmoves::sumIsExact(before.y(), dy) &&
         before.x() + dx == bounds_.x() && before.y() + dy == bounds_.y()) {
         for (unsigned m = 0; m < 3; ++m) {
@@ -204,6 +245,7 @@ void Graphic::moveKept(unsigned long countBefore, const draw::Rect& before) {
     }
     keptHave_ = moved;
     keptFollowsMoves_ = moved;
+    keptOwn_ &= moved;
     keptCount_ = drawingChangeCount_;
 }
 

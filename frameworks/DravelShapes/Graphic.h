@@ -512,13 +512,26 @@ protected:
     // Measurements kept from one change of the graphic to the next (on the
     // main thread, outside change brackets, for graphics with an owner that
     // are neither groups nor labels): valid while the drawing count and the
-    // model's count of changes besides moves hold. A measurement kept as
-    // following moves is each coordinate the graphic's place plus a part that
-    // does not depend on the place, rounded once: a move keeps it moved by
-    // the offset where that gives the same double as measuring again.
+    // model's count of changes besides moves hold (for a shape's that follow
+    // moves, of the shape alone, its count besides moves and the lists of
+    // graphics). A measurement kept as following moves is each coordinate
+    // the graphic's place plus a part that does not depend on the place,
+    // rounded once: a move keeps it moved by the offset where that gives
+    // the same double as measuring again.
     enum KeptMeasure { KeptDrawingBounds = 0, KeptDrawingBoundsWithoutShadow = 1, KeptTrueFrame = 2 };
     bool findKept(KeptMeasure measure, draw::Rect& out) const;
     void keep(KeptMeasure measure, const draw::Rect& r, bool followsMoves) const;
+    // A direct copy of a shape, once made, takes the measurements of the
+    // shape alone its original keeps (they depend on the box, the outline
+    // and the stroke, which the copy holds as the same values), when the two
+    // lie in one place with one turn and flips.
+    void takeKeptMeasuresOf(const Graphic& original);
+
+public:
+    // Copies that took their originals' measurements so far (for tests).
+    static std::size_t keptMeasuresTaken();
+
+protected:
     // Within one, a change bracket that leaves the size, the turn and the
     // flips as they were is a move (a line moved by its points, a group by
     // its members).
@@ -586,9 +599,11 @@ private:
     // those kept and of those following moves, and the counts they hold for.
     mutable draw::Rect kept_[3];
     mutable unsigned long keptCount_ = 0;
-    mutable unsigned long keptStamp_ = 0;
+    mutable unsigned long keptStamp_ = 0;     // ZDModel::changeStampBesidesMoves()
+    mutable unsigned long keptOwnStamp_ = 0;  // ZDModel::changeStampBesidesMovesAndLists()
     mutable unsigned char keptHave_ = 0;
     mutable unsigned char keptFollowsMoves_ = 0;
+    mutable unsigned char keptOwn_ = 0;  // of those, the ones of the graphic alone (not a line's)
     // Moves what is kept by a move's offset, or forgets it.
     void moveKept(unsigned long countBefore, const draw::Rect& boundsBefore);
     // The entry of the canvas's spatial index that holds this graphic (set

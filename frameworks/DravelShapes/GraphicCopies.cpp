@@ -195,6 +195,7 @@ std::shared_ptr<Graphic> ShapedGraphic::copiedDirectly(GraphicCopier& copier, Pr
     copy->forgetOutlines();
     copy->invalidateConnectionOutline();
     copy->allowNotifications();
+    copy->takeKeptMeasuresOf(*this);
     copier.noteCopy(*this, copy);
     return copy;
 }

@@ -147,11 +147,19 @@ std::vector<ZDModel*> ZDModel::dependentModels() const {
 namespace {
 std::atomic<unsigned long> modelChangeStamp{0};
 std::atomic<unsigned long> modelChangeStampBesidesMoves{0};
+std::atomic<unsigned long> modelChangeStampBesidesMovesAndLists{0};
 }  // namespace
 
 unsigned long ZDModel::changeStamp() { return modelChangeStamp.load(std::memory_order_relaxed); }
 unsigned long ZDModel::changeStampBesidesMoves() { return modelChangeStampBesidesMoves.load(std::memory_order_relaxed); }
+unsigned long ZDModel::changeStampBesidesMovesAndLists() {
+    return modelChangeStampBesidesMovesAndLists.load(std::memory_order_relaxed);
+}
 void ZDModel::noteChange() {
+    noteListChange();
+    modelChangeStampBesidesMovesAndLists.fetch_add(1, std::memory_order_relaxed);
+}
+void ZDModel::noteListChange() {
     modelChangeStamp.fetch_add(1, std::memory_order_relaxed);
     modelChangeStampBesidesMoves.fetch_add(1, std::memory_order_relaxed);
 }

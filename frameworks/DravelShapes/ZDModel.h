@@ -458,7 +458,7 @@ public:
     void noteGraphicsAdded(const std::vector<Graphic*>& graphics);
     void noteGraphicsRemoved(const std::vector<Graphic*>& graphics, const std::vector<draw::Rect>& bounds);
     void invalidateGraphicsCache() {
-        noteChange();
+        noteListChange();
         graphicsCacheValid_ = false;
         uniqueIDIndexValid_ = false;
         ++structureGeneration_;
@@ -473,6 +473,12 @@ public:
     // graphics but not on where they stand holds until this count moves.
     static unsigned long changeStampBesidesMoves();
     static void noteMove();
+    // Counts the same changes but for moves and the changes of the canvases'
+    // lists of graphics (graphics added, taken out, put in another order or
+    // into groups): what a graphic measures of itself alone holds until
+    // this count or the graphic's own drawing count moves.
+    static unsigned long changeStampBesidesMovesAndLists();
+    static void noteListChange();
     // Counts the changes of the list of graphics (for the spatial index).
     unsigned long structureGeneration() const { return structureGeneration_; }
     // Gives every graphic without a document-wide identifier one of the portfolio's.

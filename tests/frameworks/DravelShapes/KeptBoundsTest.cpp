@@ -8,8 +8,12 @@
 #include <string>
 
 #include "DravelShapes/Connection.h"
+#include "DravelShapes/GraphicCopier.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
 
 namespace {
 
@@ -311,6 +315,84 @@ TEST_F(KeptScene, EveryChangeUndoAndRedoLeavesEachGraphicsKeptBoundsAsMeasured) 
         expectAllKeptAsMeasured(std::string("redo of ") + c.name);
         um.undo();
         endEvent();
+    }
+}
+
+// A canvas's lists changed: graphics added, taken out (a line's end among
+// them), put in another order, grouped, and direct copies of them added, each
+// with its undo and redo. A shape's measurements of itself stand through
+// such changes (a line's, whose route may follow the graphics round it, are
+// made again); whatever each graphic answers after every step is what a
+// measurement afresh gives, and the copies of shapes took their originals'.
+TEST(KeptBounds, ChangesOfTheListsOfGraphicsAndDirectCopiesLeaveEachGraphicsKeptBoundsAsMeasured) {
+    fnd::UndoManager um;
+    um.setGroupsByEvent(false);
+    ZDPortfolio portfolio;
+    portfolio.setUndoManager(&um);
+    std::shared_ptr<ZDModel> canvas = portfolio.addModelAtIndex(0, nullptr);
+    ZDLayer& layer = *canvas->layers()[0];
+    std::vector<std::shared_ptr<Graphic>> all;
+    for (const Kind& k : kinds()) all.push_back(k.make());
+    auto a = shape("Rectangle", {600, 600, 40, 40}), b = shape("Circle", {800, 700, 40, 40});
+    auto elbow = LineGraphic::lineWithPoints({{620, 620}, {820, 720}});
+    auto plain = LineGraphic::lineWithPoints({{600, 800}, {820, 900}});
+    for (const auto& g : {std::shared_ptr<Graphic>(a), std::shared_ptr<Graphic>(b), std::shared_ptr<Graphic>(elbow),
+                          std::shared_ptr<Graphic>(plain)})
+        all.push_back(g);
+    for (const auto& g : all) layer.addGraphic(g, nullptr);
+    elbow->setLineType(StrokeStyleElement::OrthogonalLine, nullptr);
+    elbow->setTail(a.get(), nullptr);
+    elbow->setHead(b.get(), nullptr);
+    plain->setTail(a.get(), nullptr);
+    std::vector<std::shared_ptr<Graphic>> copies;
+    auto expectAll = [&](const std::string& when) {
+        std::vector<std::shared_ptr<Graphic>> everyone = all;
+        everyone.insert(everyone.end(), copies.begin(), copies.end());
+        for (const auto& g : everyone) {
+            expectKeptAsMeasured(*g, when);
+            if (auto* group = dynamic_cast<Group*>(g.get()))
+                for (const auto& m : group->graphics()) expectKeptAsMeasured(*m, when + ", a member");
+        }
+    };
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } changes[] = {
+        {"a shape added", [&] { layer.addGraphic(shape("Star", {900, 20, 50, 50}), &um); }},
+        {"the shape two lines end on taken out", [&] { layer.removeGraphics({a.get()}, &um); }},
+        {"a line's end taken out", [&] { layer.removeGraphics({b.get()}, &um); }},
+        {"put in front", [&] {
+             layer.moveGraphic(*all.front(), layer.graphics().size() - 1, &um);
+             layer.moveGraphic(*elbow, 0, &um);
+         }},
+        {"grouped", [&] { Group::groupGraphics({all[0], all[1], plain}, &um); }},
+        {"direct copies moved and added", [&] {
+             GraphicCopier copier;
+             copies.clear();
+             for (const auto& g : all)
+                 if (g->copiesDirectly() && g->layer() == &layer) copies.push_back(g->copiedDirectly(copier, nullptr));
+             for (const auto& c : copies) c->moveBy(10, 10, nullptr);
+             layer.addGraphics(copies, &um);
+         }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        expectAll(std::string("before ") + c.name);
+        const std::size_t taken = Graphic::keptMeasuresTaken();
+        um.beginUndoGrouping();
+        c.make();
+        um.endUndoGrouping();
+        // Most copies are of unturned shapes, whose measurements follow moves.
+        if (!copies.empty()) {
+            EXPECT_GE(Graphic::keptMeasuresTaken() - taken, copies.size() / 2);
+        }
+        expectAll(std::string("after ") + c.name);
+        um.undo();
+        expectAll(std::string("undo of ") + c.name);
+        um.redo();
+        expectAll(std::string("redo of ") + c.name);
+        um.undo();
+        copies.clear();
     }
 }
 
