@@ -196,6 +196,20 @@ struct GraphicView::MoveCache {
     cairo_surface_t* highlightPicture = nullptr;
     cairo_region_t* pictured = nullptr;
     cairo_region_t* unpictured = nullptr;
+    // With nothing still between them: the moving graphics as the exact
+    // pass drew them over the below picture (opaque), and the device pixels
+    // of it that pass drew. Their transparent picture laid over the below
+    // one rounds otherwise than drawing them onto it where translucent
+    // layers and antialiased edges meet (up to 3 levels a channel at zooms
+    // other than 100 % and at a device scale of 2): a slide lays this one
+    // instead wherever the below picture is the same plain pixel where they
+    // were drawn and where they go.
+    cairo_surface_t* overBelow = nullptr;
+    cairo_region_t* overBelowHeld = nullptr;
+    // The transparent picture then is drawn only where a slide first lays
+    // it (where they go over other pixels than they were drawn over): the
+    // pixels it is to hold as pictured, clear till then.
+    cairo_region_t* movingHeldBack = nullptr;
     // Of the unpictured, the pixels within the pictures still to be drawn
     // (beyond the view's visible area), drawn where a slide first needs them.
     cairo_region_t* toComplete = nullptr;
@@ -220,8 +234,9 @@ struct GraphicView::MoveCache {
     bool movingIsShown = false;
     // For each of the few commonest pixels of the below picture (the
     // sheet's colour, the surround's), the device pixels where the below
-    // picture is that pixel and the over picture paints nothing (within
-    // the pixels the pictures hold).
+    // picture is that pixel (within the pixels the pictures hold) and, where
+    // the canvas as shown stands for the moving graphics, the over picture
+    // paints nothing.
     static constexpr int kPlainPixels = 4;
     cairo_region_t* plain[kPlainPixels] = {};
     std::uint32_t plainPixel[kPlainPixels] = {};
@@ -288,6 +303,12 @@ struct GraphicView::MoveCache {
         if (unpictured) cairo_region_destroy(unpictured);
         if (toComplete) cairo_region_destroy(toComplete);
         if (lowerMovingAtPicture) cairo_region_destroy(lowerMovingAtPicture);
+        if (overBelow) cairo_surface_destroy(overBelow);
+        if (overBelowHeld) cairo_region_destroy(overBelowHeld);
+        if (movingHeldBack) cairo_region_destroy(movingHeldBack);
+        overBelow = nullptr;
+        overBelowHeld = nullptr;
+        movingHeldBack = nullptr;
         movingPicture = highlightPicture = nullptr;
         pictured = unpictured = toComplete = lowerMovingAtPicture = nullptr;
         picturedGraphics.clear();
@@ -483,7 +504,7 @@ struct GraphicView::MoveCache {
     // Finds the plain pixels of region (device pixels, just made): those
     // of the below picture that are one of the pixels most of the first made
     // are (the sheet's colour, the surround's), where the over picture
-    // paints nothing.
+    // paints nothing when the canvas as shown stands for the moving graphics.
     void notePlain(const cairo_region_t* region) {
         if (!below) return;
         cairo_surface_flush(below);
@@ -541,7 +562,7 @@ struct GraphicView::MoveCache {
                 cairo_region_union(plain[k], found);
                 cairo_region_destroy(found);
             }
-            if (overPainted) cairo_region_subtract(plain[k], overPainted);
+            if (overPainted && movingIsShown) cairo_region_subtract(plain[k], overPainted);
         }
     }
     // Lays the over picture within region (device pixels) where it holds
@@ -1382,7 +1403,7 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         }
         for (cairo_region_t* piece : pieces) cairo_region_destroy(piece);
         cairo_region_union(c.valid, missing);
-        if (c.movingIsShown) c.notePlain(missing);
+        if (c.movingIsShown || (slide && c.nothingStillBetween)) c.notePlain(missing);
     }
     cairo_region_destroy(missing);
 
@@ -1415,25 +1436,50 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
     c.movingRegion = c.regionWhereMovingPaint(pixelsPerPoint());
     cairo_region_t* everywhere = slide && c.between && !keepsPicture ? cairo_region_copy(c.movingRegion) : nullptr;
     cairo_region_intersect(c.movingRegion, needed);
-    bool laidFromPicture = false;
-    if (everywhere && c.nothingStillBetween && !cairo_region_is_empty(c.movingRegion)) {
-        // Only moving graphics lie between the below picture and the over
-        // one: their picture (with their highlights'), made now for the
-        // steps that follow, is laid where they are instead of drawing them
-        // twice.
-        pictureMovingGraphics(*pass, everywhere, needed, props);
-        if (c.movingPicture) {
-            beginOverBase(cr, c.movingRegion, c.below, scaleX, scaleY);
-            cairo_set_source_surface(cr, c.movingPicture, 0, 0);
-            cairo_paint(cr);
-            c.layOver(cr, c.movingRegion);
-            cairo_set_source_surface(cr, c.highlightPicture, 0, 0);
-            cairo_paint(cr);
-            cairo_restore(cr);
-            laidFromPicture = true;
-        }
-    }
-    if (!laidFromPicture && !cairo_region_is_empty(c.movingRegion)) {
+    // Only moving graphics lie between the below picture and the over one:
+    // they are drawn over it into a picture of their own, laid where they
+    // are and kept for the steps that follow, where they slide over the same
+    // plain pixels (their transparent picture, laid over the below one,
+    // rounds otherwise; it is drawn only where a slide first needs it).
+    const bool keepsOverBelow = everywhere && c.nothingStillBetween && !cairo_region_is_empty(c.movingRegion);
+    if (keepsOverBelow) {
+        cairo_rectangle_int_t extents;
+        cairo_region_get_extents(c.movingRegion, &extents);
+        const draw::Rect area = draw::intersectionRect(c.viewRect(extents), dirty);
+        c.overBelow = newMovePicture(spares_.get(), format, width, height);
+        cairo_surface_set_device_scale(c.overBelow, scaleX, scaleY);
+        cairo_t* oc = cairo_create(c.overBelow);
+        const std::size_t drawnInPass = graphicsDrawn_;
+        canvasdraw::drawAsUnderOneBox(
+            oc, c.movingRegion, scaleX, scaleY,
+            [&] {
+                cairo_set_operator(oc, CAIRO_OPERATOR_SOURCE);
+                cairo_set_source_surface(oc, c.below, 0, 0);
+                cairo_paint(oc);
+                cairo_set_operator(oc, CAIRO_OPERATOR_OVER);
+                cairo_set_matrix(oc, &matrix);
+                const canvasdraw::StandInForBackingStore standIn(c.overBelow, window());
+                draw::Context moving(oc);
+                movePass_ = MovePass::Middle;
+                drawModel(*m, area, moving, props);
+                movePass_ = MovePass::All;
+            },
+            canvasdraw::Outside::Clear);
+        cairo_destroy(oc);
+        cairo_surface_flush(c.overBelow);
+        graphicsDrawn_ = drawnInPass;
+        c.overBelowHeld = cairo_region_copy(c.movingRegion);
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        canvasdraw::clipToRegion(cr, c.movingRegion, scaleX, scaleY);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, c.overBelow, 0, 0);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        // What lies above the highest moving graphic, and the decorations in front.
+        c.layOver(cr, c.movingRegion);
+        cairo_restore(cr);
+    } else if (!cairo_region_is_empty(c.movingRegion)) {
         cairo_rectangle_int_t extents;
         cairo_region_get_extents(c.movingRegion, &extents);
         const draw::Rect area = draw::intersectionRect(c.viewRect(extents), dirty);
@@ -1459,12 +1505,6 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
     }
     cairo_region_destroy(c.movingRegion);
     c.movingRegion = nullptr;
-    if (laidFromPicture) {
-        cairo_region_destroy(needed);
-        cairo_region_destroy(everywhere);
-        ++movePassesFromPictures_;
-        return true;
-    }
     if (cairo_region_num_rectangles(needed) > 1) {
         // Stroked as a pass over each rectangle alone strokes them: under a
         // clip of several rectangles cairo covers a stroke's edge pixels
@@ -1493,8 +1533,9 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
     if (everywhere) {
         // Kept for the steps that follow: the moving graphics and their
         // highlights as this pass drew them, wherever they are.
-        pictureMovingGraphics(*pass, everywhere, needed, props);
+        pictureMovingGraphics(*pass, everywhere, needed, props, keepsOverBelow);
         cairo_region_destroy(everywhere);
+        if (!c.movingPicture) c.clearMovingPictures();
     }
     cairo_region_destroy(needed);
     ++movePassesFromPictures_;
@@ -1502,7 +1543,8 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
 }
 
 void GraphicView::pictureMovingGraphics(const canvasdraw::WindowPass& pass, cairo_region_t* everywhere,
-                                        const cairo_region_t* needed, const ZDDrawingViewProperties& props) {
+                                        const cairo_region_t* needed, const ZDDrawingViewProperties& props,
+                                        bool movingLater) {
     MoveCache& c = *moveCache_;
     ZDModel* m = graphModel();
     ZDSelection* sel = selection();
@@ -1633,6 +1675,12 @@ void GraphicView::pictureMovingGraphics(const canvasdraw::WindowPass& pass, cair
     };
     const std::size_t drawnInPass = graphicsDrawn_;
     canvasdraw::inRowBands(bands, strokeBand, [&] {
+        if (movingLater) {
+            c.movingPicture = newMovePicture(spares_.get(), CAIRO_FORMAT_ARGB32, pass.width, pass.height);
+            cairo_surface_set_device_scale(c.movingPicture, pass.scaleX, pass.scaleY);
+            c.movingHeldBack = cairo_region_copy(c.pictured);
+            return;
+        }
         make(c.movingPicture, [&](draw::Context& pc) {
             movePass_ = MovePass::Moving;
             drawModel(*m, area, pc, props);
@@ -1648,6 +1696,40 @@ void GraphicView::pictureMovingGraphics(const canvasdraw::WindowPass& pass, cair
     for (const auto& weak : c.movingKeep)
         if (auto g = weak.lock()) c.picturedGraphics.push_back({g, g->frame(), g->drawingChangeCount()});
     c.movedAtPicture = c.moved;
+}
+
+void GraphicView::drawMovingPictureHeldBack() {
+    MoveCache& c = *moveCache_;
+    ZDModel* m = graphModel();
+    if (!c.movingHeldBack || !c.movingPicture || !m) return;
+    // Where the graphics were when pictured: moved back by the loop's moves
+    // since, under the one box round those pixels as the picture is made
+    // (the box's other pixels, drawn since where a slide brought them into
+    // view, as they are).
+    const draw::Point since{c.moved.x - c.movedAtPicture.x, c.moved.y - c.movedAtPicture.y};
+    cairo_rectangle_int_t extents;
+    cairo_region_get_extents(c.movingHeldBack, &extents);
+    const draw::Rect area = draw::offsetRect(c.viewRect(extents), since.x, since.y);
+    const ZDDrawingViewProperties props = drawingProperties();
+    const std::size_t drawnBefore = graphicsDrawn_;
+    cairo_t* pc = cairo_create(c.movingPicture);
+    cairo_set_matrix(pc, &c.matrix);
+    canvasdraw::drawAsUnderOneBox(
+        pc, c.movingHeldBack, c.scaleX, c.scaleY,
+        [&] {
+            draw::Context pictureContext(pc);
+            pictureContext.saveGState();
+            pictureContext.translate(-since.x, -since.y);
+            movePass_ = MovePass::Moving;
+            drawModel(*m, area, pictureContext, props);
+            movePass_ = MovePass::All;
+            pictureContext.restoreGState();
+        });
+    cairo_destroy(pc);
+    cairo_surface_flush(c.movingPicture);
+    graphicsDrawn_ = drawnBefore;
+    cairo_region_destroy(c.movingHeldBack);
+    c.movingHeldBack = nullptr;
 }
 
 void GraphicView::completeMovingPictures(const cairo_region_t* wanted, draw::Point since) {
@@ -1860,11 +1942,46 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
         cairo_paint(cr);
         cairo_restore(cr);
     } else if (!cairo_region_is_empty(at)) {
-        // The still graphics up to the highest moving one, the moving ones
-        // over them, what lies above them, the highlights on top.
-        beginOverBase(cr, at, c.between, pass.scaleX, pass.scaleY);
+        // Where the below picture is the same plain pixel where the moving
+        // graphics were drawn exactly and where they go: that drawing, slid.
+        cairo_region_t* overPlain = nullptr;
+        if (c.overBelow && c.plainKnown) {
+            overPlain = c.plainMovedBy(ox, oy);
+            cairo_region_t* held = cairo_region_copy(c.overBelowHeld);
+            cairo_region_translate(held, ox, oy);
+            cairo_region_intersect(overPlain, held);
+            cairo_region_destroy(held);
+            cairo_region_intersect(overPlain, at);
+            if (cairo_region_is_empty(overPlain)) {
+                cairo_region_destroy(overPlain);
+                overPlain = nullptr;
+            }
+        }
+        // Elsewhere the still graphics up to the highest moving one and the
+        // moving ones over them; then what lies above them, the highlights
+        // on top.
+        cairo_region_t* rest = cairo_region_copy(at);
+        if (overPlain) cairo_region_subtract(rest, overPlain);
+        if (!cairo_region_is_empty(rest)) drawMovingPictureHeldBack();
+        beginOverBase(cr, rest, c.between, pass.scaleX, pass.scaleY);
         cairo_set_source_surface(cr, c.movingPicture, ox / pass.scaleX, oy / pass.scaleY);
         cairo_paint(cr);
+        if (overPlain) {
+            cairo_restore(cr);
+            cairo_save(cr);
+            cairo_identity_matrix(cr);
+            canvasdraw::clipToRegion(cr, overPlain, pass.scaleX, pass.scaleY);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_surface(cr, c.overBelow, ox / pass.scaleX, oy / pass.scaleY);
+            cairo_paint(cr);
+            cairo_restore(cr);
+            cairo_save(cr);
+            cairo_identity_matrix(cr);
+            canvasdraw::clipToRegion(cr, at, pass.scaleX, pass.scaleY);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            cairo_region_destroy(overPlain);
+        }
+        cairo_region_destroy(rest);
         c.layOver(cr, at);
         cairo_set_source_surface(cr, c.highlightPicture, ox / pass.scaleX, oy / pass.scaleY);
         cairo_paint(cr);
