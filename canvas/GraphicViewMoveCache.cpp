@@ -197,15 +197,14 @@ struct GraphicView::MoveCache {
     cairo_region_t* pictured = nullptr;
     cairo_region_t* unpictured = nullptr;
     // With nothing still between them: the moving graphics as the exact
-    // pass drew them over the below picture (opaque), and the device pixels
-    // of it that pass drew. Their transparent picture laid over the below
-    // one rounds otherwise than drawing them onto it where translucent
-    // layers and antialiased edges meet (up to 3 levels a channel at zooms
-    // other than 100 % and at a device scale of 2): a slide lays this one
-    // instead wherever the below picture is the same plain pixel where they
-    // were drawn and where they go.
+    // pass drew them over the below picture (opaque where that pass drew,
+    // clear elsewhere). Their transparent picture laid over the below one
+    // rounds otherwise than drawing them onto it where translucent layers
+    // and antialiased edges meet (up to 3 levels a channel at zooms other
+    // than 100 % and at a device scale of 2): a slide lays this one instead
+    // at each pixel where the below picture is the same where they were
+    // drawn and where they go.
     cairo_surface_t* overBelow = nullptr;
-    cairo_region_t* overBelowHeld = nullptr;
     // The transparent picture then is drawn only where a slide first lays
     // it (where they go over other pixels than they were drawn over): the
     // pixels it is to hold as pictured, clear till then.
@@ -234,9 +233,8 @@ struct GraphicView::MoveCache {
     bool movingIsShown = false;
     // For each of the few commonest pixels of the below picture (the
     // sheet's colour, the surround's), the device pixels where the below
-    // picture is that pixel (within the pixels the pictures hold) and, where
-    // the canvas as shown stands for the moving graphics, the over picture
-    // paints nothing.
+    // picture is that pixel and the over picture paints nothing (within
+    // the pixels the pictures hold).
     static constexpr int kPlainPixels = 4;
     cairo_region_t* plain[kPlainPixels] = {};
     std::uint32_t plainPixel[kPlainPixels] = {};
@@ -304,10 +302,8 @@ struct GraphicView::MoveCache {
         if (toComplete) cairo_region_destroy(toComplete);
         if (lowerMovingAtPicture) cairo_region_destroy(lowerMovingAtPicture);
         if (overBelow) cairo_surface_destroy(overBelow);
-        if (overBelowHeld) cairo_region_destroy(overBelowHeld);
         if (movingHeldBack) cairo_region_destroy(movingHeldBack);
         overBelow = nullptr;
-        overBelowHeld = nullptr;
         movingHeldBack = nullptr;
         movingPicture = highlightPicture = nullptr;
         pictured = unpictured = toComplete = lowerMovingAtPicture = nullptr;
@@ -504,7 +500,7 @@ struct GraphicView::MoveCache {
     // Finds the plain pixels of region (device pixels, just made): those
     // of the below picture that are one of the pixels most of the first made
     // are (the sheet's colour, the surround's), where the over picture
-    // paints nothing when the canvas as shown stands for the moving graphics.
+    // paints nothing.
     void notePlain(const cairo_region_t* region) {
         if (!below) return;
         cairo_surface_flush(below);
@@ -562,7 +558,7 @@ struct GraphicView::MoveCache {
                 cairo_region_union(plain[k], found);
                 cairo_region_destroy(found);
             }
-            if (overPainted && movingIsShown) cairo_region_subtract(plain[k], overPainted);
+            if (overPainted) cairo_region_subtract(plain[k], overPainted);
         }
     }
     // Lays the over picture within region (device pixels) where it holds
@@ -579,6 +575,45 @@ struct GraphicView::MoveCache {
                 cairo_restore(cr);
             }
             cairo_region_destroy(where);
+        }
+    }
+    // In target within region (device pixels), the moving graphics as the
+    // exact pass drew them over the below picture, slid by (ox, oy), at each
+    // pixel where that picture holds them and the below picture is the same
+    // where they were drawn and where they go.
+    void layOverBelowWhereTheSame(cairo_surface_t* target, const cairo_region_t* region, int ox, int oy) const {
+        cairo_surface_flush(below);
+        cairo_surface_flush(overBelow);
+        unsigned char* out = cairo_image_surface_get_data(target);
+        const unsigned char* base = cairo_image_surface_get_data(below);
+        const unsigned char* drawn = cairo_image_surface_get_data(overBelow);
+        if (!out || !base || !drawn) return;
+        const int so = cairo_image_surface_get_stride(target), sb = cairo_image_surface_get_stride(below),
+                  sd = cairo_image_surface_get_stride(overBelow);
+        const int w = std::min({cairo_image_surface_get_width(target), cairo_image_surface_get_width(below),
+                                cairo_image_surface_get_width(overBelow)});
+        const int h = std::min({cairo_image_surface_get_height(target), cairo_image_surface_get_height(below),
+                                cairo_image_surface_get_height(overBelow)});
+        // An RGB24 pixel's top byte is of no channel.
+        const std::uint32_t mask = cairo_image_surface_get_format(below) == CAIRO_FORMAT_RGB24 ? 0x00ffffffu : 0xffffffffu;
+        const std::uint32_t outMask = cairo_image_surface_get_format(target) == CAIRO_FORMAT_RGB24 ? 0x00ffffffu : 0xffffffffu;
+        const int n = cairo_region_num_rectangles(region);
+        for (int i = 0; i < n; ++i) {
+            cairo_rectangle_int_t b;
+            cairo_region_get_rectangle(region, i, &b);
+            // Where both the pixel and the one it comes from lie in the pictures.
+            const int x0 = std::max({b.x, 0, ox}), x1 = std::min({b.x + b.width, w, w + ox});
+            const int y0 = std::max({b.y, 0, oy}), y1 = std::min({b.y + b.height, h, h + oy});
+            for (int y = y0; y < y1; ++y) {
+                auto* row = reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(y) * so);
+                const auto* at = reinterpret_cast<const std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * sb);
+                const auto* from = reinterpret_cast<const std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y - oy) * sb);
+                const auto* pictured = reinterpret_cast<const std::uint32_t*>(drawn + static_cast<std::ptrdiff_t>(y - oy) * sd);
+                for (int x = x0; x < x1; ++x) {
+                    const std::uint32_t p = pictured[x - ox];
+                    if ((p >> 24) == 0xff && ((at[x] ^ from[x - ox]) & mask) == 0) row[x] = p & outMask;
+                }
+            }
         }
     }
     // Whether every still graphic drawn into the pictures is as it was.
@@ -1403,7 +1438,7 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         }
         for (cairo_region_t* piece : pieces) cairo_region_destroy(piece);
         cairo_region_union(c.valid, missing);
-        if (c.movingIsShown || (slide && c.nothingStillBetween)) c.notePlain(missing);
+        if (c.movingIsShown) c.notePlain(missing);
     }
     cairo_region_destroy(missing);
 
@@ -1446,7 +1481,7 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         cairo_rectangle_int_t extents;
         cairo_region_get_extents(c.movingRegion, &extents);
         const draw::Rect area = draw::intersectionRect(c.viewRect(extents), dirty);
-        c.overBelow = newMovePicture(spares_.get(), format, width, height);
+        c.overBelow = newMovePicture(spares_.get(), CAIRO_FORMAT_ARGB32, width, height);
         cairo_surface_set_device_scale(c.overBelow, scaleX, scaleY);
         cairo_t* oc = cairo_create(c.overBelow);
         const std::size_t drawnInPass = graphicsDrawn_;
@@ -1468,7 +1503,6 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         cairo_destroy(oc);
         cairo_surface_flush(c.overBelow);
         graphicsDrawn_ = drawnInPass;
-        c.overBelowHeld = cairo_region_copy(c.movingRegion);
         cairo_save(cr);
         cairo_identity_matrix(cr);
         canvasdraw::clipToRegion(cr, c.movingRegion, scaleX, scaleY);
@@ -1942,46 +1976,19 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
         cairo_paint(cr);
         cairo_restore(cr);
     } else if (!cairo_region_is_empty(at)) {
-        // Where the below picture is the same plain pixel where the moving
-        // graphics were drawn exactly and where they go: that drawing, slid.
-        cairo_region_t* overPlain = nullptr;
-        if (c.overBelow && c.plainKnown) {
-            overPlain = c.plainMovedBy(ox, oy);
-            cairo_region_t* held = cairo_region_copy(c.overBelowHeld);
-            cairo_region_translate(held, ox, oy);
-            cairo_region_intersect(overPlain, held);
-            cairo_region_destroy(held);
-            cairo_region_intersect(overPlain, at);
-            if (cairo_region_is_empty(overPlain)) {
-                cairo_region_destroy(overPlain);
-                overPlain = nullptr;
-            }
-        }
-        // Elsewhere the still graphics up to the highest moving one and the
-        // moving ones over them; then what lies above them, the highlights
-        // on top.
-        cairo_region_t* rest = cairo_region_copy(at);
-        if (overPlain) cairo_region_subtract(rest, overPlain);
-        if (!cairo_region_is_empty(rest)) drawMovingPictureHeldBack();
-        beginOverBase(cr, rest, c.between, pass.scaleX, pass.scaleY);
+        // The still graphics up to the highest moving one, the moving ones
+        // over them; where the below picture is the same where the moving
+        // graphics were drawn exactly and where they go, that drawing, slid;
+        // then what lies above them, the highlights on top.
+        drawMovingPictureHeldBack();
+        beginOverBase(cr, at, c.between, pass.scaleX, pass.scaleY);
         cairo_set_source_surface(cr, c.movingPicture, ox / pass.scaleX, oy / pass.scaleY);
         cairo_paint(cr);
-        if (overPlain) {
-            cairo_restore(cr);
-            cairo_save(cr);
-            cairo_identity_matrix(cr);
-            canvasdraw::clipToRegion(cr, overPlain, pass.scaleX, pass.scaleY);
-            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-            cairo_set_source_surface(cr, c.overBelow, ox / pass.scaleX, oy / pass.scaleY);
-            cairo_paint(cr);
-            cairo_restore(cr);
-            cairo_save(cr);
-            cairo_identity_matrix(cr);
-            canvasdraw::clipToRegion(cr, at, pass.scaleX, pass.scaleY);
-            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-            cairo_region_destroy(overPlain);
+        if (c.overBelow) {
+            cairo_surface_flush(pass.surface);
+            c.layOverBelowWhereTheSame(pass.surface, at, ox, oy);
+            cairo_surface_mark_dirty(pass.surface);
         }
-        cairo_region_destroy(rest);
         c.layOver(cr, at);
         cairo_set_source_surface(cr, c.highlightPicture, ox / pass.scaleX, oy / pass.scaleY);
         cairo_paint(cr);
