@@ -581,15 +581,21 @@ struct GraphicView::MoveCache {
     // exact pass drew them over the below picture, slid by (ox, oy), at each
     // pixel where that picture holds them and the below picture is the same
     // where they were drawn and where they go.
+    // Only where the transparent picture is neither clear nor opaque does
+    // laying it round otherwise than drawing (over a clear pixel it lays
+    // the below picture, which the exact drawing holds there too; an opaque
+    // one is the top layer's own).
     void layOverBelowWhereTheSame(cairo_surface_t* target, const cairo_region_t* region, int ox, int oy) const {
         cairo_surface_flush(below);
         cairo_surface_flush(overBelow);
+        cairo_surface_flush(movingPicture);
         unsigned char* out = cairo_image_surface_get_data(target);
         const unsigned char* base = cairo_image_surface_get_data(below);
         const unsigned char* drawn = cairo_image_surface_get_data(overBelow);
-        if (!out || !base || !drawn) return;
+        const unsigned char* laid = cairo_image_surface_get_data(movingPicture);
+        if (!out || !base || !drawn || !laid) return;
         const int so = cairo_image_surface_get_stride(target), sb = cairo_image_surface_get_stride(below),
-                  sd = cairo_image_surface_get_stride(overBelow);
+                  sd = cairo_image_surface_get_stride(overBelow), sl = cairo_image_surface_get_stride(movingPicture);
         const int w = std::min({cairo_image_surface_get_width(target), cairo_image_surface_get_width(below),
                                 cairo_image_surface_get_width(overBelow)});
         const int h = std::min({cairo_image_surface_get_height(target), cairo_image_surface_get_height(below),
@@ -609,7 +615,10 @@ struct GraphicView::MoveCache {
                 const auto* at = reinterpret_cast<const std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * sb);
                 const auto* from = reinterpret_cast<const std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y - oy) * sb);
                 const auto* pictured = reinterpret_cast<const std::uint32_t*>(drawn + static_cast<std::ptrdiff_t>(y - oy) * sd);
+                const auto* transparent = reinterpret_cast<const std::uint32_t*>(laid + static_cast<std::ptrdiff_t>(y - oy) * sl);
                 for (int x = x0; x < x1; ++x) {
+                    const std::uint32_t a = transparent[x - ox] >> 24;
+                    if (a == 0 || a == 0xff) continue;
                     const std::uint32_t p = pictured[x - ox];
                     if ((p >> 24) == 0xff && ((at[x] ^ from[x - ox]) & mask) == 0) row[x] = p & outMask;
                 }
@@ -1476,7 +1485,27 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
     // are and kept for the steps that follow, where they slide over the same
     // plain pixels (their transparent picture, laid over the below one,
     // rounds otherwise; it is drawn only where a slide first needs it).
-    const bool keepsOverBelow = everywhere && c.nothingStillBetween && !cairo_region_is_empty(c.movingRegion);
+    // A drag of many (Select All) keeps laying the transparent picture, as
+    // its later steps slide it from the first: drawing them twice costs a
+    // sixth more a step there.
+    const bool keepsOverBelow = everywhere && c.nothingStillBetween && !cairo_region_is_empty(c.movingRegion) &&
+                                c.movingTop.size() < kSlidingFromFirstStep;
+    bool laidFromPicture = false;
+    if (everywhere && c.nothingStillBetween && !keepsOverBelow && !cairo_region_is_empty(c.movingRegion)) {
+        // Their picture (with their highlights'), made now for the steps
+        // that follow, laid where they are instead of drawing them twice.
+        pictureMovingGraphics(*pass, everywhere, needed, props);
+        if (c.movingPicture) {
+            beginOverBase(cr, c.movingRegion, c.below, scaleX, scaleY);
+            cairo_set_source_surface(cr, c.movingPicture, 0, 0);
+            cairo_paint(cr);
+            c.layOver(cr, c.movingRegion);
+            cairo_set_source_surface(cr, c.highlightPicture, 0, 0);
+            cairo_paint(cr);
+            cairo_restore(cr);
+            laidFromPicture = true;
+        }
+    }
     if (keepsOverBelow) {
         cairo_rectangle_int_t extents;
         cairo_region_get_extents(c.movingRegion, &extents);
@@ -1513,7 +1542,7 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         // What lies above the highest moving graphic, and the decorations in front.
         c.layOver(cr, c.movingRegion);
         cairo_restore(cr);
-    } else if (!cairo_region_is_empty(c.movingRegion)) {
+    } else if (!laidFromPicture && !cairo_region_is_empty(c.movingRegion)) {
         cairo_rectangle_int_t extents;
         cairo_region_get_extents(c.movingRegion, &extents);
         const draw::Rect area = draw::intersectionRect(c.viewRect(extents), dirty);
@@ -1539,6 +1568,12 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
     }
     cairo_region_destroy(c.movingRegion);
     c.movingRegion = nullptr;
+    if (laidFromPicture) {
+        cairo_region_destroy(needed);
+        cairo_region_destroy(everywhere);
+        ++movePassesFromPictures_;
+        return true;
+    }
     if (cairo_region_num_rectangles(needed) > 1) {
         // Stroked as a pass over each rectangle alone strokes them: under a
         // clip of several rectangles cairo covers a stroke's edge pixels
