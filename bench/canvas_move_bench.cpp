@@ -31,6 +31,10 @@
 //   BM_CanvasDragFew/n/1, /0    the step with display of a drag of n shapes
 //                               of a canvas of 9,000 shapes and no lines,
 //                               slid and drawn (where sliding starts to pay)
+//   BM_CanvasDragRows/1, /0     the step with display of a drag of 150
+//                               shapes next to each other in the drawing
+//                               order (a row and a half of the grid, the rows
+//                               before and after them still), slid and drawn
 //   BM_CanvasDragStepAttached   the same with the 500 leaving lines attached
 //                               to shapes outside the selection (they stretch
 //                               at every step, so the move takes the path
@@ -342,6 +346,24 @@ void BM_CanvasDragFew(benchmark::State& state) {
     GraphicView::setSlidesMovingGraphics(true);
 }
 
+void BM_CanvasDragRows(benchmark::State& state) {
+    CanvasDrag& d = shapesOnly();
+    ZDSelection* sel = d.view->selection();
+    // Rows 5 and 6 up to the middle, drawn one after another (the grid's
+    // first eight rows are all still, in the order they were made).
+    std::vector<std::shared_ptr<Graphic>> rows(d.scene.still.begin() + 500, d.scene.still.begin() + 650);
+    sel->clearAndSelectGraphics(rows);
+    kit::Application::shared().processEvents();
+    d.window->displayIfNeeded();
+    GraphicView::setSlidesMovingGraphics(state.range(0) != 0);
+    // The press on the first of them.
+    std::vector<std::shared_ptr<Graphic>> was = d.scene.selection;
+    d.scene.selection = rows;
+    d.drag(state, true);
+    d.scene.selection = was;
+    GraphicView::setSlidesMovingGraphics(true);
+}
+
 BENCHMARK(BM_ModelMoveStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
 BENCHMARK(BM_CanvasDragStepNoDisplay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
 BENCHMARK(BM_CanvasDragStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
@@ -351,6 +373,7 @@ BENCHMARK(BM_CanvasDragStepDrawn)->Unit(benchmark::kMillisecond)->UseRealTime()-
 BENCHMARK(BM_CanvasDragAllStep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 2);
 BENCHMARK(BM_CanvasDragAllStepNoDisplay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 2);
 BENCHMARK(BM_CanvasDragAllFirstStep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
+BENCHMARK(BM_CanvasDragRows)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 2);
 BENCHMARK(BM_CanvasDragFew)
     ->ArgsProduct({{4, 12, 24, 64}, {1, 0}})
     ->Unit(benchmark::kMillisecond)

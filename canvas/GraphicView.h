@@ -1189,8 +1189,12 @@ private:
     // After an exact pass of a slid drag: the pictures of the moving graphics
     // and their highlights over everywhere (device pixels, where they paint),
     // made first where the view shows them (and the pass draws: needed).
+    // movingLater: the moving graphics' picture is drawn only when a slide
+    // first lays it (drawMovingPictureHeldBack), their highlights' now.
     void pictureMovingGraphics(const canvasdraw::WindowPass& pass, cairo_region_t* everywhere,
-                               const cairo_region_t* needed, const ZDDrawingViewProperties& props);
+                               const cairo_region_t* needed, const ZDDrawingViewProperties& props,
+                               bool movingLater = false);
+    void drawMovingPictureHeldBack();
     // Those pictures' pixels within wanted that the pass left to draw, drawn
     // with the graphics moved back by since (the loop's moves since the pass).
     void completeMovingPictures(const cairo_region_t* wanted, draw::Point since);

@@ -271,6 +271,19 @@ struct GraphicView::MoveCache {
     }
     cairo_region_t* pictured = nullptr;
     cairo_region_t* unpictured = nullptr;
+    // With nothing still between them: the moving graphics as the exact
+    // pass drew them over the below picture (opaque where that pass drew,
+    // clear elsewhere). Their transparent picture laid over the below one
+    // rounds otherwise than drawing them onto it where translucent layers
+    // and antialiased edges meet (up to 3 levels a channel at zooms other
+    // than 100 % and at a device scale of 2): a slide lays this one instead
+    // at each pixel where the below picture is the same where they were
+    // drawn and where they go.
+    cairo_surface_t* overBelow = nullptr;
+    // The transparent picture then is drawn only where a slide first lays
+    // it (where they go over other pixels than they were drawn over): the
+    // pixels it is to hold as pictured, clear till then.
+    cairo_region_t* movingHeldBack = nullptr;
     // Of the unpictured, the pixels within the pictures still to be drawn
     // (beyond the view's visible area), drawn where a slide first needs them.
     cairo_region_t* toComplete = nullptr;
@@ -364,6 +377,10 @@ struct GraphicView::MoveCache {
         if (unpictured) cairo_region_destroy(unpictured);
         if (toComplete) cairo_region_destroy(toComplete);
         if (lowerMovingAtPicture) cairo_region_destroy(lowerMovingAtPicture);
+        if (overBelow) cairo_surface_destroy(overBelow);
+        if (movingHeldBack) cairo_region_destroy(movingHeldBack);
+        overBelow = nullptr;
+        movingHeldBack = nullptr;
         movingPicture = highlightPicture = sideScratch = nullptr;
         pictured = unpictured = toComplete = lowerMovingAtPicture = nullptr;
         picturedGraphics.clear();
@@ -634,6 +651,54 @@ struct GraphicView::MoveCache {
                 cairo_restore(cr);
             }
             cairo_region_destroy(where);
+        }
+    }
+    // In target within region (device pixels), the moving graphics as the
+    // exact pass drew them over the below picture, slid by (ox, oy), at each
+    // pixel where that picture holds them and the below picture is the same
+    // where they were drawn and where they go.
+    // Only where the transparent picture is neither clear nor opaque does
+    // laying it round otherwise than drawing (over a clear pixel it lays
+    // the below picture, which the exact drawing holds there too; an opaque
+    // one is the top layer's own).
+    void layOverBelowWhereTheSame(cairo_surface_t* target, const cairo_region_t* region, int ox, int oy) const {
+        cairo_surface_flush(below);
+        cairo_surface_flush(overBelow);
+        cairo_surface_flush(movingPicture);
+        unsigned char* out = cairo_image_surface_get_data(target);
+        const unsigned char* base = cairo_image_surface_get_data(below);
+        const unsigned char* drawn = cairo_image_surface_get_data(overBelow);
+        const unsigned char* laid = cairo_image_surface_get_data(movingPicture);
+        if (!out || !base || !drawn || !laid) return;
+        const int so = cairo_image_surface_get_stride(target), sb = cairo_image_surface_get_stride(below),
+                  sd = cairo_image_surface_get_stride(overBelow), sl = cairo_image_surface_get_stride(movingPicture);
+        const int w = std::min({cairo_image_surface_get_width(target), cairo_image_surface_get_width(below),
+                                cairo_image_surface_get_width(overBelow)});
+        const int h = std::min({cairo_image_surface_get_height(target), cairo_image_surface_get_height(below),
+                                cairo_image_surface_get_height(overBelow)});
+        // An RGB24 pixel's top byte is of no channel.
+        const std::uint32_t mask = cairo_image_surface_get_format(below) == CAIRO_FORMAT_RGB24 ? 0x00ffffffu : 0xffffffffu;
+        const std::uint32_t outMask = cairo_image_surface_get_format(target) == CAIRO_FORMAT_RGB24 ? 0x00ffffffu : 0xffffffffu;
+        const int n = cairo_region_num_rectangles(region);
+        for (int i = 0; i < n; ++i) {
+            cairo_rectangle_int_t b;
+            cairo_region_get_rectangle(region, i, &b);
+            // Where both the pixel and the one it comes from lie in the pictures.
+            const int x0 = std::max({b.x, 0, ox}), x1 = std::min({b.x + b.width, w, w + ox});
+            const int y0 = std::max({b.y, 0, oy}), y1 = std::min({b.y + b.height, h, h + oy});
+            for (int y = y0; y < y1; ++y) {
+                auto* row = reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(y) * so);
+                const auto* at = reinterpret_cast<const std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * sb);
+                const auto* from = reinterpret_cast<const std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y - oy) * sb);
+                const auto* pictured = reinterpret_cast<const std::uint32_t*>(drawn + static_cast<std::ptrdiff_t>(y - oy) * sd);
+                const auto* transparent = reinterpret_cast<const std::uint32_t*>(laid + static_cast<std::ptrdiff_t>(y - oy) * sl);
+                for (int x = x0; x < x1; ++x) {
+                    const std::uint32_t a = transparent[x - ox] >> 24;
+                    if (a == 0 || a == 0xff) continue;
+                    const std::uint32_t p = pictured[x - ox];
+                    if ((p >> 24) == 0xff && ((at[x] ^ from[x - ox]) & mask) == 0) row[x] = p & outMask;
+                }
+            }
         }
     }
     // Whether every still graphic drawn into the pictures is as it was.
@@ -1511,12 +1576,20 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
     c.movingRegion = c.regionWhereMovingPaint(pixelsPerPoint());
     cairo_region_t* everywhere = slide && c.between && !keepsPicture ? cairo_region_copy(c.movingRegion) : nullptr;
     cairo_region_intersect(c.movingRegion, needed);
+    // Only moving graphics lie between the below picture and the over one:
+    // they are drawn over it into a picture of their own, laid where they
+    // are and kept for the steps that follow, where they slide over the same
+    // plain pixels (their transparent picture, laid over the below one,
+    // rounds otherwise; it is drawn only where a slide first needs it).
+    // A drag of many (Select All) keeps laying the transparent picture, as
+    // its later steps slide it from the first: drawing them twice costs a
+    // sixth more a step there.
+    const bool keepsOverBelow = everywhere && c.nothingStillBetween && !cairo_region_is_empty(c.movingRegion) &&
+                                c.movingTop.size() < kSlidingFromFirstStep;
     bool laidFromPicture = false;
-    if (everywhere && c.nothingStillBetween && !cairo_region_is_empty(c.movingRegion)) {
-        // Only moving graphics lie between the below picture and the over
-        // one: their picture (with their highlights'), made now for the
-        // steps that follow, is laid where they are instead of drawing them
-        // twice.
+    if (everywhere && c.nothingStillBetween && !keepsOverBelow && !cairo_region_is_empty(c.movingRegion)) {
+        // Their picture (with their highlights'), made now for the steps
+        // that follow, laid where they are instead of drawing them twice.
         pictureMovingGraphics(*pass, everywhere, needed, props);
         if (c.movingPicture) {
             beginOverBase(cr, c.movingRegion, c.below, scaleX, scaleY);
@@ -1529,7 +1602,43 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
             laidFromPicture = true;
         }
     }
-    if (!laidFromPicture && !cairo_region_is_empty(c.movingRegion)) {
+    if (keepsOverBelow) {
+        cairo_rectangle_int_t extents;
+        cairo_region_get_extents(c.movingRegion, &extents);
+        const draw::Rect area = draw::intersectionRect(c.viewRect(extents), dirty);
+        c.overBelow = newMovePicture(spares_.get(), CAIRO_FORMAT_ARGB32, width, height);
+        cairo_surface_set_device_scale(c.overBelow, scaleX, scaleY);
+        cairo_t* oc = cairo_create(c.overBelow);
+        const std::size_t drawnInPass = graphicsDrawn_;
+        canvasdraw::drawAsUnderOneBox(
+            oc, c.movingRegion, scaleX, scaleY,
+            [&] {
+                cairo_set_operator(oc, CAIRO_OPERATOR_SOURCE);
+                cairo_set_source_surface(oc, c.below, 0, 0);
+                cairo_paint(oc);
+                cairo_set_operator(oc, CAIRO_OPERATOR_OVER);
+                cairo_set_matrix(oc, &matrix);
+                const canvasdraw::StandInForBackingStore standIn(c.overBelow, window());
+                draw::Context moving(oc);
+                movePass_ = MovePass::Middle;
+                drawModel(*m, area, moving, props);
+                movePass_ = MovePass::All;
+            },
+            canvasdraw::Outside::Clear);
+        cairo_destroy(oc);
+        cairo_surface_flush(c.overBelow);
+        graphicsDrawn_ = drawnInPass;
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        canvasdraw::clipToRegion(cr, c.movingRegion, scaleX, scaleY);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, c.overBelow, 0, 0);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        // What lies above the highest moving graphic, and the decorations in front.
+        c.layOver(cr, c.movingRegion);
+        cairo_restore(cr);
+    } else if (!laidFromPicture && !cairo_region_is_empty(c.movingRegion)) {
         cairo_rectangle_int_t extents;
         cairo_region_get_extents(c.movingRegion, &extents);
         const draw::Rect area = draw::intersectionRect(c.viewRect(extents), dirty);
@@ -1588,8 +1697,9 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
     if (everywhere) {
         // Kept for the steps that follow: the moving graphics and their
         // highlights as this pass drew them, wherever they are.
-        pictureMovingGraphics(*pass, everywhere, needed, props);
+        pictureMovingGraphics(*pass, everywhere, needed, props, keepsOverBelow);
         cairo_region_destroy(everywhere);
+        if (!c.movingPicture) c.clearMovingPictures();
     }
     cairo_region_destroy(needed);
     ++movePassesFromPictures_;
@@ -1597,7 +1707,8 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
 }
 
 void GraphicView::pictureMovingGraphics(const canvasdraw::WindowPass& pass, cairo_region_t* everywhere,
-                                        const cairo_region_t* needed, const ZDDrawingViewProperties& props) {
+                                        const cairo_region_t* needed, const ZDDrawingViewProperties& props,
+                                        bool movingLater) {
     MoveCache& c = *moveCache_;
     ZDModel* m = graphModel();
     ZDSelection* sel = selection();
@@ -1728,6 +1839,12 @@ void GraphicView::pictureMovingGraphics(const canvasdraw::WindowPass& pass, cair
     };
     const std::size_t drawnInPass = graphicsDrawn_;
     canvasdraw::inRowBands(bands, strokeBand, [&] {
+        if (movingLater) {
+            c.movingPicture = newMovePicture(spares_.get(), CAIRO_FORMAT_ARGB32, pass.width, pass.height);
+            cairo_surface_set_device_scale(c.movingPicture, pass.scaleX, pass.scaleY);
+            c.movingHeldBack = cairo_region_copy(c.pictured);
+            return;
+        }
         make(c.movingPicture, [&](draw::Context& pc) {
             const MovePassScope passScope(*this, MovePass::Moving);
             drawModel(*m, area, pc, props);
@@ -1742,6 +1859,40 @@ void GraphicView::pictureMovingGraphics(const canvasdraw::WindowPass& pass, cair
     for (const auto& weak : c.movingKeep)
         if (auto g = weak.lock()) c.picturedGraphics.push_back({g, g->frame(), g->drawingChangeCount()});
     c.movedAtPicture = c.moved;
+}
+
+void GraphicView::drawMovingPictureHeldBack() {
+    MoveCache& c = *moveCache_;
+    ZDModel* m = graphModel();
+    if (!c.movingHeldBack || !c.movingPicture || !m) return;
+    // Where the graphics were when pictured: moved back by the loop's moves
+    // since, under the one box round those pixels as the picture is made
+    // (the box's other pixels, drawn since where a slide brought them into
+    // view, as they are).
+    const draw::Point since{c.moved.x - c.movedAtPicture.x, c.moved.y - c.movedAtPicture.y};
+    cairo_rectangle_int_t extents;
+    cairo_region_get_extents(c.movingHeldBack, &extents);
+    const draw::Rect area = draw::offsetRect(c.viewRect(extents), since.x, since.y);
+    const ZDDrawingViewProperties props = drawingProperties();
+    const std::size_t drawnBefore = graphicsDrawn_;
+    cairo_t* pc = cairo_create(c.movingPicture);
+    cairo_set_matrix(pc, &c.matrix);
+    canvasdraw::drawAsUnderOneBox(
+        pc, c.movingHeldBack, c.scaleX, c.scaleY,
+        [&] {
+            draw::Context pictureContext(pc);
+            pictureContext.saveGState();
+            pictureContext.translate(-since.x, -since.y);
+            movePass_ = MovePass::Moving;
+            drawModel(*m, area, pictureContext, props);
+            movePass_ = MovePass::All;
+            pictureContext.restoreGState();
+        });
+    cairo_destroy(pc);
+    cairo_surface_flush(c.movingPicture);
+    graphicsDrawn_ = drawnBefore;
+    cairo_region_destroy(c.movingHeldBack);
+    c.movingHeldBack = nullptr;
 }
 
 void GraphicView::completeMovingPictures(const cairo_region_t* wanted, draw::Point since) {
@@ -1946,10 +2097,18 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
         cairo_restore(cr);
     } else if (!cairo_region_is_empty(at)) {
         // The still graphics up to the highest moving one, the moving ones
-        // over them, what lies above them, the highlights on top.
+        // over them; where the below picture is the same where the moving
+        // graphics were drawn exactly and where they go, that drawing, slid;
+        // then what lies above them, the highlights on top.
+        drawMovingPictureHeldBack();
         beginOverBase(cr, at, c.between, pass.scaleX, pass.scaleY);
         cairo_set_source_surface(cr, c.movingPicture, ox / pass.scaleX, oy / pass.scaleY);
         cairo_paint(cr);
+        if (c.overBelow) {
+            cairo_surface_flush(pass.surface);
+            c.layOverBelowWhereTheSame(pass.surface, at, ox, oy);
+            cairo_surface_mark_dirty(pass.surface);
+        }
         c.layOver(cr, at);
         cairo_set_source_surface(cr, c.highlightPicture, ox / pass.scaleX, oy / pass.scaleY);
         cairo_paint(cr);

@@ -1822,12 +1822,39 @@ TEST_F(MovePictures, ADragOfPartOfManyOverlappingShapesShowsWhatAFullRedrawShows
         {"the last rows, opaque", 80, 60, 1},
         {"the last rows, shadows about them", 80, 60, 0.85, true},
     };
+    // At each zoom, and at a device scale of 2 at 100 % and 200 % (run as
+    // canvas.OverlappingShapesDragScaled), the levels a pixel may differ by:
+    // 2, the rounding of the pictures of what lies above the moving graphics
+    // laid over them (as in every drag's table). The moving graphics'
+    // transparent picture laid over the sheet rounded up to 3 levels more
+    // where translucent layers and antialiased edges meet, at every zoom but
+    // 100 % and at a device scale of 2, from the first pass on. At 200 % on
+    // a screen of one device pixel a point, 12: at a slid step a circle
+    // the view's right side cuts keeps the picture's rows there (3 pixels,
+    // up to 12 levels), as slides leave short curves the sides cut at a
+    // device pixel a point or fewer.
+    struct Zoom {
+        double zoom;
+        int tolerance;
+    };
+    const bool scaled = window()->backingScaleFactor() > 1;
+    const std::vector<Zoom> zooms = scaled ? std::vector<Zoom>{{1, 2}, {2, 2}}
+                                           : std::vector<Zoom>{{1, 2}, {1.25, 2}, {1.5, 2}, {2, 12}};
     comparesAsShown = true;
     comparesFirstPass = true;
     canvas->portfolio()->setSmartGuidesEnabled(false, nullptr);  // every step moves
+    for (const Zoom& z : zooms)
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(std::string(c.what) + ", zoom " + std::to_string(z.zoom));
         clearCanvas();
+        // A canvas area the screen holds (at a device scale of 2 the test
+        // screen shows only part of the window, and a press beyond what it
+        // shows makes the loop follow the pointer instead).
+        gv->setZoom(1);
+        if (const draw::Rect whole = gv->visibleRect();
+            whole.height() < kDocumentCanvasArea.height || whole.width() < kDocumentCanvasArea.width)
+            setCanvasArea(whole.size);
+        gv->setZoom(z.zoom);
         makeGrid(14, 10);
         for (const auto& g : grid) {
             const draw::Color was = g->fillStyle()->color();
@@ -1838,23 +1865,18 @@ TEST_F(MovePictures, ADragOfPartOfManyOverlappingShapesShowsWhatAFullRedrawShows
                 if (i >= 0 && i < static_cast<int>(grid.size())) at(i)->setShadowStyle(farShadow(), nullptr);
         std::vector<std::shared_ptr<Graphic>> chosen(grid.begin() + c.first, grid.begin() + c.first + c.count);
         sel->clearAndSelectGraphics(chosen);
-        // The pressed shape and where the drags take it in view: scrolled
-        // there in a canvas area the screen holds (at a device scale of 2 the
-        // test screen shows only part of the window, and a press beyond what
-        // it shows makes the loop follow the pointer instead).
+        // The pressed shape and where the drags take it in view.
         const draw::Rect shown = gv->visibleRect();
-        if (shown.height() < kDocumentCanvasArea.height || shown.width() < kDocumentCanvasArea.width)
-            setCanvasArea(shown.size);
         const draw::Point centre = chosen.front()->frame().center();
         gv->scrollPoint({std::max(0.0, centre.x - shown.width() / 3), std::max(0.0, centre.y - shown.height() / 3)});
         endTurn();
         drawWholeTimes(3, false, chosen);
         // A drag of one step, released, and one of several.
-        const Drag one = moveSelection(chosen.front(), 1, 3.3, 2.1, {}, 2);
+        const Drag one = moveSelection(chosen.front(), 1, 3.3, 2.1, {}, z.tolerance);
         EXPECT_EQ(one.steps, 1);
         EXPECT_EQ(one.worst, 0);
         expectReleasedDragDrawsWhole(*window(), 2);
-        const Drag d = moveSelection(chosen.front(), 5, 3.3, 2.1, {}, 2);
+        const Drag d = moveSelection(chosen.front(), 5, 3.3, 2.1, {}, z.tolerance);
         EXPECT_EQ(d.steps, 5);
         EXPECT_EQ(d.worst, 0);
         EXPECT_GE(d.fromPictures, 4u);
@@ -1862,6 +1884,8 @@ TEST_F(MovePictures, ADragOfPartOfManyOverlappingShapesShowsWhatAFullRedrawShows
     }
     comparesAsShown = false;
     comparesFirstPass = false;
+    gv->setZoom(1);
+    gv->scrollPoint({0, 0});
     canvas->portfolio()->setSmartGuidesEnabled(true, nullptr);
     setCanvasArea(kDocumentCanvasArea);
 }
