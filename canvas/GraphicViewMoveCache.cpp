@@ -1620,9 +1620,8 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
                 cairo_set_matrix(oc, &matrix);
                 const canvasdraw::StandInForBackingStore standIn(c.overBelow, window());
                 draw::Context moving(oc);
-                movePass_ = MovePass::Middle;
+                const MovePassScope passScope(*this, MovePass::Middle);
                 drawModel(*m, area, moving, props);
-                movePass_ = MovePass::All;
             },
             canvasdraw::Outside::Clear);
         cairo_destroy(oc);
@@ -1883,9 +1882,10 @@ void GraphicView::drawMovingPictureHeldBack() {
             draw::Context pictureContext(pc);
             pictureContext.saveGState();
             pictureContext.translate(-since.x, -since.y);
-            movePass_ = MovePass::Moving;
-            drawModel(*m, area, pictureContext, props);
-            movePass_ = MovePass::All;
+            {
+                const MovePassScope passScope(*this, MovePass::Moving);
+                drawModel(*m, area, pictureContext, props);
+            }
             pictureContext.restoreGState();
         });
     cairo_destroy(pc);
