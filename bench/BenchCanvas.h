@@ -13,6 +13,7 @@
 #include "canvas/GraphicView.h"
 #include "control.subproj/core/DravelViewModel.h"
 #include "kit/Application.h"
+#include "kit/DirtyRects.h"
 #include "kit/Event.h"
 #include "kit/ScrollView.h"
 #include "kit/Window.h"
@@ -64,15 +65,33 @@ inline GraphicView* showCanvas(kit::Window& window, draw::Size size, DravelViewM
 // benchmark has run its iterations, the mouse-up. Draws the window first
 // when `display`. `state`, `window` and `at` must outlive the handler (the
 // caller clears it after the drag).
-inline void setZigZagDragHandler(benchmark::State& state, kit::Window& window, draw::Point& at, int steps, bool display) {
+// When `displayed` is given, each display pass's redrawn rectangles are
+// added to it.
+struct DisplayedArea {
+    double pixels = 0, rectangles = 0;
+    // Per step, as counters: "areaKpx" (thousands of window points, overlaps
+    // counted each time) and "rects".
+    void count(benchmark::State& state) const {
+        const auto perStep = benchmark::Counter::kAvgIterations;
+        state.counters["areaKpx"] = benchmark::Counter(pixels / 1000, perStep);
+        state.counters["rects"] = benchmark::Counter(rectangles, perStep);
+    }
+};
+
+inline void setZigZagDragHandler(benchmark::State& state, kit::Window& window, draw::Point& at, int steps, bool display,
+                                 DisplayedArea* displayed = nullptr) {
     struct Progress {
         int step = 0;
         bool done = false;
     };
-    kit::Application::shared().setIdleHandler([&state, &window, &at, steps, display, p = std::make_shared<Progress>()] {
+    kit::Application::shared().setIdleHandler([&state, &window, &at, steps, display, displayed, p = std::make_shared<Progress>()] {
         kit::Application& app = kit::Application::shared();
         if (p->done) return false;
         if (display) window.displayIfNeeded();
+        if (display && displayed && p->step > 0) {
+            displayed->pixels += kit::totalArea(window.lastDisplayedRects());
+            displayed->rectangles += double(window.lastDisplayedRects().size());
+        }
         if (!state.KeepRunning()) {
             p->done = true;
             app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, at, &window));

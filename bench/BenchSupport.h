@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -153,5 +154,39 @@ inline std::map<std::string, double> runBenchmarks(int argc, char** argv, int de
     if (beforeRun) beforeRun();
     return runInitializedBenchmarks(names);
 }
+
+// Where the calling thread's time went between two moments, from the
+// kernel's account of it (/proc/thread-self/schedstat): running, ready but
+// waiting for a processor, and neither (asleep: waiting for another thread,
+// a lock or the system). On a loaded machine a step's wall time exceeds its
+// thread's CPU time by the last two; they say which.
+struct ThreadTimes {
+    double wall = 0, running = 0, waitingForCpu = 0;  // seconds
+
+    static ThreadTimes now() {
+        ThreadTimes t;
+        t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        if (std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
+            unsigned long long run = 0, wait = 0;
+            if (std::fscanf(f, "%llu %llu", &run, &wait) == 2) {
+                t.running = double(run) * 1e-9;
+                t.waitingForCpu = double(wait) * 1e-9;
+            }
+            std::fclose(f);
+        }
+        return t;
+    }
+    ThreadTimes since(const ThreadTimes& earlier) const {
+        return {wall - earlier.wall, running - earlier.running, waitingForCpu - earlier.waitingForCpu};
+    }
+    // Milliseconds an iteration: "running", "readyMs" (waiting for a
+    // processor) and "asleepMs" (the rest of the wall time).
+    void count(benchmark::State& state) const {
+        const auto perStep = benchmark::Counter::kAvgIterations;
+        state.counters["runningMs"] = benchmark::Counter(running * 1e3, perStep);
+        state.counters["readyMs"] = benchmark::Counter(waitingForCpu * 1e3, perStep);
+        state.counters["asleepMs"] = benchmark::Counter((wall - running - waitingForCpu) * 1e3, perStep);
+    }
+};
 
 }  // namespace bench

@@ -47,13 +47,19 @@ for x, y in points[1:]:
 subprocess.run(cmd + ["keyup", "shift"], check=True)
 PY
 sleep 1
-# The main thread's CPU time (utime + stime, clock ticks).
+# The main thread's CPU time (utime + stime, clock ticks); the whole
+# program's, and the X server's (pids[0]: what it does with the pixels
+# the program hands it).
 ticks() { awk '{print $14 + $15}' "/proc/$pid/task/$pid/stat"; }
+process_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+ms() { echo $(( $1 * 1000 / $(getconf CLK_TCK) )); }
 for _ in $(seq "$drags"); do
-  t0=$(ticks)
+  t0=$(ticks) p0=$(process_ticks "$pid") x0=$(process_ticks "${pids[0]}")
   out=$($probe drag --rect 820,520,120,260 --at $((1260 + ox)),$((540 + oy)) --seconds 2 --hz "$hz" --turn $((hz / 2)))
-  t1=$(ticks)
+  t1=$(ticks) p1=$(process_ticks "$pid") x1=$(process_ticks "${pids[0]}")
   changes=$(echo "$out" | sed -n 's/.*: \([0-9]*\) canvas changes.*/\1/p')
-  echo "$out; main thread $(( (t1 - t0) * 1000 / $(getconf CLK_TCK) )) ms of CPU, $(( (t1 - t0) * 1000 / $(getconf CLK_TCK) / (changes > 0 ? changes : 1) )) ms a change"
+  per=$(( changes > 0 ? changes : 1 ))
+  echo "$out; main thread $(ms $((t1 - t0))) ms of CPU, $(ms $((t1 - t0)) | awk -v n=$per '{printf "%.1f", $1 / n}') ms a change;" \
+    "program $(ms $((p1 - p0))) ms, X server with this probe's own screen reads $(ms $((x1 - x0))) ms"
   sleep 1
 done

@@ -157,16 +157,20 @@ struct PointDrag {
     // One drag of many steps through the point-drag loop; every time the
     // loop waits for the next event, one benchmark iteration has ended.
     void drag(benchmark::State& state, bool display) {
+        const bench::ThreadTimes before = bench::ThreadTimes::now();
         kit::Application& app = kit::Application::shared();
         auto bez = std::dynamic_pointer_cast<const BezierShape>(scene.shape->shape());
         const long element = scene.knobs.front() - 11;
         const draw::Point start = view->convertPointToView(bez->pointAtIndex(static_cast<std::size_t>(element), *scene.shape), nullptr);
         draw::Point at = {std::nearbyint(start.x), std::nearbyint(start.y)};
         const kit::Event down = kit::Event::mouse(kit::EventType::LeftMouseDown, at, window.get());
-        bench::setZigZagDragHandler(state, *window, at, kSteps, display);
+        bench::DisplayedArea displayed;
+        bench::setZigZagDragHandler(state, *window, at, kSteps, display, &displayed);
         app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, {at.x + 1, at.y}, window.get()));
         view->directEditing().trackBezierPointKnob(*scene.shape, element, down);
         app.setIdleHandler(nullptr);
+        bench::ThreadTimes::now().since(before).count(state);
+        if (display) displayed.count(state);
         app.discardEventsMatchingMask(kit::EventMasks::Any);
         settle();
     }

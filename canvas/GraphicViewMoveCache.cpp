@@ -1554,13 +1554,6 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         ++movePassesSlid_;
         return true;
     }
-    // The still picture wherever this pass draws.
-    cairo_save(cr);
-    cairo_identity_matrix(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, c.still, 0, 0);
-    cairo_paint(cr);
-    cairo_restore(cr);
     // Drawn exactly: the moving graphics show where they are.
     c.slid = false;
     c.shownError = {0, 0};
@@ -1576,6 +1569,22 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
     c.movingRegion = c.regionWhereMovingPaint(pixelsPerPoint());
     cairo_region_t* everywhere = slide && c.between && !keepsPicture ? cairo_region_copy(c.movingRegion) : nullptr;
     cairo_region_intersect(c.movingRegion, needed);
+    // The still picture wherever this pass draws, but where the moving
+    // graphics are: the below picture is laid there next, over all of it.
+    {
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        if (!cairo_region_is_empty(c.movingRegion)) {
+            cairo_region_t* still = cairo_region_copy(needed);
+            cairo_region_subtract(still, c.movingRegion);
+            canvasdraw::clipToRegion(cr, still, scaleX, scaleY);
+            cairo_region_destroy(still);
+        }
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, c.still, 0, 0);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
     // Only moving graphics lie between the below picture and the over one:
     // they are drawn over it into a picture of their own, laid where they
     // are and kept for the steps that follow, where they slide over the same

@@ -106,16 +106,29 @@ draw::Rect Graphic::withMiterTips(const draw::Rect& r) const {
     path.setLineWidth(w);
     path.setLineJoinStyle(draw::LineJoinStyle::Miter);
     path.setMiterLimit(draw::BezierPath::DefaultMiterLimit);
-    const std::vector<draw::Point> tips = path.miterTips();
-    if (tips.empty()) return r;
     const draw::AffineTransform t = transform();
+    // A free-hand stroke wavers off the path it follows.
+    const double o = 1 + (s->freeHand() ? 2 * std::fmax(0.6, s->drawnLineWidth() * 0.35) : 0);
+    // A tip lies within half the width times the limit of its corner, times
+    // what the transform stretches a length by at most: a corner farther
+    // than that (and the margin o) inside every side of r leaves r as it is,
+    // and is not measured.
+    const double stretch = std::sqrt(t.a * t.a + t.b * t.b + t.c * t.c + t.d * t.d);
+    const double reach = w / 2 * draw::BezierPath::DefaultMiterLimit * 1.001 * stretch + o + 1e-3;
+    const double innerX0 = r.minX() + reach, innerY0 = r.minY() + reach, innerX1 = r.maxX() - reach, innerY1 = r.maxY() - reach;
+    const std::vector<draw::Point> tips =
+        std::isfinite(reach) && innerX0 < innerX1 && innerY0 < innerY1
+            ? path.miterTips([&](draw::Point corner) {
+                  const draw::Point p = t.transformPoint(corner);
+                  return !(p.x > innerX0 && p.x < innerX1 && p.y > innerY0 && p.y < innerY1);
+              })
+            : path.miterTips();
+    if (tips.empty()) return r;
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
     for (const draw::Point& tip : tips) {
         const draw::Point p = t.transformPoint(tip);
         x0 = std::fmin(x0, p.x), y0 = std::fmin(y0, p.y), x1 = std::fmax(x1, p.x), y1 = std::fmax(y1, p.y);
     }
-    // A free-hand stroke wavers off the path it follows.
-    const double o = 1 + (s->freeHand() ? 2 * std::fmax(0.6, s->drawnLineWidth() * 0.35) : 0);
     const double e = 1e-6;
     const double l = x0 - o < r.minX() - e ? x0 - o : r.minX(), t0 = y0 - o < r.minY() - e ? y0 - o : r.minY();
     const double rt = x1 + o > r.maxX() + e ? x1 + o : r.maxX(), b = y1 + o > r.maxY() + e ? y1 + o : r.maxY();

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <functional>
 #include <vector>
 
 #include "draw/Geometry.h"
@@ -205,6 +206,10 @@ public:
     // root of two): everything else the stroke paints lies within half the
     // width of the path (square caps aside).
     std::vector<Point> miterTips() const;
+    // The same, of the corners for which wanted(corner) answers true only
+    // (the others are not measured: a caller that knows no tip of a corner
+    // can matter to it leaves it out).
+    std::vector<Point> miterTips(const std::function<bool(Point corner)>& wanted) const;
 
     // Adds the elements to cairo's current path (geometry only; the caller
     // sets width, caps and the rule, see applyStrokeAttributes).

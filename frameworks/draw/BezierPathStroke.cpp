@@ -22,6 +22,15 @@ Point normalized(Point v) {
 
 Point leftNormal(Point d) { return {-d.y, d.x}; }
 
+// Whether distance(a, b) <= 1e-9, as hypot answers it, without asking it
+// where either coordinate alone settles it (hypot is never below either).
+bool withinBillionth(Point a, Point b) {
+    const double dx = a.x - b.x, dy = a.y - b.y;
+    if (dx == 0 && dy == 0) return true;
+    if (std::fabs(dx) > 1e-9 || std::fabs(dy) > 1e-9) return false;
+    return std::hypot(dx, dy) <= 1e-9;
+}
+
 double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
 
 // Splits the polylines into their "on" dashes.
@@ -214,17 +223,21 @@ BezierPath BezierPath::strokeOutline() const {
     return result;
 }
 
-std::vector<Point> BezierPath::miterTips() const {
+std::vector<Point> BezierPath::miterTips() const { return miterTips({}); }
+
+std::vector<Point> BezierPath::miterTips(const std::function<bool(Point corner)>& wanted) const {
     // Joins come only between elements: cairo turns the pieces of a flattened
     // curve round, so each element counts by its tangents at its ends.
     std::vector<Point> tips;
     const double w = lineWidth_ / 2;
     if (lineJoin_ != LineJoinStyle::Miter || !(w > 0) || !std::isfinite(w)) return tips;
     struct Piece {
-        Point end, in, out;  // where it ends; unit tangents at its start and end
+        Point end, in, out;  // where it ends; tangents at its start and end (made unit where a join asks)
     };
     std::vector<Piece> pieces;
-    auto join = [&](Point v, Point d1, Point d2) {
+    auto join = [&](Point v, Point t1, Point t2) {
+        if (wanted && !wanted(v)) return;
+        const Point d1 = normalized(t1), d2 = normalized(t2);
         // The mitre's length over the width is 1 / sin(theta / 2), theta the
         // angle between the pieces: sin^2(theta / 2) = (1 + d1.d2) / 2.
         const double s2 = (1 + d1.x * d2.x + d1.y * d2.y) / 2;
@@ -244,10 +257,10 @@ std::vector<Point> BezierPath::miterTips() const {
     auto add = [&](const std::array<Point, 4>& p) {
         // Tangents from the first and last control points apart from the ends.
         Point a = p[0], b = p[3];
-        for (int i = 1; i < 4 && distance(a, p[0]) <= 1e-9; ++i) a = p[i];
-        for (int i = 2; i >= 0 && distance(b, p[3]) <= 1e-9; --i) b = p[i];
-        if (distance(a, p[0]) <= 1e-9) return;  // a point
-        pieces.push_back({p[3], normalized(a - p[0]), normalized(p[3] - b)});
+        for (int i = 1; i < 4 && withinBillionth(a, p[0]); ++i) a = p[i];
+        for (int i = 2; i >= 0 && withinBillionth(b, p[3]); --i) b = p[i];
+        if (withinBillionth(a, p[0])) return;  // a point
+        pieces.push_back({p[3], a - p[0], p[3] - b});
     };
     for (const PathElement& e : elements_) {
         switch (e.type) {

@@ -8,6 +8,7 @@
 
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/GridDrawing.h"
+#include "DravelShapes/Shape.h"
 #include "draw/Context.h"
 #include "draw/Targets.h"
 
@@ -622,8 +623,11 @@ TEST(Drawing, SharpCornersPaintOnlyWithinTheDrawingBounds) {
     ZDDrawingViewProperties props;
     props.pixelsPerPoint = 1;
     props.isScreen = false;
-    enum Kind { Shape, TurnedShape, GroupedShape, Line, TurnedLine };
-    for (const Kind kind : {Shape, TurnedShape, GroupedShape, Line, TurnedLine})
+    // A turned star: twelve spikes whose tips meet at the angle, every side
+    // in eight pieces (many corners, most of them straight on and far inside
+    // the bounds).
+    enum Kind { Shape, TurnedShape, GroupedShape, Line, TurnedLine, TurnedStar };
+    for (const Kind kind : {Shape, TurnedShape, GroupedShape, Line, TurnedLine, TurnedStar})
         for (const double angle : angles)
             for (const double width : widths)
                 for (const draw::LineJoinStyle join : joins) {
@@ -641,6 +645,28 @@ TEST(Drawing, SharpCornersPaintOnlyWithinTheDrawingBounds) {
                         auto line = LineGraphic::lineWithPoints({arm(-half), c, arm(half)});
                         line->setStrokeStyle(stroke, nullptr);
                         g = line;
+                    } else if (kind == TurnedStar) {
+                        const int spikes = 12;
+                        const double outer = 170, step = std::numbers::pi / spikes, tanHalf = std::tan(half);
+                        const double inner = outer * tanHalf / (std::sin(step) + tanHalf * std::cos(step));
+                        draw::BezierPath star;
+                        draw::Point last{};
+                        for (int k = 0; k <= 2 * spikes; ++k) {
+                            const double radius = k % 2 ? inner : outer, a = k * step;
+                            const draw::Point p{c.x + radius * std::sin(a), c.y - radius * std::cos(a)};
+                            if (k == 0) star.moveTo(p);
+                            else
+                                for (int piece = 1; piece <= 8; ++piece)
+                                    star.lineTo({last.x + (p.x - last.x) * piece / 8, last.y + (p.y - last.y) * piece / 8});
+                            last = p;
+                        }
+                        star.closePath();
+                        auto shape = std::make_shared<ShapedGraphic>();
+                        shape->setShape(BezierShape::shapeWithPath(star, star.bounds()), star.bounds(), nullptr);
+                        shape->setFillStyle(FillStyleElement::fillWithColor(draw::Color::whiteColor())->styleWithDraws(false), nullptr);
+                        shape->setStrokeStyle(stroke, nullptr);
+                        shape->setRotation(35, nullptr);
+                        g = shape;
                     } else {
                         const double h = 240, w = h * std::tan(half);
                         auto shape = ShapedGraphic::graphicWithShapeName("Diamond", {c.x - w / 2, c.y - h / 2, w, h});

@@ -419,3 +419,33 @@ TEST(BezierPath, AppendToCairoFillsTheSameArea) {
     cairo_destroy(cr);
     cairo_surface_destroy(surf);
 }
+
+// A corner's mitre follows the curve's tangent at it: the first control
+// point off the corner, skipping those within a billionth of a point of it.
+TEST(BezierPath, MiterTipsSkipOnlyControlPointsWithinABillionthOfTheCorner) {
+    struct Case {
+        Point controlOffset;  // of the curve's first control point from the corner (10, 0)
+        bool squareCorner;    // the tangent taken from the next control point: a square corner
+    };
+    const Case cases[] = {
+        {{0, 0}, true},
+        {{4e-10, 0}, true},
+        {{7e-10, 7e-10}, true},    // each part and their length under a billionth
+        {{8e-10, 8e-10}, false},   // each part under, their length over
+        {{2e-9, 0}, false},        // straight on: no tip
+        {{-1e-8, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.controlOffset.x << ", " << c.controlOffset.y);
+        BezierPath path;
+        path.moveTo({0, 0});
+        path.lineTo({10, 0});
+        path.curveTo({10, 10}, {10 + c.controlOffset.x, c.controlOffset.y}, {10, 10});
+        path.setLineWidth(2);
+        path.setLineJoinStyle(LineJoinStyle::Miter);
+        path.setMiterLimit(10);
+        bool square = false;
+        for (const Point& tip : path.miterTips()) square = square || distance(tip, {11, -1}) < 1e-6;
+        EXPECT_EQ(square, c.squareCorner);
+    }
+}
