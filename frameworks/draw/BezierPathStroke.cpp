@@ -214,12 +214,28 @@ BezierPath BezierPath::strokeOutline() const {
     return result;
 }
 
-std::vector<Point> BezierPath::miterTips() const {
+bool BezierPath::MiterCorner::isHitByPoint(Point p, double halfWidth, double padding) const {
+    // The kite is convex, its corners in turn: within it, p is on the inner
+    // side of every edge; beside it, within padding of the nearest edge.
+    const Point k[4] = {corner, corner + toSide1 * halfWidth, corner + toTip * halfWidth, corner + toSide2 * halfWidth};
+    const double turn = cross(k[1] - k[0], k[2] - k[1]) < 0 ? -1 : 1;
+    bool inside = true;
+    double nearest = INFINITY;
+    for (int i = 0; i < 4; ++i) {
+        const Point a = k[i], b = k[(i + 1) % 4], ab = b - a, ap = p - a;
+        if (turn * cross(ab, ap) < 0) inside = false;
+        const double len2 = ab.x * ab.x + ab.y * ab.y;
+        const double t = len2 > 0 ? std::clamp((ap.x * ab.x + ap.y * ab.y) / len2, 0.0, 1.0) : 0;
+        nearest = std::fmin(nearest, distance(p, a + ab * t));
+    }
+    return inside || nearest <= padding;
+}
+
+std::vector<BezierPath::MiterCorner> BezierPath::miterCorners() const {
     // Joins come only between elements: cairo turns the pieces of a flattened
     // curve round, so each element counts by its tangents at its ends.
-    std::vector<Point> tips;
-    const double w = lineWidth_ / 2;
-    if (lineJoin_ != LineJoinStyle::Miter || !(w > 0) || !std::isfinite(w)) return tips;
+    std::vector<MiterCorner> corners;
+    if (lineJoin_ != LineJoinStyle::Miter) return corners;
     struct Piece {
         Point end, in, out;  // where it ends; unit tangents at its start and end
     };
@@ -233,7 +249,9 @@ std::vector<Point> BezierPath::miterTips() const {
         // Straight on, or bevelled past the limit (slightly past still
         // counts as mitred: the rasterisers need not round alike).
         if (ratio < 1 + 1e-4 || ratio > miterLimit_ * (1 + 1e-6)) return;
-        tips.push_back(v + normalized(d1 - d2) * (w * ratio));
+        // The outer sides: those on the tip's side of each piece.
+        const double side = cross(d1, d2) < 0 ? 1 : -1;
+        corners.push_back({v, normalized(d1 - d2) * ratio, leftNormal(d1) * side, leftNormal(d2) * side});
     };
     auto flush = [&](bool closed) {
         for (std::size_t i = 0; i + 1 < pieces.size(); ++i) join(pieces[i].end, pieces[i].out, pieces[i + 1].in);
@@ -271,7 +289,7 @@ std::vector<Point> BezierPath::miterTips() const {
         }
     }
     flush(false);
-    return tips;
+    return corners;
 }
 
 }  // namespace draw

@@ -608,3 +608,80 @@ TEST(Drawing, SharpCornersPaintOnlyWithinTheDrawingBounds) {
                     EXPECT_EQ(outside, 0) << "pixels painted beyond the drawing bounds";
                 }
 }
+
+TEST(Drawing, APaintedMitreTipIsHitAsTheStrokeIs) {
+    // Thin diamonds and bent lines with thick mitred strokes: a point just
+    // inside the painted tip of a sharp corner hits the graphic as a point
+    // on its stroke does (exactly and with the view's padding), just beyond
+    // it nothing is hit. The tips lie 1 / sin(angle / 2) half widths out,
+    // most of them beyond the stroke's margin of 1.5 widths.
+    const double angles[] = {15, 20, 30, 45};
+    const double widths[] = {12, 24};
+    const int size = 640;
+    const draw::Point c{size / 2.0, size / 2.0};
+    draw::BitmapOptions o;
+    o.flipped = true;
+    o.background = draw::Color::whiteColor();
+    auto made = draw::BitmapTarget::create({double(size), double(size)}, o);
+    ASSERT_TRUE(made.ok());
+    auto& t = **made;
+    ZDDrawingViewProperties props;
+    props.pixelsPerPoint = 1;
+    props.isScreen = false;
+    enum Kind { Shape, TurnedShape, GroupedShape, OutsideStroke, Line, TurnedLine };
+    for (const Kind kind : {Shape, TurnedShape, GroupedShape, OutsideStroke, Line, TurnedLine})
+        for (const double angle : angles)
+            for (const double width : widths) {
+                SCOPED_TRACE(testing::Message() << "kind " << kind << ", " << angle << " degrees, width " << width);
+                auto stroke = StrokeStyleElement::defaultStroke()->styleWithLineWidth(width)->styleWithLineJoin(
+                    draw::LineJoinStyle::Miter);
+                if (kind == OutsideStroke) stroke = stroke->styleWithOutlinePosition(StrokeStyleElement::StrokeOutside);
+                const double half = angle / 2 * std::numbers::pi / 180;
+                // The stroke's half width where it is painted (twice the
+                // width on the outline for an outside stroke, clipped twice
+                // the width and a point beyond the outline's box).
+                const double reach = kind == OutsideStroke ? std::fmin(width / std::sin(half), 2 * width + 2)
+                                                           : width / 2 / std::sin(half);
+                std::shared_ptr<Graphic> g;
+                Graphic* hit = nullptr;
+                draw::Point tip, out;  // the tip, and the way out of it
+                if (kind == Line || kind == TurnedLine) {
+                    // Bent at the centre, the arms up from it; the tip below.
+                    const double turn = kind == TurnedLine ? 0.6 : 0;
+                    auto arm = [&](double a) {
+                        return draw::Point{c.x + 160 * std::sin(a + turn), c.y - 160 * std::cos(a + turn)};
+                    };
+                    auto line = LineGraphic::lineWithPoints({arm(-half), c, arm(half)});
+                    line->setStrokeStyle(stroke, nullptr);
+                    out = {-std::sin(turn), std::cos(turn)};
+                    tip = c + out * reach;
+                    g = line;
+                    hit = line.get();
+                } else {
+                    const double h = 240, w = h * std::tan(half);
+                    auto shape = ShapedGraphic::graphicWithShapeName("Diamond", {c.x - w / 2, c.y - h / 2, w, h});
+                    shape->setFillStyle(FillStyleElement::fillWithColor(draw::Color::whiteColor())->styleWithDraws(false),
+                                        nullptr);
+                    shape->setStrokeStyle(stroke, nullptr);
+                    if (kind == TurnedShape) shape->setRotation(35, nullptr);
+                    const draw::AffineTransform turned = shape->transform();
+                    tip = turned.transformPoint({c.x, c.y - h / 2 - reach});
+                    out = turned.transformPoint({c.x, c.y - h / 2 - reach - 1}) - tip;
+                    g = shape;
+                    hit = shape.get();
+                    if (kind == GroupedShape) g = Group::groupWithGraphics({std::shared_ptr<Graphic>(shape)});
+                }
+                t.context().fillRect({0, 0, double(size), double(size)}, draw::Color::whiteColor());
+                g->drawWithViewSettings(t.context(), props);
+                auto painted = [&](draw::Point p) { return !isWhite(t.pixelAt(int(p.x), int(p.y))); };
+                const draw::Point inside = tip - out * 3, beyond = tip + out * 2;
+                ASSERT_TRUE(painted(inside)) << "the test's tip is where the stroke paints it";
+                ASSERT_FALSE(painted(beyond));
+                EXPECT_EQ(g->hitGraphic(inside, 0, true), hit) << "just inside the tip";
+                EXPECT_EQ(g->hitGraphic(beyond, 0, true), nullptr) << "just beyond the tip";
+                EXPECT_EQ(g->hitGraphic(tip + out * 4, 5, true), hit) << "within the padding";
+                EXPECT_EQ(g->hitGraphic(tip + out * 6, 5, true), nullptr) << "beyond the padding";
+                if (kind != Line && kind != TurnedLine)
+                    EXPECT_EQ(hit->highlightStyleForPoint(inside), Graphic::HighlightStroke) << "answers as its stroke";
+            }
+}
