@@ -9,12 +9,12 @@
 
 namespace {
 
-std::unique_ptr<draw::BitmapTarget> canvas(double scale) {
+std::unique_ptr<draw::BitmapTarget> canvas(double scale, draw::Size size = {120, 100}) {
     draw::BitmapOptions o;
     o.scale = scale;
     o.flipped = true;  // canvas coordinates: y down
     o.background = draw::Color::whiteColor();
-    auto t = draw::BitmapTarget::create({120, 100}, o);
+    auto t = draw::BitmapTarget::create(size, o);
     EXPECT_TRUE(t.ok());
     return std::move(*t);
 }
@@ -545,6 +545,43 @@ TEST(Drawing, ALinesDrawingBoundsHoldWhatItDraws) {
         }
 }
 
+namespace {
+
+// The sharp corners' tests draw on a white square of 640 points, as for print.
+constexpr int kCornersSize = 640;
+constexpr draw::Point kCornersCentre{kCornersSize / 2.0, kCornersSize / 2.0};
+
+ZDDrawingViewProperties printProperties() {
+    ZDDrawingViewProperties props;
+    props.pixelsPerPoint = 1;
+    props.isScreen = false;
+    return props;
+}
+
+// A line bent at the centre, its arms 160 points long at half the angle
+// (radians) either side of up, all turned by `turn`.
+std::shared_ptr<LineGraphic> bentLine(double half, double turn, std::shared_ptr<const StrokeStyleElement> stroke) {
+    const draw::Point c = kCornersCentre;
+    auto arm = [&](double a) { return draw::Point{c.x + 160 * std::sin(a + turn), c.y - 160 * std::cos(a + turn)}; };
+    auto line = LineGraphic::lineWithPoints({arm(-half), c, arm(half)});
+    line->setStrokeStyle(std::move(stroke), nullptr);
+    return line;
+}
+
+// An unfilled diamond 240 points high about the centre, its top and bottom
+// corners meeting at twice `half`, turned by `degrees`.
+std::shared_ptr<ShapedGraphic> sharpDiamond(double half, double degrees, std::shared_ptr<const StrokeStyleElement> stroke) {
+    const double h = 240, w = h * std::tan(half);
+    const draw::Point c = kCornersCentre;
+    auto shape = ShapedGraphic::graphicWithShapeName("Diamond", {c.x - w / 2, c.y - h / 2, w, h});
+    shape->setFillStyle(FillStyleElement::fillWithColor(draw::Color::whiteColor())->styleWithDraws(false), nullptr);
+    shape->setStrokeStyle(std::move(stroke), nullptr);
+    if (degrees != 0) shape->setRotation(degrees, nullptr);
+    return shape;
+}
+
+}  // namespace
+
 TEST(Drawing, SharpCornersPaintOnlyWithinTheDrawingBounds) {
     // Diamonds whose top and bottom tips meet at the angle, turned and not,
     // alone and in a group, and lines bent at the angle, stroked with each
@@ -554,17 +591,11 @@ TEST(Drawing, SharpCornersPaintOnlyWithinTheDrawingBounds) {
     const double angles[] = {10, 12, 15, 20, 30, 45, 60, 90};
     const double widths[] = {1, 4, 12, 24};
     const draw::LineJoinStyle joins[] = {draw::LineJoinStyle::Miter, draw::LineJoinStyle::Round, draw::LineJoinStyle::Bevel};
-    const int size = 640;
-    const draw::Point c{size / 2.0, size / 2.0};
-    draw::BitmapOptions o;
-    o.flipped = true;
-    o.background = draw::Color::whiteColor();
-    auto made = draw::BitmapTarget::create({double(size), double(size)}, o);
-    ASSERT_TRUE(made.ok());
-    auto& t = **made;
-    ZDDrawingViewProperties props;
-    props.pixelsPerPoint = 1;
-    props.isScreen = false;
+    const int size = kCornersSize;
+    auto made = canvas(1, {double(size), double(size)});
+    ASSERT_TRUE(made);
+    auto& t = *made;
+    const ZDDrawingViewProperties props = printProperties();
     enum Kind { Shape, TurnedShape, GroupedShape, Line, TurnedLine };
     for (const Kind kind : {Shape, TurnedShape, GroupedShape, Line, TurnedLine})
         for (const double angle : angles)
@@ -576,20 +607,9 @@ TEST(Drawing, SharpCornersPaintOnlyWithinTheDrawingBounds) {
                     const double half = angle / 2 * std::numbers::pi / 180;
                     std::shared_ptr<Graphic> g;
                     if (kind == Line || kind == TurnedLine) {
-                        // The bend at the centre, its arms 160 points long.
-                        const double turn = kind == TurnedLine ? 0.6 : 0;
-                        auto arm = [&](double a) {
-                            return draw::Point{c.x + 160 * std::sin(a + turn), c.y - 160 * std::cos(a + turn)};
-                        };
-                        auto line = LineGraphic::lineWithPoints({arm(-half), c, arm(half)});
-                        line->setStrokeStyle(stroke, nullptr);
-                        g = line;
+                        g = bentLine(half, kind == TurnedLine ? 0.6 : 0, stroke);
                     } else {
-                        const double h = 240, w = h * std::tan(half);
-                        auto shape = ShapedGraphic::graphicWithShapeName("Diamond", {c.x - w / 2, c.y - h / 2, w, h});
-                        shape->setFillStyle(FillStyleElement::fillWithColor(draw::Color::whiteColor())->styleWithDraws(false), nullptr);
-                        shape->setStrokeStyle(stroke, nullptr);
-                        if (kind != Shape) shape->setRotation(35, nullptr);
+                        auto shape = sharpDiamond(half, kind != Shape ? 35 : 0, stroke);
                         g = shape;
                         if (kind == GroupedShape) g = Group::groupWithGraphics({std::shared_ptr<Graphic>(shape)});
                     }
@@ -617,17 +637,11 @@ TEST(Drawing, APaintedMitreTipIsHitAsTheStrokeIs) {
     // most of them beyond the stroke's margin of 1.5 widths.
     const double angles[] = {15, 20, 30, 45};
     const double widths[] = {12, 24};
-    const int size = 640;
-    const draw::Point c{size / 2.0, size / 2.0};
-    draw::BitmapOptions o;
-    o.flipped = true;
-    o.background = draw::Color::whiteColor();
-    auto made = draw::BitmapTarget::create({double(size), double(size)}, o);
-    ASSERT_TRUE(made.ok());
-    auto& t = **made;
-    ZDDrawingViewProperties props;
-    props.pixelsPerPoint = 1;
-    props.isScreen = false;
+    const int size = kCornersSize;
+    auto made = canvas(1, {double(size), double(size)});
+    ASSERT_TRUE(made);
+    auto& t = *made;
+    const ZDDrawingViewProperties props = printProperties();
     enum Kind { Shape, TurnedShape, GroupedShape, OutsideStroke, Line, TurnedLine };
     for (const Kind kind : {Shape, TurnedShape, GroupedShape, OutsideStroke, Line, TurnedLine})
         for (const double angle : angles)
@@ -646,27 +660,20 @@ TEST(Drawing, APaintedMitreTipIsHitAsTheStrokeIs) {
                 Graphic* hit = nullptr;
                 draw::Point tip, out;  // the tip, and the way out of it
                 if (kind == Line || kind == TurnedLine) {
-                    // Bent at the centre, the arms up from it; the tip below.
+                    // The arms go up from the bend; its tip lies below.
                     const double turn = kind == TurnedLine ? 0.6 : 0;
-                    auto arm = [&](double a) {
-                        return draw::Point{c.x + 160 * std::sin(a + turn), c.y - 160 * std::cos(a + turn)};
-                    };
-                    auto line = LineGraphic::lineWithPoints({arm(-half), c, arm(half)});
-                    line->setStrokeStyle(stroke, nullptr);
+                    auto line = bentLine(half, turn, stroke);
                     out = {-std::sin(turn), std::cos(turn)};
-                    tip = c + out * reach;
+                    tip = kCornersCentre + out * reach;
                     g = line;
                     hit = line.get();
                 } else {
-                    const double h = 240, w = h * std::tan(half);
-                    auto shape = ShapedGraphic::graphicWithShapeName("Diamond", {c.x - w / 2, c.y - h / 2, w, h});
-                    shape->setFillStyle(FillStyleElement::fillWithColor(draw::Color::whiteColor())->styleWithDraws(false),
-                                        nullptr);
-                    shape->setStrokeStyle(stroke, nullptr);
-                    if (kind == TurnedShape) shape->setRotation(35, nullptr);
+                    auto shape = sharpDiamond(half, kind == TurnedShape ? 35 : 0, stroke);
+                    // The top corner's tip, turned with the shape.
                     const draw::AffineTransform turned = shape->transform();
-                    tip = turned.transformPoint({c.x, c.y - h / 2 - reach});
-                    out = turned.transformPoint({c.x, c.y - h / 2 - reach - 1}) - tip;
+                    const double top = shape->bounds().minY();
+                    tip = turned.transformPoint({kCornersCentre.x, top - reach});
+                    out = turned.transformPoint({kCornersCentre.x, top - reach - 1}) - tip;
                     g = shape;
                     hit = shape.get();
                     if (kind == GroupedShape) g = Group::groupWithGraphics({std::shared_ptr<Graphic>(shape)});

@@ -63,6 +63,18 @@ std::shared_ptr<const StrokeStyleElement> mitred(double width) {
     return StrokeStyleElement::defaultStroke()->styleWithLineWidth(width)->styleWithLineJoin(draw::LineJoinStyle::Miter);
 }
 
+// The stroke's steps each graphic takes first, then its own.
+std::vector<MitreCornersKept::Step> strokeStepsAnd(Graphic& g, fnd::UndoManager& um, std::vector<MitreCornersKept::Step> own) {
+    auto join = [&g, &um](draw::LineJoinStyle j) { g.setStrokeStyle(g.strokeStyle()->styleWithLineJoin(j), &um); };
+    std::vector<MitreCornersKept::Step> steps = {
+        {"a wider stroke", [&g, &um] { g.setStrokeStyle(mitred(24), &um); }},
+        {"round joins", [join] { join(draw::LineJoinStyle::Round); }},
+        {"mitred again", [join] { join(draw::LineJoinStyle::Miter); }},
+    };
+    steps.insert(steps.end(), own.begin(), own.end());
+    return steps;
+}
+
 TEST_F(MitreCornersKept, AShapesTipsFollowEveryChangeButAMove) {
     auto shape = ShapedGraphic::graphicWithShapeName("Diamond", {280, 100, 40, 240});
     shape->setFillStyleDraws(false, nullptr);
@@ -77,17 +89,14 @@ TEST_F(MitreCornersKept, AShapesTipsFollowEveryChangeButAMove) {
         return g;
     };
     run(*shape, fresh,
-        {
-            {"a wider stroke", [&] { shape->setStrokeStyle(mitred(24), &um); }},
-            {"round joins", [&] { shape->setStrokeStyle(shape->strokeStyle()->styleWithLineJoin(draw::LineJoinStyle::Round), &um); }},
-            {"mitred again", [&] { shape->setStrokeStyle(shape->strokeStyle()->styleWithLineJoin(draw::LineJoinStyle::Miter), &um); }},
+        strokeStepsAnd(*shape, um, {
             {"another outline in the same box", [&] { shape->setShape(Shape::shapeWithShapeName("VerticalTriangle"), &um); }},
             {"the diamond again", [&] { shape->setShape(Shape::shapeWithShapeName("Diamond"), &um); }},
             {"narrower", [&] { shape->setBounds({285, 100, 30, 240}, &um); }},
             {"moved", [&] { shape->moveBy(7.25, -11.5, &um); }},
             {"turned", [&] { shape->setRotation(35, &um); }},
             {"moved turned", [&] { shape->moveBy(-20, 13, &um); }},
-        });
+        }));
 }
 
 TEST_F(MitreCornersKept, ALinesBendsFollowEveryChangeButAMove) {
@@ -101,13 +110,10 @@ TEST_F(MitreCornersKept, ALinesBendsFollowEveryChangeButAMove) {
         return l;
     };
     run(*line, fresh,
-        {
-            {"a wider stroke", [&] { line->setStrokeStyle(mitred(24), &um); }},
-            {"round joins", [&] { line->setStrokeStyle(line->strokeStyle()->styleWithLineJoin(draw::LineJoinStyle::Round), &um); }},
-            {"mitred again", [&] { line->setStrokeStyle(line->strokeStyle()->styleWithLineJoin(draw::LineJoinStyle::Miter), &um); }},
+        strokeStepsAnd(*line, um, {
             {"the bend moved within the box", [&] { line->setPoints({{200, 60}, {250, 400}, {400, 60}}, &um); }},
             {"moved", [&] { line->moveBy(7.25, -11.5, &um); }},
-        });
+        }));
 }
 
 }  // namespace
