@@ -688,7 +688,8 @@ TEST(Drawing, APaintedMitreTipIsHitAsTheStrokeIs) {
                 EXPECT_EQ(g->hitGraphic(beyond, 0, true), nullptr) << "just beyond the tip";
                 EXPECT_EQ(g->hitGraphic(tip + out * 4, 5, true), hit) << "within the padding";
                 EXPECT_EQ(g->hitGraphic(tip + out * 6, 5, true), nullptr) << "beyond the padding";
-                if (kind != Line && kind != TurnedLine)
+                if (kind != Line && kind != TurnedLine) {
                     EXPECT_EQ(hit->highlightStyleForPoint(inside), Graphic::HighlightStroke) << "answers as its stroke";
+                }
             }
 }
