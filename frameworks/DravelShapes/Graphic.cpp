@@ -96,44 +96,67 @@ double Graphic::strokeOutset() const {
     return s->lineJoin() == draw::LineJoinStyle::Miter ? w * 1.5 : w * 0.5;
 }
 
-draw::Rect Graphic::withMiterTips(const draw::Rect& r) const {
-    const StrokeStyleElement* s = stroke_.get();
-    if (!s || !s->draws() || s->lineJoin() != draw::LineJoinStyle::Miter || !(s->drawnLineWidth() > 0)) return r;
-    draw::BezierPath path = untransformedPath();
-    if (path.isEmpty()) return r;
-    double w = s->drawnLineWidth();
-    if (s->strokeType() == StrokeStyleElement::StrokeOutside) w *= 2;
-    path.setLineWidth(w);
-    path.setLineJoinStyle(draw::LineJoinStyle::Miter);
-    path.setMiterLimit(draw::BezierPath::DefaultMiterLimit);
-    const draw::AffineTransform t = transform();
-    // A free-hand stroke wavers off the path it follows.
-    const double o = 1 + (s->freeHand() ? 2 * std::fmax(0.6, s->drawnLineWidth() * 0.35) : 0);
-    // A tip lies within half the width times the limit of its corner, times
-    // what the transform stretches a length by at most: a corner farther
-    // than that (and the margin o) inside every side of r leaves r as it is,
-    // and is not measured.
-    const double stretch = std::sqrt(t.a * t.a + t.b * t.b + t.c * t.c + t.d * t.d);
-    const double reach = w / 2 * draw::BezierPath::DefaultMiterLimit * 1.001 * stretch + o + 1e-3;
-    const double innerX0 = r.minX() + reach, innerY0 = r.minY() + reach, innerX1 = r.maxX() - reach, innerY1 = r.maxY() - reach;
-    const std::vector<draw::Point> tips =
-        std::isfinite(reach) && innerX0 < innerX1 && innerY0 < innerY1
-            ? path.miterTips([&](draw::Point corner) {
-                  const draw::Point p = t.transformPoint(corner);
-                  return !(p.x > innerX0 && p.x < innerX1 && p.y > innerY0 && p.y < innerY1);
-              })
-            : path.miterTips();
-    if (tips.empty()) return r;
-    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-    for (const draw::Point& tip : tips) {
-        const draw::Point p = t.transformPoint(tip);
-        x0 = std::fmin(x0, p.x), y0 = std::fmin(y0, p.y), x1 = std::fmax(x1, p.x), y1 = std::fmax(y1, p.y);
-    }
+namespace {
+// The half width the drawing bounds measure a stroke's tips at: an outside
+// stroke is drawn twice as wide on the outline.
+double boundsHalfWidth(const StrokeStyleElement& s) {
+    return s.drawnLineWidth() * (s.strokeType() == StrokeStyleElement::StrokeOutside ? 1 : 0.5);
+}
+// The margin the drawing bounds leave beyond a tip: a free-hand stroke
+// wavers off the path it follows.
+double tipMargin(const StrokeStyleElement& s) {
+    return 1 + (s.freeHand() ? 2 * std::fmax(0.6, s.drawnLineWidth() * 0.35) : 0);
+}
+}  // namespace
+
+draw::Rect Graphic::withTipsIn(const draw::Rect& r, const MiterTips& tips, draw::Point anchor) {
+    if (!tips.any) return r;
+    // Each side is the anchor plus a part of the tips' own, rounded once (as
+    // the kept bounds that follow moves need); a tip a rounding away from
+    // r's side leaves it.
+    const double x0 = anchor.x + tips.box.minX(), y0 = anchor.y + tips.box.minY();
+    const double x1 = anchor.x + tips.box.maxX(), y1 = anchor.y + tips.box.maxY();
     const double e = 1e-6;
-    const double l = x0 - o < r.minX() - e ? x0 - o : r.minX(), t0 = y0 - o < r.minY() - e ? y0 - o : r.minY();
-    const double rt = x1 + o > r.maxX() + e ? x1 + o : r.maxX(), b = y1 + o > r.maxY() + e ? y1 + o : r.maxY();
+    const double l = x0 < r.minX() - e ? x0 : r.minX(), t0 = y0 < r.minY() - e ? y0 : r.minY();
+    const double rt = x1 > r.maxX() + e ? x1 : r.maxX(), b = y1 > r.maxY() + e ? y1 : r.maxY();
     if (l == r.minX() && t0 == r.minY() && rt == r.maxX() && b == r.maxY()) return r;
     return {l, t0, rt - l, b - t0};
+}
+
+draw::Rect Graphic::withMiterTips(const draw::Rect& r) const {
+    const StrokeStyleElement* s = stroke_.get();
+    if (!s || !s->draws() || s->lineJoin() != draw::LineJoinStyle::Miter || !(s->drawnLineWidth() > 0) ||
+        !outlineMayHaveCorners())
+        return r;
+    // The tips depend on the outline's shape and size, the stroke, the turn
+    // and the flips, not on the place: a move keeps their reach, any other
+    // change forgets it. Measurements afresh use it too (as they use the
+    // kept path), so that they agree with the kept bounds to the bit.
+    const bool turned = rotation_ != 0 || flippedH_ || flippedV_;
+    const draw::Point anchor = turned ? center() : bounds_.origin;
+    const void* outline = outlineKey();
+    MiterTips& k = miterTips_;
+    const bool keeps = changeDepth_ == 0 && outlineFollowsOwnState() && fnd::RunLoop::isMainThread();
+    if (!(keeps && k.stroke == stroke_ && k.outline == outline && k.size == bounds_.size && k.rotation == rotation_ &&
+          k.flippedH == flippedH_ && k.flippedV == flippedV_)) {
+        MiterTips made{stroke_, outline, bounds_.size, rotation_, flippedH_, flippedV_, false, {}};
+        const std::vector<draw::BezierPath::MiterCorner> corners = miterCorners();
+        const draw::AffineTransform t = turned ? transform() : draw::AffineTransform();
+        const double h = boundsHalfWidth(*s), o = tipMargin(*s);
+        double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        for (const draw::BezierPath::MiterCorner& c : corners) {
+            draw::Point tip = c.corner + c.toTip * h;
+            if (turned) tip = t.transformPoint(tip);
+            tip = tip - anchor;
+            x0 = std::fmin(x0, tip.x - o), y0 = std::fmin(y0, tip.y - o);
+            x1 = std::fmax(x1, tip.x + o), y1 = std::fmax(y1, tip.y + o);
+        }
+        made.any = !corners.empty();
+        if (made.any) made.box = {x0, y0, x1 - x0, y1 - y0};
+        if (!keeps) return withTipsIn(r, made, anchor);
+        k = std::move(made);
+    }
+    return withTipsIn(r, k, anchor);
 }
 
 draw::Rect Graphic::drawingBounds() const {
@@ -262,6 +285,25 @@ void Graphic::moveKept(unsigned long countBefore, const draw::Rect& before) {
     keptCount_ = drawingChangeCount_;
 }
 
+std::vector<draw::BezierPath::MiterCorner> Graphic::miterCorners() const {
+    const StrokeStyleElement* s = stroke_.get();
+    if (!s || !s->draws() || s->lineJoin() != draw::LineJoinStyle::Miter || !(s->drawnLineWidth() > 0) ||
+        !outlineMayHaveCorners())
+        return {};
+    // A box drawn with rounded corners has none that mitre.
+    if (s->cornerRadius() > 0 && hasRectangularOutline() && !isConsideredALine()) return {};
+    draw::BezierPath path = untransformedPath();
+    path.setLineJoinStyle(draw::LineJoinStyle::Miter);
+    path.setMiterLimit(draw::BezierPath::DefaultMiterLimit);
+    return path.miterCorners();
+}
+
+bool Graphic::isMiterCornerHitByPoint(draw::Point p, double halfWidth, double padding) const {
+    for (const draw::BezierPath::MiterCorner& c : miterCorners())
+        if (c.isHitByPoint(p, halfWidth, padding)) return true;
+    return false;
+}
+
 int Graphic::highlightStyleForPoint(draw::Point) const { return HighlightWhole; }
 
 draw::Rect Graphic::invalidationBounds() const {
@@ -382,6 +424,7 @@ void Graphic::didChange(int changeCode) {
 }
 
 void Graphic::resetPath() {
+    miterTips_.stroke.reset();
     if (TextArea* t = textArea()) t->invalidateLayout();
 }
 

@@ -553,6 +553,18 @@ protected:
     // drawingBounds adds; a tip a rounding away from r's side leaves it as
     // it is (kept bounds moved and measured again agree).
     draw::Rect withMiterTips(const draw::Rect& r) const;
+    // The corners the stroke mitres (BezierPath::miterCorners of the outline
+    // as it is stroked), in the graphic's own axes; none unless it mitres.
+    std::vector<draw::BezierPath::MiterCorner> miterCorners() const;
+    // Whether the outline can have corners at all (a straight line has
+    // none), and whether they follow from the graphic's own state alone, so
+    // that their reach can be kept until it changes.
+    virtual bool outlineMayHaveCorners() const { return true; }
+    virtual bool outlineFollowsOwnState() const { return true; }
+    // Whether p (in the graphic's own axes, before its turn and flips) lies
+    // within padding of the paint of a mitred corner beyond the stroke's
+    // sides, for a stroke halfWidth wide on each side of the outline.
+    bool isMiterCornerHitByPoint(draw::Point p, double halfWidth, double padding) const;
     virtual void drawGraphic(draw::Context& context, const ZDDrawingViewProperties& properties) const;
 
     draw::Rect bounds_{0, 0, 0, 0};
@@ -564,6 +576,23 @@ protected:
     std::optional<SavedGeometry> trackingKnob_;
     std::optional<SavedGeometry> savedGeometry_;
     mutable draw::BezierPath connectionOutline_;
+    // The box of the mitred tips withMiterTips measures, with the drawing
+    // bounds' margin, from the box's origin (turned or flipped: from its
+    // centre), and what it was found for: the outline's shape and size, the
+    // stroke, the turn and the flips, not the place. Kept through moves (on
+    // the main thread, outside change brackets); resetPath forgets it.
+    struct MiterTips {
+        std::shared_ptr<const StrokeStyleElement> stroke;  // null: nothing kept
+        const void* outline = nullptr;
+        draw::Size size;
+        double rotation = 0;
+        bool flippedH = false, flippedV = false;
+        bool any = false;
+        draw::Rect box;
+    };
+    mutable MiterTips miterTips_;
+    // r grown by the tips' box placed at anchor.
+    static draw::Rect withTipsIn(const draw::Rect& r, const MiterTips& tips, draw::Point anchor);
     mutable draw::Size connectionOutlineSize_{-1, -1};
     mutable const void* connectionOutlineKey_ = nullptr;
 

@@ -830,6 +830,12 @@ draw::Rect LineGraphic::drawingBounds() const {
 }
 
 draw::BezierPath LineGraphic::untransformedPath() const { return bezierPath(); }
+
+static bool isElbowed(const StrokeStyleElement* s) { return s && s->lineType() == StrokeStyleElement::OrthogonalLine; }
+
+bool LineGraphic::outlineMayHaveCorners() const { return points_.size() > 2 || isElbowed(stroke_.get()); }
+
+bool LineGraphic::outlineFollowsOwnState() const { return !isElbowed(stroke_.get()) || (!head_ && !tail_); }
 draw::BezierPath LineGraphic::solidPath() const { return bezierPath(); }
 
 draw::BezierPath LineGraphic::pathOfType(int type, double lineWidth, const draw::Context*, double, double, bool) const {
@@ -962,6 +968,10 @@ bool LineGraphic::isHitByPoint(draw::Point p, double padding, bool) const {
     const HitShape& h = hitShape();
     if (!draw::pointInRect(p, draw::insetRect(h.drawingBounds, -padding - 2, -padding - 2))) return false;
     if (h.path.isStrokeHitByPoint(p, padding)) return true;
+    // A sharp mitred bend's tip reaches beyond the stroke's sides (a
+    // free-hand stroke is drawn with round joins).
+    if (h.stroke && h.stroke->strokeKind() != StrokeStyleElement::KindFreeHand &&
+        isMiterCornerHitByPoint(p, h.stroke->drawnLineWidth() / 2, padding)) return true;
     if (!h.head.isEmpty() && h.head.containsPoint(p)) return true;
     if (!h.tail.isEmpty() && h.tail.containsPoint(p)) return true;
     return false;

@@ -170,6 +170,10 @@ public:
     draw::Rect drawingBoundsWithoutShadow() const override { return drawingBounds(); }
     draw::BezierPath untransformedPath() const override;
     bool hasRectangularOutline() const override { return false; }
+    // A line bends only through more than two points or elbowed; an elbowed
+    // line's route follows the magnets its connected ends sit on.
+    bool outlineMayHaveCorners() const override;
+    bool outlineFollowsOwnState() const override;
     draw::BezierPath solidPath() const override;
     draw::BezierPath pathOfType(int type, double lineWidth, const draw::Context* pixelAlignedWithDrawingContext,
                                 double backingScale, double cornerRadius, bool defuzz) const override;

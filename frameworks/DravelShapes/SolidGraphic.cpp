@@ -535,16 +535,38 @@ int SolidGraphic::highlightStyleForPoint(draw::Point p) const {
     if (s && s->draws() && s->drawnLineWidth() > 0) {
         draw::BezierPath path = untransformedPath();
         path.setLineWidth(s->drawnLineWidth());
-        if (path.isStrokeHitByPoint(inverseTransform().transformPoint(p), 0)) return HighlightStroke;
+        const draw::Point local = inverseTransform().transformPoint(p);
+        if (path.isStrokeHitByPoint(local, 0) || isMitreHitByPoint(p, 0)) return HighlightStroke;
     }
     return HighlightWhole;
+}
+
+bool SolidGraphic::isMitreHitByPoint(draw::Point p, double padding) const {
+    const StrokeStyleElement* s = stroke_.get();
+    if (!s || !s->draws()) return false;
+    const int kind = s->strokeKind();
+    if (kind == StrokeStyleElement::KindFreeHand) return false;  // drawn with round joins
+    // Inside and outside strokes are drawn twice as wide on the outline and
+    // clipped to their side of it (outside: within twice the width and a
+    // point of the outline's box).
+    const bool oneSide = kind == StrokeStyleElement::KindInside || kind == StrokeStyleElement::KindOutside;
+    const double w = s->drawnLineWidth();
+    const draw::Point local = inverseTransform().transformPoint(p);
+    if (!isMiterCornerHitByPoint(local, oneSide ? w : w / 2, padding)) return false;
+    if (kind == StrokeStyleElement::KindOutside &&
+        !draw::pointInRect(p, draw::insetRect(trueFrame(), -2 * w - 2 - padding, -2 * w - 2 - padding)))
+        return false;
+    return !oneSide || untransformedPath().containsPoint(local) == (kind == StrokeStyleElement::KindInside);
 }
 
 bool SolidGraphic::isHitByPoint(draw::Point p, double padding, bool clickThrough) const {
     double reach = padding + strokeOutset();
     if (!draw::pointInRect(p, draw::insetRect(frame(), -reach - 1, -reach - 1))) {
-        // Overflowing text may lie outside the frame.
-        if (!(text_ && textPosition_->textFlow() == TextPositionStyle::FlowOverflow && textAreaAtPoint(p))) return false;
+        // Overflowing text may lie outside the frame, the tip of a sharp
+        // mitred corner beyond the stroke's margin.
+        if (!(text_ && textPosition_->textFlow() == TextPositionStyle::FlowOverflow && textAreaAtPoint(p)))
+            return draw::pointInRect(p, draw::insetRect(drawingBoundsWithoutShadow(), -padding, -padding)) &&
+                   isMitreHitByPoint(p, padding);
     }
     draw::Point local = inverseTransform().transformPoint(p);
     draw::BezierPath path = untransformedPath();
@@ -558,7 +580,7 @@ bool SolidGraphic::isHitByPoint(draw::Point p, double padding, bool clickThrough
     }
     auto s = strokeStyle();
     path.setLineWidth(s && s->draws() ? s->drawnLineWidth() : 0);
-    if (path.isStrokeHitByPoint(local, padding)) return true;
+    if (path.isStrokeHitByPoint(local, padding) || isMitreHitByPoint(p, padding)) return true;
     return textAreaAtPoint(p) != nullptr;
 }
 

@@ -130,6 +130,9 @@ public:
     void scaleText(double factor, fnd::UndoManager* undoManager) override;
 
     bool isHitByPoint(draw::Point p, double padding, bool clickThrough) const override;
+    // Whether p (canvas point) lies within padding of what a sharp mitred
+    // corner of the stroke paints beyond the stroke's sides.
+    bool isMitreHitByPoint(draw::Point p, double padding) const;
     TextArea* textAreaAtPoint(draw::Point p) const override;
     void drawShadowAtLevel(draw::Context& context, const ZDDrawingViewProperties& properties, int level) const override;
     // A shadow of the inside level, over the fill (outline: the fill's path).

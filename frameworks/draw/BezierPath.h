@@ -8,7 +8,6 @@
 #include <array>
 #include <cstddef>
 #include <optional>
-#include <functional>
 #include <vector>
 
 #include "draw/Geometry.h"
@@ -200,16 +199,21 @@ public:
     // miter limit and dashes) as a polygonal path to be filled with the
     // non-zero rule. Curves are flattened within flatness().
     BezierPath strokeOutline() const;
-    // The tips of the mitred joins of the stroke (with the path's width,
-    // joins and miter limit; dashes ignored), where a join reaches further
-    // than half the width from its corner (a right angle's by the square
-    // root of two): everything else the stroke paints lies within half the
-    // width of the path (square caps aside).
-    std::vector<Point> miterTips() const;
-    // The same, of the corners for which wanted(corner) answers true only
-    // (the others are not measured: a caller that knows no tip of a corner
-    // can matter to it leaves it out).
-    std::vector<Point> miterTips(const std::function<bool(Point corner)>& wanted) const;
+    // A join the stroke mitres: its corner and, in half widths of the
+    // stroke, the way from the corner to the mitre's tip and to the ends of
+    // the stroke's two outer sides there. The join paints the kite of the
+    // corner, the two sides' ends and the tip; a right angle's tip lies the
+    // square root of two half widths out. Everything else the stroke paints
+    // lies within half the width of the path (square caps aside).
+    struct MiterCorner {
+        Point corner, toTip, toSide1, toSide2;
+        // Whether p lies within padding of the kite at that half width.
+        bool isHitByPoint(Point p, double halfWidth, double padding) const;
+    };
+    // The mitred joins of the stroke, with the path's joins and miter limit
+    // (dashes ignored; none unless the joins are mitred). The width does not
+    // matter: the corners scale with it.
+    std::vector<MiterCorner> miterCorners() const;
 
     // Adds the elements to cairo's current path (geometry only; the caller
     // sets width, caps and the rule, see applyStrokeAttributes).

@@ -22,15 +22,6 @@ Point normalized(Point v) {
 
 Point leftNormal(Point d) { return {-d.y, d.x}; }
 
-// Whether distance(a, b) <= 1e-9, as hypot answers it, without asking it
-// where either coordinate alone settles it (hypot is never below either).
-bool withinBillionth(Point a, Point b) {
-    const double dx = a.x - b.x, dy = a.y - b.y;
-    if (dx == 0 && dy == 0) return true;
-    if (std::fabs(dx) > 1e-9 || std::fabs(dy) > 1e-9) return false;
-    return std::hypot(dx, dy) <= 1e-9;
-}
-
 double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
 
 // Splits the polylines into their "on" dashes.
@@ -223,21 +214,33 @@ BezierPath BezierPath::strokeOutline() const {
     return result;
 }
 
-std::vector<Point> BezierPath::miterTips() const { return miterTips({}); }
+bool BezierPath::MiterCorner::isHitByPoint(Point p, double halfWidth, double padding) const {
+    // The kite is convex, its corners in turn: within it, p is on the inner
+    // side of every edge; beside it, within padding of the nearest edge.
+    const Point k[4] = {corner, corner + toSide1 * halfWidth, corner + toTip * halfWidth, corner + toSide2 * halfWidth};
+    const double turn = cross(k[1] - k[0], k[2] - k[1]) < 0 ? -1 : 1;
+    bool inside = true;
+    double nearest = INFINITY;
+    for (int i = 0; i < 4; ++i) {
+        const Point a = k[i], b = k[(i + 1) % 4], ab = b - a, ap = p - a;
+        if (turn * cross(ab, ap) < 0) inside = false;
+        const double len2 = ab.x * ab.x + ab.y * ab.y;
+        const double t = len2 > 0 ? std::clamp((ap.x * ab.x + ap.y * ab.y) / len2, 0.0, 1.0) : 0;
+        nearest = std::fmin(nearest, distance(p, a + ab * t));
+    }
+    return inside || nearest <= padding;
+}
 
-std::vector<Point> BezierPath::miterTips(const std::function<bool(Point corner)>& wanted) const {
+std::vector<BezierPath::MiterCorner> BezierPath::miterCorners() const {
     // Joins come only between elements: cairo turns the pieces of a flattened
     // curve round, so each element counts by its tangents at its ends.
-    std::vector<Point> tips;
-    const double w = lineWidth_ / 2;
-    if (lineJoin_ != LineJoinStyle::Miter || !(w > 0) || !std::isfinite(w)) return tips;
+    std::vector<MiterCorner> corners;
+    if (lineJoin_ != LineJoinStyle::Miter) return corners;
     struct Piece {
-        Point end, in, out;  // where it ends; tangents at its start and end (made unit where a join asks)
+        Point end, in, out;  // where it ends; unit tangents at its start and end
     };
     std::vector<Piece> pieces;
-    auto join = [&](Point v, Point t1, Point t2) {
-        if (wanted && !wanted(v)) return;
-        const Point d1 = normalized(t1), d2 = normalized(t2);
+    auto join = [&](Point v, Point d1, Point d2) {
         // The mitre's length over the width is 1 / sin(theta / 2), theta the
         // angle between the pieces: sin^2(theta / 2) = (1 + d1.d2) / 2.
         const double s2 = (1 + d1.x * d2.x + d1.y * d2.y) / 2;
@@ -246,7 +249,9 @@ std::vector<Point> BezierPath::miterTips(const std::function<bool(Point corner)>
         // Straight on, or bevelled past the limit (slightly past still
         // counts as mitred: the rasterisers need not round alike).
         if (ratio < 1 + 1e-4 || ratio > miterLimit_ * (1 + 1e-6)) return;
-        tips.push_back(v + normalized(d1 - d2) * (w * ratio));
+        // The outer sides: those on the tip's side of each piece.
+        const double side = cross(d1, d2) < 0 ? 1 : -1;
+        corners.push_back({v, normalized(d1 - d2) * ratio, leftNormal(d1) * side, leftNormal(d2) * side});
     };
     auto flush = [&](bool closed) {
         for (std::size_t i = 0; i + 1 < pieces.size(); ++i) join(pieces[i].end, pieces[i].out, pieces[i + 1].in);
@@ -257,10 +262,10 @@ std::vector<Point> BezierPath::miterTips(const std::function<bool(Point corner)>
     auto add = [&](const std::array<Point, 4>& p) {
         // Tangents from the first and last control points apart from the ends.
         Point a = p[0], b = p[3];
-        for (int i = 1; i < 4 && withinBillionth(a, p[0]); ++i) a = p[i];
-        for (int i = 2; i >= 0 && withinBillionth(b, p[3]); --i) b = p[i];
-        if (withinBillionth(a, p[0])) return;  // a point
-        pieces.push_back({p[3], a - p[0], p[3] - b});
+        for (int i = 1; i < 4 && distance(a, p[0]) <= 1e-9; ++i) a = p[i];
+        for (int i = 2; i >= 0 && distance(b, p[3]) <= 1e-9; --i) b = p[i];
+        if (distance(a, p[0]) <= 1e-9) return;  // a point
+        pieces.push_back({p[3], normalized(a - p[0]), normalized(p[3] - b)});
     };
     for (const PathElement& e : elements_) {
         switch (e.type) {
@@ -284,7 +289,7 @@ std::vector<Point> BezierPath::miterTips(const std::function<bool(Point corner)>
         }
     }
     flush(false);
-    return tips;
+    return corners;
 }
 
 }  // namespace draw

@@ -14,12 +14,12 @@
 
 namespace {
 
-std::unique_ptr<draw::BitmapTarget> canvas(double scale) {
+std::unique_ptr<draw::BitmapTarget> canvas(double scale, draw::Size size = {120, 100}) {
     draw::BitmapOptions o;
     o.scale = scale;
     o.flipped = true;  // canvas coordinates: y down
     o.background = draw::Color::whiteColor();
-    auto t = draw::BitmapTarget::create({120, 100}, o);
+    auto t = draw::BitmapTarget::create(size, o);
     EXPECT_TRUE(t.ok());
     return std::move(*t);
 }
@@ -603,6 +603,43 @@ TEST(Drawing, ALinesDrawingBoundsHoldWhatItDraws) {
         }
 }
 
+namespace {
+
+// The sharp corners' tests draw on a white square of 640 points, as for print.
+constexpr int kCornersSize = 640;
+constexpr draw::Point kCornersCentre{kCornersSize / 2.0, kCornersSize / 2.0};
+
+ZDDrawingViewProperties printProperties() {
+    ZDDrawingViewProperties props;
+    props.pixelsPerPoint = 1;
+    props.isScreen = false;
+    return props;
+}
+
+// A line bent at the centre, its arms 160 points long at half the angle
+// (radians) either side of up, all turned by `turn`.
+std::shared_ptr<LineGraphic> bentLine(double half, double turn, std::shared_ptr<const StrokeStyleElement> stroke) {
+    const draw::Point c = kCornersCentre;
+    auto arm = [&](double a) { return draw::Point{c.x + 160 * std::sin(a + turn), c.y - 160 * std::cos(a + turn)}; };
+    auto line = LineGraphic::lineWithPoints({arm(-half), c, arm(half)});
+    line->setStrokeStyle(std::move(stroke), nullptr);
+    return line;
+}
+
+// An unfilled diamond 240 points high about the centre, its top and bottom
+// corners meeting at twice `half`, turned by `degrees`.
+std::shared_ptr<ShapedGraphic> sharpDiamond(double half, double degrees, std::shared_ptr<const StrokeStyleElement> stroke) {
+    const double h = 240, w = h * std::tan(half);
+    const draw::Point c = kCornersCentre;
+    auto shape = ShapedGraphic::graphicWithShapeName("Diamond", {c.x - w / 2, c.y - h / 2, w, h});
+    shape->setFillStyle(FillStyleElement::fillWithColor(draw::Color::whiteColor())->styleWithDraws(false), nullptr);
+    shape->setStrokeStyle(std::move(stroke), nullptr);
+    if (degrees != 0) shape->setRotation(degrees, nullptr);
+    return shape;
+}
+
+}  // namespace
+
 TEST(Drawing, SharpCornersPaintOnlyWithinTheDrawingBounds) {
     // Diamonds whose top and bottom tips meet at the angle, turned and not,
     // alone and in a group, and lines bent at the angle, stroked with each
@@ -612,17 +649,12 @@ TEST(Drawing, SharpCornersPaintOnlyWithinTheDrawingBounds) {
     const double angles[] = {10, 12, 15, 20, 30, 45, 60, 90};
     const double widths[] = {1, 4, 12, 24};
     const draw::LineJoinStyle joins[] = {draw::LineJoinStyle::Miter, draw::LineJoinStyle::Round, draw::LineJoinStyle::Bevel};
-    const int size = 640;
+    const int size = kCornersSize;
     const draw::Point c{size / 2.0, size / 2.0};
-    draw::BitmapOptions o;
-    o.flipped = true;
-    o.background = draw::Color::whiteColor();
-    auto made = draw::BitmapTarget::create({double(size), double(size)}, o);
-    ASSERT_TRUE(made.ok());
-    auto& t = **made;
-    ZDDrawingViewProperties props;
-    props.pixelsPerPoint = 1;
-    props.isScreen = false;
+    auto made = canvas(1, {double(size), double(size)});
+    ASSERT_TRUE(made);
+    auto& t = *made;
+    const ZDDrawingViewProperties props = printProperties();
     // A turned star: twelve spikes whose tips meet at the angle, every side
     // in eight pieces (many corners, most of them straight on and far inside
     // the bounds).
@@ -637,14 +669,7 @@ TEST(Drawing, SharpCornersPaintOnlyWithinTheDrawingBounds) {
                     const double half = angle / 2 * std::numbers::pi / 180;
                     std::shared_ptr<Graphic> g;
                     if (kind == Line || kind == TurnedLine) {
-                        // The bend at the centre, its arms 160 points long.
-                        const double turn = kind == TurnedLine ? 0.6 : 0;
-                        auto arm = [&](double a) {
-                            return draw::Point{c.x + 160 * std::sin(a + turn), c.y - 160 * std::cos(a + turn)};
-                        };
-                        auto line = LineGraphic::lineWithPoints({arm(-half), c, arm(half)});
-                        line->setStrokeStyle(stroke, nullptr);
-                        g = line;
+                        g = bentLine(half, kind == TurnedLine ? 0.6 : 0, stroke);
                     } else if (kind == TurnedStar) {
                         const int spikes = 12;
                         const double outer = 170, step = std::numbers::pi / spikes, tanHalf = std::tan(half);
@@ -668,11 +693,7 @@ TEST(Drawing, SharpCornersPaintOnlyWithinTheDrawingBounds) {
                         shape->setRotation(35, nullptr);
                         g = shape;
                     } else {
-                        const double h = 240, w = h * std::tan(half);
-                        auto shape = ShapedGraphic::graphicWithShapeName("Diamond", {c.x - w / 2, c.y - h / 2, w, h});
-                        shape->setFillStyle(FillStyleElement::fillWithColor(draw::Color::whiteColor())->styleWithDraws(false), nullptr);
-                        shape->setStrokeStyle(stroke, nullptr);
-                        if (kind != Shape) shape->setRotation(35, nullptr);
+                        auto shape = sharpDiamond(half, kind != Shape ? 35 : 0, stroke);
                         g = shape;
                         if (kind == GroupedShape) g = Group::groupWithGraphics({std::shared_ptr<Graphic>(shape)});
                     }
@@ -690,4 +711,69 @@ TEST(Drawing, SharpCornersPaintOnlyWithinTheDrawingBounds) {
                     ASSERT_GT(painted, 0);
                     EXPECT_EQ(outside, 0) << "pixels painted beyond the drawing bounds";
                 }
+}
+
+TEST(Drawing, APaintedMitreTipIsHitAsTheStrokeIs) {
+    // Thin diamonds and bent lines with thick mitred strokes: a point just
+    // inside the painted tip of a sharp corner hits the graphic as a point
+    // on its stroke does (exactly and with the view's padding), just beyond
+    // it nothing is hit. The tips lie 1 / sin(angle / 2) half widths out,
+    // most of them beyond the stroke's margin of 1.5 widths.
+    const double angles[] = {15, 20, 30, 45};
+    const double widths[] = {12, 24};
+    const int size = kCornersSize;
+    auto made = canvas(1, {double(size), double(size)});
+    ASSERT_TRUE(made);
+    auto& t = *made;
+    const ZDDrawingViewProperties props = printProperties();
+    enum Kind { Shape, TurnedShape, GroupedShape, OutsideStroke, Line, TurnedLine };
+    for (const Kind kind : {Shape, TurnedShape, GroupedShape, OutsideStroke, Line, TurnedLine})
+        for (const double angle : angles)
+            for (const double width : widths) {
+                SCOPED_TRACE(testing::Message() << "kind " << kind << ", " << angle << " degrees, width " << width);
+                auto stroke = StrokeStyleElement::defaultStroke()->styleWithLineWidth(width)->styleWithLineJoin(
+                    draw::LineJoinStyle::Miter);
+                if (kind == OutsideStroke) stroke = stroke->styleWithOutlinePosition(StrokeStyleElement::StrokeOutside);
+                const double half = angle / 2 * std::numbers::pi / 180;
+                // The stroke's half width where it is painted (twice the
+                // width on the outline for an outside stroke, clipped twice
+                // the width and a point beyond the outline's box).
+                const double reach = kind == OutsideStroke ? std::fmin(width / std::sin(half), 2 * width + 2)
+                                                           : width / 2 / std::sin(half);
+                std::shared_ptr<Graphic> g;
+                Graphic* hit = nullptr;
+                draw::Point tip, out;  // the tip, and the way out of it
+                if (kind == Line || kind == TurnedLine) {
+                    // The arms go up from the bend; its tip lies below.
+                    const double turn = kind == TurnedLine ? 0.6 : 0;
+                    auto line = bentLine(half, turn, stroke);
+                    out = {-std::sin(turn), std::cos(turn)};
+                    tip = kCornersCentre + out * reach;
+                    g = line;
+                    hit = line.get();
+                } else {
+                    auto shape = sharpDiamond(half, kind == TurnedShape ? 35 : 0, stroke);
+                    // The top corner's tip, turned with the shape.
+                    const draw::AffineTransform turned = shape->transform();
+                    const double top = shape->bounds().minY();
+                    tip = turned.transformPoint({kCornersCentre.x, top - reach});
+                    out = turned.transformPoint({kCornersCentre.x, top - reach - 1}) - tip;
+                    g = shape;
+                    hit = shape.get();
+                    if (kind == GroupedShape) g = Group::groupWithGraphics({std::shared_ptr<Graphic>(shape)});
+                }
+                t.context().fillRect({0, 0, double(size), double(size)}, draw::Color::whiteColor());
+                g->drawWithViewSettings(t.context(), props);
+                auto painted = [&](draw::Point p) { return !isWhite(t.pixelAt(int(p.x), int(p.y))); };
+                const draw::Point inside = tip - out * 3, beyond = tip + out * 2;
+                ASSERT_TRUE(painted(inside)) << "the test's tip is where the stroke paints it";
+                ASSERT_FALSE(painted(beyond));
+                EXPECT_EQ(g->hitGraphic(inside, 0, true), hit) << "just inside the tip";
+                EXPECT_EQ(g->hitGraphic(beyond, 0, true), nullptr) << "just beyond the tip";
+                EXPECT_EQ(g->hitGraphic(tip + out * 4, 5, true), hit) << "within the padding";
+                EXPECT_EQ(g->hitGraphic(tip + out * 6, 5, true), nullptr) << "beyond the padding";
+                if (kind != Line && kind != TurnedLine) {
+                    EXPECT_EQ(hit->highlightStyleForPoint(inside), Graphic::HighlightStroke) << "answers as its stroke";
+                }
+            }
 }

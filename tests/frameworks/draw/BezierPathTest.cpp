@@ -445,7 +445,8 @@ TEST(BezierPath, MiterTipsSkipOnlyControlPointsWithinABillionthOfTheCorner) {
         path.setLineJoinStyle(LineJoinStyle::Miter);
         path.setMiterLimit(10);
         bool square = false;
-        for (const Point& tip : path.miterTips()) square = square || distance(tip, {11, -1}) < 1e-6;
+        for (const BezierPath::MiterCorner& m : path.miterCorners())
+            square = square || distance(m.corner + m.toTip * (path.lineWidth() / 2), {11, -1}) < 1e-6;
         EXPECT_EQ(square, c.squareCorner);
     }
 }
