@@ -598,18 +598,8 @@ static TopWidget* topWidgetShowing(WId id) {
     return nullptr;
 }
 
-void pinLocalTimeZone() {
-    // glibc reads the zone's file again (a stat of /etc/localtime at the
-    // least) for every local time asked while TZ is unset, and Qt asks for
-    // one with every date it shows or compares: the open panel's listing of
-    // a large folder spent more on that than on anything else. Named, the
-    // zone is the same system zone, read once.
-    if (!std::getenv("TZ")) setenv("TZ", ":/etc/localtime", 0);
-}
-
 void ensureQtApplication() {
     if (QCoreApplication::instance()) return;
-    pinLocalTimeZone();
     if (isHeadless() && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     new QApplication(qtArgc, qtArgv);  // lives for the process
     // The desktop turning to another program and back: the application

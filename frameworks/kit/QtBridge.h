@@ -26,9 +26,6 @@ namespace kit::qtbridge {
 
 // Makes Qt's application object when there is none.
 void ensureQtApplication();
-// The local time zone named in TZ when the environment leaves it unset (the
-// system's, /etc/localtime), so that it is read once, not at every local time.
-void pinLocalTimeZone();
 // True under the offscreen platform or when ZD_RUNNING_TESTS is set: no
 // dialog, pop-up or system clipboard is used.
 bool isHeadless();

@@ -3,12 +3,9 @@
 // (not shown) under the offscreen platform and probed.
 
 #include <optional>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 
 #include "KitTestEnvironment.h"
@@ -19,7 +16,6 @@
 #include "kit/Event.h"
 #include "kit/Menu.h"
 #include "kit/OpenPanel.h"
-#include "kit/QtBridge.h"
 #include "kit/PopUpButton.h"
 #include "kit/SavePanel.h"
 #include "kit/TextField.h"
@@ -214,40 +210,6 @@ TEST_F(DialogChrome, TheOpenPanelNamesAFilesKindFromItsNameWithoutReadingIt) {
     EXPECT_EQ(kinds[6], drawing.description) << "a name the desktop does not know, the program does";
     EXPECT_NE(kinds[7], kinds[0]);  // the folder
     for (const std::string& k : kinds) EXPECT_FALSE(k.empty());
-}
-
-TEST(LocalTimeZone, AnUnsetZoneIsNamedAsTheSystemsAndASetOneIsLeftAlone) {
-    // In a child: the zone is the process's own.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        auto localHours = [] {
-            std::vector<int> hours;
-            for (std::time_t t : {std::time_t(0), std::time_t(1751371200), std::time_t(1735732800)}) {
-                std::tm tm{};
-                ::localtime_r(&t, &tm);
-                hours.push_back(tm.tm_hour * 60 + tm.tm_min);
-            }
-            return hours;
-        };
-        ::unsetenv("TZ");
-        ::tzset();
-        const auto before = localHours();
-        qtbridge::pinLocalTimeZone();
-        const char* named = std::getenv("TZ");
-        if (!named || std::string(named) != ":/etc/localtime") ::_exit(1);
-        if (localHours() != before) ::_exit(2);
-        ::setenv("TZ", "Asia/Kolkata", 1);
-        ::tzset();
-        qtbridge::pinLocalTimeZone();
-        if (std::string(std::getenv("TZ")) != "Asia/Kolkata") ::_exit(3);
-        if (localHours()[0] != 5 * 60 + 30) ::_exit(4);
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(DialogChrome, TheNameFieldCarriesTheLabelThePanelIsGiven) {
