@@ -12,6 +12,7 @@
 #include <pango/pangocairo.h>
 
 #include <atomic>
+#include <cmath>
 #include <vector>
 
 namespace draw::detail {
@@ -87,6 +88,18 @@ bool showStraight(cairo_t* cr, PangoLayoutLine* line) {
     const bool hadPoint = cairo_has_current_point(cr);
     double x0 = 0, y0 = 0;
     cairo_get_current_point(cr, &x0, &y0);
+    // cairo gives the point back from its fixed-point device position through
+    // the inverse of the transform and the surface's device scale and offset,
+    // off by an ulp or so (a scale of 1.5 does not divide exactly), and off
+    // differently for each device offset: a glyph on a half pixel would land
+    // a pixel apart in the window and in a picture of part of it. The point
+    // is put back on a fine grid it is meant to lie on.
+    auto onGrid = [](double v) {
+        constexpr double kGrid = 1 << 24;
+        return std::fabs(v) < (1 << 20) ? std::nearbyint(v * kGrid) / kGrid : v;
+    };
+    x0 = onGrid(x0);
+    y0 = onGrid(y0);
     thread_local std::vector<cairo_glyph_t> out;
     int xOff = 0;
     for (GSList* l = line->runs; l; l = l->next) {
