@@ -1609,3 +1609,44 @@ TEST_F(GraphicPictures, CurvesTheViewsEdgeOrAScrollsClipCutsShowWhatAFullRedrawS
     gv->setZoom(1);
     gv->scrollPoint({0, 0});
 }
+
+TEST_F(GraphicPictures, PicturesMadeAheadAfterAScrollByPartOfAPixelShowWhatAFreshDrawingShows) {
+    // A scroll by part of a device pixel draws the view whole and its
+    // pictures are made in the idle turns after it; the next full redraw
+    // lays them: the window shows what a fresh drawing shows. At a device
+    // scale of 1.5 a view at whole points puts the texts' glyphs on half
+    // pixels, where a picture's own device offset must not move them (run
+    // at 1.5 as canvas.PicturesMadeAheadAfterAPartPixelScrollScaled1.5).
+    const double scale = window()->backingScaleFactor();
+    if (scale == std::round(scale)) GTEST_SKIP() << "whole points are whole pixels at a device scale of " << scale;
+    struct Case {
+        const char* what;
+        double zoom;
+        draw::Point step;
+        bool shadows;
+    };
+    const Case cases[] = {
+        {"100 %, 7 points sideways", 1, {7, 0}, false},
+        {"100 %, 3.7 points down, shadows", 1, {0, 3.7}, true},
+        {"150 %, 10 points down", 1.5, {0, 10}, false},
+        {"150 %, 7 points sideways", 1.5, {7, 0}, false},
+    };
+    window()->setFrame({{2, 2}, {500, 300}});
+    scroll->setFrame({{0, 0}, {260, 200}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        display();
+        makeSceneAt(c.zoom, {30, 20}, c.shadows, 0);
+        window()->display();
+        const draw::Point at = gv->visibleRect().origin;
+        const std::size_t ahead = Pictures::drawnMadeAhead();
+        gv->scrollPoint({at.x + c.step.x, at.y + c.step.y});
+        endTurn();
+        display();
+        app->runFor(0.5);
+        EXPECT_GT(Pictures::drawnMadeAhead(), ahead);
+        window()->display();
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
+    }
+    setCanvasArea(kDocumentCanvasArea);
+}
