@@ -285,6 +285,13 @@ def drag_counts(t):
             for k, n in sorted(t["drags"].items())]
 
 
+def record_display_taken(log, header, display):
+    """Rewrites LOG's header (the only line written before the session starts) with the display taken."""
+    header = dict(header, display=display, display_asked=header["display"])
+    with open(log, "w") as f:
+        f.write(json.dumps(header) + "\n")
+
+
 def read_header(log):
     with open(log) as f:
         for line in f:
@@ -414,13 +421,14 @@ class Run:
         os.makedirs(self.rundir)
         cfg = self.cfg
         cfg.rss_bound_kib = rss_bound_kib(cfg, self.docs)
+        header = {"robot": 1, "seed": self.seed, "seconds": self.seconds, "display": self.display,
+                  "docs": [os.path.basename(d) for d in self.docs],
+                  "doc_sources": self.docs, "sanitize": cfg.sanitize, "app": cfg.app,
+                  "skip": cfg.skip, "replay": self.replay, "rss_bound_mib": cfg.rss_bound_kib // 1024,
+                  "fault_after": getattr(cfg, "fault_after", None), "trap": self.trap,
+                  "layers": self.layers, "started": time.strftime("%Y-%m-%d %H:%M:%S")}
         with open(self.log, "w") as f:
-            f.write(json.dumps({"robot": 1, "seed": self.seed, "seconds": self.seconds, "display": self.display,
-                                "docs": [os.path.basename(d) for d in self.docs],
-                                "doc_sources": self.docs, "sanitize": cfg.sanitize, "app": cfg.app,
-                                "skip": cfg.skip, "replay": self.replay, "rss_bound_mib": cfg.rss_bound_kib // 1024,
-                                "fault_after": getattr(cfg, "fault_after", None), "trap": self.trap,
-                                "layers": self.layers, "started": time.strftime("%Y-%m-%d %H:%M:%S")}) + "\n")
+            f.write(json.dumps(header) + "\n")
         s = Session(cfg, self.rundir, self.display, self.docs)
         s.trap = self.trap
         s.layers = self.layers
@@ -429,6 +437,9 @@ class Run:
         finding = None
         try:
             s.start()
+            if s.display != self.display:
+                # Another server held the display asked for: the log names the one the run took.
+                record_display_taken(self.log, header, s.display)
             wd = Watchdog(s, cfg)
             wd.start()
             argv = [sys.executable if sys.executable.startswith("/usr/bin") else "/usr/bin/python3",

@@ -68,6 +68,20 @@ class Logs(unittest.TestCase):
         finally:
             os.unlink(f.name)
 
+    def test_the_header_names_the_display_a_run_took_when_another_server_held_the_one_asked(self):
+        with tempfile.TemporaryDirectory() as d:
+            log = os.path.join(d, "actions.jsonl")
+            header = {"robot": 1, "seed": 7, "display": ":30", "docs": ["a.dravel"]}
+            with open(log, "w") as f:
+                f.write(json.dumps(header) + "\n")
+            robot.record_display_taken(log, header, ":32")
+            with open(log, "a") as f:  # the driver's actions follow the header
+                f.write(json.dumps({"t": "key", "keys": ["Escape"], "i": 1}) + "\n")
+            got = robot.read_header(log)
+            self.assertEqual((got["display"], got["display_asked"], got["seed"], got["docs"]),
+                             (":32", ":30", 7, ["a.dravel"]))
+            self.assertEqual([a["t"] for a in robot.read_actions(log)], ["key"])
+
 
 class Scenarios(unittest.TestCase):
     def test_a_step_that_did_not_run_fails_the_scenario(self):
