@@ -1119,7 +1119,7 @@ void TextLayout::draw(cairo_t* cr, Point origin) const {
                 double dy = yUp ? -a.shadow->offset.height : a.shadow->offset.height;
                 cairo_save(cr);
                 moveToForGlyphs(cr, x + a.shadow->offset.width, im.lines[li].baseline - toPoints(run->y_offset) + dy);
-                pango_cairo_show_glyph_string(cr, run->item->analysis.font, run->glyphs);
+                detail::showGlyphString(cr, run->item->analysis.font, run->glyphs);
                 cairo_restore(cr);
             });
         }

@@ -1,11 +1,13 @@
 // A line's glyph runs drawn as pango's cairo renderer draws them, without
-// the renderer: for a line of plain runs the renderer's work around the
+// that renderer: for a line of plain runs the renderer's work around the
 // glyphs (taking a shared renderer under a lock, its matrix from the
 // layout's context, each run's attributes walked for lines and colours) is
 // a good part of drawing the text. The positions are worked out in the
 // renderer's arithmetic: pango units summed as integers along the line,
 // then each glyph's origin as the current point plus its units over
-// PANGO_SCALE, in doubles.
+// PANGO_SCALE, in doubles; the current point is read back once and put on
+// a fine grid. A line with lines or backgrounds goes through a renderer of
+// our own on pango's base renderer, which works out where they go.
 
 #include "draw/TextLineGlyphs.h"
 
@@ -21,13 +23,20 @@ namespace {
 std::atomic<bool> straight{true};
 std::atomic<std::size_t> shownStraight{0};
 
+// What a line's run asks of pango's renderer beyond its glyphs.
+enum class RunKind {
+    plain,      // glyphs in a foreground colour and alpha at most
+    decorated,  // with lines (under, over, through) or a background the renderer works out
+    other,      // shapes, boxes of unknown glyphs, a centred baseline: left to pango
+};
+
 // The foreground colour and alpha pango's renderer takes from a run's
-// attributes (the last of each kind), or false for a run with anything
-// else it draws.
-bool plainRun(const PangoGlyphItem* run, const PangoColor*& color, guint16& alpha) {
+// attributes (the last of each kind), and what else it draws for the run.
+RunKind kindOf(const PangoGlyphItem* run, const PangoColor*& color, guint16& alpha) {
     color = nullptr;
     alpha = 0;
-    if (run->item->analysis.flags & PANGO_ANALYSIS_FLAG_CENTERED_BASELINE) return false;
+    if (run->item->analysis.flags & PANGO_ANALYSIS_FLAG_CENTERED_BASELINE) return RunKind::other;
+    RunKind kind = RunKind::plain;
     for (GSList* l = run->item->analysis.extra_attrs; l; l = l->next) {
         const auto* attr = static_cast<const PangoAttribute*>(l->data);
         switch (static_cast<int>(attr->klass->type)) {
@@ -42,16 +51,16 @@ bool plainRun(const PangoGlyphItem* run, const PangoColor*& color, guint16& alph
             case PANGO_ATTR_STRIKETHROUGH:
             case PANGO_ATTR_STRIKETHROUGH_COLOR:
             case PANGO_ATTR_BACKGROUND:
-            case PANGO_ATTR_BACKGROUND_ALPHA:
-            case PANGO_ATTR_SHAPE: return false;
+            case PANGO_ATTR_BACKGROUND_ALPHA: kind = RunKind::decorated; break;
+            case PANGO_ATTR_SHAPE: return RunKind::other;
             default: break;
         }
     }
     const PangoGlyphString* glyphs = run->glyphs;
     for (int i = 0; i < glyphs->num_glyphs; ++i)
         if (glyphs->glyphs[i].glyph != PANGO_GLYPH_EMPTY && (glyphs->glyphs[i].glyph & PANGO_GLYPH_UNKNOWN_FLAG))
-            return false;
-    return true;
+            return RunKind::other;
+    return kind;
 }
 
 cairo_scaled_font_t* drawableFont(PangoFont* font) {
@@ -60,7 +69,7 @@ cairo_scaled_font_t* drawableFont(PangoFont* font) {
     return scaled && cairo_scaled_font_status(scaled) == CAIRO_STATUS_SUCCESS ? scaled : nullptr;
 }
 
-// The source pango's renderer sets for a run's foreground.
+// The source pango's renderer sets for a part of a run.
 void setForeground(cairo_t* cr, const PangoColor* color, guint16 alpha) {
     if (!color && !alpha) return;
     double r = 0, g = 0, b = 0, a = 1;
@@ -76,65 +85,180 @@ void setForeground(cairo_t* cr, const PangoColor* color, guint16 alpha) {
     cairo_set_source_rgba(cr, r, g, b, a);
 }
 
-bool showStraight(cairo_t* cr, PangoLayoutLine* line) {
-    if (!straight.load(std::memory_order_relaxed)) return false;
-    if (cairo_surface_has_show_text_glyphs(cairo_get_target(cr))) return false;
-    for (GSList* l = line->runs; l; l = l->next) {
-        const auto* run = static_cast<const PangoGlyphItem*>(l->data);
-        const PangoColor* color;
-        guint16 alpha;
-        if (!plainRun(run, color, alpha) || !drawableFont(run->item->analysis.font)) return false;
+// The current point, where the glyphs are drawn from. cairo gives it back
+// from its fixed-point device position through the inverse of the
+// transform and the surface's device scale and offset, off by an ulp or so
+// (a scale of 1.5 does not divide exactly), and off differently for each
+// device offset: a glyph on a half pixel would land a pixel apart in the
+// window and in a picture of part of it. The point is put back on a fine
+// grid it is meant to lie on.
+struct Origin {
+    bool hadPoint;
+    double x = 0, y = 0;
+
+    explicit Origin(cairo_t* cr) : hadPoint(cairo_has_current_point(cr)) {
+        cairo_get_current_point(cr, &x, &y);
+        auto onGrid = [](double v) {
+            constexpr double kGrid = 1 << 24;
+            return std::fabs(v) < (1 << 20) ? std::nearbyint(v * kGrid) / kGrid : v;
+        };
+        x = onGrid(x);
+        y = onGrid(y);
     }
-    const bool hadPoint = cairo_has_current_point(cr);
-    double x0 = 0, y0 = 0;
-    cairo_get_current_point(cr, &x0, &y0);
-    // cairo gives the point back from its fixed-point device position through
-    // the inverse of the transform and the surface's device scale and offset,
-    // off by an ulp or so (a scale of 1.5 does not divide exactly), and off
-    // differently for each device offset: a glyph on a half pixel would land
-    // a pixel apart in the window and in a picture of part of it. The point
-    // is put back on a fine grid it is meant to lie on.
-    auto onGrid = [](double v) {
-        constexpr double kGrid = 1 << 24;
-        return std::fabs(v) < (1 << 20) ? std::nearbyint(v * kGrid) / kGrid : v;
-    };
-    x0 = onGrid(x0);
-    y0 = onGrid(y0);
+    // The current point as pango's renderer leaves it.
+    void restore(cairo_t* cr) const {
+        if (hadPoint)
+            cairo_move_to(cr, x, y);
+        else
+            cairo_new_sub_path(cr);
+    }
+};
+
+// A glyph string's glyphs from (baseX, baseY) in the renderer's arithmetic,
+// in the source set.
+void showGlyphs(cairo_t* cr, cairo_scaled_font_t* font, const PangoGlyphString* glyphs, double baseX, double baseY) {
     thread_local std::vector<cairo_glyph_t> out;
+    out.clear();
+    int position = 0;
+    for (int i = 0; i < glyphs->num_glyphs; ++i) {
+        const PangoGlyphInfo& gi = glyphs->glyphs[i];
+        if (gi.glyph != PANGO_GLYPH_EMPTY) {
+            const double cx = baseX + static_cast<double>(position + gi.geometry.x_offset) / PANGO_SCALE;
+            const double cy =
+                gi.geometry.y_offset == 0 ? baseY : baseY + static_cast<double>(gi.geometry.y_offset) / PANGO_SCALE;
+            out.push_back({gi.glyph, cx, cy});
+        }
+        position += gi.geometry.width;
+    }
+    cairo_set_scaled_font(cr, font);
+    cairo_show_glyphs(cr, out.data(), static_cast<int>(out.size()));
+}
+
+bool drawnStraightInto(cairo_t* cr) {
+    return straight.load(std::memory_order_relaxed) && !cairo_surface_has_show_text_glyphs(cairo_get_target(cr));
+}
+
+// A line of plain runs: each run's glyphs straight.
+void showPlain(cairo_t* cr, PangoLayoutLine* line, const Origin& origin) {
     int xOff = 0;
     for (GSList* l = line->runs; l; l = l->next) {
         auto* run = static_cast<PangoGlyphItem*>(l->data);
         const PangoColor* color;
         guint16 alpha;
-        plainRun(run, color, alpha);
-        const PangoGlyphString* glyphs = run->glyphs;
+        kindOf(run, color, alpha);
         const int width = pango_glyph_string_get_width(run->glyphs);
         xOff += run->start_x_offset;
-        const double baseX = x0 + static_cast<double>(xOff) / PANGO_SCALE;
-        const double baseY = y0 + static_cast<double>(-run->y_offset) / PANGO_SCALE;
-        out.clear();
-        int position = 0;
-        for (int i = 0; i < glyphs->num_glyphs; ++i) {
-            const PangoGlyphInfo& gi = glyphs->glyphs[i];
-            if (gi.glyph != PANGO_GLYPH_EMPTY) {
-                const double cx = baseX + static_cast<double>(position + gi.geometry.x_offset) / PANGO_SCALE;
-                const double cy =
-                    gi.geometry.y_offset == 0 ? baseY : baseY + static_cast<double>(gi.geometry.y_offset) / PANGO_SCALE;
-                out.push_back({gi.glyph, cx, cy});
-            }
-            position += gi.geometry.width;
-        }
         cairo_save(cr);
         setForeground(cr, color, alpha);
-        cairo_set_scaled_font(cr, drawableFont(run->item->analysis.font));
-        cairo_show_glyphs(cr, out.data(), static_cast<int>(out.size()));
+        showGlyphs(cr, drawableFont(run->item->analysis.font), run->glyphs,
+                   origin.x + static_cast<double>(xOff) / PANGO_SCALE,
+                   origin.y + static_cast<double>(-run->y_offset) / PANGO_SCALE);
         cairo_restore(cr);
         xOff += width + run->end_x_offset;
     }
-    if (hadPoint)
-        cairo_move_to(cr, x0, y0);
-    else
-        cairo_new_path(cr);
+}
+
+// pango's own renderer works out where a line's lines and backgrounds go
+// and in which colours (its base class); this one draws them, and the
+// glyphs, from the origin put on the grid, as pango's cairo renderer draws
+// them from the point it reads back.
+struct GridRenderer {
+    PangoRenderer parent;
+    cairo_t* cr;
+    double x, y;
+};
+struct GridRendererClass {
+    PangoRendererClass parent;
+};
+
+G_DEFINE_TYPE(GridRenderer, grid_renderer, PANGO_TYPE_RENDERER)
+
+void setPartColor(GridRenderer* r, PangoRenderPart part) {
+    setForeground(r->cr, pango_renderer_get_color(&r->parent, part), pango_renderer_get_alpha(&r->parent, part));
+}
+
+void gridDrawGlyphs(PangoRenderer* renderer, PangoFont* font, PangoGlyphString* glyphs, int x, int y) {
+    auto* r = reinterpret_cast<GridRenderer*>(renderer);
+    cairo_save(r->cr);
+    setPartColor(r, PANGO_RENDER_PART_FOREGROUND);
+    showGlyphs(r->cr, drawableFont(font), glyphs, r->x + static_cast<double>(x) / PANGO_SCALE,
+               r->y + static_cast<double>(y) / PANGO_SCALE);
+    cairo_restore(r->cr);
+}
+
+void gridDrawGlyphItem(PangoRenderer* renderer, const char*, PangoGlyphItem* item, int x, int y) {
+    gridDrawGlyphs(renderer, item->item->analysis.font, item->glyphs, x, y);
+}
+
+void gridDrawRectangle(PangoRenderer* renderer, PangoRenderPart part, int x, int y, int width, int height) {
+    auto* r = reinterpret_cast<GridRenderer*>(renderer);
+    cairo_save(r->cr);
+    setPartColor(r, part);
+    cairo_rectangle(r->cr, r->x + static_cast<double>(x) / PANGO_SCALE, r->y + static_cast<double>(y) / PANGO_SCALE,
+                    static_cast<double>(width) / PANGO_SCALE, static_cast<double>(height) / PANGO_SCALE);
+    cairo_fill(r->cr);
+    cairo_restore(r->cr);
+}
+
+void gridDrawErrorUnderline(PangoRenderer* renderer, int x, int y, int width, int height) {
+    auto* r = reinterpret_cast<GridRenderer*>(renderer);
+    cairo_save(r->cr);
+    setPartColor(r, PANGO_RENDER_PART_UNDERLINE);
+    pango_cairo_show_error_underline(r->cr, r->x + static_cast<double>(x) / PANGO_SCALE,
+                                     r->y + static_cast<double>(y) / PANGO_SCALE,
+                                     static_cast<double>(width) / PANGO_SCALE, static_cast<double>(height) / PANGO_SCALE);
+    cairo_restore(r->cr);
+}
+
+void grid_renderer_init(GridRenderer* r) {
+    r->cr = nullptr;
+    r->x = r->y = 0;
+}
+
+void grid_renderer_class_init(GridRendererClass* klass) {
+    PangoRendererClass* c = PANGO_RENDERER_CLASS(klass);
+    c->draw_glyphs = gridDrawGlyphs;
+    c->draw_glyph_item = gridDrawGlyphItem;
+    c->draw_rectangle = gridDrawRectangle;
+    c->draw_error_underline = gridDrawErrorUnderline;
+}
+
+// One renderer a thread, kept.
+GridRenderer* threadRenderer() {
+    struct Kept {
+        GridRenderer* renderer = nullptr;
+        ~Kept() {
+            if (renderer) g_object_unref(renderer);
+        }
+    };
+    thread_local Kept kept;
+    if (!kept.renderer) kept.renderer = static_cast<GridRenderer*>(g_object_new(grid_renderer_get_type(), nullptr));
+    return kept.renderer;
+}
+
+bool showStraight(cairo_t* cr, PangoLayoutLine* line) {
+    if (!drawnStraightInto(cr)) return false;
+    bool decorated = false;
+    for (GSList* l = line->runs; l; l = l->next) {
+        const auto* run = static_cast<const PangoGlyphItem*>(l->data);
+        const PangoColor* color;
+        guint16 alpha;
+        const RunKind kind = kindOf(run, color, alpha);
+        if (kind == RunKind::other || !drawableFont(run->item->analysis.font)) return false;
+        decorated = decorated || kind == RunKind::decorated;
+    }
+    const Origin origin(cr);
+    if (decorated) {
+        GridRenderer* r = threadRenderer();
+        r->cr = cr;
+        r->x = origin.x;
+        r->y = origin.y;
+        pango_renderer_draw_layout_line(&r->parent, line, 0, 0);
+        r->cr = nullptr;
+    } else {
+        showPlain(cr, line, origin);
+    }
+    origin.restore(cr);
     shownStraight.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
@@ -143,6 +267,23 @@ bool showStraight(cairo_t* cr, PangoLayoutLine* line) {
 
 void showLayoutLine(cairo_t* cr, PangoLayoutLine* line) {
     if (!cr || !line || !showStraight(cr, line)) pango_cairo_show_layout_line(cr, line);
+}
+
+void showGlyphString(cairo_t* cr, PangoFont* font, PangoGlyphString* glyphs) {
+    if (!cr || !glyphs) return;
+    cairo_scaled_font_t* scaled = drawableFont(font);
+    bool known = scaled && drawnStraightInto(cr);
+    for (int i = 0; known && i < glyphs->num_glyphs; ++i)
+        known = glyphs->glyphs[i].glyph == PANGO_GLYPH_EMPTY || !(glyphs->glyphs[i].glyph & PANGO_GLYPH_UNKNOWN_FLAG);
+    if (!known) {
+        pango_cairo_show_glyph_string(cr, font, glyphs);
+        return;
+    }
+    const Origin origin(cr);
+    cairo_save(cr);
+    showGlyphs(cr, scaled, glyphs, origin.x, origin.y);
+    cairo_restore(cr);
+    origin.restore(cr);
 }
 
 void setShowsPlainLinesStraight(bool on) { straight.store(on, std::memory_order_relaxed); }

@@ -63,9 +63,12 @@ TEST(TextLineGlyphs, LinesDrawnStraightHaveThePixelsPangosRendererGives) {
     // Each text drawn through pango's renderer and straight, byte for byte
     // the same, at zooms whose glyph origins fall on half pixels, turned,
     // in a y-up space and into a surface with a device offset; lines with
-    // what only the renderer draws go to it.
+    // lines and backgrounds drawn through the base renderer's layout of
+    // them, shadows' glyph strings straight too; lines with what only the
+    // renderer draws go to it.
     TextAttributes red = font(13), translucent = font(13), spaced = font(12), tight = font(12), raised = font(10),
-                   lowered = font(10), under = font(12), struck = font(12), behind = font(12), italic = font(15);
+                   lowered = font(10), under = font(12), struck = font(12), behind = font(12), italic = font(15),
+                   doubled = font(12), shadowed = font(13);
     red.foregroundColor = Color::deviceRGB(0.8, 0.1, 0.1);
     translucent.foregroundColor = Color::deviceRGB(0.1, 0.5, 0.2, 0.45);
     spaced.kerning = 1.7;
@@ -75,6 +78,15 @@ TEST(TextLineGlyphs, LinesDrawnStraightHaveThePixelsPangosRendererGives) {
     under.underlineStyle = UnderlineStyle::Single;
     struck.strikethroughStyle = UnderlineStyle::Single;
     behind.backgroundColor = Color::deviceRGB(0.9, 0.9, 0.2);
+    doubled.underlineStyle = UnderlineStyle::Double;
+    doubled.underlineColor = Color::deviceRGB(0.2, 0.7, 0.3);
+    doubled.strikethroughStyle = UnderlineStyle::Single;
+    doubled.strikethroughColor = Color::deviceRGB(0.7, 0.2, 0.3, 0.6);
+    doubled.backgroundColor = Color::deviceRGB(0.5, 0.8, 0.9, 0.4);
+    doubled.foregroundColor = Color::deviceRGB(0.3, 0.1, 0.5);
+    shadowed.shadow = TextShadow{};
+    shadowed.shadow->offset = {1.5, -2.25};
+    shadowed.shadow->color = Color::deviceRGB(0.4, 0.4, 0.4, 0.7);
     italic.font = Font::withFamily("DejaVu Serif", 15, 400, true);
     auto runs = [](std::vector<std::pair<const char*, TextAttributes>> parts) {
         AttributedString s;
@@ -108,9 +120,14 @@ TEST(TextLineGlyphs, LinesDrawnStraightHaveThePixelsPangosRendererGives) {
          AttributedString("The quick brown fox\tjumps over the lazy dog while the cat watches from the sill.",
                           centredSmall),
          110, true},
-        {"underlined", runs({{"plain ", font(12)}, {"under", under}}), TextLayout::UnboundedWidth, false},
-        {"struck through", AttributedString("struck", struck), TextLayout::UnboundedWidth, false},
-        {"a background", AttributedString("  behind  ", behind), TextLayout::UnboundedWidth, false},
+        {"underlined", runs({{"plain ", font(12)}, {"under", under}}), TextLayout::UnboundedWidth, true},
+        {"struck through", AttributedString("struck", struck), TextLayout::UnboundedWidth, true},
+        {"a background", AttributedString("  behind  ", behind), TextLayout::UnboundedWidth, true},
+        {"all lines in colours over a see-through background, wrapped",
+         runs({{"lined and ", doubled}, {"plain then ", font(11)}, {"raised", raised}, {" lined again", doubled}}), 90,
+         true},
+        {"shadowed runs", runs({{"shadowed ", shadowed}, {"and not ", font(12)}, {"under", under}}),
+         TextLayout::UnboundedWidth, true},
         {"a glyph no font has", AttributedString("box \xf3\xb0\x80\x81 here", font(12)), TextLayout::UnboundedWidth,
          false},
     };
