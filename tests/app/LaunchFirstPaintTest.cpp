@@ -140,4 +140,45 @@ TEST_F(LaunchFirstPaintTest, TheFirstPassShowsWhatTheSettledCanvasShows) {
     EXPECT_EQ(differing, 0u) << "pixels of the first pass unlike the settled canvas drawn whole";
 }
 
+// A first Zoom Out after the launch shows more of the canvas than the window
+// did: its texts were laid out ahead too, so the zoom's pass lays out none.
+TEST_F(LaunchFirstPaintTest, AFirstZoomOutFindsItsTextsLaidOutAhead) {
+    const fs::path path = home.root() / "Large.dravel";
+    // Wider than any screen at actual size, within its size at 75 %.
+    writeDrawing(path, 64, 30);
+
+    controller.openDocumentWithContentsOfURL(path.string(), true, {});
+    ASSERT_EQ(controller.documents().size(), 1u);
+    auto* dravel = dynamic_cast<ZDDravelDocument*>(controller.documents().front().get());
+    ASSERT_TRUE(dravel);
+    DravelWindowController* wc = dravel->frontDravelWindowController();
+    ASSERT_TRUE(wc && wc->window() && wc->graphicView());
+    kit::Window& window = *wc->window();
+    GraphicView& view = *wc->graphicView();
+    ZDModel& canvas = *dravel->portfolio()->models().front();
+
+    // The window's first pass, then the program left idle: what the workers
+    // had not begun by the pass is laid out in the idle turns after it.
+    fnd::RunLoop::main().runBeforeDisplayBlocks();
+    window.displayIfNeeded();
+    for (int i = 0; i < 200; ++i) kit::Application::shared().processEvents();
+    ASSERT_DOUBLE_EQ(view.zoom(), 1.0);
+    const draw::Rect before = view.visibleRect();
+
+    view.zoomOut(nullptr);
+    ASSERT_LT(view.zoom(), 1.0);
+    const draw::Rect after = view.visibleRect();
+    std::size_t newlyShown = 0, notLaidOut = 0;
+    for (const auto& g : canvas.graphics()) {
+        if (!g->textArea() || !draw::intersectsRect(g->frame(), after) || draw::intersectsRect(g->frame(), before)) continue;
+        ++newlyShown;
+        notLaidOut += !g->textArea()->hasLayout();
+    }
+    ASSERT_GT(newlyShown, 100u) << "the zoom out shows texts the window did not";
+    EXPECT_EQ(notLaidOut, 0u) << "of " << newlyShown << " texts the zoom out shows first";
+    // Its pass draws them with those layouts, as a full redraw does.
+    window.displayIfNeeded();
+    EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(window, false), 0);
+}
+
 }  // namespace
