@@ -34,11 +34,13 @@
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
+#include "kit/Application.h"
 #include "kit/DocumentController.h"
 #include "kit/Screen.h"
 #include "control.subproj/core/DravelViewModel.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelWindowController.h"
+#include "control.subproj/GraphicViewController.h"
 #include "kit/Storyboard.h"
 #include "kit/WindowController.h"
 
@@ -511,8 +513,16 @@ void ZDAbstractDocument::layOutShownTextsAhead() {
         if (m.get() == contents.activeModel()) model = m.get();
     // The window opens on the canvas's top left: the graphics within a
     // screen's size of it, at actual size, are those its first pass may draw.
+    // A first Zoom Out from there shows more of the canvas (the zoom's pass
+    // would lay those texts out itself, on the main thread): its graphics are
+    // asked too, after the others.
     draw::Rect shown = model->finiteCanvasRect();
     shown.size = kit::Screen::mainScreenVisibleFrame().size;
+    const std::vector<double>& steps = GraphicViewController::defaultZoomValues();
+    const auto below = std::lower_bound(steps.begin(), steps.end(), 1.0);
+    const double zoomedOut = below != steps.begin() ? *std::prev(below) : 1.0;
+    draw::Rect zoomOutShown = shown;
+    zoomOutShown.size = {shown.size.width / zoomedOut, shown.size.height / zoomedOut};
     // Nearest the top left first (the window shows a part of the screen's
     // size): what no worker has begun when the first pass comes is then
     // mostly what that pass does not draw. The frames choose (every graphic
@@ -528,7 +538,8 @@ void ZDAbstractDocument::layOutShownTextsAhead() {
         const auto& g = all[i];
         if (!g) continue;
         const draw::Rect b = g->frame();
-        if (draw::intersectsRect(b, shown)) near.emplace_back(std::max(b.minX() - shown.minX(), b.minY() - shown.minY()), g);
+        if (draw::intersectsRect(b, zoomOutShown))
+            near.emplace_back(std::max(b.minX() - shown.minX(), b.minY() - shown.minY()), g);
     }
     std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::shared_ptr<Graphic>> graphics;
@@ -554,10 +565,23 @@ void ZDAbstractDocument::layOutShownTextsAhead() {
         layouts->finish(*drawn);
         fnd::RunLoop::main().performOnNextTurn([weak] {
             fnd::RunLoop::main().performOnNextTurn([weak] {
-                if (auto rest = weak.lock()) rest->handOverTheRest();
+                if (auto rest = weak.lock()) {
+                    rest->handOverTheRest();
+                    layOutLeftTextsStep(weak);
+                }
             });
         });
     });
+}
+
+void ZDAbstractDocument::layOutLeftTextsStep(const std::weak_ptr<TextAreaLayoutsAhead>& weak) {
+    // The texts no worker began before the first pass (those a first Zoom
+    // Out shows), laid out in idle turns a few at a time, input first.
+    constexpr std::size_t kTextsAStep = 64;  // about 2 ms
+    auto layouts = weak.lock();
+    if (!layouts) return;
+    if (!kit::Application::inputIsWaiting() && layouts->layOutLeft(kTextsAStep) == 0) return;
+    fnd::RunLoop::main().performOnNextTurn([weak] { layOutLeftTextsStep(weak); }, fnd::DefaultRunLoopMode);
 }
 
 std::optional<draw::Rect> ZDAbstractDocument::shownCanvasRect() const {

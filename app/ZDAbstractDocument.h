@@ -305,6 +305,7 @@ private:
     // The texts the first window shows, laid out on workers while it is made.
     std::shared_ptr<TextAreaLayoutsAhead> layoutsAhead_;
     void layOutShownTextsAhead();
+    static void layOutLeftTextsStep(const std::weak_ptr<TextAreaLayoutsAhead>& layouts);
     // The canvas its windows show, in the canvas's own space; none without a
     // canvas view.
     std::optional<draw::Rect> shownCanvasRect() const;

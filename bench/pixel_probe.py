@@ -101,7 +101,8 @@ def report(name, samples):
         print(f"{name}: no change seen")
         return
     ms = [s * 1000 for s in samples]
-    print(f"{name}: median {statistics.median(ms):.0f} ms  min {min(ms):.0f}  max {max(ms):.0f}  (n={len(ms)})")
+    print(f"{name}: median {statistics.median(ms):.0f} ms  min {min(ms):.0f}  max {max(ms):.0f}  (n={len(ms)})"
+          f"  in turn: {' '.join(f'{m:.0f}' for m in ms)}")
 
 
 def drawn(data):

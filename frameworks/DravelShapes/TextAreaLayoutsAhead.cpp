@@ -51,6 +51,7 @@ TextAreaLayoutsAhead::~TextAreaLayoutsAhead() {
     joinWorkers();
     jobs_.reset();
     rest_.clear();
+    left_.clear();
 }
 
 void TextAreaLayoutsAhead::joinWorkers() {
@@ -140,6 +141,7 @@ std::size_t TextAreaLayoutsAhead::finishFor(const draw::Rect* shown) {
         Job& job = jobs_[i];
         if (shown && !draw::intersectsRect(job.graphic->drawingBounds(), *shown)) {
             if (job.made.layout) rest_.push_back(std::move(job));
+            else if (job.request.text) left_.push_back(std::move(job));
             continue;
         }
         if (give(job)) ++taken;
@@ -156,4 +158,21 @@ std::size_t TextAreaLayoutsAhead::handOverTheRest() {
         if (give(job)) ++taken;
     rest_.clear();
     return taken;
+}
+
+std::size_t TextAreaLayoutsAhead::layOutLeft(std::size_t most) {
+    for (std::size_t n = 0; n < most && leftDone_ < left_.size(); ++leftDone_) {
+        Job& job = left_[leftDone_];
+        TextArea* area = job.graphic->textArea();
+        if (!area || area->hasLayout()) continue;
+        job.made = TextArea::layOut(job.request);
+        give(job);
+        ++n;
+    }
+    const std::size_t left = left_.size() - leftDone_;
+    if (left == 0) {
+        left_.clear();
+        leftDone_ = 0;
+    }
+    return left;
 }

@@ -12,7 +12,8 @@
 // those it was made of; the rest are laid out as before, when first used.
 // finish(shown) does so only for the graphics that meet shown (the part
 // about to be drawn): of the others it lays out nothing, and keeps what the
-// workers made for handOverTheRest(), which gives those by the same test.
+// workers made for handOverTheRest(), which gives those by the same test,
+// and what no worker began for layOutLeft(), a few at a time.
 
 #include <atomic>
 #include <condition_variable>
@@ -52,6 +53,11 @@ public:
     // On the graphics' thread, after finish(shown): gives the layouts kept
     // for the graphics it did not show. Answers how many areas took one.
     std::size_t handOverTheRest();
+    // On the graphics' thread, after finish(shown): lays out up to most of
+    // the texts no worker began that finish(shown) did not show, nearest the
+    // top left first, each given as finish gives them (an area that has a
+    // layout by then is left alone). Answers how many are left.
+    std::size_t layOutLeft(std::size_t most);
 
 private:
     struct Job {
@@ -82,6 +88,8 @@ private:
     unsigned threads_ = 0;
     std::size_t minimumTexts_ = 0;
     std::vector<Job> rest_;  // made for graphics finish(shown) did not show
+    std::vector<Job> left_;  // of those, begun by no worker
+    std::size_t leftDone_ = 0;
     std::vector<std::unique_ptr<draw::FontMap>> maps_;
     std::vector<std::thread> workers_;
     std::atomic<std::size_t> next_{0};

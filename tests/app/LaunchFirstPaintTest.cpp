@@ -45,6 +45,14 @@ protected:
         for (auto& d : std::vector<std::shared_ptr<kit::Document>>(controller.documents())) d->close();
         kit::Application::shared().processEvents();
     }
+    // The drawing of writeDrawing written and opened, read and shown within
+    // the call (its answer comes a turn later), as at launch.
+    struct Shown {
+        kit::Window* window = nullptr;
+        GraphicView* view = nullptr;
+        ZDModel* canvas = nullptr;
+    };
+    Shown openDrawing(int columns, int rows);
     apptest::TempHome home;
     ZDDocumentController controller;
 };
@@ -70,21 +78,23 @@ void writeDrawing(const fs::path& path, int columns, int rows) {
     ASSERT_TRUE(writePortfolio(p, path.string(), NativeWriteOptions{}));
 }
 
-TEST_F(LaunchFirstPaintTest, TheFirstPassShowsWhatTheSettledCanvasShows) {
+LaunchFirstPaintTest::Shown LaunchFirstPaintTest::openDrawing(int columns, int rows) {
     const fs::path path = home.root() / "Large.dravel";
-    writeDrawing(path, 60, 40);
-
-    // Read and shown within the call (its answer comes a turn later), as at launch.
+    writeDrawing(path, columns, rows);
     controller.openDocumentWithContentsOfURL(path.string(), true, {});
-    ASSERT_EQ(controller.documents().size(), 1u);
-    std::shared_ptr<kit::Document> doc = controller.documents().front();
-    auto* dravel = dynamic_cast<ZDDravelDocument*>(doc.get());
-    ASSERT_TRUE(dravel);
-    DravelWindowController* wc = dravel->frontDravelWindowController();
-    ASSERT_TRUE(wc && wc->window() && wc->graphicView());
-    kit::Window& window = *wc->window();
-    GraphicView& view = *wc->graphicView();
-    ZDModel& canvas = *dravel->portfolio()->models().front();
+    if (controller.documents().size() != 1) return {};
+    auto* dravel = dynamic_cast<ZDDravelDocument*>(controller.documents().front().get());
+    DravelWindowController* wc = dravel ? dravel->frontDravelWindowController() : nullptr;
+    if (!wc || !wc->window() || !wc->graphicView()) return {};
+    return {wc->window(), wc->graphicView(), dravel->portfolio()->models().front().get()};
+}
+
+TEST_F(LaunchFirstPaintTest, TheFirstPassShowsWhatTheSettledCanvasShows) {
+    const Shown opened = openDrawing(60, 40);
+    ASSERT_TRUE(opened.window);
+    kit::Window& window = *opened.window;
+    GraphicView& view = *opened.view;
+    ZDModel& canvas = *opened.canvas;
 
     // The first pass as the run loop makes it: what is due before the next
     // display (the shown texts' layouts given), then the window's display.
@@ -138,6 +148,38 @@ TEST_F(LaunchFirstPaintTest, TheFirstPassShowsWhatTheSettledCanvasShows) {
     for (std::size_t y = y0; y < y1; ++y)
         for (std::size_t x = x0; x < x1; ++x) differing += first[y * w + x] != settled[y * w + x];
     EXPECT_EQ(differing, 0u) << "pixels of the first pass unlike the settled canvas drawn whole";
+}
+
+// A first Zoom Out after the launch shows more of the canvas than the window
+// did: its texts were laid out ahead too, so the zoom's pass lays out none.
+TEST_F(LaunchFirstPaintTest, AFirstZoomOutFindsItsTextsLaidOutAhead) {
+    // Wider than any screen at actual size, within its size at 75 %.
+    const Shown opened = openDrawing(64, 30);
+    ASSERT_TRUE(opened.window);
+    GraphicView& view = *opened.view;
+
+    // The window's first pass, then the program left idle: what the workers
+    // had not begun by the pass is laid out in the idle turns after it.
+    fnd::RunLoop::main().runBeforeDisplayBlocks();
+    opened.window->displayIfNeeded();
+    for (int i = 0; i < 200; ++i) kit::Application::shared().processEvents();
+    ASSERT_DOUBLE_EQ(view.zoom(), 1.0);
+    const draw::Rect before = view.visibleRect();
+
+    view.zoomOut(nullptr);
+    ASSERT_LT(view.zoom(), 1.0);
+    const draw::Rect after = view.visibleRect();
+    std::size_t newlyShown = 0, notLaidOut = 0;
+    for (const auto& g : opened.canvas->graphics()) {
+        if (!g->textArea() || !draw::intersectsRect(g->frame(), after) || draw::intersectsRect(g->frame(), before)) continue;
+        ++newlyShown;
+        notLaidOut += !g->textArea()->hasLayout();
+    }
+    ASSERT_GT(newlyShown, 100u) << "the zoom out shows texts the window did not";
+    EXPECT_EQ(notLaidOut, 0u) << "of " << newlyShown << " texts the zoom out shows first";
+    // Its pass draws them with those layouts, as a full redraw does.
+    opened.window->displayIfNeeded();
+    EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*opened.window, false), 0);
 }
 
 }  // namespace
