@@ -1182,6 +1182,22 @@ private:
         MovePass pass_;
         std::optional<draw::Point> movedBy_;
     };
+    // For as long as it lives, a slid step draws moving graphics coming in
+    // from beyond the window's edges (drawingComingIn_); what stood before
+    // stands again at its end, however the drawing ends.
+    class ComingInScope {
+    public:
+        explicit ComingInScope(GraphicView& view) : view_(view), was_(view.drawingComingIn_) {
+            view_.drawingComingIn_ = true;
+        }
+        ~ComingInScope() { view_.drawingComingIn_ = was_; }
+        ComingInScope(const ComingInScope&) = delete;
+        ComingInScope& operator=(const ComingInScope&) = delete;
+
+    private:
+        GraphicView& view_;
+        bool was_;
+    };
     std::size_t movePassesFromPictures_ = 0;
     std::size_t movePassesSlid_ = 0;
     std::size_t movePicturesDropped_ = 0;

@@ -2232,7 +2232,7 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
         auto inPlace = [&](const cairo_rectangle_int_t& b) {
             // One rectangle at a time: a stroke through a clip of one
             // rectangle antialiases as it does unclipped.
-            drawingComingIn_ = true;
+            const ComingInScope comingIn(*this);
             cairo_region_t* one = cairo_region_create_rectangle(&b);
             const draw::Rect area = c.viewRect(b);
             const draw::Rect shifted = draw::insetRect(draw::offsetRect(area, -e.x, -e.y), -std::fabs(e.x), -std::fabs(e.y));
@@ -2240,7 +2240,6 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
             drawMovingAndOver(cr, one, shifted);
             cairo_restore(cr);
             cairo_region_destroy(one);
-            drawingComingIn_ = false;
         };
         for (int i = 0, n = cairo_region_num_rectangles(beyond); i < n; ++i) {
             cairo_rectangle_int_t b;

@@ -1836,17 +1836,17 @@ TEST_F(MovePictures, ADragOfPartOfManyOverlappingShapesShowsWhatAFullRedrawShows
     // transparent picture laid over the sheet rounded up to 3 levels more
     // where translucent layers and antialiased edges meet, at every zoom but
     // 100 % and at a device scale of 2, from the first pass on. At 200 % on
-    // a screen of one device pixel a point, 12: at a slid step a circle
-    // the view's right side cuts keeps the picture's rows there (3 pixels,
-    // up to 12 levels), as slides leave short curves the sides cut at a
-    // device pixel a point or fewer.
+    // a screen of one device pixel a point, a circle the view's right side
+    // cuts at a slid step kept the picture's rows there (3 pixels, up to 11
+    // levels) until the curves of graphics over 32 device pixels across
+    // were drawn about the sides.
     struct Zoom {
         double zoom;
         int tolerance;
     };
     const bool scaled = window()->backingScaleFactor() > 1;
     const std::vector<Zoom> zooms = scaled ? std::vector<Zoom>{{1, 2}, {2, 2}}
-                                           : std::vector<Zoom>{{1, 2}, {1.25, 2}, {1.5, 2}, {2, 12}};
+                                           : std::vector<Zoom>{{1, 2}, {1.25, 2}, {1.5, 2}, {2, 2}};
     comparesAsShown = true;
     comparesFirstPass = true;
     canvas->portfolio()->setSmartGuidesEnabled(false, nullptr);  // every step moves
@@ -1939,14 +1939,20 @@ TEST_F(MovePictures, AStillGraphicInFrontOfTheMovingOnesShowsWhatAFullRedrawShow
     // still graphic left lowest: nothing of it comes from the graphic in
     // front. After the release the window is what a full redraw shows
     // within 2 at every zoom; a piece drawn in the wrong order, or stale,
-    // differs by far more. At a device scale of 2 run at 100 % alone.
+    // differs by far more. At a device scale of 2 and 200 % (four device
+    // pixels a point) within 2 from the first pass on: the rows with a
+    // shadow came out 269 pixels up to 9 levels off there while the places
+    // about the view's right side were drawn each under a clip of its own
+    // columns (where a clip's column crosses an edge part way down a row,
+    // cairo covers that row by sampling sub-rows, not by area, and a
+    // highlight's edge half way down a row came out split unevenly).
     struct Zoom {
         double zoom;
         int tolerance;
     };
     const bool scaled = window()->backingScaleFactor() > 1;
     const std::vector<Zoom> zooms =
-        scaled ? std::vector<Zoom>{{1, 12}} : std::vector<Zoom>{{1, 2}, {1.5, 4}, {2, 2}};
+        scaled ? std::vector<Zoom>{{1, 12}, {2, 2}} : std::vector<Zoom>{{1, 2}, {1.5, 4}, {2, 2}};
     comparesAsShown = true;
     comparesFirstPass = true;
     canvas->portfolio()->setSmartGuidesEnabled(false, nullptr);  // every step moves
