@@ -1297,7 +1297,8 @@ bool filtersBeneath(const Graphic& g) {
 }  // namespace
 
 bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit::Window* window, std::size_t passNumber,
-                       const std::function<draw::Rect()>& visibleInView, const std::function<double()>& reach,
+                       const std::function<draw::Rect()>& visibleInView,
+                       const std::function<std::vector<draw::Rect>()>& drawnInView, const std::function<double()>& reach,
                        bool picturesInPass, const ZDDrawingViewProperties& properties,
                        const std::function<void()>& paint) {
     cairo_t* cr = context.cairo();
@@ -1315,6 +1316,10 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         bool cuts = false;
         bool standIn = false;
+        // The visible area's sides between pixels (view coordinates) that
+        // the clip shares, when it has some: drawn within them.
+        bool betweenPixels = false;
+        draw::Rect shown;
         cairo_surface_t* surface = nullptr;
         double scaleX = 1, scaleY = 1;
         Box visible;
@@ -1351,9 +1356,46 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
                              std::min(pass->width, clampInt(std::ceil(v.maxX - 1e-6))),
                              std::min(pass->height, clampInt(std::ceil(v.maxY - 1e-6)))};
             const std::optional<std::vector<draw::PixelBox>> clip = draw::clipPixelBoxes(cr, known.scaleX, known.scaleY);
-            const bool whole = clip.has_value();
+            bool whole = clip.has_value();
             if (clip)
                 for (const draw::PixelBox& b : *clip) known.boxes.push_back({b.x0, b.y0, b.x1, b.y1});
+            known.betweenPixels = false;
+            known.shown = shown;
+            if (!clip) {
+                // A view off the window's device pixels: the pass draws whole
+                // pixels of the window within the visible area, whose sides
+                // may fall between pixels. Each rectangle drawn, within the
+                // visible area, is whole pixels but where it meets those sides;
+                // there the pixel they share is counted in, and the drawing is
+                // held within the visible area as the pass's own clip holds it.
+                whole = true;
+                auto onPixels = [](double d, int& out) {
+                    if (!(std::fabs(d - std::round(d)) < 1e-6) || !(std::fabs(d) < 1e8)) return false;
+                    out = static_cast<int>(std::round(d));
+                    return true;
+                };
+                for (const draw::Rect& r : drawnInView()) {
+                    const draw::Rect in = draw::intersectionRect(r, shown);
+                    if (in.isEmpty()) continue;
+                    const canvasdraw::DeviceExtents d = canvasdraw::deviceExtents(m, known.scaleX, known.scaleY, in);
+                    const double sides[4] = {d.minX, d.minY, d.maxX, d.maxY};
+                    const double visibleSides[4] = {v.minX, v.minY, v.maxX, v.maxY};
+                    const int visiblePixels[4] = {known.visible.x0, known.visible.y0, known.visible.x1, known.visible.y1};
+                    int p[4];
+                    for (int k = 0; k < 4 && whole; ++k) {
+                        if (onPixels(sides[k], p[k])) continue;
+                        if (std::fabs(sides[k] - visibleSides[k]) < 1e-6) {
+                            p[k] = visiblePixels[k];
+                            known.betweenPixels = true;
+                        } else {
+                            whole = false;
+                        }
+                    }
+                    if (!whole) break;
+                    if (p[0] < p[2] && p[1] < p[3]) known.boxes.push_back({p[0], p[1], p[2], p[3]});
+                }
+                if (!whole) known.boxes.clear();
+            }
             const Box& vb = known.visible;
             const bool holdsVisible = known.boxes.size() == 1 && known.boxes[0].x0 <= vb.x0 && known.boxes[0].y0 <= vb.y0 &&
                                       known.boxes[0].x1 >= vb.x1 && known.boxes[0].y1 >= vb.y1;
@@ -1470,8 +1512,17 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
         const cairo_rectangle_int_t r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
         cairo_region_union_rectangle(inside, &r);
     }
+    const draw::Rect shown = known.shown;
+    const bool betweenPixels = known.betweenPixels;
     canvasdraw::drawUnderBoxKeepingInside(cr, {box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0}, inside, scaleX, scaleY,
-                                          paint);
+                                          [&] {
+                                              if (!betweenPixels) return paint();
+                                              cairo_save(cr);
+                                              cairo_rectangle(cr, shown.minX(), shown.minY(), shown.width(), shown.height());
+                                              cairo_clip(cr);
+                                              paint();
+                                              cairo_restore(cr);
+                                          });
     cairo_region_destroy(inside);
     return true;
 }

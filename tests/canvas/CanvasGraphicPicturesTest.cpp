@@ -1650,3 +1650,52 @@ TEST_F(GraphicPictures, PicturesMadeAheadAfterAScrollByPartOfAPixelShowWhatAFres
     }
     setCanvasArea(kDocumentCanvasArea);
 }
+
+TEST_F(GraphicPictures, ScrollsOfAViewOffTheWindowsPixelGridShowWhatAFullRedrawShows) {
+    // A document window's canvas lies where its sidebar and rulers leave it,
+    // which on a screen of a fractional device scale (1.5) need not be on
+    // a whole device pixel: the pixels a scroll keeps and the strips it
+    // draws show, after every step, what a full redraw shows. Steps that are
+    // whole device pixels and steps that are not, up, down and sideways.
+    struct Case {
+        const char* what;
+        double zoom;
+        draw::Point origin;  // of the scroll view in the window, in points
+        bool shadows;
+    };
+    const Case cases[] = {
+        {"on whole points, 100 %", 1, {0, 0}, false},
+        {"on whole points, 150 %", 1.5, {0, 0}, true},
+        {"off the pixels, 100 %", 1, {20.37, 9.21}, false},
+        {"off the pixels, 100 %, shadows", 1, {20.37, 9.21}, true},
+        {"off the pixels, 150 %", 1.5, {13.9, 21.55}, false},
+        {"off the pixels, 150 %, shadows", 1.5, {13.9, 21.55}, true},
+        {"a third of a point off, 150 %", 1.5, {201.6667, 40.3333}, true},
+    };
+    const draw::Point steps[] = {{0, 10}, {0, 10}, {10, 0}, {-4, 0}, {0, -6}, {7, 0}, {0, 3.7}, {-13.4, 0}, {6, 4}, {-2, -2}};
+    // The window whole device pixels at every scale asked (even points).
+    const draw::Size area{260, 200}, windowSize{500, 300};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window()->setFrame({{2, 2}, windowSize});
+        scroll->setFrame({c.origin, area});
+        display();
+        makeSceneAt(c.zoom, {30, 20}, c.shadows, 0);
+        window()->display();
+        draw::Point at = gv->visibleRect().origin;
+        for (const draw::Point& step : steps) {
+            SCOPED_TRACE(testing::Message() << "scrolled by " << step.x << ", " << step.y << " to " << at.x + step.x << ", "
+                                            << at.y + step.y);
+            at = {at.x + step.x, at.y + step.y};
+            gv->scrollPoint(at);
+            endTurn();
+            display();
+            ASSERT_NEAR(gv->visibleRect().origin.x, at.x, 1e-9);
+            ASSERT_NEAR(gv->visibleRect().origin.y, at.y, 1e-9);
+            const std::vector<std::uint32_t> scrolled = kit::testing::backingStorePixels(*window());
+            window()->display();  // a full redraw, as Zoom In and Zoom Out give
+            EXPECT_EQ(pixelsApart(scrolled, kit::testing::backingStorePixels(*window()), kTolerance), 0);
+        }
+    }
+    setCanvasArea(kDocumentCanvasArea);
+}
