@@ -912,7 +912,10 @@ bool Pictures::make(Picture& out, const Graphic& graphic, const draw::Rect& pain
         // pixels a scroll copies into the view are then what a pass there
         // gives.
         const bool crossesSide = (cut.x0 < visible_.x0 && cut.x1 > visible_.x0) || (cut.x0 < visible_.x1 && cut.x1 > visible_.x1);
-        if (!crossesSide) cut = {std::max(cut.x0, visible_.x0), cut.y0, std::min(cut.x1, visible_.x1), cut.y1};
+        // (Within the window's pixels still, as drawCut draws.)
+        const int passWidth = target_ ? cairo_image_surface_get_width(target_) : visible_.x1;
+        cut = crossesSide ? Box{std::max(cut.x0, 0), cut.y0, std::min(cut.x1, passWidth), cut.y1}
+                          : Box{std::max(cut.x0, visible_.x0), cut.y0, std::min(cut.x1, visible_.x1), cut.y1};
         cut = {cut.x0, std::max(cut.y0, visible_.y0), cut.x1, std::min(cut.y1, visible_.y1)};
         // A picture laid within the pass's clip and not kept needs no pixel
         // far beyond the clip's extents: a scroll's strip draws its part of
@@ -1419,7 +1422,7 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
         known.cuts = false;
         known.sidesOnly = false;
         known.boxes.clear();
-        const std::optional<canvasdraw::WindowPass> pass = canvasdraw::windowPassOf(cr, window);
+        const std::optional<canvasdraw::WindowPass> pass = canvasdraw::windowOrFreshPassOf(cr, window);
         const draw::Rect shown = pass ? visibleInView() : draw::Rect{};
         if (pass && !shown.isEmpty()) {
             known.surface = pass->surface;
