@@ -1314,13 +1314,14 @@ struct SharedPixel {
 };
 
 // The pixels of box (within visible, the visible area's pixels) that the
-// visible area, of device extents x0..x1, y0..y1, covers in part.
+// visible area, of device extents shown, covers in part.
 struct PixelSpan {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
-void sharedPixelsOf(cairo_surface_t* surface, const PixelSpan& box, const PixelSpan& visible, double x0, double y0,
-                    double x1, double y1, std::vector<SharedPixel>& out) {
+void sharedPixelsOf(cairo_surface_t* surface, const PixelSpan& box, const PixelSpan& visible,
+                    const canvasdraw::DeviceExtents& shown, std::vector<SharedPixel>& out) {
+    const double x0 = shown.minX, y0 = shown.minY, x1 = shown.maxX, y1 = shown.maxY;
     cairo_surface_flush(surface);
     const auto* data = cairo_image_surface_get_data(surface);
     if (!data) return;
@@ -1397,7 +1398,7 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
         // the clip shares, when it has some: drawn within them.
         bool betweenPixels = false;
         draw::Rect shown;
-        double shownX0 = 0, shownY0 = 0, shownX1 = 0, shownY1 = 0;  // its device extents
+        canvasdraw::DeviceExtents shownInDevice{};  // its device extents
         cairo_surface_t* surface = nullptr;
         double scaleX = 1, scaleY = 1;
         Box visible;
@@ -1442,10 +1443,7 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
                 for (const draw::PixelBox& b : *clip) known.boxes.push_back({b.x0, b.y0, b.x1, b.y1});
             known.betweenPixels = false;
             known.shown = shown;
-            known.shownX0 = v.minX;
-            known.shownY0 = v.minY;
-            known.shownX1 = v.maxX;
-            known.shownY1 = v.maxY;
+            known.shownInDevice = v;
             if (!clip) {
                 // A view off the window's device pixels: the pass draws whole
                 // pixels of the window within the visible area, whose sides
@@ -1619,7 +1617,8 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
     // inside, as a pass's clip to the visible area mixes it.
     std::vector<SharedPixel> shared;
     if (known.betweenPixels)
-        sharedPixelsOf(known.surface, {box.x0, box.y0, box.x1, box.y1}, {visible.x0, visible.y0, visible.x1, visible.y1}, known.shownX0, known.shownY0, known.shownX1, known.shownY1, shared);
+        sharedPixelsOf(known.surface, {box.x0, box.y0, box.x1, box.y1}, {visible.x0, visible.y0, visible.x1, visible.y1},
+                       known.shownInDevice, shared);
     canvasdraw::drawUnderBoxKeepingInside(cr, {box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0}, inside, scaleX, scaleY,
                                           paint);
     if (!shared.empty()) mixSharedPixels(known.surface, shared);
