@@ -560,6 +560,7 @@ bool GraphicView::drawCutAsWholePass(const Graphic& graphic, draw::Context& cont
             const nudgepicture::Picture* slide = nudgepicture::Picture::existing(*this);
             return slide && slide->shownOffsetInView() != draw::Point{0, 0} ? draw::Rect{} : visibleRect();
         },
+        [this] { return rectsBeingDrawn(); },
         [&] {
             // The highlight's thickness follows the screen, asked once a pass.
             if (highlightThicknessPass_ != drawingPasses_ + 1) {

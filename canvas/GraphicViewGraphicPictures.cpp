@@ -908,8 +908,15 @@ bool Pictures::make(Picture& out, const Graphic& graphic, const draw::Rect& pain
     // the whole view cuts it.
     Box cut{ix, iy, ix + iw, iy + ih};
     if (withinVisible) {
-        cut = {std::max(cut.x0, visible_.x0), std::max(cut.y0, visible_.y0), std::min(cut.x1, visible_.x1),
-               std::min(cut.y1, visible_.y1)};
+        // Not at the visible area's left or right side (see drawCut): the
+        // pixels a scroll copies into the view are then what a pass there
+        // gives.
+        const bool crossesSide = (cut.x0 < visible_.x0 && cut.x1 > visible_.x0) || (cut.x0 < visible_.x1 && cut.x1 > visible_.x1);
+        // (Within the window's pixels still, as drawCut draws.)
+        const int passWidth = target_ ? cairo_image_surface_get_width(target_) : visible_.x1;
+        cut = crossesSide ? Box{std::max(cut.x0, 0), cut.y0, std::min(cut.x1, passWidth), cut.y1}
+                          : Box{std::max(cut.x0, visible_.x0), cut.y0, std::min(cut.x1, visible_.x1), cut.y1};
+        cut = {cut.x0, std::max(cut.y0, visible_.y0), cut.x1, std::min(cut.y1, visible_.y1)};
         // A picture laid within the pass's clip and not kept needs no pixel
         // far beyond the clip's extents: a scroll's strip draws its part of
         // the graphic, with a band round it wide enough that where cairo
@@ -923,7 +930,7 @@ bool Pictures::make(Picture& out, const Graphic& graphic, const draw::Rect& pain
         cairo_restore(pass);
         const double band = cutBand(graphic, matrix_, scaleX_, scaleY_);
         // Across columns only where that is exact (else over the visible width).
-        const double bandX = cutAtAColumnIsExact(graphic, matrix_) ? band : 1e9;
+        const double bandX = !crossesSide && cutAtAColumnIsExact(graphic, matrix_) ? band : 1e9;
         const double ex0 = std::floor(cx0 * scaleX_) - bandX, ey0 = std::floor(cy0 * scaleY_) - band;
         const double ex1 = std::ceil(cx1 * scaleX_) + bandX, ey1 = std::ceil(cy1 * scaleY_) + band;
         if (std::isfinite(ex0) && std::isfinite(ey0) && std::isfinite(ex1) && std::isfinite(ey1)) {
@@ -1296,8 +1303,76 @@ bool filtersBeneath(const Graphic& g) {
 
 }  // namespace
 
+namespace {
+
+// A pixel at a side of the visible area that lies between pixels: what it
+// held before a drawing and the part of it inside the visible area.
+struct SharedPixel {
+    int x = 0, y = 0;
+    std::uint32_t before = 0;
+    double inside = 1;
+};
+
+// The pixels of box (within visible, the visible area's pixels) that the
+// visible area, of device extents shown, covers in part.
+struct PixelSpan {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+void sharedPixelsOf(cairo_surface_t* surface, const PixelSpan& box, const PixelSpan& visible,
+                    const canvasdraw::DeviceExtents& shown, std::vector<SharedPixel>& out) {
+    const double x0 = shown.minX, y0 = shown.minY, x1 = shown.maxX, y1 = shown.maxY;
+    cairo_surface_flush(surface);
+    const auto* data = cairo_image_surface_get_data(surface);
+    if (!data) return;
+    const int stride = cairo_image_surface_get_stride(surface);
+    auto part = [](int p, double lo, double hi) { return std::clamp(std::min(p + 1.0, hi) - std::max(double(p), lo), 0.0, 1.0); };
+    auto add = [&](int x, int y) {
+        if (x < box.x0 || x >= box.x1 || y < box.y0 || y >= box.y1) return;
+        if (x < visible.x0 || x >= visible.x1 || y < visible.y0 || y >= visible.y1) return;
+        const double inside = part(x, x0, x1) * part(y, y0, y1);
+        if (inside >= 1 - 1e-9) return;
+        out.push_back({x, y, reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t(y) * stride)[x], inside});
+    };
+    const bool left = part(visible.x0, x0, x1) < 1 - 1e-9, right = part(visible.x1 - 1, x0, x1) < 1 - 1e-9;
+    const bool top = part(visible.y0, y0, y1) < 1 - 1e-9, bottom = part(visible.y1 - 1, y0, y1) < 1 - 1e-9;
+    for (int y = std::max(box.y0, visible.y0); y < std::min(box.y1, visible.y1); ++y) {
+        if (left) add(visible.x0, y);
+        if (right && visible.x1 - 1 != visible.x0) add(visible.x1 - 1, y);
+    }
+    for (int x = std::max(box.x0, visible.x0); x < std::min(box.x1, visible.x1); ++x) {
+        const bool sideColumn = (left && x == visible.x0) || (right && x == visible.x1 - 1);
+        if (sideColumn) continue;  // listed above
+        if (top) add(x, visible.y0);
+        if (bottom && visible.y1 - 1 != visible.y0) add(x, visible.y1 - 1);
+    }
+}
+
+// Each shared pixel: what it held, moved towards what the drawing left by
+// the part of it inside (premultiplied channels mix linearly).
+void mixSharedPixels(cairo_surface_t* surface, const std::vector<SharedPixel>& pixels) {
+    cairo_surface_flush(surface);
+    auto* data = cairo_image_surface_get_data(surface);
+    if (!data) return;
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (const SharedPixel& p : pixels) {
+        auto& px = reinterpret_cast<std::uint32_t*>(data + std::ptrdiff_t(p.y) * stride)[p.x];
+        std::uint32_t mixed = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const double a = double((p.before >> shift) & 0xff), b = double((px >> shift) & 0xff);
+            const auto c = static_cast<std::uint32_t>(std::clamp(std::lround(a + (b - a) * p.inside), 0L, 255L));
+            mixed |= c << shift;
+        }
+        px = mixed;
+    }
+    cairo_surface_mark_dirty(surface);
+}
+
+}  // namespace
+
 bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit::Window* window, std::size_t passNumber,
-                       const std::function<draw::Rect()>& visibleInView, const std::function<double()>& reach,
+                       const std::function<draw::Rect()>& visibleInView,
+                       const std::function<std::vector<draw::Rect>()>& drawnInView, const std::function<double()>& reach,
                        bool picturesInPass, const ZDDrawingViewProperties& properties,
                        const std::function<void()>& paint) {
     cairo_t* cr = context.cairo();
@@ -1314,7 +1389,16 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
         cairo_matrix_t matrix{};
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         bool cuts = false;
+        // The clip holds the visible area whole: only a graphic its left or
+        // right side cuts is drawn here (see crossesSide below).
+        bool sidesOnly = false;
+        int width = 0, height = 0;
         bool standIn = false;
+        // The visible area's sides between pixels (view coordinates) that
+        // the clip shares, when it has some: drawn within them.
+        bool betweenPixels = false;
+        draw::Rect shown;
+        canvasdraw::DeviceExtents shownInDevice{};  // its device extents
         cairo_surface_t* surface = nullptr;
         double scaleX = 1, scaleY = 1;
         Box visible;
@@ -1337,27 +1421,69 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
         known.x1 = cx1;
         known.y1 = cy1;
         known.cuts = false;
+        known.sidesOnly = false;
         known.boxes.clear();
-        const std::optional<canvasdraw::WindowPass> pass = canvasdraw::windowPassOf(cr, window);
+        const std::optional<canvasdraw::WindowPass> pass = canvasdraw::windowOrFreshPassOf(cr, window);
         const draw::Rect shown = pass ? visibleInView() : draw::Rect{};
         if (pass && !shown.isEmpty()) {
             known.surface = pass->surface;
             known.standIn = pass->standIn;
             known.scaleX = pass->scaleX;
             known.scaleY = pass->scaleY;
+            known.width = pass->width;
+            known.height = pass->height;
             const auto clampInt = canvasdraw::clampedPixel;
             const canvasdraw::DeviceExtents v = canvasdraw::deviceExtents(m, known.scaleX, known.scaleY, shown);
             known.visible = {std::max(0, clampInt(std::floor(v.minX + 1e-6))), std::max(0, clampInt(std::floor(v.minY + 1e-6))),
                              std::min(pass->width, clampInt(std::ceil(v.maxX - 1e-6))),
                              std::min(pass->height, clampInt(std::ceil(v.maxY - 1e-6)))};
             const std::optional<std::vector<draw::PixelBox>> clip = draw::clipPixelBoxes(cr, known.scaleX, known.scaleY);
-            const bool whole = clip.has_value();
+            bool whole = clip.has_value();
             if (clip)
                 for (const draw::PixelBox& b : *clip) known.boxes.push_back({b.x0, b.y0, b.x1, b.y1});
+            known.betweenPixels = false;
+            known.shown = shown;
+            known.shownInDevice = v;
+            if (!clip) {
+                // A view off the window's device pixels: the pass draws whole
+                // pixels of the window within the visible area, whose sides
+                // may fall between pixels. Each rectangle drawn, within the
+                // visible area, is whole pixels but where it meets those sides;
+                // there the pixel they share is counted in, and the drawing is
+                // held within the visible area as the pass's own clip holds it.
+                whole = true;
+                auto onPixels = [](double d, int& out) {
+                    if (!(std::fabs(d - std::round(d)) < 1e-6) || !(std::fabs(d) < 1e8)) return false;
+                    out = static_cast<int>(std::round(d));
+                    return true;
+                };
+                for (const draw::Rect& r : drawnInView()) {
+                    const draw::Rect in = draw::intersectionRect(r, shown);
+                    if (in.isEmpty()) continue;
+                    const canvasdraw::DeviceExtents d = canvasdraw::deviceExtents(m, known.scaleX, known.scaleY, in);
+                    const double sides[4] = {d.minX, d.minY, d.maxX, d.maxY};
+                    const double visibleSides[4] = {v.minX, v.minY, v.maxX, v.maxY};
+                    const int visiblePixels[4] = {known.visible.x0, known.visible.y0, known.visible.x1, known.visible.y1};
+                    int p[4];
+                    for (int k = 0; k < 4 && whole; ++k) {
+                        if (onPixels(sides[k], p[k])) continue;
+                        if (std::fabs(sides[k] - visibleSides[k]) < 1e-6) {
+                            p[k] = visiblePixels[k];
+                            known.betweenPixels = true;
+                        } else {
+                            whole = false;
+                        }
+                    }
+                    if (!whole) break;
+                    if (p[0] < p[2] && p[1] < p[3]) known.boxes.push_back({p[0], p[1], p[2], p[3]});
+                }
+                if (!whole) known.boxes.clear();
+            }
             const Box& vb = known.visible;
             const bool holdsVisible = known.boxes.size() == 1 && known.boxes[0].x0 <= vb.x0 && known.boxes[0].y0 <= vb.y0 &&
                                       known.boxes[0].x1 >= vb.x1 && known.boxes[0].y1 >= vb.y1;
-            known.cuts = whole && !known.boxes.empty() && !holdsVisible && vb.x0 < vb.x1 && vb.y0 < vb.y1;
+            known.cuts = whole && !known.boxes.empty() && vb.x0 < vb.x1 && vb.y0 < vb.y1;
+            known.sidesOnly = known.cuts && holdsVisible;
         }
     }
     if (!known.cuts) return false;
@@ -1376,8 +1502,22 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
         draw::insetRect(draw::unionRect(graphic.drawingBounds(), graphic.invalidationBounds()), -outset, -outset);
     const canvasdraw::DeviceExtents e = canvasdraw::deviceExtents(m, scaleX, scaleY, paints);
     if (!std::isfinite(e.minX) || !std::isfinite(e.maxX) || !std::isfinite(e.minY) || !std::isfinite(e.maxY)) return false;
-    Box box{std::max(visible.x0, clampInt(std::floor(e.minX) - 1)), std::max(visible.y0, clampInt(std::floor(e.minY) - 1)),
-            std::min(visible.x1, clampInt(std::ceil(e.maxX) + 1)), std::min(visible.y1, clampInt(std::ceil(e.maxY) + 1))};
+    // A graphic the visible area's left or right side cuts is drawn across
+    // its whole width: cut at a column, cairo covers every row the cut
+    // crosses otherwise (sampled, not by area) all along the graphic, and
+    // the pixels a scroll later copies into the view would keep that cut.
+    // A shadow's blur sees what the cut leaves of the graphic: a shadow
+    // the top or bottom side cuts is drawn over the graphic's whole height.
+    const bool crossesSide = (std::floor(e.minX) - 1 < visible.x0 && std::ceil(e.maxX) + 1 > visible.x0) ||
+                             (std::floor(e.minX) - 1 < visible.x1 && std::ceil(e.maxX) + 1 > visible.x1);
+    const bool crossesRowSide = ((graphic.shadowStyle() && graphic.shadowStyle()->draws()) || known.betweenPixels) &&
+                                ((std::floor(e.minY) - 1 < visible.y0 && std::ceil(e.maxY) + 1 > visible.y0) ||
+                                 (std::floor(e.minY) - 1 < visible.y1 && std::ceil(e.maxY) + 1 > visible.y1));
+    if (known.sidesOnly && !crossesSide && !crossesRowSide) return false;
+    const int sideX0 = crossesSide ? 0 : visible.x0, sideX1 = crossesSide ? known.width : visible.x1;
+    const int sideY0 = crossesRowSide ? 0 : visible.y0, sideY1 = crossesRowSide ? known.height : visible.y1;
+    Box box{std::max(sideX0, clampInt(std::floor(e.minX) - 1)), std::max(sideY0, clampInt(std::floor(e.minY) - 1)),
+            std::min(sideX1, clampInt(std::ceil(e.maxX) + 1)), std::min(sideY1, clampInt(std::ceil(e.maxY) + 1))};
     {
         // Not drawn far beyond the clip (as a picture made for a pass alone,
         // see make): a graphic without a shadow paints the clip's pixels as
@@ -1391,7 +1531,8 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
             if (std::isfinite(band) && band < 1e6) {
                 const int b = static_cast<int>(band);
                 // Across columns only where that is exact (else over the visible width).
-                if (cutAtAColumnIsExact(graphic, m)) box = {std::max(box.x0, reach.x0 - b), box.y0, std::min(box.x1, reach.x1 + b), box.y1};
+                if (!crossesSide && cutAtAColumnIsExact(graphic, m))
+                    box = {std::max(box.x0, reach.x0 - b), box.y0, std::min(box.x1, reach.x1 + b), box.y1};
                 box = {box.x0, std::max(box.y0, reach.y0 - b), box.x1, std::min(box.y1, reach.y1 + b)};
             }
         }
@@ -1470,8 +1611,17 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
         const cairo_rectangle_int_t r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
         cairo_region_union_rectangle(inside, &r);
     }
+    // The pixels the visible area shares at a side between pixels: the
+    // drawing is not cut there (a cut at a column changes how cairo covers
+    // the rows it crosses) but mixed into them by the part of each pixel
+    // inside, as a pass's clip to the visible area mixes it.
+    std::vector<SharedPixel> shared;
+    if (known.betweenPixels)
+        sharedPixelsOf(known.surface, {box.x0, box.y0, box.x1, box.y1}, {visible.x0, visible.y0, visible.x1, visible.y1},
+                       known.shownInDevice, shared);
     canvasdraw::drawUnderBoxKeepingInside(cr, {box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0}, inside, scaleX, scaleY,
                                           paint);
+    if (!shared.empty()) mixSharedPixels(known.surface, shared);
     cairo_region_destroy(inside);
     return true;
 }

@@ -259,9 +259,13 @@ public:
     // the pass lays from its pictures is cut by them).
     // passNumber: the view's pass (what it draws into and its clip are read
     // once a pass while its transform and clip's extents stay); reach: how
-    // far beyond its bounds the graphic may paint (view coordinates).
+    // far beyond its bounds the graphic may paint (view coordinates);
+    // drawnInView: the rectangles the pass draws (view coordinates), for a
+    // clip cairo cannot list in whole pixels because the view's visible area
+    // has a side between pixels (a view placed off the window's device pixels).
     static bool drawCut(const Graphic& graphic, draw::Context& context, const kit::Window* window, std::size_t passNumber,
-                        const std::function<draw::Rect()>& visibleInView, const std::function<double()>& reach,
+                        const std::function<draw::Rect()>& visibleInView,
+                        const std::function<std::vector<draw::Rect>()>& drawnInView, const std::function<double()>& reach,
                         bool picturesInPass, const ZDDrawingViewProperties& properties,
                         const std::function<void()>& paint);
 

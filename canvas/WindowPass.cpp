@@ -24,6 +24,20 @@ StandInForBackingStore::~StandInForBackingStore() {
     standInWindow = wasWindow_;
 }
 
+std::optional<WindowPass> windowOrFreshPassOf(cairo_t* cr, const kit::Window* window) {
+    if (!cr || !window || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+    cairo_surface_t* surface = cairo_get_target(cr);
+    if (!kit::isFreshDrawingOfWindow(*window, surface)) return windowPassOf(cr, window);
+    WindowPass pass;
+    pass.surface = surface;
+    pass.format = cairo_image_surface_get_format(surface);
+    pass.width = cairo_image_surface_get_width(surface);
+    pass.height = cairo_image_surface_get_height(surface);
+    cairo_surface_get_device_scale(surface, &pass.scaleX, &pass.scaleY);
+    cairo_get_matrix(cr, &pass.matrix);
+    return pass;
+}
+
 std::optional<WindowPass> windowPassOf(cairo_t* cr, const kit::Window* window) {
     if (!cr || !window || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return std::nullopt;
     WindowPass pass;

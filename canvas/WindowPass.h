@@ -29,6 +29,11 @@ struct WindowPass {
 // The pass cr draws, when it draws into window's backing store; none for
 // any other target (a snapshot, a print, a test's fresh drawing).
 std::optional<WindowPass> windowPassOf(cairo_t* cr, const kit::Window* window);
+// windowPassOf, or a fresh drawing of the whole window into a surface like
+// its backing store (kit::isFreshDrawingOfWindow): for drawing that a pass
+// over the whole window does otherwise than a plain drawing does, without
+// anything kept between passes.
+std::optional<WindowPass> windowOrFreshPassOf(cairo_t* cr, const kit::Window* window);
 
 // While it lives (on this thread), picture counts as window's backing store
 // for windowPassOf: a picture of the window's own pixels (its size, device

@@ -9,4 +9,8 @@ typedef struct _cairo_surface cairo_surface_t;
 namespace kit {
 class Window;
 bool isBackingStoreOfWindow(const Window& window, const cairo_surface_t* surface);
+// Whether a surface is a fresh drawing of the whole window into a surface of
+// the backing store's size (a test's): drawn as a display pass over the whole
+// window draws, without what the views keep between passes.
+bool isFreshDrawingOfWindow(const Window& window, const cairo_surface_t* surface);
 }  // namespace kit

@@ -1517,6 +1517,10 @@ bool isBackingStoreOfWindow(const Window& window, const cairo_surface_t* surface
     return surface && window.impl().surface == surface;
 }
 
+bool isFreshDrawingOfWindow(const Window& window, const cairo_surface_t* surface) {
+    return surface && window.impl().freshDrawing == surface;
+}
+
 int testing::planePixelsDifferingFromFreshDrawing(Window& w, bool overlay, int tolerance) {
     w.displayIfNeeded();
     Window::Impl& d = w.impl();
@@ -1530,7 +1534,9 @@ int testing::planePixelsDifferingFromFreshDrawing(Window& w, bool overlay, int t
     std::vector<Rect> rects{all};
     PaintState ps{cr, H, fnd::RunLoop::main().now(), &rects, overlay};
     if (!overlay) paintBackground(cr, rects, H);
+    d.freshDrawing = overlay ? nullptr : fresh;
     paintView(d.content.get(), all, ps, false);
+    d.freshDrawing = nullptr;
     if (overlay) d.drawFocusRing(cr, all, H);
     cairo_destroy(cr);
     cairo_surface_flush(fresh);

@@ -92,6 +92,7 @@ struct Window::Impl {
     // Painting. The surface is made at backingScale device pixels per point
     // (cairo's device scale), so drawing stays in points.
     cairo_surface_t* surface = nullptr;
+    cairo_surface_t* freshDrawing = nullptr;  // while a test's fresh drawing of the window is made
     int surfaceWidth = 0, surfaceHeight = 0;  // device pixels
     double surfaceScale = 0;                  // the scale the surface was made at
     double backingScale = 1;

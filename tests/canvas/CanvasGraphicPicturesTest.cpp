@@ -44,6 +44,20 @@ using kit::testing::planePixelsDifferingFromFreshDrawing;
 // laid over the window is rounded once more than the same paint drawn there.
 constexpr int kTolerance = 2;
 
+namespace {
+// A view scrolled by every step of scrollSteps, each time against a full
+// redraw (as Zoom In and Zoom Out give): the pixels a scroll keeps and the
+// strips it draws show what the full redraw shows. Steps that are whole
+// device pixels and steps that are not, up, down and sideways.
+struct ScrollCase {
+    const char* what;
+    double zoom;
+    draw::Point origin;  // of the scroll view in the window, in points
+    bool shadows;
+};
+const draw::Point scrollSteps[] = {{0, 10}, {0, 10}, {10, 0}, {-4, 0}, {0, -6}, {7, 0}, {0, 3.7}, {-13.4, 0}, {6, 4}, {-2, -2}};
+}  // namespace
+
 class GraphicPictures : public WindowAreaCanvasHostTest {
 protected:
     void TearDown() override {
@@ -118,6 +132,10 @@ protected:
     }
     void selectAll() { gv->selectAll(nullptr); }
     void escape() { key(27); }
+
+    // Each case's scene scrolled by every step of scrollSteps, against a
+    // full redraw after each.
+    void scrollsShowWhatAFullRedrawShows(const std::vector<ScrollCase>& cases, draw::Size windowSize);
 
     std::vector<std::shared_ptr<ShapedGraphic>> shapes;
     std::shared_ptr<Group> group;
@@ -1710,4 +1728,63 @@ TEST_F(GraphicPictures, PicturesMadeAheadAfterAScrollByPartOfAPixelShowWhatAFres
         if (scale != std::round(scale)) EXPECT_GT(madeAheadSteps, 0) << t.what;
     }
     setCanvasArea(kDocumentCanvasArea);
+}
+
+
+void GraphicPictures::scrollsShowWhatAFullRedrawShows(const std::vector<ScrollCase>& cases, draw::Size windowSize) {
+    const draw::Size area{260, 200};
+    for (const ScrollCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        window()->setFrame({{2, 2}, windowSize});
+        scroll->setFrame({c.origin, area});
+        display();
+        makeSceneAt(c.zoom, {30, 20}, c.shadows, 0);
+        window()->display();
+        draw::Point at = gv->visibleRect().origin;
+        for (const draw::Point& step : scrollSteps) {
+            SCOPED_TRACE(testing::Message() << "scrolled by " << step.x << ", " << step.y << " to " << at.x + step.x
+                                            << ", " << at.y + step.y);
+            at = {at.x + step.x, at.y + step.y};
+            gv->scrollPoint(at);
+            endTurn();
+            display();
+            ASSERT_NEAR(gv->visibleRect().origin.x, at.x, 1e-9);
+            ASSERT_NEAR(gv->visibleRect().origin.y, at.y, 1e-9);
+            const std::vector<std::uint32_t> scrolled = kit::testing::backingStorePixels(*window());
+            window()->display();  // a full redraw, as Zoom In and Zoom Out give
+            EXPECT_EQ(pixelsApart(scrolled, kit::testing::backingStorePixels(*window()), kTolerance), 0);
+        }
+    }
+    setCanvasArea(kDocumentCanvasArea);
+}
+
+TEST_F(GraphicPictures, ScrollsOfAViewOffTheWindowsPixelGridShowWhatAFullRedrawShows) {
+    // A document window's canvas lies where its sidebar and rulers leave it,
+    // which on a screen of a fractional device scale (1.5) need not be on
+    // a whole device pixel. The graphics the view's sides cut reach past
+    // them, but not past the window's edges (see the test below).
+    const std::vector<ScrollCase> cases = {
+        {"on whole points, 100 %", 1, {20, 16}, false},
+        {"on whole points, 150 %", 1.5, {20, 16}, true},
+        {"off the pixels, 100 %", 1, {20.37, 9.21}, false},
+        {"off the pixels, 100 %, shadows", 1, {20.37, 9.21}, true},
+        {"off the pixels, 150 %", 1.5, {13.9, 21.55}, false},
+        {"off the pixels, 150 %, shadows", 1.5, {13.9, 21.55}, true},
+        {"a third of a point off, 150 %", 1.5, {201.6667, 40.3333}, true},
+    };
+    // The window whole device pixels at every scale asked (even points).
+    scrollsShowWhatAFullRedrawShows(cases, {700, 400});
+}
+
+// Not yet: where a graphic the view's side cuts reaches past the window's
+// edge (the view at the window's corner, or a long line), it is drawn cut
+// at the window's edge, and a scroll copies that cut into the view (1 to 12
+// pixels 3 to 11 levels off a full redraw a step, at device scales 1 to 2).
+TEST_F(GraphicPictures, DISABLED_ScrollsOfAViewAtTheWindowsEdgeShowWhatAFullRedrawShows) {
+    const std::vector<ScrollCase> cases = {
+        {"on whole points, 100 %", 1, {0, 0}, false},
+        {"on whole points, 150 %", 1.5, {0, 0}, true},
+        {"a third of a point off, 150 %", 1.5, {201.6667, 40.3333}, true},
+    };
+    scrollsShowWhatAFullRedrawShows(cases, {500, 300});
 }
