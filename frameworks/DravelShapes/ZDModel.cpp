@@ -24,6 +24,7 @@
 #include "foundation/Prefetch.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/PropertyList.h"
+#include "foundation/RunLoop.h"
 #include "foundation/UndoManager.h"
 #include "DravelScale/ZDScale.h"
 
@@ -526,15 +527,25 @@ ZDModel::Extent ZDModel::graphicsExtent() const {
         // mostly out of this one's caches: the one a few places on is asked
         // of memory while this one is measured.
         const auto& all = graphics();
-        constexpr std::size_t kAhead = 16, kLines = 8;
+        // An unbuilt spatial index (after a read) is about to scan the
+        // graphics for the first display: each is boxed for it here, while
+        // it is in this thread's caches, not in a second pass over them all.
+        ZDSpatialIndex* index = fnd::RunLoop::isMainThread() && spatialIndex().wantsMadeBoxes() ? &spatialIndex() : nullptr;
+        std::vector<ZDSpatialIndex::MadeBox> boxes(index ? all.size() : 0);
+        constexpr std::size_t kAhead = 16, kTextAhead = 8, kLines = 8, kTextLines = 4;
         for (std::size_t i = 0; i < all.size(); ++i) {
             if (i + kAhead < all.size()) fnd::prefetch(all[i + kAhead].get(), kLines);
+            if (index && i + kTextAhead < all.size())
+                if (const Graphic* next = all[i + kTextAhead].get()) fnd::prefetch(next->textArea(), kTextLines);
             if (const Graphic* g = all[i].get()) {
-                frames = draw::unionRect(frames, g->frame());
-                drawn = any ? draw::unionRect(drawn, g->drawingBounds()) : g->drawingBounds();
+                const draw::Rect frame = g->frame(), bounds = g->drawingBounds();
+                frames = draw::unionRect(frames, frame);
+                drawn = any ? draw::unionRect(drawn, bounds) : bounds;
                 any = true;
+                if (index) index->makeBox(*g, bounds, frame, boxes[i]);
             }
         }
+        if (index) index->keepMadeBoxes(std::move(boxes), stamp);
         keptExtent_.drawn = any ? draw::integralRect(drawn) : drawn;
         keptExtent_.frames = frames;
         keptExtent_.any = any;

@@ -164,7 +164,10 @@ void ZDSpatialIndex::place(Box& e, const Graphic& g) {
         Placing() { placing = true; }
         ~Placing() { placing = false; }
     } guard;
-    const draw::Rect d = g.drawingBounds(), f = g.frame();
+    placeMeasured(e, g, g.drawingBounds(), g.frame());
+}
+
+void ZDSpatialIndex::placeMeasured(Box& e, const Graphic& g, const draw::Rect& d, const draw::Rect& f) {
     double v[8] = {d.minX(), d.minY(), d.maxX(), d.maxY(), f.minX(), f.minY(), f.maxX(), f.maxY()};
     bool pending = false;
     addTextRects(g, v + 4, pending);
@@ -362,7 +365,10 @@ std::optional<draw::Rect> ZDSpatialIndex::boxOf(const Graphic& g) {
 void ZDSpatialIndex::textLaidOut(const Graphic& g) {
     if (placing) return;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!built_) return;
+    if (!built_) {
+        if (!made_.empty()) laidOutSinceMade_.push_back(&g);
+        return;
+    }
     if (Entry* e = entryFor(g); e && e->textPending) replace(*e, g);
 }
 
@@ -508,6 +514,7 @@ void ZDSpatialIndex::invalidate() {
     std::lock_guard<std::mutex> lock(mutex_);
     built_ = false;
     unbuiltScans_ = 0;
+    forgetMadeBoxes();
     translated_.clear();
     forgetEntries();
     cells_.clear();
@@ -516,6 +523,7 @@ void ZDSpatialIndex::invalidate() {
 }
 
 void ZDSpatialIndex::rebuild() {
+    forgetMadeBoxes();
     forgetEntries();
     cells_.clear();
     everywhere_.clear();
@@ -646,10 +654,106 @@ bool ZDSpatialIndex::orderStale(std::vector<Entry*>& found, std::vector<Candidat
     return true;
 }
 
+// ---- boxes made by the canvas's own walk ----------------------------------------------------
+
+bool ZDSpatialIndex::wantsMadeBoxes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !built_ && usesIndex() && unbuiltScans_ < kScansBeforeBuilding;
+}
+
+void ZDSpatialIndex::makeBox(const Graphic& g, const draw::Rect& drawn, const draw::Rect& frame, MadeBox& made) {
+    struct Placing {
+        Placing() { placing = true; }
+        ~Placing() { placing = false; }
+    } guard;
+    Box box;
+    placeMeasured(box, g, drawn, frame);
+    made.graphic = &g;
+    made.x0 = box.x0, made.y0 = box.y0, made.x1 = box.x1, made.y1 = box.y1;
+    made.textPending = box.textPending;
+}
+
+void ZDSpatialIndex::keepMadeBoxes(std::vector<MadeBox> boxes, unsigned long stamp) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (built_ || unbuiltScans_ >= kScansBeforeBuilding) return;
+    made_ = std::move(boxes);
+    madeStamp_ = stamp;
+    madeGeneration_ = model_.structureGeneration();
+    laidOutSinceMade_.clear();
+}
+
+bool ZDSpatialIndex::holdsMadeBoxes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !made_.empty();
+}
+
+void ZDSpatialIndex::forgetMadeBoxes() {
+    std::vector<MadeBox>().swap(made_);
+    std::vector<const Graphic*>().swap(laidOutSinceMade_);
+}
+
+// The scan of an unbuilt index from the boxes the canvas's walk made; false
+// (nothing answered) when they no longer hold for the canvas.
+bool ZDSpatialIndex::scanMadeBoxes(const draw::Rect& rect, std::vector<Candidate>& out) {
+    if (made_.empty()) return false;
+    if (madeStamp_ != ZDModel::changeStamp() || madeGeneration_ != model_.structureGeneration()) {
+        forgetMadeBoxes();
+        return false;
+    }
+    const double qx0 = rect.minX(), qy0 = rect.minY(), qx1 = rect.maxX(), qy1 = rect.maxY();
+    std::unordered_set<const Graphic*> laidOut(laidOutSinceMade_.begin(), laidOutSinceMade_.end());
+    std::size_t k = 0;
+    for (const auto& layer : model_.combinedLayers()) {
+        if (layer->isLayerClone()) continue;
+        for (const auto& g : layer->graphics()) {
+            // The same list as the walk's, graphic by graphic, or nothing is read.
+            if (k >= made_.size() || made_[k].graphic != g.get()) {
+                out.clear();
+                forgetMadeBoxes();
+                return false;
+            }
+            const MadeBox& m = made_[k++];
+            if (!g) continue;
+            bool meets = !(m.x1 < qx0 || qx1 < m.x0 || m.y1 < qy0 || qy1 < m.y0);
+            if (m.textPending && !laidOut.empty() && laidOut.count(g.get())) {
+                // Its text laid out since: where its lines reach now.
+                Box box;
+                place(box, *g);
+                meets = box.meets(qx0, qy0, qx1, qy1);
+            }
+            if (meets) out.push_back({g.get(), layer.get()});
+        }
+    }
+    if (k != made_.size()) {
+        out.clear();
+        forgetMadeBoxes();
+        return false;
+    }
+    return true;
+}
+
 void ZDSpatialIndex::scanUnbuilt(const draw::Rect& rect, std::vector<Candidate>& out) {
     const double qx0 = rect.minX(), qy0 = rect.minY(), qx1 = rect.maxX(), qy1 = rect.maxY();
     // A rectangle with a NaN edge meets every graphic, as in the index.
     const bool all = std::isnan(qx0) || std::isnan(qy0) || std::isnan(qx1) || std::isnan(qy1);
+    if (all || !scanMadeBoxes(rect, out)) scanGraphics(rect, all, out);
+    // A graphic listed twice counts at its first place, as in the index.
+    if (out.size() < 2) return;
+    std::vector<const Graphic*> met;
+    met.reserve(out.size());
+    for (const Candidate& c : out) met.push_back(c.graphic);
+    std::sort(met.begin(), met.end());
+    if (std::adjacent_find(met.begin(), met.end()) == met.end()) return;
+    std::unordered_set<const Graphic*> taken;
+    std::vector<Candidate> once;
+    for (const Candidate& c : out)
+        if (taken.insert(c.graphic).second) once.push_back(c);
+    out = std::move(once);
+}
+
+// The scan of an unbuilt index over the graphics themselves.
+void ZDSpatialIndex::scanGraphics(const draw::Rect& rect, bool all, std::vector<Candidate>& out) {
+    const double qx0 = rect.minX(), qy0 = rect.minY(), qx1 = rect.maxX(), qy1 = rect.maxY();
     Box box;  // each graphic boxed as an entry of the index would be, and not kept
     for (const auto& layer : model_.combinedLayers()) {
         if (layer->isLayerClone()) continue;
@@ -668,18 +772,6 @@ void ZDSpatialIndex::scanUnbuilt(const draw::Rect& rect, std::vector<Candidate>&
             if (all || box.meets(qx0, qy0, qx1, qy1)) out.push_back({g.get(), layer.get()});
         }
     }
-    // A graphic listed twice counts at its first place, as in the index.
-    if (out.size() < 2) return;
-    std::vector<const Graphic*> met;
-    met.reserve(out.size());
-    for (const Candidate& c : out) met.push_back(c.graphic);
-    std::sort(met.begin(), met.end());
-    if (std::adjacent_find(met.begin(), met.end()) == met.end()) return;
-    std::unordered_set<const Graphic*> taken;
-    std::vector<Candidate> once;
-    for (const Candidate& c : out)
-        if (taken.insert(c.graphic).second) once.push_back(c);
-    out = std::move(once);
 }
 
 void ZDSpatialIndex::graphicsMeetingRect(const draw::Rect& rect, std::vector<Candidate>& out) {
@@ -692,6 +784,7 @@ void ZDSpatialIndex::graphicsMeetingRect(const draw::Rect& rect, std::vector<Can
         // building costs, which then comes with a later query.
         ++unbuiltScans_;
         scanUnbuilt(rect, out);
+        if (unbuiltScans_ >= kScansBeforeBuilding) forgetMadeBoxes();
         return;
     }
     bringUpToDate();

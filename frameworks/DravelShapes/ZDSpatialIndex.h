@@ -112,6 +112,28 @@ public:
     // Forget everything; built again at the next query.
     void invalidate();
 
+    // Boxes made by a walk the canvas makes over its graphics anyway (its
+    // extent, which a window asks for before its first pass): the first scans
+    // of the unbuilt index read them instead of boxing every graphic again.
+    // Each is the box the index would give its graphic; they hold while the
+    // change stamp they were made at and the canvas's list of graphics hold,
+    // and a text laid out since is boxed again where its graphic is met.
+    struct MadeBox {
+        const Graphic* graphic = nullptr;
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool textPending = false;
+    };
+    // Whether boxes made now would be read (the index is not built and scans
+    // are to come).
+    bool wantsMadeBoxes();
+    // The box of one graphic, as the index would box it, given its drawing
+    // bounds and frame.
+    void makeBox(const Graphic& graphic, const draw::Rect& drawn, const draw::Rect& frame, MadeBox& box);
+    // The boxes of ZDModel::graphics(), in its order, made at stamp.
+    void keepMadeBoxes(std::vector<MadeBox> boxes, unsigned long stamp);
+    // Whether made boxes are held (for tests).
+    bool holdsMadeBoxes();
+
     // The number of graphics indexed (after bringing the index up to date).
     std::size_t count();
     // The box held for the top-level graphic (nothing when the index is not
@@ -153,6 +175,7 @@ private:
     void insert(Entry& entry);
     void remove(Entry& entry);
     void place(Box& box, const Graphic& graphic);
+    void placeMeasured(Box& box, const Graphic& graphic, const draw::Rect& drawn, const draw::Rect& frame);
     void release(Entry& entry);
     void forgetEntries();
     void makeRoomForEntries(std::size_t count);
@@ -167,6 +190,9 @@ private:
     void collect(double x0, double y0, double x1, double y1, std::vector<Entry*>& out);
     bool orderStale(std::vector<Entry*>& found, std::vector<Candidate>& out);
     void scanUnbuilt(const draw::Rect& rect, std::vector<Candidate>& out);
+    void scanGraphics(const draw::Rect& rect, bool all, std::vector<Candidate>& out);
+    bool scanMadeBoxes(const draw::Rect& rect, std::vector<Candidate>& out);
+    void forgetMadeBoxes();
 
     const ZDModel& model_;
     std::mutex mutex_;
@@ -180,6 +206,11 @@ private:
     std::unordered_map<std::uint64_t, std::vector<Entry*>> cells_;
     std::vector<Entry*> everywhere_;
     std::vector<Entry*> byPosition_;
+    // keepMadeBoxes's, with what they hold for, and the graphics whose texts
+    // were laid out since.
+    std::vector<MadeBox> made_;
+    unsigned long madeStamp_ = 0, madeGeneration_ = 0;
+    std::vector<const Graphic*> laidOutSinceMade_;
     int translating_ = 0;
     // Graphics whose boxes were moved by an offset within the bracket.
     std::vector<const Graphic*> translated_;

@@ -12,11 +12,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/GraphicTextTransform.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
@@ -713,6 +715,100 @@ TEST(SpatialIndex, AnUnbuiltIndexAnswersByAScanAsTheBuiltOneAnswers) {
         answered += !built.empty();
     }
     EXPECT_GT(answered, 20u);
+}
+
+// The canvas's extent after a read boxes every graphic for the unbuilt
+// index, and its first scans read those boxes: they answer what the built
+// index answers whether nothing changed after the extent, a text was laid
+// out (one reaching far past its shape among them), a graphic moved, came,
+// left or changed its stroke, or a layer was put in another order.
+TEST(SpatialIndex, TheScansAfterTheExtentAnswerAsTheBuiltIndexWhateverCameBetween) {
+    IndexSwitch on(true);
+    struct Case {
+        const char* name;
+        bool boxesRead;  // the scans still read the extent's boxes
+        std::function<void(Scene&, Graphic& overflowing)> between;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", true, [](Scene&, Graphic&) {}},
+        {"texts laid out", true,
+         [](Scene& s, Graphic& overflowing) {
+             overflowing.textArea()->usedTextRect();
+             for (const auto& g : s.canvas->graphics())
+                 if (const TextArea* t = g->textArea(); t && !t->isEmpty()) t->usedTextRect();
+         }},
+        {"a graphic moved", false, [](Scene& s, Graphic&) { s.canvas->graphics()[3]->moveBy(900, 700, nullptr); }},
+        {"the overflowing one moved", false, [](Scene&, Graphic& overflowing) { overflowing.moveBy(-60, 0, nullptr); }},
+        {"a stroke widened", false,
+         [](Scene& s, Graphic&) {
+             s.canvas->graphics()[5]->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(80), nullptr);
+         }},
+        {"a graphic added", false,
+         [](Scene& s, Graphic&) {
+             s.canvas->layers()[0]->insertGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {50, 50, 300, 300}), 0,
+                                                  nullptr);
+         }},
+        {"a graphic removed", false,
+         [](Scene& s, Graphic&) {
+             s.canvas->removeGraphics({s.canvas->graphics()[2].get()}, nullptr);
+         }},
+        {"layers reordered", false,
+         [](Scene& s, Graphic&) {
+             if (s.canvas->layers().size() > 1) s.canvas->moveLayer(s.canvas->layers()[0].get(), 1, nullptr);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s(11u);
+        for (int i = 0; i < 30; ++i) s.step();
+        // A text far longer than its shape holds: laid out, its lines reach
+        // above and below where the shape's container does.
+        auto overflowing = ShapedGraphic::graphicWithShapeName("Rectangle", {600, 600, 30, 16});
+        overflowing->setTextContents("A label that reaches far past its small shape above it and below it", nullptr);
+        s.canvas->layers()[0]->insertGraphic(overflowing, 0, nullptr);
+        ZDSpatialIndex& index = s.canvas->spatialIndex();
+        s.canvas->invalidateSpatialIndex();  // as a read leaves it
+        ASSERT_FALSE(overflowing->textArea()->hasLayout());
+        s.canvas->integralDrawingBoundsOfGraphics();  // the extent, as a window asks for it
+        ASSERT_TRUE(index.holdsMadeBoxes());
+        c.between(s, *overflowing);
+        std::vector<draw::Rect> rects = {{-1e7, -1e7, 2e7, 2e7}, {300, 300, 0, 0}, {std::nan(""), 0, 10, 10}};
+        if (overflowing->textArea()->hasLayout()) {
+            const draw::Rect used = overflowing->textArea()->usedTextRect();
+            const draw::Rect lines = textTransformOfGraphic(*overflowing).transformRect(used);
+            ASSERT_LT(lines.minY(), overflowing->frame().minY() - 10) << "the text reaches past its shape";
+            // Asked first: the layouts stay for the rounds after.
+            rects.insert(rects.begin(), {lines.midX(), lines.minY() + 1, 1, 1});
+        }
+        for (int i = 0; i < 25; ++i) rects.push_back(s.randomRect());
+        std::vector<std::vector<std::vector<ZDSpatialIndex::Candidate>>> scanned(rects.size());
+        // Each rectangle asked of the scans, then of the built index.
+        for (std::size_t q = 0; q < rects.size(); ++q) {
+            if (q > 0) {
+                s.canvas->invalidateSpatialIndex();
+                s.canvas->integralDrawingBoundsOfGraphics();  // the extent, as a window asks for it
+                c.between(s, *overflowing);
+            }
+            scanned[q].resize(ZDSpatialIndex::kScansBeforeBuilding);
+            for (std::size_t n = 0; n < scanned[q].size(); ++n) {
+                index.graphicsMeetingRect(rects[q], scanned[q][n]);
+                // Read, they are kept for the scans to come; stale, let go at
+                // once (the first round: a change made again may change nothing).
+                const bool last = n + 1 == scanned[q].size();
+                const bool nan = std::isnan(rects[q].x());
+                if (last || q == 0) EXPECT_EQ(index.holdsMadeBoxes(), !last && (c.boxesRead || nan)) << q << " " << n;
+            }
+            std::vector<ZDSpatialIndex::Candidate> built;
+            index.graphicsMeetingRect(rects[q], built);
+            for (const auto& answer : scanned[q]) {
+                ASSERT_EQ(answer.size(), built.size()) << q;
+                for (std::size_t k = 0; k < built.size(); ++k) {
+                    EXPECT_EQ(answer[k].graphic, built[k].graphic) << q << " " << k;
+                    EXPECT_EQ(answer[k].layer, built[k].layer) << q << " " << k;
+                }
+            }
+        }
+    }
 }
 
 // Building the index lays no text out (a canvas's first display would pay
