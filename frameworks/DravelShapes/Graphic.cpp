@@ -688,6 +688,100 @@ draw::BezierPath Graphic::untransformedPath() const { return draw::BezierPath::r
 
 static bool isAxisAligned(double rotation) { return std::fmod(rotation, 90.0) == 0; }
 
+namespace {
+
+draw::BezierPath pathOfElements(const std::vector<draw::PathElement>& elements) {
+    draw::BezierPath p;
+    for (const draw::PathElement& e : elements) {
+        switch (e.type) {
+        case draw::PathElementType::MoveTo: p.moveTo(e.points[0]); break;
+        case draw::PathElementType::LineTo: p.lineTo(e.points[0]); break;
+        case draw::PathElementType::CurveTo: p.curveTo(e.points[2], e.points[0], e.points[1]); break;
+        case draw::PathElementType::ClosePath: p.closePath(); break;
+        }
+    }
+    return p;
+}
+
+// The outline snapped to pixels with the points round each mitred corner
+// whose tip (halfWidth out) would leave box put back where the plain
+// outline has them, until no tip leaves it (at worst the plain outline).
+// The snap moves each point by up to half a device pixel: beside a sharp
+// corner with short sides that turns the corner by degrees (and a corner
+// just past the miter limit may mitre), while the drawing bounds hold the
+// plain outline's tips. Both outlines are of straight pieces, element for
+// element alike.
+draw::BezierPath snappedTipsWithin(std::vector<draw::PathElement> snapped, const draw::BezierPath& plain,
+                                   double halfWidth, const draw::Rect& box) {
+    auto probe = [&] {
+        draw::BezierPath p = pathOfElements(snapped);
+        p.setLineJoinStyle(draw::LineJoinStyle::Miter);
+        p.setMiterLimit(draw::BezierPath::DefaultMiterLimit);
+        return p;
+    };
+    auto leaves = [&](const draw::BezierPath::MiterCorner& c) {
+        const draw::Point tip = c.corner + c.toTip * halfWidth;
+        return !(tip.x >= box.minX() && tip.x <= box.maxX() && tip.y >= box.minY() && tip.y <= box.maxY());
+    };
+    std::vector<draw::BezierPath::MiterCorner> corners = probe().miterCorners();
+    if (std::none_of(corners.begin(), corners.end(), leaves)) return pathOfElements(snapped);
+    const std::vector<draw::PathElement>& original = plain.elements();
+    const std::size_t n = snapped.size();
+    // Each point's subpath: the range of its elements, and whether it closes.
+    std::vector<std::size_t> first(n), end(n);
+    std::vector<char> closed(n, 0);
+    for (std::size_t i = 0; i < n;) {
+        std::size_t j = i + 1;
+        while (j < n && snapped[j].type != draw::PathElementType::MoveTo && snapped[j - 1].type != draw::PathElementType::ClosePath) ++j;
+        const bool closes = snapped[j - 1].type == draw::PathElementType::ClosePath;
+        for (std::size_t k = i; k < j; ++k) first[k] = i, end[k] = closes ? j - 1 : j, closed[k] = closes;
+        i = j;
+    }
+    auto hasPoint = [&](std::size_t i) { return snapped[i].type != draw::PathElementType::ClosePath; };
+    auto putBack = [&](std::size_t i) {
+        if (snapped[i].points[0] == original[i].points[0]) return false;
+        snapped[i].points[0] = original[i].points[0];
+        return true;
+    };
+    // The nearest point of the subpath apart from point i, one way round.
+    auto neighbour = [&](std::size_t i, bool forward) -> std::optional<std::size_t> {
+        const std::size_t a = first[i], count = end[i] - a;
+        std::size_t k = i - a;
+        for (std::size_t step = 1; step < count; ++step) {
+            if (forward) {
+                if (k + 1 == count && !closed[i]) return std::nullopt;
+                k = (k + 1) % count;
+            } else {
+                if (k == 0 && !closed[i]) return std::nullopt;
+                k = (k + count - 1) % count;
+            }
+            if (!(snapped[a + k].points[0] == snapped[i].points[0])) return a + k;
+        }
+        return std::nullopt;
+    };
+    for (;;) {
+        bool left = false, moved = false;
+        for (const draw::BezierPath::MiterCorner& c : corners) {
+            if (!leaves(c)) continue;
+            left = true;
+            std::vector<std::size_t> round;
+            for (std::size_t i = 0; i < n; ++i) {
+                if (!hasPoint(i) || !(snapped[i].points[0] == c.corner)) continue;
+                round.push_back(i);
+                for (const bool forward : {false, true})
+                    if (const auto k = neighbour(i, forward)) round.push_back(*k);
+            }
+            for (const std::size_t i : round) moved |= putBack(i);
+        }
+        if (!left) break;
+        if (!moved) return plain;
+        corners = probe().miterCorners();
+    }
+    return pathOfElements(snapped);
+}
+
+}  // namespace
+
 draw::BezierPath Graphic::pathOfType(int type, double lineWidth, const draw::Context* context, double backingScale,
                                      double cornerRadius, bool defuzz) const {
     draw::BezierPath p;
@@ -710,21 +804,25 @@ draw::BezierPath Graphic::pathOfType(int type, double lineWidth, const draw::Con
         auto inv = toDevice.inverted();
         const draw::StrokeOnPixels snap = context->strokeOnPixels(lineWidth);
         if (inv && lineWidth > 0) {
-            draw::BezierPath snapped;
-            for (const auto& e : p.elements()) {
-                draw::PathElement ne = e;
+            std::vector<draw::PathElement> snapped = p.elements();
+            for (draw::PathElement& e : snapped) {
                 if (e.type != draw::PathElementType::CurveTo && e.type != draw::PathElementType::ClosePath) {
                     draw::Point d = toDevice.transformPoint(e.points[0]);
-                    ne.points[0] = inv->transformPoint({snap(d.x), snap(d.y)});
-                }
-                switch (ne.type) {
-                case draw::PathElementType::MoveTo: snapped.moveTo(ne.points[0]); break;
-                case draw::PathElementType::LineTo: snapped.lineTo(ne.points[0]); break;
-                case draw::PathElementType::CurveTo: snapped.curveTo(ne.points[2], ne.points[0], ne.points[1]); break;
-                case draw::PathElementType::ClosePath: snapped.closePath(); break;
+                    e.points[0] = inv->transformPoint({snap(d.x), snap(d.y)});
                 }
             }
-            p = snapped;
+            // A rectangle's corners stay right angles, their tips within
+            // the stroke's margin; other outlines' mitres are kept within
+            // the tips the drawing bounds measure.
+            const StrokeStyleElement* s = stroke_.get();
+            if (s && s->draws() && s->lineJoin() == draw::LineJoinStyle::Miter && s->drawnLineWidth() > 0 &&
+                !hasRectangularOutline() && outlineMayHaveCorners()) {
+                const double o = strokeOutset() + 1;
+                p = snappedTipsWithin(std::move(snapped), p, boundsHalfWidth(*s),
+                                      withMiterTips(draw::insetRect(trueFrame(), -o, -o)));
+            } else {
+                p = pathOfElements(snapped);
+            }
         }
     }
     if (type == 2) {
