@@ -710,72 +710,80 @@ draw::BezierPath pathOfElements(const std::vector<draw::PathElement>& elements) 
 // corner with short sides that turns the corner by degrees (and a corner
 // just past the miter limit may mitre), while the drawing bounds hold the
 // plain outline's tips. Both outlines are of straight pieces, element for
-// element alike.
+// element alike; the joins are those BezierPath::miterCorners finds.
 draw::BezierPath snappedTipsWithin(std::vector<draw::PathElement> snapped, const draw::BezierPath& plain,
                                    double halfWidth, const draw::Rect& box) {
-    auto probe = [&] {
-        draw::BezierPath p = pathOfElements(snapped);
-        p.setLineJoinStyle(draw::LineJoinStyle::Miter);
-        p.setMiterLimit(draw::BezierPath::DefaultMiterLimit);
-        return p;
-    };
-    auto leaves = [&](const draw::BezierPath::MiterCorner& c) {
-        const draw::Point tip = c.corner + c.toTip * halfWidth;
-        return !(tip.x >= box.minX() && tip.x <= box.maxX() && tip.y >= box.minY() && tip.y <= box.maxY());
-    };
-    std::vector<draw::BezierPath::MiterCorner> corners = probe().miterCorners();
-    if (std::none_of(corners.begin(), corners.end(), leaves)) return pathOfElements(snapped);
     const std::vector<draw::PathElement>& original = plain.elements();
     const std::size_t n = snapped.size();
-    // Each point's subpath: the range of its elements, and whether it closes.
-    std::vector<std::size_t> first(n), end(n);
-    std::vector<char> closed(n, 0);
+    if (original.size() != n) return plain;
+    // Only a corner this near a side of the box can mitre beyond it.
+    const double reach = draw::BezierPath::DefaultMiterLimit * (1 + 1e-6) * halfWidth;
+    auto at = [&](std::size_t i) -> draw::Point& { return snapped[i].points[0]; };
+    auto near = [&](std::size_t i) {
+        const draw::Point p = at(i);
+        return !(p.x - reach > box.minX() && p.x + reach < box.maxX() && p.y - reach > box.minY() &&
+                 p.y + reach < box.maxY());
+    };
+    // The subpaths: their points' elements, and whether they close.
+    struct Subpath {
+        std::size_t first, count;
+        bool closed;
+    };
+    std::vector<Subpath> subpaths;
+    bool any = false;
     for (std::size_t i = 0; i < n;) {
         std::size_t j = i + 1;
-        while (j < n && snapped[j].type != draw::PathElementType::MoveTo && snapped[j - 1].type != draw::PathElementType::ClosePath) ++j;
-        const bool closes = snapped[j - 1].type == draw::PathElementType::ClosePath;
-        for (std::size_t k = i; k < j; ++k) first[k] = i, end[k] = closes ? j - 1 : j, closed[k] = closes;
-        i = j;
+        while (j < n && snapped[j].type == draw::PathElementType::LineTo) ++j;
+        const bool closed = j < n && snapped[j].type == draw::PathElementType::ClosePath;
+        subpaths.push_back({i, j - i, closed});
+        for (std::size_t k = i; k < j && !any; ++k) any = near(k);
+        i = closed ? j + 1 : j;
     }
-    auto hasPoint = [&](std::size_t i) { return snapped[i].type != draw::PathElementType::ClosePath; };
+    if (!any) return pathOfElements(snapped);
+    auto same = [](draw::Point a, draw::Point b) { return draw::distance(a, b) <= 1e-9; };
+    auto unit = [](draw::Point v) { return v * (1 / std::hypot(v.x, v.y)); };
     auto putBack = [&](std::size_t i) {
-        if (snapped[i].points[0] == original[i].points[0]) return false;
-        snapped[i].points[0] = original[i].points[0];
+        if (at(i) == original[i].points[0]) return false;
+        at(i) = original[i].points[0];
         return true;
-    };
-    // The nearest point of the subpath apart from point i, one way round.
-    auto neighbour = [&](std::size_t i, bool forward) -> std::optional<std::size_t> {
-        const std::size_t a = first[i], count = end[i] - a;
-        std::size_t k = i - a;
-        for (std::size_t step = 1; step < count; ++step) {
-            if (forward) {
-                if (k + 1 == count && !closed[i]) return std::nullopt;
-                k = (k + 1) % count;
-            } else {
-                if (k == 0 && !closed[i]) return std::nullopt;
-                k = (k + count - 1) % count;
-            }
-            if (!(snapped[a + k].points[0] == snapped[i].points[0])) return a + k;
-        }
-        return std::nullopt;
     };
     for (;;) {
         bool left = false, moved = false;
-        for (const draw::BezierPath::MiterCorner& c : corners) {
-            if (!leaves(c)) continue;
-            left = true;
-            std::vector<std::size_t> round;
-            for (std::size_t i = 0; i < n; ++i) {
-                if (!hasPoint(i) || !(snapped[i].points[0] == c.corner)) continue;
-                round.push_back(i);
-                for (const bool forward : {false, true})
-                    if (const auto k = neighbour(i, forward)) round.push_back(*k);
+        for (const Subpath& sp : subpaths) {
+            // The nearest point apart from point k of the subpath one way
+            // round: pieces shorter than that join nothing.
+            auto other = [&](std::size_t k, int way) -> std::optional<std::size_t> {
+                for (std::size_t step = 1; step < sp.count; ++step) {
+                    const long j = static_cast<long>(k) + way * static_cast<long>(step);
+                    if (!sp.closed && (j < 0 || j >= static_cast<long>(sp.count))) return std::nullopt;
+                    const std::size_t e = sp.first + static_cast<std::size_t>((j % long(sp.count) + long(sp.count)) % long(sp.count));
+                    if (!same(at(e), at(sp.first + k))) return e;
+                }
+                return std::nullopt;
+            };
+            for (std::size_t k = 0; k < sp.count; ++k) {
+                const std::size_t i = sp.first + k;
+                if (!near(i)) continue;
+                // A run of points at one place is one corner, taken at its last.
+                const std::optional<std::size_t> after = other(k, 1), before = other(k, -1);
+                if (!after || !before) continue;
+                if (sp.closed || k + 1 < sp.count)
+                    if (const std::size_t next = sp.first + (k + 1) % sp.count; next != *after) continue;
+                const draw::Point v = at(i);
+                const std::optional<draw::BezierPath::MiterCorner> c = draw::BezierPath::miterJoin(
+                    v, unit(v - at(*before)), unit(at(*after) - v), draw::BezierPath::DefaultMiterLimit);
+                if (!c) continue;
+                const draw::Point tip = c->corner + c->toTip * halfWidth;
+                if (tip.x >= box.minX() && tip.x <= box.maxX() && tip.y >= box.minY() && tip.y <= box.maxY()) continue;
+                left = true;
+                for (std::size_t e = *before;; e = sp.first + (e - sp.first + 1) % sp.count) {
+                    moved |= putBack(e);
+                    if (e == *after) break;
+                }
             }
-            for (const std::size_t i : round) moved |= putBack(i);
         }
         if (!left) break;
         if (!moved) return plain;
-        corners = probe().miterCorners();
     }
     return pathOfElements(snapped);
 }
