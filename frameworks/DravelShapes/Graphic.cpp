@@ -704,77 +704,92 @@ draw::BezierPath pathOfElements(const std::vector<draw::PathElement>& elements) 
 }
 
 // The outline snapped to pixels with the points round each mitred corner
-// whose tip (halfWidth out) would leave box put back where the plain
-// outline has them, until no tip leaves it (at worst the plain outline).
-// The snap moves each point by up to half a device pixel: beside a sharp
-// corner with short sides that turns the corner by degrees (and a corner
-// just past the miter limit may mitre), while the drawing bounds hold the
-// plain outline's tips. Both outlines are of straight pieces, element for
-// element alike; the joins are those BezierPath::miterCorners finds.
+// whose tip (halfWidth out) would reach beyond what the drawing bounds hold
+// put back where the plain outline has them, until none does (at worst the
+// plain outline). The snap moves each point by up to half a device pixel:
+// beside a sharp corner with short sides that turns the corner by degrees
+// (and a corner just past the miter limit may mitre), while the bounds hold
+// the plain outline grown by margin and each of its tips grown by
+// tipRoom. Each corner is judged by its own neighbourhood alone, so that
+// a change elsewhere on the outline leaves it drawn as it was. Both
+// outlines are of straight pieces, element for element alike; the joins
+// are those BezierPath::miterCorners finds.
 draw::BezierPath snappedTipsWithin(std::vector<draw::PathElement> snapped, const draw::BezierPath& plain,
-                                   double halfWidth, const draw::Rect& box) {
+                                   double halfWidth, double margin, double tipRoom) {
     const std::vector<draw::PathElement>& original = plain.elements();
     const std::size_t n = snapped.size();
     if (original.size() != n) return plain;
-    // Only a corner this near a side of the box can mitre beyond it.
-    const double reach = draw::BezierPath::DefaultMiterLimit * (1 + 1e-6) * halfWidth;
+    const double limit = draw::BezierPath::DefaultMiterLimit;
     auto at = [&](std::size_t i) -> draw::Point& { return snapped[i].points[0]; };
-    auto near = [&](std::size_t i) {
-        const draw::Point p = at(i);
-        return !(p.x - reach > box.minX() && p.x + reach < box.maxX() && p.y - reach > box.minY() &&
-                 p.y + reach < box.maxY());
-    };
+    auto was = [&](std::size_t i) { return original[i].points[0]; };
     // The subpaths: their points' elements, and whether they close.
     struct Subpath {
         std::size_t first, count;
         bool closed;
     };
     std::vector<Subpath> subpaths;
-    bool any = false;
     for (std::size_t i = 0; i < n;) {
         std::size_t j = i + 1;
         while (j < n && snapped[j].type == draw::PathElementType::LineTo) ++j;
         const bool closed = j < n && snapped[j].type == draw::PathElementType::ClosePath;
         subpaths.push_back({i, j - i, closed});
-        for (std::size_t k = i; k < j && !any; ++k) any = near(k);
         i = closed ? j + 1 : j;
     }
-    if (!any) return pathOfElements(snapped);
     auto same = [](draw::Point a, draw::Point b) { return draw::distance(a, b) <= 1e-9; };
     auto unit = [](draw::Point v) { return v * (1 / std::hypot(v.x, v.y)); };
+    auto within = [](draw::Point p, draw::Point c, double m) { return std::fabs(p.x - c.x) <= m && std::fabs(p.y - c.y) <= m; };
     auto putBack = [&](std::size_t i) {
-        if (at(i) == original[i].points[0]) return false;
-        at(i) = original[i].points[0];
+        if (at(i) == was(i)) return false;
+        at(i) = was(i);
         return true;
     };
     for (;;) {
         bool left = false, moved = false;
         for (const Subpath& sp : subpaths) {
             // The nearest point apart from point k of the subpath one way
-            // round: pieces shorter than that join nothing.
-            auto other = [&](std::size_t k, int way) -> std::optional<std::size_t> {
+            // round (on the snapped or the plain outline): pieces shorter
+            // than that join nothing.
+            auto other = [&](std::size_t k, int way, bool snappedOne) -> std::optional<std::size_t> {
+                const draw::Point here = snappedOne ? at(sp.first + k) : was(sp.first + k);
                 for (std::size_t step = 1; step < sp.count; ++step) {
                     const long j = static_cast<long>(k) + way * static_cast<long>(step);
                     if (!sp.closed && (j < 0 || j >= static_cast<long>(sp.count))) return std::nullopt;
-                    const std::size_t e = sp.first + static_cast<std::size_t>((j % long(sp.count) + long(sp.count)) % long(sp.count));
-                    if (!same(at(e), at(sp.first + k))) return e;
+                    const long c = static_cast<long>(sp.count);
+                    const std::size_t e = sp.first + static_cast<std::size_t>((j % c + c) % c);
+                    if (!same(snappedOne ? at(e) : was(e), here)) return e;
                 }
                 return std::nullopt;
             };
             for (std::size_t k = 0; k < sp.count; ++k) {
                 const std::size_t i = sp.first + k;
-                if (!near(i)) continue;
                 // A run of points at one place is one corner, taken at its last.
-                const std::optional<std::size_t> after = other(k, 1), before = other(k, -1);
-                if (!after || !before) continue;
-                if (sp.closed || k + 1 < sp.count)
-                    if (const std::size_t next = sp.first + (k + 1) % sp.count; next != *after) continue;
-                const draw::Point v = at(i);
-                const std::optional<draw::BezierPath::MiterCorner> c = draw::BezierPath::miterJoin(
-                    v, unit(v - at(*before)), unit(at(*after) - v), draw::BezierPath::DefaultMiterLimit);
+                const std::optional<std::size_t> after = other(k, 1, true), before = other(k, -1, true);
+                if (!after || !before || sp.first + (k + 1) % sp.count != *after) continue;
+                const draw::Point v = at(i), p = was(i);
+                // Within the plain outline's margin however sharp (the plain
+                // point lies inside the frame): no need to measure the join.
+                const double moved0 = std::fmax(std::fabs(v.x - p.x), std::fabs(v.y - p.y));
+                const double reach = (margin - moved0) / halfWidth;
+                if (reach >= limit * (1 + 1e-6)) continue;
+                const draw::Point d1 = v - at(*before), d2 = at(*after) - v;
+                if (reach > 1) {
+                    // The mitre's ratio is under reach while cos >= 2 / reach^2 - 1.
+                    const double c0 = 2 / (reach * reach) - 1, dot = d1.x * d2.x + d1.y * d2.y;
+                    const double l = (d1.x * d1.x + d1.y * d1.y) * (d2.x * d2.x + d2.y * d2.y);
+                    if (c0 < 0 ? dot >= 0 || dot * dot <= c0 * c0 * l : dot >= 0 && dot * dot >= c0 * c0 * l) continue;
+                }
+                const std::optional<draw::BezierPath::MiterCorner> c =
+                    draw::BezierPath::miterJoin(v, unit(d1), unit(d2), limit);
                 if (!c) continue;
                 const draw::Point tip = c->corner + c->toTip * halfWidth;
-                if (tip.x >= box.minX() && tip.x <= box.maxX() && tip.y >= box.minY() && tip.y <= box.maxY()) continue;
+                if (within(tip, p, margin)) continue;
+                // Or within the margin of the plain corner's own tip.
+                const std::optional<std::size_t> plainAfter = other(k, 1, false), plainBefore = other(k, -1, false);
+                if (plainAfter && plainBefore) {
+                    const std::optional<draw::BezierPath::MiterCorner> pc =
+                        draw::BezierPath::miterJoin(p, unit(p - was(*plainBefore)), unit(was(*plainAfter) - p), limit);
+                    if (pc && within(tip, pc->corner + pc->toTip * halfWidth, tipRoom)) continue;
+                }
                 left = true;
                 for (std::size_t e = *before;; e = sp.first + (e - sp.first + 1) % sp.count) {
                     moved |= putBack(e);
@@ -825,9 +840,7 @@ draw::BezierPath Graphic::pathOfType(int type, double lineWidth, const draw::Con
             const StrokeStyleElement* s = stroke_.get();
             if (s && s->draws() && s->lineJoin() == draw::LineJoinStyle::Miter && s->drawnLineWidth() > 0 &&
                 !hasRectangularOutline() && outlineMayHaveCorners()) {
-                const double o = strokeOutset() + 1;
-                p = snappedTipsWithin(std::move(snapped), p, boundsHalfWidth(*s),
-                                      withMiterTips(draw::insetRect(trueFrame(), -o, -o)));
+                p = snappedTipsWithin(std::move(snapped), p, boundsHalfWidth(*s), strokeOutset() + 1, tipMargin(*s));
             } else {
                 p = pathOfElements(snapped);
             }
