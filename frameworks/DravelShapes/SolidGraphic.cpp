@@ -547,15 +547,12 @@ bool SolidGraphic::isMitreHitByPoint(draw::Point p, double padding) const {
     const int kind = s->strokeKind();
     if (kind == StrokeStyleElement::KindFreeHand) return false;  // drawn with round joins
     // Inside and outside strokes are drawn twice as wide on the outline and
-    // clipped to their side of it (outside: within twice the width and a
-    // point of the outline's box).
+    // clipped to their side of it (outside: within a box that holds every
+    // mitre).
     const bool oneSide = kind == StrokeStyleElement::KindInside || kind == StrokeStyleElement::KindOutside;
     const double w = s->drawnLineWidth();
     const draw::Point local = inverseTransform().transformPoint(p);
     if (!isMiterCornerHitByPoint(local, oneSide ? w : w / 2, padding)) return false;
-    if (kind == StrokeStyleElement::KindOutside &&
-        !draw::pointInRect(p, draw::insetRect(trueFrame(), -2 * w - 2 - padding, -2 * w - 2 - padding)))
-        return false;
     return !oneSide || untransformedPath().containsPoint(local) == (kind == StrokeStyleElement::KindInside);
 }
 

@@ -62,7 +62,10 @@ void drawStyledStroke(draw::Context& cx, const draw::BezierPath& path, const Str
         if (kind == StrokeStyleElement::KindInside) {
             cx.clip(path, draw::WindingRule::NonZero);
         } else {
-            draw::BezierPath outside = draw::BezierPath::rect(draw::insetRect(path.bounds(), -2 * w - 2, -2 * w - 2));
+            // Room for every tip the wide stroke mitres (up to the limit's
+            // half widths out): the box cuts none short.
+            const double reach = (path.lineJoinStyle() == draw::LineJoinStyle::Miter ? std::fmax(2.0, path.miterLimit()) : 2.0) * w + 2;
+            draw::BezierPath outside = draw::BezierPath::rect(draw::insetRect(path.bounds(), -reach, -reach));
             outside.append(path);
             cx.clip(outside, draw::WindingRule::EvenOdd);
         }

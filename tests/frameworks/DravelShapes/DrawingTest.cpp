@@ -713,6 +713,89 @@ TEST(Drawing, SharpCornersPaintOnlyWithinTheDrawingBounds) {
                 }
 }
 
+TEST(Drawing, AnOutsideStrokePaintsWhatACentreStrokeOfTheOutlineOffsetOutwardPaints) {
+    // An outside stroke is drawn twice as wide on the outline and clipped
+    // to its outside; it should paint what a centre stroke of its width
+    // paints on the outline offset outward by half the width (mitred, its
+    // corners as sharp as the outline's): up to the same tips at sharp
+    // corners, not cut short by the clip. Convex polygons with corners of
+    // 15 to 90 degrees, within the miter limit.
+    const double angles[] = {15, 20, 30, 45, 90};
+    const double widths[] = {4, 12, 24};
+    const int size = kCornersSize;
+    auto made = canvas(1, {double(size), double(size)});
+    ASSERT_TRUE(made);
+    auto& t = *made;
+    // Not snapped to the pixels: the two outlines are snapped apart.
+    ZDDrawingViewProperties props = printProperties();
+    props.defuzz = false;
+    for (const double angle : angles)
+        for (const double width : widths)
+            for (const bool triangle : {false, true}) {
+                SCOPED_TRACE(testing::Message() << angle << " degrees, width " << width << (triangle ? ", triangle" : ", diamond"));
+                // A diamond 120 points high with that angle at its top and
+                // bottom; or an isosceles triangle with it at its apex.
+                const double half = angle / 2 * std::numbers::pi / 180, h = 120, c = size / 2.0;
+                std::vector<draw::Point> corners;
+                if (triangle) {
+                    const double w = h * std::tan(half);
+                    corners = {{c, c - h / 2}, {c + w, c + h / 2}, {c - w, c + h / 2}};
+                } else {
+                    const double w = h / 2 * std::tan(half);
+                    corners = {{c, c - h / 2}, {c + w, c}, {c, c + h / 2}, {c - w, c}};
+                }
+                draw::BezierPath outline;
+                for (const draw::Point& p : corners) outline.isEmpty() ? outline.moveTo(p) : outline.lineTo(p);
+                outline.closePath();
+                // Each side moved out by half the width, and the corners
+                // where the moved sides meet.
+                const std::size_t n = corners.size();
+                auto side = [&](std::size_t i) {
+                    const draw::Point a = corners[i], b = corners[(i + 1) % n];
+                    const double len = draw::distance(a, b);
+                    draw::Point out{(b.y - a.y) / len * width / 2, -(b.x - a.x) / len * width / 2};
+                    if (out.x * ((a.x + b.x) / 2 - c) + out.y * ((a.y + b.y) / 2 - c) < 0) out = out * -1;
+                    return std::pair<draw::Point, draw::Point>{a + out, b + out};
+                };
+                draw::BezierPath offset;
+                for (std::size_t i = 0; i < n; ++i) {
+                    const auto [a1, b1] = side((i + n - 1) % n);
+                    const auto [a2, b2] = side(i);
+                    const draw::Point d1 = b1 - a1, d2 = b2 - a2;
+                    const double u = ((a2.x - a1.x) * d2.y - (a2.y - a1.y) * d2.x) / (d1.x * d2.y - d1.y * d2.x);
+                    const draw::Point p = a1 + d1 * u;
+                    offset.isEmpty() ? offset.moveTo(p) : offset.lineTo(p);
+                }
+                offset.closePath();
+                const auto stroke = StrokeStyleElement::defaultStroke()
+                                        ->styleWithLineWidth(width)
+                                        ->styleWithLineJoin(draw::LineJoinStyle::Miter)
+                                        ->styleWithColor(draw::Color::blackColor());
+                auto shape = std::make_shared<ShapedGraphic>();
+                shape->setShape(BezierShape::shapeWithPath(outline, outline.bounds()), outline.bounds(), nullptr);
+                shape->setFillStyle(FillStyleElement::fillWithColor(draw::Color::whiteColor())->styleWithDraws(false), nullptr);
+                shape->setStrokeStyle(stroke->styleWithOutlinePosition(StrokeStyleElement::StrokeOutside), nullptr);
+                t.context().fillRect({0, 0, double(size), double(size)}, draw::Color::whiteColor());
+                shape->drawWithViewSettings(t.context(), props);
+                std::vector<std::uint8_t> outside(std::size_t(size) * size);
+                for (int y = 0; y < size; ++y)
+                    for (int x = 0; x < size; ++x) outside[std::size_t(y) * size + x] = t.pixelAt(x, y).r;
+                auto centred = std::make_shared<ShapedGraphic>();
+                centred->setShape(BezierShape::shapeWithPath(offset, offset.bounds()), offset.bounds(), nullptr);
+                centred->setFillStyle(FillStyleElement::fillWithColor(draw::Color::whiteColor())->styleWithDraws(false), nullptr);
+                centred->setStrokeStyle(stroke, nullptr);
+                t.context().fillRect({0, 0, double(size), double(size)}, draw::Color::whiteColor());
+                centred->drawWithViewSettings(t.context(), props);
+                int apart = 0;
+                for (int y = 0; y < size; ++y)
+                    for (int x = 0; x < size; ++x)
+                        apart += std::abs(int(outside[std::size_t(y) * size + x]) - int(t.pixelAt(x, y).r)) > 64;
+                // The two meet the outline on different rasterisations (a
+                // clip's edge, a stroke's): a few pixels along it.
+                EXPECT_LE(apart, 8) << "pixels painted apart";
+            }
+}
+
 TEST(Drawing, APaintedMitreTipIsHitAsTheStrokeIs) {
     // Thin diamonds and bent lines with thick mitred strokes: a point just
     // inside the painted tip of a sharp corner hits the graphic as a point
@@ -736,10 +819,8 @@ TEST(Drawing, APaintedMitreTipIsHitAsTheStrokeIs) {
                 if (kind == OutsideStroke) stroke = stroke->styleWithOutlinePosition(StrokeStyleElement::StrokeOutside);
                 const double half = angle / 2 * std::numbers::pi / 180;
                 // The stroke's half width where it is painted (twice the
-                // width on the outline for an outside stroke, clipped twice
-                // the width and a point beyond the outline's box).
-                const double reach = kind == OutsideStroke ? std::fmin(width / std::sin(half), 2 * width + 2)
-                                                           : width / 2 / std::sin(half);
+                // width on the outline for an outside stroke).
+                const double reach = (kind == OutsideStroke ? width : width / 2) / std::sin(half);
                 std::shared_ptr<Graphic> g;
                 Graphic* hit = nullptr;
                 draw::Point tip, out;  // the tip, and the way out of it
