@@ -162,23 +162,23 @@ void showPlain(cairo_t* cr, PangoLayoutLine* line, const Origin& origin) {
 // and in which colours (its base class); this one draws them, and the
 // glyphs, from the origin put on the grid, as pango's cairo renderer draws
 // them from the point it reads back.
-struct GridRenderer {
+struct ZDGridRenderer {
     PangoRenderer parent;
     cairo_t* cr;
     double x, y;
 };
-struct GridRendererClass {
+struct ZDGridRendererClass {
     PangoRendererClass parent;
 };
 
-G_DEFINE_TYPE(GridRenderer, grid_renderer, PANGO_TYPE_RENDERER)
+G_DEFINE_TYPE(ZDGridRenderer, zd_grid_renderer, PANGO_TYPE_RENDERER)
 
-void setPartColor(GridRenderer* r, PangoRenderPart part) {
+void setPartColor(ZDGridRenderer* r, PangoRenderPart part) {
     setForeground(r->cr, pango_renderer_get_color(&r->parent, part), pango_renderer_get_alpha(&r->parent, part));
 }
 
 void gridDrawGlyphs(PangoRenderer* renderer, PangoFont* font, PangoGlyphString* glyphs, int x, int y) {
-    auto* r = reinterpret_cast<GridRenderer*>(renderer);
+    auto* r = reinterpret_cast<ZDGridRenderer*>(renderer);
     cairo_save(r->cr);
     setPartColor(r, PANGO_RENDER_PART_FOREGROUND);
     showGlyphs(r->cr, drawableFont(font), glyphs, r->x + static_cast<double>(x) / PANGO_SCALE,
@@ -191,7 +191,7 @@ void gridDrawGlyphItem(PangoRenderer* renderer, const char*, PangoGlyphItem* ite
 }
 
 void gridDrawRectangle(PangoRenderer* renderer, PangoRenderPart part, int x, int y, int width, int height) {
-    auto* r = reinterpret_cast<GridRenderer*>(renderer);
+    auto* r = reinterpret_cast<ZDGridRenderer*>(renderer);
     cairo_save(r->cr);
     setPartColor(r, part);
     cairo_rectangle(r->cr, r->x + static_cast<double>(x) / PANGO_SCALE, r->y + static_cast<double>(y) / PANGO_SCALE,
@@ -201,7 +201,7 @@ void gridDrawRectangle(PangoRenderer* renderer, PangoRenderPart part, int x, int
 }
 
 void gridDrawErrorUnderline(PangoRenderer* renderer, int x, int y, int width, int height) {
-    auto* r = reinterpret_cast<GridRenderer*>(renderer);
+    auto* r = reinterpret_cast<ZDGridRenderer*>(renderer);
     cairo_save(r->cr);
     setPartColor(r, PANGO_RENDER_PART_UNDERLINE);
     pango_cairo_show_error_underline(r->cr, r->x + static_cast<double>(x) / PANGO_SCALE,
@@ -210,12 +210,12 @@ void gridDrawErrorUnderline(PangoRenderer* renderer, int x, int y, int width, in
     cairo_restore(r->cr);
 }
 
-void grid_renderer_init(GridRenderer* r) {
+void zd_grid_renderer_init(ZDGridRenderer* r) {
     r->cr = nullptr;
     r->x = r->y = 0;
 }
 
-void grid_renderer_class_init(GridRendererClass* klass) {
+void zd_grid_renderer_class_init(ZDGridRendererClass* klass) {
     PangoRendererClass* c = PANGO_RENDERER_CLASS(klass);
     c->draw_glyphs = gridDrawGlyphs;
     c->draw_glyph_item = gridDrawGlyphItem;
@@ -224,15 +224,15 @@ void grid_renderer_class_init(GridRendererClass* klass) {
 }
 
 // One renderer a thread, kept.
-GridRenderer* threadRenderer() {
+ZDGridRenderer* threadRenderer() {
     struct Kept {
-        GridRenderer* renderer = nullptr;
+        ZDGridRenderer* renderer = nullptr;
         ~Kept() {
             if (renderer) g_object_unref(renderer);
         }
     };
     thread_local Kept kept;
-    if (!kept.renderer) kept.renderer = static_cast<GridRenderer*>(g_object_new(grid_renderer_get_type(), nullptr));
+    if (!kept.renderer) kept.renderer = static_cast<ZDGridRenderer*>(g_object_new(zd_grid_renderer_get_type(), nullptr));
     return kept.renderer;
 }
 
@@ -249,7 +249,7 @@ bool showStraight(cairo_t* cr, PangoLayoutLine* line) {
     }
     const Origin origin(cr);
     if (decorated) {
-        GridRenderer* r = threadRenderer();
+        ZDGridRenderer* r = threadRenderer();
         r->cr = cr;
         r->x = origin.x;
         r->y = origin.y;
