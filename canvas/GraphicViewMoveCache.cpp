@@ -790,21 +790,16 @@ PixelBox visibleDevicePixels(const canvasdraw::WindowPass& pass, const draw::Rec
 // boxes of device pixels reaching that side, owned by the caller. A pass
 // over everything covers the rows about the crossing as the side cuts the
 // graphic where it now lies, a picture slid by ox columns as it was cut
-// where it was made (its sides then as far as ox and a pixel beyond).
-// Each place draws the moving graphics that meet it, a long line in every
-// band of rows it passes: about 0.18 ms a graphic crossing on the
-// 10,000-graphic canvas, where the places of its 130 crossing lines are
-// 144,000 pixels meeting 1,400 graphic draws a step. None when more than
-// kMostCrossingDrawn graphics cross and the places hold more than
-// kMostSideCutArea pixels of a device pixel a point (what they cost
-// follows how many graphics meet them, which grows with their area on a
-// dense canvas): those steps show the picture's rows there (a few levels
-// apart) until the pointer rests.
+// where it was made (its sides then as far as ox and a pixel beyond). None
+// when more than kMostCrossingDrawn graphics cross: each place draws the
+// moving graphics that meet it, a long line in every band of rows it
+// passes, about 0.18 ms a graphic crossing on the 10,000-graphic canvas;
+// those steps show the picture's rows there (a few levels apart) until the
+// pointer rests.
 // The graphics are the moving ones as pictured (each with its frame then),
 // moved since by moved: only those whose frame comes within kNearSide device
 // pixels of a side are looked at further.
 constexpr std::size_t kMostCrossingDrawn = 32;
-constexpr double kMostSideCutArea = 48'000;
 constexpr double kNearSide = 32;
 constexpr double kShortCurved = 32;
 
@@ -822,10 +817,6 @@ cairo_region_t* placesCutByTheViewsSides(const std::vector<Pictured>& moving, dr
     std::vector<cairo_rectangle_int_t> boxes;
     std::vector<draw::Rect> found;
     std::size_t crossing = 0;
-    // The places' area so far (boxes overlap: at least their union's), in
-    // pixels of a device pixel a point.
-    const double perPixel = 1 / std::max(pass.scaleX * pass.scaleY, 1e-9);
-    double boxesArea = 0;
     // A slide's transform neither turns nor shears: each frame's device
     // extents from its corners' two coordinates.
     const cairo_matrix_t& m = pass.matrix;
@@ -878,32 +869,13 @@ cairo_region_t* placesCutByTheViewsSides(const std::vector<Pictured>& moving, dr
                 const int x1 = std::min(right, s == 1 ? visible.x1 : std::min(visible.x1, clampInt(std::ceil(r.maxX()))));
                 const int y0 = std::max(visible.y0, clampInt(std::floor(r.minY())));
                 const int y1 = std::min(visible.y1, clampInt(std::ceil(r.maxY())));
-                if (x0 < x1 && y0 < y1) {
-                    boxes.push_back({x0, y0, x1 - x0, y1 - y0});
-                    boxesArea += static_cast<double>(x1 - x0) * (y1 - y0) * perPixel;
-                }
+                if (x0 < x1 && y0 < y1) boxes.push_back({x0, y0, x1 - x0, y1 - y0});
             }
         }
-        // Past the few, looked on only while the union may stay within the
-        // area (overlapping boxes of crossings close together count once).
-        if (boxes.size() > boxesBefore && ++crossing > kMostCrossingDrawn && boxesArea > 8 * kMostSideCutArea)
-            return nullptr;
+        if (boxes.size() > boxesBefore && ++crossing > kMostCrossingDrawn) return nullptr;
     }
     if (boxes.empty()) return nullptr;
-    cairo_region_t* places = cairo_region_create_rectangles(boxes.data(), static_cast<int>(boxes.size()));
-    if (crossing > kMostCrossingDrawn) {
-        double area = 0;
-        for (int i = 0, n = cairo_region_num_rectangles(places); i < n; ++i) {
-            cairo_rectangle_int_t b;
-            cairo_region_get_rectangle(places, i, &b);
-            area += static_cast<double>(b.width) * b.height * perPixel;
-        }
-        if (area > kMostSideCutArea) {
-            cairo_region_destroy(places);
-            return nullptr;
-        }
-    }
-    return places;
+    return cairo_region_create_rectangles(boxes.data(), static_cast<int>(boxes.size()));
 }
 
 }  // namespace

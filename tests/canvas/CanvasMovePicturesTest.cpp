@@ -889,9 +889,6 @@ TEST_F(MovePictures, ADragOfEverythingInViewSlidesTheCanvasAsShown) {
         // translucent shapes overlapping over the background graphic round
         // up to 6 where their picture is laid.
         int scaledSlidTolerance = 0;
-        // How many shapes cross the side (pastTheEdge), overlapping when
-        // more than 8 (each a few rows below the last).
-        int acrossCount = 8;
     };
     const Case cases[] = {
         {"the plain sheet"},
@@ -923,10 +920,6 @@ TEST_F(MovePictures, ADragOfEverythingInViewSlidesTheCanvasAsShown) {
         {"across the bottom, downwards", 1, 0, true, 4, false, true, {0.7, -9.3}, 2, false, 2},
         {"across the bottom, upwards, 150 %", 1.5, 0, true, 4, false, true, {0.7, 9.3}, 2, false, 2},
         {"across the top, upwards, 200 %", 2, 0, true, 4, false, true, {0.7, 9.3}, 2, false, 3, "Rectangle"},
-        // More than 32 across a side, overlapping.
-        {"40 across the right side, rightwards, 150 %", 1.5, 0, true, 4, false, true, {9.3, 0.7}, 2, false, 0, "Circle", 0, 0, 40},
-        {"40 across the left side, leftwards, 150 %", 1.5, 0, true, 4, false, true, {-9.3, 0.7}, 2, false, 1, "Circle", 0, 0, 40},
-        {"40 across the right side, rightwards", 1, 0, true, 4, false, true, {9.3, 0.7}, 2, false, 0, "Circle", 0, 0, 40},
         // Once the pointer rests the window is what a full redraw shows.
         {"across the right side, rightwards, the pointer rests, 150 %", 1.5, 0, true, 4, true, true, {9.3, 0.6}, 5, false, 0, "Circle"},
         {"a grid beneath", 1, 1, false},
@@ -972,8 +965,8 @@ TEST_F(MovePictures, ADragOfEverythingInViewSlidesTheCanvasAsShown) {
         canvas->addGraphic(line, nullptr);
         moving.push_back(line);
         if (c.pastTheEdge)
-            for (int r = 0; r < c.acrossCount; ++r) {
-                const double along = 60.0 + (30 + 0.37) * r * 8 / c.acrossCount;
+            for (int r = 0; r < 8; ++r) {
+                const double along = 60.0 + 30 * r + 0.37 * r;
                 const draw::Rect frame = c.acrossStroke > 0 ? draw::Rect{visible.maxX() - 8.3 - 0.4 * r, along - 30, 4, 110}
                                          : c.side == 0     ? draw::Rect{visible.maxX() - 12.3, along, 40, 16}
                                          : c.side == 1     ? draw::Rect{visible.minX() - 27.6, along, 40, 16}
