@@ -501,9 +501,19 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
                     standing[i] = picturesInPass_->standing(*list[i], properties);
         }
         auto stands = [&](std::size_t i) { return !standing.empty() && standing[i]; };
-        // As drawShadows and drawGraphics do, with the bounds the walk measured.
+        // As drawShadows and drawGraphics do, with the bounds the walk
+        // measured. A shadow beneath the layer is blurred from what the
+        // pass's clip lets into its layer: where a strip's clip cuts the
+        // graphic it is drawn as the pass over the whole view draws it.
         for (std::size_t i = list.size(); i-- > 0;)
-            if (draw::intersectsRect(listBounds[i], r) && !stands(i)) drawShadowForGraphic(*list[i], 2, r, context, properties);
+            if (draw::intersectsRect(listBounds[i], r) && !stands(i)) {
+                const Graphic& g = *list[i];
+                const auto& shadow = g.shadowStyle();
+                if (!(shadow && shadow->draws() && shadow->shadowType() == 2 && properties.drawShadows) ||
+                    !drawCutAsWholePass(g, context, properties, false,
+                                        [&] { drawShadowForGraphic(g, 2, r, context, properties); }))
+                    drawShadowForGraphic(g, 2, r, context, properties);
+            }
         const bool known = selectedInList.size() == list.size();
         // The standing graphics' pictures (and their highlights beneath) are
         // written in runs, while nothing else of theirs is drawn (magnets, an

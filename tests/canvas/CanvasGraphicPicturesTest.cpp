@@ -54,6 +54,9 @@ struct ScrollCase {
     double zoom;
     draw::Point origin;  // of the scroll view in the window, in points
     bool shadows;
+    // A turned shape with a gradient and a shadow beneath the layer, which
+    // the view's left side cuts.
+    bool turnedGradient = false;
 };
 const draw::Point scrollSteps[] = {{0, 10}, {0, 10}, {10, 0}, {-4, 0}, {0, -6}, {7, 0}, {0, 3.7}, {-13.4, 0}, {6, 4}, {-2, -2}};
 }  // namespace
@@ -92,6 +95,16 @@ protected:
             members.push_back(ShapedGraphic::graphicWithShapeName("Rectangle", {250 + 9.0 * k, 200 + 6.0 * k, 20, 16}));
         group = Group::groupWithGraphics(members);
         canvas->addGraphic(group, nullptr);
+        if (turnedGradient) {
+            auto g = ShapedGraphic::graphicWithShapeName("RoundedRectangle", {-60, 70, 150, 80});
+            g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.3, 0.6, 1))
+                                ->styleWithFillType(FillStyleElement::LinearGradient)
+                                ->styleWithGradientColor(draw::Color::whiteColor()),
+                            nullptr);
+            g->setShadowStyle(ShadowStyleElement::defaultShadow()->styleWithShadowType(2), nullptr);
+            g->setRotation(15, nullptr);
+            canvas->addGraphic(g, nullptr);
+        }
         endTurn();
         display();
     }
@@ -141,6 +154,8 @@ protected:
     std::shared_ptr<Group> group;
     // The shapes' texts made from the scene's own (and the shape's number), when set.
     std::function<draw::AttributedString(const draw::AttributedString&, int)> restyle;
+    // The scene holds the turned gradient shape of ScrollCase.
+    bool turnedGradient = false;
 };
 
 TEST_F(GraphicPictures, EverySelectionChangeShowsWhatAFullRedrawShows) {
@@ -1738,7 +1753,9 @@ void GraphicPictures::scrollsShowWhatAFullRedrawShows(const std::vector<ScrollCa
         window()->setFrame({{2, 2}, windowSize});
         scroll->setFrame({c.origin, area});
         display();
+        turnedGradient = c.turnedGradient;
         makeSceneAt(c.zoom, {30, 20}, c.shadows, 0);
+        turnedGradient = false;
         window()->display();
         draw::Point at = gv->visibleRect().origin;
         for (const draw::Point& step : scrollSteps) {
@@ -1771,6 +1788,11 @@ TEST_F(GraphicPictures, ScrollsOfAViewOffTheWindowsPixelGridShowWhatAFullRedrawS
         {"off the pixels, 150 %", 1.5, {13.9, 21.55}, false},
         {"off the pixels, 150 %, shadows", 1.5, {13.9, 21.55}, true},
         {"a third of a point off, 150 %", 1.5, {201.6667, 40.3333}, true},
+        // Where a document window's sidebar puts the view at 1.5: its left
+        // side half a device pixel into a column; the shadow beneath the
+        // layer is blurred from what the pass lets into its layer.
+        {"a turned gradient shape the left side cuts, shadow beneath the layer, 150 %", 1.5, {201, 16}, false, true},
+        {"a turned gradient shape the left side cuts, shadow beneath the layer, 100 %", 1, {201, 16}, false, true},
     };
     // The window whole device pixels at every scale asked (even points).
     scrollsShowWhatAFullRedrawShows(cases, {700, 400});
