@@ -252,7 +252,23 @@ TEST(TextAreaLayoutsAhead, FinishedForAShownRectGivesTheOthersTheirLayoutsLater)
         for (const auto& ahead : copies)
             for (TextArea* a : areasOf(ahead)) withLayout += a->hasLayout();
         EXPECT_EQ(withLayout, taken + rest);
-        // Those left lay out when first drawn: the same pictures and measures.
+        // Those no worker began are laid out a few at a time, until every
+        // text laid out ahead has its layout.
+        auto countWithLayout = [&] {
+            std::size_t n = 0;
+            for (const auto& ahead : copies)
+                for (TextArea* a : areasOf(ahead)) n += a->hasLayout();
+            return n;
+        };
+        for (int step = 0; step < 10'000; ++step) {
+            const std::size_t before = countWithLayout();
+            const std::size_t left = layouts.layOutLeft(7);
+            EXPECT_LE(countWithLayout() - before, 7u) << "a step lays out at most the texts it is asked";
+            if (left == 0) break;
+        }
+        EXPECT_EQ(countWithLayout(), texts) << "every text laid out ahead has its layout";
+        EXPECT_EQ(layouts.layOutLeft(7), 0u);
+        // The same pictures and measures as laid out when first drawn.
         for (const auto& ahead : copies) {
             EXPECT_EQ(picture(ahead), expectedPicture);
             EXPECT_EQ(measures(ahead), expectedMeasures);
