@@ -25,6 +25,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSpatialIndex.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/PropertyList.h"
 #include "foundation/Prefetch.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
@@ -1518,6 +1519,20 @@ draw::Font TextArea::FontLookupsKept::withFamily(std::string_view family, double
     });
 }
 
+// A run's shadow. What is missing or not a number reads as no offset, no
+// blur and a third of black.
+static draw::TextShadow textShadowFrom(const fnd::Value& v) {
+    draw::TextShadow s;
+    s.color = colorFromPropertyList(v["Color"], draw::Color::blackColor().withAlpha(1.0 / 3.0));
+    fnd::SizeValue offset;
+    if (const fnd::Value& o = v["Offset"]; o.isString() && fnd::sizeFromString(o.stringValue(), offset) &&
+                                            std::isfinite(offset.width) && std::isfinite(offset.height))
+        s.offset = {offset.width, offset.height};
+    const double blur = v["BlurRadius"].realValue(0);
+    s.blurRadius = std::isfinite(blur) && blur > 0 ? blur : 0;
+    return s;
+}
+
 fnd::Value TextArea::attributedStringPropertyList(const draw::AttributedString& text) {
     fnd::Array runs;
     for (const auto& run : text.runs()) {
@@ -1534,10 +1549,18 @@ fnd::Value TextArea::attributedStringPropertyList(const draw::AttributedString& 
         if (a.foregroundColor) r.set("Color", colorPropertyList(*a.foregroundColor));
         if (a.backgroundColor) r.set("BackgroundColor", colorPropertyList(*a.backgroundColor));
         if (a.underlineStyle) r.set("Underline", static_cast<int>(*a.underlineStyle));
+        if (a.underlineColor) r.set("UnderlineColor", colorPropertyList(*a.underlineColor));
         if (a.strikethroughStyle) r.set("Strikethrough", static_cast<int>(*a.strikethroughStyle));
+        if (a.strikethroughColor) r.set("StrikethroughColor", colorPropertyList(*a.strikethroughColor));
         if (a.superscript) r.set("Superscript", *a.superscript);
         if (a.baselineOffset) r.set("BaselineOffset", *a.baselineOffset);
         if (a.kerning) r.set("Kerning", *a.kerning);
+        if (a.strokeWidth) r.set("StrokeWidth", *a.strokeWidth);
+        if (a.strokeColor) r.set("StrokeColor", colorPropertyList(*a.strokeColor));
+        if (a.shadow)
+            r.set("Shadow", fnd::dict({{"Color", colorPropertyList(a.shadow->color)},
+                                       {"Offset", fnd::stringFromSize({a.shadow->offset.width, a.shadow->offset.height})},
+                                       {"BlurRadius", a.shadow->blurRadius}}));
         if (a.link) r.set("Link", *a.link);
         if (a.textTag) r.set("TextTag", *a.textTag);
         if (a.paragraphStyle) r.set("Paragraph", paragraphPlist(*a.paragraphStyle));
@@ -1565,10 +1588,15 @@ draw::AttributedString TextArea::attributedStringFromPropertyList(const fnd::Val
         if (const fnd::Value* v = r.find("Color")) a.foregroundColor = colorFromPropertyList(*v);
         if (const fnd::Value* v = r.find("BackgroundColor")) a.backgroundColor = colorFromPropertyList(*v);
         if (const fnd::Value* v = r.find("Underline")) a.underlineStyle = static_cast<draw::UnderlineStyle>(v->intValue());
+        if (const fnd::Value* v = r.find("UnderlineColor")) a.underlineColor = colorFromPropertyList(*v);
         if (const fnd::Value* v = r.find("Strikethrough")) a.strikethroughStyle = static_cast<draw::UnderlineStyle>(v->intValue());
+        if (const fnd::Value* v = r.find("StrikethroughColor")) a.strikethroughColor = colorFromPropertyList(*v);
         if (const fnd::Value* v = r.find("Superscript")) a.superscript = v->intValue();
         if (const fnd::Value* v = r.find("BaselineOffset")) a.baselineOffset = v->realValue();
         if (const fnd::Value* v = r.find("Kerning")) a.kerning = v->realValue();
+        if (const fnd::Value* v = r.find("StrokeWidth"); v && std::isfinite(v->realValue())) a.strokeWidth = v->realValue();
+        if (const fnd::Value* v = r.find("StrokeColor")) a.strokeColor = colorFromPropertyList(*v);
+        if (const fnd::Value* v = r.find("Shadow"); v && v->isDictionary()) a.shadow = textShadowFrom(*v);
         if (const fnd::Value* v = r.find("Link")) a.link = v->stringValue();
         if (const fnd::Value* v = r.find("TextTag")) a.textTag = v->stringValue();
         if (const fnd::Value* v = r.find("Paragraph")) a.paragraphStyle = paragraphFrom(*v);

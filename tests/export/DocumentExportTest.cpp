@@ -337,6 +337,19 @@ TEST_F(DocumentExportTest, APictureDrawnFromTheGraphicsThemselvesIsTheSnapshotsP
                                    nullptr);
              }
          }},
+        {"a text with a shadow and coloured lines", [&](ExportImageSpecifier&) {
+             auto g = shape("Rectangle", {10, 10, 160, 60}, draw::Color::whiteColor(), "Shaded words");
+             draw::AttributedString words = g->textArea()->contents();
+             draw::TextAttributes a;
+             a.font = draw::Font::withNameOrFallback("Helvetica", 24);
+             a.shadow = draw::TextShadow{{4, -4}, 1, draw::Color::calibratedRGB(0, 0.8, 0)};
+             a.underlineStyle = draw::UnderlineStyle::Single;
+             a.underlineColor = red;
+             a.strikethroughStyle = draw::UnderlineStyle::Single;
+             a.strikethroughColor = draw::Color::calibratedRGB(0, 0, 1);
+             words.addAttributes(a, {0, words.length()});
+             g->textArea()->setContents(words, nullptr);
+         }},
         {"the canvas's background graphic", [&](ExportImageSpecifier&) {
              auto background = canvas->makeCanvasBackgroundGraphic();
              background->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.9, 0.9, 0.5)),
@@ -387,5 +400,68 @@ TEST_F(DocumentExportTest, APictureDrawnFromTheGraphicsThemselvesIsTheSnapshotsP
                 EXPECT_TRUE(text()->hasLayout());
             }
         }
+    }
+}
+
+// A text's shadow and the colours of its underline and strike-through show in
+// the exported pictures, not only on the canvas.
+TEST_F(DocumentExportTest, TextShadowsAndLineColoursPaintInThePicture) {
+    ZDDocumentExport producers(*document);
+    const std::shared_ptr<ZDModel> canvas = document->portfolio()->models()[0];
+    const draw::Rect area = canvas->finiteCanvasRect();
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {area.minX() + 10, area.minY() + 10, 200, 60});
+    g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::whiteColor()), nullptr);
+    g->setTextContents("Shaded words", nullptr);
+    draw::AttributedString words = g->textArea()->contents();
+    struct Mark {
+        const char* what;
+        draw::Color color;
+        std::function<void(draw::TextAttributes&, draw::Color)> set;
+    } marks[] = {
+        {"shadow", draw::Color::calibratedRGB(0, 0.8, 0),
+         [](draw::TextAttributes& a, draw::Color c) { a.shadow = draw::TextShadow{{4, -4}, 0, c}; }},
+        {"underline", draw::Color::calibratedRGB(1, 0, 0),
+         [](draw::TextAttributes& a, draw::Color c) {
+             a.underlineStyle = draw::UnderlineStyle::Thick;
+             a.underlineColor = c;
+         }},
+        {"strike-through", draw::Color::calibratedRGB(0, 0, 1),
+         [](draw::TextAttributes& a, draw::Color c) {
+             a.strikethroughStyle = draw::UnderlineStyle::Thick;
+             a.strikethroughColor = c;
+         }},
+    };
+    draw::TextAttributes a;
+    a.font = draw::Font::withNameOrFallback("Helvetica", 24);
+    for (const Mark& m : marks) m.set(a, m.color);
+    words.addAttributes(a, {0, words.length()});
+    g->textArea()->setContents(words, nullptr);
+    canvas->addGraphic(g, nullptr);
+
+    ExportImageSpecifier item;
+    item.model = canvas;
+    item.scale = 1;
+    item.clippingBounds = area;
+    auto data = producers.imageData(ExportTypePNG, false, item);
+    ASSERT_TRUE(data);
+    auto image = draw::Image::fromData(*data);
+    ASSERT_TRUE(image);
+    const draw::BitmapView b = (*image)->bitmap();
+    for (const Mark& m : marks) {
+        SCOPED_TRACE(m.what);
+        // Each mark has a colour of its own: count the pixels where its one
+        // component stands well above the other two (thin lines come out
+        // lighter where they fall between pixels).
+        double rgba[4];
+        m.color.getRGBA(rgba[0], rgba[1], rgba[2], rgba[3]);
+        const int own = static_cast<int>(std::max_element(rgba, rgba + 3) - rgba);
+        int found = 0;
+        for (int y = 0; y < b.height; ++y)
+            for (int x = 0; x < b.width; ++x) {
+                const std::uint32_t p = b.premultipliedAt(x, y);
+                const int c[3] = {int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff)};
+                if (c[own] - std::max(c[(own + 1) % 3], c[(own + 2) % 3]) > 80) ++found;
+            }
+        EXPECT_GT(found, 20);
     }
 }

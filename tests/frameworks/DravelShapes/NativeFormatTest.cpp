@@ -421,3 +421,71 @@ TEST(NativeFormat, SavesKeepThePermissionsOfTheFileTheyReplace) {
     ASSERT_TRUE(writePortfolio(*d.portfolio, package, {NativeFileTypePackage, true}));
     EXPECT_EQ(mode(package), fs::perms(0750));
 }
+
+// Text attributes a shape's text holds come back from the file as they were
+// set, each alone and all together, on the run they were set on only.
+TEST(NativeFormat, TextAttributesReadBackAsSet) {
+    const draw::Color red = draw::Color::calibratedRGB(1, 0, 0), green = draw::Color::calibratedRGB(0, 0.5, 0.25);
+    const draw::TextShadow shadow{{3, -4.5}, 2.5, draw::Color::calibratedRGB(0.2, 0, 0.8, 0.5)};
+    struct Case {
+        const char* what;
+        std::function<void(draw::TextAttributes&)> set;
+    } cases[] = {
+        {"underline colour", [&](draw::TextAttributes& a) {
+             a.underlineStyle = draw::UnderlineStyle::Single;
+             a.underlineColor = red;
+         }},
+        {"strike-through colour", [&](draw::TextAttributes& a) {
+             a.strikethroughStyle = draw::UnderlineStyle::Single;
+             a.strikethroughColor = green;
+         }},
+        {"shadow", [&](draw::TextAttributes& a) { a.shadow = shadow; }},
+        {"shadow without offset or blur", [&](draw::TextAttributes& a) {
+             a.shadow = draw::TextShadow{{0, 0}, 0, draw::Color::blackColor()};
+         }},
+        {"outline", [&](draw::TextAttributes& a) {
+             a.strokeWidth = 3;
+             a.strokeColor = green;
+         }},
+        {"all together", [&](draw::TextAttributes& a) {
+             a.underlineStyle = draw::UnderlineStyle::Double;
+             a.underlineColor = red;
+             a.strikethroughStyle = draw::UnderlineStyle::Single;
+             a.strikethroughColor = green;
+             a.shadow = shadow;
+             a.strokeWidth = -2;
+         }},
+    };
+    const std::string folder = freshFolder("text-attributes");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZDPortfolio p;
+        p.disallowNotifications();
+        auto canvas = p.addModelAtIndex(0, nullptr);
+        auto g = shape("Rectangle", {40, 40, 200, 80}, "plain marked plain");
+        draw::AttributedString text = g->textArea()->contents();
+        draw::TextAttributes marked;
+        c.set(marked);
+        text.addAttributes(marked, {6, 6});
+        g->textArea()->setContents(text, nullptr);
+        canvas->layers()[0]->addGraphic(g, nullptr);
+
+        const std::string path = folder + "/text.dravel";
+        ASSERT_TRUE(writePortfolio(p, path, {NativeFileTypeSingleFile, false}, nullptr));
+        ZDPortfolio back;
+        auto st = readPortfolio(back, path, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(st) << st.error().message();
+        ASSERT_EQ(back.models().size(), 1u);
+        ASSERT_EQ(back.models()[0]->graphics().size(), 1u);
+        const TextArea* area = back.models()[0]->graphics()[0]->textArea();
+        ASSERT_TRUE(area);
+        const draw::AttributedString& read = area->contents();
+        EXPECT_EQ(read.string(), "plain marked plain");
+        draw::Range range;
+        EXPECT_TRUE(read.attributesAtIndex(6, &range) == text.attributesAtIndex(6));
+        EXPECT_EQ(range.location, 6u);
+        EXPECT_EQ(range.length, 6u);
+        EXPECT_TRUE(read.attributesAtIndex(0) == text.attributesAtIndex(0));
+        EXPECT_TRUE(read.attributesAtIndex(12) == text.attributesAtIndex(12));
+    }
+}
