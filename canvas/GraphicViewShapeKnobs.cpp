@@ -544,8 +544,12 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
     double lastCornerReach = 0;
     std::size_t nextMoved = 0;  // the first moved element not in an earlier subpath
     std::size_t lastEnd = std::numeric_limits<std::size_t>::max();  // the last segment's end
-    std::vector<std::size_t> segments;
+    std::vector<std::size_t> segments, widened;
     std::vector<std::uint64_t> movedBits;
+    // How many segments either way a moved point may change the drawn places of.
+    constexpr std::size_t kKeptPlainReach = 2;
+    const bool keptPlain = stroked && stroke->lineJoin() == draw::LineJoinStyle::Miter && !g.hasRectangularOutline() &&
+                           shouldDefuzz();
     for (const ZDSubpathPoints& subpath : bez->unitPointSubpaths()) {
         const std::size_t count = subpath.size(), n = count / 3;
         if (count % 3 != 0) return std::nullopt;
@@ -570,6 +574,18 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
         // In order so (the moved elements are), but as a safeguard.
         if (!std::is_sorted(segments.begin(), segments.end())) std::sort(segments.begin(), segments.end());
         segments.erase(std::unique(segments.begin(), segments.end()), segments.end());
+        // Snapped to pixels, a mitred corner beside a moved point may be
+        // drawn off or back on its pixel, and the points either side of it
+        // with it (Graphic::pathOfType keeps its tip within the drawing
+        // bounds): its neighbours' segments are redrawn too.
+        if (keptPlain && n > 0 && !segments.empty()) {
+            widened.clear();
+            for (const std::size_t s : segments)
+                for (std::size_t d = 0; d <= 2 * kKeptPlainReach; ++d) widened.push_back((s + n + d - kKeptPlainReach) % n);
+            std::sort(widened.begin(), widened.end());
+            widened.erase(std::unique(widened.begin(), widened.end()), widened.end());
+            segments.swap(widened);
+        }
         // Whether an element moved: one bit per element of this subpath.
         movedBits.assign((count + 63) / 64, 0);
         for (std::size_t m = nextMoved; m < endMoved; ++m) {

@@ -805,6 +805,10 @@ draw::BezierPath snappedTipsWithin(std::vector<draw::PathElement> snapped, const
 
 }  // namespace
 
+// The least width and height on the target, in device pixels, of an outline
+// snapped with its mitred tips kept within the drawing bounds.
+constexpr double kSnappedTipsFromPixels = 2;
+
 draw::BezierPath Graphic::pathOfType(int type, double lineWidth, const draw::Context* context, double backingScale,
                                      double cornerRadius, bool defuzz) const {
     draw::BezierPath p;
@@ -840,7 +844,13 @@ draw::BezierPath Graphic::pathOfType(int type, double lineWidth, const draw::Con
             const StrokeStyleElement* s = stroke_.get();
             if (s && s->draws() && s->lineJoin() == draw::LineJoinStyle::Miter && s->drawnLineWidth() > 0 &&
                 !hasRectangularOutline() && outlineMayHaveCorners()) {
-                p = snappedTipsWithin(std::move(snapped), p, boundsHalfWidth(*s), strokeOutset() + 1, tipMargin(*s));
+                // Under a few device pixels either way, where the snap moves
+                // points by a share of the outline itself, it is drawn
+                // unsnapped whole rather than partly put back.
+                const draw::Rect b = p.bounds();
+                const draw::Point o = toDevice.transformPoint(b.origin), e = toDevice.transformPoint({b.maxX(), b.maxY()});
+                if (std::fabs(e.x - o.x) >= kSnappedTipsFromPixels && std::fabs(e.y - o.y) >= kSnappedTipsFromPixels)
+                    p = snappedTipsWithin(std::move(snapped), p, boundsHalfWidth(*s), strokeOutset() + 1, tipMargin(*s));
             } else {
                 p = pathOfElements(snapped);
             }
