@@ -544,8 +544,21 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
     double lastCornerReach = 0;
     std::size_t nextMoved = 0;  // the first moved element not in an earlier subpath
     std::size_t lastEnd = std::numeric_limits<std::size_t>::max();  // the last segment's end
-    std::vector<std::size_t> segments;
+    std::vector<std::size_t> segments, widened;
     std::vector<std::uint64_t> movedBits;
+    // How many segments either way a moved point may change the drawn places of.
+    constexpr std::size_t kKeptPlainReach = 2;
+    const bool keptPlain = stroked && stroke->lineJoin() == draw::LineJoinStyle::Miter && !g.hasRectangularOutline() &&
+                           shouldDefuzz();
+    // The snap moves each end of a side by up to half a pixel either way:
+    // the side turns by up to asin(snapTurn / its length). A snapped
+    // mitre is kept while it reaches less than keptReach half widths (the
+    // stroke's margin beyond the plain corner, less the snap).
+    const double halfPixel = 0.5 / ppp, snapTurn = 2 * std::sqrt(2.0) * halfPixel;
+    const bool outside = stroked && stroke->strokeType() == StrokeStyleElement::StrokeOutside;
+    const double keptReach =
+        stroked ? ((outside ? 3 : 1.5) * stroke->drawnLineWidth() + 1 - halfPixel) / ((outside ? 1 : 0.5) * stroke->drawnLineWidth())
+                : 0;
     for (const ZDSubpathPoints& subpath : bez->unitPointSubpaths()) {
         const std::size_t count = subpath.size(), n = count / 3;
         if (count % 3 != 0) return std::nullopt;
@@ -591,6 +604,33 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
             }
             return c;
         };
+        // Snapped to pixels, a mitred corner beside a moved point may be
+        // drawn off or back on its pixel, and the points either side of it
+        // with it (Graphic::pathOfType keeps its tip within the drawing
+        // bounds): then its neighbours' segments are redrawn too. Only a
+        // corner whose mitre the snap may take past that reach can be.
+        if (keptPlain && n > 0 && !segments.empty()) {
+            auto mayBePutBack = [&](const OutlinePoints& o, std::size_t corner) {
+                const draw::Point p = at(o, corner), a = away(o, corner, false), b = away(o, corner, true);
+                const double ux = a.x - p.x, uy = a.y - p.y, vx = b.x - p.x, vy = b.y - p.y;
+                const double lu = std::sqrt(ux * ux + uy * uy), lv = std::sqrt(vx * vx + vy * vy);
+                if (!(lu > snapTurn) || !(lv > snapTurn)) return true;
+                const double angle = std::acos(std::clamp((ux * vx + uy * vy) / (lu * lv), -1.0, 1.0)) -
+                                     std::asin(snapTurn / lu) - std::asin(snapTurn / lv);
+                return !(angle > 0) || !(std::sin(angle / 2) * keptReach > 1);
+            };
+            widened.clear();
+            for (const std::size_t s : segments) {
+                bool near = false;
+                for (std::size_t c = s + n - 1; !near && c <= s + n + 2; ++c)
+                    near = mayBePutBack(before, 3 * (c % n)) || mayBePutBack(after, 3 * (c % n));
+                const std::size_t reach = near ? kKeptPlainReach : 0;
+                for (std::size_t d = 0; d <= 2 * reach; ++d) widened.push_back((s + n + d - reach) % n);
+            }
+            std::sort(widened.begin(), widened.end());
+            widened.erase(std::unique(widened.begin(), widened.end()), widened.end());
+            segments.swap(widened);
+        }
         for (const std::size_t i : segments) {
             // The segment from point i to the next (the last one closes the
             // subpath, counted even when open: it only adds a redraw).

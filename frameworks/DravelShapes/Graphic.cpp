@@ -688,6 +688,127 @@ draw::BezierPath Graphic::untransformedPath() const { return draw::BezierPath::r
 
 static bool isAxisAligned(double rotation) { return std::fmod(rotation, 90.0) == 0; }
 
+namespace {
+
+draw::BezierPath pathOfElements(const std::vector<draw::PathElement>& elements) {
+    draw::BezierPath p;
+    for (const draw::PathElement& e : elements) {
+        switch (e.type) {
+        case draw::PathElementType::MoveTo: p.moveTo(e.points[0]); break;
+        case draw::PathElementType::LineTo: p.lineTo(e.points[0]); break;
+        case draw::PathElementType::CurveTo: p.curveTo(e.points[2], e.points[0], e.points[1]); break;
+        case draw::PathElementType::ClosePath: p.closePath(); break;
+        }
+    }
+    return p;
+}
+
+// The outline snapped to pixels with the points round each mitred corner
+// whose tip (halfWidth out) would reach beyond what the drawing bounds hold
+// put back where the plain outline has them, until none does (at worst the
+// plain outline). The snap moves each point by up to half a device pixel:
+// beside a sharp corner with short sides that turns the corner by degrees
+// (and a corner just past the miter limit may mitre), while the bounds hold
+// the plain outline grown by margin and each of its tips grown by
+// tipRoom. Each corner is judged by its own neighbourhood alone, so that
+// a change elsewhere on the outline leaves it drawn as it was. Both
+// outlines are of straight pieces, element for element alike; the joins
+// are those BezierPath::miterCorners finds.
+draw::BezierPath snappedTipsWithin(std::vector<draw::PathElement> snapped, const draw::BezierPath& plain,
+                                   double halfWidth, double margin, double tipRoom) {
+    const std::vector<draw::PathElement>& original = plain.elements();
+    const std::size_t n = snapped.size();
+    if (original.size() != n) return plain;
+    const double limit = draw::BezierPath::DefaultMiterLimit;
+    auto at = [&](std::size_t i) -> draw::Point& { return snapped[i].points[0]; };
+    auto was = [&](std::size_t i) { return original[i].points[0]; };
+    // The subpaths: their points' elements, and whether they close.
+    struct Subpath {
+        std::size_t first, count;
+        bool closed;
+    };
+    std::vector<Subpath> subpaths;
+    for (std::size_t i = 0; i < n;) {
+        std::size_t j = i + 1;
+        while (j < n && snapped[j].type == draw::PathElementType::LineTo) ++j;
+        const bool closed = j < n && snapped[j].type == draw::PathElementType::ClosePath;
+        subpaths.push_back({i, j - i, closed});
+        i = closed ? j + 1 : j;
+    }
+    auto same = [](draw::Point a, draw::Point b) { return draw::distance(a, b) <= 1e-9; };
+    auto unit = [](draw::Point v) { return v * (1 / std::hypot(v.x, v.y)); };
+    auto within = [](draw::Point p, draw::Point c, double m) { return std::fabs(p.x - c.x) <= m && std::fabs(p.y - c.y) <= m; };
+    auto putBack = [&](std::size_t i) {
+        if (at(i) == was(i)) return false;
+        at(i) = was(i);
+        return true;
+    };
+    for (;;) {
+        bool left = false, moved = false;
+        for (const Subpath& sp : subpaths) {
+            // The nearest point apart from point k of the subpath one way
+            // round (on the snapped or the plain outline): pieces shorter
+            // than that join nothing.
+            auto other = [&](std::size_t k, int way, bool snappedOne) -> std::optional<std::size_t> {
+                const draw::Point here = snappedOne ? at(sp.first + k) : was(sp.first + k);
+                for (std::size_t step = 1; step < sp.count; ++step) {
+                    const long j = static_cast<long>(k) + way * static_cast<long>(step);
+                    if (!sp.closed && (j < 0 || j >= static_cast<long>(sp.count))) return std::nullopt;
+                    const long c = static_cast<long>(sp.count);
+                    const std::size_t e = sp.first + static_cast<std::size_t>((j % c + c) % c);
+                    if (!same(snappedOne ? at(e) : was(e), here)) return e;
+                }
+                return std::nullopt;
+            };
+            for (std::size_t k = 0; k < sp.count; ++k) {
+                const std::size_t i = sp.first + k;
+                // A run of points at one place is one corner, taken at its last.
+                const std::optional<std::size_t> after = other(k, 1, true), before = other(k, -1, true);
+                if (!after || !before || sp.first + (k + 1) % sp.count != *after) continue;
+                const draw::Point v = at(i), p = was(i);
+                // Within the plain outline's margin however sharp (the plain
+                // point lies inside the frame): no need to measure the join.
+                const double moved0 = std::fmax(std::fabs(v.x - p.x), std::fabs(v.y - p.y));
+                const double reach = (margin - moved0) / halfWidth;
+                if (reach >= limit * (1 + 1e-6)) continue;
+                const draw::Point d1 = v - at(*before), d2 = at(*after) - v;
+                if (reach > 1) {
+                    // The mitre's ratio is under reach while cos >= 2 / reach^2 - 1.
+                    const double c0 = 2 / (reach * reach) - 1, dot = d1.x * d2.x + d1.y * d2.y;
+                    const double l = (d1.x * d1.x + d1.y * d1.y) * (d2.x * d2.x + d2.y * d2.y);
+                    if (c0 < 0 ? dot >= 0 || dot * dot <= c0 * c0 * l : dot >= 0 && dot * dot >= c0 * c0 * l) continue;
+                }
+                const std::optional<draw::BezierPath::MiterCorner> c =
+                    draw::BezierPath::miterJoin(v, unit(d1), unit(d2), limit);
+                if (!c) continue;
+                const draw::Point tip = c->corner + c->toTip * halfWidth;
+                if (within(tip, p, margin)) continue;
+                // Or within the margin of the plain corner's own tip.
+                const std::optional<std::size_t> plainAfter = other(k, 1, false), plainBefore = other(k, -1, false);
+                if (plainAfter && plainBefore) {
+                    const std::optional<draw::BezierPath::MiterCorner> pc =
+                        draw::BezierPath::miterJoin(p, unit(p - was(*plainBefore)), unit(was(*plainAfter) - p), limit);
+                    if (pc && within(tip, pc->corner + pc->toTip * halfWidth, tipRoom)) continue;
+                }
+                left = true;
+                for (std::size_t e = *before;; e = sp.first + (e - sp.first + 1) % sp.count) {
+                    moved |= putBack(e);
+                    if (e == *after) break;
+                }
+            }
+        }
+        if (!left) break;
+        if (!moved) return plain;
+    }
+    return pathOfElements(snapped);
+}
+
+}  // namespace
+
+// The least width and height on the target, in device pixels, of an outline
+// snapped with its mitred tips kept within the drawing bounds.
+constexpr double kSnappedTipsFromPixels = 2;
+
 draw::BezierPath Graphic::pathOfType(int type, double lineWidth, const draw::Context* context, double backingScale,
                                      double cornerRadius, bool defuzz) const {
     draw::BezierPath p;
@@ -710,21 +831,29 @@ draw::BezierPath Graphic::pathOfType(int type, double lineWidth, const draw::Con
         auto inv = toDevice.inverted();
         const draw::StrokeOnPixels snap = context->strokeOnPixels(lineWidth);
         if (inv && lineWidth > 0) {
-            draw::BezierPath snapped;
-            for (const auto& e : p.elements()) {
-                draw::PathElement ne = e;
+            std::vector<draw::PathElement> snapped = p.elements();
+            for (draw::PathElement& e : snapped) {
                 if (e.type != draw::PathElementType::CurveTo && e.type != draw::PathElementType::ClosePath) {
                     draw::Point d = toDevice.transformPoint(e.points[0]);
-                    ne.points[0] = inv->transformPoint({snap(d.x), snap(d.y)});
-                }
-                switch (ne.type) {
-                case draw::PathElementType::MoveTo: snapped.moveTo(ne.points[0]); break;
-                case draw::PathElementType::LineTo: snapped.lineTo(ne.points[0]); break;
-                case draw::PathElementType::CurveTo: snapped.curveTo(ne.points[2], ne.points[0], ne.points[1]); break;
-                case draw::PathElementType::ClosePath: snapped.closePath(); break;
+                    e.points[0] = inv->transformPoint({snap(d.x), snap(d.y)});
                 }
             }
-            p = snapped;
+            // A rectangle's corners stay right angles, their tips within
+            // the stroke's margin; other outlines' mitres are kept within
+            // the tips the drawing bounds measure.
+            const StrokeStyleElement* s = stroke_.get();
+            if (s && s->draws() && s->lineJoin() == draw::LineJoinStyle::Miter && s->drawnLineWidth() > 0 &&
+                !hasRectangularOutline() && outlineMayHaveCorners()) {
+                // Under a few device pixels either way, where the snap moves
+                // points by a share of the outline itself, it is drawn
+                // unsnapped whole rather than partly put back.
+                const draw::Rect b = p.bounds();
+                const draw::Point o = toDevice.transformPoint(b.origin), e = toDevice.transformPoint({b.maxX(), b.maxY()});
+                if (std::fabs(e.x - o.x) >= kSnappedTipsFromPixels && std::fabs(e.y - o.y) >= kSnappedTipsFromPixels)
+                    p = snappedTipsWithin(std::move(snapped), p, boundsHalfWidth(*s), strokeOutset() + 1, tipMargin(*s));
+            } else {
+                p = pathOfElements(snapped);
+            }
         }
     }
     if (type == 2) {

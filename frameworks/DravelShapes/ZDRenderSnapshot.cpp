@@ -142,7 +142,10 @@ bool inkOf(const Graphic& g, double deviceScale, std::uint32_t before, std::uint
             k.share = float(share);
             // Outlines are put on the pixels for strokes of some width.
             const auto stroke = g.strokeStyle();
-            k.snapped = stroke && stroke->lineWidth() > 0;
+            // Other outlines than the box with mitred corners are drawn
+            // unsnapped under a few device pixels (Graphic::pathOfType).
+            k.snapped = stroke && stroke->lineWidth() > 0 &&
+                        (share == 1 || !stroke->draws() || stroke->lineJoin() != draw::LineJoinStyle::Miter);
         } else {
             const double side = std::sqrt(share);
             k.w = float(b.size.width * side), k.h = float(b.size.height * side);

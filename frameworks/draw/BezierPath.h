@@ -214,6 +214,10 @@ public:
     // (dashes ignored; none unless the joins are mitred). The width does not
     // matter: the corners scale with it.
     std::vector<MiterCorner> miterCorners() const;
+    // The join of two pieces meeting at corner (in and out their unit
+    // tangents there) as the stroke mitres it within the limit; none when
+    // they go straight on, turn back or are bevelled.
+    static std::optional<MiterCorner> miterJoin(Point corner, Point in, Point out, double miterLimit);
 
     // Adds the elements to cairo's current path (geometry only; the caller
     // sets width, caps and the rule, see applyStrokeAttributes).

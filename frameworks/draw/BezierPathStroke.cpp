@@ -231,6 +231,20 @@ bool BezierPath::MiterCorner::isHitByPoint(Point p, double halfWidth, double pad
     return inside || nearest <= padding;
 }
 
+std::optional<BezierPath::MiterCorner> BezierPath::miterJoin(Point corner, Point in, Point out, double miterLimit) {
+    // The mitre's length over the width is 1 / sin(theta / 2), theta the
+    // angle between the pieces: sin^2(theta / 2) = (1 + in.out) / 2.
+    const double s2 = (1 + in.x * out.x + in.y * out.y) / 2;
+    if (!(s2 > 0)) return std::nullopt;  // a reversal is bevelled
+    const double ratio = 1 / std::sqrt(s2);
+    // Straight on, or bevelled past the limit (slightly past still counts
+    // as mitred: the rasterisers need not round alike).
+    if (ratio < 1 + 1e-4 || ratio > miterLimit * (1 + 1e-6)) return std::nullopt;
+    // The outer sides: those on the tip's side of each piece.
+    const double side = cross(in, out) < 0 ? 1 : -1;
+    return MiterCorner{corner, normalized(in - out) * ratio, leftNormal(in) * side, leftNormal(out) * side};
+}
+
 std::vector<BezierPath::MiterCorner> BezierPath::miterCorners() const {
     // Joins come only between elements: cairo turns the pieces of a flattened
     // curve round, so each element counts by its tangents at its ends.
@@ -241,17 +255,7 @@ std::vector<BezierPath::MiterCorner> BezierPath::miterCorners() const {
     };
     std::vector<Piece> pieces;
     auto join = [&](Point v, Point d1, Point d2) {
-        // The mitre's length over the width is 1 / sin(theta / 2), theta the
-        // angle between the pieces: sin^2(theta / 2) = (1 + d1.d2) / 2.
-        const double s2 = (1 + d1.x * d2.x + d1.y * d2.y) / 2;
-        if (!(s2 > 0)) return;  // a reversal is bevelled
-        const double ratio = 1 / std::sqrt(s2);
-        // Straight on, or bevelled past the limit (slightly past still
-        // counts as mitred: the rasterisers need not round alike).
-        if (ratio < 1 + 1e-4 || ratio > miterLimit_ * (1 + 1e-6)) return;
-        // The outer sides: those on the tip's side of each piece.
-        const double side = cross(d1, d2) < 0 ? 1 : -1;
-        corners.push_back({v, normalized(d1 - d2) * ratio, leftNormal(d1) * side, leftNormal(d2) * side});
+        if (const std::optional<MiterCorner> c = miterJoin(v, d1, d2, miterLimit_)) corners.push_back(*c);
     };
     auto flush = [&](bool closed) {
         for (std::size_t i = 0; i + 1 < pieces.size(); ++i) join(pieces[i].end, pieces[i].out, pieces[i + 1].in);

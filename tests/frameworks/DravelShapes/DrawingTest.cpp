@@ -713,6 +713,168 @@ TEST(Drawing, SharpCornersPaintOnlyWithinTheDrawingBounds) {
                 }
 }
 
+namespace {
+
+// A closed outline of straight pieces as a shape: a star of `spikes` tips
+// meeting at `tipDegrees`, `outer` points from its centre to a tip, every
+// side in `pieces` pieces.
+draw::BezierPath starOutline(int spikes, double tipDegrees, double outer, int pieces) {
+    const double step = std::numbers::pi / spikes, tanHalf = std::tan(tipDegrees / 2 * std::numbers::pi / 180);
+    const double inner = outer * tanHalf / (std::sin(step) + tanHalf * std::cos(step));
+    draw::BezierPath star;
+    draw::Point last{};
+    for (int k = 0; k <= 2 * spikes; ++k) {
+        const double radius = k % 2 ? inner : outer, a = k * step;
+        const draw::Point p{radius * std::sin(a), -radius * std::cos(a)};
+        if (k == 0) star.moveTo(p);
+        else
+            for (int piece = 1; piece <= pieces; ++piece)
+                star.lineTo({last.x + (p.x - last.x) * piece / pieces, last.y + (p.y - last.y) * piece / pieces});
+        last = p;
+    }
+    star.closePath();
+    return star;
+}
+
+draw::BezierPath polygonOutline(std::initializer_list<draw::Point> points) {
+    draw::BezierPath p;
+    for (const draw::Point& q : points) p.isEmpty() ? p.moveTo(q) : p.lineTo(q);
+    p.closePath();
+    return p;
+}
+
+}  // namespace
+
+TEST(Drawing, SharpCornersSnappedToDevicePixelsPaintOnlyWithinTheDrawingBounds) {
+    // Outlines of straight pieces, unturned or turned by right angles, are
+    // put on the target's pixels as they are drawn: each point moves by up
+    // to half a device pixel, so next to a sharp corner with short sides
+    // the corner's angle changes by degrees and its mitre with it (a corner
+    // just past the miter limit may even mitre). Stars and thin polygons
+    // with short sides, drawn as the canvas draws them (a zoom, a device
+    // scale, on the screen, the outline snapped) at places a part of a
+    // point apart: every pixel painted lies within the drawing bounds, as
+    // kept through a move and as measured afresh. Bent lines (never
+    // snapped) alike.
+    struct Outline {
+        const char* name;
+        draw::BezierPath path;
+        double rotation;
+        bool flipped;
+    };
+    const Outline outlines[] = {
+        {"star 20 degrees", starOutline(12, 20, 60, 8), 0, false},
+        {"star 12 degrees", starOutline(12, 12, 60, 8), 0, false},
+        {"star 11 degrees (past the limit)", starOutline(12, 11, 60, 8), 0, false},
+        {"star 20 degrees, turned 270 and flipped", starOutline(12, 20, 60, 8), 270, true},
+        {"thin diamond", polygonOutline({{3, 0}, {6, 17}, {3, 34}, {0, 17}}), 0, false},
+        {"thin triangle (past the limit)", polygonOutline({{2.5, 0}, {5, 28}, {0, 28}}), 0, false},
+        {"pennant", polygonOutline({{0, 0}, {16, 0}, {4, 3}, {0, 3}}), 0, false},
+        {"pennant turned 90", polygonOutline({{0, 0}, {16, 0}, {4, 3}, {0, 3}}), 90, false},
+        {"bent line", {}, 0, false},
+    };
+    const double zooms[] = {1, 1.5, 2, 0.37};
+    const double scales[] = {1, 1.5, 2};
+    const double widths[] = {4, 12, 24};
+    const int positions[] = {StrokeStyleElement::StrokeCentered, StrokeStyleElement::StrokeInside,
+                             StrokeStyleElement::StrokeOutside};
+    const draw::Point places[] = {{0, 0}, {0.37, 0.21}, {0.71, 0.55}};
+    const draw::Point base{200, 150};
+    int cases = 0, failing = 0;
+    for (const Outline& outline : outlines) {
+        const bool line = outline.path.isEmpty();
+        for (const double width : widths)
+            for (const int position : positions) {
+                if (line && position != StrokeStyleElement::StrokeCentered) continue;
+                const auto stroke = StrokeStyleElement::defaultStroke()
+                                        ->styleWithLineWidth(width)
+                                        ->styleWithLineJoin(draw::LineJoinStyle::Miter)
+                                        ->styleWithOutlinePosition(position);
+                auto make = [&](draw::Point at) -> std::shared_ptr<Graphic> {
+                    if (line) {
+                        // Arms 20 points long meeting at 15 degrees.
+                        const double half = 7.5 * std::numbers::pi / 180;
+                        auto l = LineGraphic::lineWithPoints({{at.x - 20 * std::sin(half), at.y - 20 * std::cos(half)},
+                                                              at,
+                                                              {at.x + 20 * std::sin(half), at.y - 20 * std::cos(half)}});
+                        l->setStrokeStyle(stroke, nullptr);
+                        return l;
+                    }
+                    draw::BezierPath p = outline.path;
+                    p.transform(draw::AffineTransform::translation(at.x, at.y));
+                    auto shape = std::make_shared<ShapedGraphic>();
+                    shape->setShape(BezierShape::shapeWithPath(p, p.bounds()), p.bounds(), nullptr);
+                    shape->setFillStyle(FillStyleElement::fillWithColor(draw::Color::whiteColor())->styleWithDraws(false), nullptr);
+                    shape->setStrokeStyle(stroke, nullptr);
+                    if (outline.rotation != 0) shape->setRotation(outline.rotation, nullptr);
+                    if (outline.flipped) shape->setFlippedHorizontally(true, nullptr);
+                    return shape;
+                };
+                // Kept: measured in an owner, then moved by the part of a point.
+                TestOwner owner;
+                auto kept = make(base);
+                owner.add(kept);
+                (void)kept->drawingBounds();
+                draw::Point at = base;
+                for (const draw::Point& place : places) {
+                    kept->moveBy(base.x + place.x - at.x, base.y + place.y - at.y, nullptr);
+                    at = {base.x + place.x, base.y + place.y};
+                    const draw::Rect keptBounds = kept->drawingBounds();
+                    const draw::Rect freshBounds = make(at)->drawingBounds();
+                    for (const double zoom : zooms)
+                        for (const double scale : scales) {
+                            SCOPED_TRACE(testing::Message() << outline.name << ", width " << width << ", position "
+                                                            << position << ", at +" << place.x << " +" << place.y
+                                                            << ", zoom " << zoom << ", device scale " << scale);
+                            ++cases;
+                            // The bitmap holds every mitre the stroke could paint
+                            // (up to five widths out), the view on whole points.
+                            const double reach = 5 * width * (position == StrokeStyleElement::StrokeOutside ? 2 : 1) + 4;
+                            const draw::Rect area = draw::insetRect(freshBounds, -reach, -reach);
+                            const draw::Point origin{std::floor(area.minX()), std::floor(area.minY())};
+                            const double perPoint = zoom * scale;
+                            draw::BitmapOptions o;
+                            o.scale = scale;
+                            o.flipped = true;
+                            o.background = draw::Color::whiteColor();
+                            auto made = draw::BitmapTarget::createWithPixels(int(std::ceil(area.width() * perPoint)) + 2,
+                                                                             int(std::ceil(area.height() * perPoint)) + 2, o);
+                            ASSERT_TRUE(made.ok());
+                            auto& t = **made;
+                            t.context().scale(zoom, zoom);
+                            t.context().translate(-origin.x, -origin.y);
+                            ZDDrawingViewProperties props;
+                            props.pixelsPerPoint = perPoint;
+                            props.backingScale = scale;
+                            props.isScreen = true;
+                            props.defuzz = true;
+                            kept->drawWithViewSettings(t.context(), props);
+                            const draw::BitmapView pixels = t.pixels();
+                            auto outsideOf = [&](const draw::Rect& b) {
+                                // The bounds in the bitmap's pixels; a pixel the
+                                // ink only touches at its edge is half outside.
+                                const draw::Rect d{(b.minX() - origin.x) * perPoint, (b.minY() - origin.y) * perPoint,
+                                                   b.width() * perPoint, b.height() * perPoint};
+                                int outside = 0;
+                                for (int y = 0; y < pixels.height; ++y)
+                                    for (int x = 0; x < pixels.width; ++x) {
+                                        const std::uint32_t v = pixels.premultipliedAt(x, y);
+                                        if (((v >> 16) & 255) > 245 && ((v >> 8) & 255) > 245 && (v & 255) > 245) continue;
+                                        if (!draw::intersectsRect(d, {x + 0.25, y + 0.25, 0.5, 0.5})) ++outside;
+                                    }
+                                return outside;
+                            };
+                            const int keptOutside = outsideOf(keptBounds), freshOutside = outsideOf(freshBounds);
+                            EXPECT_EQ(keptOutside, 0) << "pixels painted beyond the kept drawing bounds";
+                            EXPECT_EQ(freshOutside, 0) << "pixels painted beyond the drawing bounds measured afresh";
+                            failing += keptOutside > 0 || freshOutside > 0;
+                        }
+                }
+            }
+    }
+    EXPECT_EQ(failing, 0) << "of " << cases << " cases";
+}
+
 TEST(Drawing, AnOutsideStrokePaintsWhatACentreStrokeOfTheOutlineOffsetOutwardPaints) {
     // An outside stroke is drawn twice as wide on the outline and clipped
     // to its outside; it should paint what a centre stroke of its width
