@@ -1146,7 +1146,12 @@ void TextLayout::draw(cairo_t* cr, Point origin) const {
             cairo_move_to(cr, x, im.lines[li].baseline - toPoints(run->y_offset));
             pango_cairo_glyph_string_path(cr, run->item->analysis.font, run->glyphs);
             cairo_set_source_rgba(cr, r0, g0, b0, a0);
-            cairo_set_line_width(cr, std::fabs(*a.strokeWidth) / 100.0 * a.fontOrDefault().pointSize());
+            // A percentage of the point size, at most the whole of it: a
+            // width read from a file may be anything, and cairo fails on
+            // huge ones.
+            constexpr double kMostOutlinePercent = 100;
+            const double percent = std::fmin(std::fabs(*a.strokeWidth), kMostOutlinePercent);
+            cairo_set_line_width(cr, percent / 100.0 * a.fontOrDefault().pointSize());
             cairo_stroke(cr);
         });
     }

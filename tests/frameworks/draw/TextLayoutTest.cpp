@@ -301,6 +301,28 @@ TEST(TextLayout, ShadowsAndOutlinesAreDrawnForTheirRunsOnly) {
     EXPECT_EQ(countColour(p.surface, 0, 0, 255).n, 0);
 }
 
+TEST(TextLayout, AnOutlineOfAnyWidthStaysWithinItsTextsPointSize) {
+    // A width read from a file may be anything: the outline is stroked at
+    // most as wide as the text's point size, so it stays near its glyphs
+    // (cairo fails on huge widths).
+    for (const double width : {1e300, -1e300, 1e20, 1e6, 500.0, -500.0}) {
+        SCOPED_TRACE(testing::Message() << "width " << width);
+        AttributedString s = text("MMMM WWWW", 24);
+        TextAttributes outlined;
+        outlined.strokeWidth = width;
+        outlined.strokeColor = Color::deviceRGB(0, 0, 1);
+        s.addAttributes(outlined, Range{5, 4});
+        TextLayout layout(s);
+        const double secondRunX = layout.caretPosition(5).x, end = layout.caretPosition(9).x;
+        Bitmap b(400, 80);
+        layout.draw(b.cr, Point(10, 10));
+        const ColourCount blue = countColour(b.surface, 0, 0, 255);
+        if (width > 0) EXPECT_GT(blue.n, 50);
+        EXPECT_GE(blue.minX, 10 + secondRunX - 12 - 2);
+        EXPECT_LE(blue.maxX, 10 + end + 12 + 2);
+    }
+}
+
 // Word steps and word ranges follow pango's word breaking and cross paragraphs.
 TEST(TextLayoutWords, StepsAndRangesAcrossParagraphs) {
     TextLayout layout(text("one, two\nthree  four"));
