@@ -97,6 +97,16 @@ thread_local bool placing = false;
 
 }  // namespace
 
+namespace {
+
+// Whether the closed box (x0, y0)-(x1, y1) is not disjoint from the query's
+// (a box with NaN edges meets everything).
+bool boxMeets(double x0, double y0, double x1, double y1, double qx0, double qy0, double qx1, double qy1) {
+    return !(x1 < qx0 || qx1 < x0 || y1 < qy0 || qy1 < y0);
+}
+
+}  // namespace
+
 // Where a graphic lies: its box and the cells the box touches.
 struct ZDSpatialIndex::Box {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -104,10 +114,7 @@ struct ZDSpatialIndex::Box {
     bool textPending = false;  // placed with a text not laid out
     std::int64_t cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
 
-    // Not disjoint from the closed box (a box with NaN edges meets everything).
-    bool meets(double qx0, double qy0, double qx1, double qy1) const {
-        return !(x1 < qx0 || qx1 < x0 || y1 < qy0 || qy1 < y0);
-    }
+    bool meets(double qx0, double qy0, double qx1, double qy1) const { return boxMeets(x0, y0, x1, y1, qx0, qy0, qx1, qy1); }
     bool sameCells(const Box& o) const {
         return everywhere == o.everywhere &&
                (everywhere || (cx0 == o.cx0 && cy0 == o.cy0 && cx1 == o.cx1 && cy1 == o.cy1));
@@ -714,7 +721,7 @@ bool ZDSpatialIndex::scanMadeBoxes(const draw::Rect& rect, std::vector<Candidate
             }
             const MadeBox& m = made_[k++];
             if (!g) continue;
-            bool meets = !(m.x1 < qx0 || qx1 < m.x0 || m.y1 < qy0 || qy1 < m.y0);
+            bool meets = boxMeets(m.x0, m.y0, m.x1, m.y1, qx0, qy0, qx1, qy1);
             if (m.textPending && !laidOut.empty() && laidOut.count(g.get())) {
                 // Its text laid out since: where its lines reach now.
                 Box box;
