@@ -46,7 +46,9 @@
 #include "inspectors.subproj/ZDInspectorViewController.h"
 #include "inspectors.subproj/ZDStyleWidgetController.h"
 #include "kit/BusyInput.h"
+#include "kit/Application.h"
 #include "kit/DocumentController.h"
+#include "kit/FontManager.h"
 #include "kit/Menu.h"
 #include "kit/Document.h"
 #include "kit/Storyboard.h"
@@ -581,6 +583,14 @@ void DravelWindowController::setupWindowAfterDocumentIsLoaded() {
                                                         [this](const fnd::Notification&) {
                                                             inspectorCoordinator_->inspectorPaneDidResize();
                                                         }));
+    // A font panel made now shows the main window's selection at once: the
+    // inspector updates before it left the font manager alone.
+    d_->setupObservers.push_back(center.addObserver(kit::FontPanelDidMakeNotification, nullptr,
+                                                    [this](const fnd::Notification&) {
+                                                        if (isWindowLoaded() &&
+                                                            kit::Application::shared().mainWindow() == window())
+                                                            updateFontPanel();
+                                                    }));
     d_->setupObservers.push_back(center.addObserver(InspectorUpdateRulerConfigurationNotification, nullptr,
                                                     [this](const fnd::Notification& n) { rulerInspectorInfoChanged(n); }));
     d_->setupObservers.push_back(center.addObserver(

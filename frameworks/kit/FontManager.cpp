@@ -1,5 +1,6 @@
 #include "kit/FontManager.h"
 
+#include "foundation/NotificationCenter.h"
 #include "kit/Application.h"
 #include "kit/FontPanel.h"
 
@@ -53,6 +54,7 @@ FontPanel* FontManager::fontPanel(bool create) {
         panel_ = std::make_unique<FontPanel>(*this);
         panel_->setMode(validModesFromResponderChain());
         panel_->reloadFromManager();
+        fnd::NotificationCenter::defaultCenter().post(FontPanelDidMakeNotification, this);
     }
     return panel_.get();
 }

@@ -29,6 +29,11 @@ namespace kit {
 
 class FontPanel;
 
+// Posted (object: the font manager) once the shared panel has been made. Until
+// then the program keeps nothing of its selection in the manager, so the one
+// that knows the selection brings the new panel in step.
+inline constexpr const char* FontPanelDidMakeNotification = "FontPanelDidMakeNotification";
+
 // The parts of the font panel, as a mask (the platform's values).
 namespace FontPanelModeMask {
 inline constexpr unsigned Face = 1u << 0;

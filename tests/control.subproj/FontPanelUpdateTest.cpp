@@ -81,6 +81,69 @@ TEST_F(FontPanelUpdateTest, ThePanelShowsTheFirstFontAndMarksWhatDiffers) {
     EXPECT_TRUE(fm().isMultiple());
 }
 
+// A panel made while text is selected shows that text's font and effects at
+// once, whoever opens it; only the main window's selection feeds it.
+TEST_F(FontPanelUpdateTest, APanelMadeForASelectionShowsItsTextsEffects) {
+    struct Opener {
+        const char* what;
+        std::function<void(DravelWindowController*)> open;
+    } openers[] = {
+        {"the window's Show Fonts", [](DravelWindowController* wc) { wc->toggleFontPanel(nullptr); }},
+        {"the font manager, as the type pane's button", [](DravelWindowController*) {
+             kit::FontManager::shared().orderFrontFontPanel(nullptr);
+         }},
+    };
+    for (const Opener& o : openers) {
+        SCOPED_TRACE(o.what);
+        fm().resetForTesting();
+        DravelWindowController* wc = open(1);
+        wc->showWindow(nullptr);
+        auto a = withFont(addBox(doc->canvas(0), 0, 0, "marked"), serif);
+        draw::AttributedString marked = a->textArea()->contents();
+        draw::TextAttributes effects;
+        effects.underlineStyle = draw::UnderlineStyle::Single;
+        effects.strikethroughStyle = draw::UnderlineStyle::Single;
+        effects.shadow = kit::FontAttributeConverter::defaultShadow();
+        marked.addAttributes(effects, {0, marked.length()});
+        a->textArea()->setContents(marked, nullptr);
+        select(wc, {a});
+        display();
+        ASSERT_EQ(fm().fontPanel(false), nullptr);
+
+        o.open(wc);
+        kit::FontPanel* panel = fm().fontPanel(false);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->underlineButton().state(), kit::ControlState::On);
+        EXPECT_EQ(panel->strikethroughButton().state(), kit::ControlState::On);
+        EXPECT_EQ(panel->shadowButton().state(), kit::ControlState::On);
+        EXPECT_EQ(fm().selectedFont(), serif);
+        doc->close();
+    }
+
+    // A window behind the main one keeps its selection to itself.
+    fm().resetForTesting();
+    DravelWindowController* front = open(1);
+    auto plain = withFont(addBox(doc->canvas(0), 0, 0, "plain"), mono);
+    select(front, {plain});
+    front->showWindow(nullptr);
+    auto frontDoc = doc;
+    DravelWindowController* behind = open(1);
+    auto underlined = withFont(addBox(doc->canvas(0), 0, 0, "under"), serif);
+    draw::AttributedString u = underlined->textArea()->contents();
+    draw::TextAttributes line;
+    line.underlineStyle = draw::UnderlineStyle::Single;
+    u.addAttributes(line, {0, u.length()});
+    underlined->textArea()->setContents(u, nullptr);
+    select(behind, {underlined});
+    display();
+    ASSERT_EQ(app->mainWindow(), front->window());
+    fm().orderFrontFontPanel(nullptr);
+    EXPECT_EQ(fm().fontPanel(false)->underlineButton().state(), kit::ControlState::Off);
+    EXPECT_EQ(fm().selectedFont(), mono);
+    doc->close();
+    frontDoc->close();
+}
+
 TEST_F(FontPanelUpdateTest, LockedShapesAndShapesWithoutTextAndAnEmptySelection) {
     DravelWindowController* wc = open(1);
     ZDModel* canvas = doc->canvas(0);
