@@ -87,7 +87,7 @@ struct ParagraphStyle {
 };
 
 struct TextShadow {
-    Size offset;             // points; positive height is up in the unflipped drawing
+    Size offset;             // points; positive height is up on the page, in flipped drawings too
     double blurRadius = 0;
     Color color;
     bool operator==(const TextShadow&) const = default;

@@ -1115,8 +1115,10 @@ void TextLayout::draw(cairo_t* cr, Point origin) const {
                 double r0 = 0, g0 = 0, b0 = 0, a0 = 1;
                 if (!a.shadow->color.isPattern()) a.shadow->color.getRGBA(r0, g0, b0, a0);
                 cairo_set_source_rgba(cr, r0, g0, b0, a0);
-                // Shadow offsets are y-up; layout space is y-down.
-                double dy = yUp ? -a.shadow->offset.height : a.shadow->offset.height;
+                // Shadow offsets are y-up on the page, in flipped and
+                // unflipped drawings alike (the font panel's (2, -2) falls
+                // down and to the right); layout space is y-down.
+                const double dy = -a.shadow->offset.height;
                 cairo_save(cr);
                 moveToForGlyphs(cr, x + a.shadow->offset.width, im.lines[li].baseline - toPoints(run->y_offset) + dy);
                 detail::showGlyphString(cr, run->item->analysis.font, run->glyphs);

@@ -246,6 +246,7 @@ namespace {
 struct ColourCount {
     int n = 0;
     int minX = 1 << 30, maxX = -1;
+    int minY = 1 << 30, maxY = -1;
 };
 
 ColourCount countColour(cairo_surface_t* surface, int r, int g, int b) {
@@ -261,6 +262,8 @@ ColourCount countColour(cairo_surface_t* surface, int r, int g, int b) {
                 ++c.n;
                 c.minX = std::min(c.minX, x);
                 c.maxX = std::max(c.maxX, x);
+                c.minY = std::min(c.minY, y);
+                c.maxY = std::max(c.maxY, y);
             }
         }
     return c;
@@ -299,6 +302,37 @@ TEST(TextLayout, ShadowsAndOutlinesAreDrawnForTheirRunsOnly) {
     plain.draw(p.cr, Point(10, 10));
     EXPECT_EQ(countColour(p.surface, 255, 0, 0).n, 0);
     EXPECT_EQ(countColour(p.surface, 0, 0, 255).n, 0);
+}
+
+// A shadow's offset is y-up on the page whichever way the drawing runs: the
+// font panel's (2, -2) falls down and to the right of the glyphs.
+TEST(TextLayout, AShadowsOffsetPointsTheSameWayOnThePageInFlippedAndUnflippedDrawings) {
+    AttributedString s = text("MMMM", 24);
+    TextAttributes shadowed;
+    shadowed.foregroundColor = Color::deviceRGB(0, 0, 1);
+    shadowed.shadow = TextShadow{Size(6, -12), 0, Color::deviceRGB(1, 0, 0)};
+    s.addAttributes(shadowed, Range{0, 4});
+    TextLayout layout(s);
+    const int W = 200, H = 100;
+    struct Case {
+        const char* what;
+        bool yUp;
+    } cases[] = {{"flipped (y down)", false}, {"unflipped (y up)", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bitmap b(W, H);
+        if (c.yUp) {
+            cairo_translate(b.cr, 0, H);
+            cairo_scale(b.cr, 1, -1);
+        }
+        layout.draw(b.cr, Point(20, c.yUp ? H - 20 : 20));
+        const ColourCount glyphs = countColour(b.surface, 0, 0, 255), shadow = countColour(b.surface, 255, 0, 0);
+        ASSERT_GT(glyphs.n, 50);
+        ASSERT_GT(shadow.n, 20);
+        // Device rows run down the page: the shadow lies 12 below, 6 right.
+        EXPECT_NEAR(shadow.maxY - glyphs.maxY, 12, 1.5);
+        EXPECT_NEAR(shadow.maxX - glyphs.maxX, 6, 1.5);
+    }
 }
 
 TEST(TextLayout, AnOutlineOfAnyWidthStaysWithinItsTextsPointSize) {
