@@ -20,6 +20,8 @@
 #include <cstring>
 #include <cstdio>
 #include <ctime>
+#include <map>
+#include <string_view>
 
 namespace draw {
 
@@ -171,6 +173,43 @@ void setBoundingBoxToPage(fnd::Bytes& ps, Size page) {
                   std::ceil(page.height - 1e-9));
     std::string out = text.substr(0, line) + box + text.substr(eol);
     ps.assign(out.begin(), out.end());
+}
+
+// cairo writes an even-odd clip's rule on the group the clip cuts, where SVG
+// readers ignore it (a clip path's contents take their properties from the
+// clip path's own ancestors), so they clip by the default rule: the outside
+// half of an outside stroke came with its inside half. The rule is put on
+// the clip path itself, for every clip that only even-odd groups use.
+void putClipRulesOnClipPaths(fnd::Bytes& svg) {
+    const std::string_view text(reinterpret_cast<const char*>(svg.data()), svg.size());
+    static constexpr std::string_view use = "clip-path=\"url(#", rule = ")\" clip-rule=\"evenodd\"";
+    std::map<std::string_view, bool> evenOdd;  // clip id: every use is even-odd
+    for (std::size_t at = text.find(use); at != std::string_view::npos; at = text.find(use, at)) {
+        at += use.size();
+        const std::size_t end = text.find(')', at);
+        if (end == std::string_view::npos) break;
+        const std::string_view id = text.substr(at, end - at);
+        const bool odd = text.compare(end, rule.size(), rule) == 0;
+        auto [it, fresh] = evenOdd.emplace(id, odd);
+        if (!fresh) it->second = it->second && odd;
+    }
+    if (std::none_of(evenOdd.begin(), evenOdd.end(), [](const auto& e) { return e.second; })) return;
+    static constexpr std::string_view open = "<clipPath id=\"";
+    std::string out;
+    out.reserve(text.size() + 64);
+    std::size_t copied = 0;
+    for (std::size_t at = text.find(open); at != std::string_view::npos; at = text.find(open, at)) {
+        at += open.size();
+        const std::size_t end = text.find('"', at);
+        if (end == std::string_view::npos) break;
+        auto it = evenOdd.find(text.substr(at, end - at));
+        if (it == evenOdd.end() || !it->second) continue;
+        out.append(text, copied, end + 1 - copied);
+        out += " clip-rule=\"evenodd\"";
+        copied = end + 1;
+    }
+    out.append(text, copied, std::string_view::npos);
+    svg.assign(out.begin(), out.end());
 }
 
 }  // namespace
@@ -543,6 +582,7 @@ fnd::Result<std::unique_ptr<SVGTarget>> SVGTarget::create(const OutputDestinatio
     if (cairo_surface_status(impl->surface) != CAIRO_STATUS_SUCCESS)
         return drawingError("The SVG document could not be started.");
     cairo_svg_surface_set_document_unit(impl->surface, CAIRO_SVG_UNIT_PT);
+    impl->sink.buffered = true;  // its clips' rules are mended when cairo is done
     impl->openPage(impl->size.height, flipped, false);
     return std::unique_ptr<SVGTarget>(new SVGTarget(std::move(impl)));
 }
@@ -554,6 +594,7 @@ fnd::Status SVGTarget::finish() {
     if (impl_->finished) return impl_->finishStatus;
     impl_->context.reset();
     impl_->finishSurface();
+    putClipRulesOnClipPaths(impl_->sink.bytes);
     return impl_->closeSink();
 }
 

@@ -333,6 +333,47 @@ TEST(Graphic2ImageExport, SVGMatchesThePNGExport) {
     }
 }
 
+// An outside stroke paints outside its outline only in an SVG reader too:
+// the even-odd clip that cuts its inside half is read as even-odd.
+TEST(Graphic2ImageExport, AnOutsideStrokeInTheSVGPaintsWhatThePNGPaints) {
+    if (!zdtest::haveProgram("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed";
+    auto canvas = ZDModel::makeModel();
+    const auto stroke = StrokeStyleElement::defaultStroke()
+                            ->styleWithLineWidth(8)
+                            ->styleWithColor(draw::Color::calibratedRGB(0, 0, 1))
+                            ->styleWithOutlinePosition(StrokeStyleElement::StrokeOutside);
+    for (auto [shape, frame] : {std::pair{"Circle", draw::Rect{20, 20, 60, 60}}, {"Diamond", draw::Rect{110, 20, 60, 60}}}) {
+        auto g = ShapedGraphic::graphicWithShapeName(shape, frame);
+        g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::whiteColor())->styleWithDraws(false), nullptr);
+        g->setStrokeStyle(stroke, nullptr);
+        canvas->addGraphic(g, nullptr);
+    }
+    auto settings = std::make_shared<ZDExportSettings>();
+    const draw::Rect area{0, 0, 190, 100};
+    auto svg = exporter(*canvas, area, settings)->dataRepresentationOfType(ExportTypeSVG, 1.0);
+    auto png = exporter(*canvas, area, settings)->dataRepresentationOfType(ExportTypePNG, 1.0);
+    ASSERT_TRUE(svg && png);
+    const std::string path = save(*svg, "outside-stroke.svg");
+    zdtest::runCommand("rsvg-convert -d 72 -p 72 -o '" + path + ".png' '" + path + "' 2>&1");
+    auto fromSVG = draw::Image::fromFile(path + ".png");
+    ASSERT_TRUE(fromSVG.ok());
+    auto ours = decode(*png);
+    ASSERT_EQ((*fromSVG)->pixelWidth(), ours->pixelWidth());
+    ASSERT_EQ((*fromSVG)->pixelHeight(), ours->pixelHeight());
+    // Blue on white: the red channel tells stroke from page. Edges are
+    // antialiased a little differently; the stroke's inside half, painted,
+    // would be some 2,500 pixels more.
+    int painted = 0, off = 0;
+    for (int y = 0; y < ours->pixelHeight(); ++y)
+        for (int x = 0; x < ours->pixelWidth(); ++x) {
+            const draw::Rgba8 a = (*fromSVG)->colorAt(x, y), b = ours->colorAt(x, y);
+            painted += b.r < 128;
+            off += std::abs(int(a.r) - int(b.r)) > 64;
+        }
+    EXPECT_GT(painted, 2500);
+    EXPECT_LT(off, 30);
+}
+
 TEST(Graphic2ImageExport, AWorkerRendersWhileTheMainThreadDeletesTheGraphics) {
     auto canvas = ZDModel::makeModel();
     redBox(*canvas, {0, 0, 50, 50});
