@@ -1132,7 +1132,9 @@ void TextLayout::draw(cairo_t* cr, Point origin) const {
         if (const auto& c = im.paragraphs[im.info[li].paragraph].color) cairo_set_source_rgba(cr, (*c)[0], (*c)[1], (*c)[2], (*c)[3]);
         cairo_save(cr);
         moveToForGlyphs(cr, im.info[li].drawX, im.lines[li].baseline);
-        detail::showLayoutLine(cr, im.info[li].line);
+        // An outlined line's lines are drawn after its outlines (below).
+        if (im.info[li].hasStroke) detail::showLayoutLineParts(cr, im.info[li].line, detail::LineParts::body);
+        else detail::showLayoutLine(cr, im.info[li].line);
         cairo_restore(cr);
     }
 
@@ -1156,6 +1158,34 @@ void TextLayout::draw(cairo_t* cr, Point origin) const {
             cairo_set_line_width(cr, percent / 100.0 * a.fontOrDefault().pointSize());
             cairo_stroke(cr);
         });
+    }
+
+    // The lines under and through outlined text go over its outlines, as
+    // they go over glyphs; an outline-only run's lines (its glyphs drawn
+    // clear) take the run's line colours, else its text colour.
+    for (std::size_t li = 0; li < im.lines.size(); ++li) {
+        if (!im.info[li].hasStroke) continue;
+        bool lined = false;
+        std::vector<detail::RunLineColours> colours;
+        im.forEachRun(li, [&](PangoGlyphItem* run, double, const TextAttributes& a) {
+            const bool under = a.underlineStyle && *a.underlineStyle != UnderlineStyle::None;
+            const bool through = a.strikethroughStyle && *a.strikethroughStyle != UnderlineStyle::None;
+            lined = lined || under || through;
+            if (!(under || through) || !a.strokeWidth || *a.strokeWidth <= 0) return;
+            auto rgba = [](const Color& c) {
+                std::array<double, 4> v{0, 0, 0, 1};
+                if (!c.isPattern()) c.getRGBA(v[0], v[1], v[2], v[3]);
+                return v;
+            };
+            const Color text = a.foregroundColorOrDefault();
+            colours.push_back({run->item, rgba(a.underlineColor.value_or(text)), rgba(a.strikethroughColor.value_or(text))});
+        });
+        if (!lined) continue;
+        if (const auto& c = im.paragraphs[im.info[li].paragraph].color) cairo_set_source_rgba(cr, (*c)[0], (*c)[1], (*c)[2], (*c)[3]);
+        cairo_save(cr);
+        moveToForGlyphs(cr, im.info[li].drawX, im.lines[li].baseline);
+        detail::showLayoutLineParts(cr, im.info[li].line, detail::LineParts::lines, colours);
+        cairo_restore(cr);
     }
     cairo_restore(cr);
 }

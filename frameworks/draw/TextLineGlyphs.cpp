@@ -13,6 +13,7 @@
 
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <vector>
@@ -166,6 +167,10 @@ struct ZDGridRenderer {
     PangoRenderer parent;
     cairo_t* cr;
     double x, y;
+    // Which parts it draws: all (none set), glyphs and backgrounds only, or
+    // lines only, then in the colours given for their runs.
+    bool bodyOnly, linesOnly;
+    const std::vector<RunLineColours>* colours;
 };
 struct ZDGridRendererClass {
     PangoRendererClass parent;
@@ -177,8 +182,14 @@ void setPartColor(ZDGridRenderer* r, PangoRenderPart part) {
     setForeground(r->cr, pango_renderer_get_color(&r->parent, part), pango_renderer_get_alpha(&r->parent, part));
 }
 
+bool isLinePart(PangoRenderPart part) {
+    return part == PANGO_RENDER_PART_UNDERLINE || part == PANGO_RENDER_PART_STRIKETHROUGH ||
+           part == PANGO_RENDER_PART_OVERLINE;
+}
+
 void gridDrawGlyphs(PangoRenderer* renderer, PangoFont* font, PangoGlyphString* glyphs, int x, int y) {
     auto* r = reinterpret_cast<ZDGridRenderer*>(renderer);
+    if (r->linesOnly) return;
     cairo_save(r->cr);
     setPartColor(r, PANGO_RENDER_PART_FOREGROUND);
     showGlyphs(r->cr, drawableFont(font), glyphs, r->x + static_cast<double>(x) / PANGO_SCALE,
@@ -192,6 +203,7 @@ void gridDrawGlyphItem(PangoRenderer* renderer, const char*, PangoGlyphItem* ite
 
 void gridDrawRectangle(PangoRenderer* renderer, PangoRenderPart part, int x, int y, int width, int height) {
     auto* r = reinterpret_cast<ZDGridRenderer*>(renderer);
+    if (isLinePart(part) ? r->bodyOnly : r->linesOnly) return;
     cairo_save(r->cr);
     setPartColor(r, part);
     cairo_rectangle(r->cr, r->x + static_cast<double>(x) / PANGO_SCALE, r->y + static_cast<double>(y) / PANGO_SCALE,
@@ -202,6 +214,7 @@ void gridDrawRectangle(PangoRenderer* renderer, PangoRenderPart part, int x, int
 
 void gridDrawErrorUnderline(PangoRenderer* renderer, int x, int y, int width, int height) {
     auto* r = reinterpret_cast<ZDGridRenderer*>(renderer);
+    if (r->bodyOnly) return;
     cairo_save(r->cr);
     setPartColor(r, PANGO_RENDER_PART_UNDERLINE);
     pango_cairo_show_error_underline(r->cr, r->x + static_cast<double>(x) / PANGO_SCALE,
@@ -210,9 +223,31 @@ void gridDrawErrorUnderline(PangoRenderer* renderer, int x, int y, int width, in
     cairo_restore(r->cr);
 }
 
+// A run's colours as pango's renderer sets them, then those given for its lines.
+void gridPrepareRun(PangoRenderer* renderer, PangoLayoutRun* run) {
+    PANGO_RENDERER_CLASS(zd_grid_renderer_parent_class)->prepare_run(renderer, run);
+    auto* r = reinterpret_cast<ZDGridRenderer*>(renderer);
+    if (!r->colours || !run) return;
+    for (const RunLineColours& c : *r->colours) {
+        if (c.item != run->item) continue;
+        for (auto [part, rgba] : {std::pair{PANGO_RENDER_PART_UNDERLINE, &c.underline},
+                                  {PANGO_RENDER_PART_STRIKETHROUGH, &c.strikethrough}}) {
+            auto channel = [](double v) { return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535)); };
+            const PangoColor colour{channel((*rgba)[0]), channel((*rgba)[1]), channel((*rgba)[2])};
+            pango_renderer_set_color(renderer, part, &colour);
+            // 0 is "unset" (opaque) to pango; the least alpha stands for none.
+            pango_renderer_set_alpha(renderer, part,
+                                     (*rgba)[3] < 1 ? std::max<guint16>(1, channel((*rgba)[3])) : guint16(0));
+        }
+        return;
+    }
+}
+
 void zd_grid_renderer_init(ZDGridRenderer* r) {
     r->cr = nullptr;
     r->x = r->y = 0;
+    r->bodyOnly = r->linesOnly = false;
+    r->colours = nullptr;
 }
 
 void zd_grid_renderer_class_init(ZDGridRendererClass* klass) {
@@ -221,6 +256,7 @@ void zd_grid_renderer_class_init(ZDGridRendererClass* klass) {
     c->draw_glyph_item = gridDrawGlyphItem;
     c->draw_rectangle = gridDrawRectangle;
     c->draw_error_underline = gridDrawErrorUnderline;
+    c->prepare_run = gridPrepareRun;
 }
 
 // One renderer a thread, kept.
@@ -236,7 +272,24 @@ ZDGridRenderer* threadRenderer() {
     return kept.renderer;
 }
 
-bool showStraight(cairo_t* cr, PangoLayoutLine* line) {
+// Draws line through the thread's renderer from origin, with its parts and
+// colours set for the while.
+void renderLine(cairo_t* cr, PangoLayoutLine* line, const Origin& origin, bool bodyOnly, bool linesOnly,
+                const std::vector<RunLineColours>* colours) {
+    ZDGridRenderer* r = threadRenderer();
+    r->cr = cr;
+    r->x = origin.x;
+    r->y = origin.y;
+    r->bodyOnly = bodyOnly;
+    r->linesOnly = linesOnly;
+    r->colours = colours;
+    pango_renderer_draw_layout_line(&r->parent, line, 0, 0);
+    r->cr = nullptr;
+    r->bodyOnly = r->linesOnly = false;
+    r->colours = nullptr;
+}
+
+bool showStraight(cairo_t* cr, PangoLayoutLine* line, bool bodyOnly = false) {
     if (!drawnStraightInto(cr)) return false;
     bool decorated = false;
     for (GSList* l = line->runs; l; l = l->next) {
@@ -249,12 +302,7 @@ bool showStraight(cairo_t* cr, PangoLayoutLine* line) {
     }
     const Origin origin(cr);
     if (decorated) {
-        ZDGridRenderer* r = threadRenderer();
-        r->cr = cr;
-        r->x = origin.x;
-        r->y = origin.y;
-        pango_renderer_draw_layout_line(&r->parent, line, 0, 0);
-        r->cr = nullptr;
+        renderLine(cr, line, origin, bodyOnly, false, nullptr);
     } else {
         showPlain(cr, line, origin);
     }
@@ -267,6 +315,18 @@ bool showStraight(cairo_t* cr, PangoLayoutLine* line) {
 
 void showLayoutLine(cairo_t* cr, PangoLayoutLine* line) {
     if (!cr || !line || !showStraight(cr, line)) pango_cairo_show_layout_line(cr, line);
+}
+
+void showLayoutLineParts(cairo_t* cr, PangoLayoutLine* line, LineParts parts,
+                         const std::vector<RunLineColours>& colours) {
+    if (!cr || !line) return;
+    if (parts == LineParts::body) {
+        if (!showStraight(cr, line, true)) pango_cairo_show_layout_line(cr, line);
+        return;
+    }
+    const Origin origin(cr);
+    renderLine(cr, line, origin, false, true, colours.empty() ? nullptr : &colours);
+    origin.restore(cr);
 }
 
 void showGlyphString(cairo_t* cr, PangoFont* font, PangoGlyphString* glyphs) {

@@ -2,9 +2,12 @@
 // Internal to the drawing layer: a laid-out line's glyph runs handed to
 // cairo straight.
 
+#include <array>
 #include <cstddef>
+#include <vector>
 
 typedef struct _cairo cairo_t;
+typedef struct _PangoItem PangoItem;
 typedef struct _PangoLayoutLine PangoLayoutLine;
 typedef struct _PangoFont PangoFont;
 typedef struct _PangoGlyphString PangoGlyphString;
@@ -22,6 +25,25 @@ namespace draw::detail {
 // of them, drawn likewise; a line with shapes, boxes of unknown glyphs or
 // centred baselines, or into a target that keeps text (PDF), through pango.
 void showLayoutLine(cairo_t* cr, PangoLayoutLine* line);
+
+// The parts of a line, for a line whose lines (under, over, through) go over
+// something drawn between: its glyphs and backgrounds, then its lines.
+enum class LineParts { body, lines };
+
+// The colours (RGBA) of the lines of one run (one of the line's items) in
+// place of those pango takes from its attributes: an outline-only run's
+// glyphs are drawn clear, its lines in the text's colour.
+struct RunLineColours {
+    const PangoItem* item;
+    std::array<double, 4> underline, strikethrough;
+};
+
+// Draws that part of line as showLayoutLine does. The body of a line cairo
+// cannot take straight goes through pango, lines and all; the lines are
+// drawn straight into any target (they are rectangles), in colours the
+// runs' own unless given.
+void showLayoutLineParts(cairo_t* cr, PangoLayoutLine* line, LineParts parts,
+                         const std::vector<RunLineColours>& colours = {});
 
 // Draws glyphs from the current point in the source set, as
 // pango_cairo_show_glyph_string does, from the point put on the same grid.

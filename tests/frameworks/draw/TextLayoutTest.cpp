@@ -304,6 +304,91 @@ TEST(TextLayout, ShadowsAndOutlinesAreDrawnForTheirRunsOnly) {
     EXPECT_EQ(countColour(p.surface, 0, 0, 255).n, 0);
 }
 
+// An outline leaves the lines under and through its text as they are without
+// one: they go over the glyphs and their outlines, in their own colour or
+// the text's (an outline-only run's glyphs are drawn clear).
+TEST(TextLayout, LinesUnderAndThroughOutlinedTextShowAsWithoutTheOutline) {
+    enum Line { Under, Through };
+    struct Case {
+        const char* what;
+        Line line;
+        double strokeWidth;  // > 0 outline only, < 0 fill and outline
+        bool lineColour;     // a colour of its own (green), else the text's (blue)
+    } cases[] = {
+        {"underline, outline only", Under, 8, true},
+        {"underline, outline only, text colour", Under, 8, false},
+        {"underline, fill and outline", Under, -8, true},
+        {"strike-through, outline only", Through, 8, true},
+        {"strike-through, fill and outline", Through, -8, true},
+    };
+    const Color ink = Color::deviceRGB(0, 0, 1), green = Color::deviceRGB(0, 1, 0);
+    // Pixels of the line's colour: green, or blue where no glyph is filled.
+    auto linePixels = [](cairo_surface_t* surface, bool greenLine, int fromRow) {
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        std::vector<bool> mask;
+        for (int y = 0; y < cairo_image_surface_get_height(surface); ++y)
+            for (int x = 0; x < cairo_image_surface_get_width(surface); ++x) {
+                const uint32_t px = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+                const int r = (px >> 16) & 0xff, g = (px >> 8) & 0xff, b = px & 0xff;
+                const int own = greenLine ? g : b, other = std::max(r, greenLine ? b : g);
+                mask.push_back(y >= fromRow && own > 160 && other < 100);
+            }
+        return mask;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto lined = [&](std::optional<double> stroke) {
+            // No descender where the line has the glyphs' colour.
+            AttributedString s = text(c.lineColour ? "HgHg" : "HHHH", 40);
+            TextAttributes a;
+            a.foregroundColor = ink;
+            if (c.line == Under) a.underlineStyle = UnderlineStyle::Thick;
+            else a.strikethroughStyle = UnderlineStyle::Thick;
+            if (c.lineColour) (c.line == Under ? a.underlineColor : a.strikethroughColor) = green;
+            if (stroke) {
+                a.strokeWidth = *stroke;
+                a.strokeColor = Color::deviceRGB(1, 0, 0);
+            }
+            s.addAttributes(a, Range{0, 4});
+            return TextLayout(s);
+        };
+        const TextLayout plain = lined(std::nullopt), outlined = lined(c.strokeWidth);
+        // A text-coloured underline is told from the glyphs below the
+        // outline's reach past the baseline.
+        const int fromRow = c.lineColour ? 0 : int(10 + plain.lines()[0].baseline + 3);
+        // Into pixels, and into a recording that keeps text (as a PDF
+        // does), where pango draws the glyphs.
+        for (const bool recorded : {false, true}) {
+            SCOPED_TRACE(recorded ? "recorded" : "pixels");
+            auto draw = [&](const TextLayout& layout, Bitmap& into) {
+                if (!recorded) return layout.draw(into.cr, Point(10, 10));
+                cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+                ASSERT_TRUE(cairo_surface_has_show_text_glyphs(recording));
+                cairo_t* rc = cairo_create(recording);
+                layout.draw(rc, Point(10, 10));
+                cairo_destroy(rc);
+                cairo_set_source_surface(into.cr, recording, 0, 0);
+                cairo_paint(into.cr);
+                cairo_surface_destroy(recording);
+            };
+            Bitmap p(260, 80), o(260, 80);
+            draw(plain, p);
+            draw(outlined, o);
+            const std::vector<bool> want = linePixels(p.surface, c.lineColour, fromRow),
+                                    got = linePixels(o.surface, c.lineColour, fromRow);
+            int line = 0, differ = 0;
+            for (std::size_t i = 0; i < want.size(); ++i) {
+                line += want[i];
+                differ += want[i] != got[i];
+            }
+            EXPECT_GT(line, 150);
+            EXPECT_LT(differ, line / 20) << "of " << line;
+        }
+    }
+}
+
 // A shadow's offset is y-up on the page whichever way the drawing runs: the
 // font panel's (2, -2) falls down and to the right of the glyphs.
 TEST(TextLayout, AShadowsOffsetPointsTheSameWayOnThePageInFlippedAndUnflippedDrawings) {
