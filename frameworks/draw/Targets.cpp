@@ -194,9 +194,10 @@ void putClipRulesOnClipPaths(fnd::Bytes& svg) {
         if (!fresh) it->second = it->second && odd;
     }
     if (std::none_of(evenOdd.begin(), evenOdd.end(), [](const auto& e) { return e.second; })) return;
-    static constexpr std::string_view open = "<clipPath id=\"";
-    std::string out;
-    out.reserve(text.size() + 64);
+    static constexpr std::string_view open = "<clipPath id=\"", put = " clip-rule=\"evenodd\"";
+    fnd::Bytes out;
+    out.reserve(svg.size() + put.size() * evenOdd.size());
+    auto append = [&](std::string_view part) { out.insert(out.end(), part.begin(), part.end()); };
     std::size_t copied = 0;
     for (std::size_t at = text.find(open); at != std::string_view::npos; at = text.find(open, at)) {
         at += open.size();
@@ -204,12 +205,12 @@ void putClipRulesOnClipPaths(fnd::Bytes& svg) {
         if (end == std::string_view::npos) break;
         auto it = evenOdd.find(text.substr(at, end - at));
         if (it == evenOdd.end() || !it->second) continue;
-        out.append(text, copied, end + 1 - copied);
-        out += " clip-rule=\"evenodd\"";
+        append(text.substr(copied, end + 1 - copied));
+        append(put);
         copied = end + 1;
     }
-    out.append(text, copied, std::string_view::npos);
-    svg.assign(out.begin(), out.end());
+    append(text.substr(copied));
+    svg.swap(out);
 }
 
 }  // namespace

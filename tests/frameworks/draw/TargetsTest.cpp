@@ -474,6 +474,54 @@ TEST(SVGTarget, TranslucentDrawingAndLayersStayVectorGroups) {
     EXPECT_EQ(svg.find("<image"), std::string::npos) << svg;
 }
 
+// SVG readers take a clip's rule from its clip path, not from the group it
+// cuts: an even-odd clip (the outside of an outline) carries its rule there,
+// a clip by the default rule nothing, in memory and in a file alike.
+TEST(SVGTarget, AnEvenOddClipCarriesItsRuleOnItsClipPath) {
+    const auto dir = std::filesystem::temp_directory_path() / ("zd-svg-clips-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "clips.svg").string();
+    for (const bool toFile : {false, true}) {
+        SCOPED_TRACE(toFile ? "file" : "memory");
+        auto t = std::move(SVGTarget::create(toFile ? OutputDestination::file(path) : OutputDestination::memory(),
+                                             {200, 100}))
+                     .value();
+        Context& c = t->context();
+        BezierPath outside = BezierPath::rect({0, 0, 100, 100});
+        outside.append(BezierPath::oval({20, 20, 60, 60}));
+        c.saveGState();
+        c.clip(outside, WindingRule::EvenOdd);
+        c.fillRect({0, 0, 100, 100}, Red);
+        c.restoreGState();
+        c.saveGState();
+        c.clip(BezierPath::oval({120, 20, 60, 60}), WindingRule::NonZero);
+        c.fillRect({100, 0, 100, 100}, Blue);
+        c.restoreGState();
+        ASSERT_TRUE(t->finish().ok());
+        std::string svg = text(t->data());
+        if (toFile) {
+            std::ifstream in(path, std::ios::binary);
+            svg.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        // Each clip path and the rule of the group that uses it.
+        int evenOdd = 0, nonZero = 0;
+        const std::string use = "<g clip-path=\"url(#";
+        for (std::size_t at = svg.find(use); at != std::string::npos; at = svg.find(use, at + 1)) {
+            const std::size_t from = at + use.size(), to = svg.find(')', from);
+            const std::string id = svg.substr(from, to - from);
+            const bool odd = svg.compare(to, 22, ")\" clip-rule=\"evenodd\"") == 0;
+            (odd ? evenOdd : nonZero)++;
+            const std::size_t def = svg.find("<clipPath id=\"" + id + "\"");
+            ASSERT_NE(def, std::string::npos) << id;
+            const std::string tag = svg.substr(def, svg.find('>', def) - def);
+            EXPECT_EQ(tag.find("clip-rule=\"evenodd\"") != std::string::npos, odd) << tag;
+        }
+        EXPECT_GE(evenOdd, 1) << svg;
+        EXPECT_GE(nonZero, 1) << svg;
+    }
+    std::filesystem::remove_all(dir);
+}
+
 // ---- recording ------------------------------------------------------------------------
 
 void drawScene(Context& c) {
