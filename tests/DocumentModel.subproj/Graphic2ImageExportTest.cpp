@@ -310,23 +310,39 @@ TEST(Graphic2ImageExport, EPSOpensInGhostscriptWithAndWithoutPreview) {
     defaults.removeObjectForKey("EPSPreview");
 }
 
+namespace {
+
+// The canvas's SVG export of the area drawn by rsvg-convert, and its PNG
+// export; none when either fails or their sizes differ.
+std::pair<draw::Image::Ptr, draw::Image::Ptr> svgAndPNGExports(ZDModel& canvas, draw::Rect area,
+                                                               const std::string& name) {
+    auto settings = std::make_shared<ZDExportSettings>();
+    auto svg = exporter(canvas, area, settings)->dataRepresentationOfType(ExportTypeSVG, 1.0);
+    auto png = exporter(canvas, area, settings)->dataRepresentationOfType(ExportTypePNG, 1.0);
+    EXPECT_TRUE(svg && png);
+    if (!svg || !png) return {};
+    const std::string path = save(*svg, name);
+    zdtest::runCommand("rsvg-convert -d 72 -p 72 -o '" + path + ".png' '" + path + "' 2>&1");
+    auto fromSVG = draw::Image::fromFile(path + ".png");
+    EXPECT_TRUE(fromSVG.ok());
+    auto ours = decode(*png);
+    if (!fromSVG.ok() || !ours) return {};
+    EXPECT_EQ((*fromSVG)->pixelWidth(), ours->pixelWidth());
+    EXPECT_EQ((*fromSVG)->pixelHeight(), ours->pixelHeight());
+    if ((*fromSVG)->pixelWidth() != ours->pixelWidth() || (*fromSVG)->pixelHeight() != ours->pixelHeight()) return {};
+    return {*fromSVG, ours};
+}
+
+}  // namespace
+
 TEST(Graphic2ImageExport, SVGMatchesThePNGExport) {
     if (!zdtest::haveProgram("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed";
     auto canvas = ZDModel::makeModel();
     redBox(*canvas, {20, 20, 60, 30});
-    auto settings = std::make_shared<ZDExportSettings>();
-    auto svg = exporter(*canvas, {0, 0, 100, 60}, settings)->dataRepresentationOfType(ExportTypeSVG, 1.0);
-    auto png = exporter(*canvas, {0, 0, 100, 60}, settings)->dataRepresentationOfType(ExportTypePNG, 1.0);
-    ASSERT_TRUE(svg && png);
-    const std::string path = save(*svg, "out.svg");
-    zdtest::runCommand("rsvg-convert -d 72 -p 72 -o '" + path + ".png' '" + path + "' 2>&1");
-    auto fromSVG = draw::Image::fromFile(path + ".png");
-    ASSERT_TRUE(fromSVG.ok());
-    auto ours = decode(*png);
-    ASSERT_EQ((*fromSVG)->pixelWidth(), ours->pixelWidth());
-    ASSERT_EQ((*fromSVG)->pixelHeight(), ours->pixelHeight());
+    auto [fromSVG, ours] = svgAndPNGExports(*canvas, {0, 0, 100, 60}, "out.svg");
+    ASSERT_TRUE(fromSVG && ours);
     for (auto [x, y] : {std::pair{5, 5}, {30, 30}, {79, 49}, {81, 51}, {50, 35}}) {
-        const draw::Rgba8 a = (*fromSVG)->colorAt(x, y), b = ours->colorAt(x, y);
+        const draw::Rgba8 a = fromSVG->colorAt(x, y), b = ours->colorAt(x, y);
         EXPECT_NEAR(a.r, b.r, 8) << x << "," << y;
         EXPECT_NEAR(a.g, b.g, 8) << x << "," << y;
         EXPECT_NEAR(a.a, b.a, 8) << x << "," << y;
@@ -348,25 +364,15 @@ TEST(Graphic2ImageExport, AnOutsideStrokeInTheSVGPaintsWhatThePNGPaints) {
         g->setStrokeStyle(stroke, nullptr);
         canvas->addGraphic(g, nullptr);
     }
-    auto settings = std::make_shared<ZDExportSettings>();
-    const draw::Rect area{0, 0, 190, 100};
-    auto svg = exporter(*canvas, area, settings)->dataRepresentationOfType(ExportTypeSVG, 1.0);
-    auto png = exporter(*canvas, area, settings)->dataRepresentationOfType(ExportTypePNG, 1.0);
-    ASSERT_TRUE(svg && png);
-    const std::string path = save(*svg, "outside-stroke.svg");
-    zdtest::runCommand("rsvg-convert -d 72 -p 72 -o '" + path + ".png' '" + path + "' 2>&1");
-    auto fromSVG = draw::Image::fromFile(path + ".png");
-    ASSERT_TRUE(fromSVG.ok());
-    auto ours = decode(*png);
-    ASSERT_EQ((*fromSVG)->pixelWidth(), ours->pixelWidth());
-    ASSERT_EQ((*fromSVG)->pixelHeight(), ours->pixelHeight());
+    auto [fromSVG, ours] = svgAndPNGExports(*canvas, {0, 0, 190, 100}, "outside-stroke.svg");
+    ASSERT_TRUE(fromSVG && ours);
     // Blue on white: the red channel tells stroke from page. Edges are
     // antialiased a little differently; the stroke's inside half, painted,
     // would be some 2,500 pixels more.
     int painted = 0, off = 0;
     for (int y = 0; y < ours->pixelHeight(); ++y)
         for (int x = 0; x < ours->pixelWidth(); ++x) {
-            const draw::Rgba8 a = (*fromSVG)->colorAt(x, y), b = ours->colorAt(x, y);
+            const draw::Rgba8 a = fromSVG->colorAt(x, y), b = ours->colorAt(x, y);
             painted += b.r < 128;
             off += std::abs(int(a.r) - int(b.r)) > 64;
         }
