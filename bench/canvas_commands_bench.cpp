@@ -55,6 +55,7 @@
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDSpatialIndex.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
@@ -505,6 +506,35 @@ void duplicateShown(benchmark::State& state, bool timeTheUndo) {
 }
 
 void BM_DuplicateShown(benchmark::State& state) { duplicateShown(state, false); }
+
+// The Duplicate's command alone on the shown canvas (its index built), the
+// copies' insertion into the index left to the turns after the first pass
+// (1) or made in the command (0); the pass and the undo untimed.
+void BM_DuplicateIndexed(benchmark::State& state) {
+    Shown& s = shown();
+    s.view->setNeedsDisplay(true);
+    s.serveAndDisplay();
+    ZDModel& canvas = *s.view->graphModel();
+    const std::size_t count = canvas.graphics().size();
+    ZDSpatialIndex::setDefersAdditions(state.range(0) != 0);
+    for (auto _ : state) {
+        s.undo.beginUndoGrouping();
+        const std::size_t made = GraphicViewPasteboard::duplicate(*s.view).size();
+        s.undo.endUndoGrouping();
+        state.PauseTiming();
+        if (made != count) state.SkipWithError("the Duplicate did not copy every graphic");
+        if (canvas.spatialIndex().hasWaitingGraphics() != (state.range(0) != 0))
+            state.SkipWithError("the copies did not wait as asked");
+        s.serveAndDisplay();
+        if (canvas.spatialIndex().count() != 2 * count) state.SkipWithError("the index does not hold every copy");
+        s.undo.undo();
+        s.serveAndDisplay();
+        s.undo.removeAllActions();
+        s.selectAll();
+        state.ResumeTiming();
+    }
+    ZDSpatialIndex::setDefersAdditions(true);
+}
 void BM_DuplicateUndoShown(benchmark::State& state) { duplicateShown(state, true); }
 
 BENCHMARK(BM_UniteCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -513,6 +543,7 @@ BENCHMARK(BM_AlignAndSpread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 BENCHMARK(BM_BareMoves)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_ToolbarValidation)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 BENCHMARK(BM_ToolbarValidationAfterAMove)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
+BENCHMARK(BM_DuplicateIndexed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Duplicate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_DuplicateTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_DuplicateRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -45,10 +45,12 @@
 #include "foundation/FileTypes.h"
 #include "foundation/Files.h"
 #include "foundation/Log.h"
+#include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "helpers.subproj/PasteboardHelper.h"
 #include "kit/Alert.h"
+#include "kit/Application.h"
 #include "kit/Button.h"
 #include "kit/HTMLText.h"
 #include "kit/LiveLink.h"
@@ -721,6 +723,21 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::duplicateInPlace(Gr
 
 namespace {
 
+// The canvas index's waiting graphics (a Duplicate's copies) go in in a
+// turn after the one whose display pass shows them, when no input waits;
+// anything that asks the index first adds them then.
+void addIndexWaitingGraphicsWhenIdle(const std::weak_ptr<ZDModel>& canvas, int turnsToWait = 2) {
+    fnd::RunLoop::main().performOnNextTurn(
+        [canvas, turnsToWait] {
+            auto model = canvas.lock();
+            if (!model || !model->spatialIndex().hasWaitingGraphics()) return;
+            if (turnsToWait > 1 || kit::Application::inputIsWaiting())
+                return addIndexWaitingGraphicsWhenIdle(canvas, std::max(1, turnsToWait - 1));
+            model->spatialIndex().addWaitingGraphics();
+        },
+        fnd::DefaultRunLoopMode);
+}
+
 // Copies of the graphics in the layers of their originals; originals gets
 // the original of each copy, in the copies' order, when every graphic was
 // copied (else it is left empty). placeFirst, when given, is called with the
@@ -820,10 +837,17 @@ std::vector<std::shared_ptr<Graphic>> duplicateWithOriginals(
             // copies (a shared layer's is its own canvas's); an expectation
             // not met by this addition is dropped, not left for a later one.
             const bool expects = moved && its.layer->model() == model;
-            if (expects) model->spatialIndex().expectCopies(std::move(its.ofOriginals), *moved);
+            if (expects) {
+                model->spatialIndex().expectCopies(std::move(its.ofOriginals), *moved);
+                // The first pass after a Duplicate may be laid without
+                // asking the index: the copies go in after it.
+                model->spatialIndex().deferNextAddition();
+            }
             its.layer->addGraphics(its.graphics, um);
             if (expects) model->spatialIndex().expectCopies({}, *moved);
         }
+        if (model->spatialIndex().hasWaitingGraphics())
+            addIndexWaitingGraphicsWhenIdle(model->weak_from_this());
         selectCopies();
         if (originals) *originals = list;
         return copies;

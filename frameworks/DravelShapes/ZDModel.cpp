@@ -264,7 +264,10 @@ void ZDModel::noteGraphicChanged(Graphic& graphic, const draw::Rect& oldDrawingB
 
 void ZDModel::noteGraphicsAdded(const std::vector<Graphic*>& graphics) {
     invalidateGraphicsCache();
-    if (spatialIndex_) spatialIndex_->graphicsAdded(graphics);
+    if (spatialIndex_) {
+        spatialIndex_->graphicsAdded(graphics);
+        indexHasWaitingGraphics_ = spatialIndex_->hasWaitingGraphics();
+    }
     if (!notificationsAllowed() || graphics.empty()) return;
     std::vector<draw::Rect> rects;
     // The drawing and the frame the knobs sit on, as a change tells.

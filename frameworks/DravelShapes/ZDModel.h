@@ -458,6 +458,9 @@ public:
     void noteGraphicsAdded(const std::vector<Graphic*>& graphics);
     void noteGraphicsRemoved(const std::vector<Graphic*>& graphics, const std::vector<draw::Rect>& bounds);
     void invalidateGraphicsCache() {
+        // The index's waiting graphics go in while the originals they name
+        // are on the canvas.
+        if (indexHasWaitingGraphics_) addIndexWaitingGraphics();
         noteListChange();
         graphicsCacheValid_ = false;
         uniqueIDIndexValid_ = false;
@@ -512,6 +515,9 @@ private:
     mutable bool uniqueIDIndexValid_ = false;
     unsigned long structureGeneration_ = 0;
     mutable std::unique_ptr<ZDSpatialIndex> spatialIndex_;
+    // The index was last seen holding graphics noted but not added.
+    bool indexHasWaitingGraphics_ = false;
+    void addIndexWaitingGraphics();
     // The graphics' drawing bounds and frames united, as measured at one
     // change stamp: a window taking its size asks for them again and again.
     struct KeptExtent {

@@ -11,6 +11,11 @@ ZDSpatialIndex& ZDModel::spatialIndex() const {
     return *spatialIndex_;
 }
 
+void ZDModel::addIndexWaitingGraphics() {
+    indexHasWaitingGraphics_ = false;
+    if (spatialIndex_) spatialIndex_->addWaitingGraphics();
+}
+
 void ZDModel::invalidateSpatialIndex() {
     if (spatialIndex_) spatialIndex_->invalidate();
     std::lock_guard<std::mutex> hold(keptExtent_.lock);

@@ -22,6 +22,7 @@ constexpr double kGridLimit = 1e11;
 constexpr double kMaxCellsPerGraphic = 4096;
 
 std::atomic<bool> usesIndexFlag{true};
+std::atomic<bool> defersAdditionsFlag{true};
 
 std::int64_t cellOf(double v) { return static_cast<std::int64_t>(std::floor(v / ZDSpatialIndex::CellSize)); }
 
@@ -157,6 +158,8 @@ void ZDSpatialIndex::forgetEntries() {
 
 bool ZDSpatialIndex::usesIndex() { return usesIndexFlag.load(std::memory_order_relaxed); }
 void ZDSpatialIndex::setUsesIndex(bool on) { usesIndexFlag.store(on, std::memory_order_relaxed); }
+bool ZDSpatialIndex::defersAdditions() { return defersAdditionsFlag.load(std::memory_order_relaxed); }
+void ZDSpatialIndex::setDefersAdditions(bool on) { defersAdditionsFlag.store(on, std::memory_order_relaxed); }
 
 draw::Rect ZDSpatialIndex::rectAroundPoint(draw::Point p, double padding) {
     const double r = std::max(padding, 0.0) + 3;
@@ -297,12 +300,14 @@ const ZDLayer* ZDSpatialIndex::ownLayerOf(const Entry& e) const {
 
 void ZDSpatialIndex::graphicChanged(const Graphic& g) {
     std::lock_guard<std::mutex> lock(mutex_);
+    addWaiting();
     if (!built_) return;
     if (Entry* e = entryFor(g)) replace(*e, g);
 }
 
 void ZDSpatialIndex::graphicTranslated(const Graphic& g, double dx, double dy) {
     std::lock_guard<std::mutex> lock(mutex_);
+    addWaiting();
     if (!built_) return;
     Entry* e = entryFor(g);
     if (!e) return;
@@ -330,22 +335,26 @@ void ZDSpatialIndex::graphicTranslated(const Graphic& g, double dx, double dy) {
 
 void ZDSpatialIndex::beginTranslatingGraphics() {
     std::lock_guard<std::mutex> lock(mutex_);
+    addWaiting();
     ++translating_;
 }
 
 void ZDSpatialIndex::endTranslatingGraphics() {
     std::lock_guard<std::mutex> lock(mutex_);
+    addWaiting();
     if (translating_ == 0 || --translating_ > 0) return;
     placeTranslated();
 }
 
 void ZDSpatialIndex::endTranslatingGraphicsPlacingLater() {
     std::lock_guard<std::mutex> lock(mutex_);
+    addWaiting();
     if (translating_ > 0) --translating_;
 }
 
 void ZDSpatialIndex::placeTranslatedGraphics() {
     std::lock_guard<std::mutex> lock(mutex_);
+    addWaiting();
     if (translating_ == 0) placeTranslated();
 }
 
@@ -363,6 +372,7 @@ void ZDSpatialIndex::placeTranslated() {
 
 std::optional<draw::Rect> ZDSpatialIndex::boxOf(const Graphic& g) {
     std::lock_guard<std::mutex> lock(mutex_);
+    addWaiting();
     if (!built_) return std::nullopt;
     const Entry* e = entryFor(g);
     if (!e) return std::nullopt;
@@ -372,6 +382,7 @@ std::optional<draw::Rect> ZDSpatialIndex::boxOf(const Graphic& g) {
 void ZDSpatialIndex::textLaidOut(const Graphic& g) {
     if (placing) return;
     std::lock_guard<std::mutex> lock(mutex_);
+    addWaiting();
     if (!built_) {
         if (!made_.empty()) laidOutSinceMade_.push_back(&g);
         return;
@@ -410,11 +421,65 @@ bool ZDSpatialIndex::placeAsCopy(Entry& e, const Graphic& copy, const Graphic& o
     return true;
 }
 
+void ZDSpatialIndex::deferNextAddition() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    deferNext_ = defersAdditions();
+}
+
+bool ZDSpatialIndex::hasWaitingGraphics() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return waiting_.has_value();
+}
+
+void ZDSpatialIndex::addWaitingGraphics() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    addWaiting();
+}
+
+void ZDSpatialIndex::addWaiting() {
+    if (!waiting_) return;
+    Waiting w = std::move(*waiting_);
+    waiting_.reset();
+    if (!built_) return;  // built again from the canvas's list, which holds them
+    std::vector<std::shared_ptr<Graphic>> held;
+    std::vector<Graphic*> graphics;
+    held.reserve(w.graphics.size());
+    graphics.reserve(w.graphics.size());
+    for (const auto& weak : w.graphics) {
+        held.push_back(weak.lock());
+        graphics.push_back(held.back().get());
+    }
+    // The list changed without adding them first: an original named may
+    // be gone, so each copy is placed from itself.
+    if (w.generation != model_.structureGeneration()) w.expected.clear();
+    const draw::Point offset = expectedOffset_;
+    expectedOffset_ = w.offset;
+    addGraphics(graphics, std::move(w.expected));
+    expectedOffset_ = offset;
+}
+
 void ZDSpatialIndex::graphicsAdded(const std::vector<Graphic*>& graphics) {
     std::lock_guard<std::mutex> lock(mutex_);
+    addWaiting();
     std::vector<CopyOf> expected;
     expected.swap(expected_);
+    const bool defer = deferNext_;
+    deferNext_ = false;
     if (!built_) return;
+    if (defer && !graphics.empty()) {
+        Waiting w;
+        w.graphics.reserve(graphics.size());
+        for (Graphic* g : graphics) w.graphics.push_back(g ? g->weak_from_this() : std::weak_ptr<Graphic>());
+        w.expected = std::move(expected);
+        w.offset = expectedOffset_;
+        w.generation = model_.structureGeneration();
+        waiting_ = std::move(w);
+        return;
+    }
+    addGraphics(graphics, std::move(expected));
+}
+
+void ZDSpatialIndex::addGraphics(const std::vector<Graphic*>& graphics, std::vector<CopyOf> expected) {
     if (graphics.size() > 1) makeRoomForEntries(entries_.size() + graphics.size());
     // A walk over thousands of graphics (a Duplicate's copies and their
     // originals) finds most of them out of the caches: the slots of those a
@@ -464,6 +529,7 @@ void ZDSpatialIndex::graphicsAdded(const std::vector<Graphic*>& graphics) {
 
 void ZDSpatialIndex::graphicsRemoved(const std::vector<Graphic*>& graphics) {
     std::lock_guard<std::mutex> lock(mutex_);
+    addWaiting();
     if (!built_ || graphics.empty()) return;
     bool emptied = true;
     for (const auto& layer : model_.combinedLayers())
@@ -514,11 +580,14 @@ void ZDSpatialIndex::graphicsRemoved(const std::vector<Graphic*>& graphics) {
 
 void ZDSpatialIndex::invalidateMembership() {
     std::lock_guard<std::mutex> lock(mutex_);
+    addWaiting();
     membershipKnown_ = false;
 }
 
 void ZDSpatialIndex::invalidate() {
     std::lock_guard<std::mutex> lock(mutex_);
+    waiting_.reset();
+    deferNext_ = false;
     built_ = false;
     unbuiltScans_ = 0;
     forgetMadeBoxes();
@@ -530,6 +599,7 @@ void ZDSpatialIndex::invalidate() {
 }
 
 void ZDSpatialIndex::rebuild() {
+    waiting_.reset();
     forgetMadeBoxes();
     forgetEntries();
     cells_.clear();
@@ -584,6 +654,7 @@ void ZDSpatialIndex::bringUpToDate() {
 
 std::size_t ZDSpatialIndex::count() {
     std::lock_guard<std::mutex> lock(mutex_);
+    addWaiting();
     bringUpToDate();
     if (generation_ != model_.structureGeneration()) renumber();
     return byPosition_.size();
@@ -665,6 +736,7 @@ bool ZDSpatialIndex::orderStale(std::vector<Entry*>& found, std::vector<Candidat
 
 bool ZDSpatialIndex::wantsMadeBoxes() {
     std::lock_guard<std::mutex> lock(mutex_);
+    addWaiting();
     return !built_ && usesIndex() && unbuiltScans_ < kScansBeforeBuilding;
 }
 
@@ -682,6 +754,7 @@ void ZDSpatialIndex::makeBox(const Graphic& g, const draw::Rect& drawn, const dr
 
 void ZDSpatialIndex::keepMadeBoxes(std::vector<MadeBox> boxes, unsigned long stamp) {
     std::lock_guard<std::mutex> lock(mutex_);
+    addWaiting();
     if (built_ || unbuiltScans_ >= kScansBeforeBuilding) return;
     made_ = std::move(boxes);
     madeStamp_ = stamp;
@@ -691,6 +764,7 @@ void ZDSpatialIndex::keepMadeBoxes(std::vector<MadeBox> boxes, unsigned long sta
 
 bool ZDSpatialIndex::holdsMadeBoxes() {
     std::lock_guard<std::mutex> lock(mutex_);
+    addWaiting();
     return !made_.empty();
 }
 
@@ -783,6 +857,7 @@ void ZDSpatialIndex::scanGraphics(const draw::Rect& rect, bool all, std::vector<
 
 void ZDSpatialIndex::graphicsMeetingRect(const draw::Rect& rect, std::vector<Candidate>& out) {
     std::lock_guard<std::mutex> lock(mutex_);
+    addWaiting();
     out.clear();
     if (!built_ && usesIndex() && unbuiltScans_ < kScansBeforeBuilding) {
         // The first queries of an index not built (a drawing's first display

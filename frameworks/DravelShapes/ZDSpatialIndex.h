@@ -106,6 +106,15 @@ public:
         const Graphic* original = nullptr;
     };
     void expectCopies(std::vector<CopyOf> copies, draw::Point offset);
+    // The next graphicsAdded only notes its graphics (a Duplicate of
+    // thousands, whose first pass asks the index nothing): they go in, all
+    // of them, at the first call that reads or changes the index (any query,
+    // notice or count, on any thread), when the canvas's list of graphics
+    // next changes, or at addWaitingGraphics, which idle turns call. Every
+    // answer is the one the addition made at once would give.
+    void deferNextAddition();
+    bool hasWaitingGraphics();
+    void addWaitingGraphics();
     // Graphics came unannounced (a layer put back with its graphics): the
     // next query renumbers.
     void invalidateMembership();
@@ -152,6 +161,10 @@ public:
 
     static bool usesIndex();
     static void setUsesIndex(bool on);
+    // Off: deferNextAddition is not heeded (every addition goes in with its
+    // command), process-wide: the baseline for benchmarks.
+    static bool defersAdditions();
+    static void setDefersAdditions(bool on);
 
     // The graphics shown on one layer that may meet a rectangle, front first.
     struct LayerCandidates {
@@ -218,4 +231,19 @@ private:
     std::vector<CopyOf> expected_;
     draw::Point expectedOffset_;
     bool placeAsCopy(Entry& entry, const Graphic& copy, const Graphic& original);
+    void addGraphics(const std::vector<Graphic*>& graphics, std::vector<CopyOf> expected);
+    // deferNextAddition's: the graphics noted (each held weakly, so a graphic
+    // freed meanwhile is passed over), their expected originals, the offset,
+    // and the canvas's list generation they were noted at (the originals
+    // named are on the canvas while it holds: every change of the list
+    // adds the waiting graphics first).
+    bool deferNext_ = false;
+    struct Waiting {
+        std::vector<std::weak_ptr<Graphic>> graphics;
+        std::vector<CopyOf> expected;
+        draw::Point offset;
+        unsigned long generation = 0;
+    };
+    std::optional<Waiting> waiting_;
+    void addWaiting();
 };

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <unistd.h>
 #include <fstream>
 
@@ -28,6 +30,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/ZDSelection.h"
+#include "DravelShapes/ZDSpatialIndex.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewDragging.h"
 #include "draw/ImageEncoders.h"
@@ -1122,4 +1125,113 @@ TEST_F(PasteboardCommandsTest, AnEditOfACopyOrItsOriginalLeavesTheOtherAsItWasAn
         }
     }
     fs::remove_all(dir);
+}
+
+// A Duplicate's copies go into the canvas index in idle turns after the
+// first pass that shows them; whatever asks the canvas before then (a click,
+// a rubber band, a key, Select All, a save, an undo or redo, a second
+// Duplicate, a query by place, the next pass) sees the whole result: the
+// same as when the copies went into the index with the command.
+TEST_F(PasteboardCommandsTest, WhatAsksRightAfterADuplicateSeesEveryCopyAsIfIndexedAtOnce) {
+    const double s = canvas->gridInfo().gridSpacing;
+    ASSERT_GT(s, 0);
+    constexpr double kW = 50, kH = 40;
+    const double gap = 3 * s;
+    auto at = [&](int column, int row) { return draw::Point{20 + column * (kW + gap), 20 + row * (kH + gap)}; };
+    // A grid of texts and a line, in the index, all selected and shown.
+    auto makeDrawing = [&] {
+        std::vector<Graphic*> old;
+        for (const auto& g : canvas->graphics()) old.push_back(g.get());
+        canvas->removeGraphics(old, nullptr);
+        um->removeAllActions();
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c) {
+                const draw::Point p = at(c, r);
+                canvas->addGraphic(textBox({p.x, p.y, kW, kH}, "Cell"), nullptr);
+            }
+        canvas->addGraphic(LineGraphic::lineWithPoints({at(0, 3), at(3, 3)}), nullptr);
+        for (TextArea* t : textsOf(canvas->graphics())) (void)t->layout();
+        (void)canvas->spatialIndex().count();  // built
+        view->selection()->clearAndSelectGraphics(canvas->graphics());
+        view->setNeedsDisplay(true);
+        display();
+    };
+    // The canvas as every way of asking sees it: each graphic's place and
+    // whether it is selected, and the graphics met by rectangles over it,
+    // which must be what the full scan meets.
+    auto outcome = [&] {
+        std::ostringstream out;
+        const auto& list = canvas->graphics();
+        std::map<const Graphic*, std::size_t> position;
+        for (std::size_t i = 0; i < list.size(); ++i) position[list[i].get()] = i;
+        for (const auto& g : list) {
+            const draw::Rect f = g->frame();
+            out << f.origin.x << ',' << f.origin.y << (view->selection()->graphicIsSelected(g.get()) ? "*" : "") << ' ';
+        }
+        out << '|';
+        for (const draw::Rect r : {draw::Rect{0, 0, 600, 400}, draw::Rect{at(1, 1), {kW, kH}},
+                                   draw::Rect{at(2, 0).x + kW + 1, at(2, 0).y + kH + 1, s, s}, draw::Rect{at(0, 3), {1, 1}}}) {
+            auto met = canvas->visibleGraphicsInRect(r, false);
+            ZDSpatialIndex::setUsesIndex(false);
+            auto scanned = canvas->visibleGraphicsInRect(r, false);
+            ZDSpatialIndex::setUsesIndex(true);
+            EXPECT_EQ(met, scanned) << "the index meets what the full scan meets";
+            for (const auto& g : met) out << position[g.get()] << ' ';
+            out << '/';
+        }
+        return out.str();
+    };
+    // A point on the copy of the graphic at (2, 0) alone, and the band's corners
+    // around it and its original.
+    const draw::Point onCopy{at(2, 0).x + kW + s / 2, at(2, 0).y + kH + s / 2};
+    const fs::path file = fs::temp_directory_path() / ("zd-duplicate-waits-" + std::to_string(::getpid()) + ".dravel");
+    const struct {
+        const char* what;
+        std::function<void()> ask;
+    } asks[] = {
+        {"a click on a copy", [&] { click(onCopy); }},
+        {"a rubber band", [&] { dragPath({at(2, 0).x - 5, 5}, {{onCopy.x + s, onCopy.y + s}}); }},
+        {"a key (→)", [&] { key(kit::FunctionKey::RightArrow); }},
+        {"Select All", [&] { perform("selectAll:"); }},
+        {"a save, read back",
+         [&] {
+             ASSERT_TRUE(writePortfolio(portfolio, file.string(), NativeWriteOptions{}).ok());
+             ZDPortfolio reread;
+             ASSERT_TRUE(readPortfolio(reread, file.string()).ok());
+             ASSERT_FALSE(reread.models().empty());
+             EXPECT_EQ(reread.models()[0]->graphics().size(), canvas->graphics().size());
+         }},
+        {"undo", [&] { um->undo(); }},
+        {"undo, redo", [&] {
+             um->undo();
+             um->redo();
+         }},
+        {"a second Duplicate", [&] { perform("duplicate:"); }},
+        {"a query by place", [&] { (void)canvas->graphicAtPoint(onCopy, 0, false, false, false); }},
+        {"the next pass", [&] {
+             view->setNeedsDisplay(true);
+             display();
+         }},
+        {"a copy changed", [&] { view->selection()->orderedSelectedGraphics().front()->moveBy(0, 2 * kH, nullptr); }},
+        {"idle turns", [&] {
+             for (int i = 0; i < 4; ++i) endTurn();
+             EXPECT_FALSE(canvas->spatialIndex().hasWaitingGraphics()) << "added in idle turns";
+         }},
+    };
+    for (const auto& a : asks) {
+        SCOPED_TRACE(a.what);
+        std::string seen[2];
+        for (const bool atOnce : {false, true}) {
+            makeDrawing();
+            perform("duplicate:");
+            ASSERT_EQ(view->selection()->count(), 13u);
+            ASSERT_EQ(canvas->spatialIndex().hasWaitingGraphics(), true) << "the copies wait";
+            if (atOnce) canvas->spatialIndex().addWaitingGraphics();
+            a.ask();
+            seen[atOnce] = outcome();
+        }
+        EXPECT_EQ(seen[false], seen[true]);
+        EXPECT_NE(seen[false].find('*'), std::string::npos);
+    }
+    fs::remove(file);
 }
