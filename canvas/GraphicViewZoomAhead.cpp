@@ -13,6 +13,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicViewDirectEditing.h"
+#include "canvas/GraphicViewGraphicPictures.h"
 #include "canvas/GraphicViewNudgePicture.h"
 #include "draw/Context.h"
 #include "kit/Application.h"
@@ -85,6 +86,8 @@ void GraphicView::zoomAheadPassEnded() {
     dropZoomsAhead();
     if (!drawsAhead || !window()) return;
     zoomahead::State& s = zoomAhead();
+    if (s.laidThisPass) s.redrawAfterLaid = true;
+    s.laidThisPass = false;
     // Drawn once the view has rested: a held key, a drag or typing passes
     // again before then and costs nothing more.
     auto rest = [this, alive = std::weak_ptr<bool>(alive_)](fnd::Timer&) {
@@ -94,6 +97,13 @@ void GraphicView::zoomAheadPassEnded() {
         if (!drawsAhead || state.stepping || !state.pictures.empty()) return;
         // Marked since (a change where the view does not show it): rested from then on.
         if (kit::timesMarkedForDisplay(*this) != state.restMarks) return zoomAheadPassEnded();
+        // After a zoom that laid a picture, a pass that draws the graphics
+        // at this scale, after which their pictures are made in idle turns
+        // as after any zoom (the first Select All or nudge lays them).
+        if (state.redrawAfterLaid) {
+            state.redrawAfterLaid = false;
+            if (graphicpictures::Pictures::enabled()) return setNeedsDisplay(true);
+        }
         if (!quietForAhead(*this, editor_ != nullptr, directEditing_->cropEditingGraphic() != nullptr,
                            directEditing_->creatingGraphic_ != nullptr, !animatingGraphics_.empty(), !openGroups_.empty(),
                            directEditing_->lineTarget() != nullptr, moveCache_ != nullptr || movePass_ != MovePass::All) ||
@@ -377,5 +387,6 @@ void GraphicView::layZoomAhead(draw::Context& context) {
         if (auto* picture = nudgepicture::Picture::existing(*this))
             for (const auto& [graphic, selected] : p.noted) picture->noteDrawn(graphic, selected);
     graphicsDrawn_ = p.graphicsDrawn;
+    s.laidThisPass = true;
     ++laidSoFar;
 }

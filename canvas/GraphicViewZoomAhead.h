@@ -79,6 +79,12 @@ struct State {
     // Where the armed picture's first pixel lands in the pass's target
     // (cairo's device space, on whole device pixels).
     double laidX = 0, laidY = 0;
+    // The last pass laid a picture: the graphics' own pictures (made after a
+    // pass that draws them at a new scale) are still those of the scale
+    // before, so the view is drawn once more when it rests, before anything
+    // is drawn ahead again.
+    bool laidThisPass = false;
+    bool redrawAfterLaid = false;
     // The last window pass's context settings, for a picture drawn as it draws.
     bool lookKnown = false;
     cairo_antialias_t antialias = CAIRO_ANTIALIAS_DEFAULT;

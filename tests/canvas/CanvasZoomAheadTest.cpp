@@ -18,6 +18,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewGraphicPictures.h"
 #include "kit/Window.h"
 #include "kit/WindowPixelsTesting.h"
 
@@ -162,6 +163,18 @@ TEST_F(ZoomAhead, AZoomShowsWhatAFullRedrawAtThatZoomShows) {
         EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 0), 0);
         // The pictures are for the view before the zoom: let go.
         EXPECT_EQ(gv->zoomsAheadBytes(), 0);
+        if (c.laid) {
+            // Once the view rests it is drawn at its new scale and the
+            // graphics' pictures are made after it, then the next zooms are
+            // drawn ahead: a pass then lays the graphics' pictures.
+            ASSERT_TRUE(restUntilDrawnAhead());
+            EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 0), 0);
+            const std::size_t used = graphicpictures::Pictures::picturesUsed();
+            gv->setNeedsDisplay(true);
+            endTurn();
+            display();
+            EXPECT_GT(graphicpictures::Pictures::picturesUsed(), used);
+        }
     }
 }
 
