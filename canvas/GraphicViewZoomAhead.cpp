@@ -89,11 +89,19 @@ void GraphicView::zoomAheadPassEnded() {
     if (s.laidThisPass) s.redrawAfterLaid = true;
     s.laidThisPass = false;
     // Drawn once the view has rested: a held key, a drag or typing passes
-    // again before then and costs nothing more.
-    auto rest = [this, alive = std::weak_ptr<bool>(alive_)](fnd::Timer&) {
+    // again before then and costs nothing more. One timer for the rest,
+    // put off to the rest after the last pass when it fires (not made
+    // again at every pass).
+    s.lastPass = fnd::RunLoop::main().now();
+    s.restMarks = kit::timesMarkedForDisplay(*this);
+    if (!s.restEnds) s.restEnds = [this, alive = std::weak_ptr<bool>(alive_)](fnd::Timer&) {
         if (!alive.lock() || !zoomAhead_) return;
         zoomahead::State& state = *zoomAhead_;
         state.rest.reset();
+        if (const double left = state.lastPass + restSeconds - fnd::RunLoop::main().now(); left > 1e-6) {
+            state.rest = fnd::RunLoop::main().scheduleTimer(left, false, state.restEnds, fnd::DefaultRunLoopMode);
+            return;
+        }
         if (!drawsAhead || state.stepping || !state.pictures.empty()) return;
         // Marked since (a change where the view does not show it): rested from then on.
         if (kit::timesMarkedForDisplay(*this) != state.restMarks) return zoomAheadPassEnded();
@@ -148,9 +156,7 @@ void GraphicView::zoomAheadPassEnded() {
             },
             fnd::DefaultRunLoopMode);
     };
-    if (s.rest) s.rest->invalidate();
-    s.restMarks = kit::timesMarkedForDisplay(*this);
-    s.rest = fnd::RunLoop::main().scheduleTimer(restSeconds, false, rest, fnd::DefaultRunLoopMode);
+    if (!s.rest) s.rest = fnd::RunLoop::main().scheduleTimer(restSeconds, false, s.restEnds, fnd::DefaultRunLoopMode);
 }
 
 bool GraphicView::lookKnownForAhead() const { return zoomAhead_ && zoomAhead_->lookKnown; }

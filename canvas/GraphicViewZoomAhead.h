@@ -10,6 +10,7 @@
 #include <cairo.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -70,7 +71,9 @@ struct State {
     // The rest after the last pass, then the steps (one run at a time; a
     // new generation stops the old run).
     std::shared_ptr<fnd::Timer> rest;
-    unsigned long restMarks = 0;  // the view's marks when the rest began
+    fnd::Timer::Callback restEnds;
+    double lastPass = 0;          // when the last window pass ended (run-loop time)
+    unsigned long restMarks = 0;  // the view's marks then
     unsigned long generation = 0;
     bool stepping = false;
     // The picture of the zoom under way and the marks its layout left.
