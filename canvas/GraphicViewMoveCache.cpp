@@ -1032,6 +1032,7 @@ void GraphicView::sparePicturesWanted() {
     sparesTimer_.reset();
     // Made for the selection and the canvas as they were.
     dropMoveSetUpAhead();
+    dropDuplicateAhead();
     if (!wantsSparePictures()) {
         if (spares_ && !moveCache_) spares_->drop();
         return;
@@ -1065,6 +1066,8 @@ void GraphicView::makeSparePicturesStep() {
     // Then, in turns of their own, the drag's set-up (each turn gives way
     // to input first, as above).
     if (makeMoveSetUpAhead()) return again();
+    // Then the pictures of a Duplicate, one a turn.
+    if (makeDuplicateAheadStep()) return again();
     sparesStepsRunning_ = false;
 }
 
