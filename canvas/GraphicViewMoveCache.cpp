@@ -1037,14 +1037,7 @@ void GraphicView::sparePicturesWanted() {
         if (spares_ && !moveCache_) spares_->drop();
         return;
     }
-    sparesTimer_ = fnd::RunLoop::main().scheduleTimer(
-        kSparePixelsDelay, false, [this, alive = std::weak_ptr<bool>(alive_)](fnd::Timer&) {
-            if (!alive.lock()) return;
-            sparesTimer_.reset();
-            if (sparesStepsRunning_) return;
-            sparesStepsRunning_ = true;
-            makeSparePicturesStep();
-        });
+    resumeSparePicturesSoon();
 }
 
 void GraphicView::makeSparePicturesStep() {
