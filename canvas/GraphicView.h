@@ -628,6 +628,32 @@ public:
     // Drags that found where their graphics paint made ahead for the window's pass (for tests).
     static std::size_t dragsPaintRegionAhead();
     bool holdsMoveSetUpAhead() const { return moveSetUpAhead_ != nullptr; }
+
+    // ---- a Duplicate of a large selection laid from pictures made ahead
+    // While a large selection rests, two pictures of the window's pixels are
+    // made in idle turns after the drag's spares: the canvas as it shows
+    // with nothing selected, and the selected graphics with their
+    // highlights beneath as their copies will show after the next
+    // Duplicate (drawn moved by the offset it will take, over nothing).
+    // When that Duplicate puts its copies in front of every other graphic,
+    // by that offset, and nothing else changed, the pass after it lays the
+    // two pictures instead of drawing both sets of graphics; otherwise the
+    // pass draws as always. The pictures are let go with the selection,
+    // and are not used after a change of the canvas, the view's transform
+    // or size, or the highlights.
+    // Where the next Duplicate puts the copies of graphics from them.
+    draw::Point duplicateOffsetFor(const std::vector<std::shared_ptr<Graphic>>& graphics);
+    // Just before a Duplicate makes its copies, and once they are on the
+    // canvas (originals in the selection's order, copies alike, moved by offset).
+    void duplicateWillCopy();
+    void duplicateDidCopy(const std::vector<std::shared_ptr<Graphic>>& originals,
+                          const std::vector<std::shared_ptr<Graphic>>& copies, draw::Point offset);
+    // Whether the two pictures are made and stand for the canvas as it is
+    // (for tests); passes of every view that laid them (for tests).
+    bool holdsDuplicateAhead() const;
+    static std::size_t duplicatesLaidAhead();
+    // Off, nothing is made ahead and every Duplicate's pass draws (to compare).
+    static void setLaysDuplicatesAhead(bool on);
     bool defersDisplay() const { return defersDisplay_; }
     void setDefersDisplay(bool on);
 
@@ -1175,6 +1201,30 @@ private:
     // the window's last pass for where they paint); otherwise it is let go
     // and the press makes its own.
     std::unique_ptr<MoveCache, MoveCacheDeleter> moveSetUpAhead_;
+    // The two pictures of a Duplicate made ahead (see duplicateOffsetFor):
+    // while the selection rests, and then, between a Duplicate and its
+    // pass, armed for that pass.
+    struct DuplicateAhead;
+    struct DuplicateAheadDeleter {
+        void operator()(DuplicateAhead* ahead) const;
+    };
+    std::unique_ptr<DuplicateAhead, DuplicateAheadDeleter> duplicateAhead_, duplicateArmed_;
+    // A step of making them: true while some is left for another turn.
+    bool makeDuplicateAheadStep();
+    void dropDuplicateAhead();
+    // The spares' idle steps run again once the canvas rests (a picture
+    // made ahead waits for the kept pictures, or is made again).
+    void resumeSparePicturesSoon();
+    void noteDuplicateAheadAfterPass();
+    // The pass after the Duplicate laid from them; false: drawn as always.
+    bool layDuplicateAhead(const draw::Rect& dirty, draw::Context& context, const ZDDrawingViewProperties& props);
+    // Drawing one of them: no highlight (the canvas with nothing
+    // selected), and the view's visible area as the drawing's user space
+    // has it (scrolled as the Duplicate will scroll it; for the copies'
+    // picture, drawn with the context moved by their offset, moved back).
+    bool aheadHighlightsOff_ = false;
+    draw::Rect aheadVisible_;
+    bool drawingAhead_ = false;
     static std::unique_ptr<MoveCache, MoveCacheDeleter> makeMoveCache(ZDModel& m,
                                                                       const std::vector<std::shared_ptr<Graphic>>& graphics,
                                                                       bool keepsPictures);

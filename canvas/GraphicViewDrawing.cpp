@@ -213,7 +213,7 @@ double GraphicView::pixelsPerPoint() const { return zoom_; }
 
 // None while graphics slide: their highlights would stay at the old places.
 bool GraphicView::shouldDrawSelectionHighlights() const {
-    return animatingGraphics_.empty() && DravelView::shouldDrawSelectionHighlights();
+    return animatingGraphics_.empty() && !aheadHighlightsOff_ && DravelView::shouldDrawSelectionHighlights();
 }
 
 ZDDrawingViewProperties GraphicView::drawingProperties() const {
@@ -477,7 +477,7 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
     std::vector<std::shared_ptr<Graphic>> shadowsOf;
     if (movePass_ != MovePass::All && !takeMovePassShare(layer, list, shadowsOf)) return;
     std::vector<char> selectedInList;  // each one's selection, when asked for the kept canvas
-    if (movePass_ == MovePass::All)
+    if (movePass_ == MovePass::All && !drawingAhead_)
         if (auto* picture = nudgepicture::Picture::existing(*this)) {
             selectedInList.reserve(list.size());
             for (const auto& g : list) {
@@ -574,6 +574,9 @@ bool GraphicView::drawCutAsWholePass(const Graphic& graphic, draw::Context& cont
     return graphicpictures::Pictures::drawCut(
         graphic, context, window(), drawingPasses_,
         [this] {
+            // A picture made ahead for a Duplicate's copies is drawn moved by
+            // the copies' offset: the visible area moved back against it.
+            if (drawingAhead_) return aheadVisible_;
             const nudgepicture::Picture* slide = nudgepicture::Picture::existing(*this);
             return slide && slide->shownOffsetInView() != draw::Point{0, 0} ? draw::Rect{} : visibleRect();
         },
@@ -765,6 +768,8 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
         return;
     }
     const ZDDrawingViewProperties props = drawingProperties();
+    // The pass after a Duplicate whose pictures were made ahead.
+    if (duplicateArmed_ && layDuplicateAhead(dirty, context, props)) return;
     // The canvas as the window shows it is kept, for a nudge that slides
     // it and a drag or an undo that starts from it. It goes on being kept
     // while nothing is selected, so that a selection made later (Select
@@ -901,6 +906,7 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
         }
     }
     picturesInPass_ = nullptr;
+    noteDuplicateAheadAfterPass();
 }
 
 

@@ -2055,6 +2055,24 @@ static bool drawsAsMoved(const Graphic& original, const Graphic& copy, draw::Poi
     return true;
 }
 
+bool Pictures::copiesDrawAsLent() {
+    if (loans_.empty() || !keepsPictures) return false;
+    const double dx = (matrix_.xx * loanOffset_.x + matrix_.xy * loanOffset_.y) * scaleX_;
+    const double dy = (matrix_.yx * loanOffset_.x + matrix_.yy * loanOffset_.y) * scaleY_;
+    if (std::fabs(dx - std::round(dx)) > 1e-9 || std::fabs(dy - std::round(dy)) > 1e-9) return false;
+    for (Loan& loan : loans_) {
+        if (loan.lends < 0) return false;
+        const std::shared_ptr<const Graphic> original = loan.original.lock();
+        const std::shared_ptr<const Graphic> copy = loan.copy.lock();
+        if (!original || !copy || copy->drawingChangeCount() != loan.copyCount ||
+            original->drawingChangeCount() != loan.originalCount)
+            return false;
+        if (loan.lends == 0) loan.lends = drawsAsMoved(*original, *copy, loanOffset_) ? 1 : -1;
+        if (loan.lends < 0) return false;
+    }
+    return true;
+}
+
 bool Pictures::borrow(Slot& slot, int kind, const Graphic& copy, double strokeWidth, const draw::Color& color) {
     Loan* loan = loanOf(copy);
     if (!loan || loan->lends < 0) return false;

@@ -304,6 +304,10 @@ public:
     void lend(const std::vector<std::shared_ptr<Graphic>>& originals, const std::vector<std::shared_ptr<Graphic>>& copies,
               draw::Point offset);
     static std::size_t picturesLent();
+    // Whether every copy of the last call still draws as its original moved
+    // by a whole number of device pixels of the last pass (asked once for
+    // each: the answer stands for the copy's pictures after).
+    bool copiesDrawAsLent();
 
 private:
     // A picture's runs, never changed once made: a copy lent its original's

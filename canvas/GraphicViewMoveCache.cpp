@@ -1032,18 +1032,12 @@ void GraphicView::sparePicturesWanted() {
     sparesTimer_.reset();
     // Made for the selection and the canvas as they were.
     dropMoveSetUpAhead();
+    dropDuplicateAhead();
     if (!wantsSparePictures()) {
         if (spares_ && !moveCache_) spares_->drop();
         return;
     }
-    sparesTimer_ = fnd::RunLoop::main().scheduleTimer(
-        kSparePixelsDelay, false, [this, alive = std::weak_ptr<bool>(alive_)](fnd::Timer&) {
-            if (!alive.lock()) return;
-            sparesTimer_.reset();
-            if (sparesStepsRunning_) return;
-            sparesStepsRunning_ = true;
-            makeSparePicturesStep();
-        });
+    resumeSparePicturesSoon();
 }
 
 void GraphicView::makeSparePicturesStep() {
@@ -1065,6 +1059,8 @@ void GraphicView::makeSparePicturesStep() {
     // Then, in turns of their own, the drag's set-up (each turn gives way
     // to input first, as above).
     if (makeMoveSetUpAhead()) return again();
+    // Then the pictures of a Duplicate, one a turn.
+    if (makeDuplicateAheadStep()) return again();
     sparesStepsRunning_ = false;
 }
 

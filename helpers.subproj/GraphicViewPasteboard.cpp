@@ -882,21 +882,7 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::duplicate(GraphicVi
     // The copies go the cascade's offset from their originals.
     draw::Point d;
     auto moveCopies = [&](const std::vector<std::shared_ptr<Graphic>>& copies) -> draw::Point {
-        if (ps.duplicateChangeCount == 0) {
-            const double s = model->gridInfo().gridSpacing;
-            d = {s, s};
-            if (!model->gridInfo().snapsToGrid) {
-                const draw::Size u = view.convertSizeFromView({1, 1}, nullptr);
-                if (u.width > 0) d.x = s - std::remainder(ps.duplicateCascadeDelta.x, u.width);
-                if (u.height > 0) d.y = s - std::remainder(ps.duplicateCascadeDelta.y, u.height);
-            }
-            const draw::Point origin = model->boundsForGraphics(copies).origin;
-            const draw::Rect bounds = view.bounds();
-            if (origin.x + d.x >= bounds.origin.x + bounds.size.width) d.x = -origin.x;
-            if (origin.y + d.y >= bounds.origin.y + bounds.size.height) d.y = -origin.y;
-        } else {
-            d = ps.duplicateCascadeDelta;
-        }
+        d = view.duplicateOffsetFor(copies);
         for (auto& g : copies) g->disallowNotifications();
         model->performMultiGraphicManipulationOnBaseGraphics(
             copies, [p = d](Graphic& g) { g.moveBy(p.x, p.y, nullptr); }, nullptr);
@@ -905,12 +891,15 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::duplicate(GraphicVi
     };
     std::vector<std::shared_ptr<Graphic>> originals;
     bool placed = false;
+    view.duplicateWillCopy();
     const auto copies =
         duplicateWithOriginals(view, selection->orderedSelectedGraphics(), &originals, moveCopies, &placed, true);
     if (!placed) moveCopies(copies);
     // Each copy draws as its original moved by d: the canvas may lay it down
     // from the original's picture.
     if (originals.size() == copies.size()) graphicpictures::Pictures::of(view).lend(originals, copies, d);
+    // The pass after it may lay the pictures made ahead for it.
+    view.duplicateDidCopy(originals, copies, d);
     if (um) um->setActionName(undoString("Duplicate"));
     view.setNeedsDisplay(true);
     view.scrollSelectionToVisible(nullptr);

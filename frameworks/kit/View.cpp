@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 #include "kit/AccessibilityBridge.h"
@@ -284,25 +285,40 @@ Rect View::visibleRect() const {
     return draw::intersectionRect(inv->transformRect(vis), bounds_);
 }
 
-bool View::scrollRectToVisible(const Rect& r) {
-    bool moved = false;
-    for (View* v = superview_; v; v = v->superview_) {
+namespace {
+// The enclosing clip view's bounds origin that shows r (view's coordinates),
+// unconstrained; none without a clip view.
+std::optional<std::pair<ClipView*, Point>> originShowing(const View& view, View* superview, const Rect& r) {
+    for (View* v = superview; v; v = v->superview())
         if (auto* clip = dynamic_cast<ClipView*>(v)) {
-            Rect inClip = clip->convertRectFromView(r, this);
+            Rect inClip = clip->convertRectFromView(r, &view);
             Rect b = clip->bounds();
             Point o = b.origin;
             if (inClip.maxX() > b.maxX()) o.x += inClip.maxX() - b.maxX();
             if (inClip.minX() < o.x) o.x = inClip.minX();
             if (inClip.maxY() > o.y + b.size.height) o.y += inClip.maxY() - (o.y + b.size.height);
             if (inClip.minY() < o.y) o.y = inClip.minY();
-            if (o != b.origin) {
-                clip->scrollToPoint(clip->constrainBoundsOrigin(o));
-                moved = true;
-            }
-            break;
+            return std::make_pair(clip, o);
         }
-    }
-    return moved;
+    return std::nullopt;
+}
+}  // namespace
+
+bool View::scrollRectToVisible(const Rect& r) {
+    const auto shows = originShowing(*this, superview_, r);
+    if (!shows || shows->second == shows->first->bounds().origin) return false;
+    shows->first->scrollToPoint(shows->first->constrainBoundsOrigin(shows->second));
+    return true;
+}
+
+Point View::scrollForRectToVisible(const Rect& r) const {
+    const auto shows = originShowing(*this, superview_, r);
+    if (!shows || shows->second == shows->first->bounds().origin) return {0, 0};
+    ClipView* clip = shows->first;
+    const Rect b = clip->bounds();
+    const Rect now = convertRectFromView(b, clip);
+    const Rect then = convertRectFromView({clip->constrainBoundsOrigin(shows->second), b.size}, clip);
+    return {then.origin.x - now.origin.x, then.origin.y - now.origin.y};
 }
 
 void View::scrollPoint(Point p) {

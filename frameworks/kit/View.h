@@ -120,6 +120,9 @@ public:
     draw::Rect visibleRect() const;
     // Scrolls the enclosing clip views so that r (view coordinates) shows; true when it moved.
     bool scrollRectToVisible(const draw::Rect& r);
+    // How far scrollRectToVisible(r) would move this view's visible area
+    // (view coordinates); zero when it would not scroll.
+    draw::Point scrollForRectToVisible(const draw::Rect& r) const;
     void scrollPoint(draw::Point p);
 
     // The deepest visible descendant (or this) containing p, which is given in

@@ -1,0 +1,400 @@
+// A Duplicate of a large selection laid from two pictures made ahead.
+//
+// Right after Duplicate, when every copy lies in front of every other
+// graphic, the window shows the canvas as it shows with nothing selected
+// (the originals lose their highlights) and, over it, the copies with
+// their highlights beneath. A copy draws as its original moved by the
+// Duplicate's offset: drawn for the view moved back by that offset (a
+// whole number of device pixels), the originals with their highlights give
+// the copies' pixels, cut by the view's sides where the copies' own pass
+// cuts them. Both pictures are made from the canvas's kept pictures while
+// the selection rests; the pass after the Duplicate lays the first and the
+// second over it, then draws what lies above the graphics as always. The
+// copies are laid over one another before they are laid over the canvas,
+// so a pixel where translucent copies meet comes out within the kept
+// pictures' rounding of what laying each copy gives.
+
+#include <algorithm>
+#include <cmath>
+
+#include <cairo.h>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphicView.h"
+#include "canvas/GraphicViewDirectEditing.h"
+#include "canvas/GraphicViewDragging.h"
+#include "canvas/GraphicViewGraphicPictures.h"
+#include "canvas/GraphicViewNudgePicture.h"
+#include "canvas/WindowPass.h"
+#include "draw/Context.h"
+#include "foundation/RunLoop.h"
+#include "kit/Window.h"
+
+namespace {
+bool laysAhead = true;
+std::size_t laidAhead = 0;
+}  // namespace
+
+struct GraphicView::DuplicateAhead {
+    ZDModel* model = nullptr;
+    const ZDLayer* layer = nullptr;
+    unsigned long stamp = 0;        // ZDModel::changeStamp() when made
+    std::size_t layerCount = 0;     // the layer's graphics then
+    std::vector<const Graphic*> front;  // the selection, front first (as the layer lists them)
+    draw::Point offset;             // the next Duplicate's, view coordinates
+    canvasdraw::WindowPass pass;    // the window's last pass when they were made
+    draw::Rect visible;             // the visible area then
+    // As the Duplicate will show them: its scroll to the copies taken.
+    cairo_matrix_t matrix{};
+    draw::Rect shownVisible;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the visible area's device pixels
+    bool highlights = false, pointEditor = false;
+    draw::Color color;
+    double thickness = 0;
+    double pixelsPerPoint = 0;
+    cairo_surface_t* shown = nullptr;   // the canvas with nothing selected
+    cairo_surface_t* copies = nullptr;  // the copies to come, with their highlights, over nothing
+    // Armed by the Duplicate: the canvas's stamp after it, and its copies
+    // (compared only, never followed).
+    unsigned long afterStamp = 0;
+    std::vector<const Graphic*> copiesMade;
+    ~DuplicateAhead() {
+        if (shown) cairo_surface_destroy(shown);
+        if (copies) cairo_surface_destroy(copies);
+    }
+};
+
+void GraphicView::DuplicateAheadDeleter::operator()(DuplicateAhead* ahead) const { delete ahead; }
+
+std::size_t GraphicView::duplicatesLaidAhead() { return laidAhead; }
+void GraphicView::setLaysDuplicatesAhead(bool on) { laysAhead = on; }
+
+bool GraphicView::holdsDuplicateAhead() const {
+    return duplicateAhead_ && duplicateAhead_->copies && duplicateAhead_->stamp == ZDModel::changeStamp();
+}
+
+void GraphicView::dropDuplicateAhead() { duplicateAhead_.reset(); }
+
+void GraphicView::resumeSparePicturesSoon() {
+    if (sparesTimer_) return;
+    sparesTimer_ = fnd::RunLoop::main().scheduleTimer(kSparePixelsDelay, false,
+                                                      [this, alive = std::weak_ptr<bool>(alive_)](fnd::Timer&) {
+                                                          if (!alive.lock()) return;
+                                                          sparesTimer_.reset();
+                                                          if (sparesStepsRunning_) return;
+                                                          sparesStepsRunning_ = true;
+                                                          makeSparePicturesStep();
+                                                      });
+}
+
+void GraphicView::noteDuplicateAheadAfterPass() {
+    // Made for another transform or size (a scroll, a zoom): made again
+    // once the canvas rests.
+    if (!duplicateAhead_ || !graphicPictures_) return;
+    const auto& last = graphicPictures_->lastWindowPass();
+    const DuplicateAhead& a = *duplicateAhead_;
+    if (last && canvasdraw::sameMatrix(a.pass.matrix, last->matrix) && a.pass.width == last->width &&
+        a.pass.height == last->height && a.pass.scaleX == last->scaleX && a.pass.scaleY == last->scaleY &&
+        a.visible == visibleRect())
+        return;
+    dropDuplicateAhead();
+    if (wantsSparePictures()) resumeSparePicturesSoon();
+}
+
+draw::Point GraphicView::duplicateOffsetFor(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    // A row of Duplicates goes on by the offset of its last; a new row goes
+    // one grid spacing down and right, to whole screen pixels of the zoom
+    // when the grid does not snap, and back to the left or the top edge
+    // where that would leave the view's bounds.
+    const auto& ps = dragging().pasteState();
+    if (ps.duplicateChangeCount != 0) return ps.duplicateCascadeDelta;
+    const ZDModel* model = graphModel();
+    if (!model) return {0, 0};
+    const double s = model->gridInfo().gridSpacing;
+    draw::Point d{s, s};
+    if (!model->gridInfo().snapsToGrid) {
+        const draw::Size u = convertSizeFromView({1, 1}, nullptr);
+        if (u.width > 0) d.x = s - std::remainder(ps.duplicateCascadeDelta.x, u.width);
+        if (u.height > 0) d.y = s - std::remainder(ps.duplicateCascadeDelta.y, u.height);
+    }
+    const draw::Point origin = model->boundsForGraphics(graphics).origin;
+    const draw::Rect b = bounds();
+    if (origin.x + d.x >= b.origin.x + b.size.width) d.x = -origin.x;
+    if (origin.y + d.y >= b.origin.y + b.size.height) d.y = -origin.y;
+    return d;
+}
+
+bool GraphicView::makeDuplicateAheadStep() {
+    if (!laysAhead || !graphicpictures::Pictures::enabled() || !graphicPictures_) {
+        dropDuplicateAhead();
+        return false;
+    }
+    ZDModel* m = graphModel();
+    ZDSelection* sel = selection();
+    graphicpictures::Pictures& pictures = *graphicPictures_;
+    const auto& last = pictures.lastWindowPass();
+    if (!m || !sel || !window() || !last || editor_ || presentationMode() || !animatingGraphics_.empty() ||
+        directEditing_->cropEditingGraphic() || directEditing_->creatingGraphic_ || !openGroups_.empty()) {
+        dropDuplicateAhead();
+        return false;
+    }
+    const unsigned long stamp = ZDModel::changeStamp();
+    const ZDDrawingViewProperties props = drawingProperties();
+    const draw::Rect visible = visibleRect();
+    const bool highlights = shouldDrawSelectionHighlights();
+    const double thickness = selectionHighlightThickness();
+    auto current = [&](const DuplicateAhead& a) {
+        return a.model == m && a.stamp == stamp && canvasdraw::sameMatrix(a.pass.matrix, last->matrix) &&
+               a.pass.width == last->width && a.pass.height == last->height && a.pass.scaleX == last->scaleX &&
+               a.pass.scaleY == last->scaleY && a.visible == visible && a.highlights == highlights &&
+               a.pointEditor == isPointEditorCurrent() && a.color == props.selectionColor && a.thickness == thickness &&
+               a.pixelsPerPoint == props.pixelsPerPoint && a.front.size() == sel->count();
+    };
+    if (duplicateAhead_ && current(*duplicateAhead_)) {
+        if (duplicateAhead_->copies) return false;  // made
+    } else {
+        dropDuplicateAhead();
+    }
+    // The pictures laid from the kept ones once those are all made.
+    if (pictures.highlightsAheadLeft() || pictures.drawnAheadLeft() || pictures.passes() < 2) {
+        resumeSparePicturesSoon();
+        return false;
+    }
+    if (!duplicateAhead_) {
+        // Every graphic drawn on one layer, the selected ones its own
+        // (not a group's members), none turned or casting a shadow.
+        const ZDLayer* only = nullptr;
+        for (const auto& layer : m->combinedLayers()) {
+            if (!layer->isVisible() || layer->graphics().empty()) continue;
+            if (only) return false;
+            only = &*layer;
+        }
+        if (!only || only->isLayerClone() || only->isArtboardLayer() || only->model() != m) return false;
+        if (m->canvasBackgroundGraphic()) return false;
+        auto a = std::unique_ptr<DuplicateAhead, DuplicateAheadDeleter>(new DuplicateAhead);
+        a->front.reserve(sel->count());
+        for (const auto& g : only->graphics()) {
+            if (!sel->graphicIsSelected(g.get())) continue;
+            const auto& shadow = g->shadowStyle();
+            if (g->rotation() != 0 || (shadow && shadow->draws() && props.drawShadows)) return false;
+            a->front.push_back(g.get());
+        }
+        if (a->front.size() != sel->count()) return false;
+        // The offset, whole device pixels; the visible area too.
+        const draw::Point d = duplicateOffsetFor(sel->orderedSelectedGraphics());
+        const double dx = (last->matrix.xx * d.x + last->matrix.xy * d.y) * last->scaleX;
+        const double dy = (last->matrix.yx * d.x + last->matrix.yy * d.y) * last->scaleY;
+        if (!std::isfinite(dx) || !std::isfinite(dy) || std::fabs(dx - std::round(dx)) > 1e-9 ||
+            std::fabs(dy - std::round(dy)) > 1e-9 || (dx == 0 && dy == 0))
+            return false;
+        // The Duplicate scrolls its copies into view (scrollSelectionToVisible):
+        // the copies' drawing bounds are their originals' moved by d.
+        draw::Rect u;
+        bool any = false;
+        for (const auto& g : only->graphics())
+            if (sel->graphicIsSelected(g.get())) {
+                u = any ? draw::unionRect(u, g->drawingBounds()) : g->drawingBounds();
+                any = true;
+            }
+        const double margin = 5 / std::max(pixelsPerPoint(), 1e-9);
+        const draw::Point scroll =
+            scrollForRectToVisible(draw::insetRect(draw::integralRect(draw::offsetRect(u, d.x, d.y)), -margin, -margin));
+        cairo_matrix_t shownMatrix = last->matrix;
+        cairo_matrix_translate(&shownMatrix, -scroll.x, -scroll.y);
+        const draw::Rect shownVisible = draw::offsetRect(visible, scroll.x, scroll.y);
+        const double sx = (last->matrix.xx * scroll.x + last->matrix.xy * scroll.y) * last->scaleX;
+        const double sy = (last->matrix.yx * scroll.x + last->matrix.yy * scroll.y) * last->scaleY;
+        if (!std::isfinite(sx) || !std::isfinite(sy) || std::fabs(sx - std::round(sx)) > 1e-6 ||
+            std::fabs(sy - std::round(sy)) > 1e-6)
+            return false;
+        const canvasdraw::DeviceExtents e = canvasdraw::deviceExtents(shownMatrix, last->scaleX, last->scaleY, shownVisible);
+        auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-6; };
+        if (!whole(e.minX) || !whole(e.minY) || !whole(e.maxX) || !whole(e.maxY)) return false;
+        a->x0 = std::max(0, static_cast<int>(std::round(e.minX)));
+        a->y0 = std::max(0, static_cast<int>(std::round(e.minY)));
+        a->x1 = std::min(last->width, static_cast<int>(std::round(e.maxX)));
+        a->y1 = std::min(last->height, static_cast<int>(std::round(e.maxY)));
+        if (a->x0 >= a->x1 || a->y0 >= a->y1) return false;
+        a->model = m;
+        a->layer = only;
+        a->stamp = stamp;
+        a->layerCount = only->graphics().size();
+        a->offset = d;
+        a->pass = *last;
+        a->pass.surface = nullptr;
+        a->visible = visible;
+        a->matrix = shownMatrix;
+        a->shownVisible = shownVisible;
+        a->highlights = highlights;
+        a->pointEditor = isPointEditorCurrent();
+        a->color = props.selectionColor;
+        a->thickness = thickness;
+        a->pixelsPerPoint = props.pixelsPerPoint;
+        duplicateAhead_ = std::move(a);
+    }
+    DuplicateAhead& a = *duplicateAhead_;
+    // One picture a turn: the canvas with nothing selected, then the copies.
+    const bool copiesNow = a.shown != nullptr;
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, a.pass.width, a.pass.height);
+    cairo_surface_set_device_scale(picture, a.pass.scaleX, a.pass.scaleY);
+    cairo_t* cr = cairo_create(picture);
+    cairo_set_matrix(cr, &a.matrix);
+    cairo_rectangle(cr, a.shownVisible.x(), a.shownVisible.y(), a.shownVisible.width(), a.shownVisible.height());
+    cairo_clip(cr);
+    const draw::Point d = copiesNow ? a.offset : draw::Point{0, 0};
+    cairo_translate(cr, d.x, d.y);
+    canvasdraw::WindowPass like = a.pass;
+    cairo_get_matrix(cr, &like.matrix);
+    const draw::Rect shownHere = draw::offsetRect(a.shownVisible, -d.x, -d.y);
+    {
+        const canvasdraw::StandInForBackingStore standIn(picture, window());
+        draw::Context context(cr);
+        const bool wasInPass = inDrawingPass_;
+        inDrawingPass_ = true;
+        drawingAhead_ = true;
+        aheadVisible_ = shownHere;
+        aheadHighlightsOff_ = !copiesNow;
+        ++drawingPasses_;
+        const std::size_t drawnBefore = graphicsDrawn_;
+        picturesInPass_ = nullptr;
+        if (pictures.beginPassInto(context, like, props, shownHere)) {
+            picturesInPass_ = &pictures;
+            pictures.setBeneathHighlightWidth(thickness / std::max(props.pixelsPerPoint, 0.01));
+        }
+        if (!copiesNow) {
+            drawBackgroundInRect(shownHere, context);
+            drawGrid(false, shownHere, context);
+            drawModel(*m, shownHere, context, props);
+        } else {
+            // The selected graphics alone, back to front, each with its
+            // highlight beneath, as the layer's pass draws them.
+            const double reach = 5 * thickness / std::max(props.pixelsPerPoint, 0.01) + 4 / std::max(props.pixelsPerPoint, 1e-9);
+            const bool laysHere = picturesInPass_ && picturesInPass_->drawsInto(context);
+            const auto& list = a.layer->graphics();
+            for (std::size_t i = list.size(); i-- > 0;) {
+                const Graphic& g = *list[i];
+                if (!sel->graphicIsSelected(&g)) continue;
+                if (!draw::intersectsRect(draw::insetRect(draw::unionRect(g.drawingBounds(), g.invalidationBounds()), -reach, -reach),
+                                          shownHere))
+                    continue;
+                const graphicpictures::Pictures::Standing standing =
+                    laysHere && !g.group() ? picturesInPass_->standing(g, props) : graphicpictures::Pictures::Standing{};
+                if (!standing) {
+                    drawGraphicWithAdornments(g, shownHere, context, props);
+                    continue;
+                }
+                if (highlights &&
+                    !picturesInPass_->drawHighlightOfStanding(standing, g, graphicpictures::Pictures::Highlight::Beneath,
+                                                              picturesInPass_->beneathHighlightWidth(), props.selectionColor,
+                                                              context))
+                    drawHighlightBeneathAsBefore(g, context, props);
+                picturesInPass_->layStanding(standing);
+            }
+        }
+        if (picturesInPass_) picturesInPass_->endPass(false);
+        picturesInPass_ = nullptr;
+        graphicsDrawn_ = drawnBefore;
+        aheadHighlightsOff_ = false;
+        aheadVisible_ = {};
+        drawingAhead_ = false;
+        inDrawingPass_ = wasInPass;
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(picture);
+    if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(picture);
+        dropDuplicateAhead();
+        return false;
+    }
+    (copiesNow ? a.copies : a.shown) = picture;
+    return !copiesNow;
+}
+
+void GraphicView::duplicateWillCopy() {
+    duplicateArmed_.reset();
+    ZDSelection* sel = selection();
+    if (!duplicateAhead_ || !duplicateAhead_->copies || !sel || duplicateAhead_->stamp != ZDModel::changeStamp() ||
+        duplicateAhead_->model != graphModel() || duplicateAhead_->front.size() != sel->count()) {
+        dropDuplicateAhead();
+        return;
+    }
+    duplicateArmed_ = std::move(duplicateAhead_);
+}
+
+void GraphicView::duplicateDidCopy(const std::vector<std::shared_ptr<Graphic>>& originals,
+                                   const std::vector<std::shared_ptr<Graphic>>& copies, draw::Point offset) {
+    std::unique_ptr<DuplicateAhead, DuplicateAheadDeleter> a = std::move(duplicateArmed_);
+    if (!a) return;
+    // The copies went to the front of the layer, in their originals' order,
+    // by the offset foreseen, and nothing else changed on it.
+    const std::size_t n = a->front.size();
+    if (offset != a->offset || originals.size() != n || copies.size() != n) return;
+    const auto& list = a->layer->graphics();
+    if (list.size() != a->layerCount + n) return;
+    for (std::size_t k = 0; k < n; ++k)
+        if (list[k] != copies[k] || originals[k].get() != a->front[k] || copies[k]->layer() != a->layer)
+            return;
+    a->afterStamp = ZDModel::changeStamp();
+    a->copiesMade.reserve(n);
+    for (const auto& c : copies) a->copiesMade.push_back(c.get());
+    duplicateArmed_ = std::move(a);
+}
+
+bool GraphicView::layDuplicateAhead(const draw::Rect& dirty, draw::Context& context, const ZDDrawingViewProperties& props) {
+    // Taken by this pass, laid or not.
+    std::unique_ptr<DuplicateAhead, DuplicateAheadDeleter> a = std::move(duplicateArmed_);
+    ZDModel* m = graphModel();
+    ZDSelection* sel = selection();
+    if (!laysAhead || !a || a->model != m || !sel || a->afterStamp != ZDModel::changeStamp() || !graphicPictures_ ||
+        !graphicpictures::Pictures::enabled() || editor_ || presentationMode() || !animatingGraphics_.empty() ||
+        directEditing_->cropEditingGraphic() || directEditing_->creatingGraphic_ || !openGroups_.empty())
+        return false;
+    const draw::Rect visible = visibleRect();
+    if (a->shownVisible != visible || !draw::containsRect(dirty, visible) || a->highlights != shouldDrawSelectionHighlights() ||
+        a->pointEditor != isPointEditorCurrent() || a->color != props.selectionColor ||
+        a->thickness != selectionHighlightThickness() || a->pixelsPerPoint != props.pixelsPerPoint)
+        return false;
+    const std::optional<canvasdraw::WindowPass> pass = canvasdraw::windowPassOf(context.cairo(), window());
+    if (!pass || pass->standIn || pass->format != CAIRO_FORMAT_ARGB32 || pass->width != a->pass.width ||
+        pass->height != a->pass.height || pass->scaleX != a->pass.scaleX || pass->scaleY != a->pass.scaleY ||
+        !canvasdraw::sameMatrix(pass->matrix, a->matrix))
+        return false;
+    // The selection is the copies, and each draws as its original moved.
+    if (sel->count() != a->copiesMade.size()) return false;
+    for (const Graphic* c : a->copiesMade)
+        if (!sel->graphicIsSelected(c)) return false;
+    graphicpictures::Pictures& pictures = *graphicPictures_;
+    if (!pictures.copiesDrawAsLent()) return false;
+    // The two pictures, within the visible area's device pixels.
+    cairo_t* cr = context.cairo();
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, a->x0 / a->pass.scaleX, a->y0 / a->pass.scaleY, (a->x1 - a->x0) / a->pass.scaleX,
+                    (a->y1 - a->y0) / a->pass.scaleY);
+    cairo_clip(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, a->shown, 0, 0);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_source_surface(cr, a->copies, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    ++laidAhead;
+    // The kept canvas did not see this pass's graphics: made again by the next.
+    nudgepicture::Picture::drop(*this);
+    // What lies above the graphics, as always; the highlights on top laid
+    // from the copies' lent pictures.
+    picturesInPass_ = nullptr;
+    if (pictures.beginPass(context, window(), props, visible)) {
+        picturesInPass_ = &pictures;
+        pictures.setBeneathHighlightWidth(selectionHighlightThickness() / std::max(props.pixelsPerPoint, 0.01));
+    }
+    drawFrontDecorations(dirty, context);
+    drawSelectionHighlights(dirty, context, props);
+    if (picturesInPass_) picturesInPass_->endPass(false);
+    picturesInPass_ = nullptr;
+    return true;
+}
