@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -576,12 +577,22 @@ void ZDAbstractDocument::layOutShownTextsAhead() {
 
 void ZDAbstractDocument::layOutLeftTextsStep(const std::weak_ptr<TextAreaLayoutsAhead>& weak) {
     // The texts no worker began before the first pass (those a first Zoom
-    // Out shows), laid out in idle turns a few at a time, input first.
-    constexpr std::size_t kTextsAStep = 64;  // about 2 ms
+    // Out shows), laid out in idle turns of about 2 ms each, input first.
+    constexpr auto kStep = std::chrono::microseconds(2000);
     auto layouts = weak.lock();
     if (!layouts) return;
-    if (!kit::Application::inputIsWaiting() && layouts->layOutLeft(kTextsAStep) == 0) return;
+    if (!kit::Application::inputIsWaiting()) {
+        const auto end = std::chrono::steady_clock::now() + kStep;
+        const auto more = [end] {
+            return !kit::Application::inputIsWaiting() && std::chrono::steady_clock::now() < end;
+        };
+        if (layouts->layOutLeft(more) == 0) return;
+    }
     fnd::RunLoop::main().performOnNextTurn([weak] { layOutLeftTextsStep(weak); }, fnd::DefaultRunLoopMode);
+}
+
+std::size_t ZDAbstractDocument::textsLeftToLayOutAhead() const {
+    return layoutsAhead_ ? layoutsAhead_->leftCount() : 0;
 }
 
 std::optional<draw::Rect> ZDAbstractDocument::shownCanvasRect() const {
