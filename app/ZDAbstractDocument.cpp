@@ -553,8 +553,10 @@ void ZDAbstractDocument::layOutShownTextsAhead() {
     // The layouts go to their texts as the first display pass begins: of
     // the texts no worker has begun, only those the pass draws are laid out
     // then, the others when first used; the layouts of the texts it does not
-    // draw are given after its pixels are on the screen (a turn after the
-    // one its display queues them in).
+    // draw are given after its pixels are on the screen: once the window
+    // system has painted a window being shown (the window manager maps it
+    // when it is ready, which may be many turns after its first pass), else
+    // a turn after the one its display queues them in.
     fnd::RunLoop::main().performBeforeNextDisplay([this, weak = std::weak_ptr<TextAreaLayoutsAhead>(ahead)] {
         auto layouts = weak.lock();
         if (!layouts) return;  // the document has gone
@@ -564,14 +566,19 @@ void ZDAbstractDocument::layOutShownTextsAhead() {
             return;
         }
         layouts->finish(*drawn);
-        fnd::RunLoop::main().performOnNextTurn([weak] {
-            fnd::RunLoop::main().performOnNextTurn([weak] {
-                if (auto rest = weak.lock()) {
-                    rest->handOverTheRest();
-                    layOutLeftTextsStep(weak);
-                }
-            });
-        });
+        auto rest = [weak] {
+            if (auto layouts = weak.lock()) {
+                layouts->handOverTheRest();
+                layOutLeftTextsStep(weak);
+            }
+        };
+        const auto& controllers = windowControllers();
+        kit::Window* window = controllers.empty() ? nullptr : controllers.front()->window();
+        if (window && window->isVisible() && !window->hasPutDisplayOnScreen()) {
+            window->performAfterDisplayIsOnScreen(rest);
+            return;
+        }
+        fnd::RunLoop::main().performOnNextTurn([rest] { fnd::RunLoop::main().performOnNextTurn(rest); });
     });
 }
 
