@@ -537,11 +537,11 @@ public:
     }
 };
 
-// A closed dialog is freed once the window its answer opened has put its
-// first pixels on the screen: freeing the listing of the folders it went
-// through takes some tens of milliseconds for a large folder (and writes
-// Qt's settings), work that would otherwise come between the answer and the
-// opened window. Freed in the next turn when no window waits for its first
+// A dialog a modal run closed is freed once the window its answer opened
+// has put its first pixels on the screen: freeing the listing of the
+// folders it went through takes some tens of milliseconds for a large
+// folder (and writes Qt's settings), work that would otherwise come between
+// the answer and the opened window. Freed in the next turn when no window waits for its first
 // paint, and after kClosedDialogWait whatever happens. Its listing stops at
 // once: nothing it reads from then on is taken in.
 void freeClosedDialog(QFileDialog* dlg) {
@@ -613,7 +613,9 @@ void SavePanel::beginSheetModalForWindow(Window* window, std::function<void(Moda
         } else {
             d->urls.clear();
         }
-        freeClosedDialog(dlg);
+        // Not freed later as a modal run's dialog is: the completion may run
+        // a modal loop of its own while this dialog's close is under way.
+        dlg->deleteLater();
         if (completion) completion(r);
     });
     dlg->open();
