@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -552,8 +553,10 @@ void ZDAbstractDocument::layOutShownTextsAhead() {
     // The layouts go to their texts as the first display pass begins: of
     // the texts no worker has begun, only those the pass draws are laid out
     // then, the others when first used; the layouts of the texts it does not
-    // draw are given after its pixels are on the screen (a turn after the
-    // one its display queues them in).
+    // draw are given after its pixels are on the screen: once the window
+    // system has painted a window being shown (the window manager maps it
+    // when it is ready, which may be many turns after its first pass), else
+    // a turn after the one its display queues them in.
     fnd::RunLoop::main().performBeforeNextDisplay([this, weak = std::weak_ptr<TextAreaLayoutsAhead>(ahead)] {
         auto layouts = weak.lock();
         if (!layouts) return;  // the document has gone
@@ -563,25 +566,40 @@ void ZDAbstractDocument::layOutShownTextsAhead() {
             return;
         }
         layouts->finish(*drawn);
-        fnd::RunLoop::main().performOnNextTurn([weak] {
-            fnd::RunLoop::main().performOnNextTurn([weak] {
-                if (auto rest = weak.lock()) {
-                    rest->handOverTheRest();
-                    layOutLeftTextsStep(weak);
-                }
-            });
-        });
+        auto rest = [weak] {
+            if (auto layouts = weak.lock()) {
+                layouts->handOverTheRest();
+                layOutLeftTextsStep(weak);
+            }
+        };
+        const auto& controllers = windowControllers();
+        kit::Window* window = controllers.empty() ? nullptr : controllers.front()->window();
+        if (window && window->isVisible() && !window->hasPutDisplayOnScreen()) {
+            window->performAfterDisplayIsOnScreen(rest);
+            return;
+        }
+        fnd::RunLoop::main().performOnNextTurn([rest] { fnd::RunLoop::main().performOnNextTurn(rest); });
     });
 }
 
 void ZDAbstractDocument::layOutLeftTextsStep(const std::weak_ptr<TextAreaLayoutsAhead>& weak) {
     // The texts no worker began before the first pass (those a first Zoom
-    // Out shows), laid out in idle turns a few at a time, input first.
-    constexpr std::size_t kTextsAStep = 64;  // about 2 ms
+    // Out shows), laid out in idle turns of about 2 ms each, input first.
+    constexpr auto kStep = std::chrono::microseconds(2000);
     auto layouts = weak.lock();
     if (!layouts) return;
-    if (!kit::Application::inputIsWaiting() && layouts->layOutLeft(kTextsAStep) == 0) return;
+    if (!kit::Application::inputIsWaiting()) {
+        const auto end = std::chrono::steady_clock::now() + kStep;
+        const auto more = [end] {
+            return !kit::Application::inputIsWaiting() && std::chrono::steady_clock::now() < end;
+        };
+        if (layouts->layOutLeft(more) == 0) return;
+    }
     fnd::RunLoop::main().performOnNextTurn([weak] { layOutLeftTextsStep(weak); }, fnd::DefaultRunLoopMode);
+}
+
+std::size_t ZDAbstractDocument::textsLeftToLayOutAhead() const {
+    return layoutsAhead_ ? layoutsAhead_->leftCount() : 0;
 }
 
 std::optional<draw::Rect> ZDAbstractDocument::shownCanvasRect() const {

@@ -285,6 +285,9 @@ public:
 
     // Gives a document without canvases its first, empty canvas.
     void makeDefaultContentsIfEmpty() { makeDefaultContents(); }
+    // The texts the idle turns after the first window's first pass have
+    // still to lay out ahead (none once they are through).
+    std::size_t textsLeftToLayOutAhead() const;
 
 protected:
     // The class is abstract: only its subclasses are made.

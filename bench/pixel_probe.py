@@ -336,6 +336,10 @@ def cmd_open(d, args):
             sys.exit("pixel_probe: the opened drawing never showed under the rectangle")
         painted.append(first - t0)
         settled.append(wait_settled(d, args.rect) - t0)
+        if os.environ.get("ZD_PROBE_MARKS"):
+            # Return and the first drawn pixels on CLOCK_MONOTONIC, as for keys.
+            with open(os.environ["ZD_PROBE_MARKS"], "a") as marks:
+                marks.write(f"open {t0:.6f} {first:.6f}\n")
         press(d, ctrl_w)
         release(d, ctrl_w)
         time.sleep(args.pause)

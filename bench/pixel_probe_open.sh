@@ -8,7 +8,9 @@
 #   bash bench/pixel_probe_open.sh [BLOCKS] [OPENS] [LAUNCHES]
 #   (ZD_PROBE_DISPLAY=N: on display :N; ZD_APP: the program;
 #    ZD_PROBE_BEFORE=<another build's program>: that one launched first and
-#    the two in turn, LAUNCHES times each, OPENS opens a launch)
+#    the two in turn, LAUNCHES times each, OPENS opens a launch;
+#    ZD_PROBE_MARKS=FILE: each Return's time and its first drawn pixels',
+#    on the clock `perf record -k CLOCK_MONOTONIC` stamps with)
 # Needs the normal build and its write_bench_document target:
 #   cmake --build build --target write_bench_document
 set -euo pipefail

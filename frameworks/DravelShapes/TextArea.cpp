@@ -915,6 +915,18 @@ TextArea::LayoutRequest TextArea::layoutRequest() const {
     return request;
 }
 
+bool TextArea::wouldAskFor(const LayoutRequest& request) const {
+    if (graphic_) graphic_->assertOnDocumentThread();
+    if (!request.text || layout_ || session_ || contents_.empty() || holdsTags()) return false;
+    const draw::Rect c = textContainerRect();
+    const double width = baseWrapWidth(c);
+    if (width != request.width) return false;
+    const double room = graphic_ && std::isfinite(width) && mayHoldWordWiderThan(contents_, width)
+                            ? roomAcross(c) / textScaleOf(graphic_)
+                            : -1;
+    return room == request.room && *request.text == contents_;
+}
+
 TextArea::LaidOut TextArea::layOut(const LayoutRequest& request) {
     LaidOut out;
     double width = request.width;

@@ -164,6 +164,10 @@ public:
         double room = -1;  // when a word may not fit: how wide the text may grow
     };
     LayoutRequest layoutRequest() const;
+    // Whether layoutRequest() would ask for request now (no layout of the
+    // area's own yet, the same text, width and room), without copying the
+    // text.
+    bool wouldAskFor(const LayoutRequest& request) const;
     struct LaidOut {
         std::shared_ptr<draw::TextLayout> layout;
         double widestWord = -1;  // measured when a word may not fit

@@ -69,6 +69,7 @@ void TextAreaLayoutsAhead::collect(const std::shared_ptr<Graphic>& graphic) {
         if (request.text) {
             Job& job = jobs_[count_++];
             job.graphic = graphic;
+            job.canvas = graphic->model();
             job.request = std::move(request);
             if (count_ % kBatch == 0 && count_ >= minimumTexts_) publish(false);
         }
@@ -155,19 +156,32 @@ std::size_t TextAreaLayoutsAhead::finishFor(const draw::Rect* shown) {
 std::size_t TextAreaLayoutsAhead::handOverTheRest() {
     std::size_t taken = 0;
     for (Job& job : rest_)
-        if (give(job)) ++taken;
+        if (job.graphic->model() == job.canvas && give(job)) ++taken;
     rest_.clear();
     return taken;
 }
 
-std::size_t TextAreaLayoutsAhead::layOutLeft(std::size_t most) {
-    for (std::size_t n = 0; n < most && leftDone_ < left_.size(); ++leftDone_) {
+std::size_t TextAreaLayoutsAhead::layOutLeft(const std::function<bool()>& more) {
+    // Passed over between two asks of more() at most.
+    constexpr std::size_t kPassedOverAnAsk = 64;
+    bool any = false;
+    for (std::size_t passedOver = 0; leftDone_ < left_.size();) {
         Job& job = left_[leftDone_];
-        TextArea* area = job.graphic->textArea();
-        if (!area || area->hasLayout()) continue;
+        // Deleted since (or its group), or changed: nothing to lay out ahead.
+        TextArea* area = job.graphic->model() == job.canvas ? job.graphic->textArea() : nullptr;
+        if (!area || !area->wouldAskFor(job.request)) {
+            job = Job{};
+            ++leftDone_;
+            if (++passedOver % kPassedOverAnAsk == 0 && more && !more()) break;
+            continue;
+        }
+        if (any && more && !more()) break;
         job.made = TextArea::layOut(job.request);
         give(job);
-        ++n;
+        job = Job{};
+        ++leftDone_;
+        ++leftLaidOut_;
+        any = true;
     }
     const std::size_t left = left_.size() - leftDone_;
     if (left == 0) {

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -28,6 +29,7 @@
 #include "draw/TextLayout.h"
 
 class Graphic;
+class ZDModel;
 
 class TextAreaLayoutsAhead {
 public:
@@ -51,17 +53,27 @@ public:
     std::size_t finish();
     std::size_t finish(const draw::Rect& shown);
     // On the graphics' thread, after finish(shown): gives the layouts kept
-    // for the graphics it did not show. Answers how many areas took one.
+    // for the graphics it did not show (none to a graphic that has left the
+    // canvas it was on when asked for). Answers how many areas took one.
     std::size_t handOverTheRest();
-    // On the graphics' thread, after finish(shown): lays out up to most of
-    // the texts no worker began that finish(shown) did not show, nearest the
-    // top left first, each given as finish gives them (an area that has a
-    // layout by then is left alone). Answers how many are left.
-    std::size_t layOutLeft(std::size_t most);
+    // On the graphics' thread, after finish(shown): lays out the texts no
+    // worker began that finish(shown) did not show, nearest the top left
+    // first, each given as finish gives them, one at least and then as long
+    // as more() answers true (asked after each). A text whose graphic has
+    // left the canvas it was on when asked for, or whose area would no
+    // longer ask for the same layout (a layout of its own by then, another
+    // text or width), is passed over without a layout (more() asked after
+    // every 64 of those too). Answers how many are left.
+    std::size_t layOutLeft(const std::function<bool()>& more);
+    // How many texts layOutLeft has laid out so far, and how many it has
+    // still to look at.
+    std::size_t laidOutLeft() const { return leftLaidOut_; }
+    std::size_t leftCount() const { return left_.size() - leftDone_; }
 
 private:
     struct Job {
         std::shared_ptr<Graphic> graphic;  // its area is asked again at the end
+        const ZDModel* canvas = nullptr;   // the graphic's when asked for
         TextArea::LayoutRequest request;
         TextArea::LaidOut made;
     };
@@ -90,6 +102,7 @@ private:
     std::vector<Job> rest_;  // made for graphics finish(shown) did not show
     std::vector<Job> left_;  // of those, begun by no worker
     std::size_t leftDone_ = 0;
+    std::size_t leftLaidOut_ = 0;
     std::vector<std::unique_ptr<draw::FontMap>> maps_;
     std::vector<std::thread> workers_;
     std::atomic<std::size_t> next_{0};

@@ -835,7 +835,13 @@ void setWidgetVisible(void* widget, bool visible) {
     TopWidget* t = top(widget);
     if (visible) holdTopMinimumInsideScreen(t);
     t->setVisible(visible);
-    if (visible) hangSheetFromItsWindow(t);
+    if (visible) {
+        hangSheetFromItsWindow(t);
+        // The window manager maps the window while its first pass is drawn:
+        // the request would otherwise wait in Qt's buffer until that pass
+        // ends, and the window's first pixels for the map after it.
+        x11::sendRequests();
+    }
 }
 void setWidgetMinimized(void* widget, bool minimized) {
     TopWidget* t = top(widget);

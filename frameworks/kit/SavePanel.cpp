@@ -1,6 +1,7 @@
 #include "kit/SavePanel.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QFileDialog>
 #include <QFileIconProvider>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QMimeDatabase>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -20,7 +22,9 @@
 #include <mutex>
 
 #include "foundation/FileTypes.h"
+#include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
+#include "kit/Application.h"
 #include "kit/DialogSupport.h"
 #include "kit/ModalSessionTime.h"
 #include "kit/OpenPanel.h"
@@ -519,6 +523,45 @@ ModalResponse answerHeadless(SavePanel& panel) {
     return d.urls.empty() ? ModalResponseCancel : ModalResponseOK;
 }
 
+// How long a closed dialog waits at most for the window opened from it.
+constexpr double kClosedDialogWait = 2.0;
+
+// Drops what reaches a closed dialog's folder listing from then on: the
+// batches its reader thread still sends, and its timers (a sort, a re-read
+// of a folder that changed).
+class ListingStopper : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* event) override {
+        return event->type() == QEvent::MetaCall || event->type() == QEvent::Timer;
+    }
+};
+
+// A dialog a modal run closed is freed once the window its answer opened
+// has put its first pixels on the screen: freeing the listing of the
+// folders it went through takes some tens of milliseconds for a large
+// folder (and writes Qt's settings), work that would otherwise come between
+// the answer and the opened window. Freed in the next turn when no window waits for its first
+// paint, and after kClosedDialogWait whatever happens. Its listing stops at
+// once: nothing it reads from then on is taken in.
+void freeClosedDialog(QFileDialog* dlg) {
+    for (auto* model : dlg->findChildren<QFileSystemModel*>()) {
+        model->setOption(QFileSystemModel::DontWatchForChanges, true);
+        model->installEventFilter(new ListingStopper(model));
+    }
+    const QPointer<QFileDialog> closed(dlg);
+    auto free = [closed] { delete closed.data(); };
+    fnd::RunLoop::main().performOnNextTurn([free] {
+        for (Window* w : Application::shared().orderedWindows())
+            if (!w->hasPutDisplayOnScreen()) {
+                w->performAfterDisplayIsOnScreen(free);
+                fnd::RunLoop::main().scheduleTimer(kClosedDialogWait, false, [free](fnd::Timer&) { free(); });
+                return;
+            }
+        free();
+    });
+}
+
 bool answeredHeadless(const SavePanel& panel) {
     return (panel.isOpenPanel() ? bool(dialogs::openPanelResponder()) : bool(dialogs::savePanelResponder())) ||
            dialogs::mustNotShowDialogs();
@@ -541,7 +584,7 @@ ModalResponse SavePanel::runModal() {
     } else {
         d_->urls.clear();
     }
-    delete dlg;
+    freeClosedDialog(dlg);
     return r;
 }
 
@@ -570,6 +613,8 @@ void SavePanel::beginSheetModalForWindow(Window* window, std::function<void(Moda
         } else {
             d->urls.clear();
         }
+        // Not freed later as a modal run's dialog is: the completion may run
+        // a modal loop of its own while this dialog's close is under way.
         dlg->deleteLater();
         if (completion) completion(r);
     });

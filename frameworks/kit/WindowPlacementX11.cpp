@@ -205,6 +205,10 @@ void dropTransientFor(unsigned long window) {
 
 bool isAvailable() { return connection() != nullptr; }
 
+void sendRequests() {
+    if (xcb_connection_t* c = connection()) xcb_flush(c);
+}
+
 bool pointerButtonsDown(unsigned& buttons) {
     xcb_connection_t* c = connection();
     if (!c) return false;

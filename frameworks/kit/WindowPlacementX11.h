@@ -39,6 +39,9 @@ void dropTransientFor(unsigned long window);
 
 // Whether the program runs on an X server.
 bool isAvailable();
+// Sends the requests made so far to the X server now, rather than when the
+// main thread next waits for events. Nothing when not on X.
+void sendRequests();
 // The mouse buttons the X server has down now, whoever holds the pointer
 // (bit 0 the left button, 1 the right, 2 the middle). False when not on X.
 bool pointerButtonsDown(unsigned& buttons);

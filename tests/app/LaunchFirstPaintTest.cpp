@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "kit/Application.h"
 #include "kit/Window.h"
 #include "kit/WindowPixelsTesting.h"
+#include "support/RealLoopSteps.h"
 
 namespace fs = std::filesystem;
 
@@ -52,7 +54,7 @@ protected:
         GraphicView* view = nullptr;
         ZDModel* canvas = nullptr;
     };
-    Shown openDrawing(int columns, int rows);
+    Shown openDrawing(int columns, int rows, int extraWords = 0);
     apptest::TempHome home;
     ZDDocumentController controller;
 };
@@ -60,7 +62,7 @@ protected:
 // Rows of labelled shapes, more of them than the window shows and more texts
 // than are worth laying out ahead; some texts wrap, some hold a word wider
 // than their shape, some reach past it.
-void writeDrawing(const fs::path& path, int columns, int rows) {
+void writeDrawing(const fs::path& path, int columns, int rows, int extraWords = 0) {
     ZDPortfolio p;
     auto canvas = p.addModelWithUndoManager(nullptr);
     const char* shapes[] = {"Rectangle", "Circle", "RoundRect"};
@@ -72,15 +74,16 @@ void writeDrawing(const fs::path& path, int columns, int rows) {
             if (i % 7 == 3) text += " with words that wrap";
             if (i % 11 == 5) text = "Unbreakablewordwiderthanitsshape";
             if (i % 13 == 8) text += "\nsecond line\nthird line\nfourth line";
+            for (int w = 0; w < extraWords; ++w) text += w % 5 ? " word" : " longer";
             g->setTextContents(text, nullptr);
             canvas->addGraphic(g, nullptr);
         }
     ASSERT_TRUE(writePortfolio(p, path.string(), NativeWriteOptions{}));
 }
 
-LaunchFirstPaintTest::Shown LaunchFirstPaintTest::openDrawing(int columns, int rows) {
+LaunchFirstPaintTest::Shown LaunchFirstPaintTest::openDrawing(int columns, int rows, int extraWords) {
     const fs::path path = home.root() / "Large.dravel";
-    writeDrawing(path, columns, rows);
+    writeDrawing(path, columns, rows, extraWords);
     controller.openDocumentWithContentsOfURL(path.string(), true, {});
     if (controller.documents().size() != 1) return {};
     auto* dravel = dynamic_cast<ZDDravelDocument*>(controller.documents().front().get());
@@ -180,6 +183,59 @@ TEST_F(LaunchFirstPaintTest, AFirstZoomOutFindsItsTextsLaidOutAhead) {
     // Its pass draws them with those layouts, as a full redraw does.
     opened.window->displayIfNeeded();
     EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*opened.window, false), 0);
+}
+
+// Everything deleted right after the launch, while the idle turns still lay
+// out texts ahead, then the delete undone and the drawing closed, all on the
+// real run loop: no text is laid out ahead while its graphic is deleted, the
+// canvas after the undo shows what a fresh drawing of it shows, and the
+// program goes on to its end.
+TEST_F(LaunchFirstPaintTest, ADeleteOfEverythingWhileTextsAreLaidOutAheadThenUndoAndClose) {
+    kit::Application& app = kit::Application::shared();
+    if (app.hasTerminated()) GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
+    fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+    // Long texts, so that the idle turns take a while over them.
+    const Shown opened = openDrawing(64, 30, 60);
+    ASSERT_TRUE(opened.window);
+    auto* document = dynamic_cast<ZDDravelDocument*>(controller.documents().front().get());
+    ASSERT_NE(document, nullptr);
+    ZDModel& canvas = *opened.canvas;
+    const std::size_t graphics = canvas.graphics().size();
+    opened.window->makeKeyAndOrderFront(nullptr);
+    // The areas without a layout when everything is deleted.
+    std::vector<std::shared_ptr<Graphic>> deleted;
+    std::size_t leftAtDelete = 0;
+    auto send = [&](const char* action) { return app.sendAction(kit::Selector(action), nullptr, nullptr); };
+    std::vector<testsupport::RealLoopSteps::Step> steps;
+    steps.push_back(testsupport::RealLoopSteps::until(
+        [&] { return opened.window->hasPutDisplayOnScreen(); },
+        "the window's first pass on the screen", [&] {
+            leftAtDelete = document->textsLeftToLayOutAhead();
+            for (const auto& g : canvas.graphics())
+                if (g->textArea() && !g->textArea()->hasLayout()) deleted.push_back(g);
+            ASSERT_TRUE(send("selectAll:"));
+            ASSERT_TRUE(send("delete:"));
+            EXPECT_TRUE(canvas.graphics().empty());
+        }));
+    steps.push_back(testsupport::RealLoopSteps::until(
+        [&] { return document->textsLeftToLayOutAhead() == 0; }, "the idle turns through the texts left", [&] {
+            std::size_t laidOut = 0;
+            for (const auto& g : deleted) laidOut += g->textArea()->hasLayout();
+            EXPECT_EQ(laidOut, 0u) << "of " << deleted.size() << " deleted texts without a layout";
+            ASSERT_TRUE(send("undo:"));
+            EXPECT_EQ(canvas.graphics().size(), graphics);
+        }));
+    steps.push_back([&] {
+        opened.window->displayIfNeeded();
+        // Within the rounding of the graphics' pictures made meanwhile.
+        EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*opened.window, false, 2), 0);
+        document->close();
+        EXPECT_TRUE(document->windowControllers().empty());
+    });
+    // Turns after the close: the steps left for the closed drawing end.
+    steps.push_back([] {});
+    EXPECT_TRUE(testsupport::runRealLoopSteps(&app, steps, 0.01));
+    EXPECT_GT(leftAtDelete, 0u) << "the idle turns had texts left to lay out when everything was deleted";
 }
 
 }  // namespace

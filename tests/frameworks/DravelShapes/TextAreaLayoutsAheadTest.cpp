@@ -12,6 +12,8 @@
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextAreaLayoutsAhead.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
 #include "draw/Targets.h"
 #include "foundation/Log.h"
 
@@ -262,16 +264,92 @@ TEST(TextAreaLayoutsAhead, FinishedForAShownRectGivesTheOthersTheirLayoutsLater)
         };
         for (int step = 0; step < 10'000; ++step) {
             const std::size_t before = countWithLayout();
-            const std::size_t left = layouts.layOutLeft(7);
-            EXPECT_LE(countWithLayout() - before, 7u) << "a step lays out at most the texts it is asked";
+            int asked = 0;
+            const std::size_t left = layouts.layOutLeft([&] { return ++asked < 7; });
+            EXPECT_LE(countWithLayout() - before, 7u) << "a step lays out texts while it may go on";
+            EXPECT_GE(countWithLayout() - before, left > 0 ? 7u : 0u);
             if (left == 0) break;
         }
         EXPECT_EQ(countWithLayout(), texts) << "every text laid out ahead has its layout";
-        EXPECT_EQ(layouts.layOutLeft(7), 0u);
+        EXPECT_EQ(layouts.layOutLeft([] { return true; }), 0u);
         // The same pictures and measures as laid out when first drawn.
         for (const auto& ahead : copies) {
             EXPECT_EQ(picture(ahead), expectedPicture);
             EXPECT_EQ(measures(ahead), expectedMeasures);
+        }
+    }
+}
+
+// What the idle steps lay out after the first pass was asked for at launch:
+// a text deleted since (alone or with its group), changed since, or given a
+// layout of its own meanwhile is passed over, never laid out or given; the
+// others take theirs as before.
+TEST(TextAreaLayoutsAhead, TheTextsLeftPassOverWhatWasDeletedOrChangedSince) {
+    struct Change {
+        const char* name;
+        std::function<void(ZDModel&, Graphic&)> change;
+        bool keeps;  // still laid out ahead
+    };
+    const Change changes[] = {
+        {"deleted", [](ZDModel& c, Graphic& g) { c.removeGraphics({&g}, nullptr); }, false},
+        {"another text", [](ZDModel&, Graphic& g) { static_cast<ShapedGraphic&>(g).setTextContents("Changed", nullptr); }, false},
+        {"narrower", [](ZDModel&, Graphic& g) { g.setBounds({10, g.frame().minY(), 14, 80}, nullptr); }, false},
+        {"laid out meanwhile", [](ZDModel&, Graphic& g) { (void)g.textArea()->layout(); }, false},
+        {"moved only", [](ZDModel&, Graphic& g) { g.setBounds(draw::offsetRect(g.frame(), 30, 0), nullptr); }, true},
+        {"unchanged", [](ZDModel&, Graphic&) {}, true},
+    };
+    ZDPortfolio portfolio;
+    auto canvas = portfolio.addModelWithUndoManager(nullptr);
+    // Many copies for one worker, the first pass showing none of them: most
+    // texts are left to the idle steps, the worker's to handOverTheRest.
+    std::vector<std::vector<std::shared_ptr<Graphic>>> copies;
+    std::vector<std::shared_ptr<Graphic>> all;
+    for (int k = 0; k < 40; ++k) {
+        copies.push_back(drawing());
+        for (const auto& g : copies.back()) canvas->addGraphic(g, nullptr);
+        all.insert(all.end(), copies.back().begin(), copies.back().end());
+    }
+    TextAreaLayoutsAhead layouts(all, 1);
+    ASSERT_EQ(layouts.finish(draw::Rect{-500, -500, 100, 100}), 0u);
+    // Each copy changed one way: every graphic with a text (a deleted
+    // copy's group deleted whole: its members go with it).
+    std::vector<const Change*> changeOf;
+    for (std::size_t k = 0; k < copies.size(); ++k) {
+        const Change& c = changes[k % std::size(changes)];
+        changeOf.push_back(&c);
+        if (std::string(c.name) == "deleted") {
+            for (const auto& g : copies[k]) c.change(*canvas, *g);
+        } else {
+            for (TextArea* a : areasOf(copies[k])) c.change(*canvas, *a->graphic());
+        }
+    }
+    std::size_t kept = 0;
+    std::vector<std::vector<bool>> ownBefore(copies.size());
+    for (std::size_t k = 0; k < copies.size(); ++k)
+        for (TextArea* a : areasOf(copies[k])) {
+            ownBefore[k].push_back(a->hasLayout());
+            const bool aheadText = !a->contents().empty() && a->contents().string().find("<%") == std::string::npos;
+            kept += aheadText && changeOf[k]->keeps;
+        }
+    const std::size_t given = layouts.handOverTheRest();
+    while (layouts.layOutLeft([] { return false; }) > 0) {
+    }
+    EXPECT_EQ(given + layouts.laidOutLeft(), kept) << "laid out or given: the texts kept as they were, no other";
+    for (std::size_t k = 0; k < copies.size(); ++k) {
+        SCOPED_TRACE(changeOf[k]->name);
+        const std::vector<TextArea*> areas = areasOf(copies[k]);
+        for (std::size_t i = 0; i < areas.size(); ++i)
+            if (!changeOf[k]->keeps) {
+                EXPECT_EQ(areas[i]->hasLayout(), bool(ownBefore[k][i])) << i;
+            }
+        if (changeOf[k]->keeps) {
+            // As the same texts laid out when first drawn, on a canvas too.
+            ZDPortfolio other;
+            auto lazyCanvas = other.addModelWithUndoManager(nullptr);
+            const auto lazy = drawing();
+            for (const auto& g : lazy) lazyCanvas->addGraphic(g, nullptr);
+            for (TextArea* a : areasOf(lazy)) changeOf[k]->change(*lazyCanvas, *a->graphic());
+            EXPECT_EQ(picture(copies[k]), picture(lazy));
         }
     }
 }
