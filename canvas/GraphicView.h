@@ -873,9 +873,17 @@ public:
     // Draws by paint a graphic (or its highlight) the pass's clip cuts as a
     // pass over the whole view draws it (see Pictures::drawCut); false when
     // it is not cut or is to be drawn as before. picturesDrawIt: a graphic
-    // the pass's pictures hold is left to them.
+    // the pass's pictures hold is left to them. A group's member is drawn
+    // within its group's drawing (cut as a whole), unless memberAlone (its
+    // shadow beneath the layer, drawn before the layer's graphics).
     bool drawCutAsWholePass(const Graphic& graphic, draw::Context& context, const ZDDrawingViewProperties& properties,
-                            bool picturesDrawIt, const std::function<void()>& paint);
+                            bool picturesDrawIt, const std::function<void()>& paint, bool memberAlone = false);
+    // The shadow beneath the layer of a graphic (of each member of a plain
+    // group that meets r), as the layer's shadow loop draws it: where a
+    // strip's clip or the view's side cuts it, as a pass over the whole
+    // view draws it (the blur sees what the clip lets into its layer).
+    void drawShadowBeneathLayer(const Graphic& graphic, const draw::Rect& r, draw::Context& context,
+                                const ZDDrawingViewProperties& properties);
     // The highlight beneath a selected graphic that no picture lays.
     void drawHighlightBeneathAsBefore(const Graphic& graphic, draw::Context& context,
                                       const ZDDrawingViewProperties& properties);

@@ -513,14 +513,7 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
         // pass's clip lets into its layer: where a strip's clip cuts the
         // graphic it is drawn as the pass over the whole view draws it.
         for (std::size_t i = list.size(); i-- > 0;)
-            if (draw::intersectsRect(listBounds[i], r) && !stands(i)) {
-                const Graphic& g = *list[i];
-                const auto& shadow = g.shadowStyle();
-                if (!(shadow && shadow->draws() && shadow->shadowType() == 2 && properties.drawShadows) ||
-                    !drawCutAsWholePass(g, context, properties, false,
-                                        [&] { drawShadowForGraphic(g, 2, r, context, properties); }))
-                    drawShadowForGraphic(g, 2, r, context, properties);
-            }
+            if (draw::intersectsRect(listBounds[i], r) && !stands(i)) drawShadowBeneathLayer(*list[i], r, context, properties);
         const bool known = selectedInList.size() == list.size();
         // The standing graphics' pictures (and their highlights beneath) are
         // written in runs, while nothing else of theirs is drawn (magnets, an
@@ -567,10 +560,26 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
     drawCreatingGraphicOnLayer(layer, r, context, properties);
 }
 
+void GraphicView::drawShadowBeneathLayer(const Graphic& graphic, const draw::Rect& r, draw::Context& context,
+                                         const ZDDrawingViewProperties& properties) {
+    if (!properties.drawShadows) return;
+    if (drawsMembersOneByOne(graphic)) {
+        const auto& members = static_cast<const Group&>(graphic).graphics();
+        for (auto it = members.rbegin(); it != members.rend(); ++it)
+            if (draw::intersectsRect((*it)->drawingBounds(), r)) drawShadowBeneathLayer(**it, r, context, properties);
+        return;
+    }
+    const auto& shadow = graphic.shadowStyle();
+    if (!(shadow && shadow->draws() && shadow->shadowType() == 2) ||
+        !drawCutAsWholePass(graphic, context, properties, false,
+                            [&] { drawShadowForGraphic(graphic, 2, r, context, properties); }, true))
+        drawShadowForGraphic(graphic, 2, r, context, properties);
+}
+
 bool GraphicView::drawCutAsWholePass(const Graphic& graphic, draw::Context& context, const ZDDrawingViewProperties& properties,
-                                     bool picturesDrawIt, const std::function<void()>& paint) {
+                                     bool picturesDrawIt, const std::function<void()>& paint, bool memberAlone) {
     // Not where a held key's slide shows the graphics off their places.
-    if (!inDrawingPass_ || drawingComingIn_ || graphic.group()) return false;
+    if (!inDrawingPass_ || drawingComingIn_ || (graphic.group() && !memberAlone)) return false;
     return graphicpictures::Pictures::drawCut(
         graphic, context, window(), drawingPasses_,
         [this] {

@@ -37,6 +37,8 @@ bool isTableGroup(const Graphic& g) { return g.isGroup() && std::string_view(g.c
 const std::vector<std::shared_ptr<Graphic>>& members(const Graphic& g) { return static_cast<const Group&>(g).graphics(); }
 }  // namespace
 
+bool ZDAbstractDrawingView::drawsMembersOneByOne(const Graphic& graphic) { return isPlainGroup(graphic); }
+
 // ---- highlight colours
 
 bool ZDAbstractDrawingView::isFocused() const {

@@ -138,6 +138,9 @@ public:
     virtual void invalidateGraphicsNotification(const fnd::Notification& notification);
 
 protected:
+    // A plain group: its members drawn one by one, their shadows too (not
+    // merged, not a table or subgraph that draws its members its own way).
+    static bool drawsMembersOneByOne(const Graphic& graphic);
     // While one lives, the invalidation rectangles go to window coordinates
     // and back through one mapping made at its start, not through the whole
     // chain of superviews for every rectangle: a notice naming thousands of

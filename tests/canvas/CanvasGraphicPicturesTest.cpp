@@ -57,6 +57,9 @@ struct ScrollCase {
     // A turned shape with a gradient and a shadow beneath the layer, which
     // the view's left side cuts.
     bool turnedGradient = false;
+    // A group (one of its members a group too) whose members cast shadows
+    // beneath the layer, the view's left side cutting them.
+    bool groupedShadowsBeneath = false;
 };
 const draw::Point scrollSteps[] = {{0, 10}, {0, 10}, {10, 0}, {-4, 0}, {0, -6}, {7, 0}, {0, 3.7}, {-13.4, 0}, {6, 4}, {-2, -2}};
 }  // namespace
@@ -104,6 +107,26 @@ protected:
             g->setShadowStyle(ShadowStyleElement::defaultShadow()->styleWithShadowType(2), nullptr);
             g->setRotation(15, nullptr);
             canvas->addGraphic(g, nullptr);
+        }
+        if (groupedShadowsBeneath) {
+            auto shadowed = [](const char* kind, draw::Rect box, double turn, draw::Color color) {
+                std::shared_ptr<Graphic> g = ShapedGraphic::graphicWithShapeName(kind, box);
+                g->setFillStyle(FillStyleElement::fillWithColor(color)
+                                    ->styleWithFillType(FillStyleElement::LinearGradient)
+                                    ->styleWithGradientColor(draw::Color::whiteColor()),
+                                nullptr);
+                g->setShadowStyle(ShadowStyleElement::defaultShadow()->styleWithShadowType(2), nullptr);
+                if (turn != 0) g->setRotation(turn, nullptr);
+                return g;
+            };
+            const std::vector<std::shared_ptr<Graphic>> inner = {
+                shadowed("Circle", {5, 150, 45, 40}, 0, draw::Color::calibratedRGB(0.9, 0.4, 0.3)),
+                shadowed("Rectangle", {-15, 195, 70, 22}, 0, draw::Color::calibratedRGB(0.4, 0.8, 0.3))};
+            canvas->addGraphic(
+                Group::groupWithGraphics(
+                    {shadowed("RoundedRectangle", {-25, 25, 80, 35}, 12, draw::Color::calibratedRGB(0.5, 0.3, 0.9)),
+                     Group::groupWithGraphics(inner)}),
+                nullptr);
         }
         endTurn();
         display();
@@ -154,8 +177,10 @@ protected:
     std::shared_ptr<Group> group;
     // The shapes' texts made from the scene's own (and the shape's number), when set.
     std::function<draw::AttributedString(const draw::AttributedString&, int)> restyle;
-    // The scene holds the turned gradient shape of ScrollCase.
+    // The scene holds the turned gradient shape of ScrollCase, its group of
+    // shadowed members.
     bool turnedGradient = false;
+    bool groupedShadowsBeneath = false;
 };
 
 TEST_F(GraphicPictures, EverySelectionChangeShowsWhatAFullRedrawShows) {
@@ -1754,8 +1779,9 @@ void GraphicPictures::scrollsShowWhatAFullRedrawShows(const std::vector<ScrollCa
         scroll->setFrame({c.origin, area});
         display();
         turnedGradient = c.turnedGradient;
+        groupedShadowsBeneath = c.groupedShadowsBeneath;
         makeSceneAt(c.zoom, {30, 20}, c.shadows, 0);
-        turnedGradient = false;
+        turnedGradient = groupedShadowsBeneath = false;
         window()->display();
         draw::Point at = gv->visibleRect().origin;
         for (const draw::Point& step : scrollSteps) {
@@ -1793,6 +1819,12 @@ TEST_F(GraphicPictures, ScrollsOfAViewOffTheWindowsPixelGridShowWhatAFullRedrawS
         // layer is blurred from what the pass lets into its layer.
         {"a turned gradient shape the left side cuts, shadow beneath the layer, 150 %", 1.5, {201, 16}, false, true},
         {"a turned gradient shape the left side cuts, shadow beneath the layer, 100 %", 1, {201, 16}, false, true},
+        // A group's members are drawn one by one, their shadows beneath the
+        // layer too.
+        {"a group's members the left side cuts, shadows beneath the layer, 150 %", 1.5, {201, 16}, false, false, true},
+        {"a group's members the left side cuts, shadows beneath the layer, 100 %", 1, {201, 16}, false, false, true},
+        {"a group's members the left side cuts, shadows beneath the layer, off the pixels, 150 %", 1.5,
+         {201.6667, 40.3333}, true, false, true},
     };
     // The window whole device pixels at every scale asked (even points).
     scrollsShowWhatAFullRedrawShows(cases, {700, 400});
