@@ -591,7 +591,8 @@ protected:
     // bounds' margin, from the box's origin (turned or flipped: from its
     // centre), and what it was found for: the outline's shape and size, the
     // stroke, the turn and the flips, not the place. Kept through moves (on
-    // the main thread, outside change brackets); resetPath forgets it.
+    // the main thread, outside change brackets, or by the thread building
+    // the graphic: keepMiterTipsAhead); resetPath forgets it.
     struct MiterTips {
         std::shared_ptr<const StrokeStyleElement> stroke;  // null: nothing kept
         const void* outline = nullptr;
