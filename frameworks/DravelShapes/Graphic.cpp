@@ -123,40 +123,54 @@ draw::Rect Graphic::withTipsIn(const draw::Rect& r, const MiterTips& tips, draw:
     return {l, t0, rt - l, b - t0};
 }
 
-draw::Rect Graphic::withMiterTips(const draw::Rect& r) const {
+bool Graphic::mayHaveMiterTips() const {
     const StrokeStyleElement* s = stroke_.get();
-    if (!s || !s->draws() || s->lineJoin() != draw::LineJoinStyle::Miter || !(s->drawnLineWidth() > 0) ||
-        !outlineMayHaveCorners())
-        return r;
+    return s && s->draws() && s->lineJoin() == draw::LineJoinStyle::Miter && s->drawnLineWidth() > 0 &&
+           outlineMayHaveCorners();
+}
+
+Graphic::MiterTips Graphic::measureMiterTips() const {
+    const StrokeStyleElement& s = *stroke_;
+    const bool turned = rotation_ != 0 || flippedH_ || flippedV_;
+    const draw::Point anchor = turned ? center() : bounds_.origin;
+    MiterTips made{stroke_, outlineKey(), bounds_.size, rotation_, flippedH_, flippedV_, false, {}};
+    const std::vector<draw::BezierPath::MiterCorner> corners = miterCorners(false);
+    const draw::AffineTransform t = turned ? transform() : draw::AffineTransform();
+    const double h = boundsHalfWidth(s), o = tipMargin(s);
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const draw::BezierPath::MiterCorner& c : corners) {
+        draw::Point tip = c.corner + c.toTip * h;
+        if (turned) tip = t.transformPoint(tip);
+        tip = tip - anchor;
+        x0 = std::fmin(x0, tip.x - o), y0 = std::fmin(y0, tip.y - o);
+        x1 = std::fmax(x1, tip.x + o), y1 = std::fmax(y1, tip.y + o);
+    }
+    made.any = !corners.empty();
+    if (made.any) made.box = {x0, y0, x1 - x0, y1 - y0};
+    return made;
+}
+
+draw::Rect Graphic::withMiterTips(const draw::Rect& r) const {
+    if (!mayHaveMiterTips()) return r;
     // The tips depend on the outline's shape and size, the stroke, the turn
     // and the flips, not on the place: a move keeps their reach, any other
     // change forgets it. Measurements afresh use it too (as they use the
     // kept path), so that they agree with the kept bounds to the bit.
     const bool turned = rotation_ != 0 || flippedH_ || flippedV_;
     const draw::Point anchor = turned ? center() : bounds_.origin;
-    const void* outline = outlineKey();
     MiterTips& k = miterTips_;
     const bool keeps = changeDepth_ == 0 && outlineFollowsOwnState() && fnd::RunLoop::isMainThread();
-    if (!(keeps && k.stroke == stroke_ && k.outline == outline && k.size == bounds_.size && k.rotation == rotation_ &&
-          k.flippedH == flippedH_ && k.flippedV == flippedV_)) {
-        MiterTips made{stroke_, outline, bounds_.size, rotation_, flippedH_, flippedV_, false, {}};
-        const std::vector<draw::BezierPath::MiterCorner> corners = miterCorners();
-        const draw::AffineTransform t = turned ? transform() : draw::AffineTransform();
-        const double h = boundsHalfWidth(*s), o = tipMargin(*s);
-        double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-        for (const draw::BezierPath::MiterCorner& c : corners) {
-            draw::Point tip = c.corner + c.toTip * h;
-            if (turned) tip = t.transformPoint(tip);
-            tip = tip - anchor;
-            x0 = std::fmin(x0, tip.x - o), y0 = std::fmin(y0, tip.y - o);
-            x1 = std::fmax(x1, tip.x + o), y1 = std::fmax(y1, tip.y + o);
-        }
-        made.any = !corners.empty();
-        if (made.any) made.box = {x0, y0, x1 - x0, y1 - y0};
+    if (!(keeps && k.stroke == stroke_ && k.outline == outlineKey() && k.size == bounds_.size &&
+          k.rotation == rotation_ && k.flippedH == flippedH_ && k.flippedV == flippedV_)) {
+        MiterTips made = measureMiterTips();
         if (!keeps) return withTipsIn(r, made, anchor);
         k = std::move(made);
     }
     return withTipsIn(r, k, anchor);
+}
+
+void Graphic::keepMiterTipsAhead() const {
+    if (changeDepth_ == 0 && outlineFollowsOwnState() && mayHaveMiterTips()) miterTips_ = measureMiterTips();
 }
 
 draw::Rect Graphic::drawingBounds() const {
@@ -285,21 +299,18 @@ void Graphic::moveKept(unsigned long countBefore, const draw::Rect& before) {
     keptCount_ = drawingChangeCount_;
 }
 
-std::vector<draw::BezierPath::MiterCorner> Graphic::miterCorners() const {
-    const StrokeStyleElement* s = stroke_.get();
-    if (!s || !s->draws() || s->lineJoin() != draw::LineJoinStyle::Miter || !(s->drawnLineWidth() > 0) ||
-        !outlineMayHaveCorners())
-        return {};
+std::vector<draw::BezierPath::MiterCorner> Graphic::miterCorners(bool keepingThePath) const {
+    if (!mayHaveMiterTips()) return {};
     // A box drawn with rounded corners has none that mitre.
-    if (s->cornerRadius() > 0 && hasRectangularOutline() && !isConsideredALine()) return {};
-    draw::BezierPath path = untransformedPath();
+    if (stroke_->cornerRadius() > 0 && hasRectangularOutline() && !isConsideredALine()) return {};
+    draw::BezierPath path = keepingThePath ? untransformedPath() : untransformedPathNotKept();
     path.setLineJoinStyle(draw::LineJoinStyle::Miter);
     path.setMiterLimit(draw::BezierPath::DefaultMiterLimit);
     return path.miterCorners();
 }
 
 bool Graphic::isMiterCornerHitByPoint(draw::Point p, double halfWidth, double padding) const {
-    for (const draw::BezierPath::MiterCorner& c : miterCorners())
+    for (const draw::BezierPath::MiterCorner& c : miterCorners(true))
         if (c.isHitByPoint(p, halfWidth, padding)) return true;
     return false;
 }

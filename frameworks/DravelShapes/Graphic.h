@@ -235,6 +235,11 @@ public:
     // and shape kept): forget what is kept in canvas coordinates, keep what
     // is in the graphic's own (the text layout).
     virtual void resetPathAfterTranslation();
+    // Measures the reach of the mitred corners' tips and keeps it, as the
+    // drawing bounds do on the main thread, for a graphic built on another
+    // thread that no other thread sees yet (its members apart: the caller
+    // asks each). Leaves kept what was kept and keeps no outline.
+    void keepMiterTipsAhead() const;
     // Counts the changes that alter the drawing (for caches).
     unsigned long drawingChangeCount() const { return drawingChangeCount_; }
     // Records a fault (ZDDocumentThread.h) when the graphic is on a canvas
@@ -555,7 +560,13 @@ protected:
     draw::Rect withMiterTips(const draw::Rect& r) const;
     // The corners the stroke mitres (BezierPath::miterCorners of the outline
     // as it is stroked), in the graphic's own axes; none unless it mitres.
-    std::vector<draw::BezierPath::MiterCorner> miterCorners() const;
+    // keepingThePath: the outline made for them is kept as drawing keeps it;
+    // otherwise a kept one is used and none is kept that was not.
+    std::vector<draw::BezierPath::MiterCorner> miterCorners(bool keepingThePath) const;
+    // Whether the stroke mitres an outline that may have corners.
+    bool mayHaveMiterTips() const;
+    // untransformedPath, leaving kept what was kept and keeping nothing more.
+    virtual draw::BezierPath untransformedPathNotKept() const { return untransformedPath(); }
     // Whether the outline can have corners at all (a straight line has
     // none), and whether they follow from the graphic's own state alone, so
     // that their reach can be kept until it changes.
@@ -580,7 +591,8 @@ protected:
     // bounds' margin, from the box's origin (turned or flipped: from its
     // centre), and what it was found for: the outline's shape and size, the
     // stroke, the turn and the flips, not the place. Kept through moves (on
-    // the main thread, outside change brackets); resetPath forgets it.
+    // the main thread, outside change brackets, or by the thread building
+    // the graphic: keepMiterTipsAhead); resetPath forgets it.
     struct MiterTips {
         std::shared_ptr<const StrokeStyleElement> stroke;  // null: nothing kept
         const void* outline = nullptr;
@@ -591,6 +603,8 @@ protected:
         draw::Rect box;
     };
     mutable MiterTips miterTips_;
+    // The tips' box of the graphic as it is now (its outline not kept).
+    MiterTips measureMiterTips() const;
     // r grown by the tips' box placed at anchor.
     static draw::Rect withTipsIn(const draw::Rect& r, const MiterTips& tips, draw::Point anchor);
     mutable draw::Size connectionOutlineSize_{-1, -1};

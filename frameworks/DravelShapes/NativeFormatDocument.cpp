@@ -519,6 +519,13 @@ struct BuildRun {
                     // more: the canvas's load restores only those.
                     g->resetPath();
                     const bool needsRestoring = g->link() || g->isGroup();
+                    // The reach of its mitred tips, which the canvas's extent
+                    // measures for every graphic, measured here as well (from
+                    // an outline let go again, as the extent's own measure
+                    // leaves none kept; an outline that follows other
+                    // graphics, an elbowed line's with ends, is not kept).
+                    // Restoring forgets it: those are left to the main thread.
+                    if (!needsRestoring) g->keepMiterTipsAhead();
                     made[i] = {std::move(g), static_cast<long>(element[LayerIndexKey].integerValue(0)), needsRestoring};
                     // What this thread read it frees (quickest on the thread that made it).
                     if (readHere) entry.element = fnd::Value();

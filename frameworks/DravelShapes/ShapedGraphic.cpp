@@ -61,6 +61,11 @@ draw::BezierPath ShapedGraphic::untransformedPath() const {
     return *pathCache_;
 }
 
+draw::BezierPath ShapedGraphic::untransformedPathNotKept() const {
+    if (pathCache_ && pathCacheBounds_ == bounds_) return *pathCache_;
+    return shape_->pathInRect(bounds_);
+}
+
 draw::Rect ShapedGraphic::textRect() const {
     draw::Rect u = shape_->unitTextRect();
     return {bounds_.x() + u.x() * bounds_.width(), bounds_.y() + u.y() * bounds_.height(), u.width() * bounds_.width(),

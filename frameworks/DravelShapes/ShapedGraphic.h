@@ -69,6 +69,7 @@ public:
     void drawPointEditorHandles(draw::Context& context, const ZDDrawingViewProperties& properties) const;
 
     draw::BezierPath untransformedPath() const override;
+    draw::BezierPath untransformedPathNotKept() const override;
     bool hasRectangularOutline() const override { return shape_->isRectangle(); }
     draw::Rect textRect() const override;
     bool isSimilarToGraphic(const Graphic& other, bool filterStyles, long styleMask = SimilarAllStyles) const override;
