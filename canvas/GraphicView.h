@@ -64,6 +64,7 @@ class DravelViewModel;
 class OverlayView;
 class Group;
 class ShapedGraphic;
+class SolidGraphic;
 class ImageReference;
 namespace draw {
 class Image;
@@ -591,9 +592,18 @@ public:
     static OutlinePoints outlinePoints(const ShapedGraphic& graphic);
     // moved: the elements whose points differ between before and after, in
     // order, when the caller noted them (else they are found here).
+    // keptPlainChanged: the elements of the drawn outline (its path's, as
+    // SolidGraphic::outlinePointsKeptPlain numbers them) drawn off their
+    // snapped places before and on them after or the other way round, when
+    // known; else every corner the snap to pixels may put back is allowed for.
     std::optional<std::vector<draw::Rect>> piecewiseReshapeRects(const ShapedGraphic& graphic, const OutlinePoints& before,
                                                                  const OutlinePoints& after,
-                                                                 const std::vector<std::size_t>* moved = nullptr) const;
+                                                                 const std::vector<std::size_t>* moved = nullptr,
+                                                                 const std::vector<std::size_t>* keptPlainChanged = nullptr) const;
+    // SolidGraphic::outlinePointsKeptPlain for the graphic as this view's
+    // passes draw it on the window's pixels: none before a pass has shown the
+    // view at its zoom and scroll as they are.
+    std::optional<std::vector<std::size_t>> outlinePointsKeptPlain(const SolidGraphic& graphic) const;
     // Whether a point drag of the graphic may redraw piecewise, whatever its
     // points (piecewiseReshapeRects answers none otherwise); known: the
     // view's drawing properties when the caller has them.
@@ -1384,6 +1394,14 @@ private:
     draw::Rect lastDrawnRect_;
     const Graphic* piecewiseReshape_ = nullptr;  // during a point drag's piecewise steps
     const Graphic* pointDragged_ = nullptr;      // the shape whose points a drag moves
+    // The canvas's space on the pixels of the last pass's target, with the
+    // zoom and the visible rectangle it was drawn at.
+    struct PassPixelGrid {
+        draw::PixelGrid grid;
+        double pixelsPerPoint = 0;
+        draw::Rect visible;
+    };
+    std::optional<PassPixelGrid> lastPassGrid_;
     double pointDragHighlightThickness_ = -1;     // during a point drag, when known
     std::shared_ptr<fnd::Timer> delayedDisplayTimer_;
     std::vector<fnd::ObserverToken> observers_;

@@ -770,6 +770,10 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     graphicsDrawn_ = 0;
     ++drawingPasses_;
     lastDrawnRect_ = dirty;
+    // Where the window's pixels lie under the canvas, for the outlines a
+    // point drag's step makes ahead of the pass that draws them.
+    if (!passScope.was && canvasdraw::windowPassOf(context.cairo(), window()))
+        lastPassGrid_ = PassPixelGrid{context.pixelGrid(), pixelsPerPoint(), visibleRect()};
     if (moveCache_ && drawFromMovePictures(dirty, context)) return;
     ZDModel* m = graphModel();
     if (!m) {

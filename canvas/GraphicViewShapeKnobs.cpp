@@ -181,7 +181,7 @@ bool GraphicViewDirectEditing::trackBezierPointKnob(ShapedGraphic& graphic, long
     const std::size_t dirtyLimit = view_.dirtyRectLimit();
     view_.setDirtyRectLimit(std::max<std::size_t>(dirtyLimit, 64));
     GraphicView::OutlinePoints outline, was;
-    std::vector<std::size_t> movedElements;
+    std::vector<std::size_t> movedElements, keptPlainChanged;
     std::shared_ptr<const Shape> outlineShape;
     // The selection highlight's thickness follows the screen: read once a drag.
     view_.pointDragHighlightThickness_ = view_.selectionHighlightThickness();
@@ -241,15 +241,27 @@ bool GraphicViewDirectEditing::trackBezierPointKnob(ShapedGraphic& graphic, long
         // at once would otherwise redraw the whole graphic before the step
         // knows it is piecewise).
         if (!moved) view_.piecewiseReshape_ = view_.mayReshapePiecewise(graphic) ? &graphic : nullptr;
+        // The points the drawn outline keeps off their snapped places (round
+        // sharp corners whose snapped mitres would overreach), before the
+        // step and after it: where that changes, more than the moved
+        // segments is drawn anew.
+        const std::optional<std::vector<std::size_t>> keptBefore = view_.outlinePointsKeptPlain(graphic);
         graphic.moveBezierKnobs(knobs, {to.x - at.x, to.y - at.y}, nullptr);
         // The elements that moved (any whose canvas point differs, also in
         // its last bits as the bounds change) noted as the points are made.
         fillOutlinePoints(graphic, outline, &movedElements);
         outlineShape = graphic.shape();
+        const std::optional<std::vector<std::size_t>> keptAfter =
+            keptBefore ? view_.outlinePointsKeptPlain(graphic) : std::nullopt;
+        keptPlainChanged.clear();
+        if (keptAfter)
+            std::set_symmetric_difference(keptBefore->begin(), keptBefore->end(), keptAfter->begin(), keptAfter->end(),
+                                          std::back_inserter(keptPlainChanged));
         // What moved is redrawn where it was and where it is; when the
         // graphic draws something that may move with it elsewhere, the whole
         // selection before and after.
-        if (auto pieces = view_.piecewiseReshapeRects(graphic, was, outline, &movedElements)) {
+        if (auto pieces = view_.piecewiseReshapeRects(graphic, was, outline, &movedElements,
+                                                      keptAfter ? &keptPlainChanged : nullptr)) {
             view_.piecewiseReshape_ = &graphic;
             redisplay(*pieces);
         } else {
@@ -390,9 +402,16 @@ bool GraphicView::mayReshapePiecewise(const ShapedGraphic& g, const ZDDrawingVie
              editingGraphic());
 }
 
+std::optional<std::vector<std::size_t>> GraphicView::outlinePointsKeptPlain(const SolidGraphic& graphic) const {
+    if (!lastPassGrid_ || lastPassGrid_->pixelsPerPoint != pixelsPerPoint() || !(lastPassGrid_->visible == visibleRect()))
+        return std::nullopt;
+    return graphic.outlinePointsKeptPlain(lastPassGrid_->grid, drawingProperties());
+}
+
 std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const ShapedGraphic& g, const OutlinePoints& before,
                                                                           const OutlinePoints& after,
-                                                                          const std::vector<std::size_t>* moved) const {
+                                                                          const std::vector<std::size_t>* moved,
+                                                                          const std::vector<std::size_t>* keptPlainChanged) const {
     auto bez = std::dynamic_pointer_cast<const BezierShape>(g.shape());
     if (!bez || before.points.size() != bez->elementCount() || after.points.size() != before.points.size()) return std::nullopt;
     const ZDDrawingViewProperties props = drawingProperties();
@@ -539,6 +558,37 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
         const double segmentsMoved = std::max(1.0, std::ceil(movedElements.size() / 1.5));
         maxPieces = std::clamp(std::floor(2.0 * double(std::max<std::size_t>(dirtyRectLimit(), 1)) / segmentsMoved), 1.0, 8.0);
     }
+    // The points the drawn outline puts on or off their snapped places, by
+    // subpath and number there: its path's elements run a subpath's points
+    // from its move, and a segment back to its first point may close it.
+    std::vector<std::pair<std::size_t, std::size_t>> keptChanged;
+    if (keptPlainChanged && !keptPlainChanged->empty()) {
+        const std::vector<ZDSubpathPoints>& runs = bez->unitPointSubpaths();
+        const draw::BezierPath path = g.untransformedPath();
+        std::size_t e = 0, next = 0, run = 0, k = 0;
+        bool started = false;
+        for (const draw::PathElement& element : path.elements()) {
+            if (element.type == draw::PathElementType::MoveTo) {
+                if (started) ++run;
+                while (run < runs.size() && runs[run].size() < 3) ++run;
+                started = true;
+                k = 0;
+            } else if (element.type != draw::PathElementType::ClosePath) {
+                ++k;
+            }
+            if (next < keptPlainChanged->size() && (*keptPlainChanged)[next] == e) {
+                if (!started || run >= runs.size() || element.type == draw::PathElementType::ClosePath) return std::nullopt;
+                const std::size_t n = runs[run].size() / 3;
+                if (k > n) return std::nullopt;
+                keptChanged.emplace_back(run, k % n);
+                ++next;
+            }
+            ++e;
+        }
+        if (next != keptPlainChanged->size()) return std::nullopt;
+        std::sort(keptChanged.begin(), keptChanged.end());
+    }
+    std::size_t nextChanged = 0, run = 0;
     std::size_t first = 0;
     std::size_t lastCorner = std::numeric_limits<std::size_t>::max();
     double lastCornerReach = 0;
@@ -560,9 +610,9 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
         stroked ? ((outside ? 3 : 1.5) * stroke->drawnLineWidth() + 1 - halfPixel) / ((outside ? 1 : 0.5) * stroke->drawnLineWidth())
                 : 0;
     for (const ZDSubpathPoints& subpath : bez->unitPointSubpaths()) {
-        const std::size_t count = subpath.size(), n = count / 3;
+        const std::size_t count = subpath.size(), n = count / 3, thisRun = run++;
         if (count % 3 != 0) return std::nullopt;
-        if (nextMoved == movedElements.size()) break;
+        if (nextMoved == movedElements.size() && nextChanged == keptChanged.size()) break;
         // Indices run at most once round past the end.
         auto wrap = [count](std::size_t q) { return q < count ? q : q < 2 * count ? q - count : q % count; };
         auto at = [&](const OutlinePoints& o, std::size_t q) { return o.points[first + wrap(q)]; };
@@ -609,7 +659,20 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
         // with it (Graphic::pathOfType keeps its tip within the drawing
         // bounds): then its neighbours' segments are redrawn too. Only a
         // corner whose mitre the snap may take past that reach can be.
-        if (keptPlain && n > 0 && !segments.empty()) {
+        if (keptPlainChanged) {
+            // Known: the segments either side of each point the drawn
+            // outline puts on or off its snapped place are drawn anew.
+            const std::size_t segmentsMoved = segments.size();
+            for (; nextChanged < keptChanged.size() && keptChanged[nextChanged].first == thisRun; ++nextChanged) {
+                const std::size_t k = keptChanged[nextChanged].second;
+                segments.push_back((k + n - 1) % n);
+                segments.push_back(k);
+            }
+            if (segments.size() != segmentsMoved) {
+                std::sort(segments.begin(), segments.end());
+                segments.erase(std::unique(segments.begin(), segments.end()), segments.end());
+            }
+        } else if (keptPlain && n > 0 && !segments.empty()) {
             auto mayBePutBack = [&](const OutlinePoints& o, std::size_t corner) {
                 const draw::Point p = at(o, corner), a = away(o, corner, false), b = away(o, corner, true);
                 const double ux = a.x - p.x, uy = a.y - p.y, vx = b.x - p.x, vy = b.y - p.y;

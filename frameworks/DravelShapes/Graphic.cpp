@@ -724,9 +724,10 @@ draw::BezierPath pathOfElements(const std::vector<draw::PathElement>& elements) 
 // tipRoom. Each corner is judged by its own neighbourhood alone, so that
 // a change elsewhere on the outline leaves it drawn as it was. Both
 // outlines are of straight pieces, element for element alike; the joins
-// are those BezierPath::miterCorners finds.
+// are those BezierPath::miterCorners finds. keptPlain, when given, gets the
+// elements the snap moved that are drawn unmoved (pathOfTypeOnPixels).
 draw::BezierPath snappedTipsWithin(std::vector<draw::PathElement> snapped, const draw::BezierPath& plain,
-                                   double halfWidth, double margin, double tipRoom) {
+                                   double halfWidth, double margin, double tipRoom, std::vector<std::size_t>* keptPlain) {
     const std::vector<draw::PathElement>& original = plain.elements();
     const std::size_t n = snapped.size();
     if (original.size() != n) return plain;
@@ -752,8 +753,10 @@ draw::BezierPath snappedTipsWithin(std::vector<draw::PathElement> snapped, const
     auto putBack = [&](std::size_t i) {
         if (at(i) == was(i)) return false;
         at(i) = was(i);
+        if (keptPlain) keptPlain->push_back(i);
         return true;
     };
+    bool wholePlain = false;
     for (;;) {
         bool left = false, moved = false;
         for (const Subpath& sp : subpaths) {
@@ -809,9 +812,20 @@ draw::BezierPath snappedTipsWithin(std::vector<draw::PathElement> snapped, const
             }
         }
         if (!left) break;
-        if (!moved) return plain;
+        if (!moved) {
+            // Drawn plain whole: every point the snap moved is unmoved.
+            wholePlain = true;
+            if (keptPlain)
+                for (std::size_t i = 0; i < n; ++i)
+                    if (snapped[i].type != draw::PathElementType::ClosePath && !(at(i) == was(i))) keptPlain->push_back(i);
+            break;
+        }
     }
-    return pathOfElements(snapped);
+    if (keptPlain) {
+        std::sort(keptPlain->begin(), keptPlain->end());
+        keptPlain->erase(std::unique(keptPlain->begin(), keptPlain->end()), keptPlain->end());
+    }
+    return wholePlain ? plain : pathOfElements(snapped);
 }
 
 }  // namespace
@@ -822,6 +836,15 @@ constexpr double kSnappedTipsFromPixels = 2;
 
 draw::BezierPath Graphic::pathOfType(int type, double lineWidth, const draw::Context* context, double backingScale,
                                      double cornerRadius, bool defuzz) const {
+    (void)backingScale;  // the context knows its device scale
+    if (!context) return pathOfTypeOnPixels(type, lineWidth, nullptr, cornerRadius, defuzz);
+    const draw::PixelGrid grid = context->pixelGrid();
+    return pathOfTypeOnPixels(type, lineWidth, &grid, cornerRadius, defuzz);
+}
+
+draw::BezierPath Graphic::pathOfTypeOnPixels(int type, double lineWidth, const draw::PixelGrid* grid, double cornerRadius,
+                                             bool defuzz, std::vector<std::size_t>* keptPlain) const {
+    if (keptPlain) keptPlain->clear();
     draw::BezierPath p;
     if (cornerRadius > 0 && hasRectangularOutline() && !isConsideredALine()) {
         // A rectangular outline with rounded corners.
@@ -830,17 +853,16 @@ draw::BezierPath Graphic::pathOfType(int type, double lineWidth, const draw::Con
         p = untransformedPath();
     }
     if (rotation_ != 0 || flippedH_ || flippedV_) p.transform(transform());
-    (void)backingScale;  // the context knows its device scale
     bool hasCurves = false;
     for (const auto& e : p.elements()) hasCurves |= e.type == draw::PathElementType::CurveTo;
     // Only outlines of straight segments are snapped: moving the ends of a
     // curve would bend it.
-    if (defuzz && context && isAxisAligned(rotation_) && !hasCurves) {
+    if (defuzz && grid && isAxisAligned(rotation_) && !hasCurves) {
         // Snap straight axis-aligned segments so the stroke covers whole
         // pixels of the target (on a 2x screen, each of its pixels).
-        draw::AffineTransform toDevice = context->userToPixelTransform();
+        const draw::AffineTransform& toDevice = grid->toPixels;
         auto inv = toDevice.inverted();
-        const draw::StrokeOnPixels snap = context->strokeOnPixels(lineWidth);
+        const draw::StrokeOnPixels snap = grid->strokeOnPixels(lineWidth);
         if (inv && lineWidth > 0) {
             std::vector<draw::PathElement> snapped = p.elements();
             for (draw::PathElement& e : snapped) {
@@ -860,8 +882,16 @@ draw::BezierPath Graphic::pathOfType(int type, double lineWidth, const draw::Con
                 // unsnapped whole rather than partly put back.
                 const draw::Rect b = p.bounds();
                 const draw::Point o = toDevice.transformPoint(b.origin), e = toDevice.transformPoint({b.maxX(), b.maxY()});
-                if (std::fabs(e.x - o.x) >= kSnappedTipsFromPixels && std::fabs(e.y - o.y) >= kSnappedTipsFromPixels)
-                    p = snappedTipsWithin(std::move(snapped), p, boundsHalfWidth(*s), strokeOutset() + 1, tipMargin(*s));
+                if (std::fabs(e.x - o.x) >= kSnappedTipsFromPixels && std::fabs(e.y - o.y) >= kSnappedTipsFromPixels) {
+                    p = snappedTipsWithin(std::move(snapped), p, boundsHalfWidth(*s), strokeOutset() + 1, tipMargin(*s),
+                                          keptPlain);
+                } else if (keptPlain) {
+                    // Drawn plain whole: every point the snap moved is unmoved.
+                    const std::vector<draw::PathElement>& plain = p.elements();
+                    for (std::size_t i = 0; i < snapped.size() && i < plain.size(); ++i)
+                        if (snapped[i].type != draw::PathElementType::ClosePath && !(snapped[i].points[0] == plain[i].points[0]))
+                            keptPlain->push_back(i);
+                }
             } else {
                 p = pathOfElements(snapped);
             }

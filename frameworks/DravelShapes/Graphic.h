@@ -301,6 +301,15 @@ public:
     // corners of rectangular outlines.
     virtual draw::BezierPath pathOfType(int type, double lineWidth, const draw::Context* pixelAlignedWithDrawingContext,
                                         double backingScale, double cornerRadius, bool defuzz) const;
+    // pathOfType on a target's pixel grid (none: unsnapped) rather than its
+    // context; Graphic's pathOfType makes its outline here. keptPlain, when
+    // given, gets the numbers of the path elements whose points the snap
+    // moves but which are drawn where the plain outline has them (the points
+    // round a sharp corner whose snapped mitre would reach beyond the drawing
+    // bounds, or every point of an outline drawn unsnapped whole), in
+    // increasing order.
+    virtual draw::BezierPath pathOfTypeOnPixels(int type, double lineWidth, const draw::PixelGrid* grid, double cornerRadius,
+                                        bool defuzz, std::vector<std::size_t>* keptPlain = nullptr) const;
     // The filled outline in canvas coordinates (no stroke attributes).
     virtual draw::BezierPath solidPath() const;
     // The outline in the unrotated space (the box of geometricBounds).

@@ -838,6 +838,12 @@ bool LineGraphic::outlineMayHaveCorners() const { return points_.size() > 2 || i
 bool LineGraphic::outlineFollowsOwnState() const { return !isElbowed(stroke_.get()) || (!head_ && !tail_); }
 draw::BezierPath LineGraphic::solidPath() const { return bezierPath(); }
 
+draw::BezierPath LineGraphic::pathOfTypeOnPixels(int type, double lineWidth, const draw::PixelGrid*, double cornerRadius,
+                                                 bool defuzz, std::vector<std::size_t>* keptPlain) const {
+    if (keptPlain) keptPlain->clear();
+    return pathOfType(type, lineWidth, nullptr, 1, cornerRadius, defuzz);
+}
+
 draw::BezierPath LineGraphic::pathOfType(int type, double lineWidth, const draw::Context*, double, double, bool) const {
     draw::BezierPath p = type == 2 ? bezierPathInsetForArrows() : bezierPath();
     if (type == 2) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "DravelShapes/DrawingViewProperties.h"
@@ -290,8 +291,10 @@ struct SolidGraphic::Outline {
     // Set when the outline was snapped to device pixels (then it holds for
     // that device transform only).
     bool snapped = false;
-    draw::AffineTransform device;
+    draw::PixelGrid grid;
     draw::BezierPath path;
+    // The path's elements the snap moves but left where the plain outline has them.
+    std::vector<std::size_t> keptPlain;
     std::optional<draw::BezierPath> unrotated;
     // Whether the unrotated outline encloses an area (the text's clip), once asked.
     std::optional<bool> unrotatedEncloses;
@@ -366,7 +369,7 @@ bool SolidGraphic::moveOutline(Outline& o) const {
     return true;
 }
 
-const draw::BezierPath& SolidGraphic::cachedPathOfType(int type, double lineWidth, const draw::Context& context,
+const draw::BezierPath& SolidGraphic::cachedPathOfType(int type, double lineWidth, const draw::PixelGrid& grid,
                                                        double backingScale, double cornerRadius, bool defuzz,
                                                        bool unrotated) const {
     std::unique_ptr<Outline>& slot = outlines_[type == 2 ? 1 : 0];
@@ -377,7 +380,7 @@ const draw::BezierPath& SolidGraphic::cachedPathOfType(int type, double lineWidt
                       o->rotation == rotation() && o->flippedH == flippedHorizontally() &&
                       o->flippedV == flippedVertically() &&
                       (o->changeCount == drawingChangeCount() || onlyTranslatedSince(o->changeCount)) &&
-                      (!o->snapped || o->device == context.userToPixelTransform());
+                      (!o->snapped || o->grid == grid);
     const bool current = made && (o->bounds == bounds_ || moveOutline(*o));
     if (current) o->changeCount = drawingChangeCount();
     if (!current) {
@@ -393,10 +396,10 @@ const draw::BezierPath& SolidGraphic::cachedPathOfType(int type, double lineWidt
         o->flippedH = flippedHorizontally();
         o->flippedV = flippedVertically();
         o->changeCount = drawingChangeCount();
-        o->path = pathOfType(type, lineWidth, &context, backingScale, cornerRadius, defuzz);
+        o->path = pathOfTypeOnPixels(type, lineWidth, &grid, cornerRadius, defuzz, &o->keptPlain);
         // Only outlines of straight segments are snapped to the pixels.
         o->snapped = defuzz && !hasCurves(o->path);
-        if (o->snapped) o->device = context.userToPixelTransform();
+        if (o->snapped) o->grid = grid;
         o->unrotated.reset();
         o->unrotatedEncloses.reset();
         o->enclosesAnswerMoves = false;
@@ -404,6 +407,26 @@ const draw::BezierPath& SolidGraphic::cachedPathOfType(int type, double lineWidt
     if (!unrotated) return o->path;
     if (!o->unrotated) o->unrotated = o->path.transformed(inverseTransform());
     return *o->unrotated;
+}
+
+std::vector<std::size_t> SolidGraphic::outlinePointsKeptPlain(const draw::PixelGrid& grid,
+                                                              const ZDDrawingViewProperties& properties) const {
+    // The outlines as drawGraphic makes them.
+    auto s = strokeStyle();
+    const double radius = s ? s->cornerRadius() : 0;
+    cachedPathOfType(1, s ? s->lineWidth() : 0, grid, properties.backingScale, radius, properties.defuzz, true);
+    std::vector<std::size_t> kept = outlines_[0]->keptPlain;
+    if (s && s->draws() && s->drawnLineWidth() > 0) {
+        cachedPathOfType(2, properties.strokeWidth(s->drawnLineWidth()), grid, properties.backingScale, radius,
+                         properties.defuzz);
+        const std::vector<std::size_t>& stroke = outlines_[1]->keptPlain;
+        if (!stroke.empty() && stroke != kept) {
+            std::vector<std::size_t> both;
+            std::set_union(kept.begin(), kept.end(), stroke.begin(), stroke.end(), std::back_inserter(both));
+            kept.swap(both);
+        }
+    }
+    return kept;
 }
 
 // ---- styles -----------------------------------------------------------------------
@@ -800,8 +823,9 @@ void SolidGraphic::drawGraphic(draw::Context& cx, const ZDDrawingViewProperties&
     double radius = s ? s->cornerRadius() : 0;
     // The fill outline (aligned to the context's pixels as it is now) in the
     // unrotated space, drawn under the graphic's transform.
+    const draw::PixelGrid grid = cx.pixelGrid();
     const draw::BezierPath& fillP =
-        cachedPathOfType(1, s ? s->lineWidth() : 0, cx, properties.backingScale, radius, properties.defuzz, true);
+        cachedPathOfType(1, s ? s->lineWidth() : 0, grid, properties.backingScale, radius, properties.defuzz, true);
     if (fill_ && fill_->draws()) {
         // Gradients are laid out over the unrotated box, then turned with the graphic.
         cx.saveGState();
@@ -861,8 +885,8 @@ void SolidGraphic::drawGraphic(draw::Context& cx, const ZDDrawingViewProperties&
         }
     }
     if (s && s->draws() && s->drawnLineWidth() > 0) {
-        drawStyledStroke(cx, cachedPathOfType(2, properties.strokeWidth(s->drawnLineWidth()), cx, properties.backingScale, radius,
-                                              properties.defuzz),
+        drawStyledStroke(cx, cachedPathOfType(2, properties.strokeWidth(s->drawnLineWidth()), grid, properties.backingScale,
+                                              radius, properties.defuzz),
                          *s, true);
     }
 }

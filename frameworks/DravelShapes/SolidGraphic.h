@@ -144,6 +144,12 @@ public:
 
     void resetPath() override;
     void resetPathAfterTranslation() override;
+    // The numbers of the path elements of the outlines drawGraphic draws on
+    // a target of grid under properties (the fill's and the stroke's
+    // together, in increasing order) whose points the snap to pixels moves
+    // but which are drawn where the plain outline has them (pathOfTypeOnPixels).
+    // The outlines are made as that draw makes them, and kept for it.
+    std::vector<std::size_t> outlinePointsKeptPlain(const draw::PixelGrid& grid, const ZDDrawingViewProperties& properties) const;
     // Whether every change of the graphic since its drawingChangeCount was
     // changeCount only moved it: what was made of it then (its outlines, its
     // text's room and layout) differs from it now only by where it lies.
@@ -157,7 +163,7 @@ protected:
     // pathOfType as drawGraphic draws it, kept until the geometry, the
     // stroke, the arguments or (for outlines snapped to pixels) the device
     // transform change. unrotated: the outline in the unrotated space.
-    const draw::BezierPath& cachedPathOfType(int type, double lineWidth, const draw::Context& context,
+    const draw::BezierPath& cachedPathOfType(int type, double lineWidth, const draw::PixelGrid& grid,
                                              double backingScale, double cornerRadius, bool defuzz,
                                              bool unrotated = false) const;
     void forgetOutlines() const;

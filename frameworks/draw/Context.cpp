@@ -722,18 +722,14 @@ double Context::userToPixelScale() const {
     return (std::hypot(t.a, t.b) + std::hypot(t.c, t.d)) / 2;
 }
 
-StrokeOnPixels Context::strokeOnPixels(double lineWidth) const {
-    StrokeOnPixels snap;
-    const double pixelScale = userToPixelScale();
-    snap.widthInPixels = lineWidth * pixelScale;
-    const double whole = std::fmax(1.0, std::round(snap.widthInPixels));
-    snap.oddWidth = static_cast<long>(whole) % 2 == 1;
-    // On a screen of a scale between whole numbers a width between whole
-    // pixels keeps its near edge on a pixel's edge, as the screen's own
-    // pixels placed it.
-    snap.betweenPixels = std::fabs(pixelScale - userToDeviceScale()) > 1e-9 && snap.widthInPixels > 1 &&
-                         std::fabs(snap.widthInPixels - whole) > 1e-6;
-    return snap;
+StrokeOnPixels Context::strokeOnPixels(double lineWidth) const { return pixelGrid().strokeOnPixels(lineWidth); }
+
+PixelGrid Context::pixelGrid() const {
+    PixelGrid grid;
+    grid.toPixels = userToPixelTransform();
+    grid.pixelScale = (std::hypot(grid.toPixels.a, grid.toPixels.b) + std::hypot(grid.toPixels.c, grid.toPixels.d)) / 2;
+    grid.deviceScale = userToDeviceScale();
+    return grid;
 }
 
 double Context::userToDeviceScale() const {

@@ -208,6 +208,8 @@ public:
     // How the corners of a straight outline stroked lineWidth wide (user
     // space) are put on the target's pixels (see StrokeOnPixels).
     StrokeOnPixels strokeOnPixels(double lineWidth) const;
+    // The current user space on the target's pixels, as the two above read it.
+    PixelGrid pixelGrid() const;
     // True when the current user space has y growing downward on the device.
     bool isFlipped() const;
 

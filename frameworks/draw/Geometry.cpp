@@ -171,6 +171,19 @@ double strokeNearEdgeOnPixels(double v, double widthInPixels) {
     return std::floor(v - half + 0.5 + kShort) + half;
 }
 
+StrokeOnPixels PixelGrid::strokeOnPixels(double lineWidth) const {
+    StrokeOnPixels snap;
+    snap.widthInPixels = lineWidth * pixelScale;
+    const double whole = std::fmax(1.0, std::round(snap.widthInPixels));
+    snap.oddWidth = static_cast<long>(whole) % 2 == 1;
+    // On a screen of a scale between whole numbers a width between whole
+    // pixels keeps its near edge on a pixel's edge, as the screen's own
+    // pixels placed it.
+    snap.betweenPixels = std::fabs(pixelScale - deviceScale) > 1e-9 && snap.widthInPixels > 1 &&
+                         std::fabs(snap.widthInPixels - whole) > 1e-6;
+    return snap;
+}
+
 double pixelCenter(double v, double scale) {
     if (!(scale > 0)) scale = 1;
     return (std::floor(v * scale) + 0.5) / scale;

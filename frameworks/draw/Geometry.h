@@ -267,6 +267,18 @@ struct AffineTransform {
     constexpr bool operator==(const AffineTransform&) const = default;
 };
 
+// How a user space lies on the pixels of a drawing's target: what a snap of
+// straight outlines to whole pixels reads of a context (Context::pixelGrid),
+// kept so that an outline can be made for that target away from it.
+struct PixelGrid {
+    AffineTransform toPixels;  // the user space to the target's pixels
+    double pixelScale = 1;     // pixels per user unit, the mean of both axes
+    double deviceScale = 1;    // device units per user unit (the device scale apart)
+    // Context::strokeOnPixels on this grid.
+    StrokeOnPixels strokeOnPixels(double lineWidth) const;
+    constexpr bool operator==(const PixelGrid&) const = default;
+};
+
 // first then second: concat(f, s).transformPoint(p) == s.transformPoint(f.transformPoint(p)).
 AffineTransform concat(const AffineTransform& first, const AffineTransform& second);
 

@@ -5,9 +5,13 @@
 // laid out over their whole frame (a shadow, text, a gradient) are redrawn
 // whole and stay exact too.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
+#include <optional>
+#include <vector>
 
 #include "tests/gadgets.subproj/ToolCanvasHost.h"
 
@@ -124,6 +128,7 @@ protected:
                 out.largest = std::max(out.largest, area);
                 if (step == 1) out.first = area;
                 ++out.steps;
+                if (afterStep) afterStep();
             }
             if (step == steps) {
                 app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, at, &w));
@@ -155,6 +160,7 @@ protected:
     }
 
     static constexpr int kPoints = 120;
+    std::function<void()> afterStep;  // called after every step's comparison
     std::shared_ptr<ShapedGraphic> shape;
     std::vector<std::shared_ptr<Graphic>> neighbours;
 };
@@ -558,3 +564,79 @@ TEST_F(PointDragRedraw, StartingToEditAShapesTextLeavesNothingOfItsRotationKnob)
 }
 
 }  // namespace
+
+TEST_F(PointDragRedraw, CornersPutBackFarAlongAZigzagShowWhatAFullRedrawShows) {
+    // Snapped to pixels, a sharp corner whose snapped mitre would reach
+    // beyond the drawing bounds goes back on the plain outline with the
+    // points either side of it. That turns the next corners, which may go
+    // back in their turn: along a zigzag of thin spikes a step of one point
+    // puts corners back, or on their pixels again, far beyond the segments
+    // next to it (here up to 17 points away, over 50 points along). The step
+    // redraws where the drawn outline changes, and every step shows what a
+    // full redraw shows.
+    struct Case {
+        std::vector<draw::Point> points;  // spikes along the top, closed below
+        double width;
+        int dragged;  // the dragged point's number (on whole points)
+    };
+    const Case cases[] = {
+        {{{240.02, 180.92}, {243.55, 216.41}, {247.10, 180.53}, {250.77, 217.26}, {254.19, 181.69},
+          {257.65, 216.97}, {261.23, 180.35}, {264.87, 217.13}, {268.35, 181.10}, {271.91, 216.57},
+          {275.33, 181.05}, {278.68, 217.14}, {282.24, 181.82}, {285.98, 216.88}, {289.37, 180.59},
+          {292.77, 216.58}, {296.37, 180.02}, {300.00, 217.00}, {303.55, 180.11}, {306.83, 216.51},
+          {310.52, 181.43}, {313.99, 216.38}, {317.44, 180.65}, {321.10, 217.22}, {324.60, 180.01},
+          {328.03, 216.37}, {331.67, 181.81}, {335.14, 217.13}, {338.54, 181.99}, {338.44, 140.00},
+          {240.00, 140.00}},
+         2, 17},
+        {{{240.28, 181.25}, {244.52, 218.07}, {248.76, 180.40}, {253.36, 217.90}, {257.68, 181.49},
+          {262.00, 218.00}, {266.29, 181.07}, {270.62, 217.44}, {275.07, 181.09}, {279.34, 217.27},
+          {283.73, 181.88}, {288.04, 218.23}, {292.45, 181.49}, {296.88, 216.42}, {301.17, 180.65},
+          {305.55, 217.10}, {310.13, 181.78}, {314.47, 218.12}, {318.82, 180.77}, {323.06, 216.51},
+          {322.97, 140.00}, {240.00, 140.00}},
+         4, 5},
+    };
+    int farthest = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.points.size() << " points, width " << c.width);
+        if (shape) canvas->removeGraphics({shape.get()}, nullptr);
+        draw::BezierPath zigzag;
+        for (const draw::Point& p : c.points) {
+            if (zigzag.isEmpty()) zigzag.moveTo(p);
+            else zigzag.lineTo(p);
+        }
+        zigzag.closePath();
+        shape = std::make_shared<ShapedGraphic>();
+        shape->setShape(BezierShape::shapeWithPath(zigzag, zigzag.bounds()), zigzag.bounds(), nullptr);
+        shape->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(c.width)->styleWithLineJoin(draw::LineJoinStyle::Miter),
+                              nullptr);
+        canvas->addGraphic(shape, nullptr);
+        endTurn();
+        modes()->setCurrentTool(modes()->toolWithLabel("Point Editor"));
+        sel->clearAndSelectGraphic(shape);
+        sel->setSelectedKnob({11 + 3 * c.dragged, 1});
+        endTurn();
+        display();
+        // How far along the outline the points a step puts on or off their
+        // pixels lie from the dragged one.
+        const int n = static_cast<int>(c.points.size());
+        std::optional<std::vector<std::size_t>> kept = gv->outlinePointsKeptPlain(*shape);
+        ASSERT_TRUE(kept.has_value());
+        afterStep = [&] {
+            const std::optional<std::vector<std::size_t>> now = gv->outlinePointsKeptPlain(*shape);
+            ASSERT_TRUE(now.has_value());
+            std::vector<std::size_t> changed;
+            std::set_symmetric_difference(kept->begin(), kept->end(), now->begin(), now->end(), std::back_inserter(changed));
+            for (const std::size_t e : changed) {
+                const int d = std::abs(static_cast<int>(e) % n - c.dragged);
+                farthest = std::max(farthest, std::min(d, n - d));
+            }
+            kept = now;
+        };
+        const Drag d = drag(6, 1, 1, 3L * c.dragged);
+        afterStep = nullptr;
+        EXPECT_EQ(d.steps, 6);
+        EXPECT_EQ(d.worst, 0);
+    }
+    // The table reaches the case: a put-back more than two points away.
+    EXPECT_GT(farthest, 2);
+}

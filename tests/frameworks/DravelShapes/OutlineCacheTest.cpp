@@ -146,10 +146,10 @@ namespace {
 // A shape that counts the outlines it makes and lets the kept one be read.
 struct CountingShape : ShapedGraphic {
     mutable int outlinesMade = 0;
-    draw::BezierPath pathOfType(int type, double lineWidth, const draw::Context* context, double backingScale,
-                                double cornerRadius, bool defuzz) const override {
+    draw::BezierPath pathOfTypeOnPixels(int type, double lineWidth, const draw::PixelGrid* grid, double cornerRadius,
+                                        bool defuzz, std::vector<std::size_t>* keptPlain) const override {
         ++outlinesMade;
-        return ShapedGraphic::pathOfType(type, lineWidth, context, backingScale, cornerRadius, defuzz);
+        return ShapedGraphic::pathOfTypeOnPixels(type, lineWidth, grid, cornerRadius, defuzz, keptPlain);
     }
     using SolidGraphic::cachedPathOfType;
 };
@@ -171,8 +171,9 @@ struct Outlines {
 };
 
 Outlines outlinesOf(const CountingShape& g, const draw::Context& cx, bool defuzz, double radius) {
-    return {g.cachedPathOfType(1, 3, cx, 1, radius, defuzz), g.cachedPathOfType(1, 3, cx, 1, radius, defuzz, true),
-            g.cachedPathOfType(2, 3, cx, 1, radius, defuzz)};
+    const draw::PixelGrid grid = cx.pixelGrid();
+    return {g.cachedPathOfType(1, 3, grid, 1, radius, defuzz), g.cachedPathOfType(1, 3, grid, 1, radius, defuzz, true),
+            g.cachedPathOfType(2, 3, grid, 1, radius, defuzz)};
 }
 
 }  // namespace
