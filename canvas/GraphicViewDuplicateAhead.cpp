@@ -28,6 +28,7 @@
 #include "canvas/GraphicViewDragging.h"
 #include "canvas/GraphicViewGraphicPictures.h"
 #include "canvas/GraphicViewNudgePicture.h"
+#include "canvas/GraphicViewRestorePicture.h"
 #include "canvas/WindowPass.h"
 #include "draw/Context.h"
 #include "foundation/RunLoop.h"
@@ -55,6 +56,7 @@ struct GraphicView::DuplicateAhead {
     draw::Color color;
     double thickness = 0;
     double pixelsPerPoint = 0;
+    restorepicture::Settings look;  // the view's display settings, the place shown aside
     cairo_surface_t* shown = nullptr;   // the canvas with nothing selected
     cairo_surface_t* copies = nullptr;  // the copies to come, with their highlights, over nothing
     // Armed by the Duplicate: the canvas's stamp after it, and its copies
@@ -68,6 +70,20 @@ struct GraphicView::DuplicateAhead {
 };
 
 void GraphicView::DuplicateAheadDeleter::operator()(DuplicateAhead* ahead) const { delete ahead; }
+
+namespace {
+
+// What the pictures take from the view besides the place they show (which
+// the Duplicate's scroll moves): magnets, page breaks, guides, shadows, the
+// appearance and the rest of what a drawing reads, none of which moves the
+// change stamp.
+restorepicture::Settings lookOf(GraphicView& view) {
+    restorepicture::Settings s = restorepicture::settingsOf(view);
+    s.visible = s.sheet = draw::Rect{};
+    return s;
+}
+
+}  // namespace
 
 std::size_t GraphicView::duplicatesLaidAhead() { return laidAhead; }
 void GraphicView::setLaysDuplicatesAhead(bool on) { laysAhead = on; }
@@ -146,12 +162,13 @@ bool GraphicView::makeDuplicateAheadStep() {
     const draw::Rect visible = visibleRect();
     const bool highlights = shouldDrawSelectionHighlights();
     const double thickness = selectionHighlightThickness();
+    const restorepicture::Settings look = lookOf(*this);
     auto current = [&](const DuplicateAhead& a) {
         return a.model == m && a.stamp == stamp && canvasdraw::sameMatrix(a.pass.matrix, last->matrix) &&
                a.pass.width == last->width && a.pass.height == last->height && a.pass.scaleX == last->scaleX &&
                a.pass.scaleY == last->scaleY && a.visible == visible && a.highlights == highlights &&
                a.pointEditor == isPointEditorCurrent() && a.color == props.selectionColor && a.thickness == thickness &&
-               a.pixelsPerPoint == props.pixelsPerPoint && a.front.size() == sel->count();
+               a.pixelsPerPoint == props.pixelsPerPoint && a.front.size() == sel->count() && a.look == look;
     };
     if (duplicateAhead_ && current(*duplicateAhead_)) {
         if (duplicateAhead_->copies) return false;  // made
@@ -233,6 +250,7 @@ bool GraphicView::makeDuplicateAheadStep() {
         a->color = props.selectionColor;
         a->thickness = thickness;
         a->pixelsPerPoint = props.pixelsPerPoint;
+        a->look = look;
         duplicateAhead_ = std::move(a);
     }
     DuplicateAhead& a = *duplicateAhead_;
@@ -355,7 +373,8 @@ bool GraphicView::layDuplicateAhead(const draw::Rect& dirty, draw::Context& cont
     const draw::Rect visible = visibleRect();
     if (a->shownVisible != visible || !draw::containsRect(dirty, visible) || a->highlights != shouldDrawSelectionHighlights() ||
         a->pointEditor != isPointEditorCurrent() || a->color != props.selectionColor ||
-        a->thickness != selectionHighlightThickness() || a->pixelsPerPoint != props.pixelsPerPoint)
+        a->thickness != selectionHighlightThickness() || a->pixelsPerPoint != props.pixelsPerPoint ||
+        !(a->look == lookOf(*this)))
         return false;
     const std::optional<canvasdraw::WindowPass> pass = canvasdraw::windowPassOf(context.cairo(), window());
     if (!pass || pass->standIn || pass->format != CAIRO_FORMAT_ARGB32 || pass->width != a->pass.width ||

@@ -39,20 +39,6 @@ namespace {
 bool keeps = true;
 std::size_t laidSoFar = 0;
 
-// What the drawing reads from the view and the portfolio besides the
-// graphics (the canvas's own lists and settings move the change stamp).
-struct Settings {
-    const ZDModel* model = nullptr;
-    double pixelsPerPoint = 0, backingScale = 0, thinnest = 0, knobSize = 0;
-    bool defuzz = false, showsMagnets = false, drawShadows = false, drawBackground = false;
-    const Graphic* highlightGraphic = nullptr;
-    draw::Color highlightColor, selectionColor;
-    std::optional<draw::Color> controlHandlesColor;
-    bool dark = false, pageBreaks = false, guides = false, origin = false;
-    draw::Rect visible, sheet;
-    bool operator==(const Settings&) const = default;
-};
-
 // Nothing drawn but the canvas as it stands: no editing, creating, cropping,
 // dragging, animation, rubber band or marks that come and go.
 bool steady(const GraphicView& view) {
@@ -131,33 +117,6 @@ bool countsAsTaken(const Shown& s) {
     return true;
 }
 
-Settings settingsOf(GraphicView& view) {
-    Settings s;
-    s.model = view.graphModel();
-    const ZDDrawingViewProperties p = view.drawingProperties();
-    s.pixelsPerPoint = p.pixelsPerPoint;
-    s.backingScale = p.backingScale;
-    s.thinnest = p.thinnestPossibleLine;
-    s.knobSize = p.knobSize;
-    s.defuzz = p.defuzz;
-    s.showsMagnets = p.showsMagnets;
-    s.drawShadows = p.drawShadows;
-    s.drawBackground = p.drawBackground;
-    s.highlightGraphic = p.highlightGraphic;
-    s.highlightColor = p.highlightColor;
-    s.selectionColor = p.selectionColor;
-    s.controlHandlesColor = p.controlHandlesColor;
-    s.dark = kit::appearanceIsDark();
-    if (ZDPortfolio* portfolio = s.model ? s.model->portfolio() : nullptr) {
-        s.pageBreaks = portfolio->pageBreaksVisible();
-        s.guides = portfolio->showGuides();
-        s.origin = portfolio->originVisible();
-    }
-    s.visible = view.visibleRect();
-    s.sheet = view.shownSheetRect();
-    return s;
-}
-
 // The canvas as the window shows it now, or none. Unless whenEmpty, none
 // when no graphic meets what shows: the pass that would lay it down draws
 // the sheet alone, no slower than laying a window's pixels (the undo of a
@@ -230,6 +189,33 @@ bool standsFor(const Shown& s, GraphicView& view, ZDModel& m, const nudgepicture
 }
 
 }  // namespace
+
+Settings settingsOf(GraphicView& view) {
+    Settings s;
+    s.model = view.graphModel();
+    const ZDDrawingViewProperties p = view.drawingProperties();
+    s.pixelsPerPoint = p.pixelsPerPoint;
+    s.backingScale = p.backingScale;
+    s.thinnest = p.thinnestPossibleLine;
+    s.knobSize = p.knobSize;
+    s.defuzz = p.defuzz;
+    s.showsMagnets = p.showsMagnets;
+    s.drawShadows = p.drawShadows;
+    s.drawBackground = p.drawBackground;
+    s.highlightGraphic = p.highlightGraphic;
+    s.highlightColor = p.highlightColor;
+    s.selectionColor = p.selectionColor;
+    s.controlHandlesColor = p.controlHandlesColor;
+    s.dark = kit::appearanceIsDark();
+    if (ZDPortfolio* portfolio = s.model ? s.model->portfolio() : nullptr) {
+        s.pageBreaks = portfolio->pageBreaksVisible();
+        s.guides = portfolio->showGuides();
+        s.origin = portfolio->originVisible();
+    }
+    s.visible = view.visibleRect();
+    s.sheet = view.shownSheetRect();
+    return s;
+}
 
 Kept::~Kept() = default;
 

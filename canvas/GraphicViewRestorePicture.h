@@ -20,10 +20,12 @@
 #include <optional>
 #include <vector>
 
+#include "draw/Color.h"
 #include "draw/Geometry.h"
 
 class Graphic;
 class GraphicView;
+class ZDModel;
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct _cairo_region cairo_region_t;
 namespace fnd {
@@ -36,6 +38,23 @@ struct HighlightState;
 }  // namespace nudgepicture
 
 namespace restorepicture {
+
+// What a drawing of the canvas reads from the view and the portfolio
+// besides the graphics (the canvas's own lists and settings move the change
+// stamp): pixels drawn under equal settings are drawn alike. Kept pictures
+// of the canvas compare them before they are laid.
+struct Settings {
+    const ZDModel* model = nullptr;
+    double pixelsPerPoint = 0, backingScale = 0, thinnest = 0, knobSize = 0;
+    bool defuzz = false, showsMagnets = false, drawShadows = false, drawBackground = false;
+    const Graphic* highlightGraphic = nullptr;
+    draw::Color highlightColor, selectionColor;
+    std::optional<draw::Color> controlHandlesColor;
+    bool dark = false, pageBreaks = false, guides = false, origin = false;
+    draw::Rect visible, sheet;
+    bool operator==(const Settings&) const = default;
+};
+Settings settingsOf(GraphicView& view);
 
 struct Shown;  // one kept canvas and what decides its pixels
 struct Link;   // what a change's (or a replay's) two steps share
