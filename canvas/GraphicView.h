@@ -1188,6 +1188,9 @@ private:
     bool aheadHighlightsOff_ = false;
     draw::Rect aheadVisible_;
     bool drawingAhead_ = false;
+    // While the canvas with nothing selected is drawn ahead: the top-level
+    // graphics its layers' passes draw (named in the kept canvas when it is laid).
+    std::vector<const Graphic*>* aheadDrawn_ = nullptr;
     static std::unique_ptr<MoveCache, MoveCacheDeleter> makeMoveCache(ZDModel& m,
                                                                       const std::vector<std::shared_ptr<Graphic>>& graphics,
                                                                       bool keepsPictures);

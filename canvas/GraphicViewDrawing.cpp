@@ -470,6 +470,8 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
     std::vector<std::shared_ptr<Graphic>> shadowsOf;
     if (movePass_ != MovePass::All && !takeMovePassShare(layer, list, shadowsOf)) return;
     std::vector<char> selectedInList;  // each one's selection, when asked for the kept canvas
+    if (movePass_ == MovePass::All && drawingAhead_ && aheadDrawn_)
+        for (const auto& g : list) aheadDrawn_->push_back(g.get());
     if (movePass_ == MovePass::All && !drawingAhead_)
         if (auto* picture = nudgepicture::Picture::existing(*this)) {
             selectedInList.reserve(list.size());

@@ -59,6 +59,11 @@ struct GraphicView::DuplicateAhead {
     restorepicture::Settings look;  // the view's display settings, the place shown aside
     cairo_surface_t* shown = nullptr;   // the canvas with nothing selected
     cairo_surface_t* copies = nullptr;  // the copies to come, with their highlights, over nothing
+    // What each picture shows, for the kept canvas of the pass that lays
+    // them: the graphics the canvas's picture draws, and the places in
+    // front of the originals the copies' picture draws.
+    std::vector<const Graphic*> shownDrawn;
+    std::vector<std::size_t> copiesDrawn;
     // Armed by the Duplicate: the canvas's stamp after it, and its copies
     // (compared only, never followed).
     unsigned long afterStamp = 0;
@@ -283,21 +288,28 @@ bool GraphicView::makeDuplicateAheadStep() {
             pictures.setBeneathHighlightWidth(thickness / std::max(props.pixelsPerPoint, 0.01));
         }
         if (!copiesNow) {
+            a.shownDrawn.clear();
+            aheadDrawn_ = &a.shownDrawn;
             drawBackgroundInRect(shownHere, context);
             drawGrid(false, shownHere, context);
             drawModel(*m, shownHere, context, props);
+            aheadDrawn_ = nullptr;
         } else {
             // The selected graphics alone, back to front, each with its
             // highlight beneath, as the layer's pass draws them.
             const double reach = 5 * thickness / std::max(props.pixelsPerPoint, 0.01) + 4 / std::max(props.pixelsPerPoint, 1e-9);
             const bool laysHere = picturesInPass_ && picturesInPass_->drawsInto(context);
             const auto& list = a.layer->graphics();
+            a.copiesDrawn.clear();
+            std::size_t place = a.front.size();  // the graphic's in front
             for (std::size_t i = list.size(); i-- > 0;) {
                 const Graphic& g = *list[i];
                 if (!sel->graphicIsSelected(&g)) continue;
+                --place;
                 if (!draw::intersectsRect(draw::insetRect(draw::unionRect(g.drawingBounds(), g.invalidationBounds()), -reach, -reach),
                                           shownHere))
                     continue;
+                a.copiesDrawn.push_back(place);
                 const graphicpictures::Pictures::Standing standing =
                     laysHere && !g.group() ? picturesInPass_->standing(g, props) : graphicpictures::Pictures::Standing{};
                 if (!standing) {
@@ -387,6 +399,30 @@ bool GraphicView::layDuplicateAhead(const draw::Rect& dirty, draw::Context& cont
         if (!sel->graphicIsSelected(c)) return false;
     graphicpictures::Pictures& pictures = *graphicPictures_;
     if (!pictures.copiesDrawAsLent()) return false;
+    // The kept canvas goes on: it names the graphics the two pictures show
+    // (the originals as the canvas's picture drew them, none selected now,
+    // and the copies of those the copies' picture drew, selected) and keeps
+    // the pass's pixels, as a pass that draws them would.
+    std::unique_ptr<nudgepicture::Target> target;
+    nudgepicture::Picture* kept = nullptr;
+    if (nudgepicture::Picture::enabled()) target = nudgepicture::targetOf(context, window());
+    const std::optional<std::vector<draw::Rect>> stillMarks =
+        target ? nudgepicture::Picture::stillFrontMarks(*this) : std::nullopt;
+    const nudgepicture::HighlightState keptHighlights{shouldDrawSelectionHighlights(), isPointEditorCurrent(),
+                                                      props.selectionColor, stillMarks.has_value()};
+    // A front kept with the graphics is drawn a rectangle of the pass at a
+    // time (as a slide draws it): a pass of one rectangle keeps it as drawn here.
+    if (target && !target->standIn && (!keptHighlights.front || cairo_region_num_rectangles(target->needed) == 1))
+        kept = &nudgepicture::Picture::of(*this);
+    else
+        nudgepicture::Picture::drop(*this);
+    if (kept) {
+        kept->beginPass(*target, visible, keptHighlights);
+        for (const Graphic* g : a->shownDrawn) kept->noteDrawn(const_cast<Graphic*>(g)->shared_from_this(), false);
+        // The copies lie at the front of the layer in their originals' order.
+        const auto& list = a->layer->graphics();
+        for (const std::size_t k : a->copiesDrawn) kept->noteDrawn(list[k], true);
+    }
     // The two pictures, within the visible area's device pixels.
     cairo_t* cr = context.cairo();
     cairo_save(cr);
@@ -402,8 +438,7 @@ bool GraphicView::layDuplicateAhead(const draw::Rect& dirty, draw::Context& cont
     cairo_paint(cr);
     cairo_restore(cr);
     ++laidAhead;
-    // The kept canvas did not see this pass's graphics: made again by the next.
-    nudgepicture::Picture::drop(*this);
+    if (kept && !keptHighlights.front) kept->endPass(*target, false);
     // What lies above the graphics, as always; the highlights on top laid
     // from the copies' lent pictures.
     picturesInPass_ = nullptr;
@@ -413,6 +448,7 @@ bool GraphicView::layDuplicateAhead(const draw::Rect& dirty, draw::Context& cont
     }
     drawFrontDecorations(dirty, context);
     drawSelectionHighlights(dirty, context, props);
+    if (kept && keptHighlights.front) kept->endPass(*target, false);
     if (picturesInPass_) picturesInPass_->endPass(false);
     picturesInPass_ = nullptr;
     return true;

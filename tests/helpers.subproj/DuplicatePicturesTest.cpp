@@ -27,6 +27,7 @@
 #include "DravelShapes/ZDSpatialIndex.h"
 #include "canvas/GraphicViewDragging.h"
 #include "canvas/GraphicViewGraphicPictures.h"
+#include "canvas/GraphicViewRestorePicture.h"
 #include "draw/Targets.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
 #include "kit/Window.h"
@@ -938,8 +939,20 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
         display();
         EXPECT_EQ(GraphicView::duplicatesLaidAhead() - laid, c.lays ? 1u : 0u);
         EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
-        // The copies as the canvas holds them: a click's hit and a later pass.
+        // The canvas the pass showed is kept, laid or drawn: the undo of a
+        // Delete of the copies right after it lays it down.
         const Graphics copies = sel->selectedGraphics();
+        const std::size_t keptLaid = restorepicture::Kept::laidDown();
+        gv->deleteSelection(nullptr);
+        endTurn();
+        display();
+        undo->undo();
+        endTurn();
+        display();
+        EXPECT_EQ(restorepicture::Kept::laidDown() - keptLaid, 1u);
+        EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
+        ASSERT_EQ(sel->selectedGraphics(), copies);
+        // The copies as the canvas holds them: a click's hit and a later pass.
         app->runFor(GraphicView::kSparePixelsDelay * 2);
         pass();
         EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
