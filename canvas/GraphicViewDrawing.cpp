@@ -571,15 +571,23 @@ void GraphicView::drawShadowBeneathLayer(const Graphic& graphic, const draw::Rec
 
 bool GraphicView::drawCutAsWholePass(const Graphic& graphic, draw::Context& context, const ZDDrawingViewProperties& properties,
                                      bool picturesDrawIt, const std::function<void()>& paint, bool memberAlone) {
-    // Not where a held key's slide shows the graphics off their places.
     if (!inDrawingPass_ || drawingComingIn_ || (graphic.group() && !memberAlone)) return false;
     return graphicpictures::Pictures::drawCut(
         graphic, context, window(), drawingPasses_,
         [this] {
+            // A held key's slide draws the graphics moved by what it shows
+            // them off their places (shownAsSlid): the visible area is
+            // where that drawing meets the view's pixels.
             const nudgepicture::Picture* slide = nudgepicture::Picture::existing(*this);
-            return slide && slide->shownOffsetInView() != draw::Point{0, 0} ? draw::Rect{} : visibleRect();
+            const draw::Point e = slide ? slide->shownOffsetInView() : draw::Point{0, 0};
+            return draw::offsetRect(visibleRect(), -e.x, -e.y);
         },
-        [this] { return rectsBeingDrawn(); },
+        [this] {
+            // (A slide draws strips of its own: off the pixels, as before.)
+            const nudgepicture::Picture* slide = nudgepicture::Picture::existing(*this);
+            return slide && slide->shownOffsetInView() != draw::Point{0, 0} ? std::vector<draw::Rect>{}
+                                                                             : rectsBeingDrawn();
+        },
         [&] {
             // The highlight's thickness follows the screen, asked once a pass.
             if (highlightThicknessPass_ != drawingPasses_ + 1) {
