@@ -572,22 +572,20 @@ void GraphicView::drawShadowBeneathLayer(const Graphic& graphic, const draw::Rec
 bool GraphicView::drawCutAsWholePass(const Graphic& graphic, draw::Context& context, const ZDDrawingViewProperties& properties,
                                      bool picturesDrawIt, const std::function<void()>& paint, bool memberAlone) {
     if (!inDrawingPass_ || drawingComingIn_ || (graphic.group() && !memberAlone)) return false;
+    // A held key's slide draws the graphics moved by what it shows them off
+    // their places (shownAsSlid). Its strips draw a graphic they cut within
+    // their clip, but for one casting a shadow: the kept canvas the slide
+    // moves holds that shadow as the window's pass drew it, blurred from its
+    // graphic whole, past the surface's edges too.
+    const nudgepicture::Picture* slide = nudgepicture::Picture::existing(*this);
+    const draw::Point slid = slide ? slide->shownOffsetInView() : draw::Point{0, 0};
+    if (slid != draw::Point{0, 0} && !(graphic.shadowStyle() && graphic.shadowStyle()->draws())) return false;
     return graphicpictures::Pictures::drawCut(
         graphic, context, window(), drawingPasses_,
-        [this] {
-            // A held key's slide draws the graphics moved by what it shows
-            // them off their places (shownAsSlid): the visible area is
-            // where that drawing meets the view's pixels.
-            const nudgepicture::Picture* slide = nudgepicture::Picture::existing(*this);
-            const draw::Point e = slide ? slide->shownOffsetInView() : draw::Point{0, 0};
-            return draw::offsetRect(visibleRect(), -e.x, -e.y);
-        },
-        [this] {
-            // (A slide draws strips of its own: off the pixels, as before.)
-            const nudgepicture::Picture* slide = nudgepicture::Picture::existing(*this);
-            return slide && slide->shownOffsetInView() != draw::Point{0, 0} ? std::vector<draw::Rect>{}
-                                                                             : rectsBeingDrawn();
-        },
+        // The visible area, where the slide's drawing meets the view's pixels.
+        [this, slid] { return draw::offsetRect(visibleRect(), -slid.x, -slid.y); },
+        // (Off the pixels a slide's strips draw within their clip, as before.)
+        [this, slid] { return slid != draw::Point{0, 0} ? std::vector<draw::Rect>{} : rectsBeingDrawn(); },
         [&] {
             // The highlight's thickness follows the screen, asked once a pass.
             if (highlightThicknessPass_ != drawingPasses_ + 1) {
