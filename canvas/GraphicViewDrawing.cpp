@@ -573,18 +573,26 @@ void GraphicView::drawShadowBeneathLayer(const Graphic& graphic, const draw::Rec
 
 bool GraphicView::drawCutAsWholePass(const Graphic& graphic, draw::Context& context, const ZDDrawingViewProperties& properties,
                                      bool picturesDrawIt, const std::function<void()>& paint, bool memberAlone) {
-    // Not where a held key's slide shows the graphics off their places.
     if (!inDrawingPass_ || drawingComingIn_ || (graphic.group() && !memberAlone)) return false;
+    // A held key's slide draws the graphics moved by what it shows them off
+    // their places (shownAsSlid). Its strips draw a graphic they cut within
+    // their clip, but for one casting a shadow: the kept canvas the slide
+    // moves holds that shadow as the window's pass drew it, blurred from its
+    // graphic whole, past the surface's edges too.
+    const nudgepicture::Picture* slide = nudgepicture::Picture::existing(*this);
+    const draw::Point slid = slide ? slide->shownOffsetInView() : draw::Point{0, 0};
+    if (slid != draw::Point{0, 0} && !(graphic.shadowStyle() && graphic.shadowStyle()->draws())) return false;
     return graphicpictures::Pictures::drawCut(
         graphic, context, window(), drawingPasses_,
-        [this] {
+        [this, slid] {
             // A picture made ahead for a Duplicate's copies is drawn moved by
             // the copies' offset: the visible area moved back against it.
             if (drawingAhead_) return aheadVisible_;
-            const nudgepicture::Picture* slide = nudgepicture::Picture::existing(*this);
-            return slide && slide->shownOffsetInView() != draw::Point{0, 0} ? draw::Rect{} : visibleRect();
+            // The visible area, where the slide's drawing meets the view's pixels.
+            return draw::offsetRect(visibleRect(), -slid.x, -slid.y);
         },
-        [this] { return rectsBeingDrawn(); },
+        // (Off the pixels a slide's strips draw within their clip, as before.)
+        [this, slid] { return slid != draw::Point{0, 0} ? std::vector<draw::Rect>{} : rectsBeingDrawn(); },
         [&] {
             // The highlight's thickness follows the screen, asked once a pass.
             if (highlightThicknessPass_ != drawingPasses_ + 1) {

@@ -1368,6 +1368,72 @@ void mixSharedPixels(cairo_surface_t* surface, const std::vector<SharedPixel>& p
     cairo_surface_mark_dirty(surface);
 }
 
+// The most pixels a scratch image of drawThroughScratch may hold (16 MB).
+constexpr long long kMostScratchPixels = 4LL << 20;
+
+// Draws paint (into context, whose cairo context is cr, drawing into the
+// image target) over the device pixels beyond, which reach past target's
+// edges, through a scratch image of them holding target's pixels where it
+// has them: target's edges then cut nothing of the drawing. Only the pixels
+// of inside (within target) go back. False, nothing drawn, where there is
+// no such scratch image (too large, a target of another kind).
+bool drawThroughScratch(cairo_t* cr, draw::Context& context, cairo_surface_t* target, const PixelSpan& beyond,
+                        const cairo_region_t* inside, double scaleX, double scaleY, const std::function<void()>& paint) {
+    const int width = beyond.x1 - beyond.x0, height = beyond.y1 - beyond.y0;
+    if (width <= 0 || height <= 0 || static_cast<long long>(width) * height > kMostScratchPixels) return false;
+    const cairo_format_t format = cairo_image_surface_get_format(target);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
+    double ox = 0, oy = 0;
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    if (ox != 0 || oy != 0) return false;
+    cairo_surface_flush(target);
+    std::uint8_t* data = cairo_image_surface_get_data(target);
+    if (!data) return false;
+    const int stride = cairo_image_surface_get_stride(target);
+    const int tw = cairo_image_surface_get_width(target), th = cairo_image_surface_get_height(target);
+    cairo_surface_t* scratch = cairo_image_surface_create(format, width, height);
+    if (cairo_surface_status(scratch) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(scratch);
+        return false;
+    }
+    std::uint8_t* sdata = cairo_image_surface_get_data(scratch);
+    const int sstride = cairo_image_surface_get_stride(scratch);
+    // What target holds within it, beneath the drawing.
+    const int x0 = std::max(0, beyond.x0), x1 = std::min(tw, beyond.x1);
+    for (int y = std::max(0, beyond.y0); y < std::min(th, beyond.y1) && x0 < x1; ++y)
+        std::memcpy(sdata + std::ptrdiff_t(y - beyond.y0) * sstride + std::ptrdiff_t(x0 - beyond.x0) * 4,
+                    data + std::ptrdiff_t(y) * stride + std::ptrdiff_t(x0) * 4, std::size_t(x1 - x0) * 4);
+    cairo_surface_mark_dirty(scratch);
+    cairo_surface_set_device_scale(scratch, scaleX, scaleY);
+    cairo_surface_set_device_offset(scratch, -beyond.x0, -beyond.y0);
+    cairo_t* scr = cairo_create(scratch);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    cairo_set_antialias(scr, cairo_get_antialias(cr));
+    cairo_set_tolerance(scr, cairo_get_tolerance(cr));
+    cairo_font_options_t* fonts = cairo_font_options_create();
+    cairo_get_font_options(cr, fonts);
+    cairo_set_font_options(scr, fonts);
+    cairo_font_options_destroy(fonts);
+    cairo_set_matrix(scr, &m);
+    context.drawInto(scr, paint);
+    cairo_destroy(scr);
+    cairo_surface_flush(scratch);
+    const int n = cairo_region_num_rectangles(inside);
+    for (int i = 0; i < n; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(inside, i, &r);
+        const int rx0 = std::max({r.x, beyond.x0, 0}), rx1 = std::min({r.x + r.width, beyond.x1, tw});
+        for (int y = std::max({r.y, beyond.y0, 0}); y < std::min({r.y + r.height, beyond.y1, th}) && rx0 < rx1; ++y)
+            std::memcpy(data + std::ptrdiff_t(y) * stride + std::ptrdiff_t(rx0) * 4,
+                        sdata + std::ptrdiff_t(y - beyond.y0) * sstride + std::ptrdiff_t(rx0 - beyond.x0) * 4,
+                        std::size_t(rx1 - rx0) * 4);
+    }
+    cairo_surface_destroy(scratch);
+    cairo_surface_mark_dirty(target);
+    return true;
+}
+
 }  // namespace
 
 bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit::Window* window, std::size_t passNumber,
@@ -1518,6 +1584,24 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
     const int sideY0 = crossesRowSide ? 0 : visible.y0, sideY1 = crossesRowSide ? known.height : visible.y1;
     Box box{std::max(sideX0, clampInt(std::floor(e.minX) - 1)), std::max(sideY0, clampInt(std::floor(e.minY) - 1)),
             std::min(sideX1, clampInt(std::ceil(e.maxX) + 1)), std::min(sideY1, clampInt(std::ceil(e.maxY) + 1))};
+    // Where a shadowed graphic drawn whole reaches past the surface (a view
+    // at the window's edge, a canvas whose backing store begins at its top),
+    // the surface's edge would cut what its shadow blurs, as the view's side
+    // does: it is drawn past that edge across its whole width, and over the
+    // rows its shadow's blur reaches from. (Other graphics are cut there as
+    // the pictures and the kept canvas of a slide are.)
+    const auto& shadowStyle = graphic.shadowStyle();
+    const bool shadowed = shadowStyle && shadowStyle->draws();
+    PixelSpan beyond{clampInt(std::floor(e.minX) - 1), 0, clampInt(std::ceil(e.maxX) + 1), 0};
+    bool rowsBeyond = false;
+    if (const auto& shadow = shadowStyle; shadowed && crossesRowSide) {
+        rowsBeyond = true;
+        const double reach = std::fabs(shadow->shadowVector().x) + std::fabs(shadow->shadowVector().y) +
+                             3 * shadow->fuzziness() + 4;
+        const int rows = clampInt(std::ceil(reach * std::max(properties.pixelsPerPoint, 0.0))) + 2;
+        beyond.y0 = std::max(clampInt(std::floor(e.minY) - 1), box.y0 > 0 ? box.y0 : -rows);
+        beyond.y1 = std::min(clampInt(std::ceil(e.maxY) + 1), box.y1 < known.height ? box.y1 : known.height + rows);
+    }
     {
         // Not drawn far beyond the clip (as a picture made for a pass alone,
         // see make): a graphic without a shadow paints the clip's pixels as
@@ -1538,12 +1622,20 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
         }
     }
     if (box.x0 >= box.x1 || box.y0 >= box.y1) return false;
+    // The surface's edges cut it where it reaches past them.
+    auto reachesPast = [&] {
+        if (!shadowed) return false;
+        if (!crossesSide) beyond.x0 = box.x0, beyond.x1 = box.x1;
+        if (!rowsBeyond) beyond.y0 = box.y0, beyond.y1 = box.y1;
+        return beyond.x0 < box.x0 || beyond.y0 < box.y0 || beyond.x1 > box.x1 || beyond.y1 > box.y1;
+    };
+    const bool cutByTheSurface = reachesPast();
     std::vector<Box> clip;
     for (const Box& c : known.boxes) {
         const Box b{std::max(box.x0, c.x0), std::max(box.y0, c.y0), std::min(box.x1, c.x1), std::min(box.y1, c.y1)};
         if (b.x0 < b.x1 && b.y0 < b.y1) {
             // Wholly within one of the clip's rectangles: not cut.
-            if (b.x0 == box.x0 && b.y0 == box.y0 && b.x1 == box.x1 && b.y1 == box.y1) return false;
+            if (b.x0 == box.x0 && b.y0 == box.y0 && b.x1 == box.x1 && b.y1 == box.y1 && !cutByTheSurface) return false;
             clip.push_back(b);
         }
     }
@@ -1619,9 +1711,13 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
     if (known.betweenPixels)
         sharedPixelsOf(known.surface, {box.x0, box.y0, box.x1, box.y1}, {visible.x0, visible.y0, visible.x1, visible.y1},
                        known.shownInDevice, shared);
-    canvasdraw::drawUnderBoxKeepingInside(cr, {box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0}, inside, scaleX, scaleY,
-                                          paint);
-    if (!shared.empty()) mixSharedPixels(known.surface, shared);
+    if (!reachesPast() || cairo_get_target(cr) != target ||
+        !drawThroughScratch(cr, context, target, beyond, inside, scaleX, scaleY, paint))
+        canvasdraw::drawUnderBoxKeepingInside(cr, {box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0}, inside, scaleX,
+                                              scaleY, paint);
+    // A graphic drawn within paint may have read another pass (a scratch's).
+    if (known.cr != cr) known.window = nullptr;
+    if (!shared.empty()) mixSharedPixels(target, shared);
     cairo_region_destroy(inside);
     return true;
 }

@@ -602,6 +602,17 @@ Context& Context::operator=(Context&& other) noexcept {
 }
 
 cairo_t* Context::cairo() const { return impl_->cr; }
+
+void Context::drawInto(cairo_t* cr, const std::function<void()>& draw) {
+    if (!impl_->cr || !cr) return draw();
+    struct Own {
+        Impl& impl;
+        cairo_t* cr;
+        ~Own() { impl.cr = cr; }
+    } own{*impl_, impl_->cr};
+    impl_->cr = cr;
+    draw();
+}
 const ContextInfo& Context::info() const { return impl_->info; }
 bool Context::isDrawingToScreen() const { return impl_->info.drawingToScreen; }
 bool Context::isPrinting() const { return impl_->info.printing; }

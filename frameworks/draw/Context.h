@@ -136,6 +136,12 @@ public:
     // clip but not the context's alpha, shadow or compositing operation;
     // use the drawing operations below (or drawTextLayout) for those.
     cairo_t* cairo() const;
+    // Runs draw with the context drawing into cr in place of its own cairo
+    // context: the same states, layers and default user space, so cr is to
+    // map that space onto its target as the context's own does (a scratch
+    // image standing for part of the target, larger than it). draw leaves
+    // the states as it found them.
+    void drawInto(cairo_t* cr, const std::function<void()>& draw);
 
     const ContextInfo& info() const;
     bool isDrawingToScreen() const;

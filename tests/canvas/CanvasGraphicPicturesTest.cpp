@@ -60,6 +60,8 @@ struct ScrollCase {
     // A group (one of its members a group too) whose members cast shadows
     // beneath the layer, the view's left side cutting them.
     bool groupedShadowsBeneath = false;
+    // Every shape of the scene casts a shadow beneath the layer.
+    bool everyShadowBeneath = false;
 };
 const draw::Point scrollSteps[] = {{0, 10}, {0, 10}, {10, 0}, {-4, 0}, {0, -6}, {7, 0}, {0, 3.7}, {-13.4, 0}, {6, 4}, {-2, -2}};
 }  // namespace
@@ -87,7 +89,10 @@ protected:
                                 nullptr);
                 g->setTextContents("Item " + std::to_string(r * 8 + c) + " wide", nullptr);
                 if (restyle) g->textArea()->setContents(restyle(g->textArea()->contents(), r * 8 + c), nullptr);
-                if (shadows && (r * 8 + c) % 5 == 2) g->setShadowStyle(ShadowStyleElement::defaultShadow(), nullptr);
+                if (everyShadowBeneath)
+                    g->setShadowStyle(ShadowStyleElement::defaultShadow()->styleWithShadowType(2), nullptr);
+                else if (shadows && (r * 8 + c) % 5 == 2)
+                    g->setShadowStyle(ShadowStyleElement::defaultShadow(), nullptr);
                 canvas->addGraphic(g, nullptr);
                 shapes.push_back(g);
             }
@@ -181,6 +186,8 @@ protected:
     // shadowed members.
     bool turnedGradient = false;
     bool groupedShadowsBeneath = false;
+    // Every shape of the scene casts a shadow beneath the layer.
+    bool everyShadowBeneath = false;
 };
 
 TEST_F(GraphicPictures, EverySelectionChangeShowsWhatAFullRedrawShows) {
@@ -1780,8 +1787,9 @@ void GraphicPictures::scrollsShowWhatAFullRedrawShows(const std::vector<ScrollCa
         display();
         turnedGradient = c.turnedGradient;
         groupedShadowsBeneath = c.groupedShadowsBeneath;
+        everyShadowBeneath = c.everyShadowBeneath;
         makeSceneAt(c.zoom, {30, 20}, c.shadows, 0);
-        turnedGradient = groupedShadowsBeneath = false;
+        turnedGradient = groupedShadowsBeneath = everyShadowBeneath = false;
         window()->display();
         draw::Point at = gv->visibleRect().origin;
         for (const draw::Point& step : scrollSteps) {
@@ -1841,4 +1849,20 @@ TEST_F(GraphicPictures, DISABLED_ScrollsOfAViewAtTheWindowsEdgeShowWhatAFullRedr
         {"a third of a point off, 150 %", 1.5, {201.6667, 40.3333}, true},
     };
     scrollsShowWhatAFullRedrawShows(cases, {500, 300});
+}
+
+TEST_F(GraphicPictures, ShadowsOfAViewAtTheWindowsTopEdgeAfterAScrollShowWhatAFullRedrawShows) {
+    // A document window's canvas may begin at the top of the pixels it is
+    // drawn into. A shadow the view's top side cuts is blurred from its
+    // graphic whole, beyond that edge as well: a wheel step copies rows that
+    // were drawn below the side into the top rows, and a full redraw draws
+    // them again there.
+    const std::vector<ScrollCase> cases = {
+        {"every shape casting a shadow beneath the layer, 150 %", 1.5, {20, 200}, false, false, false, true},
+        {"every shape casting a shadow beneath the layer, 100 %", 1, {20, 200}, false, false, false, true},
+        {"shadows with their graphics, 150 %", 1.5, {20, 200}, true},
+        {"a group's members casting shadows beneath the layer, off the pixels, 150 %", 1.5, {201.6667, 200}, false,
+         false, true},
+    };
+    scrollsShowWhatAFullRedrawShows(cases, {700, 400});
 }
