@@ -304,6 +304,20 @@ TEST(TextLayout, ShadowsAndOutlinesAreDrawnForTheirRunsOnly) {
     EXPECT_EQ(countColour(p.surface, 0, 0, 255).n, 0);
 }
 
+// layout drawn at (10, 10) into pixels, or into a recording that keeps
+// text (as a PDF does, where pango draws the glyphs) then painted there.
+static void drawAt10(const TextLayout& layout, Bitmap& into, bool recorded) {
+    if (!recorded) return layout.draw(into.cr, Point(10, 10));
+    cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+    ASSERT_TRUE(cairo_surface_has_show_text_glyphs(recording));
+    cairo_t* rc = cairo_create(recording);
+    layout.draw(rc, Point(10, 10));
+    cairo_destroy(rc);
+    cairo_set_source_surface(into.cr, recording, 0, 0);
+    cairo_paint(into.cr);
+    cairo_surface_destroy(recording);
+}
+
 // An outline leaves the lines under and through its text as they are without
 // one: they go over the glyphs and their outlines, in their own colour or
 // the text's (an outline-only run's glyphs are drawn clear).
@@ -362,20 +376,9 @@ TEST(TextLayout, LinesUnderAndThroughOutlinedTextShowAsWithoutTheOutline) {
         // does), where pango draws the glyphs.
         for (const bool recorded : {false, true}) {
             SCOPED_TRACE(recorded ? "recorded" : "pixels");
-            auto draw = [&](const TextLayout& layout, Bitmap& into) {
-                if (!recorded) return layout.draw(into.cr, Point(10, 10));
-                cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
-                ASSERT_TRUE(cairo_surface_has_show_text_glyphs(recording));
-                cairo_t* rc = cairo_create(recording);
-                layout.draw(rc, Point(10, 10));
-                cairo_destroy(rc);
-                cairo_set_source_surface(into.cr, recording, 0, 0);
-                cairo_paint(into.cr);
-                cairo_surface_destroy(recording);
-            };
             Bitmap p(260, 80), o(260, 80);
-            draw(plain, p);
-            draw(outlined, o);
+            drawAt10(plain, p, recorded);
+            drawAt10(outlined, o, recorded);
             const std::vector<bool> want = linePixels(p.surface, c.lineColour, fromRow),
                                     got = linePixels(o.surface, c.lineColour, fromRow);
             int line = 0, differ = 0;
@@ -421,19 +424,9 @@ TEST(TextLayout, TranslucentLinesOfOutlinedTextTakeOneCoatInEveryTarget) {
             return TextLayout(s);
         };
         const TextLayout plain = lined(std::nullopt), outlined = lined(c.strokeWidth);
-        auto draw = [&](const TextLayout& layout, Bitmap& into) {
-            if (!c.recorded) return layout.draw(into.cr, Point(10, 10));
-            cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
-            cairo_t* rc = cairo_create(recording);
-            layout.draw(rc, Point(10, 10));
-            cairo_destroy(rc);
-            cairo_set_source_surface(into.cr, recording, 0, 0);
-            cairo_paint(into.cr);
-            cairo_surface_destroy(recording);
-        };
         Bitmap p(320, 80), o(320, 80);
-        draw(plain, p);
-        draw(outlined, o);
+        drawAt10(plain, p, c.recorded);
+        drawAt10(outlined, o, c.recorded);
         cairo_surface_flush(p.surface);
         cairo_surface_flush(o.surface);
         // Below the outline's reach past the baseline, where only the
