@@ -591,6 +591,14 @@ void DravelWindowController::setupWindowAfterDocumentIsLoaded() {
                                                             kit::Application::shared().mainWindow() == window())
                                                             updateFontPanel();
                                                     }));
+    // The text being edited: the panel follows its selection and the
+    // attributes new text takes.
+    d_->setupObservers.push_back(center.addObserver(kit::TextViewDidChangeSelectionNotification, nullptr,
+                                                    [this](const fnd::Notification& n) {
+                                                        GraphicView* gv = graphicView();
+                                                        if (gv && gv->editorView() && n.object == gv->editorView())
+                                                            updateFontPanel();
+                                                    }));
     d_->setupObservers.push_back(center.addObserver(InspectorUpdateRulerConfigurationNotification, nullptr,
                                                     [this](const fnd::Notification& n) { rulerInspectorInfoChanged(n); }));
     d_->setupObservers.push_back(center.addObserver(

@@ -4,6 +4,7 @@
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/core/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
@@ -46,11 +47,53 @@ void DravelWindowController::toggleFontPanel(kit::Object* sender) {
     else manager.orderFrontFontPanel(sender);
 }
 
+namespace {
+
+// Shows in the panel the font and effects of runs (mixed where they
+// differ), or fallback for the font when there are none.
+void showRunsInFontPanel(kit::FontManager& manager, const std::vector<draw::TextAttributes>& runs,
+                         std::optional<draw::Font> font) {
+    bool fontMultiple = false;
+    draw::TextAttributes attributes;
+    bool attributesMultiple = false;
+    bool seenColor = false, seenShadow = false, seenUnderline = false, seenStrike = false, seenFont = false;
+    std::optional<std::optional<draw::TextShadow>> shadow;
+    for (const draw::TextAttributes& a : runs) {
+        const draw::Font runFont = a.fontOrDefault();
+        if (!seenFont) font = runFont, seenFont = true;
+        else if (!fontMultiple && runFont != *font) fontMultiple = true;
+        gather(attributes.foregroundColor, seenColor, a.foregroundColorOrDefault(), attributesMultiple);
+        gather(shadow, seenShadow, a.shadow, attributesMultiple);
+        gather(attributes.underlineStyle, seenUnderline, a.underlineStyle.value_or(draw::UnderlineStyle::None),
+               attributesMultiple);
+        gather(attributes.strikethroughStyle, seenStrike, a.strikethroughStyle.value_or(draw::UnderlineStyle::None),
+               attributesMultiple);
+    }
+    if (shadow) attributes.shadow = *shadow;
+    // From here: no notice of a changed font, which would come back here.
+    ZDFontManager::setSelectedFont(manager, font, fontMultiple, true);
+    manager.setSelectedAttributes(attributes, attributesMultiple);
+}
+
+}  // namespace
+
 void DravelWindowController::updateFontPanel() {
-    GraphicView* gv = graphicView();
-    if (gv && gv->editorView()) return;  // the text editor keeps the panel itself
     kit::FontManager& manager = kit::FontManager::shared();
     if (!manager.fontPanel(false)) return;
+    GraphicView* gv = graphicView();
+    if (GraphTextView* editor = gv ? gv->editorView() : nullptr) {
+        // The text being edited: the selected runs, or at a caret the
+        // attributes new text takes.
+        std::vector<draw::TextAttributes> runs;
+        const draw::Range selected = editor->kit::TextView::selectedRange();
+        if (selected.empty())
+            runs.push_back(editor->typingAttributes());
+        else
+            editor->attributedString().enumerateRuns(
+                selected, [&](const draw::TextAttributes& a, draw::Range) { runs.push_back(a); });
+        showRunsInFontPanel(manager, runs, std::nullopt);
+        return;
+    }
 
     std::vector<std::shared_ptr<Graphic>> graphics;
     if (ZDSelection* sel = viewModel_ ? viewModel_->currentSelection().get() : nullptr)
@@ -62,31 +105,13 @@ void DravelWindowController::updateFontPanel() {
         manager.setSelectedAttributes({}, false);
     }
 
-    std::optional<draw::Font> font;
-    bool fontMultiple = false;
-    draw::TextAttributes attributes;
-    bool attributesMultiple = false;
-    bool seenColor = false, seenShadow = false, seenUnderline = false, seenStrike = false;
-    std::optional<std::optional<draw::TextShadow>> shadow;
+    std::vector<draw::TextAttributes> runs;
     for (const auto& g : graphics) {
         TextArea* text = g->textArea();
         if (!text) continue;
-        const draw::AttributedString contents = text->editableContents();
-        for (const auto& run : contents.runs()) {
-            const draw::TextAttributes& a = run.attributes;
-            const draw::Font runFont = a.fontOrDefault();
-            if (!font) font = runFont;
-            else if (!fontMultiple && runFont != *font) fontMultiple = true;
-            gather(attributes.foregroundColor, seenColor, a.foregroundColorOrDefault(), attributesMultiple);
-            gather(shadow, seenShadow, a.shadow, attributesMultiple);
-            gather(attributes.underlineStyle, seenUnderline, a.underlineStyle.value_or(draw::UnderlineStyle::None),
-                   attributesMultiple);
-            gather(attributes.strikethroughStyle, seenStrike,
-                   a.strikethroughStyle.value_or(draw::UnderlineStyle::None), attributesMultiple);
-        }
+        for (const auto& run : text->editableContents().runs()) runs.push_back(run.attributes);
     }
-    if (shadow) attributes.shadow = *shadow;
-    if (!font && !graphics.empty()) font = FontHelper::defaultFontOfGraphic(*graphics.front());
-    ZDFontManager::setSelectedFont(manager, font, fontMultiple, true);
-    manager.setSelectedAttributes(attributes, attributesMultiple);
+    std::optional<draw::Font> font;
+    if (runs.empty() && !graphics.empty()) font = FontHelper::defaultFontOfGraphic(*graphics.front());
+    showRunsInFontPanel(manager, runs, font);
 }

@@ -1127,14 +1127,16 @@ void TextLayout::draw(cairo_t* cr, Point origin) const {
         }
     }
 
+    std::vector<bool> linedWhole(im.lines.size());
     for (std::size_t li = 0; li < im.lines.size(); ++li) {
         if (clip.active && clip.misses(im.inkReach()[li])) continue;
         if (const auto& c = im.paragraphs[im.info[li].paragraph].color) cairo_set_source_rgba(cr, (*c)[0], (*c)[1], (*c)[2], (*c)[3]);
         cairo_save(cr);
         moveToForGlyphs(cr, im.info[li].drawX, im.lines[li].baseline);
-        // An outlined line's lines are drawn after its outlines (below).
-        if (im.info[li].hasStroke) detail::showLayoutLineParts(cr, im.info[li].line, detail::LineParts::body);
-        else detail::showLayoutLine(cr, im.info[li].line);
+        // An outlined line's lines are drawn after its outlines (below),
+        // unless pango drew the line whole.
+        if (!im.info[li].hasStroke) detail::showLayoutLine(cr, im.info[li].line);
+        else if (detail::showLayoutLineParts(cr, im.info[li].line, detail::LineParts::body)) linedWhole[li] = true;
         cairo_restore(cr);
     }
 
@@ -1164,7 +1166,7 @@ void TextLayout::draw(cairo_t* cr, Point origin) const {
     // they go over glyphs; an outline-only run's lines (its glyphs drawn
     // clear) take the run's line colours, else its text colour.
     for (std::size_t li = 0; li < im.lines.size(); ++li) {
-        if (!im.info[li].hasStroke) continue;
+        if (!im.info[li].hasStroke || linedWhole[li]) continue;
         bool lined = false;
         std::vector<detail::RunLineColours> colours;
         im.forEachRun(li, [&](PangoGlyphItem* run, double, const TextAttributes& a) {

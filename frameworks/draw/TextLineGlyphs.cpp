@@ -171,6 +171,9 @@ struct ZDGridRenderer {
     // lines only, then in the colours given for their runs.
     bool bodyOnly, linesOnly;
     const std::vector<RunLineColours>* colours;
+    // Glyphs through pango's cairo renderer (boxes of unknown glyphs, text
+    // kept in a target that keeps it), the rest as above.
+    bool glyphsThroughPango;
 };
 struct ZDGridRendererClass {
     PangoRendererClass parent;
@@ -197,8 +200,15 @@ void gridDrawGlyphs(PangoRenderer* renderer, PangoFont* font, PangoGlyphString* 
     cairo_restore(r->cr);
 }
 
-void gridDrawGlyphItem(PangoRenderer* renderer, const char*, PangoGlyphItem* item, int x, int y) {
-    gridDrawGlyphs(renderer, item->item->analysis.font, item->glyphs, x, y);
+void gridDrawGlyphItem(PangoRenderer* renderer, const char* text, PangoGlyphItem* item, int x, int y) {
+    auto* r = reinterpret_cast<ZDGridRenderer*>(renderer);
+    if (!r->glyphsThroughPango) return gridDrawGlyphs(renderer, item->item->analysis.font, item->glyphs, x, y);
+    if (r->linesOnly) return;
+    cairo_save(r->cr);
+    setPartColor(r, PANGO_RENDER_PART_FOREGROUND);
+    cairo_move_to(r->cr, r->x + static_cast<double>(x) / PANGO_SCALE, r->y + static_cast<double>(y) / PANGO_SCALE);
+    pango_cairo_show_glyph_item(r->cr, text, item);
+    cairo_restore(r->cr);
 }
 
 void gridDrawRectangle(PangoRenderer* renderer, PangoRenderPart part, int x, int y, int width, int height) {
@@ -248,6 +258,7 @@ void zd_grid_renderer_init(ZDGridRenderer* r) {
     r->x = r->y = 0;
     r->bodyOnly = r->linesOnly = false;
     r->colours = nullptr;
+    r->glyphsThroughPango = false;
 }
 
 void zd_grid_renderer_class_init(ZDGridRendererClass* klass) {
@@ -275,7 +286,7 @@ ZDGridRenderer* threadRenderer() {
 // Draws line through the thread's renderer from origin, with its parts and
 // colours set for the while.
 void renderLine(cairo_t* cr, PangoLayoutLine* line, const Origin& origin, bool bodyOnly, bool linesOnly,
-                const std::vector<RunLineColours>* colours) {
+                const std::vector<RunLineColours>* colours, bool glyphsThroughPango = false) {
     ZDGridRenderer* r = threadRenderer();
     r->cr = cr;
     r->x = origin.x;
@@ -283,10 +294,23 @@ void renderLine(cairo_t* cr, PangoLayoutLine* line, const Origin& origin, bool b
     r->bodyOnly = bodyOnly;
     r->linesOnly = linesOnly;
     r->colours = colours;
+    r->glyphsThroughPango = glyphsThroughPango;
     pango_renderer_draw_layout_line(&r->parent, line, 0, 0);
     r->cr = nullptr;
-    r->bodyOnly = r->linesOnly = false;
+    r->bodyOnly = r->linesOnly = r->glyphsThroughPango = false;
     r->colours = nullptr;
+}
+
+// Whether a line holds runs only pango's cairo renderer lays out (shapes,
+// centred baselines).
+bool leftToPango(PangoLayoutLine* line) {
+    for (GSList* l = line->runs; l; l = l->next) {
+        const auto* run = static_cast<const PangoGlyphItem*>(l->data);
+        if (run->item->analysis.flags & PANGO_ANALYSIS_FLAG_CENTERED_BASELINE) return true;
+        for (GSList* a = run->item->analysis.extra_attrs; a; a = a->next)
+            if (static_cast<const PangoAttribute*>(a->data)->klass->type == PANGO_ATTR_SHAPE) return true;
+    }
+    return false;
 }
 
 bool showStraight(cairo_t* cr, PangoLayoutLine* line, bool bodyOnly = false) {
@@ -317,16 +341,26 @@ void showLayoutLine(cairo_t* cr, PangoLayoutLine* line) {
     if (!cr || !line || !showStraight(cr, line)) pango_cairo_show_layout_line(cr, line);
 }
 
-void showLayoutLineParts(cairo_t* cr, PangoLayoutLine* line, LineParts parts,
+bool showLayoutLineParts(cairo_t* cr, PangoLayoutLine* line, LineParts parts,
                          const std::vector<RunLineColours>& colours) {
-    if (!cr || !line) return;
+    if (!cr || !line) return false;
     if (parts == LineParts::body) {
-        if (!showStraight(cr, line, true)) pango_cairo_show_layout_line(cr, line);
-        return;
+        if (showStraight(cr, line, true)) return false;
+        if (leftToPango(line)) {
+            pango_cairo_show_layout_line(cr, line);
+            return true;
+        }
+        // Not straight (unknown glyphs, a target that keeps text): the
+        // glyphs through pango, the backgrounds here, the lines not at all.
+        const Origin origin(cr);
+        renderLine(cr, line, origin, true, false, nullptr, true);
+        origin.restore(cr);
+        return false;
     }
     const Origin origin(cr);
     renderLine(cr, line, origin, false, true, colours.empty() ? nullptr : &colours);
     origin.restore(cr);
+    return false;
 }
 
 void showGlyphString(cairo_t* cr, PangoFont* font, PangoGlyphString* glyphs) {

@@ -38,11 +38,13 @@ struct RunLineColours {
     std::array<double, 4> underline, strikethrough;
 };
 
-// Draws that part of line as showLayoutLine does. The body of a line cairo
-// cannot take straight goes through pango, lines and all; the lines are
-// drawn straight into any target (they are rectangles), in colours the
-// runs' own unless given.
-void showLayoutLineParts(cairo_t* cr, PangoLayoutLine* line, LineParts parts,
+// Draws that part of line as showLayoutLine does, the lines drawn straight
+// into any target (they are rectangles), in colours the runs' own unless
+// given. The body of a line cairo cannot take straight has its glyphs drawn
+// through pango, and its backgrounds here; a line with runs only pango
+// lays out (shapes, centred baselines) goes through pango whole, lines and
+// all: true then, and its lines are not to be drawn again.
+bool showLayoutLineParts(cairo_t* cr, PangoLayoutLine* line, LineParts parts,
                          const std::vector<RunLineColours>& colours = {});
 
 // Draws glyphs from the current point in the source set, as

@@ -394,11 +394,14 @@ void TextView::selectionChanged(bool keepGoal, bool scrollToCaret) {
     restartBlink();
     setNeedsDisplay(true);
     if (delegate_) delegate_->textViewDidChangeSelection(*this);
+    fnd::NotificationCenter::defaultCenter().post(TextViewDidChangeSelectionNotification, this);
     textViewInputMethodUpdate(*this, window() && window()->firstResponder() == this);
 }
 
 void TextView::setTypingAttributes(const draw::TextAttributes& attributes) {
+    if (attributes == typingAttributes_) return;
     typingAttributes_ = attributes;
+    fnd::NotificationCenter::defaultCenter().post(TextViewDidChangeSelectionNotification, this);
 }
 
 void TextView::moveTo(std::size_t head, bool extend, bool keepGoal) {

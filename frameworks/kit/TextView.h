@@ -56,6 +56,8 @@ class TextView;
 inline constexpr const char* TextDidBeginEditingNotification = "TextDidBeginEditingNotification";
 inline constexpr const char* TextDidChangeNotification = "TextDidChangeNotification";
 inline constexpr const char* TextDidEndEditingNotification = "TextDidEndEditingNotification";
+// The selection moved, or the attributes new text takes changed.
+inline constexpr const char* TextViewDidChangeSelectionNotification = "TextViewDidChangeSelectionNotification";
 
 class TextViewDelegate {
 public:

@@ -241,19 +241,24 @@ TEST_F(FontPanelUpdateTest, TheInspectorUpdateBringsThePanelInStepBeforeTheNextD
 
 namespace {
 
-TEST_F(FontPanelUpdateTest, WhileTextIsEditedThePanelIsLeftAlone) {
+// While text is edited the panel shows the editor's text (the caret's
+// attributes here), not the selected graphics'.
+TEST_F(FontPanelUpdateTest, WhileTextIsEditedThePanelShowsTheEditedText) {
     DravelWindowController* wc = open(1);
     auto a = withFont(addBox(doc->canvas(0), 0, 0, "text"), serif);
+    auto b = withFont(addBox(doc->canvas(0), 100, 0, "more"), mono);
     fm().fontPanel(true);
     fm().setSelectedFont(mono, true);
-    select(wc, {a});
+    select(wc, {a, b});
     ASSERT_NE(wc->graphicView()->startEditingText(a->textArea()), nullptr);
     wc->updateFontPanel();
-    EXPECT_EQ(fm().selectedFont(), mono);
-    EXPECT_TRUE(fm().isMultiple());
+    EXPECT_EQ(fm().selectedFont(), serif);
+    EXPECT_FALSE(fm().isMultiple());
     wc->graphicView()->endEditing();
+    select(wc, {a, b});
     wc->updateFontPanel();
     EXPECT_EQ(fm().selectedFont(), serif);
+    EXPECT_TRUE(fm().isMultiple());
 }
 
 }  // namespace

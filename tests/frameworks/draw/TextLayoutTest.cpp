@@ -304,6 +304,20 @@ TEST(TextLayout, ShadowsAndOutlinesAreDrawnForTheirRunsOnly) {
     EXPECT_EQ(countColour(p.surface, 0, 0, 255).n, 0);
 }
 
+// layout drawn at (10, 10) into pixels, or into a recording that keeps
+// text (as a PDF does, where pango draws the glyphs) then painted there.
+static void drawAt10(const TextLayout& layout, Bitmap& into, bool recorded) {
+    if (!recorded) return layout.draw(into.cr, Point(10, 10));
+    cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+    ASSERT_TRUE(cairo_surface_has_show_text_glyphs(recording));
+    cairo_t* rc = cairo_create(recording);
+    layout.draw(rc, Point(10, 10));
+    cairo_destroy(rc);
+    cairo_set_source_surface(into.cr, recording, 0, 0);
+    cairo_paint(into.cr);
+    cairo_surface_destroy(recording);
+}
+
 // An outline leaves the lines under and through its text as they are without
 // one: they go over the glyphs and their outlines, in their own colour or
 // the text's (an outline-only run's glyphs are drawn clear).
@@ -362,20 +376,9 @@ TEST(TextLayout, LinesUnderAndThroughOutlinedTextShowAsWithoutTheOutline) {
         // does), where pango draws the glyphs.
         for (const bool recorded : {false, true}) {
             SCOPED_TRACE(recorded ? "recorded" : "pixels");
-            auto draw = [&](const TextLayout& layout, Bitmap& into) {
-                if (!recorded) return layout.draw(into.cr, Point(10, 10));
-                cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
-                ASSERT_TRUE(cairo_surface_has_show_text_glyphs(recording));
-                cairo_t* rc = cairo_create(recording);
-                layout.draw(rc, Point(10, 10));
-                cairo_destroy(rc);
-                cairo_set_source_surface(into.cr, recording, 0, 0);
-                cairo_paint(into.cr);
-                cairo_surface_destroy(recording);
-            };
             Bitmap p(260, 80), o(260, 80);
-            draw(plain, p);
-            draw(outlined, o);
+            drawAt10(plain, p, recorded);
+            drawAt10(outlined, o, recorded);
             const std::vector<bool> want = linePixels(p.surface, c.lineColour, fromRow),
                                     got = linePixels(o.surface, c.lineColour, fromRow);
             int line = 0, differ = 0;
@@ -386,6 +389,68 @@ TEST(TextLayout, LinesUnderAndThroughOutlinedTextShowAsWithoutTheOutline) {
             EXPECT_GT(line, 150);
             EXPECT_LT(differ, line / 20) << "of " << line;
         }
+    }
+}
+
+// A translucent line of outlined text takes one coat, as without the
+// outline: into pixels, into a recording that keeps text (as a PDF does),
+// and on a line with a glyph no font has (drawn as a box by pango).
+TEST(TextLayout, TranslucentLinesOfOutlinedTextTakeOneCoatInEveryTarget) {
+    struct Case {
+        const char* what;
+        const char* text;
+        bool recorded;
+        double strokeWidth;
+    } cases[] = {
+        {"pixels, fill and outline", "HHHH", false, -6},
+        {"pixels, outline only", "HHHH", false, 6},
+        {"recorded, fill and outline", "HHHH", true, -6},
+        {"recorded, outline only", "HHHH", true, 6},
+        {"unknown glyph, pixels", "HH\U0010FFFDHH", false, -6},
+        {"unknown glyph, recorded", "HH\U0010FFFDHH", true, -6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto lined = [&](std::optional<double> stroke) {
+            AttributedString s = text(c.text, 40);
+            TextAttributes a;
+            a.foregroundColor = Color::deviceRGB(0, 0, 1, 0.4);
+            a.underlineStyle = UnderlineStyle::Thick;
+            if (stroke) {
+                a.strokeWidth = *stroke;
+                a.strokeColor = Color::deviceRGB(1, 0, 0);
+            }
+            s.addAttributes(a, Range{0, s.length()});
+            return TextLayout(s);
+        };
+        const TextLayout plain = lined(std::nullopt), outlined = lined(c.strokeWidth);
+        Bitmap p(320, 80), o(320, 80);
+        drawAt10(plain, p, c.recorded);
+        drawAt10(outlined, o, c.recorded);
+        cairo_surface_flush(p.surface);
+        cairo_surface_flush(o.surface);
+        // Below the outline's reach past the baseline, where only the
+        // underline is drawn.
+        const int fromRow = int(10 + plain.lines()[0].baseline + 3);
+        const int stride = cairo_image_surface_get_stride(p.surface);
+        const unsigned char *pd = cairo_image_surface_get_data(p.surface), *od = cairo_image_surface_get_data(o.surface);
+        int line = 0, differ = 0;
+        for (int y = fromRow; y < 80; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const uint32_t pp = *reinterpret_cast<const uint32_t*>(pd + y * stride + x * 4),
+                               op = *reinterpret_cast<const uint32_t*>(od + y * stride + x * 4);
+                // Where the outline shows (red over green: the box of the
+                // unknown glyph reaches below the baseline) it is no line.
+                const auto red = [](uint32_t v) { return int((v >> 16) & 0xff); };
+                const auto green = [](uint32_t v) { return int((v >> 8) & 0xff); };
+                if ((pp & 0xffffff) == 0xffffff || red(op) > green(op) + 24) continue;
+                ++line;
+                int most = 0;
+                for (int shift : {0, 8, 16}) most = std::max(most, std::abs(int((pp >> shift) & 0xff) - int((op >> shift) & 0xff)));
+                differ += most > 24;
+            }
+        EXPECT_GT(line, 150);
+        EXPECT_LT(differ, line / 20) << "of " << line;
     }
 }
 
