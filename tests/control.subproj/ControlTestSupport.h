@@ -24,6 +24,8 @@
 #include "inspectors.subproj/ZDInspectorViewController.h"
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
 #include "inspectors.subproj/framework/ZDTabbedInspector.h"
+#include "kit/NativeWidgetTesting.h"
+#include "kit/Window.h"
 #include "foundation/NotificationCenter.h"
 #include "tests/support/NoticeCounter.h"
 #include "foundation/RunLoop.h"
@@ -119,6 +121,15 @@ protected:
         doc->info = std::move(info);
         doc->readOnly = readOnly;
         return attach();
+    }
+    // A document of one canvas with its window shown, key and active as the
+    // window system makes it (for tests on the real loop).
+    DravelWindowController* openShownAndActive() {
+        DravelWindowController* wc = open(1);
+        wc->showWindow(nullptr);
+        wc->window()->makeKeyAndOrderFront(nullptr);
+        kit::testing::activateFromWindowSystem(*wc->window());
+        return wc;
     }
     DravelWindowController* attach() {
         auto wc = kit::Storyboard::instantiate<DravelWindowController>(DravelWindowController::StoryboardName,

@@ -53,11 +53,8 @@ protected:
 TEST_F(FontPanelEditorRealLoopTest, ThePanelFollowsTheCaretAndTheSelectionOfTheEditedText) {
     if (kit::Application::shared().hasTerminated())
         GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
-    DravelWindowController* wc = open(1);
-    wc->showWindow(nullptr);
+    DravelWindowController* wc = openShownAndActive();
     window = wc->window();
-    window->makeKeyAndOrderFront(nullptr);
-    kit::testing::activateFromWindowSystem(*window);
     GraphicView* gv = wc->graphicView();
     ASSERT_TRUE(gv);
 

@@ -82,11 +82,8 @@ protected:
 TEST_F(TextEditorUndoRealLoopTest, TypingIsUndoneAndRedoneWhenAnotherControlHasTheFocus) {
     if (kit::Application::shared().hasTerminated())
         GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
-    DravelWindowController* wc = open(1);
-    wc->showWindow(nullptr);
+    DravelWindowController* wc = openShownAndActive();
     window = wc->window();
-    window->makeKeyAndOrderFront(nullptr);
-    kit::testing::activateFromWindowSystem(*window);
     GraphicView* gv = wc->graphicView();
     kit::ComboBox* zoomBox = wc->graphicViewController()->zoomComboBox();
     ASSERT_TRUE(gv && zoomBox);
