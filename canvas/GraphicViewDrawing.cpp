@@ -579,7 +579,9 @@ bool GraphicView::drawCutAsWholePass(const Graphic& graphic, draw::Context& cont
     // their clip, but for one casting a shadow: the kept canvas the slide
     // moves holds that shadow as the window's pass drew it, blurred from its
     // graphic whole, past the surface's edges too.
-    const nudgepicture::Picture* slide = nudgepicture::Picture::existing(*this);
+    // A picture made ahead for a Duplicate draws the graphics at their
+    // places whatever a slide shows (drawLayer passes over the slide then).
+    const nudgepicture::Picture* slide = drawingAhead_ ? nullptr : nudgepicture::Picture::existing(*this);
     const draw::Point slid = slide ? slide->shownOffsetInView() : draw::Point{0, 0};
     if (slid != draw::Point{0, 0} && !(graphic.shadowStyle() && graphic.shadowStyle()->draws())) return false;
     return graphicpictures::Pictures::drawCut(
