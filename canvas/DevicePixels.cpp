@@ -18,6 +18,17 @@ constexpr std::size_t kSparePixelsKept = std::size_t{1} << 22;
 
 KeptPixels::KeptPixels() { std::swap(pixels_, sparePixels); }
 
+std::uint8_t* plainImagePixels(cairo_surface_t* target) {
+    if (!target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
+    const cairo_format_t format = cairo_image_surface_get_format(target);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return nullptr;
+    double offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    if (offsetX != 0 || offsetY != 0) return nullptr;
+    cairo_surface_flush(target);
+    return cairo_image_surface_get_data(target);
+}
+
 KeptPixels::~KeptPixels() {
     if (pixels_.capacity() <= kSparePixelsKept) std::swap(pixels_, sparePixels);
 }
@@ -25,14 +36,7 @@ KeptPixels::~KeptPixels() {
 bool KeptPixels::keep(cairo_surface_t* target, const cairo_region_t* region) {
     target_ = nullptr;
     rects_.clear();
-    if (!target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
-    const cairo_format_t format = cairo_image_surface_get_format(target);
-    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
-    double offsetX = 0, offsetY = 0;
-    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
-    if (offsetX != 0 || offsetY != 0) return false;
-    cairo_surface_flush(target);
-    auto* data = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(target));
+    auto* data = reinterpret_cast<std::uint32_t*>(plainImagePixels(target));
     if (!data) return false;
     const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
     const int stride = cairo_image_surface_get_stride(target) / 4;

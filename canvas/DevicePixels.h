@@ -25,6 +25,10 @@ inline void clipToRegion(cairo_t* cr, const cairo_region_t* region, double scale
     cairo_clip(cr);
 }
 
+// The pixels of a 32-bit image surface with no device offset, flushed for
+// reading and writing; null for any other target.
+std::uint8_t* plainImagePixels(cairo_surface_t* target);
+
 // An image's pixels over a region, copied aside to be put back after
 // something is drawn over them.
 class KeptPixels {

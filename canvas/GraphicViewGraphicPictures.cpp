@@ -1381,14 +1381,9 @@ bool drawThroughScratch(cairo_t* cr, draw::Context& context, cairo_surface_t* ta
                         const cairo_region_t* inside, double scaleX, double scaleY, const std::function<void()>& paint) {
     const int width = beyond.x1 - beyond.x0, height = beyond.y1 - beyond.y0;
     if (width <= 0 || height <= 0 || static_cast<long long>(width) * height > kMostScratchPixels) return false;
-    const cairo_format_t format = cairo_image_surface_get_format(target);
-    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
-    double ox = 0, oy = 0;
-    cairo_surface_get_device_offset(target, &ox, &oy);
-    if (ox != 0 || oy != 0) return false;
-    cairo_surface_flush(target);
-    std::uint8_t* data = cairo_image_surface_get_data(target);
+    std::uint8_t* data = canvasdraw::plainImagePixels(target);
     if (!data) return false;
+    const cairo_format_t format = cairo_image_surface_get_format(target);
     const int stride = cairo_image_surface_get_stride(target);
     const int tw = cairo_image_surface_get_width(target), th = cairo_image_surface_get_height(target);
     cairo_surface_t* scratch = cairo_image_surface_create(format, width, height);
