@@ -849,12 +849,15 @@ public:
     // shadow beneath the layer, drawn before the layer's graphics).
     bool drawCutAsWholePass(const Graphic& graphic, draw::Context& context, const ZDDrawingViewProperties& properties,
                             bool picturesDrawIt, const std::function<void()>& paint, bool memberAlone = false);
-    // The shadow beneath the layer of a graphic (of each member of a plain
-    // group that meets r), as the layer's shadow loop draws it: where a
+    // The shadow beneath the layer of a graphic (of each member of a group
+    // drawn member by member that meets r: a plain group, a table, an
+    // expanded subgraph), as the layer's shadow loop draws it: where a
     // strip's clip or the view's side cuts it, as a pass over the whole
     // view draws it (the blur sees what the clip lets into its layer).
+    // withinGroup: a member of a group that casts its members' shadows
+    // itself (Graphic::drawShadowAtLevel), painted as that group paints it.
     void drawShadowBeneathLayer(const Graphic& graphic, const draw::Rect& r, draw::Context& context,
-                                const ZDDrawingViewProperties& properties);
+                                const ZDDrawingViewProperties& properties, bool withinGroup = false);
     // The highlight beneath a selected graphic that no picture lays.
     void drawHighlightBeneathAsBefore(const Graphic& graphic, draw::Context& context,
                                       const ZDDrawingViewProperties& properties);

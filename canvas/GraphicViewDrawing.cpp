@@ -11,6 +11,7 @@
 #include "DravelShapes/GridDrawing.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/Subgraph.h"
 #include "DravelShapes/ZDGuide.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
@@ -556,19 +557,33 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
 }
 
 void GraphicView::drawShadowBeneathLayer(const Graphic& graphic, const draw::Rect& r, draw::Context& context,
-                                         const ZDDrawingViewProperties& properties) {
+                                         const ZDDrawingViewProperties& properties, bool withinGroup) {
     if (!properties.drawShadows) return;
-    if (drawsMembersOneByOne(graphic)) {
+    // The members whose shadows a group casts one by one: a plain group's
+    // (drawShadowForGraphic walks them), a table's cells and an expanded
+    // subgraph's members (the group's drawShadowAtLevel walks them), a
+    // collapsed subgraph's background alone. A group drawn merged casts one
+    // shadow, of its merged outline.
+    const bool plainGroup = !withinGroup && drawsMembersOneByOne(graphic);
+    if (plainGroup || (graphic.isGroup() && !static_cast<const Group&>(graphic).drawMerged())) {
+        const bool within = withinGroup || !plainGroup;
+        if (const auto* subgraph = dynamic_cast<const Subgraph*>(&graphic); subgraph && subgraph->isCollapsed()) {
+            if (const Graphic* background = subgraph->backgroundGraphic())
+                drawShadowBeneathLayer(*background, r, context, properties, true);
+            return;
+        }
         const auto& members = static_cast<const Group&>(graphic).graphics();
         for (auto it = members.rbegin(); it != members.rend(); ++it)
-            if (draw::intersectsRect((*it)->drawingBounds(), r)) drawShadowBeneathLayer(**it, r, context, properties);
+            if (draw::intersectsRect((*it)->drawingBounds(), r)) drawShadowBeneathLayer(**it, r, context, properties, within);
         return;
     }
-    const auto& shadow = graphic.shadowStyle();
-    if (!(shadow && shadow->draws() && shadow->shadowType() == 2) ||
-        !drawCutAsWholePass(graphic, context, properties, false,
-                            [&] { drawShadowForGraphic(graphic, 2, r, context, properties); }, true))
-        drawShadowForGraphic(graphic, 2, r, context, properties);
+    auto paint = [&] {
+        if (withinGroup) graphic.drawShadowAtLevel(context, properties, 2);
+        else drawShadowForGraphic(graphic, 2, r, context, properties);
+    };
+    const ShadowStyleElement* shadow = graphicpictures::Pictures::castShadow(graphic);
+    if (!(shadow && shadow->shadowType() == 2) || !drawCutAsWholePass(graphic, context, properties, false, paint, true))
+        paint();
 }
 
 bool GraphicView::drawCutAsWholePass(const Graphic& graphic, draw::Context& context, const ZDDrawingViewProperties& properties,
@@ -583,7 +598,7 @@ bool GraphicView::drawCutAsWholePass(const Graphic& graphic, draw::Context& cont
     // places whatever a slide shows (drawLayer passes over the slide then).
     const nudgepicture::Picture* slide = drawingAhead_ ? nullptr : nudgepicture::Picture::existing(*this);
     const draw::Point slid = slide ? slide->shownOffsetInView() : draw::Point{0, 0};
-    if (slid != draw::Point{0, 0} && !(graphic.shadowStyle() && graphic.shadowStyle()->draws())) return false;
+    if (slid != draw::Point{0, 0} && !graphicpictures::Pictures::castShadow(graphic)) return false;
     return graphicpictures::Pictures::drawCut(
         graphic, context, window(), drawingPasses_,
         [this, slid] {

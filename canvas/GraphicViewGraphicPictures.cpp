@@ -1431,6 +1431,14 @@ bool drawThroughScratch(cairo_t* cr, draw::Context& context, cairo_surface_t* ta
 
 }  // namespace
 
+const ShadowStyleElement* Pictures::castShadow(const Graphic& graphic) {
+    const ShadowStyleElement* shadow = graphic.shadowStyle().get();
+    if (!shadow && graphic.isGroup() && static_cast<const Group&>(graphic).drawMerged())
+        if (const Graphic* front = static_cast<const Group&>(graphic).frontmostSolidMember())
+            shadow = front->shadowStyle().get();
+    return shadow && shadow->draws() ? shadow : nullptr;
+}
+
 bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit::Window* window, std::size_t passNumber,
                        const std::function<draw::Rect()>& visibleInView,
                        const std::function<std::vector<draw::Rect>()>& drawnInView, const std::function<double()>& reach,
@@ -1550,10 +1558,9 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
     if (!known.cuts) return false;
     // A picture standing for the window's pixels draws no highlight: a
     // graphic without a shadow a cut at a column leaves exact is drawn cut.
-    if (known.standIn) {
-        const auto& shadow = graphic.shadowStyle();
-        if (!(shadow && shadow->draws()) && cutAtAColumnIsExact(graphic, m)) return false;
-    }
+    const ShadowStyleElement* const shadow = castShadow(graphic);
+    const bool shadowed = shadow != nullptr;
+    if (known.standIn && !shadowed && cutAtAColumnIsExact(graphic, m)) return false;
     const double scaleX = known.scaleX, scaleY = known.scaleY;
     const Box& visible = known.visible;
     const auto clampInt = canvasdraw::clampedPixel;
@@ -1571,7 +1578,7 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
     // the top or bottom side cuts is drawn over the graphic's whole height.
     const bool crossesSide = (std::floor(e.minX) - 1 < visible.x0 && std::ceil(e.maxX) + 1 > visible.x0) ||
                              (std::floor(e.minX) - 1 < visible.x1 && std::ceil(e.maxX) + 1 > visible.x1);
-    const bool crossesRowSide = ((graphic.shadowStyle() && graphic.shadowStyle()->draws()) || known.betweenPixels) &&
+    const bool crossesRowSide = (shadowed || known.betweenPixels) &&
                                 ((std::floor(e.minY) - 1 < visible.y0 && std::ceil(e.maxY) + 1 > visible.y0) ||
                                  (std::floor(e.minY) - 1 < visible.y1 && std::ceil(e.maxY) + 1 > visible.y1));
     if (known.sidesOnly && !crossesSide && !crossesRowSide) return false;
@@ -1585,11 +1592,9 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
     // does: it is drawn past that edge across its whole width, and over the
     // rows its shadow's blur reaches from. (Other graphics are cut there as
     // the pictures and the kept canvas of a slide are.)
-    const auto& shadowStyle = graphic.shadowStyle();
-    const bool shadowed = shadowStyle && shadowStyle->draws();
     PixelSpan beyond{clampInt(std::floor(e.minX) - 1), 0, clampInt(std::ceil(e.maxX) + 1), 0};
     bool rowsBeyond = false;
-    if (const auto& shadow = shadowStyle; shadowed && crossesRowSide) {
+    if (shadowed && crossesRowSide) {
         rowsBeyond = true;
         const double reach = std::fabs(shadow->shadowVector().x) + std::fabs(shadow->shadowVector().y) +
                              3 * shadow->fuzziness() + 4;
@@ -1601,8 +1606,7 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
         // Not drawn far beyond the clip (as a picture made for a pass alone,
         // see make): a graphic without a shadow paints the clip's pixels as
         // the whole pass does when drawn a band beyond it.
-        const auto& shadow = graphic.shadowStyle();
-        if (!(shadow && shadow->draws()) && !known.boxes.empty()) {
+        if (!shadowed && !known.boxes.empty()) {
             Box reach = known.boxes.front();
             for (const Box& c : known.boxes)
                 reach = {std::min(reach.x0, c.x0), std::min(reach.y0, c.y0), std::max(reach.x1, c.x1), std::max(reach.y1, c.y1)};
@@ -1637,7 +1641,7 @@ bool Pictures::drawCut(const Graphic& graphic, draw::Context& context, const kit
     if (clip.empty()) return false;
     if (filtersBeneath(graphic)) return false;
     if (picturesInPass && keepsPictures && drawsAlone(graphic) && drawsAsKept(graphic, properties)) return false;
-    if (known.standIn && !(graphic.shadowStyle() && graphic.shadowStyle()->draws()) &&
+    if (known.standIn && !shadowed &&
         cairo_image_surface_get_data(known.surface)) {
         // Only the rows where an edge crosses a side of the clip inside the
         // visible area are sampled: the graphic is drawn cut above and below

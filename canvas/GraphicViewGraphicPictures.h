@@ -51,6 +51,7 @@
 #include "draw/Geometry.h"
 
 class Graphic;
+class ShadowStyleElement;
 class GraphicView;
 struct ZDDrawingViewProperties;
 namespace draw {
@@ -268,6 +269,9 @@ public:
                         const std::function<std::vector<draw::Rect>()>& drawnInView, const std::function<double()>& reach,
                         bool picturesInPass, const ZDDrawingViewProperties& properties,
                         const std::function<void()>& paint);
+    // The shadow the graphic casts, when it draws one: its own, or a group's
+    // drawn merged (its frontmost member's, cast by the merged outline).
+    static const ShadowStyleElement* castShadow(const Graphic& graphic);
 
     // Where the graphic (its outline and its selection highlight's), drawn
     // with the transform m (its user space to the surface's) and device

@@ -22,6 +22,8 @@
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
+#include "DravelShapes/Subgraph.h"
+#include "DravelShapes/TableGroup.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
@@ -62,6 +64,9 @@ struct ScrollCase {
     bool groupedShadowsBeneath = false;
     // Every shape of the scene casts a shadow beneath the layer.
     bool everyShadowBeneath = false;
+    // A table, a subgraph and a merged group whose members cast shadows
+    // beneath the layer, reaching past the view's bottom and right sides.
+    bool groupsOfOtherKindsShadowsBeneath = false;
 };
 const draw::Point scrollSteps[] = {{0, 10}, {0, 10}, {10, 0}, {-4, 0}, {0, -6}, {7, 0}, {0, 3.7}, {-13.4, 0}, {6, 4}, {-2, -2}};
 }  // namespace
@@ -133,6 +138,25 @@ protected:
                      Group::groupWithGraphics(inner)}),
                 nullptr);
         }
+        if (groupsOfOtherKindsShadowsBeneath) {
+            auto shadowed = [](const char* kind, draw::Rect box, double turn) {
+                std::shared_ptr<Graphic> g = ShapedGraphic::graphicWithShapeName(kind, box);
+                g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.95, 0.9, 0.6)), nullptr);
+                g->setShadowStyle(ShadowStyleElement::defaultShadow()->styleWithShadowType(2), nullptr);
+                if (turn != 0) g->setRotation(turn, nullptr);
+                return g;
+            };
+            std::vector<std::shared_ptr<Graphic>> cells;
+            for (int k = 0; k < 6; ++k) cells.push_back(shadowed("Rectangle", {0, 0, 30, 50}, 0));
+            canvas->addGraphic(TableGroup::tableWithGraphics(cells, {55, 135, 90, 100}, 2, {50, 50}, 3, {30, 30, 30}), nullptr);
+            auto subgraph = std::make_shared<Subgraph>();
+            subgraph->setGraphics({shadowed("Circle", {160, 125, 60, 55}, 0), shadowed("RoundedRectangle", {175, 170, 70, 75}, 10)},
+                                  nullptr);
+            canvas->addGraphic(subgraph, nullptr);
+            auto merged = Group::groupWithGraphics({shadowed("Circle", {95, 205, 50, 45}, 0), shadowed("Rectangle", {120, 190, 60, 30}, 0)});
+            merged->setDrawMerged(true, nullptr);
+            canvas->addGraphic(merged, nullptr);
+        }
         endTurn();
         display();
     }
@@ -188,6 +212,7 @@ protected:
     bool groupedShadowsBeneath = false;
     // Every shape of the scene casts a shadow beneath the layer.
     bool everyShadowBeneath = false;
+    bool groupsOfOtherKindsShadowsBeneath = false;
 };
 
 TEST_F(GraphicPictures, EverySelectionChangeShowsWhatAFullRedrawShows) {
@@ -1788,8 +1813,9 @@ void GraphicPictures::scrollsShowWhatAFullRedrawShows(const std::vector<ScrollCa
         turnedGradient = c.turnedGradient;
         groupedShadowsBeneath = c.groupedShadowsBeneath;
         everyShadowBeneath = c.everyShadowBeneath;
+        groupsOfOtherKindsShadowsBeneath = c.groupsOfOtherKindsShadowsBeneath;
         makeSceneAt(c.zoom, {30, 20}, c.shadows, 0);
-        turnedGradient = groupedShadowsBeneath = everyShadowBeneath = false;
+        turnedGradient = groupedShadowsBeneath = everyShadowBeneath = groupsOfOtherKindsShadowsBeneath = false;
         window()->display();
         draw::Point at = gv->visibleRect().origin;
         for (const draw::Point& step : scrollSteps) {
@@ -1833,6 +1859,14 @@ TEST_F(GraphicPictures, ScrollsOfAViewOffTheWindowsPixelGridShowWhatAFullRedrawS
         {"a group's members the left side cuts, shadows beneath the layer, 100 %", 1, {201, 16}, false, false, true},
         {"a group's members the left side cuts, shadows beneath the layer, off the pixels, 150 %", 1.5,
          {201.6667, 40.3333}, true, false, true},
+        // A table's cells, a subgraph's and a merged group's members too:
+        // the strips a scroll exposes at the bottom and right cut them.
+        {"a table, a subgraph and a merged group casting shadows beneath the layer, 150 %", 1.5, {20, 16}, false,
+         false, false, false, true},
+        {"a table, a subgraph and a merged group casting shadows beneath the layer, 100 %", 1, {20, 16}, false, false,
+         false, false, true},
+        {"a table, a subgraph and a merged group casting shadows beneath the layer, off the pixels, 150 %", 1.5,
+         {201.6667, 40.3333}, false, false, false, false, true},
     };
     // The window whole device pixels at every scale asked (even points).
     scrollsShowWhatAFullRedrawShows(cases, {700, 400});
