@@ -590,15 +590,13 @@ bool GraphicView::drawCutAsWholePass(const Graphic& graphic, draw::Context& cont
                                      bool picturesDrawIt, const std::function<void()>& paint, bool memberAlone) {
     if (!inDrawingPass_ || drawingComingIn_ || (graphic.group() && !memberAlone)) return false;
     // A held key's slide draws the graphics moved by what it shows them off
-    // their places (shownAsSlid). Its strips draw a graphic they cut within
-    // their clip, but for one casting a shadow: the kept canvas the slide
-    // moves holds that shadow as the window's pass drew it, blurred from its
-    // graphic whole, past the surface's edges too.
+    // their places (shownAsSlid). Its strips draw a graphic they cut as the
+    // window's pass drew the kept canvas the slide moves: a shadow blurred
+    // from its graphic whole, past the surface's edges too.
     // A picture made ahead for a Duplicate draws the graphics at their
     // places whatever a slide shows (drawLayer passes over the slide then).
     const nudgepicture::Picture* slide = drawingAhead_ ? nullptr : nudgepicture::Picture::existing(*this);
     const draw::Point slid = slide ? slide->shownOffsetInView() : draw::Point{0, 0};
-    if (slid != draw::Point{0, 0} && !graphicpictures::Pictures::castShadow(graphic)) return false;
     return graphicpictures::Pictures::drawCut(
         graphic, context, window(), drawingPasses_,
         [this, slid] {
