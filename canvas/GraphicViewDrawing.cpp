@@ -8,6 +8,7 @@
 #include "DravelShapes/ZDPreferredHandleSize.h"
 #include "foundation/RunLoop.h"
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/GraphicNoticeArea.h"
 #include "DravelShapes/GridDrawing.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/SolidGraphic.h"
@@ -438,11 +439,18 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
         // Against each rectangle being drawn, not only their box: scattered
         // small redraws skip what lies between them.
         const draw::Rect bounds = g->drawingBounds();
-        const draw::Rect test = draw::insetRect(bounds, -magnetMargin, -magnetMargin);
+        draw::Rect test = draw::insetRect(bounds, -magnetMargin, -magnetMargin);
+        // Magnets a file put off the graphic's box are drawn there too.
+        draw::Rect reach = bounds;
+        if (magnetMargin > 0 && (g->isMagneticGraphic() || g->isGroup()))
+            if (const std::optional<draw::Rect> far = magnetsOffTheBox(*g)) {
+                reach = draw::unionRect(bounds, draw::insetRect(*far, -magnetMargin, -magnetMargin));
+                test = draw::unionRect(test, reach);
+            }
         if ((draw::intersectsRect(test, r) && needsToDrawRect(test)) ||
             (g.get() == crop && draw::intersectsRect(directEditing_->cropImageBounds(), r))) {
             list.push_back(g);
-            listBounds.push_back(bounds);
+            listBounds.push_back(reach);
         } else if (highlightsBeneath && draw::intersectsRect(draw::insetRect(bounds, -searchMargin, -searchMargin), r) &&
                    sel->graphicIsSelected(g.get())) {
             const draw::Rect beneath = beneathHighlightBounds(*g, beneathWidth);

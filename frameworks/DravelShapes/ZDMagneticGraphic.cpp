@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "DravelShapes/Connection.h"
+#include "DravelShapes/GraphicNoticeArea.h"
+#include "DravelShapes/Group.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "foundation/UndoManager.h"
 
@@ -179,4 +181,29 @@ void ZDMagneticGraphic::loadPropertyListRepresentation(const fnd::Value& plist, 
         for (int t = 0; t <= 5 && magnetTag_ < 0; ++t)
             if (magnets_ == cardinalMagnetsForTag(t)) magnetTag_ = t;
     }
+}
+
+std::optional<draw::Rect> magnetsOffTheBox(const Graphic& graphic) {
+    std::optional<draw::Rect> out;
+    auto add = [&out](const draw::Rect& r) { out = out ? draw::unionRect(*out, r) : r; };
+    if (graphic.isGroup()) {
+        const auto& group = static_cast<const Group&>(graphic);
+        if (group.onlyConnectToTheGroup()) return out;  // its members' magnets are not shown
+        for (const auto& member : group.graphics())
+            if (member && (member->isMagneticGraphic() || member->isGroup()))
+                if (auto r = magnetsOffTheBox(*member)) add(*r);
+        return out;
+    }
+    if (!graphic.isMagneticGraphic()) return out;
+    const auto& magnetic = static_cast<const ZDMagneticGraphic&>(graphic);
+    for (const draw::Point m : magnetic.magnetPositions()) {
+        // -0.5 to 0.5 across the box lies on or inside it.
+        if (std::fabs(m.x) <= 0.5 && std::fabs(m.y) <= 0.5) continue;
+        const draw::Point at = magnetic.locationOfMagnetPosition(m);
+        if (!std::isfinite(at.x) || !std::isfinite(at.y)) continue;
+        // A point's box: a magnet is drawn round it (a few screen points,
+        // which the views' margins take).
+        add({at.x - 0.5, at.y - 0.5, 1, 1});
+    }
+    return out;
 }

@@ -1191,6 +1191,10 @@ void ZDModel::removeGraphics(const std::vector<Graphic*>& graphics, fnd::UndoMan
             addedLabels.insert(label);
             members.push_back(label);
         }
+    // A graphic inside a group that leaves goes with the group and stays in
+    // it: a group taken out of another that leaves too frees its members
+    // when nothing else holds them, and they would still be on this list.
+    std::erase_if(members, [&](const Graphic* g) { return g->group() && leavesAnyway(g->group()); });
     ChangeBatch batch(portfolio_);
     // The lines attached from outside let go first, in the same undo group.
     if (um) um->beginUndoGrouping();

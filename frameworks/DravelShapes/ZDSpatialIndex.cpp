@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/GraphicNoticeArea.h"
 #include "DravelShapes/GraphicTextTransform.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/TextArea.h"
@@ -177,7 +178,11 @@ void ZDSpatialIndex::place(Box& e, const Graphic& g) {
     placeMeasured(e, g, g.drawingBounds(), g.frame());
 }
 
-void ZDSpatialIndex::placeMeasured(Box& e, const Graphic& g, const draw::Rect& d, const draw::Rect& f) {
+void ZDSpatialIndex::placeMeasured(Box& e, const Graphic& g, const draw::Rect& d, const draw::Rect& frame) {
+    // Magnets off the box are shown where they are: a redraw there finds the graphic.
+    draw::Rect f = frame;
+    if (g.isMagneticGraphic() || g.isGroup())
+        if (const std::optional<draw::Rect> far = magnetsOffTheBox(g)) f = draw::unionRect(f, *far);
     double v[8] = {d.minX(), d.minY(), d.maxX(), d.maxY(), f.minX(), f.minY(), f.maxX(), f.maxY()};
     bool pending = false;
     addTextRects(g, v + 4, pending);

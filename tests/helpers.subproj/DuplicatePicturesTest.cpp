@@ -830,11 +830,6 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
         std::function<void(Graphics&)> dress = nullptr;  // before they are pictured
         std::function<void()> between = nullptr;         // after they are made, before the key
         bool snaps = false;                              // to the grid: the offset is the spacing as it stands
-        // The undo of the Duplicate shows magnets a few pixels off a full
-        // redraw whether or not the pictures were laid (a fault of its own,
-        // left to be looked into): with magnets shown only the Duplicate's
-        // passes are compared.
-        bool undoCompared = true;
     };
     const Case cases[] = {
         {"at 100 %"},
@@ -855,17 +850,18 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
         {"zoomed: drawn", 1, 10, {0, 0}, true, false, nullptr, [this] { gv->setZoom(1.25); }},
         {"scrolled: drawn", 1, 10, {0, 0}, true, false, nullptr, [this] { gv->scrollPoint({30, 20}); }},
         // Display settings move no change stamp: each is asked of the view.
+        // Two magnets on each box's edges, two off it (half a side beyond,
+        // as a file may hold them): the undo redraws where each was.
         {"magnets shown after they were made: drawn", 1, 10, {0, 0}, true, false,
          [](Graphics& g) {
              for (const auto& each : g)
                  if (auto* m = dynamic_cast<ZDMagneticGraphic*>(each.get()))
-                     m->setMagnets({{0, -1}, {1, 0}, {0, 1}, {-1, 0}}, nullptr);
+                     m->setMagnets({{0, -0.5}, {1, 0}, {0, 1}, {-0.5, 0}}, nullptr);
          },
          [this] {
              portfolio.setMagnetsVisible(true, nullptr);
              pass();
-         },
-         false, false},
+         }},
         {"page breaks shown after they were made: drawn", 0.5, 10, {0, 0}, true, false, nullptr,
          [this] {
              portfolio.setPageBreaksVisible(true, nullptr);
@@ -956,7 +952,6 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
         app->runFor(GraphicView::kSparePixelsDelay * 2);
         pass();
         EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
-        if (!c.undoCompared) continue;
         undo->undo();
         endTurn();
         display();

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 
+#include "DravelShapes/Shape.h"
 #include "DravelShapes/Subgraph.h"
 #include "DravelShapes/TableGroup.h"
 #include "ZDModelTestSupport.h"
@@ -219,5 +222,111 @@ TEST(StructuralUndo, AGraphicAddedTwiceGoesInOnceAtItsFirstPlace) {
         um.undo();
         EXPECT_EQ(main->graphics(), on);
         EXPECT_PLIST_EQ(snapshot(*d.portfolio), before);
+    }
+}
+
+namespace {
+
+// Storage that outlives its graphic, as the blocks a Duplicate's copies are
+// made in do: what is let go is kept, filled with a pattern, so a graphic
+// used after it was freed finds its owner pointing nowhere (and not its
+// old, intact fields), in every build.
+std::vector<void*>& keptStorage() {
+    static std::vector<void*> kept;
+    return kept;
+}
+
+template <class T>
+struct KeptStorage {
+    using value_type = T;
+    KeptStorage() = default;
+    template <class U>
+    KeptStorage(const KeptStorage<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) {
+        std::memset(static_cast<void*>(p), 0xa5, n * sizeof(T));
+        keptStorage().push_back(p);
+    }
+    template <class U>
+    bool operator==(const KeptStorage<U>&) const { return true; }
+};
+
+template <class T>
+std::shared_ptr<T> inKeptStorage() {
+    return std::allocate_shared<T>(KeptStorage<T>());
+}
+
+std::shared_ptr<ShapedGraphic> keptShape(const char* name, draw::Rect r) {
+    auto g = inKeptStorage<ShapedGraphic>();
+    if (auto s = Shape::shapeWithShapeName(name)) g->setShape(s, r, nullptr);
+    else g->setBounds(r, nullptr);
+    return g;
+}
+
+}  // namespace
+
+// A group given together with the graphics inside it (as the canvas's list
+// of all graphics names them) leaves whole: nothing inside it is touched
+// after a group that leaves was let go, and the undo gives the group back
+// with its members.
+TEST(StructuralUndo, AGroupGivenWithTheGraphicsInsideItLeavesWhole) {
+    struct Case {
+        const char* name;
+        bool undo;
+        bool innerFirst;  // the list from the inside out, not the canvas's order
+    };
+    const Case cases[] = {
+        {"the canvas's order, no undo", false, false},
+        {"the canvas's order, with undo", true, false},
+        {"from the inside out, no undo", false, true},
+        {"from the inside out, with undo", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            RichDocument d = buildRichDocument();
+            ZDLayer* main = mainLayer(d);
+            const auto on = main->graphics();
+            const std::size_t allBefore = d.first->allGraphics().size();
+            // A group holding a group of a shape, and a shape; nothing but
+            // the canvas holds them.
+            {
+                auto inner = inKeptStorage<Group>();
+                inner->setGraphics({keptShape("Rectangle", {150, 360, 30, 30})}, nullptr);
+                auto outer = inKeptStorage<Group>();
+                outer->setGraphics({inner, keptShape("Circle", {60, 350, 40, 40})}, nullptr);
+                main->addGraphic(outer, nullptr);
+            }
+            fnd::UndoManager um;
+            um.setGroupsByEvent(false);
+            d.portfolio->setUndoManager(&um);
+            const fnd::Value with = snapshot(*d.portfolio);
+            std::vector<Graphic*> all = d.first->allGraphics();
+            ASSERT_EQ(all.size(), allBefore + 4);
+            if (c.innerFirst) std::reverse(all.begin(), all.end());
+            if (c.undo) undoStep(um, [&] { d.first->removeGraphics(all, &um); });
+            else d.first->removeGraphics(all, nullptr);
+            EXPECT_TRUE(d.first->graphics().empty());
+            if (!c.undo) continue;
+            um.undo();
+            EXPECT_PLIST_EQ(snapshot(*d.portfolio), with);
+            ASSERT_EQ(main->graphics().size(), on.size() + 1);
+            auto* outer = dynamic_cast<Group*>(main->graphics().front().get());
+            ASSERT_TRUE(outer);
+            ASSERT_EQ(outer->graphics().size(), 2u);
+            EXPECT_EQ(outer->owner(), main);
+            auto* inner = dynamic_cast<Group*>(outer->graphics().front().get());
+            ASSERT_TRUE(inner);
+            EXPECT_EQ(inner->group(), outer);
+            ASSERT_EQ(inner->graphics().size(), 1u);
+            EXPECT_EQ(inner->graphics().front()->group(), inner);
+            EXPECT_EQ(inner->graphics().front()->layer(), main);
+            um.redo();
+            EXPECT_TRUE(d.first->graphics().empty());
+            um.undo();
+            EXPECT_PLIST_EQ(snapshot(*d.portfolio), with);
+        }
+        for (void* p : keptStorage()) ::operator delete(p);
+        keptStorage().clear();
     }
 }
