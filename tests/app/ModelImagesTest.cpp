@@ -20,6 +20,7 @@
 #include "app/ZDModelImages.h"
 #include "draw/Targets.h"
 #include "kit/Screen.h"
+#include "support/StarOutline.h"
 
 namespace {
 
@@ -167,24 +168,11 @@ TEST(ModelImages, SmallCanvasPicturesKeepHairlinesVisible) {
     }
 }
 
-// A star of `spikes` sharp tips meeting at tipDegrees about centre, `outer`
-// points from it to a tip, every side in eight pieces.
-std::shared_ptr<ShapedGraphic> sharpStar(draw::Point centre, int spikes, double tipDegrees, double outer,
-                                         std::shared_ptr<const StrokeStyleElement> stroke) {
-    const double step = std::numbers::pi / spikes, tanHalf = std::tan(tipDegrees / 2 * std::numbers::pi / 180);
-    const double inner = outer * tanHalf / (std::sin(step) + tanHalf * std::cos(step));
-    draw::BezierPath star;
-    draw::Point last{};
-    for (int k = 0; k <= 2 * spikes; ++k) {
-        const double radius = k % 2 ? inner : outer, a = k * step;
-        const draw::Point p{centre.x + radius * std::sin(a), centre.y - radius * std::cos(a)};
-        if (k == 0) star.moveTo(p);
-        else
-            for (int piece = 1; piece <= 8; ++piece)
-                star.lineTo({last.x + (p.x - last.x) * piece / 8, last.y + (p.y - last.y) * piece / 8});
-        last = p;
-    }
-    star.closePath();
+// A white star of twelve sharp tips about centre, 170 points to a tip, every
+// side in eight pieces.
+std::shared_ptr<ShapedGraphic> sharpStar(draw::Point centre, double tipDegrees, std::shared_ptr<const StrokeStyleElement> stroke) {
+    draw::BezierPath star = testsupport::starOutline(12, tipDegrees, 170, 8);
+    star.transform(draw::AffineTransform::translation(centre.x, centre.y));
     auto shape = std::make_shared<ShapedGraphic>();
     shape->setShape(BezierShape::shapeWithPath(star, star.bounds()), star.bounds(), nullptr);
     shape->setFillStyle(FillStyleElement::fillWithColor(draw::Color::whiteColor()), nullptr);
@@ -216,7 +204,7 @@ TEST(ModelImages, SidebarIconOfSharpStarsShowsWhatAnUnsnappedDrawingOfItShows) {
                                 ->styleWithLineWidth(c.width)
                                 ->styleWithLineJoin(draw::LineJoinStyle::Miter)
                                 ->styleWithOutlinePosition(c.position);
-        auto star = sharpStar({c.canvasSide / 2 + 0.3, c.canvasSide / 2 + 0.2}, 12, c.tipDegrees, 170, stroke);
+        auto star = sharpStar({c.canvasSide / 2 + 0.3, c.canvasSide / 2 + 0.2}, c.tipDegrees, stroke);
         canvas.addGraphic(star, 0, nullptr);
         const std::vector<std::shared_ptr<Graphic>> graphics{star};
         auto icon = ZDModelCanvasSidebarIcon(canvas, {100, 100}, graphics);
