@@ -833,6 +833,9 @@ draw::BezierPath snappedTipsWithin(std::vector<draw::PathElement> snapped, const
 // The least width and height on the target, in device pixels, of an outline
 // snapped with its mitred tips kept within the drawing bounds.
 constexpr double kSnappedTipsFromPixels = 2;
+// Where a device pixel spans four points or more, such an outline is drawn
+// unsnapped whole too.
+constexpr double kSnappedTipsFromPixelsPerPoint = 0.25;
 
 draw::BezierPath Graphic::pathOfType(int type, double lineWidth, const draw::Context* context, double backingScale,
                                      double cornerRadius, bool defuzz) const {
@@ -880,9 +883,13 @@ draw::BezierPath Graphic::pathOfTypeOnPixels(int type, double lineWidth, const d
                 // Under a few device pixels either way, where the snap moves
                 // points by a share of the outline itself, it is drawn
                 // unsnapped whole rather than partly put back.
+                // So it is where a device pixel spans several points (a small
+                // picture of a large drawing): the snap moves points by a
+                // share of a sharp corner's sides there, turning its mitre.
                 const draw::Rect b = p.bounds();
                 const draw::Point o = toDevice.transformPoint(b.origin), e = toDevice.transformPoint({b.maxX(), b.maxY()});
-                if (std::fabs(e.x - o.x) >= kSnappedTipsFromPixels && std::fabs(e.y - o.y) >= kSnappedTipsFromPixels) {
+                if (std::fabs(e.x - o.x) >= kSnappedTipsFromPixels && std::fabs(e.y - o.y) >= kSnappedTipsFromPixels &&
+                    grid->pixelScale > kSnappedTipsFromPixelsPerPoint) {
                     p = snappedTipsWithin(std::move(snapped), p, boundsHalfWidth(*s), strokeOutset() + 1, tipMargin(*s),
                                           keptPlain);
                 } else if (keptPlain) {

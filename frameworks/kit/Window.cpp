@@ -1367,6 +1367,11 @@ void Window::renderContent(cairo_t* cr, const Rect* dirtyInWindow) {
     Rect all(0, 0, d_->frame.size.width, d_->frame.size.height);
     Rect clip = dirtyInWindow ? draw::intersectionRect(*dirtyInWindow, all) : all;
     if (clip.isEmpty() || !d_->content) return;
+    // On whole pixels of the target, as a pass draws: a window whose size
+    // ends on part of a device pixel has its last row and column drawn whole.
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(cairo_get_target(cr), &sx, &sy);
+    if (sx == sy && sx > 0) clip = pixelAlignedRect(clip, d_->frame.size.height, sx);
     // The backing store's drawing, then the overlay plane over it.
     std::vector<Rect> rects{clip};
     PaintState ps{cr, d_->frame.size.height, fnd::RunLoop::main().now(), &rects, false};
@@ -1526,7 +1531,8 @@ int testing::planePixelsDifferingFromFreshDrawing(Window& w, bool overlay, int t
     Window::Impl& d = w.impl();
     if (!d.surface || !d.overlay || !d.content) return -1;
     const double W = d.frame.size.width, H = d.frame.size.height;
-    const Rect all(0, 0, W, H);
+    // Whole device pixels, the last part-pixel row and column too, as a pass draws.
+    const Rect all = pixelAlignedRect(Rect(0, 0, W, H), H, d.surfaceScale);
     cairo_surface_t* kept = overlay ? d.overlay : d.surface;
     cairo_surface_t* fresh = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, d.surfaceWidth, d.surfaceHeight);
     cairo_surface_set_device_scale(fresh, d.surfaceScale, d.surfaceScale);

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numbers>
 
 #include "AppTestSupport.h"
 #include "DravelShapes/NativeFormatDocument.h"
+#include "DravelShapes/Shape.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDLayer.h"
@@ -13,9 +15,12 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDTemporaryDisplay.h"
+#include "DocumentModel.subproj/ZDGraphic2Image.h"
+#include "draw/BezierPath.h"
 #include "app/ZDModelImages.h"
 #include "draw/Targets.h"
 #include "kit/Screen.h"
+#include "support/StarOutline.h"
 
 namespace {
 
@@ -160,6 +165,83 @@ TEST(ModelImages, SmallCanvasPicturesKeepHairlinesVisible) {
         for (int y = c.frame; y < h - c.frame; ++y)
             for (int x = c.frame; x < w - c.frame; ++x) strongest = std::max<int>(strongest, pixels[std::size_t(y * w + x)].a);
         EXPECT_GT(strongest, 80);
+    }
+}
+
+// A white star of twelve sharp tips about centre, 170 points to a tip, every
+// side in eight pieces.
+std::shared_ptr<ShapedGraphic> sharpStar(draw::Point centre, double tipDegrees, std::shared_ptr<const StrokeStyleElement> stroke) {
+    draw::BezierPath star = testsupport::starOutline(12, tipDegrees, 170, 8);
+    star.transform(draw::AffineTransform::translation(centre.x, centre.y));
+    auto shape = std::make_shared<ShapedGraphic>();
+    shape->setShape(BezierShape::shapeWithPath(star, star.bounds()), star.bounds(), nullptr);
+    shape->setFillStyle(FillStyleElement::fillWithColor(draw::Color::whiteColor()), nullptr);
+    shape->setStrokeStyle(std::move(stroke), nullptr);
+    return shape;
+}
+
+TEST(ModelImages, SidebarIconOfSharpStarsShowsWhatAnUnsnappedDrawingOfItShows) {
+    // At an icon's scale half a device pixel may be a large share of an
+    // outline's short pieces: snapped to the pixels the corners of a sharp
+    // star turn by tens of degrees and their mitres shoot out as wedges. The
+    // icon shows the star as a drawing of it not snapped to the pixels does.
+    struct Case {
+        double tipDegrees, width;
+        int position;
+        double canvasSide;  // the icon is 100 points square
+    };
+    const Case cases[] = {
+        {11, 24, StrokeStyleElement::StrokeOutside, 1600}, {20, 24, StrokeStyleElement::StrokeOutside, 1600},
+        {11, 24, StrokeStyleElement::StrokeCentered, 1600}, {11, 12, StrokeStyleElement::StrokeOutside, 1000},
+        {20, 12, StrokeStyleElement::StrokeCentered, 2000}, {11, 24, StrokeStyleElement::StrokeOutside, 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tipDegrees << " degrees, width " << c.width << ", position " << c.position
+                                        << ", canvas " << c.canvasSide);
+        ZDPortfolio p;
+        ZDModel& canvas = squareCanvas(p, c.canvasSide);
+        const auto stroke = StrokeStyleElement::defaultStroke()
+                                ->styleWithLineWidth(c.width)
+                                ->styleWithLineJoin(draw::LineJoinStyle::Miter)
+                                ->styleWithOutlinePosition(c.position);
+        auto star = sharpStar({c.canvasSide / 2 + 0.3, c.canvasSide / 2 + 0.2}, c.tipDegrees, stroke);
+        canvas.addGraphic(star, 0, nullptr);
+        const std::vector<std::shared_ptr<Graphic>> graphics{star};
+        auto icon = ZDModelCanvasSidebarIcon(canvas, {100, 100}, graphics);
+        ASSERT_TRUE(icon.ok());
+        // The same drawing, not snapped.
+        const double scale = 100 / c.canvasSide;
+        ZDGraphic2Image plain(graphics, &canvas);
+        plain.setDrawBackground(true);
+        plain.setScale(scale);
+        plain.setBounds(canvas.finiteCanvasRect());
+        plain.setThinnestPossibleLine(0.4f);
+        plain.setBackgroundGraphic(canvas.canvasBackgroundGraphic());
+        plain.setBorderType(ZDGraphic2Image::SolidBorder);
+        plain.setShouldDefuzz(false);
+        const draw::Image::Ptr unsnapped = plain.screenImage(kit::Screen::mainScreen().backingScaleFactor());
+        ASSERT_TRUE(unsnapped);
+        auto empty = ZDModelCanvasSidebarIcon(canvas, {100, 100}, {});
+        ASSERT_TRUE(empty.ok());
+        const auto a = pixelsOf(**icon), b = pixelsOf(*unsnapped), none = pixelsOf(**empty);
+        ASSERT_EQ(a.size(), b.size());
+        ASSERT_EQ(a.size(), none.size());
+        // How far the icon lies from the unsnapped drawing, against how far
+        // that lies from the empty icon (the star's own part), in darkness
+        // summed over the pixels; and the pixels far apart.
+        auto darkness = [](const draw::Rgba8& q) {  // over white
+            const double alpha = q.a / 255.0;
+            return alpha * (765 - q.r - q.g - q.b) / 765.0;
+        };
+        double off = 0, own = 0;
+        int apart = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            off += std::fabs(darkness(a[i]) - darkness(b[i]));
+            own += std::fabs(darkness(b[i]) - darkness(none[i]));
+            apart += std::fabs(darkness(a[i]) - darkness(b[i])) > 0.5;
+        }
+        EXPECT_LT(off, 0.05 * own);
+        EXPECT_EQ(apart, 0);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include "tests/gadgets.subproj/ToolCanvasHost.h"
@@ -565,6 +566,25 @@ TEST_F(PointDragRedraw, StartingToEditAShapesTextLeavesNothingOfItsRotationKnob)
 
 }  // namespace
 
+// A zigzag of spikes along the top, closed below, laid out in device
+// pixels of a canvas shown at zoom on a screen of scale: spikes points pitch
+// pixels apart, 34 + 2 * width deep, each moved by up to a pixel or so
+// (the same for a seed on every system).
+std::vector<draw::Point> zigzagOfSeed(unsigned seed, int spikes, double pitch, double width, double zoom, double scale) {
+    std::mt19937 random(seed);
+    auto unit = [&] { return static_cast<double>(random()) / 4294967296.0; };
+    const double u = 1 / (zoom * scale), depth = 34 + 2 * width;
+    std::vector<draw::Point> out;
+    for (int i = 0; i < spikes; ++i) {
+        const double x = 240 + u * (pitch * i + unit() * 0.6 - 0.3);
+        const double y = 180 + u * ((i % 2 ? depth : 0) + unit() * 2);
+        out.push_back({x, y});
+    }
+    out.push_back({out.back().x - u * unit() * 0.2, 180 - 40 * u});
+    out.push_back({240, 180 - 40 * u});
+    return out;
+}
+
 TEST_F(PointDragRedraw, CornersPutBackFarAlongAZigzagShowWhatAFullRedrawShows) {
     // Snapped to pixels, a sharp corner whose snapped mitre would reach
     // beyond the drawing bounds goes back on the plain outline with the
@@ -573,12 +593,20 @@ TEST_F(PointDragRedraw, CornersPutBackFarAlongAZigzagShowWhatAFullRedrawShows) {
     // puts corners back, or on their pixels again, far beyond the segments
     // next to it (here up to 17 points away, over 50 points along). The step
     // redraws where the drawn outline changes, and every step shows what a
-    // full redraw shows.
+    // full redraw shows: at 100 % on a screen of scale 1, and at other zooms
+    // and scales with zigzags of the same size in device pixels (each found
+    // to reach far at its zoom and scale; a row for another scale is left out).
     struct Case {
         std::vector<draw::Point> points;  // spikes along the top, closed below
         double width;
         int dragged;  // the dragged point's number (on whole points)
+        double zoom = 1, scale = 1;
     };
+    // A generated row: the zigzag's seed, spikes, pitch and width in device pixels.
+    auto generated = [](double scale, double zoom, unsigned seed, int spikes, double pitch, double width, int dragged) {
+        return Case{zigzagOfSeed(seed, spikes, pitch, width, zoom, scale), width / (zoom * scale), dragged, zoom, scale};
+    };
+    const double scale = window()->backingScaleFactor();
     const Case cases[] = {
         {{{240.02, 180.92}, {243.55, 216.41}, {247.10, 180.53}, {250.77, 217.26}, {254.19, 181.69},
           {257.65, 216.97}, {261.23, 180.35}, {264.87, 217.13}, {268.35, 181.10}, {271.91, 216.57},
@@ -594,10 +622,22 @@ TEST_F(PointDragRedraw, CornersPutBackFarAlongAZigzagShowWhatAFullRedrawShows) {
           {305.55, 217.10}, {310.13, 181.78}, {314.47, 218.12}, {318.82, 180.77}, {323.06, 216.51},
           {322.97, 140.00}, {240.00, 140.00}},
          4, 5},
+        generated(1, 0.75, 84, 29, 3.856, 3, 16),  generated(1, 1.5, 84, 29, 3.856, 3, 16),
+        generated(1, 2.33, 6, 29, 3.488, 1, 5),    generated(1.5, 0.75, 6, 29, 3.488, 1, 18),
+        generated(1.5, 1, 6, 29, 3.488, 1, 18),    generated(1.5, 1.5, 6, 29, 3.488, 1, 18),
+        generated(1.5, 2.33, 4, 17, 3.616, 2, 9),  generated(2, 0.75, 84, 29, 3.856, 3, 16),
+        generated(2, 1, 6, 29, 3.488, 1, 18),      generated(2, 1.5, 6, 29, 3.488, 1, 18),
+        generated(2, 2.33, 93, 27, 3.936, 3, 2),
     };
-    int farthest = 0;
+    int rows = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.points.size() << " points, width " << c.width);
+        if (std::fabs(c.scale - scale) > 1e-9) continue;
+        ++rows;
+        SCOPED_TRACE(testing::Message() << c.points.size() << " points, width " << c.width << ", zoom " << c.zoom);
+        // Zoomed from 100 % and scrolled as the rows were found to reach far.
+        gv->setZoom(1);
+        gv->setZoom(c.zoom);
+        gv->scrollPoint({200, 120});
         if (shape) canvas->removeGraphics({shape.get()}, nullptr);
         draw::BezierPath zigzag;
         for (const draw::Point& p : c.points) {
@@ -619,6 +659,7 @@ TEST_F(PointDragRedraw, CornersPutBackFarAlongAZigzagShowWhatAFullRedrawShows) {
         // How far along the outline the points a step puts on or off their
         // pixels lie from the dragged one.
         const int n = static_cast<int>(c.points.size());
+        int farthest = 0;
         std::optional<std::vector<std::size_t>> kept = gv->outlinePointsKeptPlain(*shape);
         ASSERT_TRUE(kept.has_value());
         afterStep = [&] {
@@ -636,7 +677,12 @@ TEST_F(PointDragRedraw, CornersPutBackFarAlongAZigzagShowWhatAFullRedrawShows) {
         afterStep = nullptr;
         EXPECT_EQ(d.steps, 6);
         EXPECT_EQ(d.worst, 0);
+        // The row reaches the case: a put-back more than two points away.
+        EXPECT_GT(farthest, 2);
     }
-    // The table reaches the case: a put-back more than two points away.
-    EXPECT_GT(farthest, 2);
+    // Rows at 100 % and three other zooms for this scale.
+    EXPECT_GE(rows, 4);
 }
+
+
+

@@ -11,6 +11,7 @@
 #include "DravelShapes/Shape.h"
 #include "draw/Context.h"
 #include "draw/Targets.h"
+#include "support/StarOutline.h"
 
 namespace {
 
@@ -671,21 +672,8 @@ TEST(Drawing, SharpCornersPaintOnlyWithinTheDrawingBounds) {
                     if (kind == Line || kind == TurnedLine) {
                         g = bentLine(half, kind == TurnedLine ? 0.6 : 0, stroke);
                     } else if (kind == TurnedStar) {
-                        const int spikes = 12;
-                        const double outer = 170, step = std::numbers::pi / spikes, tanHalf = std::tan(half);
-                        const double inner = outer * tanHalf / (std::sin(step) + tanHalf * std::cos(step));
-                        draw::BezierPath star;
-                        draw::Point last{};
-                        for (int k = 0; k <= 2 * spikes; ++k) {
-                            const double radius = k % 2 ? inner : outer, a = k * step;
-                            const draw::Point p{c.x + radius * std::sin(a), c.y - radius * std::cos(a)};
-                            if (k == 0) star.moveTo(p);
-                            else
-                                for (int piece = 1; piece <= 8; ++piece)
-                                    star.lineTo({last.x + (p.x - last.x) * piece / 8, last.y + (p.y - last.y) * piece / 8});
-                            last = p;
-                        }
-                        star.closePath();
+                        draw::BezierPath star = testsupport::starOutline(12, angle, 170, 8);
+                        star.transform(draw::AffineTransform::translation(c.x, c.y));
                         auto shape = std::make_shared<ShapedGraphic>();
                         shape->setShape(BezierShape::shapeWithPath(star, star.bounds()), star.bounds(), nullptr);
                         shape->setFillStyle(FillStyleElement::fillWithColor(draw::Color::whiteColor())->styleWithDraws(false), nullptr);
@@ -715,26 +703,7 @@ TEST(Drawing, SharpCornersPaintOnlyWithinTheDrawingBounds) {
 
 namespace {
 
-// A closed outline of straight pieces as a shape: a star of `spikes` tips
-// meeting at `tipDegrees`, `outer` points from its centre to a tip, every
-// side in `pieces` pieces.
-draw::BezierPath starOutline(int spikes, double tipDegrees, double outer, int pieces) {
-    const double step = std::numbers::pi / spikes, tanHalf = std::tan(tipDegrees / 2 * std::numbers::pi / 180);
-    const double inner = outer * tanHalf / (std::sin(step) + tanHalf * std::cos(step));
-    draw::BezierPath star;
-    draw::Point last{};
-    for (int k = 0; k <= 2 * spikes; ++k) {
-        const double radius = k % 2 ? inner : outer, a = k * step;
-        const draw::Point p{radius * std::sin(a), -radius * std::cos(a)};
-        if (k == 0) star.moveTo(p);
-        else
-            for (int piece = 1; piece <= pieces; ++piece)
-                star.lineTo({last.x + (p.x - last.x) * piece / pieces, last.y + (p.y - last.y) * piece / pieces});
-        last = p;
-    }
-    star.closePath();
-    return star;
-}
+using testsupport::starOutline;
 
 draw::BezierPath polygonOutline(std::initializer_list<draw::Point> points) {
     draw::BezierPath p;

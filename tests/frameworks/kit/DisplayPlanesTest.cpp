@@ -92,6 +92,7 @@ std::vector<std::uint32_t> shownPixels(Window& w, int& width, int& height) {
 }
 
 using kit::testing::pixelsDifferingFromFreshRender;
+using kit::testing::planePixelsDifferingFromFreshDrawing;
 
 std::uint32_t shownAt(Window& w, double x, double y) {
     int width = 0, height = 0;
@@ -490,6 +491,32 @@ TEST_F(DisplayPlanes, AnOverlayViewRepaintsWithoutTheViewsBelowIt) {
     floating->setDrawsInOverlay(false);
     window->displayIfNeeded();
     EXPECT_EQ(pixelsDifferingFromFreshRender(*window), 0);
+}
+
+class WindowEdgePixels : public kittest::KitTest {};
+
+TEST_F(WindowEdgePixels, AFreshDrawingShowsTheLastPartPixelAsTheWindowDrawsIt) {
+    // A window whose size in device pixels ends on part of a pixel: its
+    // passes draw the last row and column whole, and a fresh drawing of the
+    // window (its snapshot, and either plane drawn again) shows them alike.
+    struct Case {
+        double width, height, scale;
+    };
+    const Case cases[] = {{401, 301, 1.5}, {400, 300, 1.5}, {401, 301, 1.25}, {401, 301, 2}, {401, 301, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " at " << c.scale);
+        Window window(Rect(100, 100, c.width, c.height));
+        window.impl().setBackingScale(c.scale);
+        auto* view = window.contentView()->addSubview(std::make_unique<Painted>(Rect(0, 0, c.width, c.height)));
+        // Over the bottom left corner, in the overlay plane.
+        auto* floating = view->addSubview(std::make_unique<Painted>(Rect(0, 0, 60, 50), false));
+        floating->setDrawsInOverlay(true);
+        floating->mark = Rect(0, 0, 30, 25);
+        window.displayIfNeeded();
+        EXPECT_EQ(pixelsDifferingFromFreshRender(window), 0);
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(window, false), 0);
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(window, true), 0);
+    }
 }
 
 // ---- copy on scroll -----------------------------------------------------------------------------
