@@ -620,9 +620,10 @@ public:
     void duplicateDidCopy(const std::vector<std::shared_ptr<Graphic>>& originals,
                           const std::vector<std::shared_ptr<Graphic>>& copies, draw::Point offset);
     // Whether the two pictures are made and stand for the canvas as it is
-    // (for tests); passes of every view that laid them (for tests).
+    // (for tests); passes of every view that laid them, or of those the
+    // ones whose copies' picture held the highlights on top (for tests).
     bool holdsDuplicateAhead() const;
-    static std::size_t duplicatesLaidAhead();
+    static std::size_t duplicatesLaidAhead(bool withHighlightsOnTop = false);
     // Off, nothing is made ahead and every Duplicate's pass draws (to compare).
     static void setLaysDuplicatesAhead(bool on);
     bool defersDisplay() const { return defersDisplay_; }

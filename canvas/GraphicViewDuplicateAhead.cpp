@@ -37,6 +37,7 @@
 namespace {
 bool laysAhead = true;
 std::size_t laidAhead = 0;
+std::size_t laidAheadOnTop = 0;  // of them, those whose copies' picture held the highlights on top
 }  // namespace
 
 struct GraphicView::DuplicateAhead {
@@ -64,6 +65,10 @@ struct GraphicView::DuplicateAhead {
     // front of the originals the copies' picture draws.
     std::vector<const Graphic*> shownDrawn;
     std::vector<std::size_t> copiesDrawn;
+    // The copies' picture holds their highlights on top too (nothing the
+    // front draws lay over them then but the sheet's mark, which none met).
+    bool onTop = false;
+    draw::Rect sheetMark;
     // Armed by the Duplicate: the canvas's stamp after it, and its copies
     // (compared only, never followed).
     unsigned long afterStamp = 0;
@@ -88,9 +93,27 @@ restorepicture::Settings lookOf(GraphicView& view) {
     return s;
 }
 
+// Whether the front draws nothing over the selection's highlights on top
+// but, at most, the sheet's mark: no badge, no grid above, no guide, no
+// origin, no rubber band.
+bool frontDrawsAtMostTheSheetsMark(const GraphicView& view) {
+    if (!nudgepicture::Picture::stillFrontMarks(view)) return false;
+    if (view.areLinksVisible() || (view.areNotesVisible() && !view.presentationMode())) return false;
+    const Graphic* target = view.targetGraphic();
+    return !(target && target->link() && (view.targetHighlightMode() & ZDTargetHighlightBadge));
+}
+
+// The window's pass the pictures were made for, as it stands.
+bool samePass(const canvasdraw::WindowPass& a, const canvasdraw::WindowPass& b, const cairo_matrix_t& matrix) {
+    return canvasdraw::sameMatrix(matrix, b.matrix) && a.width == b.width && a.height == b.height && a.scaleX == b.scaleX &&
+           a.scaleY == b.scaleY;
+}
+
 }  // namespace
 
-std::size_t GraphicView::duplicatesLaidAhead() { return laidAhead; }
+std::size_t GraphicView::duplicatesLaidAhead(bool withHighlightsOnTop) {
+    return withHighlightsOnTop ? laidAheadOnTop : laidAhead;
+}
 void GraphicView::setLaysDuplicatesAhead(bool on) { laysAhead = on; }
 
 bool GraphicView::holdsDuplicateAhead() const {
@@ -117,10 +140,7 @@ void GraphicView::noteDuplicateAheadAfterPass() {
     if (!duplicateAhead_ || !graphicPictures_) return;
     const auto& last = graphicPictures_->lastWindowPass();
     const DuplicateAhead& a = *duplicateAhead_;
-    if (last && canvasdraw::sameMatrix(a.pass.matrix, last->matrix) && a.pass.width == last->width &&
-        a.pass.height == last->height && a.pass.scaleX == last->scaleX && a.pass.scaleY == last->scaleY &&
-        a.visible == visibleRect())
-        return;
+    if (last && samePass(a.pass, *last, a.pass.matrix) && a.visible == visibleRect()) return;
     dropDuplicateAhead();
     if (wantsSparePictures()) resumeSparePicturesSoon();
 }
@@ -169,9 +189,8 @@ bool GraphicView::makeDuplicateAheadStep() {
     const double thickness = selectionHighlightThickness();
     const restorepicture::Settings look = lookOf(*this);
     auto current = [&](const DuplicateAhead& a) {
-        return a.model == m && a.stamp == stamp && canvasdraw::sameMatrix(a.pass.matrix, last->matrix) &&
-               a.pass.width == last->width && a.pass.height == last->height && a.pass.scaleX == last->scaleX &&
-               a.pass.scaleY == last->scaleY && a.visible == visible && a.highlights == highlights &&
+        return a.model == m && a.stamp == stamp && samePass(a.pass, *last, a.pass.matrix) && a.visible == visible &&
+               a.highlights == highlights &&
                a.pointEditor == isPointEditorCurrent() && a.color == props.selectionColor && a.thickness == thickness &&
                a.pixelsPerPoint == props.pixelsPerPoint && a.front.size() == sel->count() && a.look == look;
     };
@@ -323,6 +342,17 @@ bool GraphicView::makeDuplicateAheadStep() {
                     drawHighlightBeneathAsBefore(g, context, props);
                 picturesInPass_->layStanding(standing);
             }
+            // Their highlights on top, where nothing the front draws would
+            // lie over them: none near the sheet's mark.
+            a.onTop = false;
+            if (highlights && frontDrawsAtMostTheSheetsMark(*this)) {
+                a.sheetMark = nudgepicture::Picture::sheetMark(*this);
+                const double near = 20 / std::max(pixelsPerPoint(), 1e-9);
+                const draw::Rect mark = draw::insetRect(draw::offsetRect(a.sheetMark, -d.x, -d.y), -near, -near);
+                const auto& extents = selectedInvalidationBounds();
+                a.onTop = std::none_of(extents.begin(), extents.end(), [&](const draw::Rect& r) { return draw::intersectsRect(r, mark); });
+                if (a.onTop) drawSelectionHighlights(shownHere, context, props);
+            }
         }
         if (picturesInPass_) picturesInPass_->endPass(false);
         picturesInPass_ = nullptr;
@@ -389,10 +419,14 @@ bool GraphicView::layDuplicateAhead(const draw::Rect& dirty, draw::Context& cont
         !(a->look == lookOf(*this)))
         return false;
     const std::optional<canvasdraw::WindowPass> pass = canvasdraw::windowPassOf(context.cairo(), window());
-    if (!pass || pass->standIn || pass->format != CAIRO_FORMAT_ARGB32 || pass->width != a->pass.width ||
-        pass->height != a->pass.height || pass->scaleX != a->pass.scaleX || pass->scaleY != a->pass.scaleY ||
-        !canvasdraw::sameMatrix(pass->matrix, a->matrix))
-        return false;
+    if (!pass || pass->standIn || pass->format != CAIRO_FORMAT_ARGB32 || !samePass(a->pass, *pass, a->matrix)) return false;
+    // The highlights on top laid with the copies: still nothing in front
+    // over them but the sheet's mark where it was looked for.
+    if (a->onTop) {
+        if (!frontDrawsAtMostTheSheetsMark(*this)) return false;
+        for (const draw::Rect& mark : *nudgepicture::Picture::stillFrontMarks(*this))
+            if (mark != a->sheetMark) return false;
+    }
     // The selection is the copies, and each draws as its original moved.
     if (sel->count() != a->copiesMade.size()) return false;
     for (const Graphic* c : a->copiesMade)
@@ -438,16 +472,17 @@ bool GraphicView::layDuplicateAhead(const draw::Rect& dirty, draw::Context& cont
     cairo_paint(cr);
     cairo_restore(cr);
     ++laidAhead;
+    if (a->onTop) ++laidAheadOnTop;
     if (kept && !keptHighlights.front) kept->endPass(*target, false);
-    // What lies above the graphics, as always; the highlights on top laid
-    // from the copies' lent pictures.
+    // What lies above the graphics, as always; the highlights on top, unless
+    // the copies' picture holds them, laid from the copies' lent pictures.
     picturesInPass_ = nullptr;
     if (pictures.beginPass(context, window(), props, visible)) {
         picturesInPass_ = &pictures;
         pictures.setBeneathHighlightWidth(selectionHighlightThickness() / std::max(props.pixelsPerPoint, 0.01));
     }
     drawFrontDecorations(dirty, context);
-    drawSelectionHighlights(dirty, context, props);
+    if (!a->onTop) drawSelectionHighlights(dirty, context, props);
     if (kept && keptHighlights.front) kept->endPass(*target, false);
     if (picturesInPass_) picturesInPass_->endPass(false);
     picturesInPass_ = nullptr;

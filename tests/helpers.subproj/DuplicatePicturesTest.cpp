@@ -835,15 +835,21 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
         // left to be looked into): with magnets shown only the Duplicate's
         // passes are compared.
         bool undoCompared = true;
+        // The copies' picture holds their highlights on top (nothing the
+        // front draws lies over them), when laid.
+        bool onTop = true;
     };
     const Case cases[] = {
         {"at 100 %"},
         {"at 150 %, the offset 15 pixels", 1.5},
         {"at 200 %, copies the view's sides cut", 2},
-        {"at 50 %", 0.5},
+        // The sheet's mark round the origin lies near the copies: their
+        // highlights on top are drawn over it, not held by their picture.
+        {"at 50 %", 0.5, 10, {0, 0}, true, true, nullptr, nullptr, false, true, false},
         {"scrolled, originals the view's top and left cut", 1, 10, {95, 70}},
-        {"a group among them", 1, 10, {0, 0}, true, true,
-         [](Graphics& g) { g[7] = Group::groupWithGraphics({g[7], shape("Circle", {20, 20, 12, 12})}); }},
+        {"a group among them, one near the sheet's mark", 1, 10, {0, 0}, true, true,
+         [](Graphics& g) { g[7] = Group::groupWithGraphics({g[7], shape("Circle", {20, 20, 12, 12})}); }, nullptr, false, true,
+         false},
         {"a graphic changed after they were made: drawn", 1, 10, {0, 0}, true, false, nullptr,
          [this] { sel->selectedGraphics().front()->moveBy(2, 1, nullptr); }},
         {"the selection changed: drawn", 1, 10, {0, 0}, true, false, nullptr,
@@ -871,6 +877,13 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
              portfolio.setPageBreaksVisible(true, nullptr);
              pass();
          }},
+        {"the grid in front: laid, the highlights on top drawn over it", 1, 10, {0, 0}, true, true,
+         [this](Graphics&) {
+             GridInfo grid = canvas->gridInfo();
+             grid.showsGrid = grid.gridAbove = true;
+             canvas->setGridInfo(grid, nullptr);
+         },
+         nullptr, false, true, false},
         {"another layer beneath: not made", 1, 10, {0, 0}, false, false,
          [this](Graphics&) {
              auto lower = canvas->addLayerAtCombinedIndex(canvas->combinedLayers().size(), nullptr);
@@ -896,6 +909,7 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
         GridInfo grid = canvas->gridInfo();
         grid.gridSpacing = c.spacing;
         grid.snapsToGrid = c.snaps;
+        grid.showsGrid = grid.gridAbove = false;
         canvas->setGridInfo(grid, nullptr);
         gv->setZoom(c.zoom);
         gv->scrollPoint(c.scroll);
@@ -934,10 +948,12 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
         if (c.between) c.between();
 
         const std::size_t laid = GraphicView::duplicatesLaidAhead();
+        const std::size_t laidOnTop = GraphicView::duplicatesLaidAhead(true);
         ASSERT_FALSE(GraphicViewPasteboard::duplicate(*gv).empty());
         endTurn();
         display();
         EXPECT_EQ(GraphicView::duplicatesLaidAhead() - laid, c.lays ? 1u : 0u);
+        EXPECT_EQ(GraphicView::duplicatesLaidAhead(true) - laidOnTop, c.lays && c.onTop ? 1u : 0u);
         EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
         // The canvas the pass showed is kept, laid or drawn: the undo of a
         // Delete of the copies right after it lays it down.
