@@ -65,10 +65,9 @@ struct GraphicView::DuplicateAhead {
     // front of the originals the copies' picture draws.
     std::vector<const Graphic*> shownDrawn;
     std::vector<std::size_t> copiesDrawn;
-    // The copies' picture holds their highlights on top too (nothing the
-    // front draws lay over them then but the sheet's mark, which none met).
+    // The copies' picture holds what lies above the graphics too, the front
+    // (the sheet's mark at most) and the highlights on top.
     bool onTop = false;
-    draw::Rect sheetMark;
     // Armed by the Duplicate: the canvas's stamp after it, and its copies
     // (compared only, never followed).
     unsigned long afterStamp = 0;
@@ -93,9 +92,9 @@ restorepicture::Settings lookOf(GraphicView& view) {
     return s;
 }
 
-// Whether the front draws nothing over the selection's highlights on top
-// but, at most, the sheet's mark: no badge, no grid above, no guide, no
-// origin, no rubber band.
+// Whether the front draws the sheet's mark at most (no badge, no grid
+// above, no guide, no origin, no rubber band), all of it fixed by the view's
+// place and settings.
 bool frontDrawsAtMostTheSheetsMark(const GraphicView& view) {
     if (!nudgepicture::Picture::stillFrontMarks(view)) return false;
     if (view.areLinksVisible() || (view.areNotesVisible() && !view.presentationMode())) return false;
@@ -342,16 +341,16 @@ bool GraphicView::makeDuplicateAheadStep() {
                     drawHighlightBeneathAsBefore(g, context, props);
                 picturesInPass_->layStanding(standing);
             }
-            // Their highlights on top, where nothing the front draws would
-            // lie over them: none near the sheet's mark.
-            a.onTop = false;
-            if (highlights && frontDrawsAtMostTheSheetsMark(*this)) {
-                a.sheetMark = nudgepicture::Picture::sheetMark(*this);
-                const double near = 20 / std::max(pixelsPerPoint(), 1e-9);
-                const draw::Rect mark = draw::insetRect(draw::offsetRect(a.sheetMark, -d.x, -d.y), -near, -near);
-                const auto& extents = selectedInvalidationBounds();
-                a.onTop = std::none_of(extents.begin(), extents.end(), [&](const draw::Rect& r) { return draw::intersectsRect(r, mark); });
-                if (a.onTop) drawSelectionHighlights(shownHere, context, props);
+            // Then what lies above the graphics, where the front is the
+            // sheet's mark at most: the front where the pass draws it (not
+            // moved), and the copies' highlights on top.
+            a.onTop = highlights && frontDrawsAtMostTheSheetsMark(*this);
+            if (a.onTop) {
+                context.saveGState();
+                context.translate(-d.x, -d.y);
+                drawFrontDecorations(a.shownVisible, context);
+                context.restoreGState();
+                drawSelectionHighlights(shownHere, context, props);
             }
         }
         if (picturesInPass_) picturesInPass_->endPass(false);
@@ -420,13 +419,8 @@ bool GraphicView::layDuplicateAhead(const draw::Rect& dirty, draw::Context& cont
         return false;
     const std::optional<canvasdraw::WindowPass> pass = canvasdraw::windowPassOf(context.cairo(), window());
     if (!pass || pass->standIn || pass->format != CAIRO_FORMAT_ARGB32 || !samePass(a->pass, *pass, a->matrix)) return false;
-    // The highlights on top laid with the copies: still nothing in front
-    // over them but the sheet's mark where it was looked for.
-    if (a->onTop) {
-        if (!frontDrawsAtMostTheSheetsMark(*this)) return false;
-        for (const draw::Rect& mark : *nudgepicture::Picture::stillFrontMarks(*this))
-            if (mark != a->sheetMark) return false;
-    }
+    // The front laid with the copies: still the sheet's mark at most.
+    if (a->onTop && !frontDrawsAtMostTheSheetsMark(*this)) return false;
     // The selection is the copies, and each draws as its original moved.
     if (sel->count() != a->copiesMade.size()) return false;
     for (const Graphic* c : a->copiesMade)
@@ -474,15 +468,17 @@ bool GraphicView::layDuplicateAhead(const draw::Rect& dirty, draw::Context& cont
     ++laidAhead;
     if (a->onTop) ++laidAheadOnTop;
     if (kept && !keptHighlights.front) kept->endPass(*target, false);
-    // What lies above the graphics, as always; the highlights on top, unless
-    // the copies' picture holds them, laid from the copies' lent pictures.
+    // What lies above the graphics, unless the copies' picture holds it: the
+    // front, and the highlights on top laid from the copies' lent pictures.
     picturesInPass_ = nullptr;
     if (pictures.beginPass(context, window(), props, visible)) {
         picturesInPass_ = &pictures;
         pictures.setBeneathHighlightWidth(selectionHighlightThickness() / std::max(props.pixelsPerPoint, 0.01));
     }
-    drawFrontDecorations(dirty, context);
-    if (!a->onTop) drawSelectionHighlights(dirty, context, props);
+    if (!a->onTop) {
+        drawFrontDecorations(dirty, context);
+        drawSelectionHighlights(dirty, context, props);
+    }
     if (kept && keptHighlights.front) kept->endPass(*target, false);
     if (picturesInPass_) picturesInPass_->endPass(false);
     picturesInPass_ = nullptr;

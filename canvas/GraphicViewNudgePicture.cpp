@@ -118,14 +118,10 @@ std::optional<std::vector<draw::Rect>> Picture::stillFrontMarks(const GraphicVie
         // The sheet's outline: round a background graphic, else the mark
         // round the canvas's origin, a device pixel or two.
         if (m->canvasBackgroundGraphic()) return std::nullopt;
-        marks.push_back(sheetMark(view));
+        const double u = 2 / std::max(view.pixelsPerPoint(), 1e-9);
+        marks.push_back({{-u, -u}, {2 * u, 2 * u}});
     }
     return marks;
-}
-
-draw::Rect Picture::sheetMark(const GraphicView& view) {
-    const double u = 2 / std::max(view.pixelsPerPoint(), 1e-9);
-    return {{-u, -u}, {2 * u, 2 * u}};
 }
 
 Picture::~Picture() {

@@ -92,8 +92,6 @@ public:
     // them known, the picture may hold the front and the highlights on top,
     // which move with the graphics.
     static std::optional<std::vector<draw::Rect>> stillFrontMarks(const GraphicView& view);
-    // The mark round the canvas's origin the front draws outside the sheet.
-    static draw::Rect sheetMark(const GraphicView& view);
 
     // ---- a held key
     // Off, held keys slide only by whole pixels, as a single press does, and

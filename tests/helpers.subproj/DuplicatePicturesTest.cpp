@@ -835,21 +835,18 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
         // left to be looked into): with magnets shown only the Duplicate's
         // passes are compared.
         bool undoCompared = true;
-        // The copies' picture holds their highlights on top (nothing the
-        // front draws lies over them), when laid.
+        // The copies' picture holds the front and their highlights on top
+        // (the front drawing the sheet's mark at most), when laid.
         bool onTop = true;
     };
     const Case cases[] = {
         {"at 100 %"},
         {"at 150 %, the offset 15 pixels", 1.5},
         {"at 200 %, copies the view's sides cut", 2},
-        // The sheet's mark round the origin lies near the copies: their
-        // highlights on top are drawn over it, not held by their picture.
-        {"at 50 %", 0.5, 10, {0, 0}, true, true, nullptr, nullptr, false, true, false},
+        {"at 50 %", 0.5},
         {"scrolled, originals the view's top and left cut", 1, 10, {95, 70}},
-        {"a group among them, one near the sheet's mark", 1, 10, {0, 0}, true, true,
-         [](Graphics& g) { g[7] = Group::groupWithGraphics({g[7], shape("Circle", {20, 20, 12, 12})}); }, nullptr, false, true,
-         false},
+        {"a group among them", 1, 10, {0, 0}, true, true,
+         [](Graphics& g) { g[7] = Group::groupWithGraphics({g[7], shape("Circle", {20, 20, 12, 12})}); }},
         {"a graphic changed after they were made: drawn", 1, 10, {0, 0}, true, false, nullptr,
          [this] { sel->selectedGraphics().front()->moveBy(2, 1, nullptr); }},
         {"the selection changed: drawn", 1, 10, {0, 0}, true, false, nullptr,
