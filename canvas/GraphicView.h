@@ -1053,6 +1053,11 @@ private:
     };
     std::unique_ptr<sparepixels::Spares, SparesDeleter> spares_;
     std::shared_ptr<fnd::Timer> sparesTimer_;
+    // After a Duplicate the next one's pictures wait this long (the key a
+    // quick user presses next, a nudge, comes first), on a timer of their own.
+    static constexpr double kDuplicateAheadRestAfterDuplicate = 0.6;
+    double duplicateAheadNotBefore_ = 0;  // on the run loop's clock
+    std::shared_ptr<fnd::Timer> duplicateAheadTimer_;
     bool sparesStepsRunning_ = false;
     bool wantsSparePictures() const;
     void sparePicturesWanted();
@@ -1175,6 +1180,10 @@ private:
     std::unique_ptr<DuplicateAhead, DuplicateAheadDeleter> duplicateAhead_, duplicateArmed_;
     // A step of making them: true while some is left for another turn.
     bool makeDuplicateAheadStep();
+    // After a pass laid with the copies' highlights on top, their pictures
+    // borrowed from the originals' in idle turns, input first (the next
+    // pass, a nudge's, lays them).
+    void lendCopiesHighlightsAheadStep(const graphicpictures::Pictures* pictures);
     void dropDuplicateAhead();
     // The spares' idle steps run again once the canvas rests (a picture
     // made ahead waits for the kept pictures, or is made again).

@@ -32,6 +32,7 @@
 #include "canvas/WindowPass.h"
 #include "draw/Context.h"
 #include "foundation/RunLoop.h"
+#include "kit/Application.h"
 #include "kit/Window.h"
 
 namespace {
@@ -204,6 +205,19 @@ bool GraphicView::makeDuplicateAheadStep() {
         return false;
     }
     if (!duplicateAhead_) {
+        // Not yet right after a Duplicate: the key pressed next comes first.
+        const double now = fnd::RunLoop::main().now();
+        if (now < duplicateAheadNotBefore_) {
+            const double wait = duplicateAheadNotBefore_ - now;
+            if (duplicateAheadTimer_) duplicateAheadTimer_->invalidate();
+            duplicateAheadTimer_ = fnd::RunLoop::main().scheduleTimer(
+                std::max(wait - kSparePixelsDelay, 0.0), false, [this, alive = std::weak_ptr<bool>(alive_)](fnd::Timer&) {
+                    if (!alive.lock()) return;
+                    duplicateAheadTimer_.reset();
+                    if (wantsSparePictures()) resumeSparePicturesSoon();
+                });
+            return false;
+        }
         // Every graphic drawn on one layer, the selected ones its own
         // (not a group's members), none turned or casting a shadow.
         const ZDLayer* only = nullptr;
@@ -374,6 +388,7 @@ bool GraphicView::makeDuplicateAheadStep() {
 
 void GraphicView::duplicateWillCopy() {
     duplicateArmed_.reset();
+    duplicateAheadNotBefore_ = fnd::RunLoop::main().now() + kDuplicateAheadRestAfterDuplicate;
     ZDSelection* sel = selection();
     if (!duplicateAhead_ || !duplicateAhead_->copies || !sel || duplicateAhead_->stamp != ZDModel::changeStamp() ||
         duplicateAhead_->model != graphModel() || duplicateAhead_->front.size() != sel->count()) {
@@ -403,8 +418,17 @@ void GraphicView::duplicateDidCopy(const std::vector<std::shared_ptr<Graphic>>& 
 }
 
 bool GraphicView::layDuplicateAhead(const draw::Rect& dirty, draw::Context& context, const ZDDrawingViewProperties& props) {
-    // Taken by this pass, laid or not.
+    // Taken by this pass, laid or not, and let go in a turn after it (the
+    // two pictures' pages are some 15 MB to give back).
     std::unique_ptr<DuplicateAhead, DuplicateAheadDeleter> a = std::move(duplicateArmed_);
+    struct LetGoLater {
+        std::unique_ptr<DuplicateAhead, DuplicateAheadDeleter>& a;
+        ~LetGoLater() {
+            if (!a) return;
+            std::shared_ptr<DuplicateAhead> held(a.release(), DuplicateAheadDeleter{});
+            fnd::RunLoop::main().performOnNextTurn([held] {});
+        }
+    } letGoLater{a};
     ZDModel* m = graphModel();
     ZDSelection* sel = selection();
     if (!laysAhead || !a || a->model != m || !sel || a->afterStamp != ZDModel::changeStamp() || !graphicPictures_ ||
@@ -482,5 +506,24 @@ bool GraphicView::layDuplicateAhead(const draw::Rect& dirty, draw::Context& cont
     if (kept && keptHighlights.front) kept->endPass(*target, false);
     if (picturesInPass_) picturesInPass_->endPass(false);
     picturesInPass_ = nullptr;
+    if (a->onTop) lendCopiesHighlightsAheadStep(nullptr);
     return true;
+}
+
+void GraphicView::lendCopiesHighlightsAheadStep(const graphicpictures::Pictures* pictures) {
+    // Each step in a turn of its own, after the one that asked for it.
+    auto again = [this, pictures = graphicPictures_.get()] {
+        fnd::RunLoop::main().performOnNextTurn(
+            [this, pictures, alive = std::weak_ptr<bool>(alive_)] {
+                if (alive.lock()) lendCopiesHighlightsAheadStep(pictures);
+            },
+            fnd::DefaultRunLoopMode);
+    };
+    if (!pictures) return again();
+    if (graphicPictures_.get() != pictures || !graphicpictures::Pictures::enabled() || !window()) return;
+    if (kit::Application::inputIsWaiting()) return again();
+    const ZDDrawingViewProperties props = drawingProperties();
+    if (graphicPictures_->lendHighlightsAhead(1 / std::fmax(props.pixelsPerPoint, 0.01), props.selectionColor,
+                                              kHighlightsAheadStep))
+        again();
 }
