@@ -2081,7 +2081,7 @@ bool Pictures::lendHighlightsAhead(double width, const draw::Color& color, doubl
     const int kind = static_cast<int>(Highlight::OnTop);
     const draw::Color* const named = colorOf(color);
     for (std::size_t looked = 0; lendAheadAt_ < loans_.size(); ++lendAheadAt_, ++looked) {
-        if ((looked & 15) == 15 && std::chrono::steady_clock::now() - start >= budget) return true;
+        if ((looked & 15) == 15 && std::chrono::steady_clock::now() - start >= budget) break;
         const Loan& loan = loans_[lendAheadAt_];
         if (loan.lends < 0) continue;
         const std::shared_ptr<const Graphic> copy = loan.copy.lock();
@@ -2090,7 +2090,10 @@ bool Pictures::lendHighlightsAhead(double width, const draw::Color& color, doubl
         if (!slot || current(*slot, kind, *copy, width, named)) continue;
         borrow(*slot, kind, *copy, width, color);
     }
-    return false;
+    // No slot found between passes stands for an address met later.
+    lastKey_ = nullptr;
+    lastSlot_ = nullptr;
+    return lendAheadAt_ < loans_.size();
 }
 
 Pictures::Loan* Pictures::loanOf(const Graphic& copy) {
