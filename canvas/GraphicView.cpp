@@ -66,6 +66,7 @@ GraphicView::~GraphicView() {
     registerForAnimations(false);
     if (delayedDisplayTimer_) delayedDisplayTimer_->invalidate();
     if (sparesTimer_) sparesTimer_->invalidate();
+    if (duplicateAheadTimer_) duplicateAheadTimer_->invalidate();
     if (directEditing_->nudgeTimer_) directEditing_->nudgeTimer_->invalidate();
 }
 

@@ -620,9 +620,10 @@ public:
     void duplicateDidCopy(const std::vector<std::shared_ptr<Graphic>>& originals,
                           const std::vector<std::shared_ptr<Graphic>>& copies, draw::Point offset);
     // Whether the two pictures are made and stand for the canvas as it is
-    // (for tests); passes of every view that laid them (for tests).
+    // (for tests); passes of every view that laid them, or of those the
+    // ones whose copies' picture held the highlights on top (for tests).
     bool holdsDuplicateAhead() const;
-    static std::size_t duplicatesLaidAhead();
+    static std::size_t duplicatesLaidAhead(bool withHighlightsOnTop = false);
     // Off, nothing is made ahead and every Duplicate's pass draws (to compare).
     static void setLaysDuplicatesAhead(bool on);
     bool defersDisplay() const { return defersDisplay_; }
@@ -1055,6 +1056,11 @@ private:
     };
     std::unique_ptr<sparepixels::Spares, SparesDeleter> spares_;
     std::shared_ptr<fnd::Timer> sparesTimer_;
+    // After a Duplicate the next one's pictures wait this long (the key a
+    // quick user presses next, a nudge, comes first), on a timer of their own.
+    static constexpr double kDuplicateAheadRestAfterDuplicate = 0.6;
+    double duplicateAheadNotBefore_ = 0;  // on the run loop's clock
+    std::shared_ptr<fnd::Timer> duplicateAheadTimer_;
     bool sparesStepsRunning_ = false;
     bool wantsSparePictures() const;
     void sparePicturesWanted();
@@ -1177,6 +1183,10 @@ private:
     std::unique_ptr<DuplicateAhead, DuplicateAheadDeleter> duplicateAhead_, duplicateArmed_;
     // A step of making them: true while some is left for another turn.
     bool makeDuplicateAheadStep();
+    // After a pass laid with the copies' highlights on top, their pictures
+    // borrowed from the originals' in idle turns, input first (the next
+    // pass, a nudge's, lays them).
+    void lendCopiesHighlightsAheadStep(const graphicpictures::Pictures* pictures);
     void dropDuplicateAhead();
     // The spares' idle steps run again once the canvas rests (a picture
     // made ahead waits for the kept pictures, or is made again).

@@ -32,11 +32,13 @@
 #include "canvas/WindowPass.h"
 #include "draw/Context.h"
 #include "foundation/RunLoop.h"
+#include "kit/Application.h"
 #include "kit/Window.h"
 
 namespace {
 bool laysAhead = true;
 std::size_t laidAhead = 0;
+std::size_t laidAheadOnTop = 0;  // of them, those whose copies' picture held the highlights on top
 }  // namespace
 
 struct GraphicView::DuplicateAhead {
@@ -64,6 +66,9 @@ struct GraphicView::DuplicateAhead {
     // front of the originals the copies' picture draws.
     std::vector<const Graphic*> shownDrawn;
     std::vector<std::size_t> copiesDrawn;
+    // The copies' picture holds what lies above the graphics too, the front
+    // (the sheet's mark at most) and the highlights on top.
+    bool onTop = false;
     // Armed by the Duplicate: the canvas's stamp after it, and its copies
     // (compared only, never followed).
     unsigned long afterStamp = 0;
@@ -88,9 +93,27 @@ restorepicture::Settings lookOf(GraphicView& view) {
     return s;
 }
 
+// Whether the front draws the sheet's mark at most (no badge, no grid
+// above, no guide, no origin, no rubber band), all of it fixed by the view's
+// place and settings.
+bool frontDrawsAtMostTheSheetsMark(const GraphicView& view) {
+    if (!nudgepicture::Picture::stillFrontMarks(view)) return false;
+    if (view.areLinksVisible() || (view.areNotesVisible() && !view.presentationMode())) return false;
+    const Graphic* target = view.targetGraphic();
+    return !(target && target->link() && (view.targetHighlightMode() & ZDTargetHighlightBadge));
+}
+
+// The window's pass the pictures were made for, as it stands.
+bool samePass(const canvasdraw::WindowPass& a, const canvasdraw::WindowPass& b, const cairo_matrix_t& matrix) {
+    return canvasdraw::sameMatrix(matrix, b.matrix) && a.width == b.width && a.height == b.height && a.scaleX == b.scaleX &&
+           a.scaleY == b.scaleY;
+}
+
 }  // namespace
 
-std::size_t GraphicView::duplicatesLaidAhead() { return laidAhead; }
+std::size_t GraphicView::duplicatesLaidAhead(bool withHighlightsOnTop) {
+    return withHighlightsOnTop ? laidAheadOnTop : laidAhead;
+}
 void GraphicView::setLaysDuplicatesAhead(bool on) { laysAhead = on; }
 
 bool GraphicView::holdsDuplicateAhead() const {
@@ -117,10 +140,7 @@ void GraphicView::noteDuplicateAheadAfterPass() {
     if (!duplicateAhead_ || !graphicPictures_) return;
     const auto& last = graphicPictures_->lastWindowPass();
     const DuplicateAhead& a = *duplicateAhead_;
-    if (last && canvasdraw::sameMatrix(a.pass.matrix, last->matrix) && a.pass.width == last->width &&
-        a.pass.height == last->height && a.pass.scaleX == last->scaleX && a.pass.scaleY == last->scaleY &&
-        a.visible == visibleRect())
-        return;
+    if (last && samePass(a.pass, *last, a.pass.matrix) && a.visible == visibleRect()) return;
     dropDuplicateAhead();
     if (wantsSparePictures()) resumeSparePicturesSoon();
 }
@@ -169,9 +189,8 @@ bool GraphicView::makeDuplicateAheadStep() {
     const double thickness = selectionHighlightThickness();
     const restorepicture::Settings look = lookOf(*this);
     auto current = [&](const DuplicateAhead& a) {
-        return a.model == m && a.stamp == stamp && canvasdraw::sameMatrix(a.pass.matrix, last->matrix) &&
-               a.pass.width == last->width && a.pass.height == last->height && a.pass.scaleX == last->scaleX &&
-               a.pass.scaleY == last->scaleY && a.visible == visible && a.highlights == highlights &&
+        return a.model == m && a.stamp == stamp && samePass(a.pass, *last, a.pass.matrix) && a.visible == visible &&
+               a.highlights == highlights &&
                a.pointEditor == isPointEditorCurrent() && a.color == props.selectionColor && a.thickness == thickness &&
                a.pixelsPerPoint == props.pixelsPerPoint && a.front.size() == sel->count() && a.look == look;
     };
@@ -186,6 +205,19 @@ bool GraphicView::makeDuplicateAheadStep() {
         return false;
     }
     if (!duplicateAhead_) {
+        // Not yet right after a Duplicate: the key pressed next comes first.
+        const double now = fnd::RunLoop::main().now();
+        if (now < duplicateAheadNotBefore_) {
+            const double wait = duplicateAheadNotBefore_ - now;
+            if (duplicateAheadTimer_) duplicateAheadTimer_->invalidate();
+            duplicateAheadTimer_ = fnd::RunLoop::main().scheduleTimer(
+                std::max(wait - kSparePixelsDelay, 0.0), false, [this, alive = std::weak_ptr<bool>(alive_)](fnd::Timer&) {
+                    if (!alive.lock()) return;
+                    duplicateAheadTimer_.reset();
+                    if (wantsSparePictures()) resumeSparePicturesSoon();
+                });
+            return false;
+        }
         // Every graphic drawn on one layer, the selected ones its own
         // (not a group's members), none turned or casting a shadow.
         const ZDLayer* only = nullptr;
@@ -323,6 +355,17 @@ bool GraphicView::makeDuplicateAheadStep() {
                     drawHighlightBeneathAsBefore(g, context, props);
                 picturesInPass_->layStanding(standing);
             }
+            // Then what lies above the graphics, where the front is the
+            // sheet's mark at most: the front where the pass draws it (not
+            // moved), and the copies' highlights on top.
+            a.onTop = highlights && frontDrawsAtMostTheSheetsMark(*this);
+            if (a.onTop) {
+                context.saveGState();
+                context.translate(-d.x, -d.y);
+                drawFrontDecorations(a.shownVisible, context);
+                context.restoreGState();
+                drawSelectionHighlights(shownHere, context, props);
+            }
         }
         if (picturesInPass_) picturesInPass_->endPass(false);
         picturesInPass_ = nullptr;
@@ -345,6 +388,7 @@ bool GraphicView::makeDuplicateAheadStep() {
 
 void GraphicView::duplicateWillCopy() {
     duplicateArmed_.reset();
+    duplicateAheadNotBefore_ = fnd::RunLoop::main().now() + kDuplicateAheadRestAfterDuplicate;
     ZDSelection* sel = selection();
     if (!duplicateAhead_ || !duplicateAhead_->copies || !sel || duplicateAhead_->stamp != ZDModel::changeStamp() ||
         duplicateAhead_->model != graphModel() || duplicateAhead_->front.size() != sel->count()) {
@@ -374,8 +418,17 @@ void GraphicView::duplicateDidCopy(const std::vector<std::shared_ptr<Graphic>>& 
 }
 
 bool GraphicView::layDuplicateAhead(const draw::Rect& dirty, draw::Context& context, const ZDDrawingViewProperties& props) {
-    // Taken by this pass, laid or not.
+    // Taken by this pass, laid or not, and let go in a turn after it (the
+    // two pictures' pages are some 15 MB to give back).
     std::unique_ptr<DuplicateAhead, DuplicateAheadDeleter> a = std::move(duplicateArmed_);
+    struct LetGoLater {
+        std::unique_ptr<DuplicateAhead, DuplicateAheadDeleter>& a;
+        ~LetGoLater() {
+            if (!a) return;
+            std::shared_ptr<DuplicateAhead> held(a.release(), DuplicateAheadDeleter{});
+            fnd::RunLoop::main().performOnNextTurn([held] {});
+        }
+    } letGoLater{a};
     ZDModel* m = graphModel();
     ZDSelection* sel = selection();
     if (!laysAhead || !a || a->model != m || !sel || a->afterStamp != ZDModel::changeStamp() || !graphicPictures_ ||
@@ -389,10 +442,9 @@ bool GraphicView::layDuplicateAhead(const draw::Rect& dirty, draw::Context& cont
         !(a->look == lookOf(*this)))
         return false;
     const std::optional<canvasdraw::WindowPass> pass = canvasdraw::windowPassOf(context.cairo(), window());
-    if (!pass || pass->standIn || pass->format != CAIRO_FORMAT_ARGB32 || pass->width != a->pass.width ||
-        pass->height != a->pass.height || pass->scaleX != a->pass.scaleX || pass->scaleY != a->pass.scaleY ||
-        !canvasdraw::sameMatrix(pass->matrix, a->matrix))
-        return false;
+    if (!pass || pass->standIn || pass->format != CAIRO_FORMAT_ARGB32 || !samePass(a->pass, *pass, a->matrix)) return false;
+    // The front laid with the copies: still the sheet's mark at most.
+    if (a->onTop && !frontDrawsAtMostTheSheetsMark(*this)) return false;
     // The selection is the copies, and each draws as its original moved.
     if (sel->count() != a->copiesMade.size()) return false;
     for (const Graphic* c : a->copiesMade)
@@ -438,18 +490,40 @@ bool GraphicView::layDuplicateAhead(const draw::Rect& dirty, draw::Context& cont
     cairo_paint(cr);
     cairo_restore(cr);
     ++laidAhead;
+    if (a->onTop) ++laidAheadOnTop;
     if (kept && !keptHighlights.front) kept->endPass(*target, false);
-    // What lies above the graphics, as always; the highlights on top laid
-    // from the copies' lent pictures.
+    // What lies above the graphics, unless the copies' picture holds it: the
+    // front, and the highlights on top laid from the copies' lent pictures.
     picturesInPass_ = nullptr;
     if (pictures.beginPass(context, window(), props, visible)) {
         picturesInPass_ = &pictures;
         pictures.setBeneathHighlightWidth(selectionHighlightThickness() / std::max(props.pixelsPerPoint, 0.01));
     }
-    drawFrontDecorations(dirty, context);
-    drawSelectionHighlights(dirty, context, props);
+    if (!a->onTop) {
+        drawFrontDecorations(dirty, context);
+        drawSelectionHighlights(dirty, context, props);
+    }
     if (kept && keptHighlights.front) kept->endPass(*target, false);
     if (picturesInPass_) picturesInPass_->endPass(false);
     picturesInPass_ = nullptr;
+    if (a->onTop) lendCopiesHighlightsAheadStep(nullptr);
     return true;
+}
+
+void GraphicView::lendCopiesHighlightsAheadStep(const graphicpictures::Pictures* pictures) {
+    // Each step in a turn of its own, after the one that asked for it.
+    auto again = [this, pictures = graphicPictures_.get()] {
+        fnd::RunLoop::main().performOnNextTurn(
+            [this, pictures, alive = std::weak_ptr<bool>(alive_)] {
+                if (alive.lock()) lendCopiesHighlightsAheadStep(pictures);
+            },
+            fnd::DefaultRunLoopMode);
+    };
+    if (!pictures) return again();
+    if (graphicPictures_.get() != pictures || !graphicpictures::Pictures::enabled() || !window()) return;
+    if (kit::Application::inputIsWaiting()) return again();
+    const ZDDrawingViewProperties props = drawingProperties();
+    if (graphicPictures_->lendHighlightsAhead(1 / std::fmax(props.pixelsPerPoint, 0.01), props.selectionColor,
+                                              kHighlightsAheadStep))
+        again();
 }

@@ -2075,6 +2075,29 @@ std::size_t Pictures::picturesLent() { return lentSoFar; }
 void Pictures::dropLoans() {
     loans_.clear();
     loanIndex_.clear();
+    lendAheadAt_ = 0;
+}
+
+bool Pictures::lendHighlightsAhead(double width, const draw::Color& color, double seconds) {
+    if (inPass_ || !keepsPictures || !(width > 0)) return false;
+    const auto start = std::chrono::steady_clock::now();
+    const auto budget = std::chrono::duration<double>(std::max(seconds, 0.0));
+    const int kind = static_cast<int>(Highlight::OnTop);
+    const draw::Color* const named = colorOf(color);
+    for (std::size_t looked = 0; lendAheadAt_ < loans_.size(); ++lendAheadAt_, ++looked) {
+        if ((looked & 15) == 15 && std::chrono::steady_clock::now() - start >= budget) break;
+        const Loan& loan = loans_[lendAheadAt_];
+        if (loan.lends < 0) continue;
+        const std::shared_ptr<const Graphic> copy = loan.copy.lock();
+        if (!copy || copy->group()) continue;
+        Slot* slot = slotOf(*copy, true);
+        if (!slot || current(*slot, kind, *copy, width, named)) continue;
+        borrow(*slot, kind, *copy, width, color);
+    }
+    // No slot found between passes stands for an address met later.
+    lastKey_ = nullptr;
+    lastSlot_ = nullptr;
+    return lendAheadAt_ < loans_.size();
 }
 
 Pictures::Loan* Pictures::loanOf(const Graphic& copy) {

@@ -312,6 +312,10 @@ public:
     // by a whole number of device pixels of the last pass (asked once for
     // each: the answer stands for the copy's pictures after).
     bool copiesDrawAsLent();
+    // The highlights on top of the last call's copies (those not in a group)
+    // borrowed from their originals' ahead of the pass that lays them, for
+    // about seconds; whether any is left.
+    bool lendHighlightsAhead(double width, const draw::Color& color, double seconds);
 
 private:
     // A picture's runs, never changed once made: a copy lent its original's
@@ -488,6 +492,7 @@ private:
     std::vector<Loan> loans_;
     std::vector<std::pair<const Graphic*, std::uint32_t>> loanIndex_;
     draw::Point loanOffset_;
+    std::size_t lendAheadAt_ = 0;  // the loans whose highlights on top were borrowed ahead
     Loan* loanOf(const Graphic& copy);
     void dropLoans();
 

@@ -830,6 +830,9 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
         std::function<void(Graphics&)> dress = nullptr;  // before they are pictured
         std::function<void()> between = nullptr;         // after they are made, before the key
         bool snaps = false;                              // to the grid: the offset is the spacing as it stands
+        // The copies' picture holds the front and their highlights on top
+        // (the front drawing the sheet's mark at most), when laid.
+        bool onTop = true;
     };
     const Case cases[] = {
         {"at 100 %"},
@@ -867,6 +870,13 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
              portfolio.setPageBreaksVisible(true, nullptr);
              pass();
          }},
+        {"the grid in front: laid, the highlights on top drawn over it", 1, 10, {0, 0}, true, true,
+         [this](Graphics&) {
+             GridInfo grid = canvas->gridInfo();
+             grid.showsGrid = grid.gridAbove = true;
+             canvas->setGridInfo(grid, nullptr);
+         },
+         nullptr, false, false},
         {"another layer beneath: not made", 1, 10, {0, 0}, false, false,
          [this](Graphics&) {
              auto lower = canvas->addLayerAtCombinedIndex(canvas->combinedLayers().size(), nullptr);
@@ -892,6 +902,7 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
         GridInfo grid = canvas->gridInfo();
         grid.gridSpacing = c.spacing;
         grid.snapsToGrid = c.snaps;
+        grid.showsGrid = grid.gridAbove = false;
         canvas->setGridInfo(grid, nullptr);
         gv->setZoom(c.zoom);
         gv->scrollPoint(c.scroll);
@@ -930,10 +941,12 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
         if (c.between) c.between();
 
         const std::size_t laid = GraphicView::duplicatesLaidAhead();
+        const std::size_t laidOnTop = GraphicView::duplicatesLaidAhead(true);
         ASSERT_FALSE(GraphicViewPasteboard::duplicate(*gv).empty());
         endTurn();
         display();
         EXPECT_EQ(GraphicView::duplicatesLaidAhead() - laid, c.lays ? 1u : 0u);
+        EXPECT_EQ(GraphicView::duplicatesLaidAhead(true) - laidOnTop, c.lays && c.onTop ? 1u : 0u);
         EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
         // The canvas the pass showed is kept, laid or drawn: the undo of a
         // Delete of the copies right after it lays it down.
