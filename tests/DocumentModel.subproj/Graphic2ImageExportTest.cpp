@@ -29,6 +29,7 @@
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
 #include "support/ExternalTools.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -39,8 +40,15 @@ std::shared_ptr<Graphic> redBox(ZDModel& canvas, draw::Rect r) {
     return g;
 }
 
+// The files of this run, in a folder of its own removed at exit: runs at
+// once never write or read each other's.
+const zdtest::ScratchFolder& scratch() {
+    static const zdtest::ScratchFolder folder("zd-image-export-");
+    return folder;
+}
+
 std::string save(const fnd::Bytes& data, const std::string& name) {
-    const std::string path = ::testing::TempDir() + name;
+    const std::string path = scratch().file(name);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), long(data.size()));
     return path;
 }
