@@ -10,9 +10,12 @@
 #include <vector>
 
 class Graphic;
+class GraphTextView;
 namespace draw {
+class AttributedString;
 class Color;
 class Font;
+struct Range;
 }
 namespace fnd {
 class UndoManager;
@@ -62,6 +65,14 @@ public:
 
     // 0 lower case, 1 upper case, 2 small capitals, 3 capitalized, 4 start case.
     void setCapsType(int type, const Graphics& graphics, fnd::UndoManager* undoManager);
+    // The same for the selection of a text being edited, one step of the
+    // editor's undo; beeps at an insertion point. The selection stays on
+    // the changed characters.
+    void setCapsType(int type, GraphTextView& editor);
+    // The characters of range in that case, with their attributes (small
+    // capitals: capitals at four fifths of the size for lower-case
+    // letters); words start where they start in the whole text.
+    static draw::AttributedString recased(const draw::AttributedString& text, draw::Range range, int type);
     // The first text (of the graphics' non-empty editable texts, in order)
     // that reads as capitalized words answers 4, or in capitals 1; 0 when
     // none does (lower case and mixed text alike).

@@ -131,9 +131,14 @@ TEST_F(FontPanelEditingRealLoopTest, ThePanelAndTheKeysChangeTheEditorsSelection
     steps.push_back([&] {
         for (std::size_t i = 0; i < 14; ++i)
             EXPECT_EQ(editor().attributedString().attributesAtIndex(i).fontOrDefault().isBold(), i < 3) << i;
+        // Format > Font > Capitalization > All Caps on "two".
+        select({4, 3});
+        send("allCaps:");
+        EXPECT_EQ(editor().string(), "one TWO xthree");
+        EXPECT_EQ(editor().kit::TextView::selectedRange(), (draw::Range{4, 3}));
         gv->endEditing();
         const std::string typed = shape->textArea()->contents().string();
-        EXPECT_EQ(typed, "one two xthree");
+        EXPECT_EQ(typed, "one TWO xthree");
         EXPECT_EQ(marks(shape->textArea()->contents()), "---.___.s_____");
         // The whole session is one step.
         send("undo:");
