@@ -196,10 +196,15 @@ void DravelAppDelegate::pasteGraphicStyle(kit::Object*) {
 
 // ---- fonts and text formatting -----------------------------------------------------------
 
-void DravelAppDelegate::copyFont(kit::Object*) { fontHelper().copyFontFromGraphics(inspectableGraphics()); }
+// A text being edited in the main window gives and takes the font of its selection.
+void DravelAppDelegate::copyFont(kit::Object*) {
+    if (GraphTextView* editor = mainWindowTextEditor()) return fontHelper().copyFontFromEditor(*editor);
+    fontHelper().copyFontFromGraphics(inspectableGraphics());
+}
 
 void DravelAppDelegate::pasteFont(kit::Object*) {
     if (inspectableGraphicsAreReadOnly()) return;
+    if (GraphTextView* editor = mainWindowTextEditor()) return fontHelper().pasteFontToEditor(*editor);
     const Graphics graphics = inspectableGraphics();
     if (!graphics.empty()) fontHelper().pasteFontToGraphics(graphics, firstUndoManager(graphics));
 }

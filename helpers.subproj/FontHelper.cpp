@@ -191,34 +191,70 @@ void FontHelper::changeColor(const draw::Color& color, const Graphics& graphics,
     nameAction(um, "Set Text Color");
 }
 
+namespace {
+
+void putFontOnPasteboard(const draw::Font& font) {
+    draw::TextAttributes a;
+    a.font = font;
+    auto& board = kit::Pasteboard::withName(kit::PasteboardNameFont);
+    board.clearContents();
+    board.declareTypes({kit::PasteboardTypeRTF}, nullptr);
+    board.setData(draw::writeRTF(draw::AttributedString("T", a)), kit::PasteboardTypeRTF);
+}
+
+std::optional<draw::Font> fontOnPasteboard() {
+    auto& board = kit::Pasteboard::withName(kit::PasteboardNameFont);
+    auto data = board.dataForType(kit::PasteboardTypeRTF);
+    if (!data) return std::nullopt;
+    auto text = draw::readRTF(*data);
+    if (!text.ok() || text->empty() || !text->attributesAtIndex(0).font) {
+        NOTREACHED();
+        return std::nullopt;
+    }
+    return *text->attributesAtIndex(0).font;
+}
+
+}  // namespace
+
 void FontHelper::copyFontFromGraphics(const Graphics& graphics) {
     for (TextArea* text : editableTexts(graphics)) {
         const draw::AttributedString& contents = text->contents();
         if (contents.empty()) continue;
         const auto& font = contents.attributesAtIndex(0).font;
         if (!font) continue;
-        draw::TextAttributes a;
-        a.font = *font;
-        auto& board = kit::Pasteboard::withName(kit::PasteboardNameFont);
-        board.clearContents();
-        board.declareTypes({kit::PasteboardTypeRTF}, nullptr);
-        board.setData(draw::writeRTF(draw::AttributedString("T", a)), kit::PasteboardTypeRTF);
+        putFontOnPasteboard(*font);
         return;
     }
 }
 
 void FontHelper::pasteFontToGraphics(const Graphics& graphics, fnd::UndoManager* um) {
-    auto& board = kit::Pasteboard::withName(kit::PasteboardNameFont);
-    auto data = board.dataForType(kit::PasteboardTypeRTF);
-    if (!data) return;
-    auto text = draw::readRTF(*data);
-    if (!text.ok() || text->empty() || !text->attributesAtIndex(0).font) {
-        NOTREACHED();
+    const std::optional<draw::Font> font = fontOnPasteboard();
+    if (!font) return;
+    for (TextArea* t : editableTexts(graphics)) t->setFont(*font, um);
+    nameAction(um, "Paste Font");
+}
+
+void FontHelper::copyFontFromEditor(const GraphTextView& editor) {
+    const draw::Range sel = editor.kit::TextView::selectedRange();
+    const draw::AttributedString& text = editor.attributedString();
+    const draw::TextAttributes a = sel.empty() || sel.location >= text.length() ? editor.typingAttributes()
+                                                                                : text.attributesAtIndex(sel.location);
+    putFontOnPasteboard(a.fontOrDefault());
+}
+
+void FontHelper::pasteFontToEditor(GraphTextView& editor) {
+    const std::optional<draw::Font> font = fontOnPasteboard();
+    if (!font) return;
+    if (!editor.isEditable()) return kit::Application::shared().beep();
+    const draw::Range sel = editor.kit::TextView::selectedRange();
+    if (sel.empty()) {
+        draw::TextAttributes typing = editor.typingAttributes();
+        typing.font = *font;
+        editor.setTypingAttributes(typing);
         return;
     }
-    const draw::Font font = *text->attributesAtIndex(0).font;
-    for (TextArea* t : editableTexts(graphics)) t->setFont(font, um);
-    nameAction(um, "Paste Font");
+    editor.changeAttributesInRanges({sel}, [&font](draw::TextAttributes& a, std::size_t) { a.font = *font; },
+                                    fnd::localizedString("Paste Font", "UndoStrings").c_str());
 }
 
 void FontHelper::underline(bool on, const Graphics& graphics, fnd::UndoManager* um) {

@@ -34,6 +34,12 @@ public:
     void copyFontFromGraphics(const Graphics& graphics);
     // The pasteboard's font on every text; nothing without font data.
     void pasteFontToGraphics(const Graphics& graphics, fnd::UndoManager* undoManager);
+    // The same for a text being edited: the font at the start of its
+    // selection (at an insertion point, of the typing attributes), and the
+    // pasted font on its selection (or typing attributes), one step of the
+    // editor's undo.
+    void copyFontFromEditor(const GraphTextView& editor);
+    void pasteFontToEditor(GraphTextView& editor);
 
     // on: whether the sending item shows the attribute as set (it is then removed).
     void underline(bool on, const Graphics& graphics, fnd::UndoManager* undoManager);

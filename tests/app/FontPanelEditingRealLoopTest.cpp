@@ -136,6 +136,13 @@ TEST_F(FontPanelEditingRealLoopTest, ThePanelAndTheKeysChangeTheEditorsSelection
         send("allCaps:");
         EXPECT_EQ(editor().string(), "one TWO xthree");
         EXPECT_EQ(editor().kit::TextView::selectedRange(), (draw::Range{4, 3}));
+        // Edit > Copy Font from bold "one", Paste Font on "xthree".
+        select({0, 1});
+        send("copyFont:");
+        select({8, 6});
+        send("pasteFont:");
+        for (std::size_t i = 0; i < 14; ++i)
+            EXPECT_EQ(editor().attributedString().attributesAtIndex(i).fontOrDefault().isBold(), i < 3 || i >= 8) << i;
         gv->endEditing();
         const std::string typed = shape->textArea()->contents().string();
         EXPECT_EQ(typed, "one TWO xthree");
