@@ -223,6 +223,11 @@ public:
     void changeFont(kit::Object* sender);
     void changeAttributes(kit::Object* sender);
     void changeFontColor(kit::Object* sender);
+    // Changes the selected runs as one undo step of the editor named
+    // actionName, or at an insertion point the typing attributes; beeps
+    // when the text is not editable.
+    void changeSelectionOrTypingAttributes(const char* actionName,
+                                           const std::function<void(draw::TextAttributes&)>& change);
     // Whether the Format menu's attribute items are checked for the
     // selection; nullopt for any other action.
     std::optional<bool> fontItemState(kit::Selector action) const;

@@ -12,24 +12,6 @@
 
 namespace {
 
-using Change = std::function<void(draw::TextAttributes&)>;
-
-// The selection's runs changed as one undo step, or at an insertion point
-// the attributes of what is typed next.
-void changeSelectionOrTyping(GraphTextView& view, const char* actionName, const Change& change) {
-    if (!view.isEditable()) return kit::Application::shared().beep();
-    const draw::Range sel = view.kit::TextView::selectedRange();
-    if (sel.empty()) {
-        draw::TextAttributes typing = view.typingAttributes();
-        change(typing);
-        view.setTypingAttributes(typing);
-        return;
-    }
-    view.changeAttributesInRanges(
-        {sel}, [&change](draw::TextAttributes& a, std::size_t) { change(a); },
-        fnd::localizedString(actionName, "UndoStrings").c_str());
-}
-
 bool isUnderlined(const draw::TextAttributes& a) {
     return a.underlineStyle && *a.underlineStyle != draw::UnderlineStyle::None;
 }
@@ -61,6 +43,21 @@ bool anyFont(const GraphTextView& view, bool (draw::Font::*trait)() const) {
 
 }  // namespace
 
+void GraphTextView::changeSelectionOrTypingAttributes(const char* actionName,
+                                                      const std::function<void(draw::TextAttributes&)>& change) {
+    if (!isEditable()) return kit::Application::shared().beep();
+    const draw::Range sel = kit::TextView::selectedRange();
+    if (sel.empty()) {
+        draw::TextAttributes typing = typingAttributes();
+        change(typing);
+        setTypingAttributes(typing);
+        return;
+    }
+    changeAttributesInRanges(
+        {sel}, [&change](draw::TextAttributes& a, std::size_t) { change(a); },
+        fnd::localizedString(actionName, "UndoStrings").c_str());
+}
+
 std::optional<bool> GraphTextView::fontItemState(kit::Selector action) const {
     if (action == kit::Selector("underline:")) return isUnderlined(examined(*this));
     if (action == kit::Selector("strikeThrough:")) return isStruckThrough(examined(*this));
@@ -72,7 +69,7 @@ std::optional<bool> GraphTextView::fontItemState(kit::Selector action) const {
 
 void GraphTextView::underline(kit::Object*) {
     const bool on = isUnderlined(examined(*this));
-    changeSelectionOrTyping(*this, "Set Underline", [on](draw::TextAttributes& a) {
+    changeSelectionOrTypingAttributes("Set Underline", [on](draw::TextAttributes& a) {
         if (on) a.underlineStyle.reset();
         else a.underlineStyle = draw::UnderlineStyle::Single;
     });
@@ -80,7 +77,7 @@ void GraphTextView::underline(kit::Object*) {
 
 void GraphTextView::strikeThrough(kit::Object*) {
     const bool on = isStruckThrough(examined(*this));
-    changeSelectionOrTyping(*this, "Set StrikeThrough", [on](draw::TextAttributes& a) {
+    changeSelectionOrTypingAttributes("Set StrikeThrough", [on](draw::TextAttributes& a) {
         if (on) a.strikethroughStyle.reset();
         else a.strikethroughStyle = draw::UnderlineStyle::Single;
     });
@@ -88,7 +85,7 @@ void GraphTextView::strikeThrough(kit::Object*) {
 
 void GraphTextView::outline(kit::Object*) {
     const bool on = isOutlined(examined(*this));
-    changeSelectionOrTyping(*this, "Set Outline", [on](draw::TextAttributes& a) {
+    changeSelectionOrTypingAttributes("Set Outline", [on](draw::TextAttributes& a) {
         if (on) a.strokeWidth.reset();
         else a.strokeWidth = 3.0;
     });
@@ -96,25 +93,25 @@ void GraphTextView::outline(kit::Object*) {
 
 void GraphTextView::bold(kit::Object*) {
     const bool set = !anyFont(*this, &draw::Font::isBold);
-    changeSelectionOrTyping(*this, "Set Bold",
+    changeSelectionOrTypingAttributes("Set Bold",
                             [set](draw::TextAttributes& a) { a.font = a.fontOrDefault().withBold(set); });
 }
 
 void GraphTextView::italicize(kit::Object*) {
     const bool set = !anyFont(*this, &draw::Font::isItalic);
-    changeSelectionOrTyping(*this, "Set Italicize",
+    changeSelectionOrTypingAttributes("Set Italicize",
                             [set](draw::TextAttributes& a) { a.font = a.fontOrDefault().withItalic(set); });
 }
 
 void GraphTextView::increaseFontSize(kit::Object*) {
-    changeSelectionOrTyping(*this, "Increase Font Size", [](draw::TextAttributes& a) {
+    changeSelectionOrTypingAttributes("Increase Font Size", [](draw::TextAttributes& a) {
         const draw::Font f = a.fontOrDefault();
         a.font = f.withSize(f.pointSize() + 1);
     });
 }
 
 void GraphTextView::decreaseFontSize(kit::Object*) {
-    changeSelectionOrTyping(*this, "Decrease Font Size", [](draw::TextAttributes& a) {
+    changeSelectionOrTypingAttributes("Decrease Font Size", [](draw::TextAttributes& a) {
         const draw::Font f = a.fontOrDefault();
         if (f.pointSize() > 1) a.font = f.withSize(f.pointSize() - 1);
     });
@@ -123,14 +120,14 @@ void GraphTextView::decreaseFontSize(kit::Object*) {
 void GraphTextView::changeFont(kit::Object* sender) {
     auto* manager = dynamic_cast<kit::FontManager*>(sender);
     if (!manager) return;
-    changeSelectionOrTyping(*this, "Set Font",
+    changeSelectionOrTypingAttributes("Set Font",
                             [manager](draw::TextAttributes& a) { a.font = manager->convertFont(a.fontOrDefault()); });
 }
 
 void GraphTextView::changeAttributes(kit::Object* sender) {
     auto* converter = dynamic_cast<kit::FontAttributeConverter*>(sender);
     if (!converter) return;
-    changeSelectionOrTyping(*this, "Set Font",
+    changeSelectionOrTypingAttributes("Set Font",
                             [converter](draw::TextAttributes& a) { a = converter->convertAttributes(a); });
 }
 
@@ -138,5 +135,5 @@ void GraphTextView::changeFontColor(kit::Object* sender) {
     auto* well = dynamic_cast<kit::ColorWell*>(sender);
     if (!well) return;
     const draw::Color color = well->color();
-    changeSelectionOrTyping(*this, "Set Text Color", [&color](draw::TextAttributes& a) { a.foregroundColor = color; });
+    changeSelectionOrTypingAttributes("Set Text Color", [&color](draw::TextAttributes& a) { a.foregroundColor = color; });
 }

@@ -245,16 +245,7 @@ void FontHelper::copyFontFromEditor(const GraphTextView& editor) {
 void FontHelper::pasteFontToEditor(GraphTextView& editor) {
     const std::optional<draw::Font> font = fontOnPasteboard();
     if (!font) return;
-    if (!editor.isEditable()) return kit::Application::shared().beep();
-    const draw::Range sel = editor.kit::TextView::selectedRange();
-    if (sel.empty()) {
-        draw::TextAttributes typing = editor.typingAttributes();
-        typing.font = *font;
-        editor.setTypingAttributes(typing);
-        return;
-    }
-    editor.changeAttributesInRanges({sel}, [&font](draw::TextAttributes& a, std::size_t) { a.font = *font; },
-                                    fnd::localizedString("Paste Font", "UndoStrings").c_str());
+    editor.changeSelectionOrTypingAttributes("Paste Font", [&font](draw::TextAttributes& a) { a.font = *font; });
 }
 
 void FontHelper::underline(bool on, const Graphics& graphics, fnd::UndoManager* um) {
