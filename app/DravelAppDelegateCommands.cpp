@@ -19,6 +19,8 @@
 #include "ZorvAppKit/ZAPreferenceController.h"
 #include "app/ZDDocumentController.h"
 #include "app/ZDAbstractDocument.h"
+#include "canvas/GraphTextView.h"
+#include "canvas/GraphicView.h"
 #include "foundation/Bundle.h"
 #include "foundation/FileTypes.h"
 #include "foundation/Log.h"
@@ -64,6 +66,13 @@ FontHelper& fontHelper() {
 
 fnd::UndoManager* firstUndoManager(const DravelAppDelegate::Graphics& graphics) {
     return graphics.empty() || !graphics.front() ? nullptr : graphics.front()->undoManager();
+}
+
+// The text editor open in the main window's canvas, if any.
+GraphTextView* mainWindowTextEditor() {
+    DravelWindowController* wc = ZDDocumentController::mainWindowController();
+    GraphicView* view = wc ? wc->graphicView() : nullptr;
+    return view ? view->editorView() : nullptr;
 }
 
 bool isOn(kit::Object* sender) {
@@ -187,10 +196,15 @@ void DravelAppDelegate::pasteGraphicStyle(kit::Object*) {
 
 // ---- fonts and text formatting -----------------------------------------------------------
 
-void DravelAppDelegate::copyFont(kit::Object*) { fontHelper().copyFontFromGraphics(inspectableGraphics()); }
+// A text being edited in the main window gives and takes the font of its selection.
+void DravelAppDelegate::copyFont(kit::Object*) {
+    if (GraphTextView* editor = mainWindowTextEditor()) return fontHelper().copyFontFromEditor(*editor);
+    fontHelper().copyFontFromGraphics(inspectableGraphics());
+}
 
 void DravelAppDelegate::pasteFont(kit::Object*) {
     if (inspectableGraphicsAreReadOnly()) return;
+    if (GraphTextView* editor = mainWindowTextEditor()) return fontHelper().pasteFontToEditor(*editor);
     const Graphics graphics = inspectableGraphics();
     if (!graphics.empty()) fontHelper().pasteFontToGraphics(graphics, firstUndoManager(graphics));
 }
@@ -216,11 +230,17 @@ ZD_TEXT_COMMAND(loosenKerning, fontHelper().loosenKerning(graphics, um))
 ZD_TEXT_COMMAND(tightenKerning, fontHelper().tightenKerning(graphics, um))
 ZD_TEXT_COMMAND(turnOffKerning, fontHelper().turnOffKerning(graphics, um))
 ZD_TEXT_COMMAND(useStandardKerning, fontHelper().useStandardKerning(graphics, um))
-ZD_TEXT_COMMAND(lowercase, fontHelper().setCapsType(0, graphics, um))
-ZD_TEXT_COMMAND(allCaps, fontHelper().setCapsType(1, graphics, um))
-ZD_TEXT_COMMAND(smallCaps, fontHelper().setCapsType(2, graphics, um))
-ZD_TEXT_COMMAND(titleCase, fontHelper().setCapsType(3, graphics, um))
-ZD_TEXT_COMMAND(startCase, fontHelper().setCapsType(4, graphics, um))
+// A text being edited in the main window changes only in its selection.
+#define ZD_CAPS_COMMAND(name, type)                                                       \
+    ZD_TEXT_COMMAND(name, if (GraphTextView* editor = mainWindowTextEditor())              \
+                              fontHelper().setCapsType(type, *editor);                     \
+                          else fontHelper().setCapsType(type, graphics, um))
+ZD_CAPS_COMMAND(lowercase, 0)
+ZD_CAPS_COMMAND(allCaps, 1)
+ZD_CAPS_COMMAND(smallCaps, 2)
+ZD_CAPS_COMMAND(titleCase, 3)
+ZD_CAPS_COMMAND(startCase, 4)
+#undef ZD_CAPS_COMMAND
 
 #undef ZD_TEXT_COMMAND
 

@@ -91,6 +91,16 @@ const kit::ActionTable& GraphTextView::actionTable() const {
          {"superscript:", &GraphTextView::superscript},
          {"unscript:", &GraphTextView::unscript},
          {"changeColor:", &GraphTextView::changeColor},
+         {"underline:", &GraphTextView::underline},
+         {"strikeThrough:", &GraphTextView::strikeThrough},
+         {"bold:", &GraphTextView::bold},
+         {"italicize:", &GraphTextView::italicize},
+         {"outline:", &GraphTextView::outline},
+         {"increaseFontSize:", &GraphTextView::increaseFontSize},
+         {"decreaseFontSize:", &GraphTextView::decreaseFontSize},
+         {"changeFont:", &GraphTextView::changeFont},
+         {"changeAttributes:", &GraphTextView::changeAttributes},
+         {"changeFontColor:", &GraphTextView::changeFontColor},
          {"undo:", &GraphTextView::undo},
          {"redo:", &GraphTextView::redo}});
     return table;
@@ -392,6 +402,12 @@ bool GraphTextView::validateMenuItem(kit::MenuItem& item) {
     }
     if (item.action() == kit::Selector("lineSpacingDecrement:") || item.action() == kit::Selector("lineSpacingIncrement:"))
         return delegate() && delegate()->isEditing();
+    if (const std::optional<bool> on = fontItemState(item.action())) {
+        item.setState(*on ? kit::ControlState::On : kit::ControlState::Off);
+        return isEditable();
+    }
+    for (const char* action : {"increaseFontSize:", "decreaseFontSize:"})
+        if (item.action() == kit::Selector(action)) return isEditable();
     return kit::TextView::validateMenuItem(item);
 }
 

@@ -204,6 +204,34 @@ public:
     // Whether an active colour well edits text colour; unset, none does.
     static void setActiveColorWellTakesTextColor(std::function<bool(const kit::ColorWell&)> rule);
 
+    // ---- the font panel and the Format menu's font items
+    // Each changes the selected text as one undo step of the editor (at an
+    // insertion point, the typing attributes), never the rest of the
+    // graphic's text. Underline, strike-through and outline come off when
+    // the selection's first character has them (at an insertion point, the
+    // typing attributes), else go on; bold and italic come off when any
+    // selected font has the trait. The menu's check marks say the same.
+    void underline(kit::Object* sender);
+    void strikeThrough(kit::Object* sender);
+    void bold(kit::Object* sender);
+    void italicize(kit::Object* sender);
+    void outline(kit::Object* sender);
+    void increaseFontSize(kit::Object* sender);  // +1 point
+    void decreaseFontSize(kit::Object* sender);  // -1 point, not below 1
+    // The font panel's font (sender: the font manager) and effects (sender:
+    // its attribute converter), and a text colour well's colour.
+    void changeFont(kit::Object* sender);
+    void changeAttributes(kit::Object* sender);
+    void changeFontColor(kit::Object* sender);
+    // Changes the selected runs as one undo step of the editor named
+    // actionName, or at an insertion point the typing attributes; beeps
+    // when the text is not editable.
+    void changeSelectionOrTypingAttributes(const char* actionName,
+                                           const std::function<void(draw::TextAttributes&)>& change);
+    // Whether the Format menu's attribute items are checked for the
+    // selection; nullopt for any other action.
+    std::optional<bool> fontItemState(kit::Selector action) const;
+
     // ---- geometry
     // Layout coordinates to this view's: the text area's transform into the
     // canvas, then the canvas into the view.

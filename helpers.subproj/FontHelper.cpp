@@ -22,6 +22,8 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
+#include "canvas/GraphTextView.h"
+#include "kit/Application.h"
 #include "kit/FontManager.h"
 #include "kit/Pasteboard.h"
 
@@ -189,34 +191,61 @@ void FontHelper::changeColor(const draw::Color& color, const Graphics& graphics,
     nameAction(um, "Set Text Color");
 }
 
+namespace {
+
+void putFontOnPasteboard(const draw::Font& font) {
+    draw::TextAttributes a;
+    a.font = font;
+    auto& board = kit::Pasteboard::withName(kit::PasteboardNameFont);
+    board.clearContents();
+    board.declareTypes({kit::PasteboardTypeRTF}, nullptr);
+    board.setData(draw::writeRTF(draw::AttributedString("T", a)), kit::PasteboardTypeRTF);
+}
+
+std::optional<draw::Font> fontOnPasteboard() {
+    auto& board = kit::Pasteboard::withName(kit::PasteboardNameFont);
+    auto data = board.dataForType(kit::PasteboardTypeRTF);
+    if (!data) return std::nullopt;
+    auto text = draw::readRTF(*data);
+    if (!text.ok() || text->empty() || !text->attributesAtIndex(0).font) {
+        NOTREACHED();
+        return std::nullopt;
+    }
+    return *text->attributesAtIndex(0).font;
+}
+
+}  // namespace
+
 void FontHelper::copyFontFromGraphics(const Graphics& graphics) {
     for (TextArea* text : editableTexts(graphics)) {
         const draw::AttributedString& contents = text->contents();
         if (contents.empty()) continue;
         const auto& font = contents.attributesAtIndex(0).font;
         if (!font) continue;
-        draw::TextAttributes a;
-        a.font = *font;
-        auto& board = kit::Pasteboard::withName(kit::PasteboardNameFont);
-        board.clearContents();
-        board.declareTypes({kit::PasteboardTypeRTF}, nullptr);
-        board.setData(draw::writeRTF(draw::AttributedString("T", a)), kit::PasteboardTypeRTF);
+        putFontOnPasteboard(*font);
         return;
     }
 }
 
 void FontHelper::pasteFontToGraphics(const Graphics& graphics, fnd::UndoManager* um) {
-    auto& board = kit::Pasteboard::withName(kit::PasteboardNameFont);
-    auto data = board.dataForType(kit::PasteboardTypeRTF);
-    if (!data) return;
-    auto text = draw::readRTF(*data);
-    if (!text.ok() || text->empty() || !text->attributesAtIndex(0).font) {
-        NOTREACHED();
-        return;
-    }
-    const draw::Font font = *text->attributesAtIndex(0).font;
-    for (TextArea* t : editableTexts(graphics)) t->setFont(font, um);
+    const std::optional<draw::Font> font = fontOnPasteboard();
+    if (!font) return;
+    for (TextArea* t : editableTexts(graphics)) t->setFont(*font, um);
     nameAction(um, "Paste Font");
+}
+
+void FontHelper::copyFontFromEditor(const GraphTextView& editor) {
+    const draw::Range sel = editor.kit::TextView::selectedRange();
+    const draw::AttributedString& text = editor.attributedString();
+    const draw::TextAttributes a = sel.empty() || sel.location >= text.length() ? editor.typingAttributes()
+                                                                                : text.attributesAtIndex(sel.location);
+    putFontOnPasteboard(a.fontOrDefault());
+}
+
+void FontHelper::pasteFontToEditor(GraphTextView& editor) {
+    const std::optional<draw::Font> font = fontOnPasteboard();
+    if (!font) return;
+    editor.changeSelectionOrTypingAttributes("Paste Font", [&font](draw::TextAttributes& a) { a.font = *font; });
 }
 
 void FontHelper::underline(bool on, const Graphics& graphics, fnd::UndoManager* um) {
@@ -281,6 +310,47 @@ void FontHelper::useStandardKerning(const Graphics& graphics, fnd::UndoManager* 
     eachRun(graphics, um, "Use Standard Kerning", [](draw::TextAttributes& a) { a.kerning.reset(); });
 }
 
+draw::AttributedString FontHelper::recased(const draw::AttributedString& text, draw::Range range, int type) {
+    const std::u16string& whole = text.utf16();
+    range.location = std::min(range.location, whole.size());
+    range.length = std::min(range.length, whole.size() - range.location);
+    draw::AttributedString changed = text.substring(range);
+    const std::vector<draw::AttributedString::Run> runs = changed.runs();
+    // From the last run to the first, so that a character whose other case
+    // is longer ("ß" in capitals is "SS") moves none still to come.
+    if (type == 2) {
+        // Small capitals: capitals at four fifths of the size for the lower-case letters.
+        for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+            const std::size_t first = range.location + run->range.location;
+            std::size_t end = first + run->range.length;
+            while (end > first) {
+                std::size_t begin = end - 1;
+                if (begin > first && U16_IS_TRAIL(whole[begin]) && U16_IS_LEAD(whole[begin - 1])) --begin;
+                UChar32 c = 0;
+                U16_GET(whole.data(), 0, begin, whole.size(), c);
+                if (u_isULowercase(c)) {
+                    draw::TextAttributes a = run->attributes;
+                    const draw::Font f = a.fontOrDefault();
+                    a.font = f.withSize(f.pointSize() * 0.8);
+                    icu::UnicodeString upper(c);
+                    upper.toUpper(icu::Locale::getDefault());
+                    changed.replaceCharacters({begin - range.location, end - begin},
+                                              draw::AttributedString(utf16(upper), a));
+                }
+                end = begin;
+            }
+        }
+    } else {
+        const std::vector<bool> starts = wordStarts(whole);
+        for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+            changed.replaceCharacters(
+                run->range, draw::AttributedString(recase(whole, range.location + run->range.location,
+                                                          run->range.length, type, starts),
+                                                   run->attributes));
+    }
+    return changed;
+}
+
 void FontHelper::setCapsType(int type, const Graphics& graphics, fnd::UndoManager* um) {
     static const char* const names[] = {"Make Lower Case", "Make Upper Case", "Set Small Caps", "Capitalize",
                                         "Set Start Case"};
@@ -289,44 +359,21 @@ void FontHelper::setCapsType(int type, const Graphics& graphics, fnd::UndoManage
     const bool known = type >= 0 && type <= 4;
     if (!known) NOTREACHED();
     for (TextArea* text : editableTexts(graphics)) {
-        draw::AttributedString contents = text->editableContents();
+        const draw::AttributedString contents = text->editableContents();
         if (contents.empty()) continue;
-        draw::AttributedString changed = contents;
-        const std::u16string& whole = contents.utf16();
-        const auto& runs = contents.runs();
-        // From the last run to the first, so that a character whose other
-        // case is longer ("ß" in capitals is "SS") moves none still to come.
-        if (type == 2) {
-            // Small capitals: capitals at four fifths of the size for the lower-case letters.
-            for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-                std::size_t end = run->range.location + run->range.length;
-                while (end > run->range.location) {
-                    std::size_t begin = end - 1;
-                    if (begin > run->range.location && U16_IS_TRAIL(whole[begin]) && U16_IS_LEAD(whole[begin - 1]))
-                        --begin;
-                    UChar32 c = 0;
-                    U16_GET(whole.data(), 0, begin, whole.size(), c);
-                    if (u_isULowercase(c)) {
-                        draw::TextAttributes a = run->attributes;
-                        const draw::Font f = a.fontOrDefault();
-                        a.font = f.withSize(f.pointSize() * 0.8);
-                        icu::UnicodeString upper(c);
-                        upper.toUpper(icu::Locale::getDefault());
-                        changed.replaceCharacters({begin, end - begin}, draw::AttributedString(utf16(upper), a));
-                    }
-                    end = begin;
-                }
-            }
-        } else {
-            const std::vector<bool> starts = wordStarts(whole);
-            for (auto run = runs.rbegin(); run != runs.rend(); ++run)
-                changed.replaceCharacters(run->range, draw::AttributedString(recase(whole, run->range.location,
-                                                                                    run->range.length, type, starts),
-                                                                             run->attributes));
-        }
+        const draw::AttributedString changed = recased(contents, {0, contents.length()}, type);
         if (changed != contents) text->setContents(changed, um);
     }
     if (known) nameAction(um, names[type]);
+}
+
+void FontHelper::setCapsType(int type, GraphTextView& editor) {
+    const draw::Range sel = editor.kit::TextView::selectedRange();
+    if (sel.empty()) return kit::Application::shared().beep();
+    const draw::AttributedString changed = recased(editor.attributedString(), sel, type);
+    if (changed == editor.attributedString().substring(sel)) return;
+    if (!editor.replaceCharactersInRange(sel, changed)) return;
+    editor.kit::TextView::setSelectedRange({sel.location, changed.length()});
 }
 
 int FontHelper::capsTypeForGraphics(const Graphics& graphics) const {

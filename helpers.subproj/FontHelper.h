@@ -10,9 +10,12 @@
 #include <vector>
 
 class Graphic;
+class GraphTextView;
 namespace draw {
+class AttributedString;
 class Color;
 class Font;
+struct Range;
 }
 namespace fnd {
 class UndoManager;
@@ -31,6 +34,12 @@ public:
     void copyFontFromGraphics(const Graphics& graphics);
     // The pasteboard's font on every text; nothing without font data.
     void pasteFontToGraphics(const Graphics& graphics, fnd::UndoManager* undoManager);
+    // The same for a text being edited: the font at the start of its
+    // selection (at an insertion point, of the typing attributes), and the
+    // pasted font on its selection (or typing attributes), one step of the
+    // editor's undo.
+    void copyFontFromEditor(const GraphTextView& editor);
+    void pasteFontToEditor(GraphTextView& editor);
 
     // on: whether the sending item shows the attribute as set (it is then removed).
     void underline(bool on, const Graphics& graphics, fnd::UndoManager* undoManager);
@@ -62,6 +71,14 @@ public:
 
     // 0 lower case, 1 upper case, 2 small capitals, 3 capitalized, 4 start case.
     void setCapsType(int type, const Graphics& graphics, fnd::UndoManager* undoManager);
+    // The same for the selection of a text being edited, one step of the
+    // editor's undo; beeps at an insertion point. The selection stays on
+    // the changed characters.
+    void setCapsType(int type, GraphTextView& editor);
+    // The characters of range in that case, with their attributes (small
+    // capitals: capitals at four fifths of the size for lower-case
+    // letters); words start where they start in the whole text.
+    static draw::AttributedString recased(const draw::AttributedString& text, draw::Range range, int type);
     // The first text (of the graphics' non-empty editable texts, in order)
     // that reads as capitalized words answers 4, or in capitals 1; 0 when
     // none does (lower case and mixed text alike).

@@ -14,6 +14,7 @@
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/DocumentReader.h"
 #include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/Shape.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/StyleElements.h"
@@ -29,6 +30,7 @@
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
 #include "support/ExternalTools.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -39,8 +41,15 @@ std::shared_ptr<Graphic> redBox(ZDModel& canvas, draw::Rect r) {
     return g;
 }
 
+// The files of this run, in a folder of its own removed at exit: runs at
+// once never write or read each other's.
+const zdtest::ScratchFolder& scratch() {
+    static const zdtest::ScratchFolder folder("zd-image-export-");
+    return folder;
+}
+
 std::string save(const fnd::Bytes& data, const std::string& name) {
-    const std::string path = ::testing::TempDir() + name;
+    const std::string path = scratch().file(name);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), long(data.size()));
     return path;
 }
@@ -350,7 +359,10 @@ TEST(Graphic2ImageExport, SVGMatchesThePNGExport) {
 }
 
 // An outside stroke paints outside its outline only in an SVG reader too:
-// the even-odd clip that cuts its inside half is read as even-odd.
+// the even-odd clip that cuts its inside half is read as even-odd. Among the
+// outlines: one with a hole (the stroke paints inside the hole) and one that
+// crosses itself, whose two lobes run opposite ways (a clip by the default
+// rule would take one of them for outside and paint it over).
 TEST(Graphic2ImageExport, AnOutsideStrokeInTheSVGPaintsWhatThePNGPaints) {
     if (!zdtest::haveProgram("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed";
     auto canvas = ZDModel::makeModel();
@@ -364,11 +376,26 @@ TEST(Graphic2ImageExport, AnOutsideStrokeInTheSVGPaintsWhatThePNGPaints) {
         g->setStrokeStyle(stroke, nullptr);
         canvas->addGraphic(g, nullptr);
     }
-    auto [fromSVG, ours] = svgAndPNGExports(*canvas, {0, 0, 190, 100}, "outside-stroke.svg");
+    draw::BezierPath holed = draw::BezierPath::oval({200, 20, 70, 60});
+    holed.append(draw::BezierPath::oval({220, 35, 30, 30}).reversed());
+    draw::BezierPath bowTie;
+    bowTie.moveTo({290, 20});
+    bowTie.lineTo({370, 80});
+    bowTie.lineTo({370, 20});
+    bowTie.lineTo({290, 80});
+    bowTie.closePath();
+    for (const draw::BezierPath& path : {holed, bowTie}) {
+        auto g = std::make_shared<ShapedGraphic>();
+        g->setShape(BezierShape::shapeWithPath(path, path.bounds()), path.bounds(), nullptr);
+        g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(1, 0, 0)), nullptr);
+        g->setStrokeStyle(stroke, nullptr);
+        canvas->addGraphic(g, nullptr);
+    }
+    auto [fromSVG, ours] = svgAndPNGExports(*canvas, {0, 0, 390, 100}, "outside-stroke.svg");
     ASSERT_TRUE(fromSVG && ours);
-    // Blue on white: the red channel tells stroke from page. Edges are
-    // antialiased a little differently; the stroke's inside half, painted,
-    // would be some 2,500 pixels more.
+    // A blue stroke on white and red: the red channel tells the stroke from
+    // the rest. Edges are antialiased a little differently; read by the
+    // default rule, the clips let some 6,000 pixels more be painted.
     int painted = 0, off = 0;
     for (int y = 0; y < ours->pixelHeight(); ++y)
         for (int x = 0; x < ours->pixelWidth(); ++x) {
@@ -376,8 +403,8 @@ TEST(Graphic2ImageExport, AnOutsideStrokeInTheSVGPaintsWhatThePNGPaints) {
             painted += b.r < 128;
             off += std::abs(int(a.r) - int(b.r)) > 64;
         }
-    EXPECT_GT(painted, 2500);
-    EXPECT_LT(off, 30);
+    EXPECT_GT(painted, 7000);
+    EXPECT_LT(off, 60);
 }
 
 TEST(Graphic2ImageExport, AWorkerRendersWhileTheMainThreadDeletesTheGraphics) {

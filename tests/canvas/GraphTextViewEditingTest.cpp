@@ -360,6 +360,48 @@ TEST_F(GraphTextViewEditing, KernCommandsStepTheSpacingAsOneUndoStep) {
     EXPECT_FALSE(box->textArea()->contents().attributesAtIndex(0).kerning.has_value());
 }
 
+// The Format menu's font items while the text is edited: the selected word
+// only, checked as the word is, and a second use takes a toggle back off.
+TEST_F(GraphTextViewEditing, TheFormatMenusFontItemsChangeTheSelectionOnlyAndShowItsState) {
+    using A = draw::TextAttributes;
+    const struct {
+        const char* action;
+        bool toggles;
+        std::function<bool(const A&)> has;
+    } cases[] = {
+        {"underline:", true, [](const A& a) { return a.underlineStyle == draw::UnderlineStyle::Single; }},
+        {"strikeThrough:", true, [](const A& a) { return a.strikethroughStyle == draw::UnderlineStyle::Single; }},
+        {"outline:", true, [](const A& a) { return a.strokeWidth.value_or(0) != 0; }},
+        {"bold:", true, [](const A& a) { return a.fontOrDefault().isBold(); }},
+        {"italicize:", true, [](const A& a) { return a.fontOrDefault().isItalic(); }},
+        {"increaseFontSize:", false, [](const A& a) { return a.fontOrDefault().pointSize() == 13; }},
+        {"decreaseFontSize:", false, [](const A& a) { return a.fontOrDefault().pointSize() == 11; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        box->textArea()->setTextContents("Hello wide world", nullptr);
+        box->textArea()->setFont(draw::Font::withFamily("Liberation Sans", 12), nullptr);
+        GraphTextView* editor = gv->startEditingText(box->textArea());
+        ASSERT_NE(editor, nullptr);
+        editor->setSelectedRange({6, 4});  // "wide"
+        kit::MenuItem item("", kit::Selector(c.action));
+        ASSERT_EQ(kit::Application::shared().targetForAction(item.action()), editor);
+        EXPECT_TRUE(editor->validateMenuItem(item));
+        EXPECT_EQ(item.state(), kit::ControlState::Off);
+        ASSERT_TRUE(editor->tryToPerform(item.action(), &item));
+        commandTurn();
+        const draw::AttributedString& s = editor->attributedString();
+        for (std::size_t i = 0; i < s.length(); ++i) EXPECT_EQ(c.has(s.attributesAtIndex(i)), i >= 6 && i < 10) << i;
+        if (c.toggles) {
+            EXPECT_TRUE(editor->validateMenuItem(item));
+            EXPECT_EQ(item.state(), kit::ControlState::On);
+            ASSERT_TRUE(editor->tryToPerform(item.action(), &item));
+            for (std::size_t i = 0; i < s.length(); ++i) EXPECT_FALSE(c.has(editor->attributedString().attributesAtIndex(i))) << i;
+        }
+        gv->endEditing();
+    }
+}
+
 // Line spacing goes to the whole paragraphs the selection touches.
 TEST_F(GraphTextViewEditing, LineSpacingRangesAreTheWholeParagraphsOfTheSelection) {
     box->textArea()->setTextContents("abc\ndef\r\ngh\n", nullptr);
