@@ -14,10 +14,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "KitTestEnvironment.h"
 #include "foundation/RunLoop.h"
@@ -42,6 +44,18 @@ int listingThreads() {
         std::string name;
         std::getline(comm, name);
         n += name.rfind("QFileInfoGather", 0) == 0;
+    }
+    return n;
+}
+
+// The listing threads once those of freed dialogs have ended: a freed
+// dialog's thread is told to end and waited for, but Qt's threads are
+// detached, so the thread itself leaves a moment after (2 s at most).
+int listingThreadsLeft(int expected) {
+    int n = listingThreads();
+    for (int i = 0; i < 200 && n > expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        n = listingThreads();
     }
     return n;
 }
@@ -115,7 +129,7 @@ TEST_F(ClosedPanelOnX, AModalRunsPanelIsFreedAfterTheOpenedWindowsFirstPaint) {
     ASSERT_TRUE(aliveAtFirstPaint.has_value());
     EXPECT_TRUE(*aliveAtFirstPaint) << "freed before the opened window's first paint";
     EXPECT_FALSE(shown()) << "the closed panel was never freed";
-    EXPECT_EQ(listingThreads(), threadsBefore) << "the closed panel's listing thread outlived it";
+    EXPECT_EQ(listingThreadsLeft(threadsBefore), threadsBefore) << "the closed panel's listing thread outlived it";
     opened.reset();
     front.reset();
 }
@@ -143,7 +157,7 @@ TEST_F(ClosedPanelOnX, AQuitBeforeTheOpenedWindowsFirstPaintFreesThePanel) {
     ASSERT_TRUE(quit);
     EXPECT_FALSE(opened && opened->hasPutDisplayOnScreen()) << "the Quit came after the first paint";
     EXPECT_FALSE(shown()) << "the closed panel outlived the run";
-    EXPECT_EQ(listingThreads(), threadsBefore) << "the closed panel's listing thread outlived the run";
+    EXPECT_EQ(listingThreadsLeft(threadsBefore), threadsBefore) << "the closed panel's listing thread outlived the run";
     opened.reset();
     front.reset();
 }
@@ -177,7 +191,7 @@ TEST_F(ClosedPanelOnX, ASheetsPanelOutlivesTheModalLoopItsCompletionRuns) {
     EXPECT_EQ(*response, ModalResponseOK);
     EXPECT_TRUE(aliveThroughTheCompletion) << "the sheet's dialog was freed inside its completion";
     EXPECT_FALSE(shown()) << "the closed sheet was never freed";
-    EXPECT_EQ(listingThreads(), threadsBefore) << "the closed sheet's listing thread outlived it";
+    EXPECT_EQ(listingThreadsLeft(threadsBefore), threadsBefore) << "the closed sheet's listing thread outlived it";
     panel.reset();
     front.reset();
 }
