@@ -74,6 +74,7 @@ protected:
     }
     void TearDown() override {
         ::alarm(0);
+        front.reset();
         std::error_code ignored;
         fs::remove_all(folder, ignored);
         KitTest::TearDown();
@@ -96,10 +97,23 @@ protected:
         return panel;
     }
     static bool shown() { return kit::testing::chosenFileDialogExists(); }
+    // The window the panel comes over, key as the launch's window is.
+    void showFront() {
+        threadsBefore = listingThreads();
+        front = std::make_unique<Window>(Rect(100, 100, 400, 300));
+        front->makeKeyAndOrderFront();
+    }
+    // Neither the closed panel nor its listing's thread is left.
+    void expectFreedWithItsThread(const char* when) {
+        EXPECT_FALSE(shown()) << "the closed panel was not freed " << when;
+        EXPECT_EQ(listingThreadsLeft(threadsBefore), threadsBefore) << "its listing thread outlived it " << when;
+    }
     int listed() const { return kit::testing::chosenFileDialogEntries(folder.string()); }
     static constexpr int kFiles = 40;
 
     fs::path folder, chosen;
+    int threadsBefore = 0;
+    std::unique_ptr<Window> front;
 };
 
 // A modal run's answer opens a window, made and shown in the same turn (as
@@ -107,9 +121,7 @@ protected:
 // freed after it, with its listing's thread.
 TEST_F(ClosedPanelOnX, AModalRunsPanelIsFreedAfterTheOpenedWindowsFirstPaint) {
     if (skipped()) GTEST_SKIP() << "needs dialogs shown and a loop of its own";
-    const int threadsBefore = listingThreads();
-    auto front = std::make_unique<Window>(Rect(100, 100, 400, 300));
-    front->makeKeyAndOrderFront();
+    showFront();
     std::unique_ptr<Window> opened;
     std::optional<bool> aliveAtFirstPaint;
     testsupport::runRealLoopSteps(
@@ -128,19 +140,15 @@ TEST_F(ClosedPanelOnX, AModalRunsPanelIsFreedAfterTheOpenedWindowsFirstPaint) {
               testsupport::RealLoopSteps::until([&] { return !shown(); }, "the closed panel freed", {}, 5.0)});
     ASSERT_TRUE(aliveAtFirstPaint.has_value());
     EXPECT_TRUE(*aliveAtFirstPaint) << "freed before the opened window's first paint";
-    EXPECT_FALSE(shown()) << "the closed panel was never freed";
-    EXPECT_EQ(listingThreadsLeft(threadsBefore), threadsBefore) << "the closed panel's listing thread outlived it";
+    expectFreedWithItsThread("after the opened window's first paint");
     opened.reset();
-    front.reset();
 }
 
 // A Quit right after the answer, before the opened window's first paint:
 // the panel and its listing's thread are gone once the run ends.
 TEST_F(ClosedPanelOnX, AQuitBeforeTheOpenedWindowsFirstPaintFreesThePanel) {
     if (skipped()) GTEST_SKIP() << "needs dialogs shown and a loop of its own";
-    const int threadsBefore = listingThreads();
-    auto front = std::make_unique<Window>(Rect(100, 100, 400, 300));
-    front->makeKeyAndOrderFront();
+    showFront();
     std::unique_ptr<Window> opened;
     bool quit = false;
     testsupport::runRealLoopSteps(app, {[&] {
@@ -156,10 +164,8 @@ TEST_F(ClosedPanelOnX, AQuitBeforeTheOpenedWindowsFirstPaintFreesThePanel) {
                                         [] {}});
     ASSERT_TRUE(quit);
     EXPECT_FALSE(opened && opened->hasPutDisplayOnScreen()) << "the Quit came after the first paint";
-    EXPECT_FALSE(shown()) << "the closed panel outlived the run";
-    EXPECT_EQ(listingThreadsLeft(threadsBefore), threadsBefore) << "the closed panel's listing thread outlived the run";
+    expectFreedWithItsThread("by the end of the run");
     opened.reset();
-    front.reset();
 }
 
 // A sheet's completion runs a modal loop of its own (an alert after Save a
@@ -167,9 +173,7 @@ TEST_F(ClosedPanelOnX, AQuitBeforeTheOpenedWindowsFirstPaintFreesThePanel) {
 // is not freed in that loop, and is freed once control is back in the run.
 TEST_F(ClosedPanelOnX, ASheetsPanelOutlivesTheModalLoopItsCompletionRuns) {
     if (skipped()) GTEST_SKIP() << "needs dialogs shown and a loop of its own";
-    const int threadsBefore = listingThreads();
-    auto front = std::make_unique<Window>(Rect(100, 100, 400, 300));
-    front->makeKeyAndOrderFront();
+    showFront();
     std::shared_ptr<OpenPanel> panel;
     std::optional<ModalResponse> response;
     bool aliveThroughTheCompletion = false;
@@ -190,10 +194,8 @@ TEST_F(ClosedPanelOnX, ASheetsPanelOutlivesTheModalLoopItsCompletionRuns) {
     ASSERT_TRUE(response);
     EXPECT_EQ(*response, ModalResponseOK);
     EXPECT_TRUE(aliveThroughTheCompletion) << "the sheet's dialog was freed inside its completion";
-    EXPECT_FALSE(shown()) << "the closed sheet was never freed";
-    EXPECT_EQ(listingThreadsLeft(threadsBefore), threadsBefore) << "the closed sheet's listing thread outlived it";
+    expectFreedWithItsThread("once its completion returned");
     panel.reset();
-    front.reset();
 }
 
 }  // namespace
