@@ -524,12 +524,21 @@ void ZDAbstractDocument::layOutShownTextsAhead() {
     const double zoomedOut = below != steps.begin() ? *std::prev(below) : 1.0;
     draw::Rect zoomOutShown = shown;
     zoomOutShown.size = {shown.size.width / zoomedOut, shown.size.height / zoomedOut};
-    // Nearest the top left first (the window shows a part of the screen's
-    // size): what no worker has begun when the first pass comes is then
-    // mostly what that pass does not draw. The frames choose (every graphic
-    // of the canvas is asked, and a frame costs no measure of strokes or
-    // text): a text left out is laid out when first drawn, as any other.
-    std::vector<std::pair<double, std::shared_ptr<Graphic>>> near;
+    // The screen's part first, nearest the top left first within each part
+    // (the window shows a part of the screen's size): what no worker has
+    // begun when the first pass comes is then mostly what that pass does not
+    // draw. By distance alone, the texts below the screen's height near the
+    // left came before those right of the window's middle, which the first
+    // pass draws; the first pass then laid those out on this thread. The
+    // frames choose (every graphic of the canvas is asked, and a frame costs
+    // no measure of strokes or text): a text left out is laid out when first
+    // drawn, as any other.
+    struct Near {
+        bool pastTheScreen;
+        double distance;
+        std::shared_ptr<Graphic> graphic;
+    };
+    std::vector<Near> near;
     const auto& all = model->graphics();
     constexpr std::size_t kAhead = 8, kLines = 8;
     for (std::size_t i = 0; i < all.size(); ++i) {
@@ -539,13 +548,15 @@ void ZDAbstractDocument::layOutShownTextsAhead() {
         const auto& g = all[i];
         if (!g) continue;
         const draw::Rect b = g->frame();
-        if (draw::intersectsRect(b, zoomOutShown))
-            near.emplace_back(std::max(b.minX() - shown.minX(), b.minY() - shown.minY()), g);
+        if (!draw::intersectsRect(b, zoomOutShown)) continue;
+        near.push_back({!draw::intersectsRect(b, shown), std::max(b.minX() - shown.minX(), b.minY() - shown.minY()), g});
     }
-    std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(near.begin(), near.end(), [](const Near& a, const Near& b) {
+        return a.pastTheScreen != b.pastTheScreen ? b.pastTheScreen : a.distance < b.distance;
+    });
     std::vector<std::shared_ptr<Graphic>> graphics;
     graphics.reserve(near.size());
-    for (auto& [distance, g] : near) graphics.push_back(std::move(g));
+    for (Near& n : near) graphics.push_back(std::move(n.graphic));
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, kMostLayoutWorkers + 1) - 1;
     auto ahead = std::make_shared<TextAreaLayoutsAhead>(graphics, threads, kTextsWorthLayingOutAhead);
     if (ahead->textCount() == 0) return;

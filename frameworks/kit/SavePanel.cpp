@@ -1,5 +1,6 @@
 #include "kit/SavePanel.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
@@ -19,9 +20,11 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 
 #include "foundation/FileTypes.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
 #include "kit/Application.h"
@@ -542,15 +545,24 @@ public:
 // folders it went through takes some tens of milliseconds for a large
 // folder (and writes Qt's settings), work that would otherwise come between
 // the answer and the opened window. Freed in the next turn when no window waits for its first
-// paint, and after kClosedDialogWait whatever happens. Its listing stops at
-// once: nothing it reads from then on is taken in.
+// paint, and after kClosedDialogWait whatever happens; at the latest as the
+// application terminates (a Quit before the window's first paint), so that
+// neither the dialog nor its listing's thread outlives the run. Its listing
+// stops at once: nothing it reads from then on is taken in.
 void freeClosedDialog(QFileDialog* dlg) {
     for (auto* model : dlg->findChildren<QFileSystemModel*>()) {
         model->setOption(QFileSystemModel::DontWatchForChanges, true);
         model->installEventFilter(new ListingStopper(model));
     }
     const QPointer<QFileDialog> closed(dlg);
-    auto free = [closed] { delete closed.data(); };
+    // The termination's observer, by an identity of this dialog's own.
+    auto owner = std::make_shared<char>();
+    auto free = [closed, owner] {
+        fnd::NotificationCenter::defaultCenter().removeObserver(owner.get());
+        delete closed.data();
+    };
+    fnd::NotificationCenter::defaultCenter().addObserver(owner.get(), ApplicationWillTerminateNotification, nullptr,
+                                                         [free](const fnd::Notification&) { free(); });
     fnd::RunLoop::main().performOnNextTurn([free] {
         for (Window* w : Application::shared().orderedWindows())
             if (!w->hasPutDisplayOnScreen()) {
@@ -629,6 +641,31 @@ PanelFileFilters panelFileFilters(const SavePanel& panel) {
     const auto probe = dialogs::probeSaveDialog(const_cast<SavePanel&>(panel), std::nullopt);
     return {probe.typeEntries, probe.selectedTypeEntry};
 }
+
+namespace {
+QPointer<QFileDialog>& chosenFileDialog() {
+    static QPointer<QFileDialog> chosen;
+    return chosen;
+}
+int entriesListed(QFileDialog* dlg, const std::string& folder) {
+    auto* model = dlg ? dlg->findChild<QFileSystemModel*>() : nullptr;
+    return model ? model->rowCount(model->index(QString::fromStdString(folder))) : -1;
+}
+}  // namespace
+
+bool chooseInShownFileDialog(const std::string& folder, int entries, const std::string& file) {
+    auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dlg || !dlg->isVisible() || entriesListed(dlg, folder) < entries) return false;
+    chosenFileDialog() = dlg;
+    // Typed into the name field, as the user does.
+    if (QLineEdit* field = nameField(dlg)) field->setText(QString::fromStdString(file));
+    QMetaObject::invokeMethod(dlg, "accept");
+    return true;
+}
+
+bool chosenFileDialogExists() { return !chosenFileDialog().isNull(); }
+
+int chosenFileDialogEntries(const std::string& folder) { return entriesListed(chosenFileDialog().data(), folder); }
 
 bool chooseSavePanelFileType(const SavePanel& panel, const std::string& typeOrExtension) {
     auto entry = panel.indexOfFileType(typeOrExtension);

@@ -73,6 +73,15 @@ struct PanelFileFilters {
     std::string selected;
 };
 PanelFileFilters panelFileFilters(const SavePanel& panel);
+// A file dialog really shown (on a real display): when the modal one shown
+// now lists at least entries entries of folder, chooses file in it and
+// accepts it, as the user does, and answers true; the dialog is then the
+// chosen one of the two below until the next choice.
+bool chooseInShownFileDialog(const std::string& folder, int entries, const std::string& file);
+// Whether the dialog last chosen in is still there (not freed yet).
+bool chosenFileDialogExists();
+// How many entries of folder the dialog last chosen in lists (-1 once freed).
+int chosenFileDialogEntries(const std::string& folder);
 
 // The screens kit places windows on, as visible frames (the first is the
 // main screen), instead of the desktop's; none goes back to the desktop's.

@@ -17,7 +17,11 @@ source "$(dirname "$0")/x_session.sh" xdotool
 # windows over one another again.
 start_display main DISPLAY 1920x1200x24 || { echo "skipped: Xvfb did not start"; exit 77; }
 export DISPLAY
-start_program "$program"
+# Freed memory filled at once (no per-thread cache keeps it as it was): a
+# panel or alert used after it is freed, as when a sheet's dialog is freed in
+# the modal loop of the alert its completion runs, makes the program fail in
+# every run instead of now and then.
+start_program "$program" MALLOC_PERTURB_=165 GLIBC_TUNABLES=glibc.malloc.tcache_count=0
 
 # Whether the sheet lies where a sheet of the window shows: centred under its
 # menu and tool bars, near its top.
@@ -81,7 +85,10 @@ alert=$(new_window "$before") || { fail "no alert came after Save a Copy as PDF"
 sleep 0.5
 xdotool windowactivate --sync "$alert" >/dev/null 2>&1
 xdotool key Return
-sheet=$(window_named '^Export$') || { fail "Export… opened no Export sheet"; tail -n 40 "$work/program.log"; exit 1; }
+sheet=$(window_named '^Export$') || {
+    kill -0 "$app" 2>/dev/null || { fail "the program ended after Export… in the alert"; tail -n 40 "$work/program.log"; exit 1; }
+    fail "Export… opened no Export sheet"; tail -n 40 "$work/program.log"; exit 1
+}
 sleep 0.5
 # The windows lie apart enough to tell where the sheet belongs.
 eval "$(xdotool getwindowgeometry --shell "$first")"
@@ -93,4 +100,6 @@ sheet_is_on "$second" && fail "the Export sheet is on the document's other windo
 sheet_is_on "$other" && fail "the Export sheet is on the other document's window"
 [ -n "${ZD_SCREENSHOT:-}" ] && command -v import >/dev/null && import -window root "$ZD_SCREENSHOT"
 xdotool key Escape
+sleep 0.5
+kill -0 "$app" 2>/dev/null || { fail "the program ended when the Export sheet was cancelled"; tail -n 40 "$work/program.log"; }
 exit "$failed"
