@@ -4,12 +4,6 @@
 
 #include <memory>
 
-#include "foundation/Value.h"
-
-// The same list as written: the same keys, integers with their signedness,
-// reals and dates bit for bit (0 and -0 write differently).
-bool identicalPropertyLists(const fnd::Value& a, const fnd::Value& b);
-
 // While one of these lives on a thread, a text run's attributes read there
 // from a run's list identical to one read before, its place in the text
 // aside, are the attributes read then (at most 32 different lists kept): a

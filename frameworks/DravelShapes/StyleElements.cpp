@@ -1,8 +1,6 @@
 #include "DravelShapes/StyleElements.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <cmath>
 #include <functional>
 #include <mutex>
@@ -11,10 +9,10 @@
 
 #include "DravelShapes/LineEnd.h"
 #include "DravelShapes/PatternColors.h"
-#include "DravelShapes/ReadOnce.h"
 #include "DravelShapes/TextArea.h"
 #include "draw/Image.h"
 #include "draw/ImageEncoders.h"
+#include "foundation/PropertyListSupport.h"
 #include "DravelShapes/ModelNotifications.h"
 
 // ---- colours ------------------------------------------------------------------
@@ -155,43 +153,6 @@ const fnd::Value& StyleElement::keptPropertyList() const {
 
 // ---- elements read once -----------------------------------------------------
 
-bool identicalPropertyLists(const fnd::Value& a, const fnd::Value& b) {
-    if (a.type() != b.type()) return false;
-    switch (a.type()) {
-    case fnd::ValueType::Null: return true;
-    case fnd::ValueType::Boolean: return a.boolValue() == b.boolValue();
-    case fnd::ValueType::Integer:
-        if (a.isUnsignedInteger() != b.isUnsignedInteger()) return false;
-        return a.isUnsignedInteger() ? a.unsignedIntegerValue() == b.unsignedIntegerValue()
-                                     : a.integerValue() == b.integerValue();
-    case fnd::ValueType::Real: return std::bit_cast<std::uint64_t>(a.realValue()) == std::bit_cast<std::uint64_t>(b.realValue());
-    case fnd::ValueType::Date:
-        return std::bit_cast<std::uint64_t>(a.dateValue().secondsSinceReferenceDate) ==
-               std::bit_cast<std::uint64_t>(b.dateValue().secondsSinceReferenceDate);
-    case fnd::ValueType::String: return a.stringValue() == b.stringValue();
-    case fnd::ValueType::Data: return a.dataValue() == b.dataValue();
-    case fnd::ValueType::Array: {
-        const fnd::Array& x = a.arrayValue();
-        const fnd::Array& y = b.arrayValue();
-        if (&x == &y) return true;
-        if (x.size() != y.size()) return false;
-        for (std::size_t i = 0; i < x.size(); ++i)
-            if (!identicalPropertyLists(x[i], y[i])) return false;
-        return true;
-    }
-    case fnd::ValueType::Dictionary: {
-        const fnd::Dictionary& x = a.dictionaryValue();
-        const fnd::Dictionary& y = b.dictionaryValue();
-        if (&x == &y) return true;
-        if (x.size() != y.size()) return false;
-        for (auto i = x.begin(), j = y.begin(); i != x.end(); ++i, ++j)
-            if (i->first != j->first || !identicalPropertyLists(i->second, j->second)) return false;
-        return true;
-    }
-    }
-    return false;
-}
-
 namespace {
 constexpr int kElementKinds = 5;
 constexpr std::size_t kMostListsOfAKind = 32;
@@ -215,7 +176,7 @@ StyleElementsReadOnce::~StyleElementsReadOnce() { elementsReadOnce = outer_; }
 const std::shared_ptr<const StyleElement>* StyleElementsReadOnce::readBefore(int kind, const fnd::Value& p) {
     if (!elementsReadOnce || kind < 0 || kind >= kElementKinds) return nullptr;
     for (const auto& read : elementsReadOnce->kept_->kinds[kind])
-        if (identicalPropertyLists(read.list, p)) return &read.element;
+        if (fnd::plist::identicalValues(read.list, p)) return &read.element;
     return nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include "DravelShapes/TextArea.h"
 
 #include "DravelShapes/ReadOnce.h"
+#include "foundation/PropertyListSupport.h"
 
 #include <algorithm>
 #include <atomic>
@@ -1628,7 +1629,7 @@ bool sameRunLists(const fnd::Value& a, const fnd::Value& b) {
         while (i != x.end() && placeKey(i->first)) ++i;
         while (j != y.end() && placeKey(j->first)) ++j;
         if (i == x.end() || j == y.end()) return i == x.end() && j == y.end();
-        if (i->first != j->first || !identicalPropertyLists(i->second, j->second)) return false;
+        if (i->first != j->first || !fnd::plist::identicalValues(i->second, j->second)) return false;
         ++i;
         ++j;
     }

@@ -1423,6 +1423,8 @@ namespace plist {
 
 bool readXMLQuickly(std::string_view bytes, Value& out) { return XMLReader().runQuick(bytes, out); }
 
+bool identicalValues(const Value& a, const Value& b) { return sameValue(a, b); }
+
 Result<Value> readXMLWithLibxml2(std::string_view bytes) {
     XMLReader reader;
     return reader.run(bytes);
