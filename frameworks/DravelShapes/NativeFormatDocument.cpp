@@ -26,6 +26,8 @@
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/NativeDocumentWriteInSteps.h"
+#include "DravelShapes/ReadOnce.h"
+#include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -626,8 +628,12 @@ private:
     }
     void work() {
         // The texts and font styles of a drawing name the same few fonts
-        // over and over: each is looked up once on each thread.
+        // over and over: each is looked up once on each thread, and the
+        // graphics' style elements and their texts' runs read from the same
+        // lists are read once.
         const TextArea::FontLookupsKept fonts;
+        const StyleElementsReadOnce elements;
+        const TextRunsReadOnce runs;
         growThreadArenaAhead(arenaAhead_);
         std::unique_lock lock(mutex_);
         std::vector<std::shared_ptr<BuildRun>> spent;
@@ -864,6 +870,8 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
         if (filling && !builders) {
             // A read of one run builds it here.
             const TextArea::FontLookupsKept fonts;
+            const StyleElementsReadOnce elements;
+            const TextRunsReadOnce runs;
             filling->build();
             takeBack(*filling);
             filling = nullptr;

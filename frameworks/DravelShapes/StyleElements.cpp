@@ -5,12 +5,14 @@
 #include <functional>
 #include <mutex>
 #include <shared_mutex>
+#include <vector>
 
 #include "DravelShapes/LineEnd.h"
 #include "DravelShapes/PatternColors.h"
 #include "DravelShapes/TextArea.h"
 #include "draw/Image.h"
 #include "draw/ImageEncoders.h"
+#include "foundation/PropertyListSupport.h"
 #include "DravelShapes/ModelNotifications.h"
 
 // ---- colours ------------------------------------------------------------------
@@ -147,6 +149,41 @@ const fnd::Value& StyleElement::keptPropertyList() const {
     std::lock_guard<std::mutex> lock(kept_.mutex);
     if (!kept_.value) kept_.value = std::make_shared<const fnd::Value>(propertyListRepresentation());
     return *kept_.value;
+}
+
+// ---- elements read once -----------------------------------------------------
+
+namespace {
+constexpr int kElementKinds = 5;
+constexpr std::size_t kMostListsOfAKind = 32;
+thread_local StyleElementsReadOnce* elementsReadOnce = nullptr;
+}  // namespace
+
+struct StyleElementsReadOnce::Kept {
+    struct Read {
+        fnd::Value list;
+        std::shared_ptr<const StyleElement> element;
+    };
+    std::vector<Read> kinds[kElementKinds];
+};
+
+StyleElementsReadOnce::StyleElementsReadOnce() : outer_(elementsReadOnce), kept_(std::make_unique<Kept>()) {
+    elementsReadOnce = this;
+}
+
+StyleElementsReadOnce::~StyleElementsReadOnce() { elementsReadOnce = outer_; }
+
+const std::shared_ptr<const StyleElement>* StyleElementsReadOnce::readBefore(int kind, const fnd::Value& p) {
+    if (!elementsReadOnce || kind < 0 || kind >= kElementKinds) return nullptr;
+    for (const auto& read : elementsReadOnce->kept_->kinds[kind])
+        if (fnd::plist::identicalValues(read.list, p)) return &read.element;
+    return nullptr;
+}
+
+void StyleElementsReadOnce::keep(int kind, const fnd::Value& p, std::shared_ptr<const StyleElement> element) {
+    if (!elementsReadOnce || !element || kind < 0 || kind >= kElementKinds) return;
+    auto& kept = elementsReadOnce->kept_->kinds[kind];
+    if (kept.size() < kMostListsOfAKind) kept.push_back({p, std::move(element)});
 }
 
 StyleDictionary styleDictionaryFromPropertyList(const fnd::Value& plist) {
@@ -312,31 +349,33 @@ fnd::Value FillStyleElement::fullPropertyList() const {
 
 std::shared_ptr<const FillStyleElement> FillStyleElement::fromPropertyList(const fnd::Value& p) {
     if (!p.isDictionary()) return nullptr;
-    auto f = std::make_shared<FillStyleElement>();
-    f->draws_ = p["Draws"].boolValue(true);
-    f->fillType_ = p["FillType"].intValue(Solid);
-    f->color_ = colorFromPropertyList(p["Color"], draw::Color::whiteColor());
-    f->gradientColor_ = colorFromPropertyList(p["GradientColor"], draw::Color::blackColor());
-    f->gradientAngle_ = finiteOr(p["GradientAngle"].realValue(90), 90);
-    f->gradientCenter_ = pointFrom(p["GradientCenter"], {0, 0});
-    f->tripleBlend_ = p["TripleBlend"].boolValue(false);
-    f->middleColor_ = colorFromPropertyList(p["MiddleColor"], draw::Color::grayColor());
-    f->middleFraction_ = clamp01(p["MiddleFraction"].realValue(0.5));
-    f->plasticCurve_ = finiteOr(p["PlasticCurve"].realValue(0.5), 0.5);
-    f->plasticHighlightAngle_ = finiteOr(p["PlasticHighlightAngle"].realValue(135), 135);
-    f->stippleDensity_ = finiteOr(p["StippleDensity"].realValue(0.5), 0.5);
-    f->stippleWidth_ = finiteOr(p["StippleWidth"].realValue(0.5), 0.5);
-    f->squiggleWidth_ = finiteOr(p["SquiggleWidth"].realValue(1), 1);
-    f->squiggleSpacing_ = finiteOr(p["SquiggleSpacing"].realValue(0.5), 0.5);
-    f->markerWidth_ = finiteOr(p["MarkerWidth"].realValue(4), 4);
-    f->markerOverlap_ = finiteOr(p["MarkerOverlap"].realValue(1), 1);
-    f->crossHatchSize_ = finiteOr(p["CrossHatchSize"].realValue(0), 0);
-    f->blurRadius_ = blurIn(p["BlurRadius"].integerValue(10));
-    f->pixelateWidth_ = pixelateIn(p["PixelateWidth"].integerValue(10));
-    f->magnificationLevel_ = magnificationIn(p["MagnificationLevel"].realValue(2));
-    f->blendMode_ = blendIn(p["BlendMode"].integerValue(0));
-    f->filterMode_ = filterIn(p["FilterMode"].integerValue(0));
-    return f;
+    return StyleElementsReadOnce::read<FillStyleElement>(0, p, [&] {
+        auto f = std::make_shared<FillStyleElement>();
+        f->draws_ = p["Draws"].boolValue(true);
+        f->fillType_ = p["FillType"].intValue(Solid);
+        f->color_ = colorFromPropertyList(p["Color"], draw::Color::whiteColor());
+        f->gradientColor_ = colorFromPropertyList(p["GradientColor"], draw::Color::blackColor());
+        f->gradientAngle_ = finiteOr(p["GradientAngle"].realValue(90), 90);
+        f->gradientCenter_ = pointFrom(p["GradientCenter"], {0, 0});
+        f->tripleBlend_ = p["TripleBlend"].boolValue(false);
+        f->middleColor_ = colorFromPropertyList(p["MiddleColor"], draw::Color::grayColor());
+        f->middleFraction_ = clamp01(p["MiddleFraction"].realValue(0.5));
+        f->plasticCurve_ = finiteOr(p["PlasticCurve"].realValue(0.5), 0.5);
+        f->plasticHighlightAngle_ = finiteOr(p["PlasticHighlightAngle"].realValue(135), 135);
+        f->stippleDensity_ = finiteOr(p["StippleDensity"].realValue(0.5), 0.5);
+        f->stippleWidth_ = finiteOr(p["StippleWidth"].realValue(0.5), 0.5);
+        f->squiggleWidth_ = finiteOr(p["SquiggleWidth"].realValue(1), 1);
+        f->squiggleSpacing_ = finiteOr(p["SquiggleSpacing"].realValue(0.5), 0.5);
+        f->markerWidth_ = finiteOr(p["MarkerWidth"].realValue(4), 4);
+        f->markerOverlap_ = finiteOr(p["MarkerOverlap"].realValue(1), 1);
+        f->crossHatchSize_ = finiteOr(p["CrossHatchSize"].realValue(0), 0);
+        f->blurRadius_ = blurIn(p["BlurRadius"].integerValue(10));
+        f->pixelateWidth_ = pixelateIn(p["PixelateWidth"].integerValue(10));
+        f->magnificationLevel_ = magnificationIn(p["MagnificationLevel"].realValue(2));
+        f->blendMode_ = blendIn(p["BlendMode"].integerValue(0));
+        f->filterMode_ = filterIn(p["FilterMode"].integerValue(0));
+        return f;
+    });
 }
 
 bool FillStyleElement::isEqualToStyle(const StyleElement& other) const {
@@ -526,36 +565,38 @@ fnd::Value StrokeStyleElement::fullPropertyList() const {
 
 std::shared_ptr<const StrokeStyleElement> StrokeStyleElement::fromPropertyList(const fnd::Value& p) {
     if (!p.isDictionary()) return nullptr;
-    auto s = std::make_shared<StrokeStyleElement>();
-    s->draws_ = p["Draws"].boolValue(true);
-    s->color_ = colorFromPropertyList(p["Color"], draw::Color::blackColor());
-    double w = p["Width"].realValue(1);
-    s->lineWidth_ = std::isfinite(w) && w >= 0 ? w : 1;
-    s->linePattern_ = p["Pattern"].intValue(0);
-    double r = p["CornerRadius"].realValue(0);
-    s->cornerRadius_ = std::isfinite(r) && r >= 0 ? r : 0;
-    int cap = p["Cap"].intValue(0), join = p["Join"].intValue(0);
-    s->lineCap_ = cap >= 0 && cap <= 2 ? static_cast<draw::LineCapStyle>(cap) : draw::LineCapStyle::Butt;
-    s->lineJoin_ = join >= 0 && join <= 2 ? static_cast<draw::LineJoinStyle>(join) : draw::LineJoinStyle::Miter;
-    s->lineType_ = p["LineType"].intValue(0);
-    s->headArrow_ = LineEnd::lineEndWithName(p["HeadArrow"].stringValue());
-    s->tailArrow_ = LineEnd::lineEndWithName(p["TailArrow"].stringValue());
-    double hs = p["HeadScale"].realValue(1), ts = p["TailScale"].realValue(1);
-    s->headScale_ = std::isfinite(hs) && hs > 0 ? hs : 1;
-    s->tailScale_ = std::isfinite(ts) && ts > 0 ? ts : 1;
-    int hop = static_cast<int>(p["HopType"].integerValue(0));
-    s->hopType_ = isValidHopType(hop) ? hop : 0;
-    double gap = p["GapWidth"].realValue(0);
-    s->gapWidth_ = std::isfinite(gap) ? std::clamp(gap, 0.0, 1.0) : 0;
-    s->gapColor_ = colorFromPropertyList(p["GapColor"], draw::Color::whiteColor());
-    s->freeHand_ = p["FreeHand"].boolValue(false);
-    s->plastic_ = p["Plastic"].boolValue(false);
-    s->plasticCurve_ = finiteOr(p["PlasticCurve"].realValue(0.5), 0.5);
-    s->plasticHighlightAngle_ = finiteOr(p["PlasticHighlightAngle"].realValue(135), 135);
-    s->plasticHighlightColor_ = colorFromPropertyList(p["PlasticHighlightColor"], draw::Color::whiteColor());
-    s->strokeType_ = outlinePositionIn(p["StrokeType"].integerValue(0));
-    s->neverThinnerThanOnePoint_ = p["NeverThinnerThanOnePoint"].boolValue(false);
-    return s;
+    return StyleElementsReadOnce::read<StrokeStyleElement>(1, p, [&] {
+        auto s = std::make_shared<StrokeStyleElement>();
+        s->draws_ = p["Draws"].boolValue(true);
+        s->color_ = colorFromPropertyList(p["Color"], draw::Color::blackColor());
+        double w = p["Width"].realValue(1);
+        s->lineWidth_ = std::isfinite(w) && w >= 0 ? w : 1;
+        s->linePattern_ = p["Pattern"].intValue(0);
+        double r = p["CornerRadius"].realValue(0);
+        s->cornerRadius_ = std::isfinite(r) && r >= 0 ? r : 0;
+        int cap = p["Cap"].intValue(0), join = p["Join"].intValue(0);
+        s->lineCap_ = cap >= 0 && cap <= 2 ? static_cast<draw::LineCapStyle>(cap) : draw::LineCapStyle::Butt;
+        s->lineJoin_ = join >= 0 && join <= 2 ? static_cast<draw::LineJoinStyle>(join) : draw::LineJoinStyle::Miter;
+        s->lineType_ = p["LineType"].intValue(0);
+        s->headArrow_ = LineEnd::lineEndWithName(p["HeadArrow"].stringValue());
+        s->tailArrow_ = LineEnd::lineEndWithName(p["TailArrow"].stringValue());
+        double hs = p["HeadScale"].realValue(1), ts = p["TailScale"].realValue(1);
+        s->headScale_ = std::isfinite(hs) && hs > 0 ? hs : 1;
+        s->tailScale_ = std::isfinite(ts) && ts > 0 ? ts : 1;
+        int hop = static_cast<int>(p["HopType"].integerValue(0));
+        s->hopType_ = isValidHopType(hop) ? hop : 0;
+        double gap = p["GapWidth"].realValue(0);
+        s->gapWidth_ = std::isfinite(gap) ? std::clamp(gap, 0.0, 1.0) : 0;
+        s->gapColor_ = colorFromPropertyList(p["GapColor"], draw::Color::whiteColor());
+        s->freeHand_ = p["FreeHand"].boolValue(false);
+        s->plastic_ = p["Plastic"].boolValue(false);
+        s->plasticCurve_ = finiteOr(p["PlasticCurve"].realValue(0.5), 0.5);
+        s->plasticHighlightAngle_ = finiteOr(p["PlasticHighlightAngle"].realValue(135), 135);
+        s->plasticHighlightColor_ = colorFromPropertyList(p["PlasticHighlightColor"], draw::Color::whiteColor());
+        s->strokeType_ = outlinePositionIn(p["StrokeType"].integerValue(0));
+        s->neverThinnerThanOnePoint_ = p["NeverThinnerThanOnePoint"].boolValue(false);
+        return s;
+    });
 }
 
 bool StrokeStyleElement::isEqualToStyle(const StyleElement& other) const {
@@ -636,14 +677,16 @@ fnd::Value ShadowStyleElement::fullPropertyList() const {
 
 std::shared_ptr<const ShadowStyleElement> ShadowStyleElement::fromPropertyList(const fnd::Value& p) {
     if (!p.isDictionary()) return nullptr;
-    auto s = std::make_shared<ShadowStyleElement>();
-    s->draws_ = p["Draws"].boolValue(true);
-    s->shadowType_ = shadowLevelFrom(p);
-    s->color_ = colorFromPropertyList(p["Color"], draw::Color::blackColor().withAlpha(1.0 / 3.0));
-    s->shadowVector_ = pointFrom(p["Vector"], {0, 2});
-    double f = p["Fuzziness"].realValue(3);
-    s->fuzziness_ = std::isfinite(f) && f >= 0 ? f : 0;
-    return s;
+    return StyleElementsReadOnce::read<ShadowStyleElement>(2, p, [&] {
+        auto s = std::make_shared<ShadowStyleElement>();
+        s->draws_ = p["Draws"].boolValue(true);
+        s->shadowType_ = shadowLevelFrom(p);
+        s->color_ = colorFromPropertyList(p["Color"], draw::Color::blackColor().withAlpha(1.0 / 3.0));
+        s->shadowVector_ = pointFrom(p["Vector"], {0, 2});
+        double f = p["Fuzziness"].realValue(3);
+        s->fuzziness_ = std::isfinite(f) && f >= 0 ? f : 0;
+        return s;
+    });
 }
 
 bool ShadowStyleElement::isEqualToStyle(const StyleElement& other) const {
@@ -734,9 +777,11 @@ fnd::Value FontStyleElement::propertyListRepresentation() const {
 
 std::shared_ptr<const FontStyleElement> FontStyleElement::fromPropertyList(const fnd::Value& p) {
     if (!p.isDictionary()) return nullptr;
-    auto f = std::make_shared<FontStyleElement>(fontFromFontInfo(p), colorFromFontInfo(p));
-    f->draws_ = p["Draws"].boolValue(true);
-    return f;
+    return StyleElementsReadOnce::read<FontStyleElement>(3, p, [&] {
+        auto f = std::make_shared<FontStyleElement>(fontFromFontInfo(p), colorFromFontInfo(p));
+        f->draws_ = p["Draws"].boolValue(true);
+        return f;
+    });
 }
 
 bool FontStyleElement::isEqualToStyle(const StyleElement& other) const {
@@ -825,23 +870,25 @@ fnd::Value TextPositionStyle::fullPropertyList() const {
 
 std::shared_ptr<const TextPositionStyle> TextPositionStyle::fromPropertyList(const fnd::Value& p) {
     if (!p.isDictionary()) return nullptr;
-    TextPositionStyle base;
-    auto s = base.styleWithTextPlacement(p["Placement"].intValue(PlacementMiddle))
-                 ->styleWithPadding(p["Padding"].realValue(5))
-                 ->styleWithTextScale(p["Scale"].realValue(1))
-                 ->styleWithAutoWrap(p["Wrap"].boolValue(true))
-                 ->styleWithTextFlow(p["Flow"].intValue(FlowClip))
-                 ->styleWithTextRotation(p["Rotation"].realValue(0))
-                 ->styleWithHorizontalAlignment(static_cast<int>(p["Alignment"].integerValue(AlignCenter)))
-                 ->styleWithUseDefaultScale(p["UseDefaultScale"].boolValue(true))
-                 ->styleWithOffsetFromCenter(pointFrom(p["Offset"], {0, 0}))
-                 ->styleWithRelativeRotation(p["RelativeRotation"].boolValue(true));
-    const fnd::Value& sf = p["ScaleFactor"];
-    if (sf.isArray() && sf.size() == 2) s = s->styleWithScaleFactor({sf[0].realValue(1), sf[1].realValue(1)});
-    const fnd::Value& ps = p["Paddings"];
-    if (ps.isArray() && ps.size() == 4)
-        s = s->styleWithPaddings({ps[0].realValue(5), ps[1].realValue(5), ps[2].realValue(5), ps[3].realValue(5)});
-    return s;
+    return StyleElementsReadOnce::read<TextPositionStyle>(4, p, [&] {
+        TextPositionStyle base;
+        auto s = base.styleWithTextPlacement(p["Placement"].intValue(PlacementMiddle))
+                     ->styleWithPadding(p["Padding"].realValue(5))
+                     ->styleWithTextScale(p["Scale"].realValue(1))
+                     ->styleWithAutoWrap(p["Wrap"].boolValue(true))
+                     ->styleWithTextFlow(p["Flow"].intValue(FlowClip))
+                     ->styleWithTextRotation(p["Rotation"].realValue(0))
+                     ->styleWithHorizontalAlignment(static_cast<int>(p["Alignment"].integerValue(AlignCenter)))
+                     ->styleWithUseDefaultScale(p["UseDefaultScale"].boolValue(true))
+                     ->styleWithOffsetFromCenter(pointFrom(p["Offset"], {0, 0}))
+                     ->styleWithRelativeRotation(p["RelativeRotation"].boolValue(true));
+        const fnd::Value& sf = p["ScaleFactor"];
+        if (sf.isArray() && sf.size() == 2) s = s->styleWithScaleFactor({sf[0].realValue(1), sf[1].realValue(1)});
+        const fnd::Value& ps = p["Paddings"];
+        if (ps.isArray() && ps.size() == 4)
+            s = s->styleWithPaddings({ps[0].realValue(5), ps[1].realValue(5), ps[2].realValue(5), ps[3].realValue(5)});
+        return s;
+    });
 }
 
 bool TextPositionStyle::isEqualToStyle(const StyleElement& other) const {

@@ -72,6 +72,35 @@ private:
     mutable KeptList kept_;
 };
 
+// While one of these lives on a thread, an element read there from a list
+// identical to one read before (the same keys and values, reals bit for
+// bit) is the element read then, at most 32 different lists of each kind
+// kept: a drawing's graphics name the same few styles over and over, and an
+// element does not change once made. Without one, every read makes its own.
+class StyleElementsReadOnce {
+public:
+    StyleElementsReadOnce();
+    ~StyleElementsReadOnce();
+    StyleElementsReadOnce(const StyleElementsReadOnce&) = delete;
+    StyleElementsReadOnce& operator=(const StyleElementsReadOnce&) = delete;
+    // The element read before from a list identical to p, or the one make
+    // answers (kept when there is room). kind tells the kinds apart.
+    template <class T, class Make>
+    static std::shared_ptr<const T> read(int kind, const fnd::Value& p, Make&& make) {
+        if (const auto* met = readBefore(kind, p)) return std::static_pointer_cast<const T>(*met);
+        std::shared_ptr<const T> made = make();
+        keep(kind, p, made);
+        return made;
+    }
+
+private:
+    struct Kept;
+    static const std::shared_ptr<const StyleElement>* readBefore(int kind, const fnd::Value& p);
+    static void keep(int kind, const fnd::Value& p, std::shared_ptr<const StyleElement> element);
+    StyleElementsReadOnce* outer_;
+    std::unique_ptr<Kept> kept_;
+};
+
 // A style dictionary: element name -> element.
 using StyleDictionary = std::map<std::string, std::shared_ptr<const StyleElement>, std::less<>>;
 // Puts the element into the dictionary under its name (a null element does nothing).

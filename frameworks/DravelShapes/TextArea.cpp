@@ -1,5 +1,8 @@
 #include "DravelShapes/TextArea.h"
 
+#include "DravelShapes/ReadOnce.h"
+#include "foundation/PropertyListSupport.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -1581,6 +1584,80 @@ fnd::Value TextArea::attributedStringPropertyList(const draw::AttributedString& 
     return fnd::dict({{"String", text.string()}, {"Runs", fnd::Value(std::move(runs))}});
 }
 
+// A run's attributes, from its list (its place aside).
+static draw::TextAttributes runAttributesFrom(const fnd::Value& r) {
+    draw::TextAttributes a;
+    if (const fnd::Value* font = r.find("Font")) {
+        double size = r["Size"].realValue(12);
+        if (!std::isfinite(size) || size <= 0) size = 12;
+        a.font = TextArea::FontLookupsKept::withNameOrFallback(font->stringValue("Helvetica"), size);
+        if (const fnd::Value& family = r["FontFamily"]; family.isString() && !family.stringValue().empty() &&
+                                                         a.font->familyName() != family.stringValue())
+            a.font = TextArea::FontLookupsKept::withFamily(family.stringValue(), size, a.font->weight(), a.font->isItalic());
+    }
+    if (const fnd::Value* v = r.find("Color")) a.foregroundColor = colorFromPropertyList(*v);
+    if (const fnd::Value* v = r.find("BackgroundColor")) a.backgroundColor = colorFromPropertyList(*v);
+    if (const fnd::Value* v = r.find("Underline")) a.underlineStyle = static_cast<draw::UnderlineStyle>(v->intValue());
+    if (const fnd::Value* v = r.find("UnderlineColor")) a.underlineColor = colorFromPropertyList(*v);
+    if (const fnd::Value* v = r.find("Strikethrough")) a.strikethroughStyle = static_cast<draw::UnderlineStyle>(v->intValue());
+    if (const fnd::Value* v = r.find("StrikethroughColor")) a.strikethroughColor = colorFromPropertyList(*v);
+    if (const fnd::Value* v = r.find("Superscript")) a.superscript = v->intValue();
+    if (const fnd::Value* v = r.find("BaselineOffset")) a.baselineOffset = v->realValue();
+    if (const fnd::Value* v = r.find("Kerning")) a.kerning = v->realValue();
+    if (const fnd::Value* v = r.find("StrokeWidth"); v && std::isfinite(v->realValue())) a.strokeWidth = v->realValue();
+    if (const fnd::Value* v = r.find("StrokeColor")) a.strokeColor = colorFromPropertyList(*v);
+    if (const fnd::Value* v = r.find("Shadow"); v && v->isDictionary()) a.shadow = textShadowFrom(*v);
+    if (const fnd::Value* v = r.find("Link")) a.link = v->stringValue();
+    if (const fnd::Value* v = r.find("TextTag")) a.textTag = v->stringValue();
+    if (const fnd::Value* v = r.find("Paragraph")) a.paragraphStyle = paragraphFrom(*v);
+    return a;
+}
+
+// ---- text runs read once ----------------------------------------------------
+
+namespace {
+constexpr std::size_t kMostRunsKept = 32;
+thread_local TextRunsReadOnce::Kept* runsReadOnce = nullptr;
+
+// Two runs' lists alike but for their places in their texts.
+bool sameRunLists(const fnd::Value& a, const fnd::Value& b) {
+    const fnd::Dictionary& x = a.dictionaryValue();
+    const fnd::Dictionary& y = b.dictionaryValue();
+    auto placeKey = [](const std::string& key) { return key == "Location" || key == "Length"; };
+    auto i = x.begin(), j = y.begin();
+    for (;;) {
+        while (i != x.end() && placeKey(i->first)) ++i;
+        while (j != y.end() && placeKey(j->first)) ++j;
+        if (i == x.end() || j == y.end()) return i == x.end() && j == y.end();
+        if (i->first != j->first || !fnd::plist::identicalValues(i->second, j->second)) return false;
+        ++i;
+        ++j;
+    }
+}
+}  // namespace
+
+struct TextRunsReadOnce::Kept {
+    struct Read {
+        fnd::Value run;
+        draw::TextAttributes attributes;
+    };
+    std::vector<Read> runs;
+};
+
+TextRunsReadOnce::TextRunsReadOnce() : outer_(runsReadOnce), kept_(std::make_unique<Kept>()) { runsReadOnce = kept_.get(); }
+
+TextRunsReadOnce::~TextRunsReadOnce() { runsReadOnce = outer_; }
+
+// A run's attributes, read once for its list while a TextRunsReadOnce lives.
+static draw::TextAttributes runAttributes(const fnd::Value& r) {
+    if (!runsReadOnce || !r.isDictionary()) return runAttributesFrom(r);
+    for (const auto& read : runsReadOnce->runs)
+        if (sameRunLists(read.run, r)) return read.attributes;
+    draw::TextAttributes a = runAttributesFrom(r);
+    if (runsReadOnce->runs.size() < kMostRunsKept) runsReadOnce->runs.push_back({r, a});
+    return a;
+}
+
 draw::AttributedString TextArea::attributedStringFromPropertyList(const fnd::Value& plist) {
     if (plist.isString()) return draw::AttributedString::fromPlainText(plist.stringValue());
     draw::AttributedString s(plist["String"].stringValue());
@@ -1588,31 +1665,7 @@ draw::AttributedString TextArea::attributedStringFromPropertyList(const fnd::Val
     for (const auto& r : plist["Runs"].arrayValue()) {
         long long loc = r["Location"].integerValue(-1), n = r["Length"].integerValue(-1);
         if (loc < 0 || n <= 0 || static_cast<std::size_t>(loc) >= len) continue;
-        draw::TextAttributes a;
-        if (const fnd::Value* font = r.find("Font")) {
-            double size = r["Size"].realValue(12);
-            if (!std::isfinite(size) || size <= 0) size = 12;
-            a.font = FontLookupsKept::withNameOrFallback(font->stringValue("Helvetica"), size);
-            if (const fnd::Value& family = r["FontFamily"]; family.isString() && !family.stringValue().empty() &&
-                                                             a.font->familyName() != family.stringValue())
-                a.font = FontLookupsKept::withFamily(family.stringValue(), size, a.font->weight(), a.font->isItalic());
-        }
-        if (const fnd::Value* v = r.find("Color")) a.foregroundColor = colorFromPropertyList(*v);
-        if (const fnd::Value* v = r.find("BackgroundColor")) a.backgroundColor = colorFromPropertyList(*v);
-        if (const fnd::Value* v = r.find("Underline")) a.underlineStyle = static_cast<draw::UnderlineStyle>(v->intValue());
-        if (const fnd::Value* v = r.find("UnderlineColor")) a.underlineColor = colorFromPropertyList(*v);
-        if (const fnd::Value* v = r.find("Strikethrough")) a.strikethroughStyle = static_cast<draw::UnderlineStyle>(v->intValue());
-        if (const fnd::Value* v = r.find("StrikethroughColor")) a.strikethroughColor = colorFromPropertyList(*v);
-        if (const fnd::Value* v = r.find("Superscript")) a.superscript = v->intValue();
-        if (const fnd::Value* v = r.find("BaselineOffset")) a.baselineOffset = v->realValue();
-        if (const fnd::Value* v = r.find("Kerning")) a.kerning = v->realValue();
-        if (const fnd::Value* v = r.find("StrokeWidth"); v && std::isfinite(v->realValue())) a.strokeWidth = v->realValue();
-        if (const fnd::Value* v = r.find("StrokeColor")) a.strokeColor = colorFromPropertyList(*v);
-        if (const fnd::Value* v = r.find("Shadow"); v && v->isDictionary()) a.shadow = textShadowFrom(*v);
-        if (const fnd::Value* v = r.find("Link")) a.link = v->stringValue();
-        if (const fnd::Value* v = r.find("TextTag")) a.textTag = v->stringValue();
-        if (const fnd::Value* v = r.find("Paragraph")) a.paragraphStyle = paragraphFrom(*v);
-        s.setAttributes(a, {static_cast<std::size_t>(loc), static_cast<std::size_t>(n)});
+        s.setAttributes(runAttributes(r), {static_cast<std::size_t>(loc), static_cast<std::size_t>(n)});
     }
     return s;
 }

@@ -17,6 +17,10 @@ namespace fnd::plist {
 // that neither the readers nor a Value's destructor can exhaust the stack.
 inline constexpr int kMaxDepth = 512;
 
+// Exact equality, as written: the same keys, integers with their
+// signedness, reals and dates bit for bit (0 and -0 write differently).
+bool identicalValues(const Value& a, const Value& b);
+
 // PropertyListReadCorruptError. where is "line 12" or "offset 0x1f" (may be
 // empty); what says what is wrong.
 Error corrupt(std::string_view format, std::string_view where, std::string_view what);

@@ -423,7 +423,8 @@ void XMLReader::start(const char* name, Tag tag) {
         Frame& f = stack_[depth_++];
         f.isDict = tag == Tag::Dict;
         f.haveKey = false;
-        f.shareable = true;
+        // A read that shares nothing has no use for what a container holds.
+        f.shareable = sharing_;
         f.hash = f.isDict ? 0x64696374u : 0x61727261u;
         return;
     }
@@ -1422,6 +1423,8 @@ Result<Value> readXMLPropertyListPiece(std::string_view bytes) {
 namespace plist {
 
 bool readXMLQuickly(std::string_view bytes, Value& out) { return XMLReader().runQuick(bytes, out); }
+
+bool identicalValues(const Value& a, const Value& b) { return sameValue(a, b); }
 
 Result<Value> readXMLWithLibxml2(std::string_view bytes) {
     XMLReader reader;
