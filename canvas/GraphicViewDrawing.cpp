@@ -688,7 +688,12 @@ void GraphicView::drawHighlightBeneathAsBefore(const Graphic& graphic, draw::Con
 void GraphicView::drawGraphicAdornmentsAbove(const Graphic& graphic, draw::Context& context,
                                              const ZDDrawingViewProperties& properties) {
     ++graphicsDrawn_;
-    if (properties.showsMagnets)
+    // A group's magnets are its members' (magnetMarks walks them), drawn with
+    // the group whether or not a redraw meets each member: a member drawn one
+    // by one within its group leaves its magnets to the group, so each is
+    // drawn once, wherever a file put it.
+    const Group* inGroup = graphic.group();
+    if (properties.showsMagnets && !(inGroup && drawsMembersOneByOne(*inGroup)))
         canvasinteraction::drawMagnets(context, graphic, properties, directEditing_->lineTarget(),
                                        directEditing_->lineTargetInfo(),
                                        [this](const canvasinteraction::MagnetMark& m) {
