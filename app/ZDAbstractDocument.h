@@ -133,6 +133,9 @@ public:
     // Save and Save As first end the text editing in the front document window.
     void saveDocument(kit::Object* sender);
     void endEditingInFrontWindow();
+    // Closing and Quit first end the text editing in every window of the
+    // document, so what was typed counts as a change and is asked about.
+    void endEditingInEveryWindow();
     void canCloseDocument(std::function<void(bool shouldClose)> completion) override;
 
     // ---- save flows

@@ -140,6 +140,15 @@ void ZDAbstractDocument::endEditingInFrontWindow() {
         if (GraphicView* view = front->graphicView()) view->endEditing();
 }
 
+void ZDAbstractDocument::endEditingInEveryWindow() {
+    for (const auto& wc : windowControllers())
+        if (auto* controller = dynamic_cast<DravelWindowController*>(wc.get()))
+            if (GraphicView* view = controller->graphicView()) view->endEditing();
+    // The typing's step closed now, not at the end of the turn: the question
+    // that follows sees the document changed.
+    if (fnd::UndoManager* undo = undoManager()) undo->endAutomaticGroupIfOpen();
+}
+
 void ZDAbstractDocument::saveDocumentAs(kit::Object*) {
     endEditingInFrontWindow();
     saveOperation_ = kit::SaveOperation::SaveAs;
@@ -258,6 +267,7 @@ void askWhetherToSaveBeforeClosing(ZDAbstractDocument& doc, const std::string& i
 }  // namespace
 
 void ZDAbstractDocument::canCloseDocument(std::function<void(bool shouldClose)> completion) {
+    endEditingInEveryWindow();
     // A read-only document is never written over: its changes can go to a
     // new file, or be given up.
     if (readOnly() && isDocumentEdited() && !fileURL().empty()) {

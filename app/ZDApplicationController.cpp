@@ -177,6 +177,9 @@ public:
     }
 
     kit::TerminateReply applicationShouldTerminate(kit::Application& app) override {
+        // A text being edited is ended first: its typing is a change to ask about.
+        for (const auto& doc : documents().documents())
+            if (auto* drawing = dynamic_cast<ZDAbstractDocument*>(doc.get())) drawing->endEditingInEveryWindow();
         if (!documents().hasEditedDocuments()) return kit::TerminateReply::Now;
         documents().reviewUnsavedDocuments(
             [&app](bool shouldTerminate) { app.replyToApplicationShouldTerminate(shouldTerminate); });

@@ -18,12 +18,14 @@
 #include "DravelShapes/NativeFormat.h"
 #include "DravelShapes/NativeFormatDocument.h"
 #include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "app/DravelAppDelegate.h"
 #include "app/ZDApplicationController.h"
 #include "app/ZDMainMenu.h"
+#include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
 #include "export/ExportViewController.h"
 #include "kit/Menu.h"
@@ -1005,6 +1007,56 @@ TEST(NormalQuit, LeavesNoAutosavedCopyToReopen) {
     EXPECT_TRUE(autosaveFolderEntries().empty());
     EXPECT_TRUE(documents.autosavedCopies().empty());
     EXPECT_EQ(graphicsOnDisk(path), 1);
+    doc->close();
+    kit::DocumentController::setShared(std::make_unique<kit::DocumentController>());
+}
+
+// Quit while a text is being edited: what was typed is a change, so Quit
+// asks about it, and Save writes it (the editing session was not yet a
+// step of the document's undo, and the document looked unchanged).
+TEST(QuitWhileEditingText, AsksAboutWhatWasTypedAndSaveWritesIt) {
+    apptest::TempHome home;
+    auto controller = ZDMakeApplicationController();
+    auto& documents = kit::DocumentController::shared();
+    const fs::path path = home.root() / "Typed.dravel";
+    writeSample(path, 3, 1);
+    auto doc = openDrawing(path);
+    documents.addDocument(doc);
+    doc->makeWindowControllers();
+    doc->showWindows();
+    kit::Application::shared().processEvents();
+    DravelWindowController* wc = doc->frontDravelWindowController();
+    ASSERT_TRUE(wc && wc->graphicView());
+    Graphic& shape = *doc->portfolio()->models().front()->graphics().front();
+    ASSERT_NE(shape.textArea(), nullptr);
+    GraphTextView* editor = wc->graphicView()->startEditingText(shape.textArea());
+    ASSERT_NE(editor, nullptr);
+    editor->insertText("zz");
+    kit::Application::shared().processEvents();
+    ASSERT_EQ(editor->string(), "zz");
+    ASSERT_FALSE(doc->isDocumentEdited()) << "the editing session is not yet a change of the document";
+
+    std::vector<std::string> asked;
+    kit::testing::setAlertResponder([&](const kit::Alert& alert) -> long {
+        asked.push_back(alert.messageText());
+        return kit::AlertFirstButtonReturn;  // Save
+    });
+    std::optional<bool> terminates;
+    const kit::TerminateReply reply = controller->applicationShouldTerminate(kit::Application::shared());
+    if (reply == kit::TerminateReply::Later)
+        fnd::RunLoop::main().runUntil([&] { return !asked.empty() && !doc->isDocumentEdited(); }, fnd::DefaultRunLoopMode, 10, 20);
+    else
+        terminates = true;
+    kit::testing::setAlertResponder(nullptr);
+    EXPECT_EQ(reply, kit::TerminateReply::Later);
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_FALSE(terminates.has_value());
+    ZDPortfolio onDisk;
+    ASSERT_TRUE(readPortfolio(onDisk, path.string()));
+    ASSERT_FALSE(onDisk.models().empty() || onDisk.models().front()->graphics().empty());
+    const TextArea* text = onDisk.models().front()->graphics().front()->textArea();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->string(), "zz");
     doc->close();
     kit::DocumentController::setShared(std::make_unique<kit::DocumentController>());
 }
