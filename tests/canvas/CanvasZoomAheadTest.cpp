@@ -1,0 +1,234 @@
+// Zoom In, Zoom Out and Actual Size drawn ahead while the view rests: after
+// the key the window shows what a full redraw at that zoom shows, pixel for
+// pixel, whether the zoom's pass laid the picture drawn ahead or drew the
+// graphics (an edit, a scroll or a selection change after the drawing
+// ahead leaves it unused); nothing is drawn ahead before the view rests.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/CanvasHost.h"
+
+#include "DravelShapes/Group.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphicView.h"
+#include "canvas/GraphicViewGraphicPictures.h"
+#include "kit/Window.h"
+#include "kit/WindowPixelsTesting.h"
+
+using namespace canvashost;
+
+namespace {
+
+using kit::testing::planePixelsDifferingFromFreshDrawing;
+
+class ZoomAhead : public WindowAreaCanvasHostTest {
+protected:
+    void SetUp() override {
+        WindowAreaCanvasHostTest::SetUp();
+        GraphicView::setZoomsAheadRest(0.5);
+    }
+    void TearDown() override {
+        GraphicView::setDrawsZoomsAhead(true);
+        GraphicView::setZoomsAheadRest(1.0);
+        WindowAreaCanvasHostTest::TearDown();
+    }
+    // Shapes with texts, translucent fills and shadows, lines and a group,
+    // over more than the view shows at 100 %.
+    void makeScene() {
+        for (int r = 0; r < 16; ++r)
+            for (int c = 0; c < 12; ++c) {
+                auto g = ShapedGraphic::graphicWithShapeName((r + c) % 3 ? "Rectangle" : "Circle",
+                                                             {30.0 + 62 * c, 30.0 + 56 * r, 48, 34});
+                g->setFillStyle(FillStyleElement::fillWithColor(
+                                    draw::Color::calibratedRGB(0.3 + 0.05 * c, 0.9 - 0.04 * r, 0.6, 0.75)),
+                                nullptr);
+                g->setTextContents("Item " + std::to_string(r * 12 + c), nullptr);
+                if ((r * 12 + c) % 7 == 3) g->setShadowStyle(ShadowStyleElement::defaultShadow(), nullptr);
+                canvas->addGraphic(g, nullptr);
+                shapes.push_back(g);
+            }
+        canvas->addGraphic(LineGraphic::lineWithPoints({{20, 60}, {300, 400}, {700, 150}}), nullptr);
+        std::vector<std::shared_ptr<Graphic>> members;
+        for (int k = 0; k < 3; ++k)
+            members.push_back(ShapedGraphic::graphicWithShapeName("Rectangle", {400 + 9.0 * k, 500 + 6.0 * k, 20, 16}));
+        canvas->addGraphic(Group::groupWithGraphics(members), nullptr);
+        endTurn();
+        display();
+    }
+    // Idle turns until the zooms are drawn ahead (or long enough that they never will be).
+    bool restUntilDrawnAhead() {
+        for (int i = 0; i < 400 && !gv->zoomsAheadDrawn(); ++i) app->runFor(0.05);
+        return gv->zoomsAheadDrawn();
+    }
+    std::vector<std::shared_ptr<ShapedGraphic>> shapes;
+};
+
+TEST_F(ZoomAhead, AZoomShowsWhatAFullRedrawAtThatZoomShows) {
+    enum Zoom { In, Out, ActualSize };
+    enum Between { Nothing, Edit, EditOutOfView, Scroll, SelectionChange, Display };
+    struct Case {
+        const char* what;
+        double zoom;
+        draw::Point scroll;
+        Zoom key;
+        Between between = Nothing;
+        int selected = 0;  // 1 a shape at the bottom right of the view, 2 everything
+        bool laid = true;  // the zoom's pass lays the picture drawn ahead
+    };
+    const Case cases[] = {
+        {"zoom in", 1, {0, 0}, In},
+        {"zoom out", 1, {0, 0}, Out},
+        {"Actual Size from 150 %", 1.5, {0, 0}, ActualSize},
+        {"Actual Size from 50 %", 0.5, {0, 0}, ActualSize},
+        {"scrolled, zoom in", 1, {130, 95}, In},
+        {"scrolled, zoom out", 1, {130, 95}, Out},
+        {"zoom in keeps a selected shape in view", 1, {0, 0}, In, Nothing, 1},
+        {"everything selected, zoom out", 1, {60, 40}, Out, Nothing, 2},
+        {"an edit before the key", 1, {0, 0}, Out, Edit, 0, false},
+        {"an edit outside the view before a zoom out shows it", 1, {0, 0}, Out, EditOutOfView, 0, false},
+        {"a scroll before the key", 1, {0, 0}, In, Scroll, 0, false},
+        {"a selection change before the key", 1, {0, 0}, Out, SelectionChange, 0, false},
+        {"a pass before the key", 1, {0, 0}, Out, Display, 0, false},
+    };
+    makeScene();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sel->clearSelection();
+        gv->setZoom(c.zoom);
+        endTurn();
+        display();
+        gv->scrollPoint(c.scroll);
+        if (c.selected == 1) {
+            // The shape nearest the view's bottom right corner, wholly inside it.
+            const draw::Rect shown = gv->visibleRect();
+            std::shared_ptr<ShapedGraphic> last;
+            for (const auto& g : shapes)
+                if (draw::containsRect(shown, g->frame())) last = g;
+            ASSERT_TRUE(last);
+            sel->selectGraphic(last);
+        } else if (c.selected == 2) {
+            gv->selectAll(nullptr);
+        }
+        endTurn();
+        display();
+        // Not before the view rests.
+        EXPECT_FALSE(gv->zoomsAheadDrawn());
+        ASSERT_TRUE(restUntilDrawnAhead());
+        // Three pictures at most, each of the view's visible area.
+        const draw::Rect shown = gv->visibleRect();
+        const double scale = window()->backingScaleFactor();
+        EXPECT_GT(gv->zoomsAheadBytes(), 0);
+        EXPECT_LE(gv->zoomsAheadBytes(), static_cast<long long>(3 * 4 * (shown.width() * gv->zoom() * scale + 1) *
+                                                                (shown.height() * gv->zoom() * scale + 1)));
+        switch (c.between) {
+            case Nothing: break;
+            case Edit:
+                shapes[0]->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.9, 0.1, 0.1)),
+                                        nullptr);
+                break;
+            case EditOutOfView: {
+                // The first shape below the view, moved within what a zoom out shows.
+                for (const auto& g : shapes)
+                    if (g->frame().minY() > shown.maxY() && g->frame().minX() < shown.maxX()) {
+                        g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.1, 0.1, 0.9)),
+                                        nullptr);
+                        break;
+                    }
+                break;
+            }
+            case Scroll: gv->scrollPoint({shown.minX() + 17, shown.minY() + 11}); break;
+            case SelectionChange: sel->selectGraphic(shapes[1]); break;
+            case Display:
+                gv->setNeedsDisplay(true);
+                endTurn();
+                display();
+                break;
+        }
+        const std::size_t laid = GraphicView::zoomsLaidAhead();
+        switch (c.key) {
+            case In: gv->zoomIn(nullptr); break;
+            case Out: gv->zoomOut(nullptr); break;
+            case ActualSize: gv->zoomTo100Percent(nullptr); break;
+        }
+        endTurn();
+        display();
+        EXPECT_EQ(GraphicView::zoomsLaidAhead() - laid, c.laid ? 1u : 0u);
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 0), 0);
+        // The pictures are for the view before the zoom: let go.
+        EXPECT_EQ(gv->zoomsAheadBytes(), 0);
+        if (c.laid) {
+            // Once the view rests it is drawn at its new scale and the
+            // graphics' pictures are made after it, then the next zooms are
+            // drawn ahead: a pass then lays the graphics' pictures.
+            ASSERT_TRUE(restUntilDrawnAhead());
+            EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 0), 0);
+            const std::size_t used = graphicpictures::Pictures::picturesUsed();
+            gv->setNeedsDisplay(true);
+            endTurn();
+            display();
+            EXPECT_GT(graphicpictures::Pictures::picturesUsed(), used);
+        }
+    }
+}
+
+TEST_F(ZoomAhead, TheZoomsPlacementIsTheOneTheZoomGives) {
+    // Zoom in and out from several scroll positions and selections, at the
+    // canvas's edges too (the clip view's clamping): the bounds and the
+    // visible rect placementForZoom tells ahead are those the zoom leaves.
+    makeScene();
+    struct Case {
+        double zoom;
+        draw::Point scroll;
+        bool up;
+        bool selectLast;
+    };
+    const Case cases[] = {{1, {0, 0}, true, false},     {1, {0, 0}, false, false},   {1, {400, 500}, true, false},
+                          {1, {400, 500}, false, false}, {2, {900, 900}, false, false}, {1, {130, 95}, true, true},
+                          {0.5, {0, 0}, true, false},    {1.5, {200, 100}, false, true}};
+    for (const Case& c : cases) {
+        sel->clearSelection();
+        gv->setZoom(c.zoom);
+        gv->scrollPoint(c.scroll);
+        if (c.selectLast) sel->selectGraphic(shapes.back());
+        endTurn();
+        display();
+        const std::optional<double> level = gv->steppedZoomLevel(c.up);
+        ASSERT_TRUE(level);
+        const double ppp = gv->pixelsPerPointForZoomLevel(*level);
+        const std::optional<GraphicView::ZoomPlacement> ahead = gv->placementForZoom(ppp);
+        ASSERT_TRUE(ahead);
+        if (c.up) gv->zoomIn(nullptr);
+        else gv->zoomOut(nullptr);
+        endTurn();
+        EXPECT_EQ(gv->zoom(), ppp);
+        EXPECT_EQ(gv->bounds(), ahead->bounds);
+        const draw::Rect shown = gv->visibleRect();
+        EXPECT_NEAR(shown.minX(), ahead->visible.minX(), 1e-9);
+        EXPECT_NEAR(shown.minY(), ahead->visible.minY(), 1e-9);
+        EXPECT_NEAR(shown.width(), ahead->visible.width(), 1e-9);
+        EXPECT_NEAR(shown.height(), ahead->visible.height(), 1e-9);
+    }
+}
+
+TEST_F(ZoomAhead, NothingIsDrawnAheadWhileTheViewKeepsChanging) {
+    // A pass every 0.2 s (a held key, a drag, typing): the rest never comes.
+    makeScene();
+    for (int i = 0; i < 20; ++i) {
+        shapes[static_cast<std::size_t>(i)]->setFillStyle(
+            FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.1 * (i % 10), 0.2, 0.3)), nullptr);
+        endTurn();
+        display();
+        app->runFor(0.2);
+        EXPECT_EQ(gv->zoomsAheadBytes(), 0) << "after pass " << i;
+    }
+    EXPECT_TRUE(restUntilDrawnAhead());
+}
+
+}  // namespace
