@@ -513,14 +513,7 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
         // pass's clip lets into its layer: where a strip's clip cuts the
         // graphic it is drawn as the pass over the whole view draws it.
         for (std::size_t i = list.size(); i-- > 0;)
-            if (draw::intersectsRect(listBounds[i], r) && !stands(i)) {
-                const Graphic& g = *list[i];
-                const auto& shadow = g.shadowStyle();
-                if (!(shadow && shadow->draws() && shadow->shadowType() == 2 && properties.drawShadows) ||
-                    !drawCutAsWholePass(g, context, properties, false,
-                                        [&] { drawShadowForGraphic(g, 2, r, context, properties); }))
-                    drawShadowForGraphic(g, 2, r, context, properties);
-            }
+            if (draw::intersectsRect(listBounds[i], r) && !stands(i)) drawShadowBeneathLayer(*list[i], r, context, properties);
         const bool known = selectedInList.size() == list.size();
         // The standing graphics' pictures (and their highlights beneath) are
         // written in runs, while nothing else of theirs is drawn (magnets, an
@@ -567,6 +560,14 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
     drawCreatingGraphicOnLayer(layer, r, context, properties);
 }
 
+void GraphicView::drawShadowBeneathLayer(const Graphic& g, const draw::Rect& r, draw::Context& context,
+                                         const ZDDrawingViewProperties& properties) {
+    const auto& shadow = g.shadowStyle();
+    if (!(shadow && shadow->draws() && shadow->shadowType() == 2 && properties.drawShadows) ||
+        !drawCutAsWholePass(g, context, properties, false, [&] { drawShadowForGraphic(g, 2, r, context, properties); }))
+        drawShadowForGraphic(g, 2, r, context, properties);
+}
+
 bool GraphicView::drawCutAsWholePass(const Graphic& graphic, draw::Context& context, const ZDDrawingViewProperties& properties,
                                      bool picturesDrawIt, const std::function<void()>& paint) {
     // Not where a held key's slide shows the graphics off their places.
@@ -575,6 +576,7 @@ bool GraphicView::drawCutAsWholePass(const Graphic& graphic, draw::Context& cont
         graphic, context, window(), drawingPasses_,
         [this] {
             const nudgepicture::Picture* slide = nudgepicture::Picture::existing(*this);
+            if (visibleAhead_) return *visibleAhead_;
             return slide && slide->shownOffsetInView() != draw::Point{0, 0} ? draw::Rect{} : visibleRect();
         },
         [this] { return rectsBeingDrawn(); },
@@ -790,7 +792,7 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     // itself decides what they draw.
     if (!graphicpictures::Pictures::enabled()) graphicpictures::Pictures::drop(*this);
     picturesInPass_ = nullptr;
-    if (!zoomLays && graphicpictures::Pictures::enabled() && !directEditing_->cropEditingGraphic() && !editor_ &&
+    if (graphicpictures::Pictures::enabled() && !directEditing_->cropEditingGraphic() && !editor_ &&
         !presentationMode() && animatingGraphics_.empty()) {
         graphicpictures::Pictures& pictures = graphicpictures::Pictures::of(*this);
         if (pictures.beginPass(context, window(), props, visibleRect())) {
