@@ -40,12 +40,7 @@ for which in ${before:+before} app; do
   app=$mine
   [ "$which" = before ] && app=$before
   echo "== $which ($app), load $(cut -d' ' -f1 /proc/loadavg)"
-  "$app" "$doc" >/dev/null 2>&1 &
-  pid=$!
-  pids+=("$pid")
-  win=$(xdotool search --sync --onlyvisible --name "$name" | head -1)
-  xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
-  sleep 8
+  launch_untimed "$name"
   if [ "$mode" = shots ]; then
     n=0
     for key in ctrl+minus ctrl+0 ctrl+equal ctrl+0; do
