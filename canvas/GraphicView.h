@@ -1190,6 +1190,8 @@ private:
     // by strip, it asks for the highlights of each) the highlights are
     // tested against the selection's kept invalidation bounds.
     bool inDrawingPass_ = false;
+    // The visible area a zoom drawn ahead shows, while a step draws it.
+    std::optional<draw::Rect> visibleAhead_;
     // A slid step draws the moving graphics that come in from beyond the
     // window's edges: a frame within half a pixel of a drawing, not one a
     // strip of the whole pass must match (GraphicViewMoveCache.cpp).
@@ -1304,6 +1306,12 @@ private:
     void zoomAheadBegins(double pixelsPerPoint);
     void zoomAheadEnds();
     void dropZoomsAhead();
+    // A graphic's shadow beneath its layer, as drawLayer draws it.
+    void drawShadowBeneathLayer(const Graphic& graphic, const draw::Rect& r, draw::Context& context,
+                                const ZDDrawingViewProperties& properties);
+    // A display of the view put off (a script command running, display
+    // deferred): an edit since may not have marked it yet.
+    bool displayPendingLater() const;
     // The graphics of a layer drawLayer draws in r (front first) and their
     // drawing bounds as measured; the artboards presentation mode shows alone.
     void layerGraphicsToDraw(const ZDLayer& layer, const draw::Rect& r, const ZDDrawingViewProperties& properties,

@@ -597,6 +597,8 @@ bool GraphicView::drawCutAsWholePass(const Graphic& graphic, draw::Context& cont
             // A picture made ahead for a Duplicate's copies is drawn moved by
             // the copies' offset: the visible area moved back against it.
             if (drawingAhead_) return aheadVisible_;
+            // A zoom drawn ahead draws the visible area it will show.
+            if (visibleAhead_) return *visibleAhead_;
             // The visible area, where the slide's drawing meets the view's pixels.
             return draw::offsetRect(visibleRect(), -slid.x, -slid.y);
         },
@@ -820,7 +822,7 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     // itself decides what they draw.
     if (!graphicpictures::Pictures::enabled()) graphicpictures::Pictures::drop(*this);
     picturesInPass_ = nullptr;
-    if (!zoomLays && graphicpictures::Pictures::enabled() && !directEditing_->cropEditingGraphic() && !editor_ &&
+    if (graphicpictures::Pictures::enabled() && !directEditing_->cropEditingGraphic() && !editor_ &&
         !presentationMode() && animatingGraphics_.empty()) {
         graphicpictures::Pictures& pictures = graphicpictures::Pictures::of(*this);
         if (pictures.beginPass(context, window(), props, visibleRect())) {

@@ -15,6 +15,7 @@
 #include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/GraphicViewGraphicPictures.h"
 #include "canvas/GraphicViewNudgePicture.h"
+#include "canvas/WindowPass.h"
 #include "draw/Context.h"
 #include "kit/Application.h"
 #include "kit/ViewMarks.h"
@@ -86,8 +87,6 @@ void GraphicView::zoomAheadPassEnded() {
     dropZoomsAhead();
     if (!drawsAhead || !window()) return;
     zoomahead::State& s = zoomAhead();
-    if (s.laidThisPass) s.redrawAfterLaid = true;
-    s.laidThisPass = false;
     // Drawn once the view has rested: a held key, a drag or typing passes
     // again before then and costs nothing more. One timer for the rest,
     // put off to the rest after the last pass when it fires (not made
@@ -105,13 +104,8 @@ void GraphicView::zoomAheadPassEnded() {
         if (!drawsAhead || state.stepping || !state.pictures.empty()) return;
         // Marked since (a change where the view does not show it): rested from then on.
         if (kit::timesMarkedForDisplay(*this) != state.restMarks) return zoomAheadPassEnded();
-        // After a zoom that laid a picture, a pass that draws the graphics
-        // at this scale, after which their pictures are made in idle turns
-        // as after any zoom (the first Select All or nudge lays them).
-        if (state.redrawAfterLaid) {
-            state.redrawAfterLaid = false;
-            if (graphicpictures::Pictures::enabled()) return setNeedsDisplay(true);
-        }
+        // A display put off (a script command running) marks the view later.
+        if (displayPendingLater()) return zoomAheadPassEnded();
         if (!quietForAhead(*this, editor_ != nullptr, directEditing_->cropEditingGraphic() != nullptr,
                            directEditing_->creatingGraphic_ != nullptr, !animatingGraphics_.empty(), !openGroups_.empty(),
                            directEditing_->lineTarget() != nullptr, moveCache_ != nullptr || movePass_ != MovePass::All) ||
@@ -123,6 +117,15 @@ void GraphicView::zoomAheadPassEnded() {
         levels.push_back(1.0);
         if (auto out = steppedZoomLevel(false)) levels.push_back(*out);
         const double scale = window()->backingScaleFactor() > 0 ? window()->backingScaleFactor() : 1.0;
+        // Where the visible area lies in the window (its corner through the
+        // last pass's transform), on the window pass's own target.
+        const cairo_matrix_t& was = state.passMatrix;
+        if (state.passScale != scale || was.xx != zoom_ || was.yy != zoom_ || was.xy != 0 || was.yx != 0 ||
+            state.passVisible != visibleRect() || state.passWidth <= 0 || state.passHeight <= 0 ||
+            static_cast<long long>(state.passWidth) * state.passHeight > zoomahead::kMostPixels)
+            return;
+        double originX = state.passVisible.minX(), originY = state.passVisible.minY();
+        cairo_matrix_transform_point(&was, &originX, &originY);
         long long pixels = 0;
         for (double level : levels) {
             const double ppp = pixelsPerPointForZoomLevel(level);
@@ -135,8 +138,25 @@ void GraphicView::zoomAheadPassEnded() {
             auto picture = std::make_unique<zoomahead::Picture>();
             picture->placement = *placement;
             picture->deviceScale = scale;
-            picture->width = static_cast<int>(std::ceil(placement->visible.width() * ppp * scale - 1e-6));
-            picture->height = static_cast<int>(std::ceil(placement->visible.height() * ppp * scale - 1e-6));
+            // The pass's device space as the zoom leaves it: the visible
+            // area where it lies in the window now, at the new scale.
+            const draw::Rect& v = placement->visible;
+            picture->windowWidth = state.passWidth;
+            picture->windowHeight = state.passHeight;
+            picture->format = state.passFormat;
+            picture->clipX = originX;
+            picture->clipY = originY;
+            picture->clipWidth = v.width() * ppp;
+            picture->clipHeight = v.height() * ppp;
+            picture->matrix = {ppp, 0, 0, ppp, originX - ppp * v.minX(), originY - ppp * v.minY()};
+            const int px0 = std::max(0, static_cast<int>(std::floor(originX * scale + 1e-6)));
+            const int py0 = std::max(0, static_cast<int>(std::floor(originY * scale + 1e-6)));
+            const int px1 = std::min(state.passWidth, static_cast<int>(std::ceil((originX + picture->clipWidth) * scale - 1e-6)));
+            const int py1 = std::min(state.passHeight, static_cast<int>(std::ceil((originY + picture->clipHeight) * scale - 1e-6)));
+            picture->x0 = px0;
+            picture->y0 = py0;
+            picture->width = px1 - px0;
+            picture->height = py1 - py0;
             if (picture->width <= 0 || picture->height <= 0 ||
                 pixels + static_cast<long long>(picture->width) * picture->height > zoomahead::kMostPixels)
                 continue;
@@ -169,6 +189,15 @@ void GraphicView::noteZoomAheadLook(draw::Context& context) {
     s.tolerance = cairo_get_tolerance(cr);
     if (!s.fonts) s.fonts = cairo_font_options_create();
     cairo_get_font_options(cr, s.fonts);
+    cairo_surface_t* target = cairo_get_target(cr);
+    s.passWidth = cairo_image_surface_get_width(target);
+    s.passHeight = cairo_image_surface_get_height(target);
+    s.passFormat = cairo_image_surface_get_format(target);
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(target, &sx, &sy);
+    s.passScale = sx == sy ? sx : 0;
+    cairo_get_matrix(cr, &s.passMatrix);
+    s.passVisible = visibleRect();
     s.lookKnown = true;
 }
 
@@ -187,7 +216,8 @@ void GraphicView::drawZoomsAheadStep() {
     if (kit::Application::inputIsWaiting()) return again();
     // Marked for display since they were begun: a pass comes, and they
     // begin again once the view rests after it.
-    if (!drawsAhead || !window() || kit::timesMarkedForDisplay(*this) != s.marks || selection() != s.selection ||
+    if (!drawsAhead || !window() || displayPendingLater() || kit::timesMarkedForDisplay(*this) != s.marks ||
+        selection() != s.selection ||
         (s.selection && s.selection->changeCount() != s.selectionChanges) || graphModel() != s.model)
         return zoomAheadPassEnded();
     zoomahead::Picture* p = nullptr;
@@ -222,7 +252,7 @@ void GraphicView::drawZoomsAheadStep() {
         }
     } asZoomed(*this, at);
     if (!p->surface) {
-        p->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, p->width, p->height);
+        p->surface = cairo_image_surface_create(p->format, p->windowWidth, p->windowHeight);
         if (cairo_surface_status(p->surface) != CAIRO_STATUS_SUCCESS) return dropZoomsAhead();
         cairo_surface_set_device_scale(p->surface, p->deviceScale, p->deviceScale);
         p->properties = drawingProperties();
@@ -231,13 +261,30 @@ void GraphicView::drawZoomsAheadStep() {
     cairo_set_antialias(cr, s.antialias);
     cairo_set_tolerance(cr, s.tolerance);
     if (s.fonts) cairo_set_font_options(cr, s.fonts);
-    cairo_rectangle(cr, 0, 0, p->width / p->deviceScale, p->height / p->deviceScale);
+    // As the window's pass into the view: clipped to the visible area in
+    // the window's device space, then the view's transform.
+    cairo_rectangle(cr, p->clipX, p->clipY, p->clipWidth, p->clipHeight);
     cairo_clip(cr);
-    // The view's points to the picture's: its first pixel at the visible area's corner.
-    const double z = at.pixelsPerPoint;
-    cairo_matrix_t toPicture{z, 0, 0, z, -z * r.minX(), -z * r.minY()};
-    cairo_set_matrix(cr, &toPicture);
+    cairo_set_matrix(cr, &p->matrix);
     {
+        // The picture stands for the window's pixels, and the step for a
+        // pass over the visible area: graphics the visible area's sides cut
+        // are drawn as such a pass draws them.
+        const canvasdraw::StandInForBackingStore standIn(p->surface, window(), true);
+        struct AsPass {
+            GraphicView& view;
+            const bool was;
+            AsPass(GraphicView& v, const draw::Rect& shown) : view(v), was(v.inDrawingPass_) {
+                view.inDrawingPass_ = true;
+                view.visibleAhead_ = shown;
+                view.beginDrawing({shown});
+            }
+            ~AsPass() {
+                view.endDrawing();
+                view.visibleAhead_.reset();
+                view.inDrawingPass_ = was;
+            }
+        } asPass(*this, r);
         draw::Context context(cr);
         const ZDDrawingViewProperties& props = p->properties;
         if (!p->begun) {
@@ -275,7 +322,7 @@ void GraphicView::drawZoomsAheadStep() {
                 const std::size_t i = --p->at;
                 if (!draw::intersectsRect(p->listBounds[i], r)) continue;
                 if (p->phase == 0) {
-                    drawShadowForGraphic(*p->list[i], 2, r, context, props);
+                    drawShadowBeneathLayer(*p->list[i], r, context, props);
                 } else {
                     // Counted as the pass counts them, for the pass that lays the picture.
                     const std::size_t before = graphicsDrawn_;
@@ -305,18 +352,38 @@ void GraphicView::drawZoomsAheadStep() {
         }
     }
     cairo_destroy(cr);
-    if (p->done) cairo_surface_flush(p->surface);
+    if (p->done) {
+        // Only the visible area's device pixels are kept.
+        cairo_surface_t* kept = cairo_image_surface_create(p->format, p->width, p->height);
+        if (cairo_surface_status(kept) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(kept);
+            return dropZoomsAhead();
+        }
+        cairo_surface_set_device_scale(kept, p->deviceScale, p->deviceScale);
+        cairo_t* copy = cairo_create(kept);
+        cairo_set_source_surface(copy, p->surface, -p->x0 / p->deviceScale, -p->y0 / p->deviceScale);
+        cairo_set_operator(copy, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(copy);
+        cairo_destroy(copy);
+        cairo_surface_destroy(p->surface);
+        cairo_surface_flush(kept);
+        p->surface = kept;
+    }
     // The drawing itself may mark the view (a text laid out for the first
     // time): then what was drawn is not known to stand.
     if (kit::timesMarkedForDisplay(*this) != s.marks) return zoomAheadPassEnded();
     again();
 }
 
+bool GraphicView::displayPendingLater() const {
+    return delayedDisplayTimer_ != nullptr || defersDisplay_ || deferredDisplay_;
+}
+
 void GraphicView::zoomAheadBegins(double pixelsPerPoint) {
     if (!zoomAhead_) return;
     zoomahead::State& s = *zoomAhead_;
     s.armed = nullptr;
-    if (kit::timesMarkedForDisplay(*this) != s.marks || selection() != s.selection ||
+    if (displayPendingLater() || kit::timesMarkedForDisplay(*this) != s.marks || selection() != s.selection ||
         (s.selection && s.selection->changeCount() != s.selectionChanges) || graphModel() != s.model)
         return;
     for (const auto& p : s.pictures)
@@ -336,6 +403,8 @@ bool GraphicView::zoomAheadFits(const draw::Rect& dirty, draw::Context& context)
     const ZoomPlacement& at = p->placement;
     // Nothing marked since the zoom's layout, the view where it was drawn
     // for, the selection and the drawing as they were.
+    // An edit whose display a script command put off has not marked the view yet.
+    if (displayPendingLater()) return false;
     if (kit::timesMarkedForDisplay(*this) != s.armedMarks || zoom_ != at.pixelsPerPoint || bounds() != at.bounds ||
         frame().size != at.frameSize || selection() != s.selection ||
         (s.selection && s.selection->changeCount() != s.selectionChanges) || graphModel() != s.model)
@@ -352,25 +421,24 @@ bool GraphicView::zoomAheadFits(const draw::Rect& dirty, draw::Context& context)
     // The pass draws all that shows.
     if (!draw::containsRect(draw::insetRect(dirty, -1e-6, -1e-6), shown)) return false;
     if (window()->backingScaleFactor() != p->deviceScale || !sameLook(drawingProperties(), p->properties)) return false;
-    // The pass's transform is the picture's but for whole device pixels.
+    // The pass's target, device scale and transform are those the picture
+    // was drawn with, the visible area's corner on a whole device pixel.
     cairo_t* cr = context.cairo();
     if (cairo_get_antialias(cr) != s.antialias || cairo_get_tolerance(cr) != s.tolerance) return false;
-    // (cairo's device space is the target's before its device scale.)
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (cairo_image_surface_get_width(target) != p->windowWidth || cairo_image_surface_get_height(target) != p->windowHeight)
+        return false;
     double sx = 1, sy = 1;
-    cairo_surface_get_device_scale(cairo_get_target(cr), &sx, &sy);
+    cairo_surface_get_device_scale(target, &sx, &sy);
     if (sx != p->deviceScale || sy != p->deviceScale) return false;
-    double ax = 1, ay = 0, bx = 0, by = 1;
-    cairo_user_to_device_distance(cr, &ax, &ay);
-    cairo_user_to_device_distance(cr, &bx, &by);
-    const double k = at.pixelsPerPoint;
-    if (!near(ax, k) || !near(ay, 0) || !near(bx, 0) || !near(by, k)) return false;
-    double x = at.visible.minX(), y = at.visible.minY();
-    cairo_user_to_device(cr, &x, &y);
-    x *= sx;
-    y *= sy;
-    if (!near(x, std::nearbyint(x)) || !near(y, std::nearbyint(y))) return false;
-    s.laidX = std::nearbyint(x) / sx;
-    s.laidY = std::nearbyint(y) / sy;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const cairo_matrix_t& want = p->matrix;
+    if (!near(m.xx, want.xx) || !near(m.yx, want.yx) || !near(m.xy, want.xy) || !near(m.yy, want.yy) ||
+        !near(m.x0, want.x0) || !near(m.y0, want.y0))
+        return false;
+    if (!near(p->clipX * sx, std::nearbyint(p->clipX * sx)) || !near(p->clipY * sy, std::nearbyint(p->clipY * sy)))
+        return false;
     s.armed = p;
     return true;
 }
@@ -384,7 +452,7 @@ void GraphicView::layZoomAhead(draw::Context& context) {
     cairo_t* cr = context.cairo();
     cairo_save(cr);
     cairo_identity_matrix(cr);
-    cairo_set_source_surface(cr, p.surface, s.laidX, s.laidY);
+    cairo_set_source_surface(cr, p.surface, p.x0 / p.deviceScale, p.y0 / p.deviceScale);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);
     cairo_restore(cr);
@@ -392,7 +460,10 @@ void GraphicView::layZoomAhead(draw::Context& context) {
     if (movePass_ == MovePass::All)
         if (auto* picture = nudgepicture::Picture::existing(*this))
             for (const auto& [graphic, selected] : p.noted) picture->noteDrawn(graphic, selected);
+    // The graphics' own pictures at this scale are made in the idle turns
+    // after the pass, as after a zoom's pass that drew them.
+    if (picturesInPass_)
+        for (const auto& [graphic, selected] : p.noted) picturesInPass_->noteDrawnAtNewScale(*graphic, p.properties);
     graphicsDrawn_ = p.graphicsDrawn;
-    s.laidThisPass = true;
     ++laidSoFar;
 }

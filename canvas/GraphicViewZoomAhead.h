@@ -30,7 +30,17 @@ namespace zoomahead {
 struct Picture {
     GraphicView::ZoomPlacement placement;
     double deviceScale = 1;
-    int width = 0, height = 0;  // device pixels
+    // Drawn in the window pass's own device space: a picture of the
+    // window's pixels (its size in device pixels), the pass's transform as
+    // the zoom leaves it, and its clip, the visible area in the window
+    // (cairo's device space before the device scale). Once drawn, only the
+    // device pixels of the visible area are kept (x0, y0 in the window).
+    int windowWidth = 0, windowHeight = 0;
+    cairo_format_t format = CAIRO_FORMAT_ARGB32;
+    cairo_matrix_t matrix{};
+    double clipX = 0, clipY = 0, clipWidth = 0, clipHeight = 0;
+    int x0 = 0, y0 = 0;
+    int width = 0, height = 0;  // the visible area's device pixels
     cairo_surface_t* surface = nullptr;
     // The drawing properties it is drawn with (at its scale).
     ZDDrawingViewProperties properties;
@@ -79,17 +89,15 @@ struct State {
     // The picture of the zoom under way and the marks its layout left.
     Picture* armed = nullptr;
     unsigned long armedMarks = 0;
-    // Where the armed picture's first pixel lands in the pass's target
-    // (cairo's device space, on whole device pixels).
-    double laidX = 0, laidY = 0;
-    // The last pass laid a picture: the graphics' own pictures (made after a
-    // pass that draws them at a new scale) are still those of the scale
-    // before, so the view is drawn once more when it rests, before anything
-    // is drawn ahead again.
-    bool laidThisPass = false;
-    bool redrawAfterLaid = false;
-    // The last window pass's context settings, for a picture drawn as it draws.
+    // The last window pass's context settings, for a picture drawn as it
+    // draws: its target's size, format and device scale, its transform and
+    // the view's visible area then.
     bool lookKnown = false;
+    int passWidth = 0, passHeight = 0;
+    cairo_format_t passFormat = CAIRO_FORMAT_ARGB32;
+    double passScale = 1;
+    cairo_matrix_t passMatrix{};
+    draw::Rect passVisible;
     cairo_antialias_t antialias = CAIRO_ANTIALIAS_DEFAULT;
     double tolerance = 0.1;
     cairo_font_options_t* fonts = nullptr;

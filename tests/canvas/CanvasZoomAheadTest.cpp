@@ -44,8 +44,10 @@ protected:
     void makeScene() {
         for (int r = 0; r < 16; ++r)
             for (int c = 0; c < 12; ++c) {
-                auto g = ShapedGraphic::graphicWithShapeName((r + c) % 3 ? "Rectangle" : "Circle",
-                                                             {30.0 + 62 * c, 30.0 + 56 * r, 48, 34});
+                // Diamonds and hexagons too: their outlines are snapped to
+                // device pixels where the pass's transform puts them.
+                const char* const kinds[] = {"Circle", "Rectangle", "Diamond", "Rectangle", "Hexagon"};
+                auto g = ShapedGraphic::graphicWithShapeName(kinds[(r + c) % 5], {30.0 + 62 * c, 30.0 + 56 * r, 48, 34});
                 g->setFillStyle(FillStyleElement::fillWithColor(
                                     draw::Color::calibratedRGB(0.3 + 0.05 * c, 0.9 - 0.04 * r, 0.6, 0.75)),
                                 nullptr);
@@ -67,10 +69,24 @@ protected:
         for (int i = 0; i < 400 && !gv->zoomsAheadDrawn(); ++i) app->runFor(0.05);
         return gv->zoomsAheadDrawn();
     }
+    void zoomsShowWhatAFullRedrawShows();
     std::vector<std::shared_ptr<ShapedGraphic>> shapes;
 };
 
-TEST_F(ZoomAhead, AZoomShowsWhatAFullRedrawAtThatZoomShows) {
+// The view set inside a larger window, as the document window's canvas area
+// lies below its toolbar and beside its sidebar: its sides are not the
+// window's edges.
+class ZoomAheadSetIn : public ZoomAhead {
+protected:
+    void SetUp() override {
+        ZoomAhead::SetUp();
+        window()->setFrame({{2, 2}, {720, 760}});
+        scroll->setFrame({{60, 30}, {594, 681}});
+        display();
+    }
+};
+
+void ZoomAhead::zoomsShowWhatAFullRedrawShows() {
     enum Zoom { In, Out, ActualSize };
     enum Between { Nothing, Edit, EditOutOfView, Scroll, SelectionChange, Display };
     struct Case {
@@ -85,6 +101,9 @@ TEST_F(ZoomAhead, AZoomShowsWhatAFullRedrawAtThatZoomShows) {
     const Case cases[] = {
         {"zoom in", 1, {0, 0}, In},
         {"zoom out", 1, {0, 0}, Out},
+        {"zoom in from 75 %", 0.75, {0, 0}, In},
+        {"scrolled at 75 %, zoom out", 0.75, {40, 95}, Out},
+        {"scrolled to 75 %, shadows over the top side", 1, {130, 95}, Out},
         {"Actual Size from 150 %", 1.5, {0, 0}, ActualSize},
         {"Actual Size from 50 %", 0.5, {0, 0}, ActualSize},
         {"scrolled, zoom in", 1, {130, 95}, In},
@@ -164,9 +183,9 @@ TEST_F(ZoomAhead, AZoomShowsWhatAFullRedrawAtThatZoomShows) {
         // The pictures are for the view before the zoom: let go.
         EXPECT_EQ(gv->zoomsAheadBytes(), 0);
         if (c.laid) {
-            // Once the view rests it is drawn at its new scale and the
-            // graphics' pictures are made after it, then the next zooms are
-            // drawn ahead: a pass then lays the graphics' pictures.
+            // The graphics' pictures at the new scale are made in the idle
+            // turns after the zoom, then the next zooms are drawn ahead once
+            // the view rests: a pass then lays the graphics' pictures.
             ASSERT_TRUE(restUntilDrawnAhead());
             EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 0), 0);
             const std::size_t used = graphicpictures::Pictures::picturesUsed();
@@ -177,6 +196,64 @@ TEST_F(ZoomAhead, AZoomShowsWhatAFullRedrawAtThatZoomShows) {
         }
     }
 }
+
+TEST_F(ZoomAhead, AScriptsEditShowsInTheZoomThatFollowsIt) {
+    // While a script command runs the view is marked for display only
+    // when a short timer fires: an edit before it has not yet marked the
+    // view, and the zoom that follows draws it.
+    makeScene();
+    bool running = true;
+    GraphicView::WindowServices services = gv->windowServices();
+    services.scriptCommandRunning = [&running] { return running; };
+    gv->setWindowServices(services);
+    ASSERT_TRUE(restUntilDrawnAhead());
+    shapes[0]->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.9, 0.1, 0.1)), nullptr);
+    const std::size_t laid = GraphicView::zoomsLaidAhead();
+    gv->zoomOut(nullptr);
+    endTurn();
+    display();
+    EXPECT_EQ(GraphicView::zoomsLaidAhead() - laid, 0u);
+    EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 0), 0);
+    running = false;
+    services.scriptCommandRunning = nullptr;
+    gv->setWindowServices(services);
+}
+
+TEST_F(ZoomAhead, TheGraphicsPicturesAreMadeRightAfterALaidZoom) {
+    // As after a zoom's pass that drew the graphics: their own pictures at
+    // the new scale are made in the idle turns after a laid zoom, well
+    // before the view rests, so that the next pass (a Select All) lays them.
+    makeScene();
+    ASSERT_TRUE(restUntilDrawnAhead());
+    GraphicView::setZoomsAheadRest(5);
+    for (bool out : {true, false}) {
+        SCOPED_TRACE(out ? "zoom out" : "zoom in");
+        const std::size_t laid = GraphicView::zoomsLaidAhead();
+        if (out) gv->zoomOut(nullptr);
+        else gv->zoomIn(nullptr);
+        endTurn();
+        display();
+        ASSERT_EQ(GraphicView::zoomsLaidAhead() - laid, 1u);
+        for (int i = 0; i < 6; ++i) app->runFor(0.05);
+        const std::size_t used = graphicpictures::Pictures::picturesUsed();
+        gv->selectAll(nullptr);
+        endTurn();
+        display();
+        EXPECT_GT(graphicpictures::Pictures::picturesUsed(), used + shapes.size() / 4);
+        // Within the pictures' rounding.
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 2), 0);
+        // Drawn ahead again for the next round.
+        sel->clearSelection();
+        endTurn();
+        display();
+        GraphicView::setZoomsAheadRest(0.5);
+        ASSERT_TRUE(restUntilDrawnAhead());
+        GraphicView::setZoomsAheadRest(5);
+    }
+}
+
+TEST_F(ZoomAhead, AZoomShowsWhatAFullRedrawAtThatZoomShows) { zoomsShowWhatAFullRedrawShows(); }
+TEST_F(ZoomAheadSetIn, AZoomShowsWhatAFullRedrawAtThatZoomShows) { zoomsShowWhatAFullRedrawShows(); }
 
 TEST_F(ZoomAhead, TheZoomsPlacementIsTheOneTheZoomGives) {
     // Zoom in and out from several scroll positions and selections, at the
