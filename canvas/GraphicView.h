@@ -1306,9 +1306,6 @@ private:
     void zoomAheadBegins(double pixelsPerPoint);
     void zoomAheadEnds();
     void dropZoomsAhead();
-    // A graphic's shadow beneath its layer, as drawLayer draws it.
-    void drawShadowBeneathLayer(const Graphic& graphic, const draw::Rect& r, draw::Context& context,
-                                const ZDDrawingViewProperties& properties);
     // A display of the view put off (a script command running, display
     // deferred): an edit since may not have marked it yet.
     bool displayPendingLater() const;
