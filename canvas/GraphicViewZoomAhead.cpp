@@ -27,8 +27,8 @@ double restSeconds = 1.0;
 std::size_t drawnSoFar = 0;
 std::size_t laidSoFar = 0;
 // A step's share of the main thread: each graphic is drawn whole, so a
-// step ends after the graphic that passes it.
-constexpr double kStepSeconds = 0.003;
+// step ends after the graphic that passes it (or once input waits).
+constexpr double kStepSeconds = 0.002;
 
 // The drawing properties a picture stands for in a pass that has them.
 bool sameLook(const ZDDrawingViewProperties& a, const ZDDrawingViewProperties& b) {
@@ -38,6 +38,13 @@ bool sameLook(const ZDDrawingViewProperties& a, const ZDDrawingViewProperties& b
            a.selectionColor == b.selectionColor && a.thinnestPossibleLine == b.thinnestPossibleLine &&
            a.defuzz == b.defuzz && a.drawBackground == b.drawBackground && a.drawShadows == b.drawShadows &&
            a.showsMagnets == b.showsMagnets && a.presentationMode == b.presentationMode;
+}
+
+// Whether a coordinate of the window's device space (before the device
+// scale) lies on a whole device pixel: a picture is laid only with the
+// visible area's corner on one.
+bool onWholeDevicePixel(double x, double deviceScale) {
+    return std::fabs(x * deviceScale - std::nearbyint(x * deviceScale)) < 1e-6;
 }
 }  // namespace
 
@@ -126,6 +133,9 @@ void GraphicView::zoomAheadPassEnded() {
             return;
         double originX = state.passVisible.minX(), originY = state.passVisible.minY();
         cairo_matrix_transform_point(&was, &originX, &originY);
+        // A corner off the device pixels (a sidebar's width at a device
+        // scale of 1.5) could never be laid: nothing is drawn.
+        if (!onWholeDevicePixel(originX, scale) || !onWholeDevicePixel(originY, scale)) return;
         long long pixels = 0;
         for (double level : levels) {
             const double ppp = pixelsPerPointForZoomLevel(level);
@@ -319,6 +329,12 @@ void GraphicView::drawZoomsAheadStep() {
             // As drawLayer draws them: the shadows beneath the layer, back
             // to front, then the graphics.
             while (p->at > 0) {
+                // Input first, within a step too (the background, the grid or
+                // a layer's listing may have taken the step's share already).
+                if (std::chrono::steady_clock::now() - start >= budget || kit::Application::inputIsWaiting()) {
+                    out = true;
+                    break;
+                }
                 const std::size_t i = --p->at;
                 if (!draw::intersectsRect(p->listBounds[i], r)) continue;
                 if (p->phase == 0) {
@@ -329,10 +345,6 @@ void GraphicView::drawZoomsAheadStep() {
                     drawGraphicWithAdornments(*p->list[i], r, context, props);
                     p->graphicsDrawn += graphicsDrawn_ - before;
                     graphicsDrawn_ = before;
-                }
-                if (std::chrono::steady_clock::now() - start >= budget) {
-                    out = true;
-                    break;
                 }
             }
             if (p->at > 0) break;
@@ -437,8 +449,7 @@ bool GraphicView::zoomAheadFits(const draw::Rect& dirty, draw::Context& context)
     if (!near(m.xx, want.xx) || !near(m.yx, want.yx) || !near(m.xy, want.xy) || !near(m.yy, want.yy) ||
         !near(m.x0, want.x0) || !near(m.y0, want.y0))
         return false;
-    if (!near(p->clipX * sx, std::nearbyint(p->clipX * sx)) || !near(p->clipY * sy, std::nearbyint(p->clipY * sy)))
-        return false;
+    if (!onWholeDevicePixel(p->clipX, sx) || !onWholeDevicePixel(p->clipY, sy)) return false;
     s.armed = p;
     return true;
 }

@@ -229,17 +229,23 @@ TEST_F(ZoomAhead, TheGraphicsPicturesAreMadeRightAfterALaidZoom) {
     for (bool out : {true, false}) {
         SCOPED_TRACE(out ? "zoom out" : "zoom in");
         const std::size_t laid = GraphicView::zoomsLaidAhead();
+        const std::size_t madeAhead = graphicpictures::Pictures::drawnMadeAhead();
         if (out) gv->zoomOut(nullptr);
         else gv->zoomIn(nullptr);
         endTurn();
         display();
         ASSERT_EQ(GraphicView::zoomsLaidAhead() - laid, 1u);
         for (int i = 0; i < 6; ++i) app->runFor(0.05);
+        // Made in the idle turns at the new scale, before the next pass...
+        EXPECT_GT(graphicpictures::Pictures::drawnMadeAhead(), madeAhead + shapes.size() / 2);
         const std::size_t used = graphicpictures::Pictures::picturesUsed();
+        const std::size_t made = graphicpictures::Pictures::picturesMade();
         gv->selectAll(nullptr);
         endTurn();
         display();
+        // ...so that the pass lays them and makes few of its own.
         EXPECT_GT(graphicpictures::Pictures::picturesUsed(), used + shapes.size() / 4);
+        EXPECT_LT(graphicpictures::Pictures::picturesMade(), made + shapes.size() / 4);
         // Within the pictures' rounding.
         EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 2), 0);
         // Drawn ahead again for the next round.
@@ -249,6 +255,31 @@ TEST_F(ZoomAhead, TheGraphicsPicturesAreMadeRightAfterALaidZoom) {
         GraphicView::setZoomsAheadRest(0.5);
         ASSERT_TRUE(restUntilDrawnAhead());
         GraphicView::setZoomsAheadRest(5);
+    }
+}
+
+// The view's corner off the window's device pixels, as a document window's
+// sidebar can leave it at a device scale of 1.5 (here a quarter of a point
+// off, off at every device scale): a picture drawn ahead could never be
+// laid, so none is drawn, and the zooms draw what a full redraw draws.
+TEST_F(ZoomAhead, NothingIsDrawnAheadWithTheViewsCornerOffTheDevicePixels) {
+    window()->setFrame({{2, 2}, {720, 760}});
+    scroll->setFrame({{60.25, 30.25}, {594, 681}});
+    display();
+    makeScene();
+    for (int key = 0; key < 3; ++key) {
+        SCOPED_TRACE(key);
+        const std::size_t drawn = GraphicView::zoomsDrawnAhead(), laid = GraphicView::zoomsLaidAhead();
+        for (int i = 0; i < 30; ++i) app->runFor(0.05);
+        EXPECT_EQ(GraphicView::zoomsDrawnAhead(), drawn);
+        EXPECT_EQ(gv->zoomsAheadBytes(), 0);
+        if (key == 0) gv->zoomIn(nullptr);
+        else if (key == 1) gv->zoomTo100Percent(nullptr);
+        else gv->zoomOut(nullptr);
+        endTurn();
+        display();
+        EXPECT_EQ(GraphicView::zoomsLaidAhead(), laid);
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 0), 0);
     }
 }
 
