@@ -9,7 +9,10 @@
 # turn (the one before first), ZD_PROBE_ROUNDS times (2 unless told).
 # Runs its own Xvfb and openbox.
 #   bash bench/pixel_probe_zoom.sh [BLOCKS] [REPEAT]
-#   (ZD_PROBE_DISPLAY=N: on display :N; ZD_APP: another build's program)
+#   (ZD_PROBE_DISPLAY=N: on display :N; ZD_APP: another build's program;
+#   ZD_PROBE_PAUSE=S: S seconds of rest before each timed key, as a user who
+#   looks at the drawing before zooming again: the view draws the next zooms
+#   ahead once it has rested 1 s; 0 unless told)
 # Needs the normal build and its write_bench_document target:
 #   cmake --build build --target write_bench_document
 set -euo pipefail
@@ -22,6 +25,7 @@ source "$root/bench/probe_session.sh"
 before=${ZD_PROBE_BEFORE:-}
 if [ -n "$before" ] && [ ! -x "$before" ]; then echo "$probe_name: $before is not built" >&2; exit 2; fi
 rounds=${ZD_PROBE_ROUNDS:-2}
+pause=${ZD_PROBE_PAUSE:-0}
 mine=$app
 for round in $(seq "$rounds"); do
   for which in ${before:+before} app; do
@@ -31,8 +35,8 @@ for round in $(seq "$rounds"); do
     launch_probed
     # Left idle long enough for the pictures kept after the first paint.
     sleep 2
-    $probe keys --rect "$rect" --repeat "$repeat" --after ctrl+0 ctrl+equal ctrl+minus
-    $probe keys --rect "$rect" --repeat "$repeat" --before ctrl+minus ctrl+0
+    $probe keys --rect "$rect" --repeat "$repeat" --pause "$pause" --after ctrl+0 ctrl+equal ctrl+minus
+    $probe keys --rect "$rect" --repeat "$repeat" --pause "$pause" --before ctrl+minus ctrl+0
     sleep 1
     echo "resident after the zooms: $(($(awk '/VmRSS/ {print $2}' "/proc/$pid/status") / 1024)) MB"
     kill "$pid" 2>/dev/null || true

@@ -71,3 +71,15 @@ launch_probed() {
   xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
   sleep 1
 }
+
+# Launches the program on $doc untimed, keeps its pid in $pid (and $pids),
+# brings forward its window of that name (Large unless told) and leaves it
+# 8 s for its first paint and what follows it.
+launch_untimed() {
+  "$app" "$doc" >/dev/null 2>&1 &
+  pid=$!
+  pids+=("$pid")
+  win=$(xdotool search --sync --onlyvisible --name "${1:-Large}" | head -1)
+  xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
+  sleep 8
+}

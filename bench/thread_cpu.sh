@@ -20,12 +20,7 @@ wait_s=${2:-6}
 repeat=${3:-3}
 probe_name=thread_cpu
 source "$root/bench/probe_session.sh"
-"$app" "$doc" >/dev/null 2>&1 &
-pid=$!
-pids+=("$pid")
-win=$(xdotool search --sync --onlyvisible --name 'Large' | head -1)
-xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
-sleep 8
+launch_untimed
 
 # Each thread's user and system time (ms) as "tid name ms" lines.
 sample() {

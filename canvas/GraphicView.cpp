@@ -664,8 +664,8 @@ void stepZoom(GraphicView& view, bool up) {
     }
     for (ZDModel* canvas : view.zoomedCanvases()) {
         const bool isShown = canvas == shown;
-        const double level = isShown ? (stored > 0 ? stored : view.zoom()) : vm->zoomLevelForModel(canvas);
-        const auto target = nextZoomStep(steps, level > 0 ? level : 1.0, up);
+        const double level = isShown ? 0 : vm->zoomLevelForModel(canvas);
+        const auto target = isShown ? view.steppedZoomLevel(up) : nextZoomStep(steps, level > 0 ? level : 1.0, up);
         if (!target) continue;
         vm->setFitInWindow(false, canvas);
         if (isShown) view.setZoom(*target);
@@ -682,6 +682,13 @@ std::vector<ZDModel*> GraphicView::zoomedCanvases() const {
         if (ZDCanvasSidebar* sidebar = w->canvasController()) out = sidebar->selectedCanvases();
     if (out.empty() && graphModel()) out.push_back(graphModel());
     return out;
+}
+
+std::optional<double> GraphicView::steppedZoomLevel(bool up) const {
+    const double stored = viewModel_ ? viewModel_->zoomLevel() : 0;
+    if (!viewModel_) return nextZoomStep(zoomSteps(), zoom(), up);
+    const double level = stored > 0 ? stored : zoom();
+    return nextZoomStep(zoomSteps(), level > 0 ? level : 1.0, up);
 }
 
 void GraphicView::zoomIn(kit::Object*) { stepZoom(*this, true); }

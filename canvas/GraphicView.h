@@ -54,6 +54,9 @@ class Picture;
 namespace graphicpictures {
 class Pictures;
 }
+namespace zoomahead {
+struct State;
+}
 namespace sparepixels {
 class Spares;
 }
@@ -424,6 +427,42 @@ public:
     // value are ignored. Keeps the visible centre, or when zooming in the
     // selection's visible part, in sight.
     void setPixelsPerPoint(double pixelsPerPoint);
+    // Where setPixelsPerPoint(pixelsPerPoint) would leave the view, worked
+    // out as it lays the view out (the canvas's rectangle at that scale, the
+    // frame and bounds it sets, the visible centre or the selection kept in
+    // sight, the clip view's clamping) with the view as it stands; none
+    // where it cannot be told ahead (no clip view, nothing visible, the view
+    // told not to scroll, fitted to the window). A zoom that resizes the
+    // scroll view's content (scrollers shown or hidden) or changes the
+    // canvas (an unbounded canvas grown to the view) ends elsewhere: what
+    // is drawn for a placement is laid only where the zoom gave it.
+    struct ZoomPlacement {
+        double pixelsPerPoint = 1;
+        draw::Size frameSize;
+        draw::Rect bounds, visible, canvasRect, sheetRect;
+    };
+    std::optional<ZoomPlacement> placementForZoom(double pixelsPerPoint) const;
+    // The zoom level Zoom In (up) or Zoom Out goes to from the one shown;
+    // none at the end of the zoom list.
+    std::optional<double> steppedZoomLevel(bool up) const;
+    // The pixels per point setZoom gives a zoom level.
+    double pixelsPerPointForZoomLevel(double factor) const;
+    // Zoom In, Zoom Out and Actual Size drawn ahead: once the view has
+    // rested (no pass) for zoomsAheadRest seconds, the canvas as each of
+    // them would show it is drawn in idle turns (a few milliseconds a step,
+    // input first) into a picture of the visible area, and the zoom's pass
+    // lays it while the view, its drawing and the document are as they
+    // were (GraphicViewZoomAhead.cpp). Off, nothing is drawn ahead (to
+    // compare); pictures drawn and passes that laid one, by every view.
+    static void setDrawsZoomsAhead(bool on);
+    static bool drawsZoomsAhead();
+    static void setZoomsAheadRest(double seconds);
+    static double zoomsAheadRest();
+    static std::size_t zoomsDrawnAhead();
+    static std::size_t zoomsLaidAhead();
+    // Whether the pictures wanted now are all drawn, and the bytes they hold.
+    bool zoomsAheadDrawn() const;
+    long long zoomsAheadBytes() const;
     // The canvas's drawing rectangle (canvas coordinates), without the
     // unbounded canvas's margin.
     draw::Rect drawingBounds() const { return drawingBounds_; }
@@ -1000,6 +1039,22 @@ private:
     // The area the view spans (steps of checkCanvasSize); with adjust the
     // canvas's page count follows its content first.
     draw::Rect layOutCanvasRect(bool adjust);
+    // One step of it at a zoom, without adjusting the canvas: the area the
+    // view spans (the stored visible rect aside), the area the canvas fills
+    // and the drawing rectangle.
+    draw::Rect canvasRectAt(double zoom, bool fits, draw::Rect& filled, draw::Rect& drawing) const;
+    // The frame size and bounds checkCanvasSize gives the view for the
+    // canvas rectangle R at zoom, from the frame and bounds it has.
+    void canvasFrameAndBounds(const draw::Rect& R, double zoom, draw::Size& frameSize, draw::Rect& bounds) const;
+    // The white sheet when the view shows the bounds shown.
+    draw::Rect sheetRectFor(const draw::Rect& shown) const;
+    // What a zoom keeps in sight (the visible parts of the selected
+    // graphics, all of them when none shows; the whole drawing when fitted),
+    // and where it scrolls: from the visible rect V before the zoom and N
+    // after its layout, the centre kept unless zooming in would leave the
+    // focus out.
+    bool zoomFocus(const draw::Rect& V, bool fits, draw::Rect& focus) const;
+    static draw::Rect zoomTarget(const draw::Rect& V, const draw::Rect& N, bool zoomingIn, const draw::Rect* focus);
     // Whether this view adjusts the canvas's size: the first window of the
     // document that shows the canvas.
     bool adjustsCanvasSizeOfCanvas() const;
@@ -1144,6 +1199,8 @@ private:
     // by strip, it asks for the highlights of each) the highlights are
     // tested against the selection's kept invalidation bounds.
     bool inDrawingPass_ = false;
+    // The visible area a zoom drawn ahead shows, while a step draws it.
+    std::optional<draw::Rect> visibleAhead_;
     // A slid step draws the moving graphics that come in from beyond the
     // window's edges: a frame within half a pixel of a drawing, not one a
     // strip of the whole pass must match (GraphicViewMoveCache.cpp).
@@ -1239,6 +1296,37 @@ private:
         void operator()(graphicpictures::Pictures* pictures) const;
     };
     std::unique_ptr<graphicpictures::Pictures, GraphicPicturesDeleter> graphicPictures_;
+    // The zooms drawn ahead (GraphicViewZoomAhead.cpp).
+    friend struct zoomahead::State;
+    struct ZoomAheadDeleter {
+        void operator()(zoomahead::State* state) const;
+    };
+    std::unique_ptr<zoomahead::State, ZoomAheadDeleter> zoomAhead_;
+    zoomahead::State& zoomAhead();
+    // A pass ended (laid from a picture drawn ahead or not): the pictures
+    // are for the view before it; drawn again once it rests.
+    void zoomAheadPassEnded();
+    // The window passes' context settings, noted for the pictures drawn ahead.
+    void noteZoomAheadLook(draw::Context& context);
+    bool lookKnownForAhead() const;
+    void drawZoomsAheadStep();
+    // Whether the pass over dirty into context can lay a picture drawn
+    // ahead; layZoomAhead lays it (the background, the grid beneath and the
+    // graphics, as drawBackgroundInRect, drawGrid and drawModel draw them).
+    bool zoomAheadFits(const draw::Rect& dirty, draw::Context& context);
+    void layZoomAhead(draw::Context& context);
+    // Around setPixelsPerPoint: a picture drawn for the zoom is kept for its pass.
+    void zoomAheadBegins(double pixelsPerPoint);
+    void zoomAheadEnds();
+    void dropZoomsAhead();
+    // A display of the view put off (a script command running, display
+    // deferred): an edit since may not have marked it yet.
+    bool displayPendingLater() const;
+    // The graphics of a layer drawLayer draws in r (front first) and their
+    // drawing bounds as measured; the artboards presentation mode shows alone.
+    void layerGraphicsToDraw(const ZDLayer& layer, const draw::Rect& r, const ZDDrawingViewProperties& properties,
+                             std::vector<std::shared_ptr<Graphic>>& list, std::vector<draw::Rect>& listBounds,
+                             std::vector<Graphic*>& shownArtboards);
     graphicpictures::Pictures* picturesInPass_ = nullptr;
     unsigned long wholeShadowsRequest_ = 0;  // the latest request before a display pass
     // Which part of the canvas a pass of drawModel draws: all of it, what

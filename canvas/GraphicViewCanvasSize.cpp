@@ -15,6 +15,7 @@
 #include "kit/RulerView.h"
 #include "kit/Screen.h"
 #include "kit/ScrollView.h"
+#include "kit/ViewMarks.h"
 #include "kit/Window.h"
 
 void GraphicView::setZoom(double factor) {
@@ -22,7 +23,11 @@ void GraphicView::setZoom(double factor) {
     factor = std::clamp(factor, static_cast<double>(ZDMinZoom), ZDMaxZoom);
     if (viewModel_) viewModel_->setZoomLevel(factor);
     appliedZoomBasis_ = graphModel() ? graphModel()->zoomWYSIWYG() : 0;
-    setPixelsPerPoint(factor / baseZoomFactor());
+    setPixelsPerPoint(pixelsPerPointForZoomLevel(factor));
+}
+
+double GraphicView::pixelsPerPointForZoomLevel(double factor) const {
+    return std::clamp(factor, static_cast<double>(ZDMinZoom), ZDMaxZoom) / baseZoomFactor();
 }
 
 double GraphicView::baseZoomFactor() const {
@@ -50,15 +55,9 @@ void GraphicView::zoomWYSIWYGAction(kit::Object*) {
     setZoom(shown);
 }
 
-void GraphicView::setPixelsPerPoint(double p) {
-    if (!(p > 0) || p == zoom_) return;
-    const double old = zoom_;
-    zoom_ = p;
-    storedVisibleRect_.reset();
-    const draw::Rect V = visibleRect();
+bool GraphicView::zoomFocus(const draw::Rect& V, bool fits, draw::Rect& F) const {
     // What should stay in sight: the whole drawing when fitted, else the
     // visible parts of the selected graphics (all of them when none shows).
-    draw::Rect F;
     bool hasFocus = false;
     auto add = [&](const draw::Rect& r) {
         if (r.isEmpty()) return;
@@ -66,7 +65,7 @@ void GraphicView::setPixelsPerPoint(double p) {
         hasFocus = true;
     };
     ZDModel* m = graphModel();
-    if (viewModel_ && viewModel_->fitInWindow()) {
+    if (fits) {
         if (m)
             for (const auto& g : m->graphics()) add(g->frame());
     } else if (ZDSelection* sel = selection()) {
@@ -74,14 +73,64 @@ void GraphicView::setPixelsPerPoint(double p) {
         if (!hasFocus)
             for (const auto& g : sel->selectedGraphics()) add(g->frame());
     }
-    checkCanvasSize();
-    setNeedsDisplay(true);
-    if (doNotScroll_ || V.isEmpty()) return;
-    const draw::Rect N = visibleRect();
+    return hasFocus;
+}
+
+draw::Rect GraphicView::zoomTarget(const draw::Rect& V, const draw::Rect& N, bool zoomingIn, const draw::Rect* F) {
     draw::Rect T{V.origin.x + V.size.width / 2 - N.size.width / 2, V.origin.y + V.size.height / 2 - N.size.height / 2,
                  N.size.width, N.size.height};
-    if (p > old && hasFocus && !draw::containsRect(T, F)) T = F;
-    snapRectToVisible(T);
+    if (zoomingIn && F && !draw::containsRect(T, *F)) T = *F;
+    return T;
+}
+
+void GraphicView::setPixelsPerPoint(double p) {
+    if (!(p > 0) || p == zoom_) return;
+    const double old = zoom_;
+    zoomAheadBegins(p);
+    zoom_ = p;
+    storedVisibleRect_.reset();
+    const draw::Rect V = visibleRect();
+    draw::Rect F;
+    const bool hasFocus = zoomFocus(V, viewModel_ && viewModel_->fitInWindow(), F);
+    checkCanvasSize();
+    setNeedsDisplay(true);
+    if (!doNotScroll_ && !V.isEmpty()) snapRectToVisible(zoomTarget(V, visibleRect(), p > old, hasFocus ? &F : nullptr));
+    zoomAheadEnds();
+}
+
+std::optional<GraphicView::ZoomPlacement> GraphicView::placementForZoom(double p) const {
+    auto* clip = dynamic_cast<kit::ClipView*>(superview());
+    const draw::Rect V = visibleRect();
+    if (!(p > 0) || !clip || doNotScroll_ || V.isEmpty() || presentationMode() ||
+        (viewModel_ && viewModel_->fitInWindow()) || !animatingGraphics_.empty())
+        return std::nullopt;
+    ZoomPlacement out;
+    out.pixelsPerPoint = p;
+    // As checkCanvasSize lays the view out at p (the stored visible rect
+    // let go, as the zoom lets it go).
+    draw::Rect filled, drawing;
+    out.canvasRect = canvasRectAt(p, false, filled, drawing);
+    canvasFrameAndBounds(out.canvasRect, p, out.frameSize, out.bounds);
+    out.sheetRect = sheetRectFor(out.bounds);
+    // The view's points to the clip view's and back, for that frame and
+    // those bounds (a flipped view in a clip view flipped with it).
+    const draw::Point f0 = frame().origin;
+    const draw::Rect docFrame{f0, out.frameSize};
+    const draw::Point O = out.bounds.origin;
+    auto toClip = [&](draw::Point q) { return draw::Point{f0.x + (q.x - O.x) * p, f0.y + (q.y - O.y) * p}; };
+    auto shownFrom = [&](draw::Point origin) {
+        const draw::Rect c = draw::intersectionRect({origin, clip->bounds().size}, docFrame);
+        return draw::Rect{O.x + (c.minX() - f0.x) / p, O.y + (c.minY() - f0.y) / p, c.width() / p, c.height() / p};
+    };
+    const draw::Size clipSize = clip->bounds().size;
+    // checkCanvasSize keeps the visible rect's origin, then the zoom scrolls to its target.
+    const draw::Rect N = shownFrom(kit::constrainedClipOrigin(toClip(V.origin), docFrame, clipSize));
+    draw::Rect F;
+    const bool hasFocus = zoomFocus(V, false, F);
+    const draw::Rect T = zoomTarget(V, N, p > zoom_, hasFocus ? &F : nullptr);
+    out.visible = shownFrom(kit::constrainedClipOrigin(toClip(T.origin), docFrame, clipSize));
+    if (out.visible.isEmpty()) return std::nullopt;
+    return out;
 }
 
 draw::Size GraphicView::enclosingScrollViewContentSizeWithoutRulers() const {
@@ -129,44 +178,55 @@ bool GraphicView::adjustsCanvasSizeOfCanvas() const {
     return false;
 }
 
+draw::Rect GraphicView::canvasRectAt(double zoom, bool fits, draw::Rect& filled, draw::Rect& drawing) const {
+    ZDModel* m = graphModel();
+    draw::Rect R = m ? m->drawingRectWithPageSize(m->pageSize(), m->canvasSizeIsMeasuredInPages()) : draw::Rect{};
+    drawing = R;
+    double margin = infiniteCanvasMarginPercent();
+    if (presentationMode()) margin = selection() && !selection()->isEmpty() ? 0.5 : 0;
+    const draw::Size content = enclosingScrollViewContentSizeWithoutRulers();
+    const draw::Size C{content.width / zoom, content.height / zoom};
+    // Room left over beside the canvas: centred unless the canvas grows
+    // that way (and is not fitted), so a growing canvas starts at its edge.
+    const int grows = m ? m->autosizingBehavior() : 0;
+    if (C.width > R.size.width) {
+        if (fits || !(grows & (ZDAutosizeRight | ZDAutosizeLeft)))
+            R.origin.x -= std::floor(static_cast<float>((C.width - R.size.width) * 0.5f));
+        R.size.width = C.width;
+    }
+    if (C.height > R.size.height) {
+        if (fits || !(grows & (ZDAutosizeUp | ZDAutosizeDown)))
+            R.origin.y -= std::floor(static_cast<float>((C.height - R.size.height) * 0.5f));
+        R.size.height = C.height;
+    }
+    filled = R;
+    if (!fits && margin > 0) {
+        kit::ScrollView* sv = enclosingScrollView();
+        const draw::Size whole = sv ? sv->contentSize() : content;
+        R = draw::insetRect(R, -margin * whole.width / zoom, -margin * whole.height / zoom);
+    }
+    return R;
+}
+
 draw::Rect GraphicView::layOutCanvasRect(bool adjust) {
     ZDModel* m = graphModel();
     const bool fits = viewModel_ && viewModel_->fitInWindow();
     for (int pass = 0;; ++pass) {
-        draw::Rect R = m ? m->drawingRectWithPageSize(m->pageSize(), m->canvasSizeIsMeasuredInPages()) : draw::Rect{};
-        drawingBounds_ = R;
-        double margin = infiniteCanvasMarginPercent();
-        if (presentationMode()) margin = selection() && !selection()->isEmpty() ? 0.5 : 0;
-        const draw::Size content = enclosingScrollViewContentSizeWithoutRulers();
-        const draw::Size C{content.width / zoom_, content.height / zoom_};
-        // Room left over beside the canvas: centred unless the canvas grows
-        // that way (and is not fitted), so a growing canvas starts at its edge.
-        const int grows = m ? m->autosizingBehavior() : 0;
-        if (C.width > R.size.width) {
-            if (fits || !(grows & (ZDAutosizeRight | ZDAutosizeLeft)))
-                R.origin.x -= std::floor(static_cast<float>((C.width - R.size.width) * 0.5f));
-            R.size.width = C.width;
-        }
-        if (C.height > R.size.height) {
-            if (fits || !(grows & (ZDAutosizeUp | ZDAutosizeDown)))
-                R.origin.y -= std::floor(static_cast<float>((C.height - R.size.height) * 0.5f));
-            R.size.height = C.height;
-        }
-        viewFilledRect_ = R;
-        if (!fits && margin > 0) {
-            kit::ScrollView* sv = enclosingScrollView();
-            const draw::Size whole = sv ? sv->contentSize() : content;
-            R = draw::insetRect(R, -margin * whole.width / zoom_, -margin * whole.height / zoom_);
-        }
+        const draw::Rect R = canvasRectAt(zoom_, fits, viewFilledRect_, drawingBounds_);
         // The page count follows the content; a change means a new rectangle.
         bool changed = false;
+        const int grows = m ? m->autosizingBehavior() : 0;
         if (adjust && m && grows != 0 && pass < 2) {
+            const draw::Size content = enclosingScrollViewContentSizeWithoutRulers();
+            const draw::Size C{content.width / zoom_, content.height / zoom_};
             if (m->canvasSizeIsMeasuredInPages())
                 changed = m->autoAdjustPageCount();
             else if (adjustsCanvasSizeOfCanvas())
                 changed = m->autoAdjustPageCount(C, fits);
         }
         if (!changed) return storedVisibleRect_ ? draw::unionRect(R, *storedVisibleRect_) : R;
+        // The canvas changed: nothing drawn ahead stands for it.
+        dropZoomsAhead();
     }
 }
 
@@ -196,43 +256,63 @@ void GraphicView::checkCanvasSize() {
     ZDModel* m = graphModel();
     draw::Rect R = layOutCanvasRect(true);
     // The canvas takes in what the view shows (an unbounded canvas grows to it).
-    if (m && m->updateGeometryForViewRect(viewFilledRect_)) R = layOutCanvasRect(false);
+    if (m && m->updateGeometryForViewRect(viewFilledRect_)) {
+        R = layOutCanvasRect(false);
+        dropZoomsAhead();
+    }
     canvasRect_ = R;
 
-    // Frame and bounds only when they are off by more than a rounding.
-    draw::Size want{std::floor(R.size.width * zoom_), std::floor(R.size.height * zoom_)};
-    want.width = std::max(want.width, 1.0);
-    want.height = std::max(want.height, 1.0);
-    const draw::Rect frameNow = frame();
-    if (std::fabs(frameNow.size.width - want.width) > 0.5 || std::fabs(frameNow.size.height - want.height) > 0.5)
-        setFrameSize(want);
-    // The bounds origin on a whole window point.
-    const draw::Point O{std::floor(R.origin.x * zoom_) / zoom_, std::floor(R.origin.y * zoom_) / zoom_};
-    const draw::Rect boundsNow = bounds();
-    const draw::Size boundsSize{frame().size.width / zoom_, frame().size.height / zoom_};
-    if (std::fabs((boundsNow.origin.x - O.x) * zoom_) > 0.1 || std::fabs((boundsNow.origin.y - O.y) * zoom_) > 0.1 ||
-        std::fabs((boundsNow.size.width - boundsSize.width) * zoom_) > 0.1 ||
-        std::fabs((boundsNow.size.height - boundsSize.height) * zoom_) > 0.1) {
-        setBounds({O, boundsSize});
+    draw::Size frameSize;
+    draw::Rect wanted;
+    canvasFrameAndBounds(R, zoom_, frameSize, wanted);
+    if (frameSize != frame().size) setFrameSize(frameSize);
+    canvasFrameAndBounds(R, zoom_, frameSize, wanted);
+    if (wanted != bounds()) {
+        setBounds(wanted);
         setNeedsDisplay(true);
     }
-    // The white sheet: the finite canvas, reaching to the view's edges in
-    // the directions the canvas grows, so an autosizing canvas fills its view.
-    sheetRect_ = m ? m->finiteCanvasRect() : draw::Rect{};
-    if (m && m->autosizingBehavior() != 0) {
-        const int grows = m->autosizingBehavior();
-        const draw::Rect shown = bounds();
-        double minX = sheetRect_.minX(), minY = sheetRect_.minY(), maxX = sheetRect_.maxX(), maxY = sheetRect_.maxY();
-        if (grows & ZDAutosizeLeft) minX = std::min(minX, shown.minX());
-        if (grows & ZDAutosizeRight) maxX = std::max(maxX, shown.maxX());
-        if (grows & ZDAutosizeUp) minY = std::min(minY, shown.minY());
-        if (grows & ZDAutosizeDown) maxY = std::max(maxY, shown.maxY());
-        sheetRect_ = {minX, minY, maxX - minX, maxY - minY};
-    }
+    sheetRect_ = sheetRectFor(bounds());
     if (rulersSetUp_) updateRulerUnits();
     if (m) setCanvasSize(m->finiteCanvasRect().size);
     if (!presentationMode() && !V.isEmpty()) snapRectToVisible(V);
     isCheckingCanvasSize_ = false;
+}
+
+void GraphicView::canvasFrameAndBounds(const draw::Rect& R, double zoom, draw::Size& frameSize, draw::Rect& out) const {
+    // Frame and bounds only when they are off by more than a rounding.
+    draw::Size want{std::floor(R.size.width * zoom), std::floor(R.size.height * zoom)};
+    want.width = std::max(want.width, 1.0);
+    want.height = std::max(want.height, 1.0);
+    const draw::Rect frameNow = frame();
+    frameSize = std::fabs(frameNow.size.width - want.width) > 0.5 || std::fabs(frameNow.size.height - want.height) > 0.5
+                    ? want
+                    : frameNow.size;
+    // The bounds origin on a whole window point.
+    const draw::Point O{std::floor(R.origin.x * zoom) / zoom, std::floor(R.origin.y * zoom) / zoom};
+    const draw::Rect boundsNow = bounds();
+    const draw::Size boundsSize{frameSize.width / zoom, frameSize.height / zoom};
+    out = std::fabs((boundsNow.origin.x - O.x) * zoom) > 0.1 || std::fabs((boundsNow.origin.y - O.y) * zoom) > 0.1 ||
+                  std::fabs((boundsNow.size.width - boundsSize.width) * zoom) > 0.1 ||
+                  std::fabs((boundsNow.size.height - boundsSize.height) * zoom) > 0.1
+              ? draw::Rect{O, boundsSize}
+              : boundsNow;
+}
+
+draw::Rect GraphicView::sheetRectFor(const draw::Rect& shown) const {
+    // The white sheet: the finite canvas, reaching to the view's edges in
+    // the directions the canvas grows, so an autosizing canvas fills its view.
+    ZDModel* m = graphModel();
+    draw::Rect sheet = m ? m->finiteCanvasRect() : draw::Rect{};
+    if (m && m->autosizingBehavior() != 0) {
+        const int grows = m->autosizingBehavior();
+        double minX = sheet.minX(), minY = sheet.minY(), maxX = sheet.maxX(), maxY = sheet.maxY();
+        if (grows & ZDAutosizeLeft) minX = std::min(minX, shown.minX());
+        if (grows & ZDAutosizeRight) maxX = std::max(maxX, shown.maxX());
+        if (grows & ZDAutosizeUp) minY = std::min(minY, shown.minY());
+        if (grows & ZDAutosizeDown) maxY = std::max(maxY, shown.maxY());
+        sheet = {minX, minY, maxX - minX, maxY - minY};
+    }
+    return sheet;
 }
 
 void GraphicView::updateForResize() {

@@ -408,12 +408,11 @@ void GraphicView::drawModel(ZDModel& model, const draw::Rect& r, draw::Context& 
         if (layers[i]->isArtboardLayer()) drawLayer(*layers[i], r, context, properties);
 }
 
-void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Context& context,
-                            const ZDDrawingViewProperties& properties) {
-    if (!layer.isVisible()) return;
+void GraphicView::layerGraphicsToDraw(const ZDLayer& layer, const draw::Rect& r, const ZDDrawingViewProperties& properties,
+                                      std::vector<std::shared_ptr<Graphic>>& list, std::vector<draw::Rect>& listBounds,
+                                      std::vector<Graphic*>& shownArtboards) {
     ZDSelection* sel = selection();
     // In presentation mode with artboards selected, only they and their contents show.
-    std::vector<Graphic*> shownArtboards;
     if (presentationMode() && sel && !sel->isEmpty())
         for (const auto& g : sel->selectedGraphics())
             if (g->layer() && g->layer()->isArtboardLayer()) shownArtboards.push_back(g.get());
@@ -425,8 +424,6 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
     const double beneathWidth = highlightsBeneath ? beneathHighlightWidth(properties) : 0;
     const double searchMargin = std::max(magnetMargin, highlightsBeneath ? beneathHighlightReach(beneathWidth) : 0.0);
     const Graphic* crop = directEditing_->cropEditingGraphic();
-    std::vector<std::shared_ptr<Graphic>> list;
-    std::vector<draw::Rect> listBounds;  // each one's drawing bounds, as the walk measured them
     auto take = [&](const std::shared_ptr<Graphic>& g) {
         if (!shownArtboards.empty()) {
             bool inside = false;
@@ -475,6 +472,16 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
     } else {
         for (const auto& g : layer.graphics()) take(g);
     }
+}
+
+void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Context& context,
+                            const ZDDrawingViewProperties& properties) {
+    if (!layer.isVisible()) return;
+    ZDSelection* sel = selection();
+    std::vector<Graphic*> shownArtboards;
+    std::vector<std::shared_ptr<Graphic>> list;
+    std::vector<draw::Rect> listBounds;  // each one's drawing bounds, as the walk measured them
+    layerGraphicsToDraw(layer, r, properties, list, listBounds, shownArtboards);
     // A pass over the pictures of a drag takes its share of the layer.
     std::vector<std::shared_ptr<Graphic>> shadowsOf;
     if (movePass_ != MovePass::All && !takeMovePassShare(layer, list, shadowsOf)) return;
@@ -611,6 +618,8 @@ bool GraphicView::drawCutAsWholePass(const Graphic& graphic, draw::Context& cont
             // A picture made ahead for a Duplicate's copies is drawn moved by
             // the copies' offset: the visible area moved back against it.
             if (drawingAhead_) return aheadVisible_;
+            // A zoom drawn ahead draws the visible area it will show.
+            if (visibleAhead_) return *visibleAhead_;
             // The visible area, where the slide's drawing meets the view's pixels.
             return draw::offsetRect(visibleRect(), -slid.x, -slid.y);
         },
@@ -787,6 +796,17 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
         explicit PassScope(GraphicView& v) : view(v), was(v.inDrawingPass_) { view.inDrawingPass_ = true; }
         ~PassScope() { view.inDrawingPass_ = was; }
     } passScope(*this);
+    // A window pass leaves the zooms drawn ahead for the view before it;
+    // they are drawn again once the view rests.
+    const bool forWindow = canvasdraw::windowPassOf(context.cairo(), window()).has_value();
+    struct ZoomAheadScope {
+        GraphicView& view;
+        const bool forWindow;
+        ~ZoomAheadScope() {
+            if (forWindow) view.zoomAheadPassEnded();
+        }
+    } zoomAheadScope{*this, forWindow};
+    if (forWindow) noteZoomAheadLook(context);
     graphicsDrawn_ = 0;
     ++drawingPasses_;
     lastDrawnRect_ = dirty;
@@ -822,6 +842,8 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
         picture ? nudgepicture::Picture::stillFrontMarks(*this) : std::nullopt;
     const nudgepicture::HighlightState highlights{shouldDrawSelectionHighlights(), isPointEditorCurrent(), props.selectionColor,
                                                   stillMarks.has_value()};
+    // A zoom drawn ahead while the view rested is laid, its graphics not drawn.
+    const bool zoomLays = forWindow && zoomAheadFits(dirty, context);
     // Graphics drawn from their kept pictures, while nothing but the canvas
     // itself decides what they draw.
     if (!graphicpictures::Pictures::enabled()) graphicpictures::Pictures::drop(*this);
@@ -861,7 +883,9 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
         }
         if (!slid && selecting) laid = restorepicture::Kept::layDown(*this, *target, *picture, highlights, stillMarks);
     }
-    if (!slid && !laid) {
+    if (!slid && !laid && zoomLays) {
+        layZoomAhead(context);
+    } else if (!slid && !laid) {
         drawBackgroundInRect(dirty, context);
         drawGrid(false, dirty, context);
         drawModel(*m, dirty, context, props);

@@ -1228,6 +1228,11 @@ void Pictures::writeLaidMeeting(const draw::Rect& rect) {
     for (int r = rowOf(y0); r <= rowOf(y1); ++r) writeTiles(r, c0, c1);
 }
 
+void Pictures::noteDrawnAtNewScale(const Graphic& graphic, const ZDDrawingViewProperties& properties) {
+    if (!inPass_ || !direct_ || !keepsPictures || !drawsAsKept(graphic, properties)) return;
+    slotOf(graphic, true);
+}
+
 bool Pictures::draw(const Graphic& graphic, draw::Context& context, const ZDDrawingViewProperties& properties) {
     unpictured_ = false;
     if (!drawsHere(context.cairo()) || !drawsAsKept(graphic, properties)) return false;

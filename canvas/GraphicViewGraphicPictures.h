@@ -132,6 +132,10 @@ public:
     // made now when there is none that stands for it. False: the graphic
     // does not go into a picture and is to be drawn as before.
     bool draw(const Graphic& graphic, draw::Context& context, const ZDDrawingViewProperties& properties);
+    // A graphic the pass shows at a new scale without drawing it (laid from
+    // a picture of the whole view drawn ahead): its picture is made after
+    // the pass, with those of the graphics the pass drew (makeDrawnAhead).
+    void noteDrawnAtNewScale(const Graphic& graphic, const ZDDrawingViewProperties& properties);
     // Whether the graphic the last draw returned false for is of a kind
     // pictures hold, drawn into this pass, that had none to stand for it
     // (too large, over the budget, the view's first pass): drawn as before,

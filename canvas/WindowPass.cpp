@@ -11,17 +11,20 @@ namespace canvasdraw {
 namespace {
 thread_local cairo_surface_t* standInPicture = nullptr;
 thread_local const kit::Window* standInWindow = nullptr;
+thread_local bool standInAsPass = false;
 }  // namespace
 
-StandInForBackingStore::StandInForBackingStore(cairo_surface_t* picture, const kit::Window* window)
-    : wasPicture_(standInPicture), wasWindow_(standInWindow) {
+StandInForBackingStore::StandInForBackingStore(cairo_surface_t* picture, const kit::Window* window, bool asPass)
+    : wasPicture_(standInPicture), wasWindow_(standInWindow), wasAsPass_(standInAsPass) {
     standInPicture = picture;
     standInWindow = window;
+    standInAsPass = asPass;
 }
 
 StandInForBackingStore::~StandInForBackingStore() {
     standInPicture = wasPicture_;
     standInWindow = wasWindow_;
+    standInAsPass = wasAsPass_;
 }
 
 std::optional<WindowPass> windowOrFreshPassOf(cairo_t* cr, const kit::Window* window) {
@@ -45,8 +48,9 @@ std::optional<WindowPass> windowPassOf(cairo_t* cr, const kit::Window* window) {
     if (cairo_surface_get_type(pass.surface) != CAIRO_SURFACE_TYPE_IMAGE) return std::nullopt;
     pass.format = cairo_image_surface_get_format(pass.surface);
     if (pass.format != CAIRO_FORMAT_ARGB32 && pass.format != CAIRO_FORMAT_RGB24) return std::nullopt;
-    pass.standIn = pass.surface == standInPicture && window == standInWindow;
-    if (!pass.standIn && !kit::isBackingStoreOfWindow(*window, pass.surface)) return std::nullopt;
+    const bool standIn = pass.surface == standInPicture && window == standInWindow;
+    if (!standIn && !kit::isBackingStoreOfWindow(*window, pass.surface)) return std::nullopt;
+    pass.standIn = standIn && !standInAsPass;
     pass.width = cairo_image_surface_get_width(pass.surface);
     pass.height = cairo_image_surface_get_height(pass.surface);
     double offsetX = 0, offsetY = 0;

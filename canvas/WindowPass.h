@@ -39,9 +39,12 @@ std::optional<WindowPass> windowOrFreshPassOf(cairo_t* cr, const kit::Window* wi
 // for windowPassOf: a picture of the window's own pixels (its size, device
 // scale and transform) drawn as a pass into the window draws them, a
 // graphic its clip cuts drawn as a pass over the whole view draws it.
+// A picture drawn as a pass of its own (asPass: a whole pass drawn ahead,
+// laid later in place of the pass's drawing) is drawn as that pass draws,
+// highlights and cuts alike (WindowPass::standIn stays false).
 class StandInForBackingStore {
 public:
-    StandInForBackingStore(cairo_surface_t* picture, const kit::Window* window);
+    StandInForBackingStore(cairo_surface_t* picture, const kit::Window* window, bool asPass = false);
     ~StandInForBackingStore();
     StandInForBackingStore(const StandInForBackingStore&) = delete;
     StandInForBackingStore& operator=(const StandInForBackingStore&) = delete;
@@ -49,6 +52,7 @@ public:
 private:
     cairo_surface_t* wasPicture_;
     const kit::Window* wasWindow_;
+    bool wasAsPass_;
 };
 
 // The device pixels the pass draws (the clip the window set, within the

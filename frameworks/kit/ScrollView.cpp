@@ -7,6 +7,7 @@
 #include "kit/Event.h"
 #include "kit/RulerView.h"
 #include "kit/Scroller.h"
+#include "kit/ViewMarks.h"
 #include "kit/Window.h"
 #include "kit/WindowImpl.h"
 
@@ -32,10 +33,7 @@ bool ClipView::isFlipped() const {
 Point ClipView::constrainBoundsOrigin(Point p) const {
     View* doc = documentView();
     if (!doc) return p;
-    Rect f = doc->frame();
-    Size s = bounds().size;
-    double maxX = std::max(f.minX(), f.maxX() - s.width), maxY = std::max(f.minY(), f.maxY() - s.height);
-    return Point(std::clamp(p.x, f.minX(), maxX), std::clamp(p.y, f.minY(), maxY));
+    return constrainedClipOrigin(p, doc->frame(), bounds().size);
 }
 
 void ClipView::scrollToPoint(Point o) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <unordered_map>
 
 #include "kit/AccessibilityBridge.h"
 #include "kit/DirtyRects.h"
@@ -12,6 +13,7 @@
 #include "kit/Menu.h"
 #include "kit/ScrollView.h"
 #include "kit/SubviewWalk.h"
+#include "kit/ViewMarks.h"
 #include "kit/Window.h"
 #include "kit/WindowImpl.h"
 
@@ -26,7 +28,28 @@ View::View() = default;
 
 View::View(const Rect& frame) : frame_(frame), bounds_(0, 0, frame.size.width, frame.size.height) {}
 
+namespace {
+// The views whose marks for display are counted (few: those that asked).
+std::unordered_map<const View*, unsigned long>& countedMarks() {
+    static std::unordered_map<const View*, unsigned long> counted;
+    return counted;
+}
+void countMark(const View* view) {
+    auto& counted = countedMarks();
+    if (counted.empty()) return;
+    if (auto it = counted.find(view); it != counted.end()) ++it->second;
+}
+}  // namespace
+
+unsigned long timesMarkedForDisplay(const View& view) { return countedMarks()[&view]; }
+
+Point constrainedClipOrigin(Point p, const Rect& f, Size s) {
+    const double maxX = std::max(f.minX(), f.maxX() - s.width), maxY = std::max(f.minY(), f.maxY() - s.height);
+    return Point(std::clamp(p.x, f.minX(), maxX), std::clamp(p.y, f.minY(), maxY));
+}
+
 View::~View() {
+    countedMarks().erase(this);
     accessibility::forgetView(this);
     unlinkKeyViews();
     setWindowRecursive(nullptr);
@@ -332,12 +355,14 @@ void View::setNeedsDisplay(bool flag) {
 }
 
 void View::setNeedsDisplayInRect(const Rect& r) {
+    countMark(this);
     Rect rr = draw::intersectionRect(r, bounds_);
     if (!addDirtyRect(dirty_, rr, dirtyLimit_)) return;  // adds nothing
     if (window_) window_->impl().viewBecameDirty(this);
 }
 
 void View::setNeedsDisplayInRects(const std::vector<Rect>& rects) {
+    countMark(this);
     bool added = false;
     for (const Rect& r : rects) added = addDirtyRect(dirty_, draw::intersectionRect(r, bounds_), dirtyLimit_) || added;
     if (added && window_) window_->impl().viewBecameDirty(this);
