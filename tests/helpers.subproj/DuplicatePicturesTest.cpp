@@ -865,6 +865,14 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
              portfolio.setMagnetsVisible(true, nullptr);
              pass();
          }},
+        // Notes' badges are drawn in front, and showing them moves no
+        // graphic's stamp: the laid pass asks the front again.
+        {"notes shown after they were made: drawn", 1, 10, {0, 0}, true, false,
+         [](Graphics& g) { g[1]->setNotesString("a note", nullptr); },
+         [this] {
+             portfolio.setNotesVisible(true, nullptr);
+             pass();
+         }},
         {"page breaks shown after they were made: drawn", 0.5, 10, {0, 0}, true, false, nullptr,
          [this] {
              portfolio.setPageBreaksVisible(true, nullptr);
@@ -899,6 +907,7 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
         while (canvas->combinedLayers().size() > 1) canvas->removeLayer(canvas->combinedLayers().back().get(), nullptr);
         portfolio.setMagnetsVisible(false, nullptr);
         portfolio.setPageBreaksVisible(false, nullptr);
+        portfolio.setNotesVisible(false, nullptr);
         GridInfo grid = canvas->gridInfo();
         grid.gridSpacing = c.spacing;
         grid.snapsToGrid = c.snaps;
