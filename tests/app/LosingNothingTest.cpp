@@ -1011,10 +1011,11 @@ TEST(NormalQuit, LeavesNoAutosavedCopyToReopen) {
     kit::DocumentController::setShared(std::make_unique<kit::DocumentController>());
 }
 
-// Quit while a text is being edited: what was typed is a change, so Quit
-// asks about it, and Save writes it (the editing session was not yet a
-// step of the document's undo, and the document looked unchanged).
-TEST(QuitWhileEditingText, AsksAboutWhatWasTypedAndSaveWritesIt) {
+// Quit, or a window's close, while a text is being edited: what was typed is
+// a change, so it is asked about, and Save writes it (the editing session
+// was not yet a step of the document's undo, and the document looked
+// unchanged).
+void typeWhileEditingThenEnd(bool quit) {
     apptest::TempHome home;
     auto controller = ZDMakeApplicationController();
     auto& documents = kit::DocumentController::shared();
@@ -1041,16 +1042,18 @@ TEST(QuitWhileEditingText, AsksAboutWhatWasTypedAndSaveWritesIt) {
         asked.push_back(alert.messageText());
         return kit::AlertFirstButtonReturn;  // Save
     });
-    std::optional<bool> terminates;
-    const kit::TerminateReply reply = controller->applicationShouldTerminate(kit::Application::shared());
-    if (reply == kit::TerminateReply::Later)
-        fnd::RunLoop::main().runUntil([&] { return !asked.empty() && !doc->isDocumentEdited(); }, fnd::DefaultRunLoopMode, 10, 20);
-    else
-        terminates = true;
+    if (quit) {
+        const kit::TerminateReply reply = controller->applicationShouldTerminate(kit::Application::shared());
+        EXPECT_EQ(reply, kit::TerminateReply::Later) << "Quit at once, as if nothing had changed";
+    } else {
+        // The window's close asks the document whether it may close.
+        doc->canCloseDocument([](bool) {});
+    }
+    const bool saved = fnd::RunLoop::main().runUntil([&] { return !asked.empty() && !doc->isDocumentEdited(); },
+                                                     fnd::DefaultRunLoopMode, 10, 20);
     kit::testing::setAlertResponder(nullptr);
-    EXPECT_EQ(reply, kit::TerminateReply::Later);
+    EXPECT_TRUE(saved) << "asked " << asked.size() << ", edited " << doc->isDocumentEdited();
     EXPECT_EQ(asked.size(), 1u);
-    EXPECT_FALSE(terminates.has_value());
     ZDPortfolio onDisk;
     ASSERT_TRUE(readPortfolio(onDisk, path.string()));
     ASSERT_FALSE(onDisk.models().empty() || onDisk.models().front()->graphics().empty());
@@ -1059,6 +1062,17 @@ TEST(QuitWhileEditingText, AsksAboutWhatWasTypedAndSaveWritesIt) {
     EXPECT_EQ(text->string(), "zz");
     doc->close();
     kit::DocumentController::setShared(std::make_unique<kit::DocumentController>());
+}
+
+TEST(WhileEditingText, QuitAndClosingAskAboutWhatWasTypedAndSaveWritesIt) {
+    {
+        SCOPED_TRACE("Quit");
+        typeWhileEditingThenEnd(true);
+    }
+    {
+        SCOPED_TRACE("the window closed");
+        typeWhileEditingThenEnd(false);
+    }
 }
 
 }  // namespace
