@@ -460,6 +460,8 @@ public:
     static double zoomsAheadRest();
     static std::size_t zoomsDrawnAhead();
     static std::size_t zoomsLaidAhead();
+    // Called after each graphic a step draws ahead (tests: input that comes within a step).
+    static void setAfterGraphicDrawnAhead(std::function<void()> observer);
     // Whether the pictures wanted now are all drawn, and the bytes they hold.
     bool zoomsAheadDrawn() const;
     long long zoomsAheadBytes() const;

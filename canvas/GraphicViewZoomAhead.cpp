@@ -40,6 +40,11 @@ bool sameLook(const ZDDrawingViewProperties& a, const ZDDrawingViewProperties& b
            a.showsMagnets == b.showsMagnets && a.presentationMode == b.presentationMode;
 }
 
+std::function<void()>& afterGraphicAhead() {
+    static std::function<void()> observer;
+    return observer;
+}
+
 // Whether a coordinate of the window's device space (before the device
 // scale) lies on a whole device pixel: a picture is laid only with the
 // visible area's corner on one.
@@ -56,6 +61,7 @@ void GraphicView::setZoomsAheadRest(double seconds) { restSeconds = std::max(sec
 double GraphicView::zoomsAheadRest() { return restSeconds; }
 std::size_t GraphicView::zoomsDrawnAhead() { return drawnSoFar; }
 std::size_t GraphicView::zoomsLaidAhead() { return laidSoFar; }
+void GraphicView::setAfterGraphicDrawnAhead(std::function<void()> observer) { afterGraphicAhead() = std::move(observer); }
 
 zoomahead::State& GraphicView::zoomAhead() {
     if (!zoomAhead_) zoomAhead_.reset(new zoomahead::State);
@@ -345,6 +351,7 @@ void GraphicView::drawZoomsAheadStep() {
                     drawGraphicWithAdornments(*p->list[i], r, context, props);
                     p->graphicsDrawn += graphicsDrawn_ - before;
                     graphicsDrawn_ = before;
+                    if (afterGraphicAhead()) afterGraphicAhead()();
                 }
             }
             if (p->at > 0) break;

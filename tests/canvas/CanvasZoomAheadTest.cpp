@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,25 @@ TEST_F(ZoomAhead, NothingIsDrawnAheadWithTheViewsCornerOffTheDevicePixels) {
         EXPECT_EQ(GraphicView::zoomsLaidAhead(), laid);
         EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 0), 0);
     }
+}
+
+// Input first within a step too: an event that comes while a step draws
+// ends the step before its next graphic, and the drawing goes on only once
+// the event was handled.
+TEST_F(ZoomAhead, AnEventThatComesWithinAStepIsHandledBeforeTheNextGraphicIsDrawn) {
+    makeScene();
+    int drawn = 0;
+    std::optional<bool> waitingAtTheNext;
+    GraphicView::setAfterGraphicDrawnAhead([&] {
+        ++drawn;
+        if (drawn == 1) app->postEvent(kit::Event::mouse(kit::EventType::MouseMoved, {5, 5}, window()));
+        else if (drawn == 2) waitingAtTheNext = kit::Application::inputIsWaiting();
+    });
+    const bool drawnAhead = restUntilDrawnAhead();
+    GraphicView::setAfterGraphicDrawnAhead(nullptr);
+    EXPECT_TRUE(drawnAhead);
+    ASSERT_TRUE(waitingAtTheNext.has_value());
+    EXPECT_FALSE(*waitingAtTheNext) << "the next graphic was drawn while the event waited";
 }
 
 TEST_F(ZoomAhead, AZoomShowsWhatAFullRedrawAtThatZoomShows) { zoomsShowWhatAFullRedrawShows(); }
