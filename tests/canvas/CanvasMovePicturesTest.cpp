@@ -64,15 +64,24 @@ protected:
     }
 
     // Rows of overlapping filled shapes, each tinted by its place, so that a
-    // graphic drawn in the wrong order or a stale pixel shows.
-    void makeGrid(int columns, int rows) {
+    // graphic drawn in the wrong order or a stale pixel shows. Given a width,
+    // stars and triangles stroked that wide with mitred corners instead,
+    // whose tips reach far past their frames.
+    void makeGrid(int columns, int rows, double miterWidth = 0) {
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < columns; ++c) {
-                auto g = ShapedGraphic::graphicWithShapeName((r + c) % 3 ? "Rectangle" : "Circle",
-                                                             {40.0 + 34 * c, 40.0 + 30 * r, 44, 36});
+                const char* name = miterWidth > 0 ? ((r + c) % 2 ? "Star" : "VerticalTriangle")
+                                   : (r + c) % 3  ? "Rectangle"
+                                                  : "Circle";
+                auto g = ShapedGraphic::graphicWithShapeName(name, {40.0 + 34 * c, 40.0 + 30 * r, 44, 36});
                 g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(
                                     0.2 + 0.08 * (c % 8), 0.9 - 0.07 * (r % 9), 0.5 + 0.05 * ((r * c) % 9), 0.85)),
                                 nullptr);
+                if (miterWidth > 0)
+                    g->setStrokeStyle(StrokeStyleElement::defaultStroke()
+                                          ->styleWithLineWidth(miterWidth)
+                                          ->styleWithLineJoin(draw::LineJoinStyle::Miter),
+                                      nullptr);
                 canvas->addGraphic(g, nullptr);
                 grid.push_back(g);
             }
@@ -248,6 +257,9 @@ TEST_F(MovePictures, EveryStepOfAMoveShowsWhatAFullRedrawShows) {
         // moving graphics and where they go (0: none).
         double stillLineWidth = 0;
         draw::Point lineFrom{220, 60}, lineTo{400, 180};
+        // The grid's shapes stars and triangles stroked this wide with
+        // mitred corners (0: plain rectangles and circles).
+        double miterWidth = 0;
     };
     const Case cases[] = {
         {"graphics above and below the moving ones", {14, 15, 22, 23}},
@@ -265,12 +277,18 @@ TEST_F(MovePictures, EveryStepOfAMoveShowsWhatAFullRedrawShows) {
         {"a wide still line above them, sloped", {14, 15, 22, 23}, 1, false, false, false, 5, 3, 2, false, false, 9},
         {"a wide still line above them, level", {14, 15, 22, 23}, 1, false, false, false, 5, 3, 2, false, false, 9, {200, 112}, {420, 112}},
         {"a wide still line above them, zoomed out", {14, 15, 22, 23}, 0.5, false, false, false, 5, 3, 2, false, false, 9},
+        {"a line joining two mitred stars, wide", {14, 23}, 1, false, false, true, 5, 3, 2, false, false, 0, {220, 60}, {400, 180}, 20},
+        {"a line joining two mitred stars, zoomed", {14, 23}, 1.5, false, false, true, 5, 3, 2, false, false, 0, {220, 60}, {400, 180}, 12},
+        {"a line joining two mitred stars, zoomed in", {14, 23}, 2, false, false, true, 4, 2, 24, false, false, 0, {220, 60}, {400, 180}, 12},
+        {"a line joining two mitred stars", {14, 23}, 1, false, false, true, 5, 3, 2, false, false, 0, {220, 60}, {400, 180}, 12},
+        {"mitred stars and triangles", {14, 15, 22, 23}, 1, false, false, false, 5, 3, 2, false, false, 0, {220, 60}, {400, 180}, 12},
+        {"mitred stars and triangles, wide", {14, 15, 22, 23}, 1, false, false, false, 5, 3, 2, false, false, 0, {220, 60}, {400, 180}, 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         clearCanvas();
         gv->setZoom(c.zoom);
-        makeGrid(8, 6);
+        makeGrid(8, 6, c.miterWidth);
         std::vector<std::shared_ptr<Graphic>> chosen;
         for (int i : c.selected) chosen.push_back(at(i));
         if (c.attachedLine || c.lineBetween) {
