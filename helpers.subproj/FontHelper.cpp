@@ -351,20 +351,28 @@ draw::AttributedString FontHelper::recased(const draw::AttributedString& text, d
     return changed;
 }
 
-void FontHelper::setCapsType(int type, const Graphics& graphics, fnd::UndoManager* um) {
+namespace {
+// The undo steps of the Capitalization items, by caps type; none outside
+// the table.
+const char* capsActionName(int type) {
     static const char* const names[] = {"Make Lower Case", "Make Upper Case", "Set Small Caps", "Capitalize",
                                         "Set Start Case"};
+    return type >= 0 && type <= 4 ? names[type] : nullptr;
+}
+}  // namespace
+
+void FontHelper::setCapsType(int type, const Graphics& graphics, fnd::UndoManager* um) {
     // A type outside the table still goes to every text, which keeps it as
     // it is; only the undo step is left unnamed.
-    const bool known = type >= 0 && type <= 4;
-    if (!known) NOTREACHED();
+    const char* const name = capsActionName(type);
+    if (!name) NOTREACHED();
     for (TextArea* text : editableTexts(graphics)) {
         const draw::AttributedString contents = text->editableContents();
         if (contents.empty()) continue;
         const draw::AttributedString changed = recased(contents, {0, contents.length()}, type);
         if (changed != contents) text->setContents(changed, um);
     }
-    if (known) nameAction(um, names[type]);
+    if (name) nameAction(um, name);
 }
 
 void FontHelper::setCapsType(int type, GraphTextView& editor) {
@@ -372,7 +380,7 @@ void FontHelper::setCapsType(int type, GraphTextView& editor) {
     if (sel.empty()) return kit::Application::shared().beep();
     const draw::AttributedString changed = recased(editor.attributedString(), sel, type);
     if (changed == editor.attributedString().substring(sel)) return;
-    if (!editor.replaceCharactersInRange(sel, changed)) return;
+    if (!editor.replaceCharactersInRange(sel, changed, capsActionName(type))) return;
     editor.kit::TextView::setSelectedRange({sel.location, changed.length()});
 }
 

@@ -663,8 +663,8 @@ bool TextView::replaceCharactersInRange(Range range, const std::string& utf8) {
     return userReplace(range, AttributedString(utf8, typingAttributes_), OtherEdit, nullptr);
 }
 
-bool TextView::replaceCharactersInRange(Range range, const AttributedString& text) {
-    return userReplace(range, text, OtherEdit, nullptr);
+bool TextView::replaceCharactersInRange(Range range, const AttributedString& text, const char* actionName) {
+    return userReplace(range, text, OtherEdit, actionName);
 }
 
 void TextView::deleteRange(Range range, int kind) {

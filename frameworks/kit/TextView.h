@@ -119,8 +119,9 @@ public:
     // Replaces range with plain text in the typing attributes; false when
     // the delegate refused.
     bool replaceCharactersInRange(draw::Range range, const std::string& utf8);
-    // Replaces range with attributed text.
-    bool replaceCharactersInRange(draw::Range range, const draw::AttributedString& text);
+    // Replaces range with attributed text, an undo step named actionName
+    // when given.
+    bool replaceCharactersInRange(draw::Range range, const draw::AttributedString& text, const char* actionName = nullptr);
     bool isEditable() const { return editable_; }
     void setEditable(bool on) { editable_ = on; }
     bool isSelectable() const { return selectable_ || editable_; }

@@ -7,7 +7,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 #include "DocumentModel.subproj/ZDGraphic2Image.h"
@@ -70,6 +73,21 @@ std::unique_ptr<ZDGraphic2Image> exporter(ZDModel& canvas, draw::Rect area,
 }
 
 }  // namespace
+
+// A scratch folder that cannot be made stops the test: its files would
+// otherwise go to the root of the file system.
+TEST(ScratchFolder, OneThatCannotBeMadeStopsTheTest) {
+    const char* was = std::getenv("TEST_TMPDIR");
+    const std::string kept = was ? was : "";
+    ::setenv("TEST_TMPDIR", "/nonexistent-zd-scratch/none", 1);
+    EXPECT_THROW(zdtest::ScratchFolder("zd-unmade-"), std::runtime_error);
+    if (was) ::setenv("TEST_TMPDIR", kept.c_str(), 1);
+    else ::unsetenv("TEST_TMPDIR");
+    // Where it can be made, a file's path lies inside it.
+    const zdtest::ScratchFolder made("zd-made-");
+    EXPECT_TRUE(std::filesystem::is_directory(made.path()));
+    EXPECT_EQ(made.file("a.png"), made.path() + "/a.png");
+}
 
 TEST(Graphic2ImageExport, PixelSizesAreFlooredAndNeverZero) {
     auto canvas = ZDModel::makeModel();

@@ -22,6 +22,7 @@
 #include "kit/Button.h"
 #include "kit/FontManager.h"
 #include "kit/FontPanel.h"
+#include "kit/Menu.h"
 #include "kit/QtInputTesting.h"
 #include "support/RealLoopSteps.h"
 
@@ -136,6 +137,10 @@ TEST_F(FontPanelEditingRealLoopTest, ThePanelAndTheKeysChangeTheEditorsSelection
         send("allCaps:");
         EXPECT_EQ(editor().string(), "one TWO xthree");
         EXPECT_EQ(editor().kit::TextView::selectedRange(), (draw::Range{4, 3}));
+        // Its undo step has the name the item gives graphics.
+        kit::MenuItem undoItem("Undo", "undo:");
+        editor().validateMenuItem(undoItem);
+        EXPECT_EQ(undoItem.title(), "Undo Make Upper Case");
         // Edit > Copy Font from bold "one", Paste Font on "xthree".
         select({0, 1});
         send("copyFont:");

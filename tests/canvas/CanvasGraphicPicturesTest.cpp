@@ -64,8 +64,9 @@ struct ScrollCase {
     bool groupedShadowsBeneath = false;
     // Every shape of the scene casts a shadow beneath the layer.
     bool everyShadowBeneath = false;
-    // A table, a subgraph and a merged group whose members cast shadows
-    // beneath the layer, reaching past the view's bottom and right sides.
+    // A table, a subgraph and merged groups whose members cast shadows
+    // beneath the layer, reaching past the view's left, bottom and right
+    // sides.
     bool groupsOfOtherKindsShadowsBeneath = false;
 };
 const draw::Point scrollSteps[] = {{0, 10}, {0, 10}, {10, 0}, {-4, 0}, {0, -6}, {7, 0}, {0, 3.7}, {-13.4, 0}, {6, 4}, {-2, -2}};
@@ -156,6 +157,11 @@ protected:
             auto merged = Group::groupWithGraphics({shadowed("Circle", {95, 205, 50, 45}, 0), shadowed("Rectangle", {120, 190, 60, 30}, 0)});
             merged->setDrawMerged(true, nullptr);
             canvas->addGraphic(merged, nullptr);
+            // A merged group the view's left side cuts (a turned member):
+            // it casts its front member's shadow, blurred from it whole.
+            auto left = Group::groupWithGraphics({shadowed("Circle", {5, 95, 50, 45}, 0), shadowed("Rectangle", {-10, 80, 60, 30}, 20)});
+            left->setDrawMerged(true, nullptr);
+            canvas->addGraphic(left, nullptr);
         }
         endTurn();
         display();
@@ -1897,6 +1903,8 @@ TEST_F(GraphicPictures, ShadowsOfAViewAtTheWindowsTopEdgeAfterAScrollShowWhatAFu
         {"shadows with their graphics, 150 %", 1.5, {20, 200}, true},
         {"a group's members casting shadows beneath the layer, off the pixels, 150 %", 1.5, {201.6667, 200}, false,
          false, true},
+        {"a table, a subgraph and merged groups casting shadows beneath the layer, 100 %", 1, {20, 200}, false, false,
+         false, false, true},
     };
     scrollsShowWhatAFullRedrawShows(cases, {700, 400});
 }

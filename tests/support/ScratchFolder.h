@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -17,8 +20,12 @@ class ScratchFolder {
 public:
     explicit ScratchFolder(const std::string& prefix = "zd-test-") {
         std::string pattern = ::testing::TempDir() + prefix + "XXXXXX";
-        if (::mkdtemp(pattern.data())) path_ = pattern;
-        EXPECT_FALSE(path_.empty()) << "no scratch folder under " << ::testing::TempDir();
+        // Without the folder the test stops (the test framework reports what
+        // is thrown as a failure): its files would go elsewhere, the root
+        // of the file system for a folder of no name.
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("no scratch folder under " + ::testing::TempDir() + ": " + std::strerror(errno));
+        path_ = pattern;
     }
     ~ScratchFolder() {
         std::error_code ec;
