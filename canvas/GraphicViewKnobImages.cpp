@@ -55,7 +55,8 @@ void drawMagnets(draw::Context& context, const Graphic& graphic, const ZDDrawing
 
 std::vector<MagnetMark> magnetMarks(const Graphic& graphic, const Graphic* target, int targetInfo, bool magnetsShown) {
     std::vector<MagnetMark> out;
-    if (!graphic.allowConnectionsToBeMade()) return out;
+    // Lines may not connect to it: no magnet of its own or of its members is shown.
+    if (!graphic.allowConnections()) return out;
     if (const auto* group = dynamic_cast<const Group*>(&graphic)) {
         if (group->onlyConnectToTheGroup()) return out;  // a group has no magnets of its own
         for (const auto& member : group->graphics()) {

@@ -245,6 +245,9 @@ Graphic* Graphic::connectionUnderPoint(draw::Point point, const std::vector<std:
         Graphic* candidate = g.get();
         if (g->isGroup()) {
             auto* group = static_cast<Group*>(g.get());
+            // A group lines may not connect to takes none at its members
+            // either (it shows none of their magnets), unless overridden.
+            if (!group->allowConnections() && !overrideAllowConnections) continue;
             if (!group->onlyConnectToTheGroup()) {
                 int info = Connection::NoMagnet;
                 if (Graphic* member = connectionUnderPoint(point, group->graphics(), &info, knobScale, overrideAllowConnections)) {

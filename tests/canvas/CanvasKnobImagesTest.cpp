@@ -202,17 +202,22 @@ TEST(KnobImages, MagnetMarksFollowTheTargetTheConnectionSwitchAndTheShownSetting
                           Case{g.get(), 0, false, true, "0 1 2 "}, Case{g.get(), 2, true, true, "0 1* 2 "},
                           Case{g.get(), 2, false, true, "1* "}, Case{other.get(), 1, false, true, "0 1 2 "},
                           Case{g.get(), 2, true, false, ""}, Case{nullptr, 0, true, false, ""}}) {
-        g->setAllowConnectionsToBeMade(c.allow, nullptr);
+        g->setAllowConnections(c.allow, nullptr);
         EXPECT_EQ(describe(magnetMarks(*g, c.target, c.info, c.shown)), c.expected)
             << "info " << c.info << " shown " << c.shown << " allow " << c.allow;
     }
+    // A line's own switch (whether its ends may connect) is not the shape's:
+    // the shape's magnets stay shown.
+    g->setAllowConnections(true, nullptr);
+    g->setAllowConnectionsToBeMade(false, nullptr);
+    EXPECT_EQ(describe(magnetMarks(*g, nullptr, 0, true)), "0 1 2 ");
 }
 
 TEST(KnobImages, AGroupDrawsItsInnermostMembersMagnetsEachByItsOwnRule) {
     auto a = magnetBox(10, {{0.5, 0}});
     auto b = magnetBox(100, {{0.5, 0}, {-0.5, 0}});
     auto off = magnetBox(200, {{0.5, 0}});
-    off->setAllowConnectionsToBeMade(false, nullptr);
+    off->setAllowConnections(false, nullptr);
     auto inner = Group::groupWithGraphics({b, off});
     auto outer = Group::groupWithGraphics({a, inner});
     std::vector<MagnetMark> marks = magnetMarks(*outer, b.get(), 2, true);
@@ -225,7 +230,7 @@ TEST(KnobImages, AGroupDrawsItsInnermostMembersMagnetsEachByItsOwnRule) {
     outer->setOnlyConnectToTheGroup(true, nullptr);
     EXPECT_TRUE(magnetMarks(*outer, nullptr, 0, true).empty());  // the group itself carries none
     outer->setOnlyConnectToTheGroup(false, nullptr);
-    outer->setAllowConnectionsToBeMade(false, nullptr);
+    outer->setAllowConnections(false, nullptr);
     EXPECT_TRUE(magnetMarks(*outer, nullptr, 0, true).empty());
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "DravelShapes/Connection.h"
+#include "DravelShapes/Group.h"
 #include "DravelShapes/PropertyListContext.h"
 #include "DravelShapes/ZDMagneticGraphic.h"
 #include "ModelTestSupport.h"
@@ -119,6 +120,40 @@ TEST_F(ConnectedScene, ConnectionToAMagnetAndToAnOutsidePoint) {
     b->setAllowConnections(false, nullptr);
     EXPECT_EQ(Graphic::connectionUnderPoint({350, 50}, {b}, &info, 1, false), nullptr);
     EXPECT_EQ(Graphic::connectionUnderPoint({350, 50}, {b}, &info, 1, true), b.get());
+}
+
+TEST(GroupConnections, AGroupThatAllowsNoConnectionsTakesNoneAtItsMembersUnlessOverridden) {
+    // Two boxes grouped, lines connecting to the members; the group inside
+    // another group too. Switching connections off on a group (the
+    // inspector switches every selected graphic's) leaves its members' own
+    // switches on.
+    auto left = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 100, 100});
+    auto right = ShapedGraphic::graphicWithShapeName("Rectangle", {200, 0, 100, 100});
+    auto inner = Group::groupWithGraphics({left, right});
+    auto outside = ShapedGraphic::graphicWithShapeName("Rectangle", {400, 0, 100, 100});
+    auto outer = Group::groupWithGraphics({inner, outside});
+    struct Case {
+        const char* name;
+        bool innerAllows, outerAllows, innerToTheGroup, override;
+        Graphic *atLeft, *atOutside;
+    };
+    const Case cases[] = {
+        {"both allow", true, true, false, false, left.get(), outside.get()},
+        {"inner allows none", false, true, false, false, nullptr, outside.get()},
+        {"inner allows none, overridden", false, true, false, true, left.get(), outside.get()},
+        {"outer allows none", true, false, false, false, nullptr, nullptr},
+        {"outer allows none, overridden", true, false, false, true, left.get(), outside.get()},
+        {"inner to the group", true, true, true, false, inner.get(), outside.get()},
+        {"inner to the group, allows none", false, true, true, false, nullptr, outside.get()},
+    };
+    for (const Case& c : cases) {
+        inner->setAllowConnections(c.innerAllows, nullptr);
+        outer->setAllowConnections(c.outerAllows, nullptr);
+        inner->setOnlyConnectToTheGroup(c.innerToTheGroup, nullptr);
+        int info = -2;
+        EXPECT_EQ(Graphic::connectionUnderPoint({50, 50}, {outer}, &info, 1, c.override), c.atLeft) << c.name;
+        EXPECT_EQ(Graphic::connectionUnderPoint({450, 50}, {outer}, &info, 1, c.override), c.atOutside) << c.name;
+    }
 }
 
 TEST_F(ConnectedScene, AConnectedShapeStretchesBetweenTheShapesItConnects) {
