@@ -191,12 +191,25 @@ bool GraphicView::drawKeptSurround(const draw::Rect& sheet, const draw::Color& s
         k->y1 = box.y1 - iy;
         ++surroundsMade;
     }
-    // Copied within the pixels area meets and the pass's clip.
+    // Copied within the pixels area meets and the pass's clip. Where area
+    // ends on part of a device pixel (the view's edge on a window's last
+    // part-pixel row) it is laid over area itself, as the plain drawing
+    // fills it, so that pixel takes the same share of it.
+    auto whole = [](double v) { return std::fabs(v - std::round(v)) <= 1e-6; };
+    const bool onPixels = whole(area.minX() * bxx + bx0) && whole(area.maxX() * bxx + bx0) &&
+                          whole(area.minY() * byy + by0) && whole(area.maxY() * byy + by0);
     cairo_save(cr);
     cairo_identity_matrix(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, k->pixels, (k->x0 + ix - dx) / sx, (k->y0 + iy - dy) / sy);
-    cairo_rectangle(cr, (need.x0 - dx) / sx, (need.y0 - dy) / sy, (need.x1 - need.x0) / sx, (need.y1 - need.y0) / sy);
+    if (onPixels) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_rectangle(cr, (need.x0 - dx) / sx, (need.y0 - dy) / sy, (need.x1 - need.x0) / sx, (need.y1 - need.y0) / sy);
+    } else {
+        // (the picture stays on the device grid, set before the rectangle's space)
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_set_matrix(cr, &ctm);
+        cairo_rectangle(cr, area.x(), area.y(), area.width(), area.height());
+    }
     cairo_fill(cr);
     cairo_restore(cr);
     ++surroundsLaid;

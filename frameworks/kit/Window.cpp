@@ -1215,6 +1215,7 @@ struct PaintState {
     double now;
     const std::vector<Rect>* rects;  // window coordinates; all of the clip when null
     bool overlay;                    // the overlay pass: layers and overlay views only
+    double width;                    // content width
 };
 
 void clipToRects(cairo_t* cr, const std::vector<Rect>& rs, double height) {
@@ -1231,6 +1232,25 @@ void setViewMatrix(cairo_t* cr, const draw::AffineTransform& toWindow, double he
     cairo_set_matrix(cr, &m);
 }
 
+// A view's area in the window, its sides on the window's right and bottom
+// edges taken out to the whole device pixels there: where the window's size
+// ends on part of a pixel its passes draw the last column and row whole, and
+// a view reaching them is drawn under a clip on whole pixels (cairo covers a
+// line or an edge under a clip off the pixels a few levels apart from under
+// one on them, all over the pass, so a pass reaching that row would draw
+// otherwise than a pass beside it).
+Rect outToTheWindowsLastPixels(const Rect& inWindow, const PaintState& ps) {
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(cairo_get_target(ps.cr), &sx, &sy);
+    if (sx != sy || !(sx > 0) || inWindow.isEmpty()) return inWindow;
+    const double eps = 1e-9;
+    const double right = std::ceil(ps.width * sx - 1e-6) / sx, bottom = ps.height - std::ceil(ps.height * sx - 1e-6) / sx;
+    double x0 = inWindow.minX(), y0 = inWindow.minY(), x1 = inWindow.maxX(), y1 = inWindow.maxY();
+    if (std::fabs(x1 - ps.width) <= eps && right > x1) x1 = right;
+    if (std::fabs(y0) <= eps && bottom < y0) y0 = bottom;
+    return Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
 // Draws v (and its subviews) where it meets clip (window coordinates): in
 // the main pass the views outside the overlay plane, in the overlay pass the
 // views in it and every view's layer tree.
@@ -1239,7 +1259,7 @@ void paintView(View* v, const Rect& clip, PaintState& ps, bool inOverlay) {
     inOverlay = inOverlay || v->drawsInOverlay();
     if (!ps.overlay && inOverlay) return;
     draw::AffineTransform toWindow = v->transformToWindow();
-    Rect inWindow = toWindow.transformRect(v->bounds());
+    Rect inWindow = outToTheWindowsLastPixels(toWindow.transformRect(v->bounds()), ps);
     Rect area = draw::intersectionRect(inWindow, clip);
     if (area.isEmpty()) return;
     // The rectangles being drawn that meet this view (Window coordinates).
@@ -1374,7 +1394,7 @@ void Window::renderContent(cairo_t* cr, const Rect* dirtyInWindow) {
     if (sx == sy && sx > 0) clip = pixelAlignedRect(clip, d_->frame.size.height, sx);
     // The backing store's drawing, then the overlay plane over it.
     std::vector<Rect> rects{clip};
-    PaintState ps{cr, d_->frame.size.height, fnd::RunLoop::main().now(), &rects, false};
+    PaintState ps{cr, d_->frame.size.height, fnd::RunLoop::main().now(), &rects, false, d_->frame.size.width};
     paintBackground(cr, rects, ps.height);
     paintView(d_->content.get(), clip, ps, false);
     ps.overlay = true;
@@ -1443,7 +1463,7 @@ void Window::displayIfNeeded() {
     const Rect all(0, 0, W, H);
     if (!rects.empty()) {
         cairo_t* cr = cairo_create(d_->surface);
-        PaintState ps{cr, H, now, &rects, false};
+        PaintState ps{cr, H, now, &rects, false, W};
         paintBackground(cr, rects, H);
         paintView(d_->content.get(), boundingBox(rects), ps, false);
         cairo_destroy(cr);
@@ -1456,7 +1476,7 @@ void Window::displayIfNeeded() {
         cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
         cairo_paint(cr);
         cairo_restore(cr);
-        PaintState ps{cr, H, now, &overlayRects, true};
+        PaintState ps{cr, H, now, &overlayRects, true, W};
         paintView(d_->content.get(), boundingBox(overlayRects), ps, false);
         cairo_save(cr);
         clipToRects(cr, overlayRects, H);
@@ -1538,7 +1558,7 @@ int testing::planePixelsDifferingFromFreshDrawing(Window& w, bool overlay, int t
     cairo_surface_set_device_scale(fresh, d.surfaceScale, d.surfaceScale);
     cairo_t* cr = cairo_create(fresh);
     std::vector<Rect> rects{all};
-    PaintState ps{cr, H, fnd::RunLoop::main().now(), &rects, overlay};
+    PaintState ps{cr, H, fnd::RunLoop::main().now(), &rects, overlay, W};
     if (!overlay) paintBackground(cr, rects, H);
     d.freshDrawing = overlay ? nullptr : fresh;
     paintView(d.content.get(), all, ps, false);

@@ -144,6 +144,12 @@ protected:
         return differing;
     }
 
+    // Whether a key slides the kept canvas at the view's zoom and the
+    // window's device scale: only where a point is one device pixel (else
+    // texts and snapped edges are placed on the pixels afresh at every
+    // place, and every key draws whole).
+    bool keysSlide() const { return std::fabs(gv->zoom() * window()->backingScaleFactor() - 1) <= 1e-9; }
+
     std::vector<std::shared_ptr<ShapedGraphic>> shapes;
 };
 
@@ -153,7 +159,6 @@ TEST_F(NudgePicture, EveryKeyShowsWhatAFullRedrawShows) {
         double zoom = 1;
         draw::Point scroll{0, 0};
         double left = 40, top = 40;  // where the scene begins
-        bool slides = true;          // the keys slide the kept canvas
         // Levels a pixel may differ by. What comes into view is drawn strip
         // by strip, each graphic a strip cuts (shadows too) as a pass over
         // everything draws it, up to a level or two where edges meet the
@@ -166,16 +171,16 @@ TEST_F(NudgePicture, EveryKeyShowsWhatAFullRedrawShows) {
     };
     const Case cases[] = {
         {"everything selected, in view"},
-        // Zoomed, texts and snapped edges are placed on the pixels afresh
-        // at every place: the keys draw whole.
-        {"zoomed in", 2, {0, 0}, 40, 40, false},
-        {"zoomed out", 0.5, {0, 0}, 40, 40, false},
-        {"scrolled: graphics come into view at the edge", 1, {200, 120}, 40, 40, true, 2},
+        // Zoomed, the keys draw whole (keysSlide), but where the zoom
+        // makes a point one device pixel (50 % at a device scale of 2).
+        {"zoomed in", 2},
+        {"zoomed out", 0.5},
+        {"scrolled: graphics come into view at the edge", 1, {200, 120}, 40, 40, 2},
         // Each strip draws the highlights it meets, from bounds measured once in the pass.
-        {"scrolled into the scene: strips along two edges", 1, {150, 90}, 40, 40, true, 4},
-        {"the sheet's corner and its surround in view", 1, {0, 0}, 0, 0, true, 2},
-        {"a guide across the graphics", 1, {0, 0}, 40, 40, true, 0, "guide"},
-        {"the ruler's origin shown among the graphics", 1, {0, 0}, 40, 40, true, 0, "origin"},
+        {"scrolled into the scene: strips along two edges", 1, {150, 90}, 40, 40, 4},
+        {"the sheet's corner and its surround in view", 1, {0, 0}, 0, 0, 2},
+        {"a guide across the graphics", 1, {0, 0}, 40, 40, 0, "guide"},
+        {"the ruler's origin shown among the graphics", 1, {0, 0}, 40, 40, 0, "origin"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -197,8 +202,8 @@ TEST_F(NudgePicture, EveryKeyShowsWhatAFullRedrawShows) {
                                kit::FunctionKey::LeftArrow, kit::FunctionKey::UpArrow, kit::FunctionKey::UpArrow}) {
             const Key k = nudge(arrow, c.tolerance);
             EXPECT_EQ(k.differing, 0);
-            EXPECT_EQ(k.slid, c.slides);
-            if (c.slides) {
+            EXPECT_EQ(k.slid, keysSlide());
+            if (keysSlide()) {
                 EXPECT_EQ(nudgepicture::Picture::existing(*gv)->holdsFront(), !c.still);
             }
         }
@@ -235,7 +240,7 @@ TEST_F(NudgePicture, KeysAfterScrollsShowWhatAFullRedrawShows) {
     for (char32_t arrow : {kit::FunctionKey::LeftArrow, kit::FunctionKey::UpArrow}) {
         const Key k = nudge(arrow, 2);
         EXPECT_EQ(k.differing, 0);
-        EXPECT_TRUE(k.slid);
+        EXPECT_EQ(k.slid, keysSlide());
     }
 }
 
@@ -270,15 +275,18 @@ TEST_F(NudgePicture, WithGraphicsLaidDownFromPicturesTheStripsDrawTheirGraphicsA
                                kit::FunctionKey::LeftArrow}) {
             const Key k = nudge(arrow, c.tolerance);
             EXPECT_EQ(k.differing, 0);
-            EXPECT_TRUE(k.slid);
+            EXPECT_EQ(k.slid, keysSlide());
         }
         const std::size_t slides = nudgepicture::Picture::slidesMade();
         undo->undo();
         endTurn();
         display();
-        EXPECT_GT(nudgepicture::Picture::slidesMade(), slides);
+        EXPECT_EQ(nudgepicture::Picture::slidesMade() > slides, keysSlide());
         EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, c.tolerance), 0);
-        EXPECT_EQ(graphicpictures::Pictures::picturesMade(), made);
+        // (keys that draw whole keep pictures of the graphics where they land)
+        if (keysSlide()) {
+            EXPECT_EQ(graphicpictures::Pictures::picturesMade(), made);
+        }
     }
 }
 
@@ -322,8 +330,8 @@ TEST_F(NudgePicture, WhatTheKeptCanvasCannotStandForIsDrawnWhole) {
                 const std::size_t kept = nudgepicture::Picture::keptSlidesMade();
                 const Key first = nudge();
                 EXPECT_EQ(first.differing, 0);
-                EXPECT_TRUE(first.slid);
-                EXPECT_EQ(nudgepicture::Picture::keptSlidesMade() - kept, k == 0 ? 0u : 1u);
+                EXPECT_EQ(first.slid, keysSlide());
+                EXPECT_EQ(nudgepicture::Picture::keptSlidesMade() - kept, k == 0 || !keysSlide() ? 0u : 1u);
             }
             c.change();
             const Key second = nudge();
@@ -356,7 +364,7 @@ TEST_F(NudgePicture, AChangeBetweenAKeyAndItsPassIsDrawnAsItIs) {
             canvas->layers()[0]->setIsVisible(true, nullptr);
             makeScene(40, 40);
             selectAll();
-            for (int k = 0; k < keys; ++k) EXPECT_TRUE(nudge().slid);
+            for (int k = 0; k < keys; ++k) EXPECT_EQ(nudge().slid, keysSlide());
             const std::size_t slides = nudgepicture::Picture::slidesMade();
             // In the key's turn, after the key, as the display pass begins.
             fnd::RunLoop::main().performBeforeNextDisplay(c.change);
@@ -386,7 +394,7 @@ TEST_F(NudgePicture, AnUndoAfterTheKeysShowsWhatAFullRedrawShows) {
         EXPECT_EQ(shapes.front()->frame().origin, back ? home : moved);
         EXPECT_EQ(shapes.back()->frame().origin.x - shapes.front()->frame().origin.x, 38.0 * 8);
         EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 0), 0);
-        EXPECT_GT(nudgepicture::Picture::slidesMade(), before);
+        EXPECT_EQ(nudgepicture::Picture::slidesMade() > before, keysSlide());
     }
     EXPECT_EQ(nudge().differing, 0);
     // With one graphic left out of the selection the undo draws whole.
@@ -447,7 +455,7 @@ TEST_F(NudgePicture, TheUndoAndRedoOfADragOfEverythingPutEveryGraphicBackAndSlid
             display();
             EXPECT_EQ(frames(), back ? home : moved);
             EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*window(), false, 0), 0);
-            EXPECT_EQ(nudgepicture::Picture::slidesMade() > before, c.slides);
+            EXPECT_EQ(nudgepicture::Picture::slidesMade() > before, c.slides && keysSlide());
         }
         undo->removeAllActions();
     }
@@ -660,7 +668,7 @@ TEST_F(NudgePicture, AHeldKeysBatchesSlideFromWhatTheLastSlideLeftAndAChangeBetw
         gv->scrollPoint({0, 0});
         endTurn();
         selectAll();
-        EXPECT_TRUE(nudge().slid);
+        EXPECT_EQ(nudge().slid, keysSlide());
         // (a repeat may snap back to where the graphics stand)
         auto batch = [&](int n, bool check) {
             const draw::Point before = shapes.front()->frame().origin;
