@@ -9,6 +9,7 @@
 #   (ZD_PROBE_DISPLAY=N: on display :N; ZD_APP: the program;
 #    ZD_PROBE_BEFORE=<another build's program>: that one launched first and
 #    the two in turn, LAUNCHES times each, OPENS opens a launch;
+#    ZD_PROBE_DOC=FILE: that drawing opened instead of the generated one;
 #    ZD_PROBE_MARKS=FILE: each Return's time and its first drawn pixels',
 #    on the clock `perf record -k CLOCK_MONOTONIC` stamps with)
 # Needs the normal build and its write_bench_document target:
