@@ -40,6 +40,9 @@
 #include "kit/Screen.h"
 #include "control.subproj/core/DravelViewModel.h"
 #include "canvas/GraphicView.h"
+#include "canvas/ZDCanvasConstants.h"
+#include "canvas/ZDZoomBasis.h"
+#include "foundation/PropertyList.h"
 #include "control.subproj/DravelWindowController.h"
 #include "control.subproj/GraphicViewController.h"
 #include "kit/Storyboard.h"
@@ -499,11 +502,94 @@ void ZDAbstractDocument::makeWindowControllers() {
     makeNewWindowController();
 }
 
+void ZDAbstractDocument::showWindows() {
+    // The first window, loaded here as showing it would, queues its
+    // placement (the stored scroll, the size of its panes) for its first
+    // display, which showing it makes at once: the layouts made ahead go to
+    // their texts after the placement, in that display, for the part the
+    // window then shows.
+    if (handOverLayoutsAhead_ && !windowControllers().empty()) {
+        handOverLayoutsAhead_ = false;
+        windowControllers().front()->window();
+        handOverLayoutsAheadBeforeFirstDisplay();
+    }
+    kit::Document::showWindows();
+}
+
 namespace {
 // Fewer texts than this are laid out when drawn, as always.
 constexpr std::size_t kTextsWorthLayingOutAhead = 500;
 constexpr unsigned kMostLayoutWorkers = 8;  // the main thread goes on with the window
 }  // namespace
+
+ZDCanvasShownAtOpen ZDCanvasShownAtOpen::of(const ZDPortfolio& contents, const ZDModel& canvas,
+                                            const fnd::Value& windowInfo, const kit::Screen& screen) {
+    // The canvas's zoom as the window reloads it from the stored list: the
+    // first canvas of an entry's title takes it; 0 is fitted, damage 100 %.
+    double zoom = 1.0;
+    for (const fnd::Value& entry : windowInfo["ZoomValues"].arrayValue()) {
+        if (!entry.isArray() || entry.size() < 3 || !entry[0].isString()) continue;
+        const ZDModel* titled = nullptr;
+        for (const auto& m : contents.models())
+            if (m->sheetTitle() == entry[0].stringValue()) {
+                titled = m.get();
+                break;
+            }
+        if (titled != &canvas) continue;
+        const double z = entry[1].realValue(1.0);
+        zoom = std::isfinite(z) && z >= 0 ? z : 1.0;
+    }
+    // The canvas as its view lays it out (the graphics' reach and the pages
+    // they fill with it; the window measures the same, kept, once more).
+    const draw::Rect whole = canvas.drawingRectWithPageSize(canvas.pageSize(), canvas.canvasSizeIsMeasuredInPages());
+    const draw::Size room = screen.visibleFrame().size;
+    ZDCanvasShownAtOpen at;
+    double pixelsPerPoint;
+    if (zoom == 0) {
+        // Fitted: the whole canvas, within the window (which the screen holds).
+        at.shown = whole;
+        pixelsPerPoint = whole.width() > 0 && whole.height() > 0
+                             ? std::min(room.width / whole.width(), room.height / whole.height())
+                             : 1.0;
+    } else {
+        zoom = std::clamp(zoom, static_cast<double>(ZDMinZoom), ZDMaxZoom);
+        pixelsPerPoint = zoom / ZDBaseZoomFactor(&canvas, screen);
+        // At most the screen's size of the canvas, from its top left, unless
+        // the window stored the part it showed (the window is placed at its
+        // stored frame, so it shows that part again): it scrolls there.
+        at.shown = {whole.origin, {room.width / pixelsPerPoint, room.height / pixelsPerPoint}};
+        const fnd::Value& region = windowInfo["VisibleRegion"];
+        fnd::RectValue r;
+        if (region.isString() && fnd::rectFromString(region.stringValue(), r)) {
+            const draw::Rect stored{r.origin.x, r.origin.y, r.size.width, r.size.height};
+            const draw::Rect near = draw::insetRect(whole, -at.shown.width(), -at.shown.height());
+            if (!stored.isEmpty() && std::isfinite(stored.minX()) && std::isfinite(stored.minY()) &&
+                std::isfinite(stored.maxX()) && std::isfinite(stored.maxY()) && draw::intersectsRect(stored, whole) &&
+                draw::containsRect(near, stored))
+                at.shown = {stored.origin, {std::min(stored.width(), at.shown.width()),
+                                            std::min(stored.height(), at.shown.height())}};
+        }
+    }
+    // A first Zoom Out keeps the middle of what the window shows, scrolled
+    // no further than the canvas reaches; where the zoomed out part holds
+    // the canvas's width or height, from its top or left (a drawing written
+    // without a window may reach past its canvas, which the window then
+    // grows to the graphics, right and down).
+    const std::vector<double>& steps = GraphicViewController::defaultZoomValues();
+    const double level = pixelsPerPoint * ZDBaseZoomFactor(&canvas, screen);
+    const auto below = std::lower_bound(steps.begin(), steps.end(), level);
+    const double ratio = below != steps.begin() ? level / *std::prev(below) : 1.0;
+    const draw::Size grown{at.shown.width() * ratio, at.shown.height() * ratio};
+    const auto within = [](double middle, double size, double from, double to) {
+        return std::clamp(middle - size / 2, from, std::max(from, to - size));
+    };
+    at.zoomedOut = {{within(at.shown.midX(), grown.width, std::min(whole.minX(), at.shown.minX()),
+                            std::max(whole.maxX(), at.shown.maxX())),
+                     within(at.shown.midY(), grown.height, std::min(whole.minY(), at.shown.minY()),
+                            std::max(whole.maxY(), at.shown.maxY()))},
+                    grown};
+    return at;
+}
 
 void ZDAbstractDocument::layOutShownTextsAhead() {
     // An import spread out before its windows show lays its texts out anew.
@@ -512,27 +598,24 @@ void ZDAbstractDocument::layOutShownTextsAhead() {
     ZDModel* model = contents.models().front().get();
     for (const auto& m : contents.models())
         if (m.get() == contents.activeModel()) model = m.get();
-    // The window opens on the canvas's top left: the graphics within a
-    // screen's size of it, at actual size, are those its first pass may draw.
-    // A first Zoom Out from there shows more of the canvas (the zoom's pass
-    // would lay those texts out itself, on the main thread): its graphics are
-    // asked too, after the others.
-    draw::Rect shown = model->finiteCanvasRect();
-    shown.size = kit::Screen::mainScreenVisibleFrame().size;
-    const std::vector<double>& steps = GraphicViewController::defaultZoomValues();
-    const auto below = std::lower_bound(steps.begin(), steps.end(), 1.0);
-    const double zoomedOut = below != steps.begin() ? *std::prev(below) : 1.0;
-    draw::Rect zoomOutShown = shown;
-    zoomOutShown.size = {shown.size.width / zoomedOut, shown.size.height / zoomedOut};
-    // The screen's part first, nearest the top left first within each part
-    // (the window shows a part of the screen's size): what no worker has
-    // begun when the first pass comes is then mostly what that pass does not
-    // draw. By distance alone, the texts below the screen's height near the
-    // left came before those right of the window's middle, which the first
-    // pass draws; the first pass then laid those out on this thread. The
-    // frames choose (every graphic of the canvas is asked, and a frame costs
-    // no measure of strokes or text): a text left out is laid out when first
-    // drawn, as any other.
+    // The window opens on the active canvas where the document's window was
+    // when it was saved (its zoom, its scroll): the graphics within that part
+    // are those its first pass may draw. A first Zoom Out from there shows
+    // more of the canvas (the zoom's pass would lay those texts out itself,
+    // on the main thread): its graphics are asked too, after the others.
+    const fnd::Value info = windowInfo().isDictionary() ? windowInfo() : fnd::Value(fnd::Dictionary{});
+    const ZDCanvasShownAtOpen at = ZDCanvasShownAtOpen::of(contents, *model, info, kit::Screen::mainScreen());
+    const draw::Rect shown = at.shown, zoomOutShown = at.zoomedOut;
+    // The shown part first, nearest its top left first, then the rest of the
+    // zoomed out part, nearest the shown part first (the window shows a part
+    // no larger than the screen): what no worker has begun when the first
+    // pass comes is then mostly what that pass does not draw. By distance
+    // alone, the texts below the screen's height near the left came before
+    // those right of the window's middle, which the first pass draws; the
+    // first pass then laid those out on this thread. The frames choose
+    // (every graphic of the canvas is asked, and a frame costs no measure of
+    // strokes or text): a text left out is laid out when first drawn, as
+    // any other.
     struct Near {
         bool pastTheScreen;
         double distance;
@@ -549,7 +632,12 @@ void ZDAbstractDocument::layOutShownTextsAhead() {
         if (!g) continue;
         const draw::Rect b = g->frame();
         if (!draw::intersectsRect(b, zoomOutShown)) continue;
-        near.push_back({!draw::intersectsRect(b, shown), std::max(b.minX() - shown.minX(), b.minY() - shown.minY()), g});
+        const bool past = !draw::intersectsRect(b, shown);
+        const double distance =
+            past ? std::max({shown.minX() - b.maxX(), b.minX() - shown.maxX(), shown.minY() - b.maxY(),
+                             b.minY() - shown.maxY()})
+                 : std::max(b.minX() - shown.minX(), b.minY() - shown.minY());
+        near.push_back({past, distance, g});
     }
     std::stable_sort(near.begin(), near.end(), [](const Near& a, const Near& b) {
         return a.pastTheScreen != b.pastTheScreen ? b.pastTheScreen : a.distance < b.distance;
@@ -561,6 +649,10 @@ void ZDAbstractDocument::layOutShownTextsAhead() {
     auto ahead = std::make_shared<TextAreaLayoutsAhead>(graphics, threads, kTextsWorthLayingOutAhead);
     if (ahead->textCount() == 0) return;
     layoutsAhead_ = ahead;
+    handOverLayoutsAhead_ = true;
+}
+
+void ZDAbstractDocument::handOverLayoutsAheadBeforeFirstDisplay() {
     // The layouts go to their texts as the first display pass begins: of
     // the texts no worker has begun, only those the pass draws are laid out
     // then, the others when first used; the layouts of the texts it does not
@@ -568,7 +660,7 @@ void ZDAbstractDocument::layOutShownTextsAhead() {
     // system has painted a window being shown (the window manager maps it
     // when it is ready, which may be many turns after its first pass), else
     // a turn after the one its display queues them in.
-    fnd::RunLoop::main().performBeforeNextDisplay([this, weak = std::weak_ptr<TextAreaLayoutsAhead>(ahead)] {
+    fnd::RunLoop::main().performBeforeNextDisplay([this, weak = std::weak_ptr<TextAreaLayoutsAhead>(layoutsAhead_)] {
         auto layouts = weak.lock();
         if (!layouts) return;  // the document has gone
         const std::optional<draw::Rect> drawn = shownCanvasRect();
@@ -576,7 +668,7 @@ void ZDAbstractDocument::layOutShownTextsAhead() {
             layouts->finish();
             return;
         }
-        layouts->finish(*drawn);
+        textsGivenAtFirstDisplay_ = layouts->finish(*drawn);
         auto rest = [weak] {
             if (auto layouts = weak.lock()) {
                 layouts->handOverTheRest();

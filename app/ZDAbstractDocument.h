@@ -34,6 +34,7 @@ class Image;
 class MenuItem;
 class PrintOperation;
 class SavePanel;
+class Screen;
 }
 class DravelWindowController;
 class Graphic;
@@ -50,6 +51,19 @@ inline constexpr const char* DravelErrorDomain = "DravelErrorDomain";
 // single file or package) and the types conforming to them.
 bool isNativeDocumentType(const std::string& type);
 bool isDrawingType(const std::string& type);
+
+// Where a document's first window opens on a canvas, from the window
+// information the document stored (its zoom, fitted or not, and the part of
+// the canvas it showed) and the screen it opens on, as the window controller
+// restores them: the part of the canvas it shows (at most the screen's size),
+// and the larger part a first Zoom Out from there shows. In the canvas's own
+// space.
+struct ZDCanvasShownAtOpen {
+    draw::Rect shown;
+    draw::Rect zoomedOut;
+    static ZDCanvasShownAtOpen of(const ZDPortfolio& contents, const ZDModel& canvas, const fnd::Value& windowInfo,
+                                  const kit::Screen& screen);
+};
 
 class ZDAbstractDocument : public GraphDocument {
 public:
@@ -101,6 +115,7 @@ public:
     std::string fileNameExtensionForType(const std::string& type, kit::SaveOperation operation) const override;
     std::vector<std::string> writableTypesForSaveOperation(kit::SaveOperation operation) const override;
     void makeWindowControllers() override;
+    void showWindows() override;
     // The document's windows follow its read-only flag (their tools, their
     // validation and the title's mark).
     void noteReadOnlyChanged();
@@ -291,6 +306,9 @@ public:
     // The texts the idle turns after the first window's first pass have
     // still to lay out ahead (none once they are through).
     std::size_t textsLeftToLayOutAhead() const;
+    // The texts laid out ahead given to their areas as the first window's
+    // first display began (those it shows).
+    std::size_t textsGivenAtFirstDisplay() const { return textsGivenAtFirstDisplay_; }
 
 protected:
     // The class is abstract: only its subclasses are made.
@@ -310,7 +328,10 @@ private:
     fnd::Status lastPrintStatus_;
     // The texts the first window shows, laid out on workers while it is made.
     std::shared_ptr<TextAreaLayoutsAhead> layoutsAhead_;
+    bool handOverLayoutsAhead_ = false;  // once its window is shown
+    std::size_t textsGivenAtFirstDisplay_ = 0;
     void layOutShownTextsAhead();
+    void handOverLayoutsAheadBeforeFirstDisplay();
     static void layOutLeftTextsStep(const std::weak_ptr<TextAreaLayoutsAhead>& layouts);
     // The canvas its windows show, in the canvas's own space; none without a
     // canvas view.

@@ -105,14 +105,15 @@ def report(name, samples):
           f"  in turn: {' '.join(f'{m:.0f}' for m in ms)}")
 
 
-def drawn(data):
-    """True once the rectangle holds more than a plain background."""
+def drawn(data, percent=2):
+    """True once the rectangle holds more than a plain background (more than
+    percent of its pixels off the commonest)."""
     step = 4 * 7  # every seventh pixel is enough to tell
     pixels = [data[i:i + 3] for i in range(0, len(data) - 3, step)]
     if not pixels:
         return False
     common = max(set(pixels), key=pixels.count)
-    return sum(1 for p in pixels if p != common) > len(pixels) // 50
+    return sum(1 for p in pixels if p != common) * 100 > len(pixels) * percent
 
 
 def cmd_launch(d, args):
@@ -329,7 +330,7 @@ def cmd_open(d, args):
         release(d, ret)
         first = None
         while time.monotonic() - t0 < 30:
-            if drawn(grab(d, args.rect)):
+            if drawn(grab(d, args.rect), args.covered):
                 first = time.monotonic()
                 break
         if first is None:
@@ -376,6 +377,10 @@ def main():
             s.add_argument("--repeat", type=int, default=5)
             s.add_argument("--panel", type=float, default=1.5, help="seconds the open panel is given to come up")
             s.add_argument("--pause", type=float, default=2, help="seconds after the opened window is closed")
+            s.add_argument("--covered", type=float, default=2,
+                           help="PERCENT: the opened canvas counts as drawn once more than this of the rectangle's "
+                                "pixels are off its background (a window moving its status bar into the rectangle "
+                                "covers a few)")
             s.add_argument("file")
         else:
             s.add_argument("--seconds", type=float, default=2)

@@ -9,6 +9,9 @@
 #   (ZD_PROBE_DISPLAY=N: on display :N; ZD_APP: the program;
 #    ZD_PROBE_BEFORE=<another build's program>: that one launched first and
 #    the two in turn, LAUNCHES times each, OPENS opens a launch;
+#    ZD_PROBE_DOC=FILE: that drawing opened instead of the generated one;
+#    ZD_PROBE_COVERED=PERCENT: the canvas counts as drawn once more than
+#    that of the watched pixels are off the background, 2 unless told;
 #    ZD_PROBE_MARKS=FILE: each Return's time and its first drawn pixels',
 #    on the clock `perf record -k CLOCK_MONOTONIC` stamps with)
 # Needs the normal build and its write_bench_document target:
@@ -35,7 +38,7 @@ probe_build() {
   win=$(xdotool search --sync --onlyvisible --name 'Untitled' | head -1)
   xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
   sleep 1.5
-  $probe open --rect "$open_rect" --repeat "$opens" "$doc"
+  $probe open --rect "$open_rect" --repeat "$opens" --covered "${ZD_PROBE_COVERED:-2}" "$doc"
   kill "$p" 2>/dev/null || true
   wait "$p" 2>/dev/null || true
 }

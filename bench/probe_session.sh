@@ -7,6 +7,8 @@
 # instead of its 30 s (its defaults in the fresh home), so that the save of a
 # large drawing, a few hundred milliseconds of the main thread, can be kept
 # off the keys a probe times (0: no autosave).
+# ZD_PROBE_DOC=FILE: a copy of that drawing (saved by the program, say with its
+# window scrolled) is opened instead of the generated one.
 app=${ZD_APP:-$root/build/app/ZorvDravel}
 writer=${ZD_WRITER:-$root/build/bench/write_bench_document}
 for f in "$app" "$writer"; do
@@ -50,8 +52,15 @@ pids+=($!)
 sleep 0.5
 
 doc="$scratch/Large.dravel"
-"$writer" "$doc" "$blocks"
-echo "drawing: $((blocks * 10000)) graphics, $(du -h "$doc" | cut -f1)"
+if [ -n "${ZD_PROBE_DOC:-}" ]; then
+  # A drawing of the generator's saved otherwise (its window scrolled or
+  # zoomed), copied: the probe never writes over it.
+  cp "$ZD_PROBE_DOC" "$doc"
+  echo "drawing: $ZD_PROBE_DOC, $(du -h "$doc" | cut -f1)"
+else
+  "$writer" "$doc" "$blocks"
+  echo "drawing: $((blocks * 10000)) graphics, $(du -h "$doc" | cut -f1)"
+fi
 
 # The pixel probe, and the rectangle it watches: the canvas fills the middle
 # of the window the program opens on a fresh home, and a rectangle there holds

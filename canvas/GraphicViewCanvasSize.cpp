@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "DravelScale/ZDScale.h"
+#include "canvas/ZDZoomBasis.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
@@ -34,7 +35,12 @@ double GraphicView::baseZoomFactor() const {
     const ZDModel* m = graphModel();
     const int basis = m ? m->zoomWYSIWYG() : 0;
     if (basis != 1 && basis != 2) return 1.0;
-    const kit::Screen screen = window() ? window()->screen() : kit::Screen::mainScreen();
+    return ZDBaseZoomFactor(m, window() ? window()->screen() : kit::Screen::mainScreen());
+}
+
+double ZDBaseZoomFactor(const ZDModel* m, const kit::Screen& screen) {
+    const int basis = m ? m->zoomWYSIWYG() : 0;
+    if (basis != 1 && basis != 2) return 1.0;
     if (basis == 2) return screen.backingScaleFactor() > 0 ? screen.backingScaleFactor() : 1.0;
     const double dpi = ZDScale::screenDPI({screen.frame().size.width, screen.widthInMillimeters()});
     return dpi > 0 ? 1.0 / dpi : 1.0;

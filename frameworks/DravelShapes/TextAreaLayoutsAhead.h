@@ -57,8 +57,8 @@ public:
     // canvas it was on when asked for). Answers how many areas took one.
     std::size_t handOverTheRest();
     // On the graphics' thread, after finish(shown): lays out the texts no
-    // worker began that finish(shown) did not show, nearest the top left
-    // first, each given as finish gives them, one at least and then as long
+    // worker began that finish(shown) did not show, in the order they were
+    // asked, each given as finish gives them, one at least and then as long
     // as more() answers true (asked after each). A text whose graphic has
     // left the canvas it was on when asked for, or whose area would no
     // longer ask for the same layout (a layout of its own by then, another

@@ -185,6 +185,146 @@ TEST_F(LaunchFirstPaintTest, AFirstZoomOutFindsItsTextsLaidOutAhead) {
     EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*opened.window, false), 0);
 }
 
+// A drawing saved with its window elsewhere than the canvas's top left at
+// actual size (scrolled, zoomed in or out, on another canvas) opens there
+// again: the texts laid out ahead are that part's. Every text the window's
+// first pass shows has its layout before the pass (given by the workers, or
+// laid out then for those no worker began: none is left to the pass), none
+// far from it was laid out ahead, and a first Zoom Out from there finds its
+// texts laid out.
+TEST_F(LaunchFirstPaintTest, TheTextsLaidOutAheadAreThoseWhereTheSavedWindowOpens) {
+    // A screen of its own size, so that the canvases stay small.
+    DravelWindowController::setScreenFramesForTesting({{0, 0, 1000, 700}});
+    struct Case {
+        const char* name;
+        double zoom;
+        draw::Point scroll;  // the view's top left, in the canvas
+        bool otherCanvas;    // a small canvas before the one shown
+        bool farTexts;       // texts far from the window's part to look at
+    };
+    const Case cases[] = {
+        {"top left at actual size", 1.0, {0, 0}, false, true},
+        {"scrolled", 1.0, {1500, 1100}, false, true},
+        {"zoomed in", 1.5, {1400, 1200}, false, true},
+        {"zoomed out", 0.5, {1300, 900}, false, false},
+        {"another canvas", 1.0, {1500, 1100}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Small labelled shapes over 2,400 x 2,000 points, the shown canvas.
+        const fs::path path = home.root() / (std::string(c.name) + ".dravel");
+        {
+            ZDPortfolio p;
+            auto grid = [](ZDModel& canvas, int columns, int rows) {
+                for (int r = 0; r < rows; ++r)
+                    for (int col = 0; col < columns; ++col) {
+                        auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {4.0 + 24 * col, 4.0 + 18 * r, 18, 12});
+                        g->setTextContents(std::to_string(r * columns + col), nullptr);
+                        canvas.addGraphic(g, nullptr);
+                    }
+            };
+            if (c.otherCanvas) grid(*p.addModelWithUndoManager(nullptr), 30, 30);
+            auto shown = p.addModelWithUndoManager(nullptr);
+            grid(*shown, 100, 111);
+            p.setActiveModel(shown.get());
+            ASSERT_TRUE(writePortfolio(p, path.string(), NativeWriteOptions{}));
+        }
+        // Opened, zoomed and scrolled, saved, closed.
+        draw::Rect saved;
+        {
+            controller.openDocumentWithContentsOfURL(path.string(), true, {});
+            ASSERT_EQ(controller.documents().size(), 1u);
+            auto* dravel = dynamic_cast<ZDDravelDocument*>(controller.documents().front().get());
+            ASSERT_NE(dravel, nullptr);
+            DravelWindowController* wc = dravel->frontDravelWindowController();
+            ASSERT_TRUE(wc && wc->graphicView());
+            GraphicView& view = *wc->graphicView();
+            for (int i = 0; i < 4; ++i) {
+                fnd::RunLoop::main().runBeforeDisplayBlocks();
+                wc->window()->displayIfNeeded();
+                kit::Application::shared().processEvents();
+            }
+            view.setZoom(c.zoom);
+            kit::Application::shared().processEvents();
+            view.scrollPoint(c.scroll);
+            kit::Application::shared().processEvents();
+            wc->window()->displayIfNeeded();
+            saved = view.visibleRect();
+            ASSERT_DOUBLE_EQ(view.zoomLevel(), c.zoom);
+            if (c.scroll.x > 0) ASSERT_GT(saved.minX(), 1000.0) << "the window scrolled away from the top left";
+            ASSERT_TRUE(dravel->writeSafelyToURL(path.string(), fnd::TypeDravel, kit::SaveOperation::Save));
+            dravel->close();
+            controller.removeDocument(dravel);
+            for (int i = 0; i < 4; ++i) kit::Application::shared().processEvents();
+            ASSERT_TRUE(controller.documents().empty());
+        }
+
+        controller.openDocumentWithContentsOfURL(path.string(), true, {});
+        ASSERT_EQ(controller.documents().size(), 1u);
+        auto* dravel = dynamic_cast<ZDDravelDocument*>(controller.documents().front().get());
+        DravelWindowController* wc = dravel ? dravel->frontDravelWindowController() : nullptr;
+        ASSERT_TRUE(wc && wc->graphicView() && wc->window());
+        GraphicView& view = *wc->graphicView();
+        ZDModel& canvas = *dravel->portfolio()->models().back();
+        ASSERT_EQ(view.graphModel(), &canvas);
+
+        // The window's first pass (made as it was shown): the window is where
+        // it was saved, and every text it shows was given its layout made
+        // ahead as the pass began.
+        fnd::RunLoop::main().runBeforeDisplayBlocks();
+        wc->window()->displayIfNeeded();
+        EXPECT_DOUBLE_EQ(view.zoomLevel(), c.zoom);
+        const draw::Rect first = view.visibleRect();
+        EXPECT_NEAR(first.minX(), saved.minX(), 0.01);
+        EXPECT_NEAR(first.minY(), saved.minY(), 0.01);
+        EXPECT_NEAR(first.width(), saved.width(), 0.01);
+        EXPECT_NEAR(first.height(), saved.height(), 0.01);
+        std::size_t shown = 0;
+        for (const auto& g : canvas.graphics()) shown += g->textArea() && draw::intersectsRect(g->drawingBounds(), first);
+        ASSERT_GT(shown, 100u);
+        EXPECT_EQ(dravel->textsGivenAtFirstDisplay(), shown) << "texts the first pass shows given as it began";
+
+        // The turns after it until the texts left are laid out.
+        for (int i = 0; i < 2000 && dravel->textsLeftToLayOutAhead() > 0; ++i) kit::Application::shared().processEvents();
+        for (int i = 0; i < 6; ++i) kit::Application::shared().processEvents();
+        ASSERT_EQ(dravel->textsLeftToLayOutAhead(), 0u);
+
+        // Far from the window's part (by the screen's size on every side),
+        // and on the other canvas, no text was laid out ahead.
+        const draw::Rect around = draw::insetRect(first, -1000, -700);
+        std::size_t far = 0, farLaidOut = 0;
+        for (const auto& m : dravel->portfolio()->models())
+            for (const auto& g : m->graphics()) {
+                if (!g->textArea() || (m.get() == &canvas && draw::intersectsRect(g->drawingBounds(), around))) continue;
+                ++far;
+                farLaidOut += g->textArea()->hasLayout();
+            }
+        if (c.farTexts) ASSERT_GT(far, 100u);
+        EXPECT_EQ(farLaidOut, 0u) << "of " << far << " texts far from the window";
+
+        // A first Zoom Out finds the texts it adds laid out.
+        view.zoomOut(nullptr);
+        ASSERT_LT(view.zoomLevel(), c.zoom);
+        const draw::Rect after = view.visibleRect();
+        std::size_t added = 0, notLaidOut = 0;
+        for (const auto& g : canvas.graphics()) {
+            if (!g->textArea() || !draw::intersectsRect(g->frame(), after) || draw::intersectsRect(g->frame(), first))
+                continue;
+            ++added;
+            notLaidOut += !g->textArea()->hasLayout();
+        }
+        ASSERT_GT(added, 100u);
+        EXPECT_EQ(notLaidOut, 0u) << "of " << added << " texts the zoom out shows first";
+        wc->window()->displayIfNeeded();
+        EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*wc->window(), false), 0);
+
+        dravel->close();
+        controller.removeDocument(dravel);
+        for (int i = 0; i < 4; ++i) kit::Application::shared().processEvents();
+    }
+    DravelWindowController::setScreenFramesForTesting({});
+}
+
 // Everything deleted right after the launch, while the idle turns still lay
 // out texts ahead, then the delete undone and the drawing closed, all on the
 // real run loop: no text is laid out ahead while its graphic is deleted, the
