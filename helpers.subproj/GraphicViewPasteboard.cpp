@@ -889,6 +889,7 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::duplicate(GraphicVi
     // their originals' pictures, and their texts take their originals'
     // layouts after it.
     const bool laidAhead = view.holdsDuplicateAhead();
+    const unsigned long stampBefore = ZDModel::changeStamp();
     view.duplicateWillCopy();
     const auto copies =
         duplicateWithOriginals(view, selection->orderedSelectedGraphics(), &originals, moveCopies, &placed, true,
@@ -896,7 +897,7 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::duplicate(GraphicVi
     if (!placed) moveCopies(copies);
     // Each copy draws as its original moved by d: the canvas may lay it down
     // from the original's picture.
-    if (originals.size() == copies.size()) graphicpictures::Pictures::of(view).lend(originals, copies, d);
+    if (originals.size() == copies.size()) graphicpictures::Pictures::of(view).lend(originals, copies, d, stampBefore);
     // The pass after it may lay the pictures made ahead for it.
     view.duplicateDidCopy(originals, copies, d);
     if (um) um->setActionName(undoString("Duplicate"));

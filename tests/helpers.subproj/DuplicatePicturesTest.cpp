@@ -953,12 +953,24 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
         pictureAndSelectAll();
         for (int i = 0; i < 12 && !gv->holdsDuplicateAhead(); ++i) app->runFor(GraphicView::kSparePixelsDelay * 2);
         ASSERT_EQ(gv->holdsDuplicateAhead(), c.made);
+        const unsigned long madeAt = ZDModel::changeStamp();
         // A change just before the key, as a quick user makes it.
         if (c.between) c.between();
+        const bool changed = ZDModel::changeStamp() != madeAt;
 
         const std::size_t laid = GraphicView::duplicatesLaidAhead();
         const std::size_t laidOnTop = GraphicView::duplicatesLaidAhead(true);
+        const std::size_t readAhead = Pictures::originalsTakenAsReadAhead();
         ASSERT_FALSE(GraphicViewPasteboard::duplicate(*gv).empty());
+        // What the loans' test reads of the originals was read while the
+        // selection rested, for each graphic lent (a group's members),
+        // unless the canvas changed since.
+        std::size_t lent = 0;
+        for (const auto& g : sel->selectedGraphics()) lent += g->isGroup() ? static_cast<Group&>(*g).graphics().size() : 1;
+        const std::size_t taken = Pictures::originalsTakenAsReadAhead() - readAhead;
+        if (changed) EXPECT_EQ(taken, 0u);
+        else if (c.lays) EXPECT_EQ(taken, lent);
+        else EXPECT_LE(taken, lent);
         endTurn();
         display();
         EXPECT_EQ(GraphicView::duplicatesLaidAhead() - laid, c.lays ? 1u : 0u);
