@@ -2129,13 +2129,16 @@ static void forEachLent(const Graphic& g, const std::function<void(const Graphic
 
 namespace {
 std::atomic<std::size_t> takenAsReadAhead{0};
+std::atomic<bool> readsOriginalsAhead{true};
 }  // namespace
 
 std::size_t Pictures::originalsTakenAsReadAhead() { return takenAsReadAhead.load(); }
+void Pictures::setReadsOriginalsAhead(bool on) { readsOriginalsAhead.store(on); }
 
 void Pictures::noteOriginalsAhead(const std::vector<const Graphic*>& graphics) {
     originalsAhead_.clear();
     originalsAheadStamp_ = ZDModel::changeStamp();
+    if (!readsOriginalsAhead.load(std::memory_order_relaxed)) return;
     for (const Graphic* g : graphics) {
         if (!g) continue;
         forEachLent(*g, [&](const Graphic& lent) {

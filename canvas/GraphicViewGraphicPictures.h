@@ -318,8 +318,10 @@ public:
     // graphics (a group's members as lend notes them), in their order, at
     // the canvas's change stamp now, for the Duplicate that may follow.
     void noteOriginalsAhead(const std::vector<const Graphic*>& graphics);
-    // Loans whose original's half was taken from what was read ahead (for tests).
+    // Loans whose original's half was taken from what was read ahead (for
+    // tests); off, nothing is read ahead (for the benchmarks' baseline).
     static std::size_t originalsTakenAsReadAhead();
+    static void setReadsOriginalsAhead(bool on);
     static std::size_t picturesLent();
     // Whether every copy of the last call still draws as its original moved
     // by a whole number of device pixels of the last pass (asked once for

@@ -888,7 +888,7 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::duplicate(GraphicVi
     // Pictures made ahead for it: its first pass lays the copies from
     // their originals' pictures, and their texts take their originals'
     // layouts after it.
-    const bool laidAhead = view.holdsDuplicateAhead();
+    const bool laidAhead = view.holdsDuplicateAhead() && textlayouts::sharesLater();
     const unsigned long stampBefore = ZDModel::changeStamp();
     view.duplicateWillCopy();
     const auto copies =

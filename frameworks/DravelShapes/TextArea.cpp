@@ -1150,6 +1150,13 @@ void shareLater(const ZDModel& canvas, std::vector<std::shared_ptr<Graphic>> cop
     waitingCount.store(static_cast<int>(waiting.size()), std::memory_order_relaxed);
 }
 
+namespace {
+std::atomic<bool> sharesLaterFlag{true};
+}  // namespace
+
+void setSharesLater(bool on) { sharesLaterFlag.store(on, std::memory_order_relaxed); }
+bool sharesLater() { return sharesLaterFlag.load(std::memory_order_relaxed); }
+
 bool anyWaitToBeShared() { return waitingCount.load(std::memory_order_relaxed) > 0; }
 
 bool waitToBeShared(const ZDModel& canvas) {

@@ -41,6 +41,10 @@ bool anyWaitToBeShared();
 void shareWaiting(const ZDModel& canvas);
 // The canvas goes: what waits on it is let go unshared.
 void forget(const ZDModel& canvas);
+// Off, a Duplicate's copies take their originals' layouts in the command
+// (for the benchmarks' baseline); on unless told.
+void setSharesLater(bool on);
+bool sharesLater();
 // Whether this thread places a graphic in a canvas's index now, holding its
 // lock: a text laid out meanwhile is read by that placing, and the index
 // would not hear of the layouts shared then (ZDSpatialIndex.cpp).
