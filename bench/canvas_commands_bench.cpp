@@ -33,6 +33,9 @@
 //   BM_DeleteUndoShown/1   the undo of Delete of everything there, the same
 //                          two ways
 //   BM_DuplicateShown      Duplicate of everything there, served and displayed
+//   BM_DuplicateLaidAhead/1 the same with the pictures made ahead: the command
+//                          and the pass laying them; /0 with the layouts
+//                          shared and the originals read in the key
 //   BM_DuplicateUndoShown  its undo, served and displayed (the run prints how
 //                          many of those undos' passes laid a kept canvas down)
 // Each iteration starts from the same scene (undo puts it back outside the
@@ -53,12 +56,14 @@
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/TextArea.h"
+#include "DravelShapes/TextLayoutsShared.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSpatialIndex.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewGraphicPictures.h"
 #include "canvas/GraphicViewRestorePicture.h"
 #include "control.subproj/core/DravelViewModel.h"
 #include "draw/PathBoolean.h"
@@ -66,6 +71,7 @@
 #include "foundation/UndoManager.h"
 #include "helpers.subproj/CanvasCommands.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
+#include "kit/Application.h"
 #include "kit/Menu.h"
 #include "kit/Toolbar.h"
 #include "kit/WindowPixelsTesting.h"
@@ -537,6 +543,66 @@ void BM_DuplicateIndexed(benchmark::State& state) {
 }
 void BM_DuplicateUndoShown(benchmark::State& state) { duplicateShown(state, true); }
 
+// The Duplicate of everything on the shown canvas whose pictures were made
+// ahead (the canvas rests, untimed, until they are): its command and the
+// window's pass that lays them, the turns after it untimed. 1: as the
+// program does it, the copies' texts take their originals' layouts after
+// the pass and what the loans' test reads of the originals is read while
+// the selection rests; 0: both in the key. The first iteration's window is
+// compared with a fresh drawing (within 16 levels).
+void BM_DuplicateLaidAhead(benchmark::State& state) {
+    Shown& s = shown();
+    const bool ahead = state.range(0) != 0;
+    textlayouts::setSharesLater(ahead);
+    graphicpictures::Pictures::setReadsOriginalsAhead(ahead);
+    s.view->setNeedsDisplay(true);
+    s.serveAndDisplay();
+    const std::size_t count = s.view->graphModel()->graphics().size();
+    bool checked = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < 40 && !s.view->holdsDuplicateAhead(); ++i) {
+            kit::Application::shared().runFor(GraphicView::kSparePixelsDelay * 2);
+            s.window->displayIfNeeded();
+        }
+        if (!s.view->holdsDuplicateAhead()) {
+            state.SkipWithError("the pictures were not made ahead");
+            break;
+        }
+        const std::size_t laid = GraphicView::duplicatesLaidAhead();
+        state.ResumeTiming();
+        s.undo.beginUndoGrouping();
+        const std::size_t made = GraphicViewPasteboard::duplicate(*s.view).size();
+        s.undo.endUndoGrouping();
+        s.window->displayIfNeeded();
+        state.PauseTiming();
+        const char* error = nullptr;
+        if (made != count) error = "the Duplicate did not copy every graphic";
+        else if (GraphicView::duplicatesLaidAhead() != laid + 1) error = "the pass did not lay the pictures";
+        else if (textlayouts::waitToBeShared(*s.view->graphModel()) != ahead)
+            error = "the copies' layouts did not wait as asked";
+        s.serveAndDisplay();
+        if (!checked) {
+            if (const int d = kit::testing::planePixelsDifferingFromFreshDrawing(*s.window, false, 16); d != 0) {
+                std::fprintf(stderr, "window after the Duplicate differs from a fresh drawing in %d pixels\n", d);
+                error = "the window is not what a fresh drawing draws";
+            }
+            checked = true;
+        }
+        s.undo.undo();
+        s.serveAndDisplay();
+        s.undo.removeAllActions();
+        s.selectAll();
+        if (error) {
+            state.SkipWithError(error);
+            break;
+        }
+        state.ResumeTiming();
+    }
+    textlayouts::setSharesLater(true);
+    graphicpictures::Pictures::setReadsOriginalsAhead(true);
+}
+
 BENCHMARK(BM_UniteCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_FoldedPathUnion)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_AlignAndSpread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
@@ -552,6 +618,7 @@ BENCHMARK(BM_SelectionWalk)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 BENCHMARK(BM_DragUndoShown)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 BENCHMARK(BM_DeleteUndoShown)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 BENCHMARK(BM_DuplicateShown)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_DuplicateLaidAhead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_DuplicateUndoShown)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
 }  // namespace
@@ -585,6 +652,9 @@ int main(int argc, char** argv) {
         if (x > 0 && y > 0)
             std::printf("median %s %.1f ms with the kept canvas, %.1f ms drawn; ratio %.2f\n", name, x, y, x / y);
     };
+    if (const double x = median("BM_DuplicateLaidAhead/1"), y = median("BM_DuplicateLaidAhead/0"); x > 0 && y > 0)
+        std::printf("median BM_DuplicateLaidAhead %.1f ms with the layouts shared and the originals read after and "
+                    "ahead of the key, %.1f ms both in it; ratio %.2f\n", x, y, x / y);
     kept("BM_DragUndoShown");
     kept("BM_DeleteUndoShown");
     std::printf("passes that laid a kept canvas down after the Duplicate's undo: %zu\n", duplicateUndosLaid);

@@ -12,6 +12,7 @@
 #include "DravelShapes/GridDrawing.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/TextLayoutsShared.h"
 #include "DravelShapes/Subgraph.h"
 #include "DravelShapes/ZDGuide.h"
 #include "DravelShapes/ZDLayer.h"
@@ -836,6 +837,10 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     const ZDDrawingViewProperties props = drawingProperties();
     // The pass after a Duplicate whose pictures were made ahead.
     if (duplicateArmed_ && layDuplicateAhead(dirty, context, props)) return;
+    // A pass that draws and asks the canvas's index: a Duplicate's copies
+    // take their originals' layouts first, and the index places them from
+    // their originals.
+    textlayouts::shareWaiting(*m);
     // The canvas as the window shows it is kept, for a nudge that slides
     // it and a drag or an undo that starts from it. It goes on being kept
     // while nothing is selected, so that a selection made later (Select

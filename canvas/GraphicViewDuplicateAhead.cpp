@@ -237,6 +237,9 @@ bool GraphicView::makeDuplicateAheadStep() {
             a->front.push_back(g.get());
         }
         if (a->front.size() != sel->count()) return false;
+        // What the loans' test of the copies reads of their originals, read
+        // now: the pass that lays the pictures asks only of the copies.
+        pictures.noteOriginalsAhead(a->front);
         // The offset, whole device pixels; the visible area too.
         const draw::Point d = duplicateOffsetFor(sel->orderedSelectedGraphics());
         const double dx = (last->matrix.xx * d.x + last->matrix.xy * d.y) * last->scaleX;

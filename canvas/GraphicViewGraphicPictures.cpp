@@ -13,6 +13,8 @@
 #include "canvas/WindowPass.h"
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -30,6 +32,7 @@
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
+#include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ImageFill.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/SolidGraphic.h"
@@ -2113,9 +2116,46 @@ Pictures::Loan* Pictures::loanOf(const Graphic& copy) {
     return nullptr;
 }
 
+// A group's members one by one, as lend notes them.
+static void forEachLent(const Graphic& g, const std::function<void(const Graphic&)>& each) {
+    if (g.isGroup()) {
+        if (std::string_view(g.className()) == "Group")
+            for (const auto& member : static_cast<const Group&>(g).graphics())
+                if (member) forEachLent(*member, each);
+        return;
+    }
+    each(g);
+}
+
+namespace {
+std::atomic<std::size_t> takenAsReadAhead{0};
+std::atomic<bool> readsOriginalsAhead{true};
+}  // namespace
+
+std::size_t Pictures::originalsTakenAsReadAhead() { return takenAsReadAhead.load(); }
+void Pictures::setReadsOriginalsAhead(bool on) { readsOriginalsAhead.store(on); }
+
+void Pictures::noteOriginalsAhead(const std::vector<const Graphic*>& graphics) {
+    originalsAhead_.clear();
+    originalsAheadStamp_ = ZDModel::changeStamp();
+    if (!readsOriginalsAhead.load(std::memory_order_relaxed)) return;
+    for (const Graphic* g : graphics) {
+        if (!g) continue;
+        forEachLent(*g, [&](const Graphic& lent) {
+            originalsAhead_.push_back({&lent, lent.drawingChangeCount(), drawsAlone(lent), lent.drawingBounds()});
+        });
+    }
+}
+
 void Pictures::lend(const std::vector<std::shared_ptr<Graphic>>& originals,
-                    const std::vector<std::shared_ptr<Graphic>>& copies, draw::Point offset) {
+                    const std::vector<std::shared_ptr<Graphic>>& copies, draw::Point offset,
+                    std::optional<unsigned long> stampBefore) {
     dropLoans();
+    // What was read ahead stands for the originals as they are when nothing
+    // changed since; it serves this call alone.
+    std::vector<OriginalAhead> ahead;
+    ahead.swap(originalsAhead_);
+    if (!stampBefore || *stampBefore != originalsAheadStamp_) ahead.clear();
     if (!keepsPictures || originals.size() != copies.size() || !std::isfinite(offset.x) || !std::isfinite(offset.y) ||
         copies.size() >= std::numeric_limits<std::uint32_t>::max() / 4)
         return;
@@ -2138,7 +2178,15 @@ void Pictures::lend(const std::vector<std::shared_ptr<Graphic>>& originals,
                     for (std::size_t k = 0; k < a.size(); ++k) note(a[k], b[k]);
                 return;
             }
-            loans_.push_back(Loan{original, copy, original->drawingChangeCount(), copy->drawingChangeCount(), 0});
+            Loan loan{original, copy, original->drawingChangeCount(), copy->drawingChangeCount(), 0};
+            const std::size_t k = loans_.size();
+            if (k < ahead.size() && ahead[k].graphic == original.get() && ahead[k].count == loan.originalCount) {
+                loan.originalKnown = true;
+                loan.originalAlone = ahead[k].alone;
+                loan.originalBounds = ahead[k].bounds;
+                takenAsReadAhead.fetch_add(1, std::memory_order_relaxed);
+            }
+            loans_.push_back(std::move(loan));
             keys.push_back(copy.get());
         };
     for (std::size_t i = 0; i < copies.size(); ++i) note(originals[i], copies[i]);
@@ -2157,15 +2205,24 @@ void Pictures::lend(const std::vector<std::shared_ptr<Graphic>>& originals,
 // Whether copy draws as original moved by offset (view coordinates): of one
 // kind, each drawing only by painting over what lies beneath it, and the
 // copy where the original is, moved by the offset.
-static bool drawsAsMoved(const Graphic& original, const Graphic& copy, draw::Point offset) {
+// The original's half of the test read ahead: whether it draws alone, and
+// its drawing bounds.
+struct OriginalHalf {
+    bool alone;
+    draw::Rect bounds;
+};
+
+static bool drawsAsMoved(const Graphic& original, const Graphic& copy, draw::Point offset,
+                         const OriginalHalf* known = nullptr) {
     auto near = [](draw::Point a, draw::Point b) {
         const double scale = std::max({1.0, std::fabs(a.x), std::fabs(a.y)});
         return std::fabs(a.x - b.x) <= 1e-9 * scale && std::fabs(a.y - b.y) <= 1e-9 * scale;
     };
     auto moved = [&](draw::Point p) { return draw::Point{p.x + offset.x, p.y + offset.y}; };
-    if (std::string_view(original.className()) != copy.className() || !drawsAlone(original) || !drawsAlone(copy))
+    if (std::string_view(original.className()) != copy.className() ||
+        !(known ? known->alone : drawsAlone(original)) || !drawsAlone(copy))
         return false;
-    const draw::Rect from = original.drawingBounds(), to = copy.drawingBounds();
+    const draw::Rect from = known ? known->bounds : original.drawingBounds(), to = copy.drawingBounds();
     if (!near(moved(from.origin), to.origin) || !near({from.size.width, from.size.height}, {to.size.width, to.size.height}))
         return false;
     if (original.isLineGraphic()) {
@@ -2190,7 +2247,10 @@ bool Pictures::copiesDrawAsLent() {
         if (!original || !copy || copy->drawingChangeCount() != loan.copyCount ||
             original->drawingChangeCount() != loan.originalCount)
             return false;
-        if (loan.lends == 0) loan.lends = drawsAsMoved(*original, *copy, loanOffset_) ? 1 : -1;
+        if (loan.lends == 0) {
+            const OriginalHalf half{loan.originalAlone, loan.originalBounds};
+            loan.lends = drawsAsMoved(*original, *copy, loanOffset_, loan.originalKnown ? &half : nullptr) ? 1 : -1;
+        }
         if (loan.lends < 0) return false;
     }
     return true;

@@ -309,8 +309,19 @@ public:
     // copies the next pass over everything does not show draw themselves
     // when shown; those of an earlier call not shown yet likewise. Pictures
     // lent so far (for tests and benchmarks).
+    // stampBefore: the canvas's change stamp just before the copies were
+    // made; where it is the one noteOriginalsAhead saw, the originals are
+    // as it found them, and what it read of them stands.
     void lend(const std::vector<std::shared_ptr<Graphic>>& originals, const std::vector<std::shared_ptr<Graphic>>& copies,
-              draw::Point offset);
+              draw::Point offset, std::optional<unsigned long> stampBefore = std::nullopt);
+    // While a large selection rests: what the loans' test reads of each of
+    // graphics (a group's members as lend notes them), in their order, at
+    // the canvas's change stamp now, for the Duplicate that may follow.
+    void noteOriginalsAhead(const std::vector<const Graphic*>& graphics);
+    // Loans whose original's half was taken from what was read ahead (for
+    // tests); off, nothing is read ahead (for the benchmarks' baseline).
+    static std::size_t originalsTakenAsReadAhead();
+    static void setReadsOriginalsAhead(bool on);
     static std::size_t picturesLent();
     // Whether every copy of the last call still draws as its original moved
     // by a whole number of device pixels of the last pass (asked once for
@@ -490,7 +501,18 @@ private:
         std::weak_ptr<const Graphic> original, copy;
         unsigned long originalCount = 0, copyCount = 0;
         signed char lends = 0;  // not asked yet; 1 lends; -1 does not
+        // The original's half of the test, read ahead (at originalCount).
+        bool originalKnown = false, originalAlone = false;
+        draw::Rect originalBounds;
     };
+    struct OriginalAhead {
+        const Graphic* graphic = nullptr;
+        unsigned long count = 0;
+        bool alone = false;
+        draw::Rect bounds;
+    };
+    std::vector<OriginalAhead> originalsAhead_;
+    unsigned long originalsAheadStamp_ = 0;
     // The loans of the last call and their offset; the copies' addresses in
     // an open-addressed table naming each one's loan (one past its place).
     std::vector<Loan> loans_;

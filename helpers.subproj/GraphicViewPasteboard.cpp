@@ -28,6 +28,7 @@
 #include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextArea.h"
+#include "DravelShapes/TextLayoutsShared.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -724,15 +725,20 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::duplicateInPlace(Gr
 namespace {
 
 // The canvas index's waiting graphics (a Duplicate's copies) go in in a
-// turn after the one whose display pass shows them, when no input waits;
-// anything that asks the index first adds them then.
+// turn after the one whose display pass shows them, when no input waits,
+// after the copies' texts took their originals' layouts; anything that asks
+// the index first adds them then (and a copy's layout asked for first
+// shares them all).
 void addIndexWaitingGraphicsWhenIdle(const std::weak_ptr<ZDModel>& canvas, int turnsToWait = 2) {
     fnd::RunLoop::main().performOnNextTurn(
         [canvas, turnsToWait] {
             auto model = canvas.lock();
-            if (!model || !model->spatialIndex().hasWaitingGraphics()) return;
+            if (!model || (!model->spatialIndex().hasWaitingGraphics() && !textlayouts::waitToBeShared(*model))) return;
             if (turnsToWait > 1 || kit::Application::inputIsWaiting())
                 return addIndexWaitingGraphicsWhenIdle(canvas, std::max(1, turnsToWait - 1));
+            // The layouts first: the index places the copies from their
+            // originals when their texts are laid out.
+            textlayouts::shareWaiting(*model);
             model->spatialIndex().addWaitingGraphics();
         },
         fnd::DefaultRunLoopMode);
@@ -752,7 +758,8 @@ std::vector<std::shared_ptr<Graphic>> duplicateWithOriginals(
     std::vector<std::shared_ptr<Graphic>>* originals,
     const std::function<draw::Point(const std::vector<std::shared_ptr<Graphic>>&)>& placeFirst = {},
     bool* placed = nullptr,
-    bool redrawnWhole = false) {
+    bool redrawnWhole = false,
+    bool sharesLayoutsLater = false) {
     if (placed) *placed = false;
     ZDModel* model = view.graphModel();
     ZDSelection* selection = view.selection();
@@ -763,6 +770,8 @@ std::vector<std::shared_ptr<Graphic>> duplicateWithOriginals(
     if (own.empty()) return {};
     fnd::UndoManager* um = view.undoManager();
     const auto list = withLabelsInCanvasOrder(own, model);
+    // The originals may be copies still waiting for their layouts.
+    textlayouts::shareWaiting(*model);
     // Copies in the layers of their originals, each in front of it.
     auto helper = PasteboardHelper::pasteboardHelper();
     helper->copyGraphics(list, *model);
@@ -773,35 +782,6 @@ std::vector<std::shared_ptr<Graphic>> duplicateWithOriginals(
         selection->clearAndSelectGraphics(copies);
         if (redrawnWhole) view.setDefersDisplay(deferred);
     };
-    // A copy shows its original's text as it is laid out now: it shares the
-    // layout until either text changes.
-    if (copies.size() == list.size()) {
-        // The texts paired first; the originals' layouts, reached through
-        // a chain of objects out of the caches for thousands of them, are
-        // then asked for a few pairs ahead, a link of the chain a step.
-        std::vector<std::pair<TextArea*, TextArea*>> pairs;  // the copy's, its original's
-        std::vector<TextArea*> from, to;
-        for (std::size_t i = 0; i < copies.size(); ++i) {
-            from.clear();
-            to.clear();
-            list[i]->addEditableText(from);
-            copies[i]->addEditableText(to);
-            if (from.size() != to.size()) continue;
-            for (std::size_t k = 0; k < to.size(); ++k)
-                if (from[k] && to[k]) pairs.emplace_back(to[k], from[k]);
-        }
-        constexpr std::size_t kSteps = 5, kApart = 2;
-        for (std::size_t i = 0; i < pairs.size(); ++i) {
-            for (std::size_t step = 0; step < kSteps; ++step) {
-                const std::size_t ahead = i + (kSteps - step) * kApart;
-                if (ahead >= pairs.size()) continue;
-                pairs[ahead].second->prefetchForSharing(static_cast<int>(step));
-                if (step < 2) pairs[ahead].first->prefetchForSharing(static_cast<int>(step));
-            }
-            auto [copy, original] = pairs[i];
-            if (original->hasLayout()) copy->shareLayoutOf(*original);
-        }
-    }
     auto takes = [](const ZDLayer* layer) {
         return layer && !layer->isLayerClone() && layer->isVisible() && !layer->isLocked();
     };
@@ -810,6 +790,14 @@ std::vector<std::shared_ptr<Graphic>> duplicateWithOriginals(
     // in the order and with the identifiers that one insertion per copy gives.
     bool together = copies.size() == list.size();
     for (std::size_t i = 0; together && i < list.size(); ++i) together = takes(list[i]->layer());
+    // A copy shows its original's text as it is laid out now: it shares the
+    // layout until either text changes. Copies placed from their originals
+    // and left for the index to add after the pass that shows them (which
+    // lays them from their originals' pictures) share them after that pass
+    // too, or when anything asks first.
+    const bool shareLater = sharesLayoutsLater && together && placeFirst && helper->copiedAllDirectly() &&
+                            ZDSpatialIndex::defersAdditions();
+    if (copies.size() == list.size() && !shareLater) textlayouts::shareWithCopies(copies, list, true);
     if (together) {
         for (std::size_t i = copies.size(); i-- > 0;) model->assignUniqueIDsToGraphic(*copies[i]);
         // A copy on no layer moves as it does on its layer when nothing is
@@ -846,7 +834,13 @@ std::vector<std::shared_ptr<Graphic>> duplicateWithOriginals(
             its.layer->addGraphics(its.graphics, um);
             if (expects) model->spatialIndex().expectCopies({}, *moved);
         }
-        if (model->spatialIndex().hasWaitingGraphics())
+        if (shareLater) {
+            if (model->spatialIndex().hasWaitingGraphics())
+                textlayouts::shareLater(*model, copies, list);
+            else
+                textlayouts::shareWithCopies(copies, list, true);
+        }
+        if (model->spatialIndex().hasWaitingGraphics() || textlayouts::waitToBeShared(*model))
             addIndexWaitingGraphicsWhenIdle(model->weak_from_this());
         selectCopies();
         if (originals) *originals = list;
@@ -891,13 +885,19 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::duplicate(GraphicVi
     };
     std::vector<std::shared_ptr<Graphic>> originals;
     bool placed = false;
+    // Pictures made ahead for it: its first pass lays the copies from
+    // their originals' pictures, and their texts take their originals'
+    // layouts after it.
+    const bool laidAhead = view.holdsDuplicateAhead() && textlayouts::sharesLater();
+    const unsigned long stampBefore = ZDModel::changeStamp();
     view.duplicateWillCopy();
     const auto copies =
-        duplicateWithOriginals(view, selection->orderedSelectedGraphics(), &originals, moveCopies, &placed, true);
+        duplicateWithOriginals(view, selection->orderedSelectedGraphics(), &originals, moveCopies, &placed, true,
+                               laidAhead);
     if (!placed) moveCopies(copies);
     // Each copy draws as its original moved by d: the canvas may lay it down
     // from the original's picture.
-    if (originals.size() == copies.size()) graphicpictures::Pictures::of(view).lend(originals, copies, d);
+    if (originals.size() == copies.size()) graphicpictures::Pictures::of(view).lend(originals, copies, d, stampBefore);
     // The pass after it may lay the pictures made ahead for it.
     view.duplicateDidCopy(originals, copies, d);
     if (um) um->setActionName(undoString("Duplicate"));

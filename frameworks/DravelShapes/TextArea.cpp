@@ -24,6 +24,7 @@
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextFitting.h"
 #include "draw/Context.h"
+#include "DravelShapes/TextLayoutsShared.h"
 #include "DravelShapes/TextTag.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSpatialIndex.h"
@@ -855,9 +856,19 @@ namespace {
 
 // The canvas's index placed the graphic without this text's lines (it lays
 // no text out): now it can take them in.
+thread_local bool indexHearsOfLayouts = true;
+
 void tellIndexOfLayout(SolidGraphic* g) {
-    if (!g || !g->owner()) return;
+    if (!g || !g->owner() || !indexHearsOfLayouts) return;
     if (ZDModel* m = g->owner()->ownerModel()) m->spatialIndex().textLaidOut(*g->greatestAncestor());
+}
+
+// A text without a layout: the layouts its canvas waits to share are
+// shared first (one may be this text's), unless the canvas's index is
+// placing a graphic on this thread now (it would not hear of them).
+void takeWaitingShare(const SolidGraphic* g) {
+    if (!g || !textlayouts::anyWaitToBeShared() || !g->owner() || textlayouts::indexPlacesOnThisThread()) return;
+    if (const ZDModel* m = g->owner()->ownerModel()) textlayouts::shareWaiting(*m);
 }
 
 }  // namespace
@@ -866,6 +877,7 @@ const draw::TextLayout& TextArea::layout() const {
     if (graphic_) graphic_->assertOnDocumentThread();
     draw::Rect c = textContainerRect();
     double base = baseWrapWidth(c);
+    if (!layout_) takeWaitingShare(graphic_);
     bool current = layout_ && layoutWidth_ == base;
     // A layout that broke a word depends on the room the graphic has too.
     if (current && layoutBrokeWord_)
@@ -908,6 +920,7 @@ void TextArea::settleLayout(const draw::Rect& c, double base, std::shared_ptr<dr
 
 TextArea::LayoutRequest TextArea::layoutRequest() const {
     if (graphic_) graphic_->assertOnDocumentThread();
+    if (!layout_) takeWaitingShare(graphic_);
     if (layout_ || session_ || contents_.empty() || holdsTags()) return {};
     const draw::Rect c = textContainerRect();
     LayoutRequest request;
@@ -1064,6 +1077,113 @@ bool TextArea::shareLayoutOf(TextArea& other) {
     tellIndexOfLayout(graphic_);
     return true;
 }
+
+namespace textlayouts {
+
+void shareWithCopies(const std::vector<std::shared_ptr<Graphic>>& copies,
+                     const std::vector<std::shared_ptr<Graphic>>& originals, bool tellIndex) {
+    if (copies.size() != originals.size()) return;
+    struct Telling {
+        bool was = indexHearsOfLayouts;
+        explicit Telling(bool on) { indexHearsOfLayouts = on; }
+        ~Telling() { indexHearsOfLayouts = was; }
+    } telling(tellIndex);
+    // The texts paired first; the originals' layouts, reached through a
+    // chain of objects out of the caches for thousands of them, are then
+    // asked for a few pairs ahead, a link of the chain a step.
+    std::vector<std::pair<TextArea*, TextArea*>> pairs;  // the copy's, its original's
+    std::vector<TextArea*> from, to;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        if (!copies[i] || !originals[i]) continue;
+        from.clear();
+        to.clear();
+        originals[i]->addEditableText(from);
+        copies[i]->addEditableText(to);
+        if (from.size() != to.size()) continue;
+        for (std::size_t k = 0; k < to.size(); ++k)
+            if (from[k] && to[k]) pairs.emplace_back(to[k], from[k]);
+    }
+    constexpr std::size_t kSteps = 5, kApart = 2;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        for (std::size_t step = 0; step < kSteps; ++step) {
+            const std::size_t ahead = i + (kSteps - step) * kApart;
+            if (ahead >= pairs.size()) continue;
+            pairs[ahead].second->prefetchForSharing(static_cast<int>(step));
+            if (step < 2) pairs[ahead].first->prefetchForSharing(static_cast<int>(step));
+        }
+        auto [copy, original] = pairs[i];
+        if (original->hasLayout() && !copy->hasLayout()) copy->shareLayoutOf(*original);
+    }
+}
+
+namespace {
+
+struct Waiting {
+    const ZDModel* canvas;
+    std::vector<std::shared_ptr<Graphic>> copies, originals;
+};
+// Few canvases at a time: most often none, or the one just duplicated on.
+std::mutex waitingLock;
+std::vector<Waiting> waiting;
+std::atomic<int> waitingCount{0};
+
+std::optional<Waiting> takeWaiting(const ZDModel& canvas) {
+    std::lock_guard<std::mutex> hold(waitingLock);
+    for (auto it = waiting.begin(); it != waiting.end(); ++it)
+        if (it->canvas == &canvas) {
+            Waiting w = std::move(*it);
+            waiting.erase(it);
+            waitingCount.store(static_cast<int>(waiting.size()), std::memory_order_relaxed);
+            return w;
+        }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void shareLater(const ZDModel& canvas, std::vector<std::shared_ptr<Graphic>> copies,
+                std::vector<std::shared_ptr<Graphic>> originals) {
+    shareWaiting(canvas);
+    if (copies.empty() || copies.size() != originals.size()) return;
+    std::lock_guard<std::mutex> hold(waitingLock);
+    waiting.push_back({&canvas, std::move(copies), std::move(originals)});
+    waitingCount.store(static_cast<int>(waiting.size()), std::memory_order_relaxed);
+}
+
+namespace {
+std::atomic<bool> sharesLaterFlag{true};
+}  // namespace
+
+void setSharesLater(bool on) { sharesLaterFlag.store(on, std::memory_order_relaxed); }
+bool sharesLater() { return sharesLaterFlag.load(std::memory_order_relaxed); }
+
+bool anyWaitToBeShared() { return waitingCount.load(std::memory_order_relaxed) > 0; }
+
+bool waitToBeShared(const ZDModel& canvas) {
+    if (!anyWaitToBeShared()) return false;
+    std::lock_guard<std::mutex> hold(waitingLock);
+    for (const Waiting& w : waiting)
+        if (w.canvas == &canvas) return true;
+    return false;
+}
+
+void shareWaiting(const ZDModel& canvas) {
+    if (!anyWaitToBeShared()) return;
+    // Taken off first: what the sharing asks of the copies finds none waiting.
+    std::optional<Waiting> w = takeWaiting(canvas);
+    if (!w) return;
+    // Copies the index still waits to add it places from their originals
+    // once their texts are laid out: it need not hear of each text.
+    const bool tellIndex = !canvas.spatialIndex().hasWaitingGraphics();
+    shareWithCopies(w->copies, w->originals, tellIndex);
+}
+
+void forget(const ZDModel& canvas) {
+    if (!anyWaitToBeShared()) return;
+    std::optional<Waiting> w = takeWaiting(canvas);
+}
+
+}  // namespace textlayouts
 
 void TextArea::invalidateLayout() { forgetLayout(); }
 
@@ -1290,6 +1410,7 @@ bool inkOfLayout(const draw::TextLayout& layout, double deviceScale, draw::Bezie
 bool TextArea::estimatedInk(double deviceScale, draw::Rect& bar, draw::Color& colour) const {
     bar = {};
     if (contents_.empty()) return true;
+    if (!layout_) takeWaitingShare(graphic_);
     if (!(deviceScale > 0) || holdsTags()) return false;
     if (graphic_ && graphic_->textPositionStyle() && graphic_->effectiveTextRotation() != 0) return false;
     const draw::AttributedString& text = contents_;

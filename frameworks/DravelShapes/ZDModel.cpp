@@ -17,6 +17,7 @@
 #include "DravelShapes/PropertyListContext.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
+#include "DravelShapes/TextLayoutsShared.h"
 #include "DravelShapes/ZDGuideList.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSpatialIndex.h"
@@ -100,6 +101,7 @@ ZDModel::ZDModel(ConstructionKey) : guides_(ZDGuideList::create()), displayScale
 }
 
 ZDModel::~ZDModel() {
+    textlayouts::forget(*this);
     ZDSetIgnoresStructuralChanges(*this, false);
     // The list may outlive the canvas (its undo steps or a caller hold it).
     guides_->setChangeHandler(nullptr);
@@ -245,6 +247,9 @@ void ZDModel::noteGraphicChanged(Graphic& graphic, const draw::Rect& oldDrawingB
     const bool translated = moved && moved->graphic == &graphic;
     if (translated) noteMove();
     else noteChange();
+    // The index adds its waiting copies first: from their originals, once
+    // their texts took their originals' layouts.
+    if (indexHasWaitingGraphics_) textlayouts::shareWaiting(*this);
     if (spatialIndex_) {
         if (translated) spatialIndex_->graphicTranslated(graphic, moved->dx, moved->dy);
         else spatialIndex_->graphicChanged(graphic);

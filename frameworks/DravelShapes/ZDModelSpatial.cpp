@@ -2,6 +2,7 @@
 // and test only those, in the order of the layers' lists.
 
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/TextLayoutsShared.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSpatialIndex.h"
@@ -12,6 +13,9 @@ ZDSpatialIndex& ZDModel::spatialIndex() const {
 }
 
 void ZDModel::addIndexWaitingGraphics() {
+    // The copies waiting take their originals' layouts first: the index
+    // places them from their originals then.
+    textlayouts::shareWaiting(*this);
     indexHasWaitingGraphics_ = false;
     if (spatialIndex_) spatialIndex_->addWaitingGraphics();
 }
@@ -24,6 +28,7 @@ void ZDModel::invalidateSpatialIndex() {
 
 std::shared_ptr<Graphic> ZDModel::graphicAtPoint(draw::Point point, double padding, bool clickThrough, bool includeLocked,
                                                  bool includeMasters) const {
+    textlayouts::shareWaiting(*this);
     auto wanted = [&](const ZDLayer& l) {
         return l.isVisible() && (includeLocked || !l.isLocked()) && (includeMasters || !l.isLayerClone());
     };
@@ -34,6 +39,7 @@ std::shared_ptr<Graphic> ZDModel::graphicAtPoint(draw::Point point, double paddi
 }
 
 std::vector<std::shared_ptr<Graphic>> ZDModel::visibleGraphicsInRect(const draw::Rect& rect, bool includeMasters) const {
+    textlayouts::shareWaiting(*this);
     std::vector<std::shared_ptr<Graphic>> out;
     auto wanted = [&](const ZDLayer& l) { return l.isVisible() && (includeMasters || !l.isLayerClone()); };
     for (const auto& layer : ZDSpatialIndex::candidatesInRect(*this, rect, wanted))

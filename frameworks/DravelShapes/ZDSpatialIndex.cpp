@@ -1,4 +1,5 @@
 #include "DravelShapes/ZDSpatialIndex.h"
+#include "DravelShapes/TextLayoutsShared.h"
 
 #include <algorithm>
 #include <atomic>
@@ -98,6 +99,8 @@ bool textsLaidOut(const Graphic& g) {
 thread_local bool placing = false;
 
 }  // namespace
+
+bool textlayouts::indexPlacesOnThisThread() { return placing; }
 
 namespace {
 

@@ -6,7 +6,10 @@
 // rounding of laying pictures down. An offset that is not whole, and kinds
 // that pictures do not hold, draw as before.
 
+#include <filesystem>
 #include <functional>
+#include <sstream>
+#include <unistd.h>
 
 #include "support/CanvasHost.h"
 
@@ -15,11 +18,15 @@
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/LineEnd.h"
 #include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/NativeFormatDocument.h"
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextArea.h"
+#include "DravelShapes/TextLayoutsShared.h"
 #include "DravelShapes/TextTag.h"
+#include "DravelShapes/ZDRenderSnapshot.h"
+#include "DravelShapes/ZDPortfolio.h"
 #include "foundation/PropertyList.h"
 #include "DravelShapes/ZDMagneticGraphic.h"
 #include "DravelShapes/ZDModel.h"
@@ -946,12 +953,24 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
         pictureAndSelectAll();
         for (int i = 0; i < 12 && !gv->holdsDuplicateAhead(); ++i) app->runFor(GraphicView::kSparePixelsDelay * 2);
         ASSERT_EQ(gv->holdsDuplicateAhead(), c.made);
+        const unsigned long madeAt = ZDModel::changeStamp();
         // A change just before the key, as a quick user makes it.
         if (c.between) c.between();
+        const bool changed = ZDModel::changeStamp() != madeAt;
 
         const std::size_t laid = GraphicView::duplicatesLaidAhead();
         const std::size_t laidOnTop = GraphicView::duplicatesLaidAhead(true);
+        const std::size_t readAhead = Pictures::originalsTakenAsReadAhead();
         ASSERT_FALSE(GraphicViewPasteboard::duplicate(*gv).empty());
+        // What the loans' test reads of the originals was read while the
+        // selection rested, for each graphic lent (a group's members),
+        // unless the canvas changed since.
+        std::size_t lent = 0;
+        for (const auto& g : sel->selectedGraphics()) lent += g->isGroup() ? static_cast<Group&>(*g).graphics().size() : 1;
+        const std::size_t taken = Pictures::originalsTakenAsReadAhead() - readAhead;
+        if (changed) EXPECT_EQ(taken, 0u);
+        else if (c.lays) EXPECT_EQ(taken, lent);
+        else EXPECT_LE(taken, lent);
         endTurn();
         display();
         EXPECT_EQ(GraphicView::duplicatesLaidAhead() - laid, c.lays ? 1u : 0u);
@@ -984,6 +1003,177 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
         EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
         EXPECT_EQ(sel->count(), copies.size());
     }
+}
+
+// After a Duplicate laid from the pictures made ahead, the copies' texts
+// take their originals' layouts in idle turns after its pass. Whatever
+// reads a copy's text, the canvas or its index before then (a copy's
+// layout, a query by place, a click, a key, a pass that draws, a save, an
+// undo or redo, another Duplicate, a render for an export or the
+// thumbnail, an edit of either text) finds what it finds when they took
+// them in the command: each copy's text laid out as its original's (the
+// original's own layout where both texts are as they were), the index
+// meeting what the full scan meets, the window what a full redraw shows.
+TEST_F(DuplicatePictures, WhatReadsTheCopiesTextsBeforeTheyTakeTheirOriginalsLayoutsFindsThemTaken) {
+    auto textOf = [](const std::shared_ptr<Graphic>& g) -> TextArea* {
+        auto* solid = dynamic_cast<SolidGraphic*>(g.get());
+        return solid && solid->textArea() && !solid->textArea()->isEmpty() ? solid->textArea() : nullptr;
+    };
+    Graphics originals, copies;
+    // The canvas as every reader sees it.
+    auto outcome = [&] {
+        std::ostringstream out;
+        const auto& list = canvas->graphics();
+        std::map<const Graphic*, std::size_t> position;
+        for (std::size_t i = 0; i < list.size(); ++i) position[list[i].get()] = i;
+        for (const auto& g : list) {
+            const draw::Rect f = g->frame();
+            out << f.origin.x << ',' << f.origin.y << (sel->graphicIsSelected(g.get()) ? "*" : "") << ' ';
+        }
+        out << '|';
+        for (const draw::Rect r : {draw::Rect{0, 0, 600, 400}, draw::Rect{100, 90, 60, 50}, draw::Rect{215, 155, 3, 3}}) {
+            auto met = canvas->visibleGraphicsInRect(r, false);
+            ZDSpatialIndex::setUsesIndex(false);
+            auto scanned = canvas->visibleGraphicsInRect(r, false);
+            ZDSpatialIndex::setUsesIndex(true);
+            EXPECT_EQ(met, scanned) << "the index meets what the full scan meets";
+            for (const auto& g : met) out << position[g.get()] << ' ';
+            out << '/';
+        }
+        // Each copy's text: the original's layout or one of its own, and
+        // where its lines lie.
+        for (std::size_t i = 0; i < copies.size() && i < originals.size(); ++i) {
+            TextArea* c = textOf(copies[i]);
+            TextArea* o = textOf(originals[i]);
+            if (!c || !o) continue;
+            const draw::Rect u = c->usedTextRect();
+            out << (&c->layout() == &o->layout() ? 's' : 'o') << u.origin.x << ',' << u.origin.y << ','
+                << u.size.width << ',' << u.size.height << ' ';
+        }
+        EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
+        return out.str();
+    };
+    // What a render of the canvas draws (an export's, the thumbnail's).
+    auto rendered = [&](std::shared_ptr<const ZDRenderSnapshot> snapshot) {
+        draw::BitmapOptions o;
+        o.flipped = true;
+        o.background = draw::Color::whiteColor();
+        auto t = draw::BitmapTarget::create({500, 420}, o);
+        EXPECT_TRUE(t.ok());
+        ZDDrawingViewProperties props;
+        props.isScreen = false;
+        snapshot->draw((*t)->context(), props, draw::Rect{0, 0, 500, 420});
+        const draw::BitmapView v = (*t)->pixels();
+        std::uint64_t h = 1469598103934665603ull;
+        for (int y = 0; y < v.height; ++y)
+            for (int x = 0; x < v.width; ++x) h = (h ^ v.premultipliedAt(x, y)) * 1099511628211ull;
+        return std::to_string(h);
+    };
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("zd-duplicate-texts-" + std::to_string(::getpid()) + ".dravel");
+    std::string asked;  // what an ask gives besides the canvas
+    const struct {
+        const char* what;
+        bool reads;  // reads a copy's text or the index: the layouts are taken by then
+        std::function<void()> ask;
+    } asks[] = {
+        {"the laid pass, then idle turns", true,
+         [&] {
+             endTurn();
+             display();
+             for (int i = 0; i < 4; ++i) endTurn();
+         }},
+        {"the laid pass alone", false, [&] { display(); }},
+        {"a copy's layout", true, [&] { (void)textOf(copies[1])->layout(); }},
+        {"a copy's text rectangle", true, [&] { (void)textOf(copies[5])->usedTextRect(); }},
+        {"a copy's ink in a small picture", true,
+         [&] {
+             draw::Rect bar;
+             draw::Color colour;
+             std::ostringstream ink;
+             if (textOf(copies[2])->estimatedInk(0.05, bar, colour))
+                 ink << bar.origin.x << ',' << bar.origin.y << ',' << bar.size.width << ',' << bar.size.height;
+             asked = ink.str();
+         }},
+        {"a query by place", true, [&] { (void)canvas->graphicAtPoint(copies[5]->frame().origin, 0, false, false, false); }},
+        {"a click on a copy", true, [&] { click(copies[9]->frame().center()); }},
+        {"a key (→)", true, [&] { key(kit::FunctionKey::RightArrow); }},
+        {"a pass that draws (zoomed)", true,
+         [&] {
+             const auto before = gv->drawingPasses();
+             gv->setZoom(1.5);
+             endTurn();
+             display();
+             EXPECT_EQ(gv->drawingPasses(), before + 1);
+         }},
+        {"a save, read back", false,
+         [&] {
+             ASSERT_TRUE(writePortfolio(portfolio, file.string(), NativeWriteOptions{}).ok());
+             ZDPortfolio reread;
+             ASSERT_TRUE(readPortfolio(reread, file.string()).ok());
+             ASSERT_FALSE(reread.models().empty());
+             asked = std::to_string(reread.models()[0]->graphics().size()) + " " +
+                     rendered(ZDRenderSnapshot::snapshotOfModel(*reread.models()[0]));
+         }},
+        {"undo", true, [&] { undo->undo(); }},
+        {"undo, redo", true,
+         [&] {
+             undo->undo();
+             undo->redo();
+         }},
+        {"a second Duplicate", true, [&] { ASSERT_FALSE(GraphicViewPasteboard::duplicate(*gv).empty()); }},
+        {"an export's render", false, [&] { asked = rendered(ZDRenderSnapshot::snapshotOfModel(*canvas)); }},
+        {"the thumbnail's render", false,
+         [&] { asked = rendered(ZDRenderSnapshot::snapshotOfModelForIcon(*canvas, 0.05, 1)); }},
+        {"a copy's text changed", true,
+         [&] { static_cast<SolidGraphic&>(*copies[1]).setTextContents("Another text", undo); }},
+        {"an original's text changed", true,
+         [&] { static_cast<SolidGraphic&>(*originals[1]).setTextContents("Another text", undo); }},
+    };
+    for (const auto& a : asks) {
+        SCOPED_TRACE(a.what);
+        std::string seen[2], answers[2];
+        for (const bool atOnce : {false, true}) {
+            canvas->removeGraphics(canvas->allGraphics(), nullptr);
+            gv->setZoom(1);
+            gv->scrollPoint({0, 0});
+            gv->dragging().resetDuplicateCascade();
+            Graphics made;
+            for (int k = 0; k < 36; ++k) {
+                const draw::Rect r{40.0 + 70 * (k % 6), 40.0 + 60 * (k / 6), 50, 40};
+                if (k % 4 == 3) {
+                    made.push_back(LineGraphic::lineWithPoints({{r.minX(), r.maxY()}, {r.midX(), r.minY() + 3.5}, {r.maxX(), r.midY()}}));
+                    continue;
+                }
+                auto g = shape(k % 2 ? "Circle" : "Rectangle", r,
+                               k % 3 ? "A text over its box" : "Text reaching well past the shape's sides");
+                if (k % 4 == 0) g->setFillStyle(fill(0.2, 0.5, 0.9), nullptr);
+                made.push_back(g);
+            }
+            for (const auto& g : made) canvas->addGraphic(g, nullptr);
+            undo->removeAllActions();
+            pictureAndSelectAll();
+            for (int i = 0; i < 12 && !gv->holdsDuplicateAhead(); ++i) app->runFor(GraphicView::kSparePixelsDelay * 2);
+            ASSERT_TRUE(gv->holdsDuplicateAhead());
+            originals = sel->orderedSelectedGraphics();
+            ASSERT_FALSE(GraphicViewPasteboard::duplicate(*gv).empty());
+            copies = sel->orderedSelectedGraphics();
+            ASSERT_EQ(copies.size(), originals.size());
+            ASSERT_TRUE(textlayouts::waitToBeShared(*canvas)) << "the copies' layouts wait";
+            for (const auto& c : copies)
+                if (TextArea* t = textOf(c)) ASSERT_FALSE(t->hasLayout());
+            if (atOnce) textlayouts::shareWaiting(*canvas);
+            asked.clear();
+            a.ask();
+            if (!atOnce) EXPECT_EQ(textlayouts::waitToBeShared(*canvas), !a.reads) << "taken when read";
+            answers[atOnce] = asked;
+            seen[atOnce] = outcome();
+        }
+        EXPECT_EQ(seen[false], seen[true]);
+        EXPECT_EQ(answers[false], answers[true]);
+        EXPECT_NE(seen[false].find('s'), std::string::npos) << "copies share their originals' layouts";
+    }
+    std::filesystem::remove(file);
 }
 
 }  // namespace
