@@ -137,17 +137,17 @@ public:
         // Qt gives a key to the window first, then to its focus widget.
         auto* window = qobject_cast<QWindow*>(obj);
         if (!window || !Application::exists()) return false;
-        if (!window->isVisible()) {
-            // While a dialog or a popup shows, Qt takes a hidden window's
-            // keys to it (a completion list hidden while the name is typed
-            // gives its keys to the name field).
-            if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
-            postKeyEventFromQt(ev, nullptr);  // no window: the key window's when it is taken
+        if (Window* kitWindow = kitWindowShownOn(window)) {
+            // Shown or not (a closed window's keys are dropped in kit's queue).
+            if (window->focusObject() != static_cast<QObject*>(kitWindow->nativeWindow())) return false;
+            postKeyEventFromQt(ev, kitWindow);
             return true;
         }
-        Window* kitWindow = kitWindowShownOn(window);
-        if (!kitWindow || window->focusObject() != static_cast<QObject*>(kitWindow->nativeWindow())) return false;
-        postKeyEventFromQt(ev, kitWindow);
+        // While a dialog or a popup shows, Qt takes a hidden window's keys
+        // to it (a completion list hidden while the name is typed gives its
+        // keys to the name field).
+        if (window->isVisible() || QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
+        postKeyEventFromQt(ev, nullptr);  // no window: the key window's when it is taken
         return true;
     }
 };

@@ -157,11 +157,12 @@ TEST_P(KeysAfterPanelAnswerOnX, AKeyAfterReturnInTheSaveSheetReachesTheDocumentW
     std::optional<ModalResponse> response;
     std::string chosen;
     std::shared_ptr<SavePanel> panel;
+    // Typed, the start of a listed name brings the completion list.
+    const std::string name = c.name == Name::Typed ? "listed 1" : "a new name.txt";
     testsupport::runRealLoopSteps(
         app, {testsupport::RealLoopSteps::until([this] { return app->keyWindow() == front.get(); }, "the document key"),
               [&] {
-                  // Typed, the start of a listed name brings the completion list.
-                  answerWithKeyAfterReturn(c, c.name == Name::Typed ? "listed 1" : "a new name.txt");
+                  answerWithKeyAfterReturn(c, name);
                   panel = SavePanel::savePanel();
                   panel->setDirectory(folder.string());
                   panel->beginSheetModalForWindow(front.get(), [&](ModalResponse r) {
@@ -174,7 +175,7 @@ TEST_P(KeysAfterPanelAnswerOnX, AKeyAfterReturnInTheSaveSheetReachesTheDocumentW
               keyReached()});
     ASSERT_TRUE(keysSent) << "the keys were never typed";
     ASSERT_EQ(response, ModalResponseOK);
-    EXPECT_FALSE(chosen.empty());
+    EXPECT_EQ(chosen, (folder / name).string());
     EXPECT_EQ(typed->keys, std::vector<std::string>{c.expected})
         << "the " << c.key << " typed right after Return did not reach the document window";
     panel.reset();
