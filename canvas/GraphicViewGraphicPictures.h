@@ -316,10 +316,28 @@ public:
     // by a whole number of device pixels of the last pass (asked once for
     // each: the answer stands for the copy's pictures after).
     bool copiesDrawAsLent();
-    // The highlights on top of the last call's copies (those not in a group)
-    // borrowed from their originals' ahead of the pass that lays them, for
-    // about seconds; whether any is left.
+    // The last call's copies' own pictures and their highlights on top
+    // (those not in a group), borrowed from their originals' ahead of the
+    // pass that lays them, for about seconds; whether any is left. A copy
+    // that has moved since (a nudge) borrows nothing, so the pass that
+    // moves them finds pictures that follow them.
     bool lendHighlightsAhead(double width, const draw::Color& color, double seconds);
+    // Graphics a window pass showed without drawing them (laid from
+    // pictures of the canvas drawn ahead, which may show the view scrolled
+    // where no pass drew before): the pictures of those without one are
+    // made between passes, as a window pass would make them, by
+    // makeShownAhead, so that the next pass (a nudge's) lays them; from
+    // selectedFrom on, with their highlights (selected graphics). The
+    // graphics are named while the canvas stands as the pass showed it
+    // (stamp: its change stamp then) and followed only while it does.
+    void noteShownUndrawn(std::vector<const Graphic*> graphics, std::size_t selectedFrom, unsigned long stamp);
+    // Goes on from where the last call stopped for about seconds (stampNow:
+    // the canvas's change stamp now; widths and colour of the highlights as
+    // for makeHighlightsAhead); true while graphics are left. Pictures made
+    // so by every view so far (for tests).
+    bool makeShownAhead(const ZDDrawingViewProperties& properties, double beneathWidth, double onTopWidth,
+                        const draw::Color& color, unsigned long stampNow, double seconds);
+    static std::size_t shownMadeAhead();
 
 private:
     // A picture's runs, never changed once made: a copy lent its original's
@@ -497,6 +515,11 @@ private:
     std::vector<std::pair<const Graphic*, std::uint32_t>> loanIndex_;
     draw::Point loanOffset_;
     std::size_t lendAheadAt_ = 0;  // the loans whose highlights on top were borrowed ahead
+    // The graphics noteShownUndrawn named, and the next one to look at.
+    std::vector<const Graphic*> shownUndrawn_;
+    std::size_t shownSelectedFrom_ = 0;
+    unsigned long shownStamp_ = 0;
+    std::size_t shownAt_ = 0;
     Loan* loanOf(const Graphic& copy);
     void dropLoans();
 
