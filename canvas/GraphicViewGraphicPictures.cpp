@@ -315,6 +315,7 @@ void Pictures::forgetAll(bool later) {
     pixelsHeld_ = 0;
     beforeHeld_ = 0;
     made_ = false;
+    sweepDue_ = false;
     dropLoans();
     shownUndrawn_ = {};
     shownAt_ = 0;
@@ -589,22 +590,36 @@ void Pictures::endPass(bool wholeView) {
     if (wholeView) dropLoans();
     // Graphics gone are let go; over the budget after a pass over all that
     // shows, those it did not draw (scrolled or zoomed out of view).
-    const bool over = wholeView && pixelsHeld_ > budget_;
+    if (!wholeView) return;
+    // Against the latest such pass: a look through that waits takes it.
+    if (sweepDue_) sweepPass_ = pass_;
+    const bool over = pixelsHeld_ > budget_;
     // Looked through now and then: a pass over a few places lets go of nothing.
-    if (!over && (!wholeView || pass_ % 8 != 0)) return;
+    if (!over && pass_ % 8 != 0) return;
+    sweepPass_ = pass_;
+    sweepDue_ = true;
+    // In an idle turn after the pass, unless far over the budget.
+    if (pixelsHeld_ > budget_ + budget_ / 2) sweep();
+}
+
+void Pictures::sweep() {
+    if (!sweepDue_ || inPass_) return;
+    sweepDue_ = false;
+    const bool over = pixelsHeld_ > budget_;
+    if (!laid_.empty()) writeLaid();
     std::vector<const Graphic*> emptied;
     for (const Index& e : index_) {
         if (!e.graphic) continue;
         Slot& slot = *e.slot;
         const bool gone = slot.graphic.expired();
         // The highlights of a graphic the pass drew are kept for the next
-        // selection of it.
-        const bool bodyDrawn = slot.kinds[0].present && slot.kinds[0].lastPass == pass_;
+        // selection of it (and what a pass drew since).
+        const bool bodyDrawn = slot.kinds[0].present && slot.kinds[0].lastPass >= sweepPass_;
         bool any = false;
         for (int k = 0; k < 3; ++k) {
             Picture& p = slot.kinds[k];
             if (!p.present) continue;
-            const bool unused = over && (k == 0 ? p.lastPass != pass_ : !bodyDrawn);
+            const bool unused = over && (k == 0 ? p.lastPass < sweepPass_ : !bodyDrawn);
             if (gone || unused) release(p);
             else any = true;
         }
@@ -614,7 +629,7 @@ void Pictures::endPass(bool wholeView) {
             for (int k = 0; k < 3; ++k) {
                 Picture& p = slot.cuts[k];
                 if (!p.present) continue;
-                const bool unused = over && (k == 0 ? p.lastPass != pass_ : !bodyDrawn);
+                const bool unused = over && (k == 0 ? p.lastPass < sweepPass_ : !bodyDrawn);
                 if (gone || unused) release(p);
                 else anyCut = true;
             }
@@ -2297,7 +2312,9 @@ bool Pictures::borrow(Slot& slot, int kind, const Graphic& copy, double strokeWi
         mine.count = loan->copyCount;
         mine.place = place;
         mine.madePass = pass_;
-        mine.lastPass = 0;
+        // Lent between passes, as if by the last pass (a look through that
+        // waits for an idle turn keeps it for the pass to come).
+        mine.lastPass = inPass_ ? 0 : pass_;
         mine.x += static_cast<int>(wx);
         mine.y += static_cast<int>(wy);
         pixelsHeld_ += static_cast<long long>(mine.runs.size());

@@ -126,8 +126,17 @@ public:
     void clipChanged(cairo_t* cr);
     // Ends the pass: pictures of graphics gone are let go, and after a pass
     // over all that shows (wholeView), while the pictures hold more than
-    // their share, those of graphics it did not draw.
+    // their share, those of graphics it did not draw. The look through the
+    // pictures that does so (a few milliseconds for many graphics) is left
+    // to the idle turns after the pass (sweepDue, sweep), unless the
+    // pictures hold half their share more.
     void endPass(bool wholeView);
+    // Whether a look through the pictures waits (see endPass).
+    bool sweepDue() const { return sweepDue_; }
+    // Looks through them now: lets go of the pictures of graphics gone, and
+    // while the pictures hold more than their share, those of graphics the
+    // last pass over all that shows did not draw (nor any pass since).
+    void sweep();
     // Draws the graphic itself (no shadow, no highlight) from its picture,
     // made now when there is none that stands for it. False: the graphic
     // does not go into a picture and is to be drawn as before.
@@ -582,6 +591,10 @@ private:
     bool drawnAhead_ = false;
     std::size_t drawnAt_ = 0;
     bool steps_ = false;
+    // A look through the pictures waits, against the last pass over all
+    // that shows.
+    bool sweepDue_ = false;
+    std::size_t sweepPass_ = 0;
     // The graphic's own picture: a refusal (drawn as it stands), or made as a window pass makes it.
     void refuse(Picture& body, const Graphic& graphic);
     bool makeBody(Picture& body, const Graphic& graphic, const ZDDrawingViewProperties& properties, draw::Context& context);
