@@ -955,10 +955,15 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
         // pictures is followed, in idle turns, by their highlights'.
         // A pass that drew its graphics as they are at a new scale is
         // followed, in idle turns, by their pictures and their highlights'.
+        // A look through the pictures the pass left waiting is taken in an
+        // idle turn too.
         if (picturesInPass_->passes() >= 2) {
             const bool highlightsAhead = wholeView && picturesInPass_->beginHighlightsAhead();
-            if ((highlightsAhead || picturesInPass_->drawnAheadLeft()) && picturesInPass_->beginSteps())
+            if ((highlightsAhead || picturesInPass_->drawnAheadLeft() || picturesInPass_->sweepDue()) &&
+                picturesInPass_->beginSteps())
                 makePicturesAheadStep(nullptr);
+        } else {
+            picturesInPass_->sweep();
         }
         // The first pass of a view draws every graphic as it is, keeping no
         // picture; the next pass keeps them, and would otherwise be the
@@ -1008,7 +1013,12 @@ void GraphicView::makePicturesAheadStep(const graphicpictures::Pictures* picture
     // The pictures of what a pass at a new scale drew first, then the
     // highlights of every graphic (once for a view).
     graphicpictures::Pictures& p = *graphicPictures_;
-    // The slots the pass forgot go first, a few blocks a step.
+    // The look through the pictures the last pass left waiting, then the
+    // slots a pass forgot, a few blocks a step.
+    if (p.sweepDue()) {
+        p.sweep();
+        return again();
+    }
     if (p.releaseForgotten(kForgottenBlocksAStep)) return again();
     const bool left =
         p.drawnAheadLeft()

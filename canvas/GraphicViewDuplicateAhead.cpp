@@ -509,7 +509,17 @@ bool GraphicView::layDuplicateAhead(const draw::Rect& dirty, draw::Context& cont
     if (kept && keptHighlights.front) kept->endPass(*target, false);
     if (picturesInPass_) picturesInPass_->endPass(false);
     picturesInPass_ = nullptr;
-    if (a->onTop) lendCopiesHighlightsAheadStep(nullptr);
+    // The copies' pictures (and their highlights on top, unless this pass
+    // drew them) borrowed in idle turns, before a nudge moves the copies;
+    // then those of the graphics the canvas's picture showed where no pass
+    // drew them (the Duplicate's scroll brings some into view).
+    {
+        std::vector<const Graphic*> shown = std::move(a->shownDrawn);
+        const std::size_t selectedFrom = shown.size();
+        for (const std::size_t k : a->copiesDrawn) shown.push_back(a->layer->graphics()[k].get());
+        pictures.noteShownUndrawn(std::move(shown), selectedFrom, a->afterStamp);
+    }
+    lendCopiesHighlightsAheadStep(nullptr);
     return true;
 }
 
@@ -527,6 +537,9 @@ void GraphicView::lendCopiesHighlightsAheadStep(const graphicpictures::Pictures*
     if (kit::Application::inputIsWaiting()) return again();
     const ZDDrawingViewProperties props = drawingProperties();
     if (graphicPictures_->lendHighlightsAhead(1 / std::fmax(props.pixelsPerPoint, 0.01), props.selectionColor,
-                                              kHighlightsAheadStep))
+                                              kHighlightsAheadStep) ||
+        graphicPictures_->makeShownAhead(props, selectionHighlightThickness() / std::max(props.pixelsPerPoint, 0.01),
+                                         1 / std::fmax(props.pixelsPerPoint, 0.01), props.selectionColor,
+                                         ZDModel::changeStamp(), kHighlightsAheadStep))
         again();
 }

@@ -62,6 +62,7 @@ std::size_t wholeLaidCutSoFar = 0;
 bool laysWholeCut = true;
 long long budgetInPixels = 0;  // 0: the budget a window's size gives
 std::size_t lentSoFar = 0;
+std::size_t shownAheadSoFar = 0;
 std::size_t standingSoFar = 0;
 std::size_t writtenInBandsSoFar = 0;
 std::size_t aheadSoFar = 0;
@@ -317,7 +318,10 @@ void Pictures::forgetAll(bool later) {
     pixelsHeld_ = 0;
     beforeHeld_ = 0;
     made_ = false;
+    sweepDue_ = false;
     dropLoans();
+    shownUndrawn_ = {};
+    shownAt_ = 0;
     for (Order& o : orders_) o = Order{};
 }
 
@@ -589,22 +593,36 @@ void Pictures::endPass(bool wholeView) {
     if (wholeView) dropLoans();
     // Graphics gone are let go; over the budget after a pass over all that
     // shows, those it did not draw (scrolled or zoomed out of view).
-    const bool over = wholeView && pixelsHeld_ > budget_;
+    if (!wholeView) return;
+    // Against the latest such pass: a look through that waits takes it.
+    if (sweepDue_) sweepPass_ = pass_;
+    const bool over = pixelsHeld_ > budget_;
     // Looked through now and then: a pass over a few places lets go of nothing.
-    if (!over && (!wholeView || pass_ % 8 != 0)) return;
+    if (!over && pass_ % 8 != 0) return;
+    sweepPass_ = pass_;
+    sweepDue_ = true;
+    // In an idle turn after the pass, unless far over the budget.
+    if (pixelsHeld_ > budget_ + budget_ / 2) sweep();
+}
+
+void Pictures::sweep() {
+    if (!sweepDue_ || inPass_) return;
+    sweepDue_ = false;
+    const bool over = pixelsHeld_ > budget_;
+    if (!laid_.empty()) writeLaid();
     std::vector<const Graphic*> emptied;
     for (const Index& e : index_) {
         if (!e.graphic) continue;
         Slot& slot = *e.slot;
         const bool gone = slot.graphic.expired();
         // The highlights of a graphic the pass drew are kept for the next
-        // selection of it.
-        const bool bodyDrawn = slot.kinds[0].present && slot.kinds[0].lastPass == pass_;
+        // selection of it (and what a pass drew since).
+        const bool bodyDrawn = slot.kinds[0].present && slot.kinds[0].lastPass >= sweepPass_;
         bool any = false;
         for (int k = 0; k < 3; ++k) {
             Picture& p = slot.kinds[k];
             if (!p.present) continue;
-            const bool unused = over && (k == 0 ? p.lastPass != pass_ : !bodyDrawn);
+            const bool unused = over && (k == 0 ? p.lastPass < sweepPass_ : !bodyDrawn);
             if (gone || unused) release(p);
             else any = true;
         }
@@ -614,7 +632,7 @@ void Pictures::endPass(bool wholeView) {
             for (int k = 0; k < 3; ++k) {
                 Picture& p = slot.cuts[k];
                 if (!p.present) continue;
-                const bool unused = over && (k == 0 ? p.lastPass != pass_ : !bodyDrawn);
+                const bool unused = over && (k == 0 ? p.lastPass < sweepPass_ : !bodyDrawn);
                 if (gone || unused) release(p);
                 else anyCut = true;
             }
@@ -2097,15 +2115,79 @@ bool Pictures::lendHighlightsAhead(double width, const draw::Color& color, doubl
         const Loan& loan = loans_[lendAheadAt_];
         if (loan.lends < 0) continue;
         const std::shared_ptr<const Graphic> copy = loan.copy.lock();
-        if (!copy || copy->group()) continue;
+        if (!copy) continue;
         Slot* slot = slotOf(*copy, true);
-        if (!slot || current(*slot, kind, *copy, width, named)) continue;
-        borrow(*slot, kind, *copy, width, color);
+        if (!slot) continue;
+        // The copy's own picture (with the highlights its original holds),
+        // a group's member's too: the next pass may move the copies (a
+        // nudge), and a copy moved since it was lent borrows nothing then.
+        if (!current(*slot, 0, *copy, 0, nullptr)) borrow(*slot, 0, *copy, 0, {});
+        // A group's members have no highlight of their own on top.
+        if (!copy->group() && !current(*slot, kind, *copy, width, named)) borrow(*slot, kind, *copy, width, color);
     }
     // No slot found between passes stands for an address met later.
     lastKey_ = nullptr;
     lastSlot_ = nullptr;
     return lendAheadAt_ < loans_.size();
+}
+
+std::size_t Pictures::shownMadeAhead() { return shownAheadSoFar; }
+
+void Pictures::noteShownUndrawn(std::vector<const Graphic*> graphics, std::size_t selectedFrom, unsigned long stamp) {
+    shownUndrawn_ = std::move(graphics);
+    shownSelectedFrom_ = selectedFrom;
+    shownStamp_ = stamp;
+    shownAt_ = 0;
+}
+
+bool Pictures::makeShownAhead(const ZDDrawingViewProperties& properties, double beneathWidth, double onTopWidth,
+                              const draw::Color& color, unsigned long stampNow, double seconds) {
+    // Named by a canvas that has changed since: the pass that changed it
+    // drew what it shows (and made the pictures it needs).
+    if (shownAt_ >= shownUndrawn_.size() || stampNow != shownStamp_ || inPass_ || !keepsPictures || !made_ ||
+        !passLook_.known || !lastWindowPass_ || direct_) {
+        shownUndrawn_ = {};
+        shownAt_ = 0;
+        return false;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const auto budget = std::chrono::duration<double>(std::max(seconds, 0.0));
+    inPassLook([&](draw::Context& context) {
+        const draw::Color* const named = colorOf(color);
+        for (std::size_t looked = 0; shownAt_ < shownUndrawn_.size(); ++shownAt_, ++looked) {
+            if ((looked & 7) == 7 && std::chrono::steady_clock::now() - start >= budget) break;
+            const Graphic& graphic = *shownUndrawn_[shownAt_];
+            // As draw makes it: a refusal for a graphic pictures do not hold.
+            if (!drawsAsKept(graphic, properties)) continue;
+            Slot* slot = slotOf(graphic, true);
+            if (!slot) continue;
+            Picture& body = slot->kinds[0];
+            if (!current(*slot, 0, graphic, 0, nullptr)) {
+                if (!drawsAlone(graphic)) {
+                    refuse(body, graphic);
+                    continue;
+                }
+                if (!makeBody(body, graphic, properties, context)) continue;
+                body.lastPass = pass_;
+                ++shownAheadSoFar;
+            }
+            // A selected graphic's highlights, as drawHighlightIn makes them
+            // once its own picture stands for it (a group's member has none).
+            if (shownAt_ < shownSelectedFrom_ || graphic.group() || body.refused) continue;
+            for (int kind = 1; kind <= 2; ++kind) {
+                const double width = kind == static_cast<int>(Highlight::Beneath) ? beneathWidth : onTopWidth;
+                if (!(width > 0) || current(*slot, kind, graphic, width, named)) continue;
+                if (makeHighlight(*slot, graphic, kind, width, color, named, context)) ++shownAheadSoFar;
+            }
+        }
+    });
+    // No slot found between passes stands for an address met later.
+    lastKey_ = nullptr;
+    lastSlot_ = nullptr;
+    if (shownAt_ < shownUndrawn_.size()) return true;
+    shownUndrawn_ = {};
+    shownAt_ = 0;
+    return false;
 }
 
 Pictures::Loan* Pictures::loanOf(const Graphic& copy) {
@@ -2290,7 +2372,9 @@ bool Pictures::borrow(Slot& slot, int kind, const Graphic& copy, double strokeWi
         mine.count = loan->copyCount;
         mine.place = place;
         mine.madePass = pass_;
-        mine.lastPass = 0;
+        // Lent between passes, as if by the last pass (a look through that
+        // waits for an idle turn keeps it for the pass to come).
+        mine.lastPass = inPass_ ? 0 : pass_;
         mine.x += static_cast<int>(wx);
         mine.y += static_cast<int>(wy);
         pixelsHeld_ += static_cast<long long>(mine.runs.size());

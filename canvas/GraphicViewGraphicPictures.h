@@ -126,8 +126,17 @@ public:
     void clipChanged(cairo_t* cr);
     // Ends the pass: pictures of graphics gone are let go, and after a pass
     // over all that shows (wholeView), while the pictures hold more than
-    // their share, those of graphics it did not draw.
+    // their share, those of graphics it did not draw. The look through the
+    // pictures that does so (a few milliseconds for many graphics) is left
+    // to the idle turns after the pass (sweepDue, sweep), unless the
+    // pictures hold half their share more.
     void endPass(bool wholeView);
+    // Whether a look through the pictures waits (see endPass).
+    bool sweepDue() const { return sweepDue_; }
+    // Looks through them now: lets go of the pictures of graphics gone, and
+    // while the pictures hold more than their share, those of graphics the
+    // last pass over all that shows did not draw (nor any pass since).
+    void sweep();
     // Draws the graphic itself (no shadow, no highlight) from its picture,
     // made now when there is none that stands for it. False: the graphic
     // does not go into a picture and is to be drawn as before.
@@ -327,10 +336,28 @@ public:
     // by a whole number of device pixels of the last pass (asked once for
     // each: the answer stands for the copy's pictures after).
     bool copiesDrawAsLent();
-    // The highlights on top of the last call's copies (those not in a group)
-    // borrowed from their originals' ahead of the pass that lays them, for
-    // about seconds; whether any is left.
+    // The last call's copies' own pictures and their highlights on top
+    // (those not in a group), borrowed from their originals' ahead of the
+    // pass that lays them, for about seconds; whether any is left. A copy
+    // that has moved since (a nudge) borrows nothing, so the pass that
+    // moves them finds pictures that follow them.
     bool lendHighlightsAhead(double width, const draw::Color& color, double seconds);
+    // Graphics a window pass showed without drawing them (laid from
+    // pictures of the canvas drawn ahead, which may show the view scrolled
+    // where no pass drew before): the pictures of those without one are
+    // made between passes, as a window pass would make them, by
+    // makeShownAhead, so that the next pass (a nudge's) lays them; from
+    // selectedFrom on, with their highlights (selected graphics). The
+    // graphics are named while the canvas stands as the pass showed it
+    // (stamp: its change stamp then) and followed only while it does.
+    void noteShownUndrawn(std::vector<const Graphic*> graphics, std::size_t selectedFrom, unsigned long stamp);
+    // Goes on from where the last call stopped for about seconds (stampNow:
+    // the canvas's change stamp now; widths and colour of the highlights as
+    // for makeHighlightsAhead); true while graphics are left. Pictures made
+    // so by every view so far (for tests).
+    bool makeShownAhead(const ZDDrawingViewProperties& properties, double beneathWidth, double onTopWidth,
+                        const draw::Color& color, unsigned long stampNow, double seconds);
+    static std::size_t shownMadeAhead();
 
 private:
     // A picture's runs, never changed once made: a copy lent its original's
@@ -519,6 +546,11 @@ private:
     std::vector<std::pair<const Graphic*, std::uint32_t>> loanIndex_;
     draw::Point loanOffset_;
     std::size_t lendAheadAt_ = 0;  // the loans whose highlights on top were borrowed ahead
+    // The graphics noteShownUndrawn named, and the next one to look at.
+    std::vector<const Graphic*> shownUndrawn_;
+    std::size_t shownSelectedFrom_ = 0;
+    unsigned long shownStamp_ = 0;
+    std::size_t shownAt_ = 0;
     Loan* loanOf(const Graphic& copy);
     void dropLoans();
 
@@ -581,6 +613,10 @@ private:
     bool drawnAhead_ = false;
     std::size_t drawnAt_ = 0;
     bool steps_ = false;
+    // A look through the pictures waits, against the last pass over all
+    // that shows.
+    bool sweepDue_ = false;
+    std::size_t sweepPass_ = 0;
     // The graphic's own picture: a refusal (drawn as it stands), or made as a window pass makes it.
     void refuse(Picture& body, const Graphic& graphic);
     bool makeBody(Picture& body, const Graphic& graphic, const ZDDrawingViewProperties& properties, draw::Context& context);

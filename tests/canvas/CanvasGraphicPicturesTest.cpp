@@ -661,6 +661,54 @@ TEST_F(GraphicPictures, PicturesOverTheBudgetKeepWhatThePassDrewAndLetGoOfTheRes
     }
 }
 
+// The look through the pictures a pass over the budget asks for waits for
+// an idle turn after it (input first): the pass itself lets go of nothing,
+// the idle turn lets go of what the pass did not draw, and the passes after
+// it show what a full redraw shows. Far over the budget, the pass looks
+// through them itself.
+TEST_F(GraphicPictures, APassOverTheBudgetLeavesItsLookThroughThePicturesToAnIdleTurn) {
+    makeScene(false);
+    struct Case {
+        const char* what;
+        double budgetOfHeld;  // the budget, against what the pictures hold
+        bool waits;
+    };
+    const Case cases[] = {
+        {"over the budget", 0.8, true},
+        {"far over it", 0.5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pictures::setBudget(0);
+        gv->scrollPoint({0, 0});
+        Pictures::drop(*gv);
+        for (int i = 0; i < 2; ++i) {
+            gv->setNeedsDisplay(true);
+            endTurn();
+            display();
+        }
+        Pictures& p = Pictures::of(*gv);
+        ASSERT_EQ(p.passes(), 2u);
+        // Scrolled so that the scene's left and top graphics leave the view.
+        gv->scrollPoint({150, 110});
+        endTurn();
+        display();
+        const std::size_t kept = p.count();
+        Pictures::setBudget(static_cast<long long>(static_cast<double>(p.pixelsHeld()) * c.budgetOfHeld));
+        const Pass whole = after([this] { gv->setNeedsDisplay(true); });
+        EXPECT_EQ(whole.differing, 0);
+        EXPECT_EQ(p.sweepDue(), c.waits);
+        if (c.waits) EXPECT_EQ(p.count(), kept);
+        for (int i = 0; i < 4; ++i) endTurn();
+        EXPECT_FALSE(p.sweepDue());
+        EXPECT_LT(p.count(), kept);
+        // The pass after the idle turn lays what the look through kept.
+        const Pass next = after([this] { gv->setNeedsDisplay(true); });
+        EXPECT_EQ(next.differing, 0);
+        if (c.waits) EXPECT_EQ(next.made, 0u);
+    }
+}
+
 // The highlights turn pale while the canvas is not the first responder:
 // their pictures stand for one colour only, and each change of it shows
 // what a full redraw shows, pass after pass.

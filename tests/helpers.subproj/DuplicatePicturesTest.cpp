@@ -840,6 +840,12 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
         // The copies' picture holds the front and their highlights on top
         // (the front drawing the sheet's mark at most), when laid.
         bool onTop = true;
+        // A nudge (→) right after the Duplicate's pass: before any idle
+        // turn, or after the idle turns that follow it (and before the
+        // timers of the pictures made ahead for a move or the next
+        // Duplicate), whose pass then makes no picture of a graphic it
+        // shows whole (the copies' own, lent, follow them).
+        enum { NoNudge, NudgeAtOnce, NudgeAfterIdleTurns } nudge = NoNudge;
     };
     const Case cases[] = {
         {"at 100 %"},
@@ -902,6 +908,27 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
         {"a turned shape: not made", 1, 10, {0, 0}, false, false,
          [](Graphics& g) { g[4]->setRotation(20, nullptr); }},
         {"an offset between pixels: not made", 1.25, 7, {0, 0}, false, false, nullptr, nullptr, true},
+        {.what = "at 100 %, nudged at once", .nudge = Case::NudgeAtOnce},
+        {.what = "at 100 %, nudged after the idle turns", .nudge = Case::NudgeAfterIdleTurns},
+        {.what = "at 200 %, copies the view's sides cut, nudged at once", .zoom = 2, .nudge = Case::NudgeAtOnce},
+        {.what = "at 200 %, copies the view's sides cut, nudged after the idle turns",
+         .zoom = 2,
+         .nudge = Case::NudgeAfterIdleTurns},
+        {.what = "scrolled, originals the view's top and left cut, nudged after the idle turns",
+         .scroll = {95, 70},
+         .nudge = Case::NudgeAfterIdleTurns},
+        {.what = "a group among them, nudged after the idle turns",
+         .dress = [](Graphics& g) { g[7] = Group::groupWithGraphics({g[7], shape("Circle", {20, 20, 12, 12})}); },
+         .nudge = Case::NudgeAfterIdleTurns},
+        {.what = "the grid in front, nudged after the idle turns",
+         .dress =
+             [this](Graphics&) {
+                 GridInfo grid = canvas->gridInfo();
+                 grid.showsGrid = grid.gridAbove = true;
+                 canvas->setGridInfo(grid, nullptr);
+             },
+         .onTop = false,
+         .nudge = Case::NudgeAfterIdleTurns},
     };
     const bool scaled = window()->backingScaleFactor() > 1;
     for (const Case& c : cases) {
@@ -976,6 +1003,21 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
         EXPECT_EQ(GraphicView::duplicatesLaidAhead() - laid, c.lays ? 1u : 0u);
         EXPECT_EQ(GraphicView::duplicatesLaidAhead(true) - laidOnTop, c.lays && c.onTop ? 1u : 0u);
         EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
+        if (c.nudge != Case::NoNudge) {
+            if (c.nudge == Case::NudgeAfterIdleTurns)
+                for (int i = 0; i < 40; ++i) endTurn();
+            const std::size_t made = Pictures::picturesMade();
+            gv->moveRight(nullptr);
+            endTurn();
+            display();
+            if (c.nudge == Case::NudgeAfterIdleTurns) EXPECT_EQ(Pictures::picturesMade() - made, 0u);
+            EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
+            undo->undo();
+            endTurn();
+            display();
+            EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
+            continue;
+        }
         // The canvas the pass showed is kept, laid or drawn: the undo of a
         // Delete of the copies right after it lays it down.
         const Graphics copies = sel->selectedGraphics();
