@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <vector>
 
 #include "FuzzSupport.h"
 #include "foundation/PropertyList.h"
@@ -50,6 +52,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         zdfuzz::check(identical(quick, full.value()), "the quick reader reads what libxml2 reads");
     }
     auto value = fnd::readXMLPropertyList(bytes);
+    // Read one after another with their containers kept: the input, its
+    // first half and the input again (its containers met a second time),
+    // each as it reads alone.
+    {
+        const std::string_view texts[] = {bytes, bytes.substr(0, bytes.size() / 2), bytes};
+        std::vector<fnd::Result<fnd::Value>> alone;
+        for (std::string_view text : texts) alone.push_back(fnd::readXMLPropertyListPiece(text));
+        const fnd::PropertyListContainersReadOnce kept;
+        for (std::size_t i = 0; i < std::size(texts); ++i) {
+            auto read = fnd::readXMLPropertyListPiece(texts[i]);
+            zdfuzz::check(read.ok() == alone[i].ok(), "a list reads with containers kept exactly when it reads alone");
+            if (read.ok()) zdfuzz::check(identical(*read, *alone[i]), "a list reads to the same value with containers kept");
+        }
+    }
     if (!value.ok()) return 0;
     auto written = fnd::writeXMLPropertyList(value.value());
     if (written.ok()) zdfuzz::check(fnd::readXMLPropertyList(written.value()).ok(), "written XML reads back");

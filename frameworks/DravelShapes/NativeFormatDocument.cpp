@@ -630,8 +630,9 @@ private:
         // The texts and font styles of a drawing name the same few fonts
         // over and over: each is looked up once on each thread, and the
         // graphics' style elements and their texts' runs read from the same
-        // lists are read once.
+        // lists are read once, as are the lists read from the same bytes.
         const TextArea::FontLookupsKept fonts;
+        const fnd::PropertyListContainersReadOnce containers;
         const StyleElementsReadOnce elements;
         const TextRunsReadOnce runs;
         growThreadArenaAhead(arenaAhead_);
@@ -870,6 +871,7 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
         if (filling && !builders) {
             // A read of one run builds it here.
             const TextArea::FontLookupsKept fonts;
+            const fnd::PropertyListContainersReadOnce containers;
             const StyleElementsReadOnce elements;
             const TextRunsReadOnce runs;
             filling->build();

@@ -71,6 +71,29 @@ Result<Value> readXMLPropertyListFile(const std::string& path, const XMLArrayEle
 // readXMLPropertyList for many small documents in turn (as a hook's bytes):
 // the same value, read with a reader the thread keeps, nothing shared.
 Result<Value> readXMLPropertyListPiece(std::string_view bytes);
+// While one of these lives on a thread, readXMLPropertyListPiece there reads
+// a container inside the document whose bytes are, byte for byte, those of
+// one it read before (at most a few kept for each key) as the value read
+// then: the same value, shared, not parsed again. The entries of a drawing's
+// graphics repeat the same few styles, shapes and text attributes. Only
+// containers of 24 to 4,096 bytes are kept, and the bytes compared and kept
+// for a document are bounded by its size. Without one, every document is
+// read afresh.
+class PropertyListContainersReadOnce {
+public:
+    PropertyListContainersReadOnce();
+    ~PropertyListContainersReadOnce();
+    PropertyListContainersReadOnce(const PropertyListContainersReadOnce&) = delete;
+    PropertyListContainersReadOnce& operator=(const PropertyListContainersReadOnce&) = delete;
+
+    struct Kept;
+    // Containers read from kept bytes on this thread since the scope began.
+    static std::size_t containersReadOnce();
+
+private:
+    Kept* outer_;
+    std::unique_ptr<Kept> kept_;
+};
 Result<Value> readBinaryPropertyList(std::string_view bytes);
 // Also reads string tables (key = value; pairs without outer braces, and
 // "key"; for key = key). Input with no value at all reads as an empty table.

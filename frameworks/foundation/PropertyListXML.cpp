@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <bit>
 #include <cerrno>
@@ -199,6 +200,50 @@ private:
     std::size_t count_ = 0;
 };
 
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Containers read once (readXMLPropertyListPiece)
+
+struct PropertyListContainersReadOnce::Kept {
+    // A container read before: its bytes, from its start tag to the end of
+    // its end tag, and its value. frames and open are the reader's depths it
+    // was read at (containers around it, itself included, and the quick
+    // reader's open elements): read no deeper, the same bytes read to the
+    // same value.
+    struct Container {
+        std::string bytes;
+        Value value;
+        std::size_t frames = 0;
+        int open = 0;
+    };
+    static constexpr std::size_t kSlots = 64;    // by the key the container is under
+    static constexpr std::size_t kPerSlot = 4;   // the oldest replaced first
+    static constexpr std::size_t kMinBytes = 24;
+    static constexpr std::size_t kMaxBytes = 4096;
+    struct Slot {
+        std::array<Container, kPerSlot> kept;
+        std::size_t next = 0;  // the one replaced next (the oldest)
+    };
+    std::array<Slot, kSlots> slots;
+    std::size_t readOnce = 0;
+};
+
+namespace {
+
+using KeptContainer = PropertyListContainersReadOnce::Kept::Container;
+thread_local PropertyListContainersReadOnce::Kept* containersKept = nullptr;
+
+}  // namespace
+
+PropertyListContainersReadOnce::PropertyListContainersReadOnce() : outer_(containersKept), kept_(std::make_unique<Kept>()) {
+    containersKept = kept_.get();
+}
+PropertyListContainersReadOnce::~PropertyListContainersReadOnce() { containersKept = outer_; }
+std::size_t PropertyListContainersReadOnce::containersReadOnce() { return containersKept ? containersKept->readOnce : 0; }
+
+namespace {
+
 class XMLReader {
 public:
     Result<Value> run(std::string_view bytes);
@@ -231,7 +276,10 @@ public:
         sharing_ = false;
         release_ = nullptr;
         shownElements_ = false;
+        kept_ = nullptr;
     }
+    // Containers of the documents read next kept in kept (null: none).
+    void keepContainers(PropertyListContainersReadOnce::Kept* kept) { kept_ = kept; }
     // The same, reading the open file in chunks; the hook sees array elements.
     Result<Value> runFile(int fd, std::size_t size, const XMLArrayElementHook& hook);
 
@@ -313,7 +361,8 @@ private:
     void start(const char* name, Tag tag);
     // The version attribute of <plist>.
     void version(std::string_view v);
-    void end();
+    // The end of the container on top; its value is copied to keep when given.
+    void end(Value* keep = nullptr);
     void characters(const char* s, std::size_t n);
     // The end of the leaf element being read, whose text is text.
     void endLeaf(std::string_view text);
@@ -357,7 +406,76 @@ private:
     const xmlChar* names_[16] = {};
     Tag tags_[16] = {};
     std::size_t namesSeen_ = 0;
+
+    // Kept containers (see PropertyListContainersReadOnce), and the bytes the
+    // document being read may still compare with them or copy into them.
+    PropertyListContainersReadOnce::Kept* kept_ = nullptr;
+    std::size_t keptBudget_ = 0;
+    // The slot of the container just opened (its frame on top), by the key
+    // it is under: its dictionary's key, or for an array's element the key
+    // of the array.
+    std::size_t keptSlot() const;
+    // The container kept in slot whose bytes begin at from (before e), read
+    // as deep as the one opened at frames and open; null when none is.
+    const KeptContainer* findKept(std::size_t slot, const unsigned char* from, const unsigned char* e, int open);
+    void keep(std::size_t slot, const unsigned char* from, const unsigned char* to, Value value, std::size_t frames, int open);
 };
+
+std::size_t XMLReader::keptSlot() const {
+    const Frame& parent = stack_[depth_ - 2];
+    std::uint64_t h = 0;
+    if (parent.isDict) {
+        h = hashText(parent.key);
+    } else {
+        h = 0x5B5Du;
+        if (depth_ >= 3 && stack_[depth_ - 3].isDict) h = mix(h, hashText(stack_[depth_ - 3].key));
+    }
+    return static_cast<std::size_t>(mix(h, stack_[depth_ - 1].isDict)) % PropertyListContainersReadOnce::Kept::kSlots;
+}
+
+const KeptContainer* XMLReader::findKept(std::size_t slot, const unsigned char* from, const unsigned char* e, int open) {
+    auto& kept = kept_->slots[slot].kept;
+    const std::size_t left = static_cast<std::size_t>(e - from);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const KeptContainer& k = kept[i];
+        const std::size_t n = k.bytes.size();
+        if (n == 0 || n > left || depth_ > k.frames || open > k.open) continue;
+        // Compared a stretch at a time, each stretch counted: a long run of
+        // bytes alike but for their end costs what it compares.
+        constexpr std::size_t kStretch = 256;
+        const char* a = reinterpret_cast<const char*>(from);
+        const char* b = k.bytes.data();
+        bool same = true;
+        for (std::size_t at = 0; at < n && same; at += kStretch) {
+            const std::size_t m = std::min(kStretch, n - at);
+            if (keptBudget_ < m) {
+                keptBudget_ = 0;
+                return nullptr;
+            }
+            keptBudget_ -= m;
+            same = std::memcmp(a + at, b + at, m) == 0;
+        }
+        if (!same) continue;
+        ++kept_->readOnce;
+        return &k;
+    }
+    return nullptr;
+}
+
+void XMLReader::keep(std::size_t slot, const unsigned char* from, const unsigned char* to, Value value, std::size_t frames,
+                     int open) {
+    const std::size_t n = static_cast<std::size_t>(to - from);
+    if (n < PropertyListContainersReadOnce::Kept::kMinBytes || n > PropertyListContainersReadOnce::Kept::kMaxBytes || n > keptBudget_)
+        return;
+    keptBudget_ -= n;
+    auto& s = kept_->slots[slot];
+    KeptContainer& k = s.kept[s.next];
+    s.next = (s.next + 1) % s.kept.size();
+    k.bytes.assign(reinterpret_cast<const char*>(from), n);
+    k.value = std::move(value);
+    k.frames = frames;
+    k.open = open;
+}
 
 void XMLReader::share(Value& v, std::uint64_t hash) {
     if (!sharing_) return;
@@ -516,7 +634,7 @@ void XMLReader::endLeaf(std::string_view text) {
     }
 }
 
-void XMLReader::end() {
+void XMLReader::end(Value* keep) {
     if (failed_) return;
     if (leaf_ != Tag::Unknown) return endLeaf(text_);
     if (depth_ == 0) {
@@ -533,6 +651,7 @@ void XMLReader::end() {
     std::uint64_t hash = f.hash;
     --depth_;
     if (shareable) share(v, hash);
+    if (keep) *keep = v;
     deliver(std::move(v), hash, shareable);
 }
 
@@ -1049,12 +1168,25 @@ bool XMLReader::runQuick(std::string_view bytes, Value& out) {
     Tag open[quick::kQuickDepth];
     int depth = 0;
     std::size_t released = 0;
+    // Where each open container began and its slot, when containers are kept
+    // (null: not kept, the top-level one and the <plist>).
+    const bool keeping = kept_ && !hook_;
+    const Byte* openedAt[quick::kQuickDepth];
+    std::size_t openedSlot[quick::kQuickDepth];
+    if (keeping) keptBudget_ = 16 * bytes.size() + 65536;
     do {
         // c is at '<' of markup inside an element or of the top-level element.
         if (c.at("</")) {
             if (depth == 0 || !quick::endTag(c, open[depth - 1])) return false;
             --depth;
-            end();
+            if (keeping && openedAt[depth]) {
+                const std::size_t frames = depth_;
+                Value value;
+                end(&value);
+                if (!failed_) keep(openedSlot[depth], openedAt[depth], c.p, std::move(value), frames, depth);
+            } else {
+                end();
+            }
         } else if (c.take("<!--")) {
             if (!c.comment()) return false;
         } else {
@@ -1136,8 +1268,21 @@ bool XMLReader::runQuick(std::string_view bytes, Value& out) {
                 end();
             } else if (const Byte* after = tag == Tag::Dict && hook_ ? handOverBytes(markup, c.p, c.e) : nullptr) {
                 c.p = after;
-            } else {
+            } else if (!keeping || tag == Tag::Plist || depth_ < 2) {
+                if (keeping) openedAt[depth] = nullptr;
                 open[depth++] = tag;
+            } else {
+                const std::size_t slot = keptSlot();
+                if (const KeptContainer* k = findKept(slot, markup, c.e, depth)) {
+                    // Read before: its value, and on after its end tag.
+                    --depth_;
+                    deliver(k->value, 0, false);
+                    c.p = markup + k->bytes.size();
+                } else {
+                    openedAt[depth] = markup;
+                    openedSlot[depth] = slot;
+                    open[depth++] = tag;
+                }
             }
         }
         if (failed_) return false;
@@ -1415,6 +1560,7 @@ Result<Value> readXMLPropertyList(std::string_view bytes) {
 Result<Value> readXMLPropertyListPiece(std::string_view bytes) {
     thread_local XMLReader reader;
     reader.readyForAnother();
+    reader.keepContainers(containersKept);
     Value v;
     if (reader.runQuick(bytes, v)) return v;
     return plist::readXMLWithLibxml2(bytes);

@@ -121,6 +121,10 @@ void nativeDocuments() {
         const fs::path path = scratch / form.name;
         if (!writePortfolio(*doc.portfolio, path.string(), form.options).ok()) { ++failures; continue; }
         put("native_file", form.name, slurp(path));
+        // The plain list is a property list too: its graphics repeat their
+        // styles, which the graphics' read keeps once.
+        if (form.options.preferredFileType == NativeFileTypeSingleFile && !form.options.saveCompressed)
+            put("plist_xml", "drawing.xml", slurp(path));
     }
     // An empty portfolio stays small, well inside the length bound.
     ZDPortfolio empty;
