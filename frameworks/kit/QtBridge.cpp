@@ -623,6 +623,17 @@ void ensureQtApplication() {
             if (framed && !framed->closingFromKit_) framed->window_->impl().keepOnScreenOnceFramed();
         });
     });
+    // Keys typed right after the answer of a dialog, sent by the server to
+    // the dialog (or to its completion list) before it went: to the key window.
+    sendKeysOfHiddenWindowsToKeyWindow();
+    x11::sendKeysOfGoneWindowsTo([]() -> unsigned long {
+        if (!Application::exists()) return 0;
+        Window* key = Application::shared().keyWindow();
+        auto* widget = key ? static_cast<QWidget*>(key->nativeWindow()) : nullptr;
+        if (WId id = widget ? currentNativeWindow(widget) : WId(0)) return id;
+        QWindow* focus = QGuiApplication::focusWindow();
+        return focus && focus->handle() ? focus->winId() : 0;
+    });
     // A window destroyed from outside (not closed through the window
     // manager's request, which comes as a close event): the program takes
     // it as closed, so that it does not count a window nobody can see.

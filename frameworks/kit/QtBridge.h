@@ -196,6 +196,11 @@ Event keyEventFromQt(const void* qtKeyEvent, Window* window);
 // window, telling X's key repeats (a release and a press at one time) from a
 // key let go and pressed again; a release may wait a moment for its press.
 void postKeyEventFromQt(const void* qtKeyEvent, Window* window);
+// Keys Qt gives a window that no longer shows (a dialog that has answered,
+// its completion list) go to kit's key window in order with the others,
+// rather than to nobody; those for a kit window with nothing in it focused
+// for Qt go to that window. Installed once, with the application.
+void sendKeysOfHiddenWindowsToKeyWindow();
 // Posts a release held back for its press now (before any other event).
 void postHeldKeyRelease();
 bool holdsKeyRelease();

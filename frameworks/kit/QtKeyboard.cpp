@@ -8,6 +8,7 @@
 #include <QKeySequence>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <memory>
 #include <optional>
@@ -109,6 +110,48 @@ private:
     bool openedByMouse_ = false;
 };
 
+// The kit window shown on a Qt window, if any.
+Window* kitWindowShownOn(const QWindow* qtWindow) {
+    for (Window* w : Application::shared().windows()) {
+        auto* widget = w ? static_cast<QWidget*>(w->nativeWindow()) : nullptr;
+        if (widget && widget->windowHandle() == qtWindow) return w;
+    }
+    return nullptr;
+}
+
+// Keys Qt reads for a window that has gone from the screen since the server
+// sent them: the keys typed right after Return in a dialog, which the
+// dialog (or the completion list over its name field, holding the keyboard)
+// was still given, are read once the dialog has answered. There they would
+// change the answer (a letter typed into the name field, an Escape that
+// cancels) or reach nobody; once no dialog shows they are the key window's,
+// after what came before them. So is a key for a kit window with nothing in
+// it focused for Qt (the window the answer opened, shown but not yet active
+// when the key is read): it would reach the top-level widget, which takes
+// no keys.
+class StrayKeys : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* obj, QEvent* ev) override {
+        if (ev->type() != QEvent::KeyPress && ev->type() != QEvent::KeyRelease) return false;
+        // Qt gives a key to the window first, then to its focus widget.
+        auto* window = qobject_cast<QWindow*>(obj);
+        if (!window || !Application::exists()) return false;
+        if (Window* kitWindow = kitWindowShownOn(window)) {
+            // Shown or not (a closed window's keys are dropped in kit's queue).
+            if (window->focusObject() != static_cast<QObject*>(kitWindow->nativeWindow())) return false;
+            postKeyEventFromQt(ev, kitWindow);
+            return true;
+        }
+        // While a dialog or a popup shows, Qt takes a hidden window's keys
+        // to it (a completion list hidden while the name is typed gives its
+        // keys to the name field).
+        if (window->isVisible() || QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
+        postKeyEventFromQt(ev, nullptr);  // no window: the key window's when it is taken
+        return true;
+    }
+};
+
 void forwardKeysOf(QWidget* w) {
     static const char* const kForwarding = "kitForwardsKeys";
     if (w->property(kForwarding).toBool()) return;
@@ -117,6 +160,13 @@ void forwardKeysOf(QWidget* w) {
 }
 
 }  // namespace
+
+void sendKeysOfHiddenWindowsToKeyWindow() {
+    static StrayKeys* filter = nullptr;  // lives for the process, as the application
+    if (filter || !qApp) return;
+    filter = new StrayKeys(qApp);
+    qApp->installEventFilter(filter);
+}
 
 unsigned eventModifierFlags(int qtModifiers) {
     const auto m = Qt::KeyboardModifiers(qtModifiers);

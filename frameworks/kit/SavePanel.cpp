@@ -35,6 +35,7 @@
 #include "kit/TestHooks.h"
 #include "kit/View.h"
 #include "kit/Window.h"
+#include "kit/WindowPlacementX11.h"
 
 namespace kit {
 
@@ -406,8 +407,32 @@ QAbstractFileIconProvider* panelIconProvider() {
     return provider;
 }
 
+// The popups shown over the dialog (the name field's completion list) go
+// with it once it has answered: Qt leaves the completion list up, holding
+// the keyboard, until another window shows, and the keys typed meanwhile
+// would go to it. Its release reaches the X server at once, not after the
+// work the answer starts.
+class PopupsGoWithDialog : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* obj, QEvent* event) override {
+        if (event->type() != QEvent::Hide || obj != parent()) return false;
+        // A popup takes all input while it shows: one up now is the dialog's.
+        bool closed = false;
+        for (int i = 0; i < 8; ++i) {
+            QWidget* popup = QApplication::activePopupWidget();
+            if (!popup) break;
+            popup->close();
+            closed = true;
+        }
+        if (closed) x11::sendRequests();
+        return false;
+    }
+};
+
 QFileDialog* makeDialog(const SavePanel& panel, const SavePanel::Impl& d, QWidget* parent) {
     auto* dlg = d.savesFolder && !d.open ? new FolderSaveDialog(parent) : new QFileDialog(parent);
+    dlg->installEventFilter(new PopupsGoWithDialog(dlg));
     dlg->setIconProvider(panelIconProvider());
     dialogs::keepAboveFloatingPanels(dlg);
     // Qt's own dialog: it can hold the accessory view, and its type pop-up is the name filters.
@@ -660,6 +685,25 @@ bool chooseInShownFileDialog(const std::string& folder, int entries, const std::
     // Typed into the name field, as the user does.
     if (QLineEdit* field = nameField(dlg)) field->setText(QString::fromStdString(file));
     QMetaObject::invokeMethod(dlg, "accept");
+    return true;
+}
+
+ShownFileDialog shownFileDialog(const std::string& folder) {
+    ShownFileDialog state;
+    auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dlg || !dlg->isVisible()) return state;
+    state.shown = true;
+    state.entries = entriesListed(dlg, folder);
+    state.active = QApplication::activeWindow() == dlg;
+    state.popupShows = QApplication::activePopupWidget() != nullptr;
+    return state;
+}
+
+bool setShownFileDialogName(const std::string& name) {
+    auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    QLineEdit* field = dlg && dlg->isVisible() ? nameField(dlg) : nullptr;
+    if (!field) return false;
+    field->setText(QString::fromStdString(name));
     return true;
 }
 

@@ -78,6 +78,20 @@ PanelFileFilters panelFileFilters(const SavePanel& panel);
 // accepts it, as the user does, and answers true; the dialog is then the
 // chosen one of the two below until the next choice.
 bool chooseInShownFileDialog(const std::string& folder, int entries, const std::string& file);
+// The modal file dialog shown now (on a real display) as the user has it:
+// whether one shows, how many entries of folder it lists, whether it is the
+// window the keyboard goes to, and whether a popup shows over it (the name
+// field's completion list).
+struct ShownFileDialog {
+    bool shown = false;
+    int entries = -1;
+    bool active = false;
+    bool popupShows = false;
+};
+ShownFileDialog shownFileDialog(const std::string& folder);
+// Puts name into the name field of the modal file dialog shown now, as a
+// paste does (no completion list comes); false when none shows.
+bool setShownFileDialogName(const std::string& name);
 // Whether the dialog last chosen in is still there (not freed yet).
 bool chosenFileDialogExists();
 // How many entries of folder the dialog last chosen in lists (-1 once freed).

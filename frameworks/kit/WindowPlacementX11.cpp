@@ -3,6 +3,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QWindow>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -179,6 +180,42 @@ FrameExtents frameExtentsOfNormalWindow(double waitSeconds, int& left, int& righ
     return FrameExtents::Known;
 }
 
+namespace {
+
+// Whether the X window is one of Qt's windows now (a top-level or a native child).
+bool isQtWindow(xcb_window_t id) {
+    for (QWindow* w : QGuiApplication::allWindows())
+        if (w->handle() && xcb_window_t(w->winId()) == id) return true;
+    return false;
+}
+
+class GoneWindowKeys : public QAbstractNativeEventFilter {
+public:
+    explicit GoneWindowKeys(std::function<unsigned long()> target) : target_(std::move(target)) {}
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        auto* e = static_cast<xcb_generic_event_t*>(message);
+        const int kind = e->response_type & ~0x80;
+        if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
+        // A release has the press's layout.
+        auto* key = reinterpret_cast<xcb_key_press_event_t*>(e);
+        if (isQtWindow(key->event)) return false;
+        // The server sends the program keys only for its own windows: one
+        // Qt no longer has was destroyed since. Qt then hands the key to
+        // the window it has the focus on, or to this one.
+        if (const unsigned long to = target_()) {
+            key->event = xcb_window_t(to);
+            key->child = XCB_NONE;
+        }
+        return false;
+    }
+
+private:
+    std::function<unsigned long()> target_;
+};
+
+}  // namespace
+
 void watchFraming(std::function<void(unsigned long)> framed) {
     // Lives for the process and is never destroyed (it would call into Qt
     // after the application object ended); held here, as the application's
@@ -193,6 +230,13 @@ void watchDestroyedWindows(std::function<void(unsigned long)> destroyed) {
     static DestroyFilter* filter = nullptr;  // as the framing filter: lives for the process
     if (filter || !connection()) return;
     filter = new DestroyFilter(std::move(destroyed));
+    qGuiApp->installNativeEventFilter(filter);
+}
+
+void sendKeysOfGoneWindowsTo(std::function<unsigned long()> target) {
+    static GoneWindowKeys* filter = nullptr;  // as the framing filter: lives for the process
+    if (filter || !connection()) return;
+    filter = new GoneWindowKeys(std::move(target));
     qGuiApp->installNativeEventFilter(filter);
 }
 

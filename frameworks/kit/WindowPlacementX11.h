@@ -32,6 +32,14 @@ void watchFraming(std::function<void(unsigned long window)> framed);
 // platforms nothing.
 void watchDestroyedWindows(std::function<void(unsigned long window)> destroyed);
 
+// Keys the X server sent to a window of the program that Qt has destroyed
+// since (a dialog that answered, or its completion list, which held the
+// keyboard while the server sent them; Qt reads them only when the main
+// thread next takes its events) go to the window target names instead of
+// being dropped (0: no window to take them). Installed once; on other
+// platforms nothing.
+void sendKeysOfGoneWindowsTo(std::function<unsigned long()> target);
+
 // Takes WM_TRANSIENT_FOR off a shown window (Qt marks a utility window as
 // transient for the whole program): the window manager then stacks it by
 // itself, not with the program's other windows. Nothing when not on X.
