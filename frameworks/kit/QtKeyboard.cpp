@@ -137,6 +137,11 @@ public:
         // Qt gives a key to the window first, then to its focus widget.
         auto* window = qobject_cast<QWindow*>(obj);
         if (!window || !Application::exists()) return false;
+        // A popup holds the keyboard: its keys are Qt's to give it (Escape
+        // closes a transient popover and lets the keyboard go; taken here,
+        // the popover would stay up holding it, and the window manager
+        // would get no key, Alt+F4 included).
+        if (QApplication::activePopupWidget()) return false;
         if (Window* kitWindow = kitWindowShownOn(window)) {
             // Shown or not (a closed window's keys are dropped in kit's queue).
             if (window->focusObject() != static_cast<QObject*>(kitWindow->nativeWindow())) return false;
@@ -146,7 +151,7 @@ public:
         // While a dialog or a popup shows, Qt takes a hidden window's keys
         // to it (a completion list hidden while the name is typed gives its
         // keys to the name field).
-        if (window->isVisible() || QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
+        if (window->isVisible() || QApplication::activeModalWidget()) return false;
         postKeyEventFromQt(ev, nullptr);  // no window: the key window's when it is taken
         return true;
     }
