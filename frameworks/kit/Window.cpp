@@ -1344,6 +1344,13 @@ std::vector<SharedPixel> keepSharedPixels(const SharedSides& s, const std::vecto
                 for (int y = py0; y < py1; ++y)
                     if (y != s.top && y != s.bottom) add(x, y);
     }
+    // Pieces may overlap: each pixel mixed once.
+    std::sort(kept.begin(), kept.end(), [](const SharedPixel& a, const SharedPixel& b) {
+        return a.y != b.y ? a.y < b.y : a.x < b.x;
+    });
+    kept.erase(std::unique(kept.begin(), kept.end(),
+                           [](const SharedPixel& a, const SharedPixel& b) { return a.x == b.x && a.y == b.y; }),
+               kept.end());
     return kept;
 }
 
