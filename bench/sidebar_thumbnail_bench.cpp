@@ -22,6 +22,13 @@
 //   ThumbnailAfterDirectDuplicate
 //                      the same with the copies made as Duplicate makes
 //                      them (straight from their originals).
+//   LayerIconAfterDirectDuplicate
+//                      the layer row's icon (26 points square) after the
+//                      same Duplicate, on a copy of the canvas whose texts
+//                      all hold a layout (as after the idle layout in the
+//                      program): its graphics under a device pixel are
+//                      taken as their ink on the main thread; with the
+//                      main thread's CPU.
 //   IconSnapshot       the thumbnail's part on the main thread: the icon's
 //                      snapshot alone (the rest is the worker's).
 //   IconSnapshotDrawnAgain
@@ -67,6 +74,7 @@
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/GraphicCopier.h"
 #include "DravelShapes/StyleElements.h"
+#include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDModelDrawing.h"
@@ -327,6 +335,49 @@ void BM_ThumbnailAfterDirectDuplicate(benchmark::State& state) {
     scene().removeCopies();
 }
 
+// The layer row's icon after Duplicate of every top-level graphic, on a
+// scene of its own whose texts were all laid out once (the icon before it
+// drawn first, the copies of the iteration before removed and the originals
+// nudged), with the worker's and the main thread's CPU.
+void BM_LayerIconAfterDirectDuplicate(benchmark::State& state) {
+    static Scene* laidOut = [] {
+        auto* sc = new Scene;
+        for (const auto& layer : sc->canvas->layers())
+            for (const auto& g : layer->graphics())
+                if (TextArea* t = g->textArea(); t && !t->isEmpty()) (void)t->layout();
+        return sc;
+    }();
+    Scene& sc = *laidOut;
+    ZDLayer& layer = *sc.canvas->layers().front();
+    const int scale = static_cast<int>(state.range(0));
+    constexpr draw::Size LayerIconSize{26, 26};
+    auto icon = [&] {
+        sc.renderer.layerIcon(layer, sc.generation, LayerIconSize, scale, {});
+        sc.renderer.waitUntilIdle();
+        fnd::RunLoop::main().processPending();
+        return sc.renderer.layerIcon(layer, sc.generation, LayerIconSize, scale, {});
+    };
+    WorkerCpu worker;
+    double mainCpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sc.removeCopies();
+        sc.edit();
+        benchmark::DoNotOptimize(icon());
+        sc.duplicateAll(true);
+        state.ResumeTiming();
+        worker.start();
+        const double before = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        benchmark::DoNotOptimize(icon());
+        mainCpu += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - before;
+        worker.stop();
+    }
+    sc.removeCopies();
+    worker.report(state);
+    state.counters["main_cpu_ms"] =
+        benchmark::Counter(mainCpu * 1000 / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)));
+}
+
 // The thumbnail's part on the main thread: the icon's snapshot alone.
 void BM_IconSnapshot(benchmark::State& state) {
     Scene& sc = scene();
@@ -461,6 +512,7 @@ ICON_BENCH(BM_ThumbnailAfterUndo);
 ICON_BENCH(BM_ThumbnailAfterOneFill);
 ICON_BENCH(BM_ThumbnailAfterDuplicate);
 ICON_BENCH(BM_ThumbnailAfterDirectDuplicate);
+ICON_BENCH(BM_LayerIconAfterDirectDuplicate);
 ICON_BENCH(BM_IconSnapshot);
 ICON_BENCH(BM_IconSnapshotDrawnAgain);
 ICON_BENCH(BM_FirstThumbnail);

@@ -1410,7 +1410,6 @@ bool inkOfLayout(const draw::TextLayout& layout, double deviceScale, draw::Bezie
 bool TextArea::estimatedInk(double deviceScale, draw::Rect& bar, draw::Color& colour) const {
     bar = {};
     if (contents_.empty()) return true;
-    if (!layout_) takeWaitingShare(graphic_);
     if (!(deviceScale > 0) || holdsTags()) return false;
     if (graphic_ && graphic_->textPositionStyle() && graphic_->effectiveTextRotation() != 0) return false;
     const draw::AttributedString& text = contents_;
@@ -1444,28 +1443,11 @@ bool TextArea::estimatedInk(double deviceScale, draw::Rect& bar, draw::Color& co
     colour = c->withAlpha(alpha * (bold.value_or(false) ? BoldInkCoverage : InkCoverage) * inkAtEm(em));
     const std::u16string& chars = text.utf16();
     if (std::all_of(chars.begin(), chars.end(), isBlank)) return true;
-    if (layout_) {
-        double x0 = 0, y0 = 0, x1 = 0, y1 = 0, inked = 0;
-        bool any = false;
-        for (const draw::LineFragment& line : layout_->lines()) {
-            if (!(line.usedRect.width() > 0)) continue;
-            const double h = (line.ascent + line.descent) * InkHeight;
-            inked += h * line.usedRect.width();
-            const double a0 = line.usedRect.minX(), b0 = line.baseline - h, a1 = line.usedRect.maxX(), b1 = line.baseline;
-            if (!any) x0 = a0, y0 = b0, x1 = a1, y1 = b1;
-            x0 = std::min(x0, a0), y0 = std::min(y0, b0), x1 = std::max(x1, a1), y1 = std::max(y1, b1);
-            any = true;
-        }
-        if (!any) return true;
-        // The bars' ink spread over the one bar.
-        if ((x1 - x0) * (y1 - y0) > 0) colour = colour.withAlpha(colour.alpha() * inked / ((x1 - x0) * (y1 - y0)));
-        double s = 1;
-        const draw::Point o = textOrigin(*this, graphic_, s);
-        bar = {o.x + x0 * s, o.y + y0 * s, (x1 - x0) * s, (y1 - y0) * s};
-        return true;
-    }
-    // Without a layout: words of about half an em a character, wrapped at
-    // the container's width, lines of 1.2 em centred on the container.
+    // Never read from a layout the text may hold: which texts hold one
+    // follows what the window has shown and laid out, so the same canvas
+    // would leave other ink after a scroll, an open or an edit. Words of
+    // about half an em a character, wrapped at the container's width, lines
+    // of 1.2 em centred on the container.
     const draw::Rect container = textContainerRect();
     const double advance = 0.5 * size * scale, lineHeight = 1.2 * size * scale;
     const double room = container.width() > 0 ? container.width() : std::numeric_limits<double>::infinity();

@@ -128,9 +128,10 @@ public:
     // device pixels are deviceScale a canvas point, when all its lines are
     // under a device pixel high there: one bar over its lines (canvas
     // points; empty when it leaves none) and the bar's colour, the text's
-    // colour at the share of the bar its glyphs cover. Read from the layout
-    // when the text holds one, else reckoned from its characters and the
-    // container's width without laying it out. False for a text that draws
+    // colour at the share of the bar its glyphs cover. Reckoned from its
+    // characters and the container's width alone, whether or not the text
+    // holds a layout (so that the picture follows the text, not which texts
+    // have been laid out), and never laid out. False for a text that draws
     // more than glyphs of one colour, that is turned, or whose lines are a
     // device pixel high or more.
     bool estimatedInk(double deviceScale, draw::Rect& bar, draw::Color& colour) const;

@@ -1128,7 +1128,8 @@ TEST_F(DuplicatePictures, WhatReadsTheCopiesTextsBeforeTheyTakeTheirOriginalsLay
         {"the laid pass alone", false, [&] { display(); }},
         {"a copy's layout", true, [&] { (void)textOf(copies[1])->layout(); }},
         {"a copy's text rectangle", true, [&] { (void)textOf(copies[5])->usedTextRect(); }},
-        {"a copy's ink in a small picture", true,
+        // The ink is reckoned from the characters, never from a layout.
+        {"a copy's ink in a small picture", false,
          [&] {
              draw::Rect bar;
              draw::Color colour;

@@ -3,9 +3,14 @@
 // device-pixel factor.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <map>
+#include <unistd.h>
 
 #include "DravelShapes/Group.h"
+#include "DravelShapes/GraphicCopier.h"
 #include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/NativeFormatDocument.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/Subgraph.h"
@@ -2057,6 +2062,155 @@ TEST_F(SidebarImagesTest, RowsAskingAgainWithOrWithoutACallbackFollowEditsWhileA
         ASSERT_NE(expected, nullptr);
         EXPECT_EQ(pixelsApart(*shown, *expected, 0), 0) << "the last edit is what is shown";
     }
+}
+
+
+// The icons of a dense canvas and its layer, whose graphics under a device
+// pixel are drawn as their ink, follow the canvas, not which of its texts
+// the window has laid out (those it showed, where it was scrolled, and
+// their copies): after each step of a session, and of the saved canvas
+// opened again with the window scrolled, the canvas row's and the layer
+// row's pictures are those a fresh opening of the saved canvas draws, within
+// a level, at one and two pixels a point.
+TEST_F(SidebarImagesTest, DenseIconsAfterEachStepAreThoseOfTheSavedCanvasOpenedAfresh) {
+    auto d = std::make_shared<sidebarhost::Canvases>(1);
+    ZDModel* m = d->canvas(0);
+    fnd::UndoManager* um = d->undoManager();
+    m->setCanvasSizeIsMeasuredInPages(false, nullptr);
+    m->setCanvasSize({4800, 3600}, nullptr);
+    for (int i = 0; i < 5400; ++i) {
+        const double x = 10 + 60.0 * (i % 80), y = 10 + 53.0 * (i / 80);
+        if (i % 9 == 8) {
+            m->addGraphic(LineGraphic::lineWithPoints({{x, y}, {x + 15, y + 12}, {x + 18, y}}), nullptr);
+            continue;
+        }
+        addBox(m, x, y, "Item " + std::to_string(i))->setBounds({x, y, 17, 17}, nullptr);
+    }
+    ZDLayer& layer = *m->layers().front();
+    // The texts a window showing that part of the canvas lays out.
+    auto layOutShown = [](ZDModel& canvas, draw::Rect shown) {
+        for (const auto& l : canvas.layers())
+            for (const auto& g : l->graphics())
+                if (TextArea* t = g->textArea(); t && !t->isEmpty() && draw::intersectsRect(g->frame(), shown))
+                    (void)t->layout();
+    };
+    const draw::Rect topLeft{0, 0, 1400, 900}, middle{2000, 1600, 1400, 900};
+    auto graphics = [&] { return graphicsOf(m); };
+    std::vector<std::shared_ptr<Graphic>> copies;
+    const Edit steps[] = {
+        {"opened, the window at the top left", [&] { layOutShown(*m, topLeft); }},
+        {"everything duplicated on top",
+         [&] {
+             asOneStep(um, [&] {
+                 GraphicCopier copier;
+                 const auto originals = layer.graphics();
+                 copier.expectCopies(originals.size());
+                 copies.clear();
+                 for (const auto& g : originals)
+                     if (auto c = g->copiesDirectly() ? g->copiedDirectly(copier, nullptr) : g->copy()) {
+                         c->moveBy(10, 10, nullptr);
+                         copies.push_back(std::move(c));
+                     }
+                 layer.addGraphics(copies, um);
+             });
+             layOutShown(*m, topLeft);
+         }},
+        {"the Duplicate undone", [&] { um->undo(); }},
+        {"everything nudged",
+         [&] {
+             asOneStep(um, [&] { for (const auto& g : graphics()) g->moveBy(1, 0, um); });
+             layOutShown(*m, topLeft);
+         }},
+        {"the nudge undone", [&] { um->undo(); }},
+        {"scrolled to the middle, one shape there refilled",
+         [&] {
+             layOutShown(*m, middle);
+             asOneStep(um, [&] {
+                 for (const auto& g : graphics())
+                     if (g->textArea() && draw::intersectsRect(g->frame(), middle)) {
+                         g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), um);
+                         break;
+                     }
+             });
+         }},
+        {"every text laid out, everything nudged",
+         [&] {
+             layOutShown(*m, m->finiteCanvasRect());
+             asOneStep(um, [&] { for (const auto& g : graphics()) g->moveBy(1, 0, um); });
+         }},
+    };
+    const draw::Size canvasSize{62, 62}, layerSize{62, 62};
+    const int scales[] = {1, 2};
+    std::map<int, std::unique_ptr<ZDSidebarImageRenderer>> kept;
+    for (int scale : scales) {
+        kept[scale] = std::make_unique<ZDSidebarImageRenderer>();
+        kept[scale]->setSettleDelay(0);
+    }
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("zd-dense-icons-" + std::to_string(::getpid()) + ".dravel");
+    // The canvas's and its first layer's icons as a renderer has them after
+    // asking at this generation.
+    auto icons = [&](ZDSidebarImageRenderer& r, ZDModel& canvas, unsigned long generation, int scale) {
+        ZDLayer& l = *canvas.layers().front();
+        r.canvasIcon(canvas, generation, canvasSize, scale, {});
+        r.layerIcon(l, generation, layerSize, scale, {});
+        deliver(r);
+        return std::pair{r.canvasIcon(canvas, generation, canvasSize, scale, {}),
+                         r.layerIcon(l, generation, layerSize, scale, {})};
+    };
+    // The saved canvas read into a portfolio of its own.
+    auto reopened = [&](ZDPortfolio& into) -> ZDModel* {
+        EXPECT_TRUE(writePortfolio(d->portfolio, file.string(), NativeWriteOptions{}).ok());
+        EXPECT_TRUE(readPortfolio(into, file.string()).ok());
+        return into.models().empty() ? nullptr : into.models()[0].get();
+    };
+    // The most a channel of two pictures of one size differs, in levels.
+    auto mostApart = [](const draw::Image& a, const draw::Image& b) {
+        int most = 0;
+        for (int y = 0; y < a.pixelHeight(); ++y)
+            for (int x = 0; x < a.pixelWidth(); ++x) {
+                const draw::Rgba8 p = a.colorAt(x, y), q = b.colorAt(x, y);
+                most = std::max({most, std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b),
+                                 std::abs(p.a - q.a)});
+            }
+        return most;
+    };
+    auto compare = [&](const std::pair<draw::Image::Ptr, draw::Image::Ptr>& shown,
+                       const std::pair<draw::Image::Ptr, draw::Image::Ptr>& fresh) {
+        ASSERT_TRUE(shown.first && shown.second && fresh.first && fresh.second);
+        EXPECT_EQ(pixelsApart(*shown.first, *fresh.first, 1), 0)
+            << "the canvas's icon, at most " << mostApart(*shown.first, *fresh.first) << " levels apart";
+        EXPECT_EQ(pixelsApart(*shown.second, *fresh.second, 1), 0)
+            << "the layer's icon, at most " << mostApart(*shown.second, *fresh.second) << " levels apart";
+    };
+    unsigned long generation = 0;
+    for (const Edit& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.apply();
+        ++generation;
+        ZDPortfolio again;
+        ZDModel* fresh = reopened(again);
+        ASSERT_NE(fresh, nullptr);
+        for (int scale : scales) {
+            SCOPED_TRACE(scale);
+            ZDSidebarImageRenderer afresh;
+            compare(icons(*kept[scale], *m, generation, scale), icons(afresh, *fresh, 1, scale));
+        }
+    }
+    // The saved canvas opened with its window scrolled to the middle, and
+    // its copy opened with the window at the top left.
+    ZDPortfolio scrolled, unscrolled;
+    ZDModel* a = reopened(scrolled);
+    ZDModel* b = reopened(unscrolled);
+    ASSERT_TRUE(a && b);
+    layOutShown(*a, middle);
+    layOutShown(*b, topLeft);
+    for (int scale : scales) {
+        SCOPED_TRACE(scale);
+        ZDSidebarImageRenderer ra, rb;
+        compare(icons(ra, *a, 1, scale), icons(rb, *b, 1, scale));
+    }
+    std::filesystem::remove(file);
 }
 
 }  // namespace
