@@ -122,6 +122,28 @@ bool GraphicView::holdsDuplicateAhead() const {
 
 void GraphicView::dropDuplicateAhead() { duplicateAhead_.reset(); }
 
+namespace {
+GraphicView::CopiesAheadMaker& copiesAheadMaker() {
+    static auto* maker = new GraphicView::CopiesAheadMaker;
+    return *maker;
+}
+}  // namespace
+
+void GraphicView::setCopiesAheadMaker(CopiesAheadMaker maker) { copiesAheadMaker() = std::move(maker); }
+
+void GraphicView::dropCopiesAhead() {
+    if (!copiesAhead_) return;
+    // Let go of in a turn of its own: the copies of a large selection, and
+    // the key or the notice that makes them stale is shown first.
+    fnd::RunLoop::main().performOnNextTurn([stale = std::move(copiesAhead_)] {}, fnd::DefaultRunLoopMode);
+    copiesAhead_.reset();
+}
+
+bool GraphicView::makeCopiesAheadStep() {
+    const auto& maker = copiesAheadMaker();
+    return maker && maker(*this);
+}
+
 void GraphicView::resumeSparePicturesSoon() {
     if (sparesTimer_) return;
     sparesTimer_ = fnd::RunLoop::main().scheduleTimer(kSparePixelsDelay, false,
