@@ -678,6 +678,9 @@ public:
     void setCopiesAhead(std::shared_ptr<void> copies) { copiesAhead_ = std::move(copies); }
     std::shared_ptr<void> takeCopiesAhead() { return std::move(copiesAhead_); }
     void dropCopiesAhead();
+    // Lets go of what is held in a turn after the next pass, when no input
+    // waits (turnsToWait turns on at least).
+    static void letGoWhenIdle(std::shared_ptr<void> held, int turnsToWait = 2);
     bool defersDisplay() const { return defersDisplay_; }
     void setDefersDisplay(bool on);
 

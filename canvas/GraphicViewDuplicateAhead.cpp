@@ -131,11 +131,20 @@ GraphicView::CopiesAheadMaker& copiesAheadMaker() {
 
 void GraphicView::setCopiesAheadMaker(CopiesAheadMaker maker) { copiesAheadMaker() = std::move(maker); }
 
+void GraphicView::letGoWhenIdle(std::shared_ptr<void> held, int turnsToWait) {
+    if (!held) return;
+    fnd::RunLoop::main().performOnNextTurn(
+        [held = std::move(held), turnsToWait]() mutable {
+            if (turnsToWait > 1 || kit::Application::inputIsWaiting())
+                return letGoWhenIdle(std::move(held), std::max(1, turnsToWait - 1));
+        },
+        fnd::DefaultRunLoopMode);
+}
+
 void GraphicView::dropCopiesAhead() {
-    if (!copiesAhead_) return;
-    // Let go of in a turn of its own: the copies of a large selection, and
-    // the key or the notice that makes them stale is shown first.
-    fnd::RunLoop::main().performOnNextTurn([stale = std::move(copiesAhead_)] {}, fnd::DefaultRunLoopMode);
+    // The copies of a large selection: the key or the notice that makes
+    // them stale is shown first.
+    letGoWhenIdle(std::move(copiesAhead_));
     copiesAhead_.reset();
 }
 

@@ -763,16 +763,17 @@ struct CopiesAhead {
     const ZDModel* model = nullptr;
     unsigned long stamp = 0;
     std::vector<std::shared_ptr<Graphic>> list;
-    std::unique_ptr<PasteboardHelper> helper;
-    std::shared_ptr<void> made;
+    std::unique_ptr<PasteboardHelper> helper;  // copying in steps, until made
+    bool made = false;
+    std::shared_ptr<void> records;
 };
+// The graphics copied ahead in one idle step (a few milliseconds).
+std::size_t copiesAheadAStep = 1000;
 bool copiesAheadOn = true;
 std::size_t copiesTakenAhead = 0;
 
-// Let go of in a turn of its own (the copies of a large selection).
-void letGoLater(std::shared_ptr<void> held) {
-    if (held) fnd::RunLoop::main().performOnNextTurn([held = std::move(held)] {}, fnd::DefaultRunLoopMode);
-}
+// Let go of after the key's pass (the copies of a large selection).
+void letGoLater(std::shared_ptr<void> held) { GraphicView::letGoWhenIdle(std::move(held)); }
 
 // The copies made ahead for list, when they stand for what copying it now gives.
 std::unique_ptr<PasteboardHelper> takeCopiesAhead(GraphicView& view, ZDModel& model,
@@ -780,11 +781,11 @@ std::unique_ptr<PasteboardHelper> takeCopiesAhead(GraphicView& view, ZDModel& mo
     std::shared_ptr<void> held = view.takeCopiesAhead();
     auto* a = static_cast<CopiesAhead*>(held.get());
     if (!a) return nullptr;
-    if (!copiesAheadOn || a->model != &model || a->stamp != ZDModel::changeStamp() || a->list != list) {
+    if (!copiesAheadOn || !a->made || a->model != &model || a->stamp != ZDModel::changeStamp() || a->list != list) {
         letGoLater(std::move(held));
         return nullptr;
     }
-    GraphicCopier::putMadeCopies(std::move(a->made));
+    GraphicCopier::putMadeCopies(std::move(a->records));
     ++copiesTakenAhead;
     return std::move(a->helper);
 }
@@ -959,6 +960,13 @@ void GraphicViewPasteboard::setMakesCopiesAhead(bool on) { copiesAheadOn = on; }
 
 std::size_t GraphicViewPasteboard::duplicatesTakingCopiesAhead() { return copiesTakenAhead; }
 
+void GraphicViewPasteboard::setGraphicsCopiedAheadAStep(std::size_t count) { copiesAheadAStep = count; }
+
+bool GraphicViewPasteboard::holdsCopiesAhead(const GraphicView& view) {
+    const auto* a = static_cast<const CopiesAhead*>(view.copiesAhead().get());
+    return a && a->made && a->model == view.graphModel() && a->stamp == ZDModel::changeStamp();
+}
+
 bool GraphicViewPasteboard::makeCopiesAhead(GraphicView& view) {
     ZDModel* model = view.graphModel();
     ZDSelection* selection = view.selection();
@@ -967,32 +975,47 @@ bool GraphicViewPasteboard::makeCopiesAhead(GraphicView& view) {
         return false;
     }
     const unsigned long stamp = ZDModel::changeStamp();
-    if (const auto* a = static_cast<const CopiesAhead*>(view.copiesAhead().get()); a && a->model == model && a->stamp == stamp)
-        return false;  // made, and standing
-    view.dropCopiesAhead();
-    // Copies still waiting for their layouts are given them by the key first.
-    if (textlayouts::waitToBeShared(*model)) return false;
-    auto list = listToDuplicate(model, selection->orderedSelectedGraphics());
-    if (list.empty()) return false;
-    // Only what is copied directly, from originals that carry their
-    // identifiers: making these copies changes nothing of the canvas.
-    for (const auto& g : list)
-        if (!g->copiesDirectly() || g->uniqueID() == 0) return false;
-    auto a = std::make_shared<CopiesAhead>();
-    a->helper = PasteboardHelper::pasteboardHelper();
-    // The records of the copies a copier made last stand until these are taken.
-    std::shared_ptr<void> before = GraphicCopier::takeMadeCopies();
-    a->helper->copyGraphics(list, *model);
-    a->made = GraphicCopier::takeMadeCopies();
-    GraphicCopier::putMadeCopies(std::move(before));
-    if (ZDModel::changeStamp() != stamp || !a->helper->copiedAllDirectly() || !a->helper->loadProblems().empty()) {
-        letGoLater(std::move(a));
+    auto* a = static_cast<CopiesAhead*>(view.copiesAhead().get());
+    if (a && (a->model != model || a->stamp != stamp)) {
+        view.dropCopiesAhead();
+        a = nullptr;
+    }
+    if (a && a->made) return false;  // made, and standing
+    if (!a) {
+        // Copies still waiting for their layouts are given them by the key first.
+        if (textlayouts::waitToBeShared(*model)) return false;
+        auto list = listToDuplicate(model, selection->orderedSelectedGraphics());
+        if (list.empty()) return false;
+        // Only what is copied directly, from originals that carry their
+        // identifiers: making these copies changes nothing of the canvas.
+        for (const auto& g : list)
+            if (!g->copiesDirectly() || g->uniqueID() == 0) return false;
+        auto fresh = std::make_shared<CopiesAhead>();
+        fresh->model = model;
+        fresh->stamp = stamp;
+        fresh->list = std::move(list);
+        fresh->helper = PasteboardHelper::pasteboardHelper();
+        a = fresh.get();
+        // The records of the copies a copier made last stand until these
+        // are taken: the copier's are kept aside between the steps.
+        std::shared_ptr<void> before = GraphicCopier::takeMadeCopies();
+        a->helper->beginCopyGraphics(a->list, *model);
+        a->records = GraphicCopier::takeMadeCopies();
+        GraphicCopier::putMadeCopies(std::move(before));
+        view.setCopiesAhead(std::move(fresh));
         return true;
     }
-    a->model = model;
-    a->stamp = stamp;
-    a->list = std::move(list);
-    view.setCopiesAhead(std::move(a));
+    std::shared_ptr<void> before = GraphicCopier::takeMadeCopies();
+    GraphicCopier::putMadeCopies(std::move(a->records));
+    const bool done = a->helper->copyGraphicsStep(copiesAheadAStep);
+    a->records = GraphicCopier::takeMadeCopies();
+    GraphicCopier::putMadeCopies(std::move(before));
+    if (ZDModel::changeStamp() != stamp ||
+        (done && (!a->helper->copiedAllDirectly() || !a->helper->loadProblems().empty()))) {
+        view.dropCopiesAhead();
+        return true;
+    }
+    a->made = done;
     return true;
 }
 

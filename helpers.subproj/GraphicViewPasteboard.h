@@ -166,6 +166,10 @@ void graphicsDidMoveAfterDuplicate(GraphicView& view, draw::Point delta);
 // copies in its key (to compare). How many Duplicates took them (for tests).
 void setMakesCopiesAhead(bool on);
 std::size_t duplicatesTakingCopiesAhead();
+// Whether the view holds them all made and standing; how many graphics an
+// idle step copies (1,000 unless told; 0: they are begun, never made) (for tests).
+bool holdsCopiesAhead(const GraphicView& view);
+void setGraphicsCopiedAheadAStep(std::size_t count);
 // The maker the view's idle steps call (true: it worked this turn).
 bool makeCopiesAhead(GraphicView& view);
 void resetPasteCascade(GraphicView& view, kit::Pasteboard& pasteboard);

@@ -1231,8 +1231,10 @@ TEST_F(DuplicatePictures, CopiesMadeAheadGiveWhatCopyingInTheKeyGives) {
         const char* what;
         bool takes;
         std::function<void()> between;  // after the copies are made, before the key
+        bool partly = false;            // the key comes while they are being made
     } cases[] = {
         {"nothing between", true, [] {}},
+        {"the key while they are being made", false, [] {}, true},
         {"idle turns between", true, [&] {
              for (int i = 0; i < 4; ++i) endTurn();
          }},
@@ -1322,8 +1324,15 @@ TEST_F(DuplicatePictures, CopiesMadeAheadGiveWhatCopyingInTheKeyGives) {
             sel->deselectGraphic(outside.get());
             endTurn();
             display();
-            for (int i = 0; i < 16 && !gv->copiesAhead(); ++i) app->runFor(GraphicView::kSparePixelsDelay * 2);
+            // In steps of 7 graphics; a key in the midst of them (here: steps
+            // that copy none) copies afresh.
+            GraphicViewPasteboard::setGraphicsCopiedAheadAStep(c.partly ? 0 : 7);
+            for (int i = 0; ahead && i < 40 && !GraphicViewPasteboard::holdsCopiesAhead(*gv) && !(c.partly && gv->copiesAhead());
+                 ++i)
+                app->runFor(GraphicView::kSparePixelsDelay * 2);
+            GraphicViewPasteboard::setGraphicsCopiedAheadAStep(1000);
             ASSERT_EQ(gv->copiesAhead() != nullptr, ahead) << "the copies are made ahead while the selection rests";
+            ASSERT_EQ(GraphicViewPasteboard::holdsCopiesAhead(*gv), ahead && !c.partly);
             originals = sel->orderedSelectedGraphics();
             ASSERT_EQ(originals.size(), made.size());
             c.between();
