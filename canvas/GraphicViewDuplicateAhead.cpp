@@ -150,7 +150,22 @@ void GraphicView::dropCopiesAhead() {
 
 bool GraphicView::makeCopiesAheadStep() {
     const auto& maker = copiesAheadMaker();
-    return maker && maker(*this);
+    if (!maker) return false;
+    // Not yet right after a Duplicate, as its pictures: the key pressed
+    // next, and the idle steps that serve it, come first.
+    const double now = fnd::RunLoop::main().now();
+    if (now < duplicateAheadNotBefore_) {
+        if (!duplicateAheadTimer_)
+            duplicateAheadTimer_ = fnd::RunLoop::main().scheduleTimer(
+                std::max(duplicateAheadNotBefore_ - now - kSparePixelsDelay, 0.0), false,
+                [this, alive = std::weak_ptr<bool>(alive_)](fnd::Timer&) {
+                    if (!alive.lock()) return;
+                    duplicateAheadTimer_.reset();
+                    if (wantsSparePictures()) resumeSparePicturesSoon();
+                });
+        return false;
+    }
+    return maker(*this);
 }
 
 void GraphicView::resumeSparePicturesSoon() {
