@@ -1015,6 +1015,15 @@ bool GraphicViewPasteboard::makeCopiesAhead(GraphicView& view) {
         view.dropCopiesAhead();
         return true;
     }
+    if (done) {
+        // What the insertion's notice reads of each copy: the reach of its
+        // mitred tips, kept by the copy as its own drawing would keep it.
+        for (const auto& g : a->helper->graphics()) {
+            std::vector<Graphic*> flat{g.get()};
+            g->addFlattenedGraphics(flat);
+            for (const Graphic* f : flat) f->keepMiterTipsAhead();
+        }
+    }
     a->made = done;
     return true;
 }
