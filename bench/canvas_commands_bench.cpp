@@ -36,6 +36,9 @@
 //   BM_DuplicateLaidAhead/1 the same with the pictures made ahead: the command
 //                          and the pass laying them; /0 with the layouts
 //                          shared and the originals read in the key
+//   BM_DuplicateCopiedAhead/1 the same with the copies made ahead too (the
+//                          command and the pass); /0 with the copies made
+//                          in the key (the code before)
 //   BM_DuplicateUndoShown  its undo, served and displayed (the run prints how
 //                          many of those undos' passes laid a kept canvas down)
 // Each iteration starts from the same scene (undo puts it back outside the
@@ -603,6 +606,57 @@ void BM_DuplicateLaidAhead(benchmark::State& state) {
     graphicpictures::Pictures::setReadsOriginalsAhead(true);
 }
 
+// As BM_DuplicateLaidAhead/1, resting until the copies are made ahead as
+// well: 1 as the program does it, the Duplicate takes them; 0: it copies in
+// the key. Every iteration checks that the copies were taken as asked.
+void BM_DuplicateCopiedAhead(benchmark::State& state) {
+    Shown& s = shown();
+    const bool ahead = state.range(0) != 0;
+    GraphicView::setCopiesAheadMaker(&GraphicViewPasteboard::makeCopiesAhead);
+    GraphicViewPasteboard::setMakesCopiesAhead(ahead);
+    s.view->setNeedsDisplay(true);
+    s.serveAndDisplay();
+    const std::size_t count = s.view->graphModel()->graphics().size();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto rested = [&] {
+            return s.view->holdsDuplicateAhead() && (!ahead || GraphicViewPasteboard::holdsCopiesAhead(*s.view));
+        };
+        for (int i = 0; i < 40 && !rested(); ++i) {
+            kit::Application::shared().runFor(GraphicView::kSparePixelsDelay * 2);
+            s.window->displayIfNeeded();
+        }
+        if (!rested()) {
+            state.SkipWithError("the pictures or the copies were not made ahead");
+            break;
+        }
+        const std::size_t laid = GraphicView::duplicatesLaidAhead();
+        const std::size_t taken = GraphicViewPasteboard::duplicatesTakingCopiesAhead();
+        state.ResumeTiming();
+        s.undo.beginUndoGrouping();
+        const std::size_t made = GraphicViewPasteboard::duplicate(*s.view).size();
+        s.undo.endUndoGrouping();
+        s.window->displayIfNeeded();
+        state.PauseTiming();
+        const char* error = nullptr;
+        if (made != count) error = "the Duplicate did not copy every graphic";
+        else if (GraphicView::duplicatesLaidAhead() != laid + 1) error = "the pass did not lay the pictures";
+        else if (GraphicViewPasteboard::duplicatesTakingCopiesAhead() - taken != (ahead ? 1u : 0u))
+            error = "the copies were not taken as asked";
+        s.serveAndDisplay();
+        s.undo.undo();
+        s.serveAndDisplay();
+        s.undo.removeAllActions();
+        s.selectAll();
+        if (error) {
+            state.SkipWithError(error);
+            break;
+        }
+        state.ResumeTiming();
+    }
+    GraphicViewPasteboard::setMakesCopiesAhead(true);
+}
+
 BENCHMARK(BM_UniteCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_FoldedPathUnion)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_AlignAndSpread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
@@ -619,6 +673,7 @@ BENCHMARK(BM_DragUndoShown)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseR
 BENCHMARK(BM_DeleteUndoShown)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 BENCHMARK(BM_DuplicateShown)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 BENCHMARK(BM_DuplicateLaidAhead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_DuplicateCopiedAhead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_DuplicateUndoShown)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
 }  // namespace

@@ -310,7 +310,7 @@ void GraphicView::invalidateGraphicsNotification(const fnd::Notification& n) {
     if (editor_) editor_->updateFrame();  // the edited graphic may have moved
     noteChangeDuringMove(n);
     // What a drag's press would find is made again once the canvas rests.
-    if ((moveSetUpAhead_ || duplicateAhead_) && !moveCache_) sparePicturesWanted();
+    if ((moveSetUpAhead_ || duplicateAhead_ || copiesAhead_) && !moveCache_) sparePicturesWanted();
     if (isNoticeOfPiecewiseReshape(n)) return;
     // While graphics slide over the canvas a notice about one graphic leaves
     // it as drawn (it is drawn again when the last slide ends); one about a

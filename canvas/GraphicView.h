@@ -667,6 +667,20 @@ public:
     static std::size_t duplicatesLaidAhead(bool withHighlightsOnTop = false);
     // Off, nothing is made ahead and every Duplicate's pass draws (to compare).
     static void setLaysDuplicatesAhead(bool on);
+    // The copies of a Duplicate made ahead while a large selection rests:
+    // made by the maker, in an idle step after the Duplicate's pictures
+    // (true: it worked in this turn, ask again next turn), held by the view
+    // and let go with the selection (in a turn of their own). The Duplicate
+    // takes them when they stand for what it would copy.
+    using CopiesAheadMaker = std::function<bool(GraphicView&)>;
+    static void setCopiesAheadMaker(CopiesAheadMaker maker);
+    const std::shared_ptr<void>& copiesAhead() const { return copiesAhead_; }
+    void setCopiesAhead(std::shared_ptr<void> copies) { copiesAhead_ = std::move(copies); }
+    std::shared_ptr<void> takeCopiesAhead() { return std::move(copiesAhead_); }
+    void dropCopiesAhead();
+    // Lets go of what is held in a turn after the next pass, when no input
+    // waits (turnsToWait turns on at least).
+    static void letGoWhenIdle(std::shared_ptr<void> held, int turnsToWait = 2);
     bool defersDisplay() const { return defersDisplay_; }
     void setDefersDisplay(bool on);
 
@@ -1240,8 +1254,11 @@ private:
         void operator()(DuplicateAhead* ahead) const;
     };
     std::unique_ptr<DuplicateAhead, DuplicateAheadDeleter> duplicateAhead_, duplicateArmed_;
+    std::shared_ptr<void> copiesAhead_;
     // A step of making them: true while some is left for another turn.
     bool makeDuplicateAheadStep();
+    // A step of making the copies ahead (by the maker set): true while it worked.
+    bool makeCopiesAheadStep();
     // After a pass laid with the copies' highlights on top, their pictures
     // borrowed from the originals' in idle turns, input first (the next
     // pass, a nudge's, lays them).

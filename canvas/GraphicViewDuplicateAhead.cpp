@@ -122,6 +122,52 @@ bool GraphicView::holdsDuplicateAhead() const {
 
 void GraphicView::dropDuplicateAhead() { duplicateAhead_.reset(); }
 
+namespace {
+GraphicView::CopiesAheadMaker& copiesAheadMaker() {
+    static auto* maker = new GraphicView::CopiesAheadMaker;
+    return *maker;
+}
+}  // namespace
+
+void GraphicView::setCopiesAheadMaker(CopiesAheadMaker maker) { copiesAheadMaker() = std::move(maker); }
+
+void GraphicView::letGoWhenIdle(std::shared_ptr<void> held, int turnsToWait) {
+    if (!held) return;
+    fnd::RunLoop::main().performOnNextTurn(
+        [held = std::move(held), turnsToWait]() mutable {
+            if (turnsToWait > 1 || kit::Application::inputIsWaiting())
+                return letGoWhenIdle(std::move(held), std::max(1, turnsToWait - 1));
+        },
+        fnd::DefaultRunLoopMode);
+}
+
+void GraphicView::dropCopiesAhead() {
+    // The copies of a large selection: the key or the notice that makes
+    // them stale is shown first.
+    letGoWhenIdle(std::move(copiesAhead_));
+    copiesAhead_.reset();
+}
+
+bool GraphicView::makeCopiesAheadStep() {
+    const auto& maker = copiesAheadMaker();
+    if (!maker) return false;
+    // Not yet right after a Duplicate, as its pictures: the key pressed
+    // next, and the idle steps that serve it, come first.
+    const double now = fnd::RunLoop::main().now();
+    if (now < duplicateAheadNotBefore_) {
+        if (!duplicateAheadTimer_)
+            duplicateAheadTimer_ = fnd::RunLoop::main().scheduleTimer(
+                std::max(duplicateAheadNotBefore_ - now - kSparePixelsDelay, 0.0), false,
+                [this, alive = std::weak_ptr<bool>(alive_)](fnd::Timer&) {
+                    if (!alive.lock()) return;
+                    duplicateAheadTimer_.reset();
+                    if (wantsSparePictures()) resumeSparePicturesSoon();
+                });
+        return false;
+    }
+    return maker(*this);
+}
+
 void GraphicView::resumeSparePicturesSoon() {
     if (sparesTimer_) return;
     sparesTimer_ = fnd::RunLoop::main().scheduleTimer(kSparePixelsDelay, false,

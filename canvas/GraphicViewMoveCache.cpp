@@ -1033,6 +1033,7 @@ void GraphicView::sparePicturesWanted() {
     // Made for the selection and the canvas as they were.
     dropMoveSetUpAhead();
     dropDuplicateAhead();
+    dropCopiesAhead();
     if (!wantsSparePictures()) {
         if (spares_ && !moveCache_) spares_->drop();
         return;
@@ -1061,6 +1062,8 @@ void GraphicView::makeSparePicturesStep() {
     if (makeMoveSetUpAhead()) return again();
     // Then the pictures of a Duplicate, one a turn.
     if (makeDuplicateAheadStep()) return again();
+    // Then the Duplicate's copies, in a turn of their own.
+    if (makeCopiesAheadStep()) return again();
     sparesStepsRunning_ = false;
 }
 

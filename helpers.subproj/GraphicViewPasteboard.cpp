@@ -21,6 +21,7 @@
 #include <unordered_map>
 
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/GraphicCopier.h"
 #include "DravelShapes/ImageFill.h"
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/ModelNotifications.h"
@@ -744,6 +745,51 @@ void addIndexWaitingGraphicsWhenIdle(const std::weak_ptr<ZDModel>& canvas, int t
         fnd::DefaultRunLoopMode);
 }
 
+// What a Duplicate of the view's selection copies: the selected graphics
+// of its canvas with their line labels, in the canvas's order.
+std::vector<std::shared_ptr<Graphic>> listToDuplicate(ZDModel* model, const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    std::vector<std::shared_ptr<Graphic>> own;
+    for (const auto& g : graphics)
+        if (g && g->model() == model) own.push_back(g);
+    if (own.empty()) return {};
+    return withLabelsInCanvasOrder(own, model);
+}
+
+// A Duplicate's copies made while the selection rests: what copyGraphics
+// gave for the list while the canvases' change stamp stood at stamp, with
+// the copier's records of them (put in place when they are taken, as the
+// copier made then would leave them).
+struct CopiesAhead {
+    const ZDModel* model = nullptr;
+    unsigned long stamp = 0;
+    std::vector<std::shared_ptr<Graphic>> list;
+    std::unique_ptr<PasteboardHelper> helper;  // copying in steps, until made
+    bool made = false;
+    std::shared_ptr<void> records;
+};
+// The graphics copied ahead in one idle step (a few milliseconds).
+std::size_t copiesAheadAStep = 1000;
+bool copiesAheadOn = true;
+std::size_t copiesTakenAhead = 0;
+
+// Let go of after the key's pass (the copies of a large selection).
+void letGoLater(std::shared_ptr<void> held) { GraphicView::letGoWhenIdle(std::move(held)); }
+
+// The copies made ahead for list, when they stand for what copying it now gives.
+std::unique_ptr<PasteboardHelper> takeCopiesAhead(GraphicView& view, ZDModel& model,
+                                                  const std::vector<std::shared_ptr<Graphic>>& list) {
+    std::shared_ptr<void> held = view.takeCopiesAhead();
+    auto* a = static_cast<CopiesAhead*>(held.get());
+    if (!a) return nullptr;
+    if (!copiesAheadOn || !a->made || a->model != &model || a->stamp != ZDModel::changeStamp() || a->list != list) {
+        letGoLater(std::move(held));
+        return nullptr;
+    }
+    GraphicCopier::putMadeCopies(std::move(a->records));
+    ++copiesTakenAhead;
+    return std::move(a->helper);
+}
+
 // Copies of the graphics in the layers of their originals; originals gets
 // the original of each copy, in the copies' order, when every graphic was
 // copied (else it is left empty). placeFirst, when given, is called with the
@@ -759,22 +805,24 @@ std::vector<std::shared_ptr<Graphic>> duplicateWithOriginals(
     const std::function<draw::Point(const std::vector<std::shared_ptr<Graphic>>&)>& placeFirst = {},
     bool* placed = nullptr,
     bool redrawnWhole = false,
-    bool sharesLayoutsLater = false) {
+    bool sharesLayoutsLater = false,
+    bool takesCopiesAhead = false) {
     if (placed) *placed = false;
     ZDModel* model = view.graphModel();
     ZDSelection* selection = view.selection();
     if (!model || !selection) return {};
-    std::vector<std::shared_ptr<Graphic>> own;
-    for (const auto& g : graphics)
-        if (g && g->model() == model) own.push_back(g);
-    if (own.empty()) return {};
+    const auto list = listToDuplicate(model, graphics);
+    if (list.empty()) return {};
     fnd::UndoManager* um = view.undoManager();
-    const auto list = withLabelsInCanvasOrder(own, model);
     // The originals may be copies still waiting for their layouts.
     textlayouts::shareWaiting(*model);
-    // Copies in the layers of their originals, each in front of it.
-    auto helper = PasteboardHelper::pasteboardHelper();
-    helper->copyGraphics(list, *model);
+    // Copies in the layers of their originals, each in front of it: those
+    // made ahead while the selection rested, or made now.
+    std::unique_ptr<PasteboardHelper> helper = takesCopiesAhead ? takeCopiesAhead(view, *model, list) : nullptr;
+    if (!helper) {
+        helper = PasteboardHelper::pasteboardHelper();
+        helper->copyGraphics(list, *model);
+    }
     const auto copies = helper->graphics();
     auto selectCopies = [&] {
         const bool deferred = view.defersDisplay();
@@ -893,7 +941,7 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::duplicate(GraphicVi
     view.duplicateWillCopy();
     const auto copies =
         duplicateWithOriginals(view, selection->orderedSelectedGraphics(), &originals, moveCopies, &placed, true,
-                               laidAhead);
+                               laidAhead, true);
     if (!placed) moveCopies(copies);
     // Each copy draws as its original moved by d: the canvas may lay it down
     // from the original's picture.
@@ -906,6 +954,78 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::duplicate(GraphicVi
     ++ps.duplicateChangeCount;
     ps.doNotResetDuplicateCounter = false;
     return copies;
+}
+
+void GraphicViewPasteboard::setMakesCopiesAhead(bool on) { copiesAheadOn = on; }
+
+std::size_t GraphicViewPasteboard::duplicatesTakingCopiesAhead() { return copiesTakenAhead; }
+
+void GraphicViewPasteboard::setGraphicsCopiedAheadAStep(std::size_t count) { copiesAheadAStep = count; }
+
+bool GraphicViewPasteboard::holdsCopiesAhead(const GraphicView& view) {
+    const auto* a = static_cast<const CopiesAhead*>(view.copiesAhead().get());
+    return a && a->made && a->model == view.graphModel() && a->stamp == ZDModel::changeStamp();
+}
+
+bool GraphicViewPasteboard::makeCopiesAhead(GraphicView& view) {
+    ZDModel* model = view.graphModel();
+    ZDSelection* selection = view.selection();
+    if (!copiesAheadOn || !model || !selection || selection->isEmpty() || isReadOnly(view)) {
+        view.dropCopiesAhead();
+        return false;
+    }
+    const unsigned long stamp = ZDModel::changeStamp();
+    auto* a = static_cast<CopiesAhead*>(view.copiesAhead().get());
+    if (a && (a->model != model || a->stamp != stamp)) {
+        view.dropCopiesAhead();
+        a = nullptr;
+    }
+    if (a && a->made) return false;  // made, and standing
+    if (!a) {
+        // Copies still waiting for their layouts are given them by the key first.
+        if (textlayouts::waitToBeShared(*model)) return false;
+        auto list = listToDuplicate(model, selection->orderedSelectedGraphics());
+        if (list.empty()) return false;
+        // Only what is copied directly, from originals that carry their
+        // identifiers: making these copies changes nothing of the canvas.
+        for (const auto& g : list)
+            if (!g->copiesDirectly() || g->uniqueID() == 0) return false;
+        auto fresh = std::make_shared<CopiesAhead>();
+        fresh->model = model;
+        fresh->stamp = stamp;
+        fresh->list = std::move(list);
+        fresh->helper = PasteboardHelper::pasteboardHelper();
+        a = fresh.get();
+        // The records of the copies a copier made last stand until these
+        // are taken: the copier's are kept aside between the steps.
+        std::shared_ptr<void> before = GraphicCopier::takeMadeCopies();
+        a->helper->beginCopyGraphics(a->list, *model);
+        a->records = GraphicCopier::takeMadeCopies();
+        GraphicCopier::putMadeCopies(std::move(before));
+        view.setCopiesAhead(std::move(fresh));
+        return true;
+    }
+    std::shared_ptr<void> before = GraphicCopier::takeMadeCopies();
+    GraphicCopier::putMadeCopies(std::move(a->records));
+    const bool done = a->helper->copyGraphicsStep(copiesAheadAStep);
+    a->records = GraphicCopier::takeMadeCopies();
+    GraphicCopier::putMadeCopies(std::move(before));
+    if (ZDModel::changeStamp() != stamp ||
+        (done && (!a->helper->copiedAllDirectly() || !a->helper->loadProblems().empty()))) {
+        view.dropCopiesAhead();
+        return true;
+    }
+    if (done) {
+        // What the insertion's notice reads of each copy: the reach of its
+        // mitred tips, kept by the copy as its own drawing would keep it.
+        for (const auto& g : a->helper->graphics()) {
+            std::vector<Graphic*> flat{g.get()};
+            g->addFlattenedGraphics(flat);
+            for (const Graphic* f : flat) f->keepMiterTipsAhead();
+        }
+    }
+    a->made = done;
+    return true;
 }
 
 void GraphicViewPasteboard::graphicsDidMoveAfterDuplicate(GraphicView& view, draw::Point delta) {
@@ -1072,6 +1192,7 @@ void GraphicViewPasteboard::registerCommands(const std::function<void(kit::Selec
                                  });
     installDropHandler();
     GraphicViewDragging::setDragDataWriter(&dragData);
+    GraphicView::setCopiesAheadMaker(&makeCopiesAhead);
     GraphicViewDragging::dragImageRenderer() = [](GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics)
         -> std::shared_ptr<const draw::Image> {
         if (!imageRenderer()) return nullptr;

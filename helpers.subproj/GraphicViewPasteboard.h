@@ -159,6 +159,19 @@ std::vector<std::shared_ptr<Graphic>> duplicateInPlace(GraphicView& view);
 std::vector<std::shared_ptr<Graphic>> duplicateGraphicsInPlace(GraphicView& view,
                                                                const std::vector<std::shared_ptr<Graphic>>& graphics);
 void graphicsDidMoveAfterDuplicate(GraphicView& view, draw::Point delta);
+// While a large selection rests, its Duplicate's copies are made ahead in
+// an idle step (after the Duplicate's pictures); the Duplicate takes them
+// when nothing changed since (the canvases' change stamp, the same
+// graphics to copy) and copies afresh otherwise. Off: every Duplicate
+// copies in its key (to compare). How many Duplicates took them (for tests).
+void setMakesCopiesAhead(bool on);
+std::size_t duplicatesTakingCopiesAhead();
+// Whether the view holds them all made and standing; how many graphics an
+// idle step copies (1,000 unless told; 0: they are begun, never made) (for tests).
+bool holdsCopiesAhead(const GraphicView& view);
+void setGraphicsCopiedAheadAStep(std::size_t count);
+// The maker the view's idle steps call (true: it worked this turn).
+bool makeCopiesAhead(GraphicView& view);
 void resetPasteCascade(GraphicView& view, kit::Pasteboard& pasteboard);
 
 // ---- Copy As AppleScript (GraphicViewScriptCopy.cpp)

@@ -586,25 +586,42 @@ void PasteboardHelper::unloadFromPasteboard(kit::Pasteboard& pasteboard, ZDModel
     unloadFromPropertyList(plist, nullptr, model, useDocumentInformation, false, preserveLayerInformation);
 }
 
+// What a copy over several calls keeps between them.
+struct PasteboardHelper::CopyInSteps {
+    CopyInSteps(ZDModel* source, const fnd::Value& envelope) : out(source, true, true), in(envelope) {}
+    std::vector<std::shared_ptr<Graphic>> graphics;  // the originals
+    std::size_t next = 0;                            // the next to copy
+    ZDModel* model = nullptr;
+    PropertyListExportContext out;
+    PropertyListImportContext in;
+    Rescaling scaling;
+    GraphicCopier copier;
+    std::size_t number = 0;
+    // The entries from the first that brought an image on, read once every image is.
+    std::vector<fnd::Value> rest;
+};
+
+void PasteboardHelper::CopyInStepsDeleter::operator()(CopyInSteps* c) const { delete c; }
+
 void PasteboardHelper::copyGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics, ZDModel& model) {
+    beginCopyGraphics(graphics, model);
+    while (!copyGraphicsStep(graphics.size() + 1)) {
+    }
+}
+
+void PasteboardHelper::beginCopyGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics, ZDModel& model) {
     // The list propertyListDictionaryForGraphics writes, read back as
     // unloadFromPropertyList reads it onto no layer, one entry at a time:
     // each graphic's entry is written, read and let go before the next is
     // written, so the list is never held whole. Once a graphic brings an
     // image, the rest of the list is written first and every image read
     // before the rest of the graphics, as the whole list is read.
-    // The copies name the few fonts of their originals, each many times.
-    const TextArea::FontLookupsKept fonts;
     ZDModel* source = graphics.empty() || !graphics.back() ? nullptr : graphics.back()->model();
     graphics_.clear();
     entryLayerIndexes_.clear();
     problems_.clear();
     backgroundColor_.reset();
     copiedAllDirectly_ = true;
-    PropertyListExportContext out(source, true, true);
-    if (source)
-        for (std::size_t i = 0; i < source->combinedLayers().size(); ++i)
-            out.setIdentifierForLayer(source->combinedLayers()[i].get(), static_cast<long>(i));
     // The envelope's keys that the reading asks for.
     fnd::Value envelope = fnd::Value(fnd::Dictionary{});
     envelope.set(VersionKey, PropertyListImportContext::CurrentPropertyListVersion);
@@ -612,70 +629,85 @@ void PasteboardHelper::copyGraphics(const std::vector<std::shared_ptr<Graphic>>&
         if (source->displayScale()) envelope.set(ScaleKey, source->displayScale()->scaleString());
         envelope.set(OriginKey, fnd::stringFromPoint(draw::toValue(source->rulerOrigin())));
     }
-    PropertyListImportContext in(envelope);
-    in.setModel(&model);
-    const Rescaling scaling = rescalingFor(envelope, &model);
-    in.beginModelImport(envelope, &model);
-    auto entryOf = [&out](Graphic& g) {
+    copying_.reset(new CopyInSteps(source, envelope));
+    CopyInSteps& c = *copying_;
+    c.graphics = graphics;
+    c.model = &model;
+    if (source)
+        for (std::size_t i = 0; i < source->combinedLayers().size(); ++i)
+            c.out.setIdentifierForLayer(source->combinedLayers()[i].get(), static_cast<long>(i));
+    c.in.setModel(&model);
+    c.scaling = rescalingFor(envelope, &model);
+    c.in.beginModelImport(envelope, &model);
+    // Graphics whose kind and contents allow it are copied directly, to what
+    // reading their entries gives; the others go through their entries.
+    c.copier.makeCopiesInBlocks();
+    c.copier.expectCopies(graphics.size());
+    graphics_.reserve(graphics.size());
+    entryLayerIndexes_.reserve(graphics.size());
+}
+
+bool PasteboardHelper::copyGraphicsStep(std::size_t count) {
+    if (!copying_) return true;
+    CopyInSteps& c = *copying_;
+    // The copies name the few fonts of their originals, each many times.
+    const TextArea::FontLookupsKept fonts;
+    auto entryOf = [&c](Graphic& g) {
         (void)g.getUID();
-        fnd::Value entry = g.propertyListRepresentation(&out);
-        if (auto id = out.identifierForLayer(g.layer())) entry.set(LayerIndexKey, static_cast<long long>(*id));
+        fnd::Value entry = g.propertyListRepresentation(&c.out);
+        if (auto id = c.out.identifierForLayer(g.layer())) entry.set(LayerIndexKey, static_cast<long long>(*id));
         return entry;
     };
-    std::size_t number = 0;
     auto read = [&](const fnd::Value& entry) {
         std::optional<long> layerIndex;
-        auto g = readGraphicEntry(entry, ++number, in, scaling, problems_, layerIndex);
+        auto g = readGraphicEntry(entry, ++c.number, c.in, c.scaling, problems_, layerIndex);
         if (!g) return;
         graphics_.push_back(std::move(g));
         entryLayerIndexes_.push_back(layerIndex.value_or(-1));
     };
-    // Graphics whose kind and contents allow it are copied directly, to what
-    // reading their entries gives; the others go through their entries.
-    GraphicCopier copier;
-    copier.makeCopiesInBlocks();
-    copier.expectCopies(graphics.size());
     auto copied = [&](Graphic& g) {
         std::optional<long> layerIndex;
-        auto copy = copyGraphicEntry(g, copier, out, in, scaling, layerIndex);
+        auto copy = copyGraphicEntry(g, c.copier, c.out, c.in, c.scaling, layerIndex);
         if (!copy) return false;
-        ++number;
+        ++c.number;
         graphics_.push_back(std::move(copy));
         entryLayerIndexes_.push_back(layerIndex.value_or(-1));
         return true;
     };
-    // The entries from the first that brought an image on, read once every image is.
-    std::vector<fnd::Value> rest;
-    for (const auto& g : graphics) {
+    for (std::size_t done = 0; c.next < c.graphics.size() && done < count; ++done) {
+        const auto& g = c.graphics[c.next++];
         if (!g) continue;
-        const bool inTurn = rest.empty() && out.imageReferences().empty();
+        const bool inTurn = c.rest.empty() && c.out.imageReferences().empty();
         if (inTurn) {
             (void)g->getUID();
             if (copied(*g)) continue;
         }
         copiedAllDirectly_ = false;
         fnd::Value entry = entryOf(*g);
-        if (inTurn && out.imageReferences().empty()) read(entry);
-        else rest.push_back(std::move(entry));
+        if (inTurn && c.out.imageReferences().empty()) read(entry);
+        else c.rest.push_back(std::move(entry));
     }
-    if (!rest.empty()) {
+    if (c.next < c.graphics.size()) return false;
+    if (!c.rest.empty()) {
         std::size_t index = 0;
-        for (const auto& ref : out.imageReferences())
-            if (ref) readImage(ref->propertyListRepresentation(true), ++index, in, model.portfolio(), problems_);
-        for (const fnd::Value& entry : rest) read(entry);
+        for (const auto& ref : c.out.imageReferences())
+            if (ref) readImage(ref->propertyListRepresentation(true), ++index, c.in, c.model->portfolio(), problems_);
+        for (const fnd::Value& entry : c.rest) read(entry);
     }
-    for (auto& g : graphics_) g->restoreFromArchiveWithContext(&in);
-    in.fixReversedLabelOffsets();
+    for (auto& g : graphics_) g->restoreFromArchiveWithContext(&c.in);
+    c.in.fixReversedLabelOffsets();
     for (auto& g : graphics_) g->resetConnectionsWithUndoManager(nullptr);
     pixelsPerPoint_ = 1.0;
     for (auto& g : graphics_) g->allowNotifications();
-    in.finishModelImport();
-    for (const std::string& e : in.errors()) problems_.push_back(e);
+    c.in.finishModelImport();
+    for (const std::string& e : c.in.errors()) problems_.push_back(e);
     if (!problems_.empty()) {
         std::string joined;
         for (const auto& p : problems_) joined += (joined.empty() ? "" : "; ") + p;
         fnd::logLine("unloadFromPropertyList: " + joined);
     }
+    copying_.reset();
+    return true;
 }
 
 std::optional<std::vector<std::shared_ptr<Graphic>>> PasteboardHelper::pasteboardGraphics(kit::Pasteboard& pasteboard,

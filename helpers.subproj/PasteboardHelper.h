@@ -149,6 +149,12 @@ public:
     // Copies of the graphics for model through their property list (no
     // pasteboard), on no layer.
     void copyGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics, ZDModel& model);
+    // The same copy over several calls: begun, then made at most count
+    // graphics a step until a step answers true (all copied and the copy
+    // finished as copyGraphics finishes it). Neither the graphics nor the
+    // canvases may change between the calls.
+    void beginCopyGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics, ZDModel& model);
+    bool copyGraphicsStep(std::size_t count);
     // Whether the last copyGraphics made every copy directly (shapes, free
     // lines and groups of them): then no copy is attached to another.
     bool copiedAllDirectly() const { return copiedAllDirectly_; }
@@ -196,4 +202,9 @@ private:
     std::vector<std::string> problems_;
     bool placesGraphics_ = true;
     bool copiedAllDirectly_ = false;
+    struct CopyInSteps;
+    struct CopyInStepsDeleter {
+        void operator()(CopyInSteps* c) const;
+    };
+    std::unique_ptr<CopyInSteps, CopyInStepsDeleter> copying_;
 };

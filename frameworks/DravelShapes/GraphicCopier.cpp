@@ -40,6 +40,21 @@ const GraphicCopier::MadeCopy* GraphicCopier::madeCopy(const Graphic& copy) {
     return it != made.end() && it->second.copy.lock().get() == &copy ? &it->second : nullptr;
 }
 
+std::shared_ptr<void> GraphicCopier::takeMadeCopies() {
+    if (!fnd::RunLoop::isMainThread()) return nullptr;
+    using Made = std::unordered_map<const Graphic*, MadeCopy>;
+    auto taken = std::make_shared<Made>(std::move(madeCopies()));
+    madeCopies() = {};
+    return taken;
+}
+
+void GraphicCopier::putMadeCopies(std::shared_ptr<void> made) {
+    if (!fnd::RunLoop::isMainThread()) return;
+    using Made = std::unordered_map<const Graphic*, MadeCopy>;
+    if (auto* m = static_cast<Made*>(made.get())) madeCopies() = std::move(*m);
+    else madeCopies() = {};
+}
+
 void GraphicCopier::noteCopy(const Graphic& original, const std::shared_ptr<Graphic>& copy) {
     if (!notesCopies_ || !copy) return;
     std::weak_ptr<const Graphic> from = original.weak_from_this();

@@ -74,6 +74,11 @@ public:
     static const MadeCopy* madeCopy(const Graphic& copy);
     // Notes a finished copy of original (on the main thread only).
     void noteCopy(const Graphic& original, const std::shared_ptr<Graphic>& copy);
+    // Main thread: the records of the last copier taken out (none left), and
+    // put back in place of those held then: copies made ahead are noted as
+    // a copier made when they are taken would note them.
+    static std::shared_ptr<void> takeMadeCopies();
+    static void putMadeCopies(std::shared_ptr<void> made);
 
 private:
     // Elements read back, by the original element and by the list written.

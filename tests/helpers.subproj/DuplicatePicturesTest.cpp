@@ -19,6 +19,7 @@
 #include "DravelShapes/LineEnd.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/NativeFormatDocument.h"
+#include "DravelShapes/PropertyListContext.h"
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
@@ -1217,6 +1218,152 @@ TEST_F(DuplicatePictures, WhatReadsTheCopiesTextsBeforeTheyTakeTheirOriginalsLay
         EXPECT_NE(seen[false].find('s'), std::string::npos) << "copies share their originals' layouts";
     }
     std::filesystem::remove(file);
+}
+
+// A large selection's Duplicate takes the copies made while it rested when
+// nothing changed since, and copies afresh otherwise: either way the canvas
+// (every graphic's written list, the selection), its undo and redo, and an
+// edit of a copy or of an original after it, are what copying in the key gives.
+TEST_F(DuplicatePictures, CopiesMadeAheadGiveWhatCopyingInTheKeyGives) {
+    GraphicView::setCopiesAheadMaker(&GraphicViewPasteboard::makeCopiesAhead);
+    Graphics originals;
+    std::shared_ptr<ShapedGraphic> outside;  // not selected
+    const struct {
+        const char* what;
+        bool takes;
+        std::function<void()> between;  // after the copies are made, before the key
+        bool partly = false;            // the key comes while they are being made
+    } cases[] = {
+        {"nothing between", true, [] {}},
+        {"the key while they are being made", false, [] {}, true},
+        {"idle turns between", true, [&] {
+             for (int i = 0; i < 4; ++i) endTurn();
+         }},
+        {"an original's fill changed", false,
+         [&] { static_cast<SolidGraphic&>(*originals[0]).setFillStyle(fill(0.9, 0.1, 0.1), undo); }},
+        {"an original's text changed", false,
+         [&] { static_cast<SolidGraphic&>(*originals[2]).setTextContents("Changed", undo); }},
+        {"an original moved", false, [&] { originals[1]->moveBy(7, 3, undo); }},
+        {"a line's point moved", false,
+         [&] {
+             for (const auto& g : originals)
+                 if (auto* line = dynamic_cast<LineGraphic*>(g.get())) {
+                     line->setPoint({1, 2}, 0, undo);
+                     break;
+                 }
+         }},
+        {"a graphic not selected changed", false,
+         [&] { outside->setFillStyle(fill(0.1, 0.9, 0.1), undo); }},
+        {"the selection changed and back", false,
+         [&] {
+             sel->deselectGraphic(originals[3].get());
+             sel->selectGraphics({originals[3]});
+         }},
+        {"undo of a change, then redo", false,
+         [&] {
+             static_cast<SolidGraphic&>(*originals[0]).setFillStyle(fill(0.3, 0.3, 0.3), undo);
+             undo->undo();
+         }},
+    };
+    // Every graphic of the canvas, front to back, numbered by its place (the
+    // canvas numbers its graphics as it goes), then the selection's places.
+    auto written = [&] {
+        std::string out;
+        std::vector<Graphic*> flat;
+        for (const auto& g : canvas->graphics()) {
+            flat.push_back(g.get());
+            g->addFlattenedGraphics(flat);
+        }
+        std::vector<long> ids;
+        for (std::size_t i = 0; i < flat.size(); ++i) {
+            ids.push_back(flat[i]->uniqueID());
+            flat[i]->setUniqueID(static_cast<long>(i + 1));
+        }
+        for (const auto& g : canvas->graphics()) {
+            PropertyListExportContext context(nullptr, true, true);
+            out += *fnd::writeXMLPropertyList(g->propertyListRepresentation(&context));
+        }
+        for (std::size_t i = 0; i < flat.size(); ++i) flat[i]->setUniqueID(ids[i]);
+        for (const auto& g : sel->orderedSelectedGraphics())
+            for (std::size_t i = 0; i < canvas->graphics().size(); ++i)
+                if (canvas->graphics()[i] == g) out += " " + std::to_string(i);
+        return out;
+    };
+    // With the canvas's pictures and without (then no picture is made ahead either).
+    for (const bool pictured : {true, false})
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(pictured ? "pictured" : "no pictures");
+        Pictures::setEnabled(pictured);
+        std::string seen[2];
+        for (const bool ahead : {false, true}) {
+            GraphicViewPasteboard::setMakesCopiesAhead(ahead);
+            canvas->removeGraphics(canvas->allGraphics(), nullptr);
+            gv->setZoom(1);
+            gv->scrollPoint({0, 0});
+            gv->dragging().resetDuplicateCascade();
+            Graphics made;
+            for (int k = 0; k < 40; ++k) {
+                const draw::Rect r{40.0 + 70 * (k % 6), 40.0 + 60 * (k / 6), 50, 40};
+                if (k % 5 == 4) {
+                    made.push_back(LineGraphic::lineWithPoints({{r.minX(), r.maxY()}, {r.midX(), r.minY() + 3.5}, {r.maxX(), r.midY()}}));
+                    continue;
+                }
+                auto g = shape(k % 2 ? "Circle" : "Rectangle", r, k % 3 ? "A text over its box" : nullptr);
+                if (k % 4 == 0) g->setFillStyle(fill(0.2, 0.5, 0.9), nullptr);
+                if (k % 7 == 6) g->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLinePattern(3), nullptr);
+                made.push_back(g);
+            }
+            made.push_back(Group::groupWithGraphics({shape("Rectangle", {500, 300, 30, 20}, "In a group"),
+                                                     shape("Circle", {540, 300, 30, 20})}));
+            for (const auto& g : made) canvas->addGraphic(g, nullptr);
+            // One graphic left out of the selection.
+            outside = shape("Rectangle", {500, 360, 40, 30}, "Not selected");
+            canvas->addGraphic(outside, nullptr);
+            undo->removeAllActions();
+            pictureAndSelectAll();
+            sel->deselectGraphic(outside.get());
+            endTurn();
+            display();
+            // In steps of 7 graphics; a key in the midst of them (here: steps
+            // that copy none) copies afresh.
+            GraphicViewPasteboard::setGraphicsCopiedAheadAStep(c.partly ? 0 : 7);
+            for (int i = 0; ahead && i < 40 && !GraphicViewPasteboard::holdsCopiesAhead(*gv) && !(c.partly && gv->copiesAhead());
+                 ++i)
+                app->runFor(GraphicView::kSparePixelsDelay * 2);
+            GraphicViewPasteboard::setGraphicsCopiedAheadAStep(1000);
+            ASSERT_EQ(gv->copiesAhead() != nullptr, ahead) << "the copies are made ahead while the selection rests";
+            ASSERT_EQ(GraphicViewPasteboard::holdsCopiesAhead(*gv), ahead && !c.partly);
+            originals = sel->orderedSelectedGraphics();
+            ASSERT_EQ(originals.size(), made.size());
+            c.between();
+            const std::size_t taken = GraphicViewPasteboard::duplicatesTakingCopiesAhead();
+            undo->beginUndoGrouping();
+            const Graphics copies = GraphicViewPasteboard::duplicate(*gv);
+            undo->endUndoGrouping();
+            ASSERT_EQ(copies.size(), originals.size());
+            EXPECT_EQ(GraphicViewPasteboard::duplicatesTakingCopiesAhead() - taken, ahead && c.takes ? 1u : 0u);
+            EXPECT_FALSE(gv->copiesAhead()) << "taken or let go by the key";
+            std::string out = written();
+            undo->undo();
+            out += "\nundone " + written();
+            undo->redo();
+            out += "\nredone " + written();
+            // Edits after it: each copy and each original its own graphic.
+            const Graphics now = sel->orderedSelectedGraphics();
+            static_cast<SolidGraphic&>(*now[0]).setFillStyle(fill(0.5, 0.1, 0.6), undo);
+            static_cast<SolidGraphic&>(*now[2]).setTextContents("A copy's own text", undo);
+            now[1]->moveBy(-4, 9, undo);
+            static_cast<SolidGraphic&>(*originals[2]).setTextContents("An original's own text", undo);
+            out += "\nedited " + written();
+            endTurn();
+            display();
+            seen[ahead] = out;
+        }
+        EXPECT_EQ(seen[false], seen[true]);
+    }
+    GraphicViewPasteboard::setMakesCopiesAhead(true);
+    Pictures::setEnabled(true);
 }
 
 }  // namespace
