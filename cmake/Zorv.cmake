@@ -83,6 +83,13 @@ endfunction()
 
 # ONLY_ELSEWHERE names tests (a gtest filter) that the folder runs by a
 # command of its own (on a real X server): they are not listed one by one.
+# The time limit of the heaviest tests: it only catches a hang, and the
+# sanitizer build draws several times slower, more so on a busy machine.
+set(ZD_SLOW_TEST_LIMIT 300)
+if(ZD_SANITIZE)
+  set(ZD_SLOW_TEST_LIMIT 900)
+endif()
+
 function(zd_test name)
   cmake_parse_arguments(A "" "ONLY_ELSEWHERE" "DEPS;PKG;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
