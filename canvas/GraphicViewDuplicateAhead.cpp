@@ -26,6 +26,7 @@
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/GraphicViewDragging.h"
+#include "canvas/GraphicViewDuplicateAheadSteps.h"
 #include "canvas/GraphicViewGraphicPictures.h"
 #include "canvas/GraphicViewNudgePicture.h"
 #include "canvas/GraphicViewRestorePicture.h"
@@ -39,7 +40,8 @@ namespace {
 bool laysAhead = true;
 // How long a turn draws copies into their picture ahead (an offset of a
 // part of a pixel) before it gives way.
-constexpr double kCopiesDrawnATurn = 0.008;
+double copiesDrawnATurn = 0.008;
+std::size_t resumedTurns = 0;
 std::size_t laidAhead = 0;
 std::size_t laidAheadOnTop = 0;  // of them, those whose copies' picture held the highlights on top
 }  // namespace
@@ -126,6 +128,8 @@ std::size_t GraphicView::duplicatesLaidAhead(bool withHighlightsOnTop) {
     return withHighlightsOnTop ? laidAheadOnTop : laidAhead;
 }
 void GraphicView::setLaysDuplicatesAhead(bool on) { laysAhead = on; }
+void duplicateahead::setCopiesDrawnATurn(double seconds) { copiesDrawnATurn = seconds; }
+std::size_t duplicateahead::turnsResumed() { return resumedTurns; }
 
 bool GraphicView::holdsDuplicateAhead() const {
     return duplicateAhead_ && duplicateAhead_->copies && duplicateAhead_->stamp == ZDModel::changeStamp();
@@ -353,11 +357,12 @@ bool GraphicView::makeDuplicateAheadStep() {
             const auto& list = a.layer->graphics();
             if (!resumes) a.copiesDrawn.clear();
             std::size_t place = resumes ? a.placeFrom : a.front.size();  // the graphic's in front
-            const double until = fnd::RunLoop::main().now() + kCopiesDrawnATurn;
+            const double until = fnd::RunLoop::main().now() + copiesDrawnATurn;
+            if (resumes) ++resumedTurns;
             std::size_t drawnThisTurn = 0;
             for (std::size_t i = resumes ? a.drawnFrom : list.size(); i-- > 0;) {
                 if (a.drawsCopies && drawnThisTurn != 0 && drawnThisTurn % 16 == 0 &&
-                    fnd::RunLoop::main().now() > until) {
+                    fnd::RunLoop::main().now() >= until) {
                     a.drawnFrom = i + 1;
                     a.placeFrom = place;
                     done = false;

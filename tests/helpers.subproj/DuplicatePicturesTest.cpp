@@ -35,6 +35,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "DravelShapes/ZDSpatialIndex.h"
 #include "canvas/GraphicViewDragging.h"
+#include "canvas/GraphicViewDuplicateAheadSteps.h"
 #include "canvas/GraphicViewGraphicPictures.h"
 #include "canvas/GraphicViewRestorePicture.h"
 #include "draw/Targets.h"
@@ -855,6 +856,8 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
         // Before the pictures are made, a mouse drag of everything by this
         // (view points, from the first graphic's centre), then its undo.
         std::optional<draw::Point> dragUndone = std::nullopt;
+        // The copies drawn ahead 16 a turn (an offset of a part of a pixel).
+        bool inBlocks = false;
     };
     const Case cases[] = {
         {"at 100 %"},
@@ -939,6 +942,11 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
          .nudge = Case::NudgeAfterIdleTurns,
          .cascadeMoved = {5.25, 3.5}},
         {.what = "a mouse drag of everything undone", .dragUndone = draw::Point{17.3, 9.1}},
+        {.what = "cascade moved, a part of a pixel, the copies drawn 16 a turn", .cascadeMoved = {5.25, 3.5}, .inBlocks = true},
+        {.what = "cascade moved, at 150 %, a part of a pixel, the copies drawn 16 a turn",
+         .zoom = 1.5,
+         .cascadeMoved = {58.5, 39.375},
+         .inBlocks = true},
         {.what = "a mouse drag of everything undone, at 150 %", .zoom = 1.5, .dragUndone = draw::Point{17.3, 9.1}},
         {.what = "at 100 %, nudged at once", .nudge = Case::NudgeAtOnce},
         {.what = "at 100 %, nudged after the idle turns", .nudge = Case::NudgeAfterIdleTurns},
@@ -1039,8 +1047,13 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
         const bool whole = std::fabs(d.x * scale - std::round(d.x * scale)) < 1e-9 &&
                            std::fabs(d.y * scale - std::round(d.y * scale)) < 1e-9;
         if (c.dragUndone) ASSERT_NE(d, (draw::Point{c.spacing, c.spacing}));
+        duplicateahead::setCopiesDrawnATurn(c.inBlocks ? 0 : 0.008);
+        const std::size_t resumed = duplicateahead::turnsResumed();
         for (int i = 0; i < 12 && !gv->holdsDuplicateAhead(); ++i) app->runFor(GraphicView::kSparePixelsDelay * 2);
+        duplicateahead::setCopiesDrawnATurn(0.008);
         ASSERT_EQ(gv->holdsDuplicateAhead(), c.made);
+        // 36 copies drawn 16 a turn: the picture went on in two turns after its first.
+        if (c.inBlocks) EXPECT_EQ(duplicateahead::turnsResumed() - resumed, 2u);
         const unsigned long madeAt = ZDModel::changeStamp();
         // A change just before the key, as a quick user makes it.
         if (c.between) c.between();
