@@ -26,6 +26,7 @@
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewDirectEditing.h"
 #include "canvas/GraphicViewDragging.h"
+#include "canvas/GraphicViewDuplicateAheadSteps.h"
 #include "canvas/GraphicViewGraphicPictures.h"
 #include "canvas/GraphicViewNudgePicture.h"
 #include "canvas/GraphicViewRestorePicture.h"
@@ -37,6 +38,10 @@
 
 namespace {
 bool laysAhead = true;
+// How long a turn draws copies into their picture ahead (an offset of a
+// part of a pixel) before it gives way.
+double copiesDrawnATurn = 0.008;
+std::size_t resumedTurns = 0;
 std::size_t laidAhead = 0;
 std::size_t laidAheadOnTop = 0;  // of them, those whose copies' picture held the highlights on top
 }  // namespace
@@ -61,6 +66,13 @@ struct GraphicView::DuplicateAhead {
     restorepicture::Settings look;  // the view's display settings, the place shown aside
     cairo_surface_t* shown = nullptr;   // the canvas with nothing selected
     cairo_surface_t* copies = nullptr;  // the copies to come, with their highlights, over nothing
+    // An offset of a part of a device pixel: the copies are drawn into their
+    // picture, a block of them a turn (none is its original's picture
+    // moved), from the layer's graphic drawnFrom down (back to front), the
+    // next copy's place in front of the originals being placeFrom.
+    bool drawsCopies = false;
+    cairo_surface_t* partial = nullptr;
+    std::size_t drawnFrom = 0, placeFrom = 0;
     // What each picture shows, for the kept canvas of the pass that lays
     // them: the graphics the canvas's picture draws, and the places in
     // front of the originals the copies' picture draws.
@@ -76,6 +88,7 @@ struct GraphicView::DuplicateAhead {
     ~DuplicateAhead() {
         if (shown) cairo_surface_destroy(shown);
         if (copies) cairo_surface_destroy(copies);
+        if (partial) cairo_surface_destroy(partial);
     }
 };
 
@@ -115,6 +128,8 @@ std::size_t GraphicView::duplicatesLaidAhead(bool withHighlightsOnTop) {
     return withHighlightsOnTop ? laidAheadOnTop : laidAhead;
 }
 void GraphicView::setLaysDuplicatesAhead(bool on) { laysAhead = on; }
+void duplicateahead::setCopiesDrawnATurn(double seconds) { copiesDrawnATurn = seconds; }
+std::size_t duplicateahead::turnsResumed() { return resumedTurns; }
 
 bool GraphicView::holdsDuplicateAhead() const {
     return duplicateAhead_ && duplicateAhead_->copies && duplicateAhead_->stamp == ZDModel::changeStamp();
@@ -286,13 +301,14 @@ bool GraphicView::makeDuplicateAheadStep() {
         // What the loans' test of the copies reads of their originals, read
         // now: the pass that lays the pictures asks only of the copies.
         pictures.noteOriginalsAhead(a->front);
-        // The offset, whole device pixels; the visible area too.
+        // The offset: whole device pixels lay the copies from the
+        // originals' pictures, a part of a pixel draws them. The visible
+        // area's sides on whole device pixels.
         const draw::Point d = duplicateOffsetFor(sel->orderedSelectedGraphics());
         const double dx = (last->matrix.xx * d.x + last->matrix.xy * d.y) * last->scaleX;
         const double dy = (last->matrix.yx * d.x + last->matrix.yy * d.y) * last->scaleY;
-        if (!std::isfinite(dx) || !std::isfinite(dy) || std::fabs(dx - std::round(dx)) > 1e-9 ||
-            std::fabs(dy - std::round(dy)) > 1e-9 || (dx == 0 && dy == 0))
-            return false;
+        if (!std::isfinite(dx) || !std::isfinite(dy) || (dx == 0 && dy == 0)) return false;
+        a->drawsCopies = std::fabs(dx - std::round(dx)) > 1e-9 || std::fabs(dy - std::round(dy)) > 1e-9;
         // The Duplicate scrolls its copies into view (scrollSelectionToVisible):
         // the copies' drawing bounds are their originals' moved by d.
         draw::Rect u;
@@ -342,8 +358,12 @@ bool GraphicView::makeDuplicateAheadStep() {
     DuplicateAhead& a = *duplicateAhead_;
     // One picture a turn: the canvas with nothing selected, then the copies.
     const bool copiesNow = a.shown != nullptr;
-    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, a.pass.width, a.pass.height);
-    cairo_surface_set_device_scale(picture, a.pass.scaleX, a.pass.scaleY);
+    // Copies drawn: the picture goes on where the last turn stopped.
+    const bool resumes = copiesNow && a.drawsCopies && a.partial;
+    cairo_surface_t* picture = resumes ? a.partial : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, a.pass.width, a.pass.height);
+    a.partial = nullptr;
+    if (!resumes) cairo_surface_set_device_scale(picture, a.pass.scaleX, a.pass.scaleY);
+    bool done = true;  // the picture is whole after this turn
     cairo_t* cr = cairo_create(picture);
     cairo_set_matrix(cr, &a.matrix);
     cairo_rectangle(cr, a.shownVisible.x(), a.shownVisible.y(), a.shownVisible.width(), a.shownVisible.height());
@@ -364,7 +384,7 @@ bool GraphicView::makeDuplicateAheadStep() {
         ++drawingPasses_;
         const std::size_t drawnBefore = graphicsDrawn_;
         picturesInPass_ = nullptr;
-        if (pictures.beginPassInto(context, like, props, shownHere)) {
+        if (!(copiesNow && a.drawsCopies) && pictures.beginPassInto(context, like, props, shownHere)) {
             picturesInPass_ = &pictures;
             pictures.setBeneathHighlightWidth(thickness / std::max(props.pixelsPerPoint, 0.01));
         }
@@ -381,9 +401,19 @@ bool GraphicView::makeDuplicateAheadStep() {
             const double reach = 5 * thickness / std::max(props.pixelsPerPoint, 0.01) + 4 / std::max(props.pixelsPerPoint, 1e-9);
             const bool laysHere = picturesInPass_ && picturesInPass_->drawsInto(context);
             const auto& list = a.layer->graphics();
-            a.copiesDrawn.clear();
-            std::size_t place = a.front.size();  // the graphic's in front
-            for (std::size_t i = list.size(); i-- > 0;) {
+            if (!resumes) a.copiesDrawn.clear();
+            std::size_t place = resumes ? a.placeFrom : a.front.size();  // the graphic's in front
+            const double until = fnd::RunLoop::main().now() + copiesDrawnATurn;
+            if (resumes) ++resumedTurns;
+            std::size_t drawnThisTurn = 0;
+            for (std::size_t i = resumes ? a.drawnFrom : list.size(); i-- > 0;) {
+                if (a.drawsCopies && drawnThisTurn != 0 && drawnThisTurn % 16 == 0 &&
+                    fnd::RunLoop::main().now() >= until) {
+                    a.drawnFrom = i + 1;
+                    a.placeFrom = place;
+                    done = false;
+                    break;
+                }
                 const Graphic& g = *list[i];
                 if (!sel->graphicIsSelected(&g)) continue;
                 --place;
@@ -391,6 +421,7 @@ bool GraphicView::makeDuplicateAheadStep() {
                                           shownHere))
                     continue;
                 a.copiesDrawn.push_back(place);
+                ++drawnThisTurn;
                 const graphicpictures::Pictures::Standing standing =
                     laysHere && !g.group() ? picturesInPass_->standing(g, props) : graphicpictures::Pictures::Standing{};
                 if (!standing) {
@@ -407,7 +438,7 @@ bool GraphicView::makeDuplicateAheadStep() {
             // Then what lies above the graphics, where the front is the
             // sheet's mark at most: the front where the pass draws it (not
             // moved), and the copies' highlights on top.
-            a.onTop = highlights && frontDrawsAtMostTheSheetsMark(*this);
+            a.onTop = done && highlights && frontDrawsAtMostTheSheetsMark(*this);
             if (a.onTop) {
                 context.saveGState();
                 context.translate(-d.x, -d.y);
@@ -430,6 +461,10 @@ bool GraphicView::makeDuplicateAheadStep() {
         cairo_surface_destroy(picture);
         dropDuplicateAhead();
         return false;
+    }
+    if (!done) {
+        a.partial = picture;
+        return true;
     }
     (copiesNow ? a.copies : a.shown) = picture;
     return !copiesNow;
@@ -499,7 +534,7 @@ bool GraphicView::layDuplicateAhead(const draw::Rect& dirty, draw::Context& cont
     for (const Graphic* c : a->copiesMade)
         if (!sel->graphicIsSelected(c)) return false;
     graphicpictures::Pictures& pictures = *graphicPictures_;
-    if (!pictures.copiesDrawAsLent()) return false;
+    if (a->drawsCopies ? !pictures.copiesDrawAsMoved() : !pictures.copiesDrawAsLent()) return false;
     // The kept canvas goes on: it names the graphics the two pictures show
     // (the originals as the canvas's picture drew them, none selected now,
     // and the copies of those the copies' picture drew, selected) and keeps

@@ -2322,6 +2322,11 @@ bool Pictures::copiesDrawAsLent() {
     const double dx = (matrix_.xx * loanOffset_.x + matrix_.xy * loanOffset_.y) * scaleX_;
     const double dy = (matrix_.yx * loanOffset_.x + matrix_.yy * loanOffset_.y) * scaleY_;
     if (std::fabs(dx - std::round(dx)) > 1e-9 || std::fabs(dy - std::round(dy)) > 1e-9) return false;
+    return copiesDrawAsMoved();
+}
+
+bool Pictures::copiesDrawAsMoved() {
+    if (loans_.empty() || !keepsPictures) return false;
     for (Loan& loan : loans_) {
         if (loan.lends < 0) return false;
         const std::shared_ptr<const Graphic> original = loan.original.lock();

@@ -336,6 +336,9 @@ public:
     // by a whole number of device pixels of the last pass (asked once for
     // each: the answer stands for the copy's pictures after).
     bool copiesDrawAsLent();
+    // Whether every copy of the last call still draws as its original moved
+    // by the offset, whatever part of a pixel it is (asked as above).
+    bool copiesDrawAsMoved();
     // The last call's copies' own pictures and their highlights on top
     // (those not in a group), borrowed from their originals' ahead of the
     // pass that lays them, for about seconds; whether any is left. A copy

@@ -6,8 +6,10 @@
 // rounding of laying pictures down. An offset that is not whole, and kinds
 // that pictures do not hold, draw as before.
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <unistd.h>
 
@@ -34,6 +36,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "DravelShapes/ZDSpatialIndex.h"
 #include "canvas/GraphicViewDragging.h"
+#include "canvas/GraphicViewDuplicateAheadSteps.h"
 #include "canvas/GraphicViewGraphicPictures.h"
 #include "canvas/GraphicViewRestorePicture.h"
 #include "draw/Targets.h"
@@ -847,6 +850,15 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
         // Duplicate), whose pass then makes no picture of a graphic it
         // shows whole (the copies' own, lent, follow them).
         enum { NoNudge, NudgeAtOnce, NudgeAfterIdleTurns } nudge = NoNudge;
+        // What a drag of everything, undone, left in the Duplicate's cascade
+        // (view points) before the pictures are made: a new row's offset
+        // then takes its part of a window pixel.
+        draw::Point cascadeMoved{0, 0};
+        // Before the pictures are made, a mouse drag of everything by this
+        // (view points, from the first graphic's centre), then its undo.
+        std::optional<draw::Point> dragUndone = std::nullopt;
+        // The copies drawn ahead 16 a turn (an offset of a part of a pixel).
+        bool inBlocks = false;
     };
     const Case cases[] = {
         {"at 100 %"},
@@ -908,7 +920,35 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
          [](Graphics& g) { static_cast<ShapedGraphic&>(*g[8]).setShadowStyle(ShadowStyleElement::defaultShadow(), nullptr); }},
         {"a turned shape: not made", 1, 10, {0, 0}, false, false,
          [](Graphics& g) { g[4]->setRotation(20, nullptr); }},
-        {"an offset between pixels: not made", 1.25, 7, {0, 0}, false, false, nullptr, nullptr, true},
+        {"an offset between pixels, snapped at 125 %: the copies drawn ahead", 1.25, 7, {0, 0}, true, true, nullptr, nullptr,
+         true},
+        // After a drag of everything and its undo the cascade holds the
+        // drag: offsets on whole device pixels lay the originals'
+        // pictures, the others draw the copies into the picture ahead.
+        {.what = "cascade moved, at 100 %, a part of a pixel", .cascadeMoved = {58.5, 39.375}},
+        {.what = "cascade moved, at 100 %, whole pixels", .cascadeMoved = {59, 39}},
+        {.what = "cascade moved, at 150 %, a part of a pixel", .zoom = 1.5, .cascadeMoved = {58.5, 39.375}},
+        {.what = "cascade moved, at 150 %, whole pixels", .zoom = 1.5, .cascadeMoved = {40, 26}},
+        {.what = "cascade moved, at 200 %, copies the view's sides cut, a part of a pixel",
+         .zoom = 2,
+         .cascadeMoved = {16.5, 9.25}},
+        {.what = "cascade moved, at 50 %, a part of a pixel", .zoom = 0.5, .cascadeMoved = {17, 9}},
+        {.what = "cascade moved, scrolled, originals the view's top and left cut, a part of a pixel",
+         .scroll = {95, 70},
+         .cascadeMoved = {5.25, 3.5}},
+        {.what = "cascade moved, a group among them, a part of a pixel",
+         .dress = [](Graphics& g) { g[7] = Group::groupWithGraphics({g[7], shape("Circle", {20, 20, 12, 12})}); },
+         .cascadeMoved = {5.25, 3.5}},
+        {.what = "cascade moved, a part of a pixel, nudged after the idle turns",
+         .nudge = Case::NudgeAfterIdleTurns,
+         .cascadeMoved = {5.25, 3.5}},
+        {.what = "a mouse drag of everything undone", .dragUndone = draw::Point{17.3, 9.1}},
+        {.what = "cascade moved, a part of a pixel, the copies drawn 16 a turn", .cascadeMoved = {5.25, 3.5}, .inBlocks = true},
+        {.what = "cascade moved, at 150 %, a part of a pixel, the copies drawn 16 a turn",
+         .zoom = 1.5,
+         .cascadeMoved = {58.5, 39.375},
+         .inBlocks = true},
+        {.what = "a mouse drag of everything undone, at 150 %", .zoom = 1.5, .dragUndone = draw::Point{17.3, 9.1}},
         {.what = "at 100 %, nudged at once", .nudge = Case::NudgeAtOnce},
         {.what = "at 100 %, nudged after the idle turns", .nudge = Case::NudgeAfterIdleTurns},
         {.what = "at 200 %, copies the view's sides cut, nudged at once", .zoom = 2, .nudge = Case::NudgeAtOnce},
@@ -932,8 +972,17 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
          .nudge = Case::NudgeAfterIdleTurns},
     };
     const bool scaled = window()->backingScaleFactor() > 1;
+    // At a device scale of 1.5 the view's sides on whole device pixels (the
+    // pictures are made ahead only so): 681 rows would end on half of one.
+    // There the Duplicate's scroll at 200 % and a view scrolled by whole
+    // points fall between device pixels (nothing is made ahead), and a
+    // nudge of a point moves every graphic off its pixels (pictured again):
+    // those rows are left to the whole scales.
+    const bool partScale = window()->backingScaleFactor() != std::round(window()->backingScaleFactor());
+    if (partScale) setCanvasArea({594, 680});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (partScale && (c.zoom == 2 || c.scroll != draw::Point{0, 0} || c.nudge == Case::NudgeAfterIdleTurns)) continue;
         // At a device scale of 2 the undo's pass at 50 % shows one pixel
         // beyond the tolerance whether or not the pictures were laid (a
         // drawing of its own, left to be looked into).
@@ -979,8 +1028,33 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
         for (const auto& g : made) canvas->addGraphic(g, nullptr);
         undo->removeAllActions();
         pictureAndSelectAll();
+        if (c.dragUndone) {
+            const draw::Point at = made.front()->frame().center();
+            const draw::Point by = *c.dragUndone;
+            dragPath(at, {{at.x + by.x / 3, at.y + by.y / 3}, {at.x + by.x, at.y + by.y}});
+            endTurn();
+            display();
+            undo->undo();
+            endTurn();
+            display();
+            undo->removeAllActions();
+            ASSERT_EQ(sel->count(), made.size());
+        }
+        auto& cascade = gv->dragging().pasteState().duplicateCascadeDelta;
+        cascade = {cascade.x + c.cascadeMoved.x, cascade.y + c.cascadeMoved.y};
+        // The offset the Duplicate takes, in device pixels.
+        const draw::Point d = gv->duplicateOffsetFor(sel->orderedSelectedGraphics());
+        const double scale = window()->backingScaleFactor() * c.zoom;
+        const bool whole = std::fabs(d.x * scale - std::round(d.x * scale)) < 1e-9 &&
+                           std::fabs(d.y * scale - std::round(d.y * scale)) < 1e-9;
+        if (c.dragUndone) ASSERT_NE(d, (draw::Point{c.spacing, c.spacing}));
+        duplicateahead::setCopiesDrawnATurn(c.inBlocks ? 0 : 0.008);
+        const std::size_t resumed = duplicateahead::turnsResumed();
         for (int i = 0; i < 12 && !gv->holdsDuplicateAhead(); ++i) app->runFor(GraphicView::kSparePixelsDelay * 2);
+        duplicateahead::setCopiesDrawnATurn(0.008);
         ASSERT_EQ(gv->holdsDuplicateAhead(), c.made);
+        // 36 copies drawn 16 a turn: the picture went on in two turns after its first.
+        if (c.inBlocks) EXPECT_EQ(duplicateahead::turnsResumed() - resumed, 2u);
         const unsigned long madeAt = ZDModel::changeStamp();
         // A change just before the key, as a quick user makes it.
         if (c.between) c.between();
@@ -989,6 +1063,7 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
         const std::size_t laid = GraphicView::duplicatesLaidAhead();
         const std::size_t laidOnTop = GraphicView::duplicatesLaidAhead(true);
         const std::size_t readAhead = Pictures::originalsTakenAsReadAhead();
+        const std::size_t lentBefore = Pictures::picturesLent();
         ASSERT_FALSE(GraphicViewPasteboard::duplicate(*gv).empty());
         // What the loans' test reads of the originals was read while the
         // selection rested, for each graphic lent (a group's members),
@@ -1004,6 +1079,9 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
         EXPECT_EQ(GraphicView::duplicatesLaidAhead() - laid, c.lays ? 1u : 0u);
         EXPECT_EQ(GraphicView::duplicatesLaidAhead(true) - laidOnTop, c.lays && c.onTop ? 1u : 0u);
         EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
+        // A copy takes its original's pictures only where the offset is
+        // whole device pixels; else it was drawn.
+        if (c.lays && !c.between) EXPECT_EQ(Pictures::picturesLent() > lentBefore, whole);
         if (c.nudge != Case::NoNudge) {
             if (c.nudge == Case::NudgeAfterIdleTurns)
                 for (int i = 0; i < 40; ++i) endTurn();
