@@ -457,6 +457,9 @@ def close_verdict(target, before, wins):
 TRAP_BROWSE = ["View", "Tools", "Browse*"]
 # The watchdog's bound: more top-level windows than this at once is a storm.
 MAX_WINDOWS = 10
+# The program's device scale (QT_SCALE_FACTOR; --scale): the bridge gives places in the program's
+# device-independent pixels, xdotool and the X server take the display's own.
+SCALE = 1.0
 # Steps that open several windows at once, by the last item of their menu path: the inspectors as
 # palettes show a window for each inspector group.
 OPENS_WINDOWS = {"Palettes": 6}
@@ -702,7 +705,7 @@ class Snapshot:
         n.acc = acc
         n.role = acc.get_role_name()
         n.name = acc.get_name() or ""
-        e = acc.get_extents(Atspi.CoordType.SCREEN)
+        e = screen_extents(acc)
         n.x, n.y, n.w, n.h = e.x, e.y, e.width, e.height
         n.enabled = st.contains(Atspi.StateType.ENABLED) or st.contains(Atspi.StateType.SENSITIVE)
         n.focused = st.contains(Atspi.StateType.FOCUSED)
@@ -864,6 +867,23 @@ class PopupWatcher:
 
 
 # -- X input ---------------------------------------------------------------
+
+class Extents:
+    __slots__ = ("x", "y", "width", "height")
+
+    def __init__(self, x, y, width, height):
+        self.x, self.y, self.width, self.height = x, y, width, height
+
+
+def screen_extents(acc, scale=None):
+    """ACC's place on the screen in the display's pixels."""
+    e = acc.get_extents(Atspi.CoordType.SCREEN)
+    f = SCALE if scale is None else scale
+    if f == 1.0:
+        return Extents(e.x, e.y, e.width, e.height)
+    x0, y0 = round(e.x * f), round(e.y * f)
+    return Extents(x0, y0, round((e.x + e.width) * f) - x0, round((e.y + e.height) * f) - y0)
+
 
 def xdo(*args):
     subprocess.run(["xdotool"] + [str(a) for a in args], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -2094,7 +2114,7 @@ class Driver:
             st = c.get_state_set()
             if c.get_role_name() == "separator" or not c.get_name():
                 continue
-            e = c.get_extents(Atspi.CoordType.SCREEN)
+            e = screen_extents(c)
             items.append((c, c.get_name(), e, st.contains(Atspi.StateType.SHOWING)))
         return items
 
@@ -2232,7 +2252,7 @@ class Driver:
         try:
             lst = el.acc.get_child_at_index(0)
             idx = names.index(item)
-            ih = max(12, lst.get_child_at_index(idx).get_extents(Atspi.CoordType.SCREEN).height or 22)
+            ih = max(12, screen_extents(lst.get_child_at_index(idx)).height or 22)
         except Exception:
             return "missing item %s" % item
         shown = combo_value(el.acc)
@@ -2661,8 +2681,11 @@ def main():
                    help="how long a replayed step waits for its window and element to show")
     p.add_argument("--fault-after", help="a constructed fault: SIGSEGV to the program right after a step whose "
                    "'SIG => RESULT' line matches this regular expression")
+    p.add_argument("--scale", type=float, default=1.0, help="the program's device scale (QT_SCALE_FACTOR)")
     p.add_argument("--coverage", help="file of what the fields got in the runs before, shared by a campaign's runs")
     args = p.parse_args()
+    global SCALE
+    SCALE = args.scale
     # The robot asks for the driver's stacks when it makes no progress (into driver.log).
     import faulthandler
     faulthandler.register(signal.SIGUSR1, all_threads=True)

@@ -376,6 +376,7 @@ def make_config(args):
     cfg.rss_mb = args.rss_mb
     cfg.fault_after = getattr(args, "fault_after", None)
     cfg.trap = getattr(args, "trap", None) or "auto"
+    cfg.scale = getattr(args, "scale", None)
     return cfg
 
 
@@ -405,6 +406,8 @@ class Run:
         self.trap = read_header(trap_of or replay).get("trap") if replay else trap_kind(cfg, seed)
         # The drawing of two canvases the robot makes (documents.py); a replay opens it when its log's run did.
         self.layers = bool(read_header(trap_of or replay).get("layers")) if replay else True
+        # The device scale (QT_SCALE_FACTOR) the program ran at; a replay takes its log's.
+        self.scale = read_header(trap_of or replay).get("scale") if replay else getattr(cfg, "scale", None)
         self.name = name or "run-%d" % seed
         self.quiet = quiet
         self.rundir = os.path.join(cfg.out, self.name)
@@ -426,12 +429,13 @@ class Run:
                   "doc_sources": self.docs, "sanitize": cfg.sanitize, "app": cfg.app,
                   "skip": cfg.skip, "replay": self.replay, "rss_bound_mib": cfg.rss_bound_kib // 1024,
                   "fault_after": getattr(cfg, "fault_after", None), "trap": self.trap,
-                  "layers": self.layers, "started": time.strftime("%Y-%m-%d %H:%M:%S")}
+                  "layers": self.layers, "scale": self.scale, "started": time.strftime("%Y-%m-%d %H:%M:%S")}
         with open(self.log, "w") as f:
             f.write(json.dumps(header) + "\n")
         s = Session(cfg, self.rundir, self.display, self.docs)
         s.trap = self.trap
         s.layers = self.layers
+        s.scale = self.scale
         wd = None
         driver = None
         finding = None
@@ -458,6 +462,8 @@ class Run:
                 argv += ["--replay", self.replay]
             if getattr(cfg, "fault_after", None):
                 argv += ["--fault-after", cfg.fault_after]
+            if self.scale:
+                argv += ["--scale", "%g" % self.scale]
             drvlog = open(os.path.join(self.rundir, "driver.log"), "wb")
             driver = subprocess.Popen(argv, env=s.env, stdout=drvlog, stderr=subprocess.STDOUT,
                                       start_new_session=True)
@@ -831,7 +837,8 @@ def reduce_log(cfg, log, displays, budget, jobs=1):
     with open(out, "w") as f:
         f.write(json.dumps({"robot": 1, "reduced_from": log, "finding": target, "seed": header.get("seed"),
                             "docs": header.get("docs"), "doc_sources": docs,
-                            "fault_after": cfg.fault_after, "trap": header.get("trap")}) + "\n")
+                            "fault_after": cfg.fault_after, "trap": header.get("trap"),
+                            "layers": header.get("layers"), "scale": header.get("scale")}) + "\n")
         for a in cur:
             f.write(json.dumps(a, ensure_ascii=False) + "\n")
     print("robot: reduced %d actions to %d in %d replays: %s" % (len(actions), len(cur), tries[0], out))
@@ -999,6 +1006,8 @@ def main():
                    help="the approval trap each run opens: a drawing whose script must not run without the "
                         "question (auto: a forged approval in runs of even seeds; valid: an approval signed "
                         "with the user's key, which the watchdog must report, to prove it)")
+    p.add_argument("--scale", type=float,
+                   help="the program's device scale (QT_SCALE_FACTOR), say 1.5; a replay takes its log's")
     p.add_argument("--hang-seconds", type=float)
     p.add_argument("--rss-mb", type=int)
     args = p.parse_args()

@@ -90,6 +90,7 @@ class Session:
         self.documents = documents
         self.trap = None  # the kind of approval trap to open too (trap.py), if any
         self.trap_info = None
+        self.scale = None  # the program's device scale (QT_SCALE_FACTOR), if not 1
         self.layers = False  # whether to open the drawing of two canvases (documents.py) too
         self.token = "%d-%s-%d" % (os.getpid(), display.strip(":"), int(time.time() * 1000))
         self.procs = []
@@ -126,6 +127,9 @@ class Session:
             "ZD_ROBOT_TOKEN": self.token, "LANG": "C.UTF-8",
             "NO_AT_BRIDGE": "0", "GTK_A11Y": "atspi",
         })
+        if self.scale:
+            # The program's device scale, for a second launch from the driver too.
+            env["QT_SCALE_FACTOR"] = "%g" % self.scale
         self.env = env
         # Documents are copied in at run time; the project keeps none of them.
         docs = []

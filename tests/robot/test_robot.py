@@ -224,6 +224,34 @@ class Driver(unittest.TestCase):
                 self.assertEqual(driver.window_kind(w), want)
 
 
+class DeviceScale(unittest.TestCase):
+    def test_places_the_bridge_gives_become_the_displays_pixels(self):
+        # At a device scale the bridge gives places in the program's device-independent pixels, which
+        # xdotool would hit up and to the left of the element: the Import button of an alert at 1.5.
+        import types
+        import driver
+        acc = types.SimpleNamespace(get_extents=lambda kind: types.SimpleNamespace(x=611, y=401, width=69, height=21))
+        cases = [(1.0, (611, 401, 69, 21)), (1.5, (916, 602, 104, 31)), (2.0, (1222, 802, 138, 42))]
+        for scale, want in cases:
+            with self.subTest(scale):
+                e = driver.screen_extents(acc, scale)
+                self.assertEqual((e.x, e.y, e.width, e.height), want)
+
+    def test_a_replay_runs_at_the_scale_of_its_log(self):
+        import argparse
+        args = argparse.Namespace(sanitize=False, app=None, hang_seconds=None, run_seconds=150, out="out",
+                                  no_known=True, skip=[], rss_mb=None, scale=None)
+        with tempfile.TemporaryDirectory() as d:
+            log = os.path.join(d, "actions.jsonl")
+            with open(log, "w") as f:
+                f.write(json.dumps({"robot": 1, "seed": 3, "scale": 1.5}) + "\n")
+            self.assertEqual(robot.Run(robot.make_config(args), 3, ":1", 5, replay=log, docs=["x"]).scale, 1.5)
+            args.scale = 2.0
+            self.assertEqual(robot.Run(robot.make_config(args), 3, ":1", 5, docs=["x"]).scale, 2.0)
+            self.assertIsNone(robot.Run(robot.make_config(argparse.Namespace(**dict(vars(args), scale=None))), 3,
+                                        ":1", 5, docs=["x"]).scale)
+
+
 class ControlChoice(unittest.TestCase):
     def test_every_list_gets_its_share_of_clicks_whatever_its_length(self):
         import random
