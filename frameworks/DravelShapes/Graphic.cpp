@@ -129,14 +129,49 @@ bool Graphic::mayHaveMiterTips() const {
            outlineMayHaveCorners();
 }
 
-Graphic::MiterTips Graphic::measureMiterTips() const {
+Graphic::MiterTips Graphic::measureMiterTips(bool nearSidesOnly) const {
     const StrokeStyleElement& s = *stroke_;
     const bool turned = rotation_ != 0 || flippedH_ || flippedV_;
     const draw::Point anchor = turned ? center() : bounds_.origin;
-    MiterTips made{stroke_, outlineKey(), bounds_.size, rotation_, flippedH_, flippedV_, false, {}};
-    const std::vector<draw::BezierPath::MiterCorner> corners = miterCorners(false);
+    MiterTips made{stroke_, outlineKey(), bounds_.size, rotation_, flippedH_, flippedV_, false, {}, false, {}};
     const draw::AffineTransform t = turned ? transform() : draw::AffineTransform();
     const double h = boundsHalfWidth(s), o = tipMargin(s);
+    std::vector<draw::BezierPath::MiterCorner> corners;
+    // A box drawn with rounded corners has none that mitre.
+    if (!(s.cornerRadius() > 0 && hasRectangularOutline() && !isConsideredALine())) {
+        draw::BezierPath path = untransformedPathNotKept();
+        path.setLineJoinStyle(draw::LineJoinStyle::Miter);
+        path.setMiterLimit(draw::BezierPath::DefaultMiterLimit);
+        // A tip lies within half the width times the limit of its corner
+        // (times what the turn stretches a length by at most) and the
+        // margin: a corner farther than that inside every side of the box
+        // of the outline's points has its tip inside that box, and a change
+        // of the outline elsewhere than near those sides measures only the
+        // corners there (a point drag's step on a long outline).
+        double vx0 = INFINITY, vy0 = INFINITY, vx1 = -INFINITY, vy1 = -INFINITY;
+        if (nearSidesOnly) {
+            for (const draw::PathElement& e : path.elements()) {
+                if (e.type == draw::PathElementType::ClosePath) continue;
+                draw::Point v = e.points[e.type == draw::PathElementType::CurveTo ? 2 : 0];
+                if (turned) v = t.transformPoint(v);
+                vx0 = std::fmin(vx0, v.x), vy0 = std::fmin(vy0, v.y), vx1 = std::fmax(vx1, v.x), vy1 = std::fmax(vy1, v.y);
+            }
+        }
+        const double stretch = turned ? std::sqrt(t.a * t.a + t.b * t.b + t.c * t.c + t.d * t.d) : 1;
+        const double reach = h * draw::BezierPath::DefaultMiterLimit * 1.001 * stretch + o + 1e-3;
+        const double ix0 = vx0 + reach, iy0 = vy0 + reach, ix1 = vx1 - reach, iy1 = vy1 - reach;
+        if (nearSidesOnly && std::isfinite(reach) && std::isfinite(ix0) && std::isfinite(iy0) && std::isfinite(ix1) &&
+            std::isfinite(iy1) && ix0 < ix1 && iy0 < iy1) {
+            made.nearSidesOnly = true;
+            made.vertices = {vx0 - anchor.x, vy0 - anchor.y, vx1 - vx0, vy1 - vy0};
+            corners = path.miterCorners([&](draw::Point corner) {
+                const draw::Point p = turned ? t.transformPoint(corner) : corner;
+                return !(p.x > ix0 && p.x < ix1 && p.y > iy0 && p.y < iy1);
+            });
+        } else {
+            corners = path.miterCorners();
+        }
+    }
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
     for (const draw::BezierPath::MiterCorner& c : corners) {
         draw::Point tip = c.corner + c.toTip * h;
@@ -148,6 +183,16 @@ Graphic::MiterTips Graphic::measureMiterTips() const {
     made.any = !corners.empty();
     if (made.any) made.box = {x0, y0, x1 - x0, y1 - y0};
     return made;
+}
+
+bool Graphic::tipsServe(const draw::Rect& r, const MiterTips& tips, draw::Point anchor) {
+    if (!tips.nearSidesOnly) return true;
+    // The corners left out lie more than their reach (and a thousandth)
+    // inside the points' box: r holding that box, within a rounding, holds
+    // their tips.
+    const double e = 1e-4;
+    return r.minX() <= anchor.x + tips.vertices.minX() + e && r.minY() <= anchor.y + tips.vertices.minY() + e &&
+           r.maxX() >= anchor.x + tips.vertices.maxX() - e && r.maxY() >= anchor.y + tips.vertices.maxY() - e;
 }
 
 draw::Rect Graphic::withMiterTips(const draw::Rect& r) const {
@@ -163,9 +208,13 @@ draw::Rect Graphic::withMiterTips(const draw::Rect& r) const {
     if (!(keeps && k.stroke == stroke_ && k.outline == outlineKey() && k.size == bounds_.size &&
           k.rotation == rotation_ && k.flippedH == flippedH_ && k.flippedV == flippedV_)) {
         MiterTips made = measureMiterTips();
+        if (!tipsServe(r, made, anchor)) made = measureMiterTips(false);
         if (!keeps) return withTipsIn(r, made, anchor);
         k = std::move(made);
     }
+    // Bounds that do not hold the outline's points (an outline that reaches
+    // past its box) need every corner's tip.
+    if (!tipsServe(r, k, anchor)) k = measureMiterTips(false);
     return withTipsIn(r, k, anchor);
 }
 
@@ -747,7 +796,12 @@ draw::BezierPath snappedTipsWithin(std::vector<draw::PathElement> snapped, const
         subpaths.push_back({i, j - i, closed});
         i = closed ? j + 1 : j;
     }
-    auto same = [](draw::Point a, draw::Point b) { return draw::distance(a, b) <= 1e-9; };
+    // distance(a, b) <= 1e-9, without the square root where either
+    // coordinate alone is farther apart.
+    auto same = [](draw::Point a, draw::Point b) {
+        if (std::fabs(a.x - b.x) > 1e-9 || std::fabs(a.y - b.y) > 1e-9) return false;
+        return draw::distance(a, b) <= 1e-9;
+    };
     auto unit = [](draw::Point v) { return v * (1 / std::hypot(v.x, v.y)); };
     auto within = [](draw::Point p, draw::Point c, double m) { return std::fabs(p.x - c.x) <= m && std::fabs(p.y - c.y) <= m; };
     auto putBack = [&](std::size_t i) {
@@ -868,10 +922,15 @@ draw::BezierPath Graphic::pathOfTypeOnPixels(int type, double lineWidth, const d
         const draw::StrokeOnPixels snap = grid->strokeOnPixels(lineWidth);
         if (inv && lineWidth > 0) {
             std::vector<draw::PathElement> snapped = p.elements();
+            // AffineTransform::transformPoint's sums, written out: a long
+            // outline's points are snapped at every step of a point drag.
+            const draw::AffineTransform& f = toDevice;
+            const draw::AffineTransform& back = *inv;
             for (draw::PathElement& e : snapped) {
                 if (e.type != draw::PathElementType::CurveTo && e.type != draw::PathElementType::ClosePath) {
-                    draw::Point d = toDevice.transformPoint(e.points[0]);
-                    e.points[0] = inv->transformPoint({snap(d.x), snap(d.y)});
+                    const draw::Point q = e.points[0];
+                    const double dx = snap(f.a * q.x + f.c * q.y + f.tx), dy = snap(f.b * q.x + f.d * q.y + f.ty);
+                    e.points[0] = {back.a * dx + back.c * dy + back.tx, back.b * dx + back.d * dy + back.ty};
                 }
             }
             // A rectangle's corners stay right angles, their tips within

@@ -610,10 +610,19 @@ protected:
         bool flippedH = false, flippedV = false;
         bool any = false;
         draw::Rect box;
+        // Set when only the corners near the sides of the box of the
+        // outline's points (vertices, from the same origin) were measured:
+        // the others' tips lie within that box, so the tips' box grows only
+        // bounds that hold it as these corners' tips do.
+        bool nearSidesOnly = false;
+        draw::Rect vertices;
     };
     mutable MiterTips miterTips_;
-    // The tips' box of the graphic as it is now (its outline not kept).
-    MiterTips measureMiterTips() const;
+    // The tips' box of the graphic as it is now (its outline not kept);
+    // nearSidesOnly: only at the corners near the sides of its points' box.
+    MiterTips measureMiterTips(bool nearSidesOnly = true) const;
+    // Whether tips grows r as the tips of every corner would.
+    static bool tipsServe(const draw::Rect& r, const MiterTips& tips, draw::Point anchor);
     // r grown by the tips' box placed at anchor.
     static draw::Rect withTipsIn(const draw::Rect& r, const MiterTips& tips, draw::Point anchor);
     mutable draw::Size connectionOutlineSize_{-1, -1};

@@ -396,7 +396,22 @@ const draw::BezierPath& SolidGraphic::cachedPathOfType(int type, double lineWidt
         o->flippedH = flippedHorizontally();
         o->flippedV = flippedVertically();
         o->changeCount = drawingChangeCount();
-        o->path = pathOfTypeOnPixels(type, lineWidth, &grid, cornerRadius, defuzz, &o->keptPlain);
+        // The stroke's outline snapped to the pixels for the width the fill's
+        // was snapped for is the fill's, with the stroke's attributes (as
+        // pathOfTypeOnPixels gives it): on a long outline of straight pieces
+        // a point drag's step makes it once, not twice.
+        const Outline* fill = type == 2 ? outlines_[0].get() : nullptr;
+        if (fill && fill->snapped && fill->lineWidth == lineWidth && fill->backingScale == backingScale &&
+            fill->cornerRadius == cornerRadius && fill->defuzz == defuzz && fill->stroke == stroke &&
+            fill->bounds == bounds_ && fill->rotation == rotation() && fill->flippedH == flippedHorizontally() &&
+            fill->flippedV == flippedVertically() && fill->changeCount == drawingChangeCount() && fill->grid == grid) {
+            o->path = fill->path;
+            if (stroke) stroke->applyToPath(o->path);
+            o->path.setLineWidth(lineWidth);
+            o->keptPlain = fill->keptPlain;
+        } else {
+            o->path = pathOfTypeOnPixels(type, lineWidth, &grid, cornerRadius, defuzz, &o->keptPlain);
+        }
         // Only outlines of straight segments are snapped to the pixels.
         o->snapped = defuzz && !hasCurves(o->path);
         if (o->snapped) o->grid = grid;

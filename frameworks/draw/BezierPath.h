@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -214,6 +215,10 @@ public:
     // (dashes ignored; none unless the joins are mitred). The width does not
     // matter: the corners scale with it.
     std::vector<MiterCorner> miterCorners() const;
+    // Those of them whose corner near says may matter (asked before the
+    // join is measured): the same corners, to the bit, as miterCorners finds
+    // there.
+    std::vector<MiterCorner> miterCorners(const std::function<bool(Point)>& near) const;
     // The join of two pieces meeting at corner (in and out their unit
     // tangents there) as the stroke mitres it within the limit; none when
     // they go straight on, turn back or are bevelled.

@@ -245,17 +245,30 @@ std::optional<BezierPath::MiterCorner> BezierPath::miterJoin(Point corner, Point
     return MiterCorner{corner, normalized(in - out) * ratio, leftNormal(in) * side, leftNormal(out) * side};
 }
 
-std::vector<BezierPath::MiterCorner> BezierPath::miterCorners() const {
+namespace {
+// distance(a, b) <= 1e-9, asked without the square root where either
+// coordinate alone is farther apart (hypot is at least either).
+bool withinABillionth(Point a, Point b) {
+    if (std::fabs(a.x - b.x) > 1e-9 || std::fabs(a.y - b.y) > 1e-9) return false;
+    return distance(a, b) <= 1e-9;
+}
+}  // namespace
+
+std::vector<BezierPath::MiterCorner> BezierPath::miterCorners() const { return miterCorners(nullptr); }
+
+std::vector<BezierPath::MiterCorner> BezierPath::miterCorners(const std::function<bool(Point)>& near) const {
     // Joins come only between elements: cairo turns the pieces of a flattened
     // curve round, so each element counts by its tangents at its ends.
     std::vector<MiterCorner> corners;
     if (lineJoin_ != LineJoinStyle::Miter) return corners;
     struct Piece {
-        Point end, in, out;  // where it ends; unit tangents at its start and end
+        Point end, in, out;  // where it ends; its tangents at its start and end, not yet unit
     };
     std::vector<Piece> pieces;
     auto join = [&](Point v, Point d1, Point d2) {
-        if (const std::optional<MiterCorner> c = miterJoin(v, d1, d2, miterLimit_)) corners.push_back(*c);
+        if (near && !near(v)) return;
+        if (const std::optional<MiterCorner> c = miterJoin(v, normalized(d1), normalized(d2), miterLimit_))
+            corners.push_back(*c);
     };
     auto flush = [&](bool closed) {
         for (std::size_t i = 0; i + 1 < pieces.size(); ++i) join(pieces[i].end, pieces[i].out, pieces[i + 1].in);
@@ -266,10 +279,10 @@ std::vector<BezierPath::MiterCorner> BezierPath::miterCorners() const {
     auto add = [&](const std::array<Point, 4>& p) {
         // Tangents from the first and last control points apart from the ends.
         Point a = p[0], b = p[3];
-        for (int i = 1; i < 4 && distance(a, p[0]) <= 1e-9; ++i) a = p[i];
-        for (int i = 2; i >= 0 && distance(b, p[3]) <= 1e-9; --i) b = p[i];
-        if (distance(a, p[0]) <= 1e-9) return;  // a point
-        pieces.push_back({p[3], normalized(a - p[0]), normalized(p[3] - b)});
+        for (int i = 1; i < 4 && withinABillionth(a, p[0]); ++i) a = p[i];
+        for (int i = 2; i >= 0 && withinABillionth(b, p[3]); --i) b = p[i];
+        if (withinABillionth(a, p[0])) return;  // a point
+        pieces.push_back({p[3], a - p[0], p[3] - b});
     };
     for (const PathElement& e : elements_) {
         switch (e.type) {

@@ -6,6 +6,8 @@
 // the changed one's state, and must change some answer (so that a kept
 // reach gone stale would show).
 
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -114,6 +116,112 @@ TEST_F(MitreCornersKept, ALinesBendsFollowEveryChangeButAMove) {
             {"the bend moved within the box", [&] { line->setPoints({{200, 60}, {250, 400}, {400, 60}}, &um); }},
             {"moved", [&] { line->moveBy(7.25, -11.5, &um); }},
         }));
+}
+
+// A shape whose bounds can also be grown by the tips of every corner of its
+// outline, each measured (not only those near the sides of its points' box),
+// as the kept tips are: measured at a change but a move, kept through moves.
+struct EveryTipShape : ShapedGraphic {
+    MiterTips every;
+    void measureEveryTip() { every = measureMiterTips(false); }
+    draw::Rect grownByKeptTips() const { return withMiterTips(frameWithMargin()); }
+    draw::Rect grownByEveryTip() const {
+        const bool turned = rotation() != 0 || flippedHorizontally() || flippedVertically();
+        return withTipsIn(frameWithMargin(), every, turned ? center() : bounds().origin);
+    }
+    draw::Rect frameWithMargin() const {
+        const double o = strokeOutset() + 1;
+        return draw::insetRect(trueFrame(), -o, -o);
+    }
+};
+
+bool sameBits(const draw::Rect& a, const draw::Rect& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// A ring of sharp spikes: points out at r1 and in at r2 in turn.
+draw::BezierPath spikes(int points, double r1, double r2) {
+    draw::BezierPath ring;
+    for (int i = 0; i < points; ++i) {
+        const double t = 2 * M_PI * i / points, r = i % 2 ? r2 : r1;
+        const draw::Point p{300 + r * std::cos(t), 240 + r * std::sin(t)};
+        if (i == 0) ring.moveTo(p);
+        else ring.lineTo(p);
+    }
+    ring.closePath();
+    return ring;
+}
+
+// The tips measured only at the corners near the sides of the outline's
+// points' box grow the bounds as every corner's tips do, to the bit, kept
+// through the steps of a point drag, moves, turns and flips.
+TEST(MitreCornersNearTheSides, GrowTheBoundsAsEveryCornersTips) {
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<EveryTipShape>()> make;
+        double width;
+    };
+    auto named = [](const char* shape, draw::Rect box) {
+        return [shape, box] {
+            auto g = std::make_shared<EveryTipShape>();
+            g->setShape(Shape::shapeWithShapeName(shape), box, nullptr);
+            return g;
+        };
+    };
+    auto ring = [](int points, double r1, double r2) {
+        return [points, r1, r2] {
+            const draw::BezierPath path = spikes(points, r1, r2);
+            auto g = std::make_shared<EveryTipShape>();
+            g->setShape(BezierShape::shapeWithPath(path, path.bounds()), path.bounds(), nullptr);
+            return g;
+        };
+    };
+    const Case cases[] = {
+        {"a thin diamond", named("Diamond", {280, 100, 40, 240}), 12},
+        {"a star", named("AdjustableStar", {100.25, 80.5, 170, 150}), 8},
+        {"a ring of 400 spikes", ring(400, 200, 185), 3},
+        {"a ring of 40 deep spikes", ring(40, 200, 60), 6},
+        {"a ring of 2,000 spikes, hair-thin", ring(2000, 200, 199), 1},
+    };
+    bool grew = false;
+    for (const Case& c : cases) {
+        auto g = c.make();
+        g->setFillStyleDraws(false, nullptr);
+        g->setStrokeStyle(mitred(c.width), nullptr);
+        auto check = [&](const char* step, bool moved = false) {
+            if (!moved) g->measureEveryTip();
+            const draw::Rect kept = g->grownByKeptTips(), every = g->grownByEveryTip();
+            EXPECT_TRUE(sameBits(kept, every)) << c.name << ", " << step << ": " << kept.x() << "," << kept.y() << " "
+                                               << kept.width() << "x" << kept.height() << " against " << every.x() << ","
+                                               << every.y() << " " << every.width() << "x" << every.height();
+            grew = grew || !sameBits(every, g->frameWithMargin());
+        };
+        check("made");
+        if (auto bez = std::dynamic_pointer_cast<const BezierShape>(g->shape())) {
+            const int n = static_cast<int>(bez->elementCount()) - 1;
+            // A point at the right side out, one on the left side in, a
+            // point inside the box, then them back.
+            g->moveBezierKnobs({11}, {9.5, 0.25}, nullptr);
+            check("a point past the right side");
+            g->moveBezierKnobs({11 + 3 * (n / 2)}, {7.75, 1}, nullptr);
+            check("a point on the left side moved in");
+            g->moveBezierKnobs({11 + 3 * (n / 4 + 1), 11 + 3 * (n / 8 + 1)}, {-3.5, 2.5}, nullptr);
+            check("points inside moved");
+            g->moveBezierKnobs({11 + 3 * (n / 2)}, {-7.75, -1}, nullptr);
+            g->moveBezierKnobs({11}, {-9.5, -0.25}, nullptr);
+            check("the points back");
+        }
+        g->moveBy(7.25, -11.5, nullptr);
+        check("moved", true);
+        g->moveBy(1000.125, 0.1, nullptr);
+        check("moved far", true);
+        g->setRotation(35, nullptr);
+        check("turned");
+        g->moveBy(-20, 13, nullptr);
+        check("moved turned", true);
+        g->setRotation(0, nullptr);
+        g->setFlippedHorizontally(true, nullptr);
+        check("flipped");
+    }
+    EXPECT_TRUE(grew) << "some case's tips reach past the frame's margin";
 }
 
 }  // namespace

@@ -178,6 +178,43 @@ Outlines outlinesOf(const CountingShape& g, const draw::Context& cx, bool defuzz
 
 }  // namespace
 
+// The stroke's outline lent by a fill's outline snapped for the same width
+// is, element for element and in its attributes, the outline made for the
+// stroke: mitred and other joins, widths
+// odd and even in device pixels, device scales 1, 1.5 and 2, and outlines
+// whose sharp corners the snap turns.
+TEST(OutlineCache, TheStrokesOutlineTakenFromTheFillsIsTheOneMadeForIt) {
+    const char* kinds[] = {"Diamond", "Hexagon", "AdjustableStar", "Rectangle", "VerticalTriangle"};
+    const draw::Rect places[] = {{30.3, 20.7, 17, 17}, {10.45, 5.2, 90.6, 70.35}};
+    const double widths[] = {1, 3, 4.5};
+    const double scales[] = {1, 1.5, 2};
+    for (const char* kind : kinds)
+        for (const draw::Rect& place : places)
+            for (double width : widths)
+                for (double scale : scales)
+                    for (draw::LineJoinStyle join : {draw::LineJoinStyle::Miter, draw::LineJoinStyle::Round}) {
+                        SCOPED_TRACE(::testing::Message() << kind << " at " << place.x() << "," << place.y() << ", width "
+                                                          << width << ", scale " << scale << ", mitred "
+                                                          << (join == draw::LineJoinStyle::Miter));
+                        auto target = bitmap();
+                        draw::Context& cx = target->context();
+                        cx.scale(scale, scale);
+                        const draw::PixelGrid grid = cx.pixelGrid();
+                        auto g = countingShape(kind, place, 0, 0);
+                        g->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(width)->styleWithLineJoin(join),
+                                          nullptr);
+                        g->cachedPathOfType(1, width, grid, scale, 0, true);
+                        const int made = g->outlinesMade;
+                        const draw::BezierPath stroke = g->cachedPathOfType(2, width, grid, scale, 0, true);
+                        EXPECT_EQ(g->outlinesMade, made) << "the fill's outline, snapped, lent to the stroke";
+                        std::vector<std::size_t> keptPlain;
+                        const draw::BezierPath own = g->pathOfTypeOnPixels(2, width, &grid, 0, true, &keptPlain);
+                        EXPECT_TRUE(stroke == own);
+                        EXPECT_EQ(stroke.lineWidth(), own.lineWidth());
+                        EXPECT_TRUE(stroke.lineJoinStyle() == own.lineJoinStyle());
+                    }
+}
+
 // Outlines kept through moves are, element for element, the outlines made
 // afresh where the graphic now lies: every kind, rotation, snapping and move,
 // whether the kept one is moved or made again.
