@@ -1319,6 +1319,14 @@ TEST_F(DuplicatePictures, CopiesMadeAheadGiveWhatCopyingInTheKeyGives) {
          }},
         {"an original's fill changed", false,
          [&] { static_cast<SolidGraphic&>(*originals[0]).setFillStyle(fill(0.9, 0.1, 0.1), undo); }},
+        {"an original's fill changed without its notice", false,
+         [&] {
+             // Only the change stamp tells the copies are stale.
+             auto& g = static_cast<SolidGraphic&>(*originals[0]);
+             g.disallowNotifications();
+             g.setFillStyle(fill(0.7, 0.2, 0.6), undo);
+             g.allowNotifications();
+         }},
         {"an original's text changed", false,
          [&] { static_cast<SolidGraphic&>(*originals[2]).setTextContents("Changed", undo); }},
         {"an original moved", false, [&] { originals[1]->moveBy(7, 3, undo); }},
