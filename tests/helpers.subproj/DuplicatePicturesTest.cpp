@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <unistd.h>
 
 #include "support/CanvasHost.h"
@@ -1306,6 +1307,14 @@ TEST_F(DuplicatePictures, CopiesMadeAheadGiveWhatCopyingInTheKeyGives) {
     GraphicView::setCopiesAheadMaker(&GraphicViewPasteboard::makeCopiesAhead);
     Graphics originals;
     std::shared_ptr<ShapedGraphic> outside;  // not selected
+    // The k-th shape of the originals (the selection's order puts the group
+    // and the lines among them).
+    auto shapeAt = [&](std::size_t k) -> SolidGraphic& {
+        for (const auto& g : originals)
+            if (auto* s = dynamic_cast<ShapedGraphic*>(g.get()))
+                if (k-- == 0) return *s;
+        throw std::logic_error("fewer shapes among the originals");
+    };
     const struct {
         const char* what;
         bool takes;
@@ -1318,17 +1327,17 @@ TEST_F(DuplicatePictures, CopiesMadeAheadGiveWhatCopyingInTheKeyGives) {
              for (int i = 0; i < 4; ++i) endTurn();
          }},
         {"an original's fill changed", false,
-         [&] { static_cast<SolidGraphic&>(*originals[0]).setFillStyle(fill(0.9, 0.1, 0.1), undo); }},
+         [&] { shapeAt(0).setFillStyle(fill(0.9, 0.1, 0.1), undo); }},
         {"an original's fill changed without its notice", false,
          [&] {
              // Only the change stamp tells the copies are stale.
-             auto& g = static_cast<SolidGraphic&>(*originals[0]);
+             auto& g = shapeAt(0);
              g.disallowNotifications();
              g.setFillStyle(fill(0.7, 0.2, 0.6), undo);
              g.allowNotifications();
          }},
         {"an original's text changed", false,
-         [&] { static_cast<SolidGraphic&>(*originals[2]).setTextContents("Changed", undo); }},
+         [&] { shapeAt(2).setTextContents("Changed", undo); }},
         {"an original moved", false, [&] { originals[1]->moveBy(7, 3, undo); }},
         {"a line's point moved", false,
          [&] {
@@ -1347,7 +1356,7 @@ TEST_F(DuplicatePictures, CopiesMadeAheadGiveWhatCopyingInTheKeyGives) {
          }},
         {"undo of a change, then redo", false,
          [&] {
-             static_cast<SolidGraphic&>(*originals[0]).setFillStyle(fill(0.3, 0.3, 0.3), undo);
+             shapeAt(0).setFillStyle(fill(0.3, 0.3, 0.3), undo);
              undo->undo();
          }},
     };
@@ -1440,7 +1449,7 @@ TEST_F(DuplicatePictures, CopiesMadeAheadGiveWhatCopyingInTheKeyGives) {
             static_cast<SolidGraphic&>(*now[0]).setFillStyle(fill(0.5, 0.1, 0.6), undo);
             static_cast<SolidGraphic&>(*now[2]).setTextContents("A copy's own text", undo);
             now[1]->moveBy(-4, 9, undo);
-            static_cast<SolidGraphic&>(*originals[2]).setTextContents("An original's own text", undo);
+            shapeAt(2).setTextContents("An original's own text", undo);
             out += "\nedited " + written();
             endTurn();
             display();
