@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "DravelShapes/StyleElements.h"
@@ -225,3 +226,71 @@ TEST(MitreCornersNearTheSides, GrowTheBoundsAsEveryCornersTips) {
 }
 
 }  // namespace
+
+// The same on outlines made at random (seeded): spiky rings open or closed,
+// filled or not, strokes centred, inside or outside, free-hand, from hairline
+// to 40 points, turned, flipped, then dragged by points, moved, resized and
+// turned. The two boxes agree within a ten-millionth of a point (a box over
+// fewer corners may round its last bit differently).
+TEST(MitreCornersNearTheSides, RandomSpikyOutlinesGrowTheBoundsAsEveryCornersTips) {
+    std::mt19937 rng(12345);
+    std::uniform_real_distribution<double> u(0, 1);
+    int failures = 0;
+    for (int shape = 0; shape < 3000 && failures < 10; ++shape) {
+        const int n = 3 + int(u(rng) * 60);
+        const double cx = 300 + u(rng) * 200, cy = 240 + u(rng) * 200, reach = 20 + u(rng) * 300;
+        draw::BezierPath ring;
+        for (int i = 0; i < n; ++i) {
+            const double t = 2 * M_PI * (i + (u(rng) - 0.5) * 0.9) / n;
+            double r = i % 2 == 0 ? reach * (0.6 + 0.4 * u(rng)) : reach * u(rng) * (u(rng) < 0.5 ? 0.98 : 0.3);
+            if (u(rng) < 0.2) r = reach * (0.85 + 0.15 * u(rng));
+            const draw::Point p{cx + r * std::cos(t), cy + r * std::sin(t) * (0.2 + u(rng))};
+            if (i == 0) ring.moveTo(p);
+            else ring.lineTo(p);
+        }
+        if (u(rng) < 0.85) ring.closePath();
+        auto g = std::make_shared<EveryTipShape>();
+        g->setShape(BezierShape::shapeWithPath(ring, ring.bounds()), ring.bounds(), nullptr);
+        g->setFillStyleDraws(u(rng) < 0.5, nullptr);
+        auto stroke = mitred(0.5 + u(rng) * u(rng) * 40);
+        const double type = u(rng);
+        if (type < 0.25) stroke = stroke->styleWithStrokeType(StrokeStyleElement::StrokeOutside);
+        else if (type < 0.45) stroke = stroke->styleWithStrokeType(StrokeStyleElement::StrokeInside);
+        if (u(rng) < 0.15) stroke = stroke->styleWithFreeHand(true);
+        g->setStrokeStyle(stroke, nullptr);
+        const double turn = u(rng);
+        if (turn < 0.3) g->setRotation(u(rng) * 360, nullptr);
+        else if (turn < 0.4) g->setRotation(90 * int(u(rng) * 4), nullptr);
+        if (u(rng) < 0.2) g->setFlippedHorizontally(true, nullptr);
+        if (u(rng) < 0.2) g->setFlippedVertically(true, nullptr);
+        auto check = [&](const std::string& step) {
+            g->measureEveryTip();
+            const draw::Rect kept = g->grownByKeptTips(), every = g->grownByEveryTip();
+            const double e = 1e-7;
+            const bool same = std::abs(kept.minX() - every.minX()) <= e && std::abs(kept.minY() - every.minY()) <= e &&
+                              std::abs(kept.maxX() - every.maxX()) <= e && std::abs(kept.maxY() - every.maxY()) <= e;
+            if (!same && ++failures <= 10)
+                ADD_FAILURE() << "shape " << shape << ", " << step << ": " << kept.x() << "," << kept.y() << " "
+                              << kept.width() << "x" << kept.height() << " against " << every.x() << "," << every.y()
+                              << " " << every.width() << "x" << every.height();
+        };
+        check("made");
+        for (int d = 0; d < 4; ++d) {
+            auto bez = std::dynamic_pointer_cast<const BezierShape>(g->shape());
+            if (!bez) break;
+            const int e = int(u(rng) * (static_cast<int>(bez->elementCount()) - 1));
+            g->moveBezierKnobs({11 + 3 * e}, {(u(rng) - 0.5) * 80, (u(rng) - 0.5) * 80}, nullptr);
+            check("point drag " + std::to_string(d));
+        }
+        g->moveBy((u(rng) - 0.5) * 500, (u(rng) - 0.5) * 500, nullptr);
+        check("moved");
+        const draw::Rect b = g->bounds();
+        g->setBounds({b.x(), b.y(), b.width() * (0.3 + u(rng) * 2), b.height() * (0.3 + u(rng) * 2)}, nullptr);
+        check("resized");
+        g->setRotation(u(rng) * 360, nullptr);
+        check("turned");
+        g->moveBy(3.3, -7.1, nullptr);
+        check("turned and moved");
+    }
+    EXPECT_EQ(failures, 0);
+}
