@@ -1307,14 +1307,15 @@ TEST_F(DuplicatePictures, CopiesMadeAheadGiveWhatCopyingInTheKeyGives) {
     GraphicView::setCopiesAheadMaker(&GraphicViewPasteboard::makeCopiesAhead);
     Graphics originals;
     std::shared_ptr<ShapedGraphic> outside;  // not selected
-    // The k-th shape of the originals (the selection's order puts the group
-    // and the lines among them).
-    auto shapeAt = [&](std::size_t k) -> SolidGraphic& {
-        for (const auto& g : originals)
+    // The k-th shape of a list of graphics (the selection's order puts the
+    // group and the lines among the shapes).
+    auto shapeIn = [](const Graphics& list, std::size_t k) -> SolidGraphic& {
+        for (const auto& g : list)
             if (auto* s = dynamic_cast<ShapedGraphic*>(g.get()))
                 if (k-- == 0) return *s;
-        throw std::logic_error("fewer shapes among the originals");
+        throw std::logic_error("fewer shapes than asked for");
     };
+    auto shapeAt = [&](std::size_t k) -> SolidGraphic& { return shapeIn(originals, k); };
     const struct {
         const char* what;
         bool takes;
@@ -1446,8 +1447,8 @@ TEST_F(DuplicatePictures, CopiesMadeAheadGiveWhatCopyingInTheKeyGives) {
             out += "\nredone " + written();
             // Edits after it: each copy and each original its own graphic.
             const Graphics now = sel->orderedSelectedGraphics();
-            static_cast<SolidGraphic&>(*now[0]).setFillStyle(fill(0.5, 0.1, 0.6), undo);
-            static_cast<SolidGraphic&>(*now[2]).setTextContents("A copy's own text", undo);
+            shapeIn(now, 0).setFillStyle(fill(0.5, 0.1, 0.6), undo);
+            shapeIn(now, 2).setTextContents("A copy's own text", undo);
             now[1]->moveBy(-4, 9, undo);
             shapeAt(2).setTextContents("An original's own text", undo);
             out += "\nedited " + written();
