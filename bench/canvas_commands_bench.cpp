@@ -269,8 +269,9 @@ void BM_Duplicate(benchmark::State& state) {
     }
 }
 
-void BM_DuplicateTexts(benchmark::State& state) {
-    Canvas& c = texts();
+// The Duplicate of a texted canvas, each copy's text measured after it (a
+// copy's layout is taken from its original's or laid out).
+void duplicateMeasuringTexts(benchmark::State& state, Canvas& c) {
     double width = 0;
     for (auto _ : state) {
         duplicateAll(c);
@@ -283,19 +284,8 @@ void BM_DuplicateTexts(benchmark::State& state) {
     benchmark::DoNotOptimize(width);
 }
 
-void BM_DuplicateRead(benchmark::State& state) {
-    Canvas& c = readTexts();
-    double width = 0;
-    for (auto _ : state) {
-        duplicateAll(c);
-        for (const auto& g : c.viewModel.currentSelection()->orderedSelectedGraphics())
-            width += g->textArea()->usedTextRect().width();
-        state.PauseTiming();
-        undoDuplicate(c);
-        state.ResumeTiming();
-    }
-    benchmark::DoNotOptimize(width);
-}
+void BM_DuplicateTexts(benchmark::State& state) { duplicateMeasuringTexts(state, texts()); }
+void BM_DuplicateRead(benchmark::State& state) { duplicateMeasuringTexts(state, readTexts()); }
 
 void BM_DuplicateUndo(benchmark::State& state) {
     Canvas& c = shapes();
@@ -546,33 +536,36 @@ void BM_DuplicateIndexed(benchmark::State& state) {
 }
 void BM_DuplicateUndoShown(benchmark::State& state) { duplicateShown(state, true); }
 
-// The Duplicate of everything on the shown canvas whose pictures were made
-// ahead (the canvas rests, untimed, until they are): its command and the
-// window's pass that lays them, the turns after it untimed. 1: as the
-// program does it, the copies' texts take their originals' layouts after
-// the pass and what the loans' test reads of the originals is read while
-// the selection rests; 0: both in the key. The first iteration's window is
-// compared with a fresh drawing (within 16 levels).
-void BM_DuplicateLaidAhead(benchmark::State& state) {
-    Shown& s = shown();
-    const bool ahead = state.range(0) != 0;
-    textlayouts::setSharesLater(ahead);
-    graphicpictures::Pictures::setReadsOriginalsAhead(ahead);
+// What the Duplicate's counters said before the key, for checking after it.
+struct DuplicateCounts {
+    std::size_t laid = GraphicView::duplicatesLaidAhead();
+    std::size_t taken = GraphicViewPasteboard::duplicatesTakingCopiesAhead();
+};
+
+// Times the Duplicate of everything on the shown canvas, with the window's
+// pass after it, once the canvas has rested (untimed) until rested() holds;
+// puts the canvas back after each. check(before) answers why the Duplicate
+// did not go as asked (null when it did), besides the copies' count and the
+// pass laying the pictures made ahead. With comparePixels, the first
+// iteration's window is compared with a fresh drawing (within 16 levels).
+template <class Rested, class Check>
+void timeDuplicateAfterRest(benchmark::State& state, Shown& s, const char* notRested, Rested rested, Check check,
+                            bool comparePixels) {
     s.view->setNeedsDisplay(true);
     s.serveAndDisplay();
     const std::size_t count = s.view->graphModel()->graphics().size();
-    bool checked = false;
+    bool checked = !comparePixels;
     for (auto _ : state) {
         state.PauseTiming();
-        for (int i = 0; i < 40 && !s.view->holdsDuplicateAhead(); ++i) {
+        for (int i = 0; i < 40 && !rested(); ++i) {
             kit::Application::shared().runFor(GraphicView::kSparePixelsDelay * 2);
             s.window->displayIfNeeded();
         }
-        if (!s.view->holdsDuplicateAhead()) {
-            state.SkipWithError("the pictures were not made ahead");
+        if (!rested()) {
+            state.SkipWithError(notRested);
             break;
         }
-        const std::size_t laid = GraphicView::duplicatesLaidAhead();
+        const DuplicateCounts before;
         state.ResumeTiming();
         s.undo.beginUndoGrouping();
         const std::size_t made = GraphicViewPasteboard::duplicate(*s.view).size();
@@ -581,9 +574,8 @@ void BM_DuplicateLaidAhead(benchmark::State& state) {
         state.PauseTiming();
         const char* error = nullptr;
         if (made != count) error = "the Duplicate did not copy every graphic";
-        else if (GraphicView::duplicatesLaidAhead() != laid + 1) error = "the pass did not lay the pictures";
-        else if (textlayouts::waitToBeShared(*s.view->graphModel()) != ahead)
-            error = "the copies' layouts did not wait as asked";
+        else if (GraphicView::duplicatesLaidAhead() != before.laid + 1) error = "the pass did not lay the pictures";
+        else error = check(before);
         s.serveAndDisplay();
         if (!checked) {
             if (const int d = kit::testing::planePixelsDifferingFromFreshDrawing(*s.window, false, 16); d != 0) {
@@ -602,6 +594,26 @@ void BM_DuplicateLaidAhead(benchmark::State& state) {
         }
         state.ResumeTiming();
     }
+}
+
+// The Duplicate of everything on the shown canvas whose pictures were made
+// ahead: its command and the window's pass that lays them, the turns after
+// it untimed. 1: as the program does it, the copies' texts take their
+// originals' layouts after the pass and what the loans' test reads of the
+// originals is read while the selection rests; 0: both in the key.
+void BM_DuplicateLaidAhead(benchmark::State& state) {
+    Shown& s = shown();
+    const bool ahead = state.range(0) != 0;
+    textlayouts::setSharesLater(ahead);
+    graphicpictures::Pictures::setReadsOriginalsAhead(ahead);
+    timeDuplicateAfterRest(
+        state, s, "the pictures were not made ahead", [&] { return s.view->holdsDuplicateAhead(); },
+        [&](const DuplicateCounts&) -> const char* {
+            return textlayouts::waitToBeShared(*s.view->graphModel()) != ahead
+                       ? "the copies' layouts did not wait as asked"
+                       : nullptr;
+        },
+        true);
     textlayouts::setSharesLater(true);
     graphicpictures::Pictures::setReadsOriginalsAhead(true);
 }
@@ -614,46 +626,15 @@ void BM_DuplicateCopiedAhead(benchmark::State& state) {
     const bool ahead = state.range(0) != 0;
     GraphicView::setCopiesAheadMaker(&GraphicViewPasteboard::makeCopiesAhead);
     GraphicViewPasteboard::setMakesCopiesAhead(ahead);
-    s.view->setNeedsDisplay(true);
-    s.serveAndDisplay();
-    const std::size_t count = s.view->graphModel()->graphics().size();
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto rested = [&] {
-            return s.view->holdsDuplicateAhead() && (!ahead || GraphicViewPasteboard::holdsCopiesAhead(*s.view));
-        };
-        for (int i = 0; i < 40 && !rested(); ++i) {
-            kit::Application::shared().runFor(GraphicView::kSparePixelsDelay * 2);
-            s.window->displayIfNeeded();
-        }
-        if (!rested()) {
-            state.SkipWithError("the pictures or the copies were not made ahead");
-            break;
-        }
-        const std::size_t laid = GraphicView::duplicatesLaidAhead();
-        const std::size_t taken = GraphicViewPasteboard::duplicatesTakingCopiesAhead();
-        state.ResumeTiming();
-        s.undo.beginUndoGrouping();
-        const std::size_t made = GraphicViewPasteboard::duplicate(*s.view).size();
-        s.undo.endUndoGrouping();
-        s.window->displayIfNeeded();
-        state.PauseTiming();
-        const char* error = nullptr;
-        if (made != count) error = "the Duplicate did not copy every graphic";
-        else if (GraphicView::duplicatesLaidAhead() != laid + 1) error = "the pass did not lay the pictures";
-        else if (GraphicViewPasteboard::duplicatesTakingCopiesAhead() - taken != (ahead ? 1u : 0u))
-            error = "the copies were not taken as asked";
-        s.serveAndDisplay();
-        s.undo.undo();
-        s.serveAndDisplay();
-        s.undo.removeAllActions();
-        s.selectAll();
-        if (error) {
-            state.SkipWithError(error);
-            break;
-        }
-        state.ResumeTiming();
-    }
+    timeDuplicateAfterRest(
+        state, s, "the pictures or the copies were not made ahead",
+        [&] { return s.view->holdsDuplicateAhead() && (!ahead || GraphicViewPasteboard::holdsCopiesAhead(*s.view)); },
+        [&](const DuplicateCounts& before) -> const char* {
+            return GraphicViewPasteboard::duplicatesTakingCopiesAhead() - before.taken != (ahead ? 1u : 0u)
+                       ? "the copies were not taken as asked"
+                       : nullptr;
+        },
+        false);
     GraphicViewPasteboard::setMakesCopiesAhead(true);
 }
 
