@@ -13,6 +13,12 @@
 //                    themselves, no snapshot
 //   BM_ExportPNGAfterAnEdit  the PNG export after one graphic has moved
 //                    (its snapshot builds all of its graphics again)
+//   BM_ExportPNGAfterShown  the first PNG export of a canvas once it was
+//                    drawn live (as the window shows it), its texts laid
+//                    out there: the snapshot draws those layouts
+//   BM_ExportPNGAfterShownLaidOutAgain  the same export with the snapshot
+//                    laying every text out itself (as before it drew the
+//                    live layouts)
 //   BM_SnapshotOnly  the part of both exports before drawing: the snapshot
 //                    and its graphics made ready (taken over when unchanged)
 //   BM_PreviewRunPNG the export sheet's preview of the canvas at 144 ppi: the
@@ -64,8 +70,10 @@
 #include "draw/Image.h"
 #include "draw/ImageEncoders.h"
 #include "draw/Targets.h"
+#include "draw/TextLayout.h"
 #include "DravelDocument/GraphDocument.h"
 #include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDLayer.h"
 #include "export/ExportHelper.h"
 #include "export/ExportPreviewView.h"
@@ -231,6 +239,55 @@ void BM_ExportPNGAfterAnEdit(benchmark::State& state) {
         benchmark::DoNotOptimize(data);
     }
 }
+
+// The first PNG export of a canvas after it was drawn live (as the window
+// shows it), its texts laid out there: a document no snapshot was taken of
+// (made before each iteration, its graphics moved by the iteration's own
+// offset so that no kept snapshot has their lists, the last few kept so
+// that none takes the place of one whose snapshot is kept), drawn once
+// untimed, then exported.
+void exportAfterShown(benchmark::State& state, bool shared) {
+    static std::vector<std::unique_ptr<ZDPortfolio>> documents;
+    static int made = 0;
+    Fixture& f = fixture();
+    std::size_t laidOut = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (documents.size() >= 4) documents.erase(documents.begin());
+        documents.push_back(bench::makeTenThousandGraphicDocument());
+        std::shared_ptr<ZDModel> canvas = documents.back()->models().front();
+        const double offset = ++made;
+        for (const auto& layer : canvas->layers())
+            for (const auto& g : layer->graphics()) g->moveBy(offset, 0, nullptr);
+        const draw::Rect area = canvas->finiteCanvasRect();
+        draw::BitmapOptions o;
+        o.scale = 1;
+        auto shown = draw::BitmapTarget::create(area.size, o);
+        if (!shown.ok()) return state.SkipWithError("no bitmap");
+        ZDDrawingViewProperties properties;
+        properties.pixelsPerPoint = 1;
+        drawModel(*canvas, (*shown)->context(), properties, {});
+        TextArea::setSharesTexts(shared);
+        ExportImageSpecifier picture;
+        picture.model = canvas;
+        picture.clippingBounds = canvas->finiteCanvasRect();
+        const std::size_t before = draw::TextLayout::layoutsMade();
+        state.ResumeTiming();
+        auto renderer = ZDGraphic2Image::rendererForSpecifier(picture, f.settings);
+        auto data = renderer->dataRepresentationOfType(ExportTypePNG, 1.0);
+        state.PauseTiming();
+        laidOut += draw::TextLayout::layoutsMade() - before;
+        TextArea::setSharesTexts(true);
+        state.ResumeTiming();
+        if (!data) state.SkipWithError("no PNG");
+        benchmark::DoNotOptimize(data);
+    }
+    // The texts each export laid out itself.
+    state.counters["laidOut"] = static_cast<double>(laidOut) / static_cast<double>(state.iterations());
+}
+void BM_ExportPNGAfterShown(benchmark::State& state) { exportAfterShown(state, true); }
+// The same with the snapshot laying every text out itself, as before.
+void BM_ExportPNGAfterShownLaidOutAgain(benchmark::State& state) { exportAfterShown(state, false); }
 
 // What the exports spend before drawing: the snapshot of the 10,000 graphics
 // and its first drawing's rebuild of them (into a 1-point bitmap).
@@ -398,6 +455,8 @@ BENCHMARK(BM_DrawModelPNG)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportPNG)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HeadlessExportPNG)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportPNGAfterAnEdit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExportPNGAfterShown)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExportPNGAfterShownLaidOutAgain)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The median of the rounds' ratios export / bare drawing, for the queued
 // export and the headless export, each round timing the three in turn.

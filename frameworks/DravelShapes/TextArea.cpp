@@ -883,6 +883,8 @@ const draw::TextLayout& TextArea::layout() const {
     if (current && layoutBrokeWord_)
         current = roomIsFor(c);
     if (current) return *layout_;
+    if (!layout_ && offered_ && takeOffered(c, base)) return *layout_;
+    offered_.reset();
     if (!resolved_ && !session_ && holdsTags()) refreshTags();
     const draw::AttributedString& text = displayedContents();
     layoutText_.reset();
@@ -916,6 +918,54 @@ void TextArea::settleLayout(const draw::Rect& c, double base, std::shared_ptr<dr
         if (widened > base) layout_->setWidth(widened);
     }
     tellIndexOfLayout(graphic_);
+}
+
+namespace {
+std::atomic<bool> sharesTexts{true};
+}  // namespace
+
+void TextArea::setSharesTexts(bool on) { sharesTexts.store(on, std::memory_order_relaxed); }
+
+std::shared_ptr<const TextArea::SharedText> TextArea::sharedText() const {
+    if (!sharesTexts.load(std::memory_order_relaxed) || !layout_ || session_ || holdsTags()) return nullptr;
+    const draw::Rect c = textContainerRect();
+    if (layoutWidth_ != baseWrapWidth(c) || (layoutBrokeWord_ && (longestWord_ < 0 || !roomIsFor(c)))) return nullptr;
+    auto laidOut = layout_->laidOutText();
+    if (!laidOut) return nullptr;
+    auto shared = std::make_shared<SharedText>();
+    shared->laidOut = std::move(laidOut);
+    shared->base = layoutWidth_;
+    shared->brokeWord = layoutBrokeWord_;
+    shared->longestWord = longestWord_;
+    return shared;
+}
+
+void TextArea::offerSharedText(std::shared_ptr<const SharedText> shared) {
+    offered_ = layout_ || !shared || !shared->laidOut ? nullptr : std::move(shared);
+}
+
+bool TextArea::takeOffered(const draw::Rect& c, double base) const {
+    const std::shared_ptr<const SharedText> o = std::move(offered_);
+    if (!graphic_ || session_ || holdsTags() || o->base != base) return false;
+    const draw::LaidOutText& laidOut = *o->laidOut;
+    if (o->brokeWord) {
+        // Widened for its widest word within the room the graphic gave it,
+        // which this graphic must give it too.
+        if (o->longestWord < 0 || !std::isfinite(base)) return false;
+        const double room = roomAcross(c) / textScaleOf(graphic_);
+        if (std::max(base, std::min(std::ceil(o->longestWord), room)) != laidOut.width()) return false;
+    } else if (laidOut.width() != base) {
+        return false;
+    }
+    const draw::AttributedString& text = displayedContents();
+    if (!(laidOut.text() == text)) return false;
+    layout_ = std::make_shared<draw::TextLayout>(draw::TextLayout::borrowing(text, o->laidOut));
+    layoutText_.reset();
+    layoutWidth_ = base;
+    layoutBrokeWord_ = o->brokeWord;
+    longestWord_ = o->longestWord;
+    tellIndexOfLayout(graphic_);
+    return true;
 }
 
 TextArea::LayoutRequest TextArea::layoutRequest() const {
@@ -1033,6 +1083,7 @@ bool TextArea::takeLayoutFrom(TextArea& other) {
     const draw::AttributedString& text = displayedContents();
     if (!fitsLayoutOf(other, text, base)) return false;
     layout_ = std::move(other.layout_);
+    offered_.reset();
     ink_ = std::move(other.ink_);
     // A layout other shares keeps the text it was given; one of its own
     // reads this area's text from now on.
@@ -1069,6 +1120,7 @@ bool TextArea::shareLayoutOf(TextArea& other) {
         other.layout_->rebindEqualText(*other.layoutText_);
     }
     layout_ = other.layout_;
+    offered_.reset();
     layoutText_ = other.layoutText_;
     ink_ = other.ink_;
     layoutWidth_ = base;

@@ -180,6 +180,28 @@ public:
     // layout's font map belongs to this thread now
     // (draw::FontMap::handOverToThisThread).
     bool takeLayoutMadeFor(const LayoutRequest& request, LaidOut laidOut);
+    // What the area's layout draws, for an area of a copy of its graphic
+    // on another thread (a render snapshot's): given when the area holds a
+    // layout that is current (laid out for the text it shows, at the width
+    // and with the room it lays out at now), of a text without tags, with
+    // no editing session, that draw::TextLayout::laidOutText gives.
+    struct SharedText {
+        std::shared_ptr<const draw::LaidOutText> laidOut;
+        double base = 0;           // the width before widening for a word
+        bool brokeWord = false;    // widened for a word (then the room counts)
+        double longestWord = -1;
+    };
+    std::shared_ptr<const SharedText> sharedText() const;
+    // Whether sharedText gives anything (on unless turned off): off, every
+    // snapshot lays its texts out itself; for comparisons.
+    static void setSharesTexts(bool on);
+    // Offers the area what the area of the graphic it was built from draws
+    // (sharedText): when it has no layout yet and the one it would make is
+    // of the same text (characters and attributes), at the same width and
+    // with the same room, its layout draws with it and answers its lines
+    // and size from it, laying nothing out for those; any other question
+    // lays the text out as ever.
+    void offerSharedText(std::shared_ptr<const SharedText> shared);
     // Forgets the layout (after the graphic's bounds or style changed).
     void invalidateLayout();
     // Whether every change of the graphic since its drawingChangeCount was
@@ -347,6 +369,10 @@ private:
     // Draws the layout as its ink where it is under a device pixel; false
     // (nothing drawn) for any other text.
     bool drawInk(draw::Context& context) const;
+    // Offered, not yet taken up (offerSharedText).
+    mutable std::shared_ptr<const SharedText> offered_;
+    // Takes up what was offered when it fits the container now.
+    bool takeOffered(const draw::Rect& c, double base) const;
     mutable double layoutWidth_ = -1;  // the base width the layout was made for
     mutable bool layoutBrokeWord_ = false;
     bool firstTimeEditing_ = false;

@@ -229,6 +229,19 @@ void drawInk(draw::Context& context, const IconInk& k, const ZDDrawingViewProper
 // own: the graphics, their paths and text layouts come out the same, and
 // are warm. Each entry is held by one snapshot at a time (taken out while it
 // draws, put back when the snapshot goes), so no two threads share one.
+// What the areas of a live graphic draw, by the area's index among the
+// graphic's (addEditableText).
+using SharedTexts = std::vector<std::pair<std::size_t, std::shared_ptr<const TextArea::SharedText>>>;
+
+// Offers the built graphic's text areas what the live graphic's draw.
+void offerSharedTexts(Graphic& g, const std::vector<SharedTexts>& shared, std::size_t i) {
+    if (i >= shared.size() || shared[i].empty()) return;
+    std::vector<TextArea*> areas;
+    g.addEditableText(areas);
+    for (const auto& [k, text] : shared[i])
+        if (k < areas.size() && areas[k]) areas[k]->offerSharedText(text);
+}
+
 struct BuiltGraphics {
     struct Inputs {
         fnd::Array lists;
@@ -267,6 +280,11 @@ struct BuiltGraphics {
         // Not part of what is drawn.
         std::vector<draw::Rect> listedBounds;
         std::vector<char> listedKnown;
+        // Of each list new to the snapshot, what the live graphic's texts
+        // draw (by the index of the text area among the graphic's), offered
+        // to the areas built of it. Not part of what is drawn; dropped once
+        // the graphics are built.
+        std::vector<SharedTexts> sharedTexts;
 
         bool operator==(const Inputs& o) const {
             if (lists.size() != o.lists.size() || sources != o.sources || layers != o.layers || !sameImages(o))
@@ -593,6 +611,10 @@ struct ZDRenderSnapshot::Impl {
     // the copies do not have: their texts as resolved when taken, by the
     // index of the text area among the graphic's (addEditableText).
     std::vector<std::vector<std::pair<std::size_t, fnd::Value>>> texts;
+    std::vector<SharedTexts> sharedTexts;
+    // Whether the list listOf answered last is new to this snapshot (not
+    // one taken before, nor one taken before with its bounds moved).
+    bool listIsNew = false;
     std::size_t sourceCount = 1;
     const void* origin = nullptr;
     fnd::Value backgroundList;
@@ -708,6 +730,7 @@ struct ZDRenderSnapshot::Impl {
     // copy's (see copiedList) and the offset between them.
     fnd::Value listOf(const Graphic& g, PropertyListExportContext& context, std::size_t index, fnd::Value& from,
                       std::size_t& copyOf, draw::Point& offset) {
+        listIsNew = false;
         auto it = takenLists.find(&g);
         if (it != takenLists.end() && it->second.graphic.lock().get() == &g) {
             TakenLists::Entry& e = it->second;
@@ -725,6 +748,7 @@ struct ZDRenderSnapshot::Impl {
                 }
             }
         }
+        listIsNew = true;
         if (auto copied = copiedList(g, copyOf, offset)) {
             std::weak_ptr<const Graphic> weak = g.weak_from_this();
             TakenLists::Entry& e = takenLists[&g];
@@ -912,10 +936,15 @@ struct ZDRenderSnapshot::Impl {
         std::vector<TextArea*> areas;
         g.addEditableText(areas);
         std::vector<std::pair<std::size_t, fnd::Value>> resolved;
-        for (std::size_t k = 0; k < areas.size(); ++k)
+        SharedTexts shared;
+        for (std::size_t k = 0; k < areas.size(); ++k) {
             if (areas[k] && areas[k]->holdsTags())
                 resolved.emplace_back(k, TextArea::attributedStringPropertyList(areas[k]->contentsWithTagsResolved()));
+            else if (areas[k] && (streamed || listIsNew))
+                if (auto text = areas[k]->sharedText()) shared.emplace_back(k, std::move(text));
+        }
         texts.push_back(std::move(resolved));
+        sharedTexts.push_back(std::move(shared));
         const draw::Rect drawn = g.drawingBounds();
         bounds = count++ == 0 ? drawn : draw::unionRect(bounds, drawn);
         if (streamed) {
@@ -1085,6 +1114,7 @@ struct ZDRenderSnapshot::Impl {
             for (const auto& [k, text] : texts[i])
                 if (k < areas.size() && areas[k]) areas[k]->loadPropertyListRepresentation(text);
         }
+        if (g) offerSharedTexts(*g, sharedTexts, i);
         return g;
     }
     void withImages(PropertyListImportContext& in) const {
@@ -1190,6 +1220,7 @@ struct ZDRenderSnapshot::Impl {
         i.sources = std::move(sources);
         i.layers = std::move(layers);
         i.texts = std::move(texts);
+        i.sharedTexts = std::move(sharedTexts);
         i.backgroundList = std::move(backgroundList);
         i.images = std::move(images);
         i.origin = origin;
@@ -1444,9 +1475,13 @@ struct ZDRenderSnapshot::Impl {
         kept->inputs.movedFrom = {};
         kept->inputs.copyOf = {};
         kept->inputs.copyOffsets = {};
-        if (moved) return;
+        if (moved) {
+            kept->inputs.sharedTexts = {};
+            return;
+        }
         draw::FontMap::Use use(*fontMap);
         build(kept->inputs);
+        kept->inputs.sharedTexts = {};
         if (related) takeLayoutsFrom(*related);
     }
 
@@ -1607,6 +1642,7 @@ struct ZDRenderSnapshot::Impl {
                     for (const auto& [k, text] : now.texts[i])
                         if (k < areas.size() && areas[k]) areas[k]->loadPropertyListRepresentation(text);
                 }
+                offerSharedTexts(*g, now.sharedTexts, i);
                 g->restoreFromArchiveWithContext(&in[now.sources[i]]);
                 fresh[k] = std::move(g);
             }
@@ -2192,6 +2228,7 @@ struct ZDRenderSnapshot::Impl {
                     for (const auto& [k, text] : from.texts[i])
                         if (k < areas.size() && areas[k]) areas[k]->loadPropertyListRepresentation(text);
                 }
+                offerSharedTexts(*g, from.sharedTexts, i);
                 graphics.push_back(std::move(g));
                 graphicLayers.push_back(from.layers[i]);
                 of.push_back(from.sources[i]);

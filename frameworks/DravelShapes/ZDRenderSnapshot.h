@@ -14,6 +14,21 @@
 // snapshot taken from the same lists as one that has finished takes over
 // that one's built graphics (warm paths and layouts) instead of building
 // its own; a set of built graphics belongs to one snapshot at a time.
+// One thing is shared with the live document: what its texts laid out
+// draw. Taking a graphic's list that is new to it (not taken over from an
+// earlier snapshot; every list, for an export), a snapshot takes what each
+// of the graphic's texts with a current layout draws
+// (draw::TextLayout::laidOutText: lines and cairo glyph runs of cairo
+// scaled fonts, no pango object), and the text built of that list draws
+// with it where it is the same text (characters and attributes) at the
+// same width and room, laying nothing out for that; anything else asked
+// of it, and drawing into a target that keeps text (PDF), lays it out with
+// the snapshot's own font map. That is safe on any thread: what is shared
+// is immutable once made on the main thread, holds its own text and
+// references to its fonts (cairo's scaled fonts are reference-counted and
+// lock their own caches), and outlives the live layout it was made of, so
+// an edit of the live text changes none of it; the fonts each drawing
+// keeps for its device belong to the snapshot's own layout.
 // The pictures callers make of a snapshot can be kept with what it draws
 // (picture): a later snapshot that draws the same (an edit undone, a
 // canvas back as it was) answers the earlier picture without drawing.

@@ -684,6 +684,16 @@ TextWork::~TextWork() {
     k.work.unlock();
 }
 
+void releaseScaledFonts(const std::vector<cairo_scaled_font_t*>& fonts) {
+    if (fonts.empty()) return;
+    TextWork work;
+    known.refresh();
+    for (cairo_scaled_font_t* font : fonts) {
+        if (known.fonts.insert(font).second) keepScaledFont(font);
+        cairo_scaled_font_destroy(font);
+    }
+}
+
 void keepFontsOfLine(PangoLayoutLine* line, PangoContext* context, const PangoFontDescription* description,
                      std::vector<cairo_scaled_font_t*>* fonts) {
     if (!line) return;

@@ -89,6 +89,11 @@ struct DrawnFonts {
 // drawnFonts says they are kept already; then records it there.
 void keepFontsDrawnOn(cairo_t* cr, const std::vector<cairo_scaled_font_t*>& fonts, DrawnFonts& drawnFonts);
 
+// Lets go of the caller's references to fonts a text was laid out or
+// drawn with, each kept first: a reference let go is then never a font's
+// last while text is at work.
+void releaseScaledFonts(const std::vector<cairo_scaled_font_t*>& fonts);
+
 // Whether font is kept, how many are, and how many at most before they are
 // let go (answers the previous limit); for tests.
 bool isKeptScaledFont(cairo_scaled_font_t* font);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <cmath>
@@ -20,6 +21,8 @@ namespace draw {
 namespace {
 
 constexpr double kScale = PANGO_SCALE;
+
+std::atomic<std::size_t> layoutsMadeCount{0};
 
 double toPoints(int pangoUnits) { return pangoUnits / kScale; }
 
@@ -183,6 +186,10 @@ struct TextLayout::Impl {
     // The cairo fonts of the runs, and where they were last kept for drawing.
     std::vector<cairo_scaled_font_t*> fonts;
     DrawnFonts drawnFonts, outlinedFonts;
+    // What the lines draw, made once for them (laidOutText); or, for a
+    // layout made with one and not laid out yet, the one it draws with.
+    std::shared_ptr<const LaidOutText> laidOut;
+    bool laidOutTried = false;
 
     Impl() = default;
     Impl(std::shared_ptr<const AttributedString> t, double w) : shared(t ? std::move(t) : emptyText()), width(w) {}
@@ -223,7 +230,11 @@ struct TextLayout::Impl {
         drawnFonts = outlinedFonts = DrawnFonts();
         reach.reset();
         valid = false;
+        laidOut.reset();
+        laidOutTried = false;
     }
+    // Drawn with the laid-out text it was made with, not laid out yet.
+    bool drawsLaidOut() const { return !valid && laidOut; }
 
     // The reach of each line, then of them all.
     const std::vector<Rect>& inkReach() {
@@ -274,8 +285,11 @@ struct TextLayout::Impl {
         }
     };
     ClipTest clipTest(cairo_t* cr, Point origin, bool yUp) const {
+        if (hasShadow || hasStroke) return {};
+        return clipTestOf(cr, origin, yUp);
+    }
+    static ClipTest clipTestOf(cairo_t* cr, Point origin, bool yUp) {
         ClipTest t;
-        if (hasShadow || hasStroke) return t;
         if (cairo_surface_get_type(cairo_get_group_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE) return t;
         cairo_get_matrix(cr, &t.at);
         cairo_matrix_translate(&t.at, origin.x, origin.y);
@@ -583,6 +597,7 @@ struct TextLayout::Impl {
     void build() {
         TextWork work;
         clear();
+        layoutsMadeCount.fetch_add(1, std::memory_order_relaxed);
         hasShadow = false;
         hasStroke = false;
         splitParagraphs();
@@ -804,6 +819,13 @@ TextLayout TextLayout::borrowing(const AttributedString& text, double width) {
     return TextLayout(std::shared_ptr<const AttributedString>(std::shared_ptr<const void>(), &text), width);
 }
 
+TextLayout TextLayout::borrowing(const AttributedString& text, std::shared_ptr<const LaidOutText> laidOut) {
+    if (!laidOut) return borrowing(text);
+    TextLayout layout = borrowing(text, laidOut->width());
+    layout.impl_->laidOut = std::move(laidOut);
+    return layout;
+}
+
 namespace {
 std::shared_ptr<const AttributedString> ownedText(const std::shared_ptr<const AttributedString>& text) {
     return text.use_count() == 0 ? std::make_shared<const AttributedString>(*text) : text;
@@ -854,11 +876,9 @@ void TextLayout::setWidth(double width) {
 }
 bool TextLayout::wraps() const { return impl_->bounded(); }
 
-std::size_t TextLayout::lineCount() const {
-    impl_->ensure();
-    return impl_->lines.size();
-}
+std::size_t TextLayout::lineCount() const { return lines().size(); }
 const std::vector<LineFragment>& TextLayout::lines() const {
+    if (impl_->drawsLaidOut()) return impl_->laidOut->lines();
     impl_->ensure();
     return impl_->lines;
 }
@@ -867,10 +887,12 @@ std::size_t TextLayout::lineIndexForCharacter(std::size_t index) const {
     return impl_->lineFor(index);
 }
 Rect TextLayout::usedRect() const {
+    if (impl_->drawsLaidOut()) return impl_->laidOut->usedRect();
     impl_->ensure();
     return impl_->used;
 }
 Size TextLayout::usedSize() const {
+    if (impl_->drawsLaidOut()) return impl_->laidOut->usedSize();
     impl_->ensure();
     return impl_->usedSize;
 }
@@ -1091,6 +1113,10 @@ void TextLayout::draw(Context& context, Point origin) const { context.drawTextLa
 
 void TextLayout::draw(cairo_t* cr, Point origin) const {
     TextWork work;
+    if (impl_->drawsLaidOut() && detail::showsPlainLinesStraightInto(cr)) {
+        impl_->laidOut->draw(cr, origin, impl_->drawnFonts);
+        return;
+    }
     impl_->ensure();
     Impl& im = *impl_;
     if (!cr || im.lines.empty()) return;
@@ -1187,6 +1213,81 @@ void TextLayout::draw(cairo_t* cr, Point origin) const {
         cairo_save(cr);
         moveToForGlyphs(cr, im.info[li].drawX, im.lines[li].baseline);
         detail::showLayoutLineParts(cr, im.info[li].line, detail::LineParts::lines, colours);
+        cairo_restore(cr);
+    }
+    cairo_restore(cr);
+}
+
+// --- Laid-out text, drawn on any thread -----------------------------------------------
+
+struct LaidOutText::Line {
+    double drawX = 0, baseline = 0;
+    std::optional<std::array<double, 4>> color;  // the paragraph's one colour
+    std::vector<detail::PlainRun> runs;
+};
+
+LaidOutText::LaidOutText() = default;
+
+LaidOutText::~LaidOutText() {
+    // The fonts may be these references' last where kept fonts were let go
+    // since: they are let go as kept fonts.
+    releaseScaledFonts(fonts_);
+}
+
+std::shared_ptr<const LaidOutText> TextLayout::laidOutText() const {
+    Impl& im = *impl_;
+    if (im.drawsLaidOut()) return im.laidOut;
+    if (!im.valid || !isMeasuringPangoContextHere(im.context)) return nullptr;
+    if (im.laidOutTried) return im.laidOut;
+    im.laidOutTried = true;
+    if (im.hasShadow || im.hasStroke) return nullptr;
+    TextWork work;
+    std::shared_ptr<LaidOutText> made(new LaidOutText);
+    made->drawn_.resize(im.info.size());
+    for (std::size_t li = 0; li < im.info.size(); ++li) {
+        LaidOutText::Line& line = made->drawn_[li];
+        if (!detail::plainRunsOf(im.info[li].line, line.runs, made->glyphs_)) return nullptr;
+        line.drawX = im.info[li].drawX;
+        line.baseline = im.lines[li].baseline;
+        line.color = im.paragraphs[im.info[li].paragraph].color;
+        for (const detail::PlainRun& run : line.runs)
+            if (std::find(made->fonts_.begin(), made->fonts_.end(), run.font) == made->fonts_.end()) {
+                cairo_scaled_font_reference(run.font);
+                made->fonts_.push_back(run.font);
+            }
+    }
+    made->text_ = ownedText(im.shared);
+    made->width_ = im.width;
+    made->lines_ = im.lines;
+    made->used_ = im.used;
+    made->usedSize_ = im.usedSize;
+    made->reach_ = im.inkReach();
+    made->glyphs_.shrink_to_fit();
+    im.laidOut = std::move(made);
+    return im.laidOut;
+}
+
+std::size_t TextLayout::layoutsMade() { return layoutsMadeCount.load(std::memory_order_relaxed); }
+
+// As TextLayout::draw draws the lines it was made of, step for step.
+void LaidOutText::draw(cairo_t* cr, Point origin, DrawnFonts& drawnFonts) const {
+    if (!cr || lines_.empty()) return;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const bool yUp = m.xx * m.yy - m.xy * m.yx < 0;
+    const TextLayout::Impl::ClipTest clip = TextLayout::Impl::clipTestOf(cr, origin, yUp);
+    if (clip.active && clip.misses(reach_.back())) return;
+    cairo_save(cr);
+    cairo_translate(cr, origin.x, origin.y);
+    if (yUp) cairo_scale(cr, 1, -1);
+    keepFontsDrawnOn(cr, fonts_, drawnFonts);
+    for (std::size_t li = 0; li < drawn_.size(); ++li) {
+        if (clip.active && clip.misses(reach_[li])) continue;
+        const Line& line = drawn_[li];
+        if (const auto& c = line.color) cairo_set_source_rgba(cr, (*c)[0], (*c)[1], (*c)[2], (*c)[3]);
+        cairo_save(cr);
+        moveToForGlyphs(cr, line.drawX, line.baseline);
+        detail::showPlainRuns(cr, line.runs.data(), line.runs.size(), glyphs_.data());
         cairo_restore(cr);
     }
     cairo_restore(cr);

@@ -19,11 +19,15 @@
 #include "draw/Geometry.h"
 
 typedef struct _cairo cairo_t;
+typedef struct _cairo_scaled_font cairo_scaled_font_t;
+typedef struct _PangoGlyphInfo PangoGlyphInfo;
 
 namespace draw {
 
 class BezierPath;
 class Context;
+class LaidOutText;
+struct DrawnFonts;
 
 // One laid-out line.
 struct LineFragment {
@@ -47,6 +51,12 @@ public:
     // Lays out a text the caller owns, keeps alive and unchanged for the
     // layout's life, without copying it. A copy of the layout copies the text.
     static TextLayout borrowing(const AttributedString& text, double width = UnboundedWidth);
+    // A layout of text (equal to laidOut's, which the caller keeps alive
+    // and unchanged for the layout's life, as with borrowing) at laidOut's
+    // width that draws with laidOut and answers its lines and sizes from
+    // it; any other question, or drawing into a target laidOut does not
+    // draw into, lays the text out as any layout does.
+    static TextLayout borrowing(const AttributedString& text, std::shared_ptr<const LaidOutText> laidOut);
     TextLayout(const TextLayout& other);
     TextLayout& operator=(const TextLayout& other);
     TextLayout(TextLayout&&) noexcept;
@@ -133,9 +143,61 @@ public:
     // origin, as one path in layout coordinates (y down).
     BezierPath glyphOutlines(Point origin) const;
 
+    // What the layout draws, for drawing on any thread (see LaidOutText):
+    // made once, on the thread the layout belongs to, and kept while the
+    // layout is not changed. Null where the layout is not laid out yet,
+    // where a line is one of more than plain glyph runs (lines under or
+    // through, backgrounds, shapes, unknown glyphs, centred baselines) or
+    // the text has a shadow or outlined runs.
+    std::shared_ptr<const LaidOutText> laidOutText() const;
+
+    // How many times texts were laid out with pango so far, on any thread;
+    // for tests and benchmarks.
+    static std::size_t layoutsMade();
+
 private:
+    friend class LaidOutText;
     struct Impl;
     std::unique_ptr<Impl> impl_;
+};
+
+// What a laid-out text draws, without pango: its lines and, per line, the
+// glyph runs as cairo glyphs of the runs' own scaled fonts (referenced;
+// cairo's scaled fonts may be used by several threads at once). Immutable
+// once made, so any thread may draw it while the layout it was made of is
+// changed or freed on its own. Drawn by a TextLayout made with borrowing
+// (text, laidOut), which draws it exactly as the layout it was made of
+// draws, pixel for pixel; never into a target that keeps text (PDF):
+// there the text is laid out again, so that it stays text.
+class LaidOutText {
+public:
+    ~LaidOutText();
+    LaidOutText(const LaidOutText&) = delete;
+    LaidOutText& operator=(const LaidOutText&) = delete;
+
+    // The text and width it was laid out from.
+    const AttributedString& text() const { return *text_; }
+    double width() const { return width_; }
+    const std::vector<LineFragment>& lines() const { return lines_; }
+    Rect usedRect() const { return used_; }
+    Size usedSize() const { return usedSize_; }
+
+private:
+    friend class TextLayout;
+    LaidOutText();
+    void draw(cairo_t* cr, Point origin, DrawnFonts& drawnFonts) const;
+    struct Run;
+    struct Line;
+    std::shared_ptr<const AttributedString> text_;
+    double width_ = 0;
+    std::vector<LineFragment> lines_;
+    Rect used_;
+    Size usedSize_;
+    std::vector<Line> drawn_;
+    // Where each line's ink may reach, then all of them (layout coordinates).
+    std::vector<Rect> reach_;
+    std::vector<cairo_scaled_font_t*> fonts_;  // referenced
+    std::vector<PangoGlyphInfo> glyphs_;  // of all the runs, pango's plain values
 };
 
 }  // namespace draw

@@ -117,12 +117,13 @@ struct Origin {
 
 // A glyph string's glyphs from (baseX, baseY) in the renderer's arithmetic,
 // in the source set.
-void showGlyphs(cairo_t* cr, cairo_scaled_font_t* font, const PangoGlyphString* glyphs, double baseX, double baseY) {
+void showGlyphs(cairo_t* cr, cairo_scaled_font_t* font, const PangoGlyphInfo* glyphs, int count, double baseX,
+                double baseY) {
     thread_local std::vector<cairo_glyph_t> out;
     out.clear();
     int position = 0;
-    for (int i = 0; i < glyphs->num_glyphs; ++i) {
-        const PangoGlyphInfo& gi = glyphs->glyphs[i];
+    for (int i = 0; i < count; ++i) {
+        const PangoGlyphInfo& gi = glyphs[i];
         if (gi.glyph != PANGO_GLYPH_EMPTY) {
             const double cx = baseX + static_cast<double>(position + gi.geometry.x_offset) / PANGO_SCALE;
             const double cy =
@@ -133,6 +134,9 @@ void showGlyphs(cairo_t* cr, cairo_scaled_font_t* font, const PangoGlyphString* 
     }
     cairo_set_scaled_font(cr, font);
     cairo_show_glyphs(cr, out.data(), static_cast<int>(out.size()));
+}
+void showGlyphs(cairo_t* cr, cairo_scaled_font_t* font, const PangoGlyphString* glyphs, double baseX, double baseY) {
+    showGlyphs(cr, font, glyphs->glyphs, glyphs->num_glyphs, baseX, baseY);
 }
 
 bool drawnStraightInto(cairo_t* cr) {
@@ -378,6 +382,62 @@ void showGlyphString(cairo_t* cr, PangoFont* font, PangoGlyphString* glyphs) {
     showGlyphs(cr, scaled, glyphs, origin.x, origin.y);
     cairo_restore(cr);
     origin.restore(cr);
+}
+
+bool plainRunsOf(PangoLayoutLine* line, std::vector<PlainRun>& runs, std::vector<PangoGlyphInfo>& glyphs) {
+    if (!line || !straight.load(std::memory_order_relaxed)) return false;
+    // As showStraight takes it: every run plain, in a font cairo draws.
+    for (GSList* l = line->runs; l; l = l->next) {
+        const auto* run = static_cast<const PangoGlyphItem*>(l->data);
+        const PangoColor* color;
+        guint16 alpha;
+        if (kindOf(run, color, alpha) != RunKind::plain || !drawableFont(run->item->analysis.font)) return false;
+    }
+    // As showPlain walks them.
+    int xOff = 0;
+    for (GSList* l = line->runs; l; l = l->next) {
+        auto* run = static_cast<PangoGlyphItem*>(l->data);
+        const PangoColor* color;
+        guint16 alpha;
+        kindOf(run, color, alpha);
+        const int width = pango_glyph_string_get_width(run->glyphs);
+        xOff += run->start_x_offset;
+        PlainRun r;
+        r.font = drawableFont(run->item->analysis.font);
+        r.x = xOff;
+        r.yOffset = run->y_offset;
+        r.firstGlyph = glyphs.size();
+        r.glyphCount = static_cast<std::size_t>(run->glyphs->num_glyphs);
+        glyphs.insert(glyphs.end(), run->glyphs->glyphs, run->glyphs->glyphs + run->glyphs->num_glyphs);
+        if (color) {
+            r.hasColor = true;
+            r.red = color->red;
+            r.green = color->green;
+            r.blue = color->blue;
+        }
+        r.alpha = alpha;
+        runs.push_back(r);
+        xOff += width + run->end_x_offset;
+    }
+    return true;
+}
+
+bool showsPlainLinesStraightInto(cairo_t* cr) { return cr && drawnStraightInto(cr); }
+
+void showPlainRuns(cairo_t* cr, const PlainRun* runs, std::size_t count, const PangoGlyphInfo* glyphs) {
+    const Origin origin(cr);
+    for (std::size_t i = 0; i < count; ++i) {
+        const PlainRun& run = runs[i];
+        const PangoColor color{run.red, run.green, run.blue};
+        cairo_save(cr);
+        setForeground(cr, run.hasColor ? &color : nullptr, run.alpha);
+        showGlyphs(cr, run.font, glyphs + run.firstGlyph, static_cast<int>(run.glyphCount),
+                   origin.x + static_cast<double>(run.x) / PANGO_SCALE,
+                   origin.y + static_cast<double>(-run.yOffset) / PANGO_SCALE);
+        cairo_restore(cr);
+    }
+    origin.restore(cr);
+    shownStraight.fetch_add(1, std::memory_order_relaxed);
 }
 
 void setShowsPlainLinesStraight(bool on) { straight.store(on, std::memory_order_relaxed); }

@@ -11,6 +11,8 @@ typedef struct _PangoItem PangoItem;
 typedef struct _PangoLayoutLine PangoLayoutLine;
 typedef struct _PangoFont PangoFont;
 typedef struct _PangoGlyphString PangoGlyphString;
+typedef struct _PangoGlyphInfo PangoGlyphInfo;
+typedef struct _cairo_scaled_font cairo_scaled_font_t;
 
 namespace draw::detail {
 
@@ -50,6 +52,31 @@ bool showLayoutLineParts(cairo_t* cr, PangoLayoutLine* line, LineParts parts,
 // Draws glyphs from the current point in the source set, as
 // pango_cairo_show_glyph_string does, from the point put on the same grid.
 void showGlyphString(cairo_t* cr, PangoFont* font, PangoGlyphString* glyphs);
+
+// A run of a line that showLayoutLine draws as plain cairo glyph runs, as
+// it draws it, held apart from pango: the run's scaled font, where its
+// glyphs start (pango units from the line's origin, its start offset in),
+// its rise (pango's y offset of the run), its glyphs (pango units) and the
+// foreground colour and alpha its attributes set (none: the source).
+struct PlainRun {
+    cairo_scaled_font_t* font = nullptr;
+    int x = 0;
+    int yOffset = 0;
+    std::size_t firstGlyph = 0, glyphCount = 0;  // in the glyphs given with the runs
+    bool hasColor = false;
+    unsigned short red = 0, green = 0, blue = 0, alpha = 0;
+};
+// The runs of line and their glyphs (appended), when showLayoutLine draws
+// the line as plain cairo glyph runs into a target that keeps no text;
+// false, nothing appended, for any other line.
+bool plainRunsOf(PangoLayoutLine* line, std::vector<PlainRun>& runs, std::vector<PangoGlyphInfo>& glyphs);
+// Whether showLayoutLine draws plain lines into cr's target as glyph runs
+// (not a target that keeps text, nor turned off).
+bool showsPlainLinesStraightInto(cairo_t* cr);
+// Draws runs (of plainRunsOf) from the current point as showLayoutLine
+// draws the line they were taken from, pixel for pixel, and leaves the
+// current point as it does.
+void showPlainRuns(cairo_t* cr, const PlainRun* runs, std::size_t count, const PangoGlyphInfo* glyphs);
 
 // Every line and glyph string through pango's renderer (off) or drawn
 // from the point on the grid (on, the default): for comparisons.

@@ -1,0 +1,286 @@
+// Texts the live canvas has laid out are drawn by render snapshots as laid
+// out there: a snapshot lays none of them out again, and draws them as a
+// snapshot that lays them out itself draws them, byte for byte.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/TableGroup.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModelDrawing.h"
+#include "DravelShapes/ZDRenderSnapshot.h"
+#include "ZDModelTestSupport.h"
+#include "draw/Targets.h"
+#include "draw/TextLayout.h"
+#include "foundation/RunLoop.h"
+
+namespace {
+
+draw::AttributedString styled(const char* text, const char* font, double size, draw::Color colour,
+                              draw::TextAlignment alignment = draw::TextAlignment::Center) {
+    draw::TextAttributes a;
+    a.font = draw::Font::withNameOrFallback(font, size);
+    a.foregroundColor = colour;
+    draw::ParagraphStyle p;
+    p.alignment = alignment;
+    a.paragraphStyle = p;
+    return draw::AttributedString(text, a);
+}
+
+std::shared_ptr<ShapedGraphic> withText(const char* shape, draw::Rect r, draw::AttributedString text) {
+    auto g = ShapedGraphic::graphicWithShapeName(shape, r);
+    g->textArea()->setContents(text, nullptr);
+    return g;
+}
+
+struct Case {
+    const char* name;
+    std::function<std::vector<std::shared_ptr<Graphic>>()> make;
+    bool shared;  // drawn with what the live canvas laid out
+    // Labels are attached once the graphics are on the canvas.
+    std::function<void(std::vector<std::shared_ptr<Graphic>>&)> attach = nullptr;
+};
+
+const std::vector<Case>& cases() {
+    static const std::vector<Case> all = {
+        {"one line", [] { return std::vector<std::shared_ptr<Graphic>>{zdtest::shape("Rectangle", {20, 20, 160, 40}, "One line")}; },
+         true},
+        {"paragraphs in two fonts and colours",
+         [] {
+             auto text = styled("A first paragraph\n", "Helvetica", 13, draw::Color::calibratedRGB(0.8, 0.1, 0.1));
+             text.append(styled("and a second one", "Times-Roman", 17, draw::Color::calibratedRGB(0.1, 0.2, 0.9)));
+             return std::vector<std::shared_ptr<Graphic>>{withText("Rectangle", {20, 20, 220, 90}, text)};
+         },
+         true},
+        {"wrapped, centred and right-aligned",
+         [] {
+             auto centred = styled("words that wrap over a few lines in a narrow box", "Helvetica", 12,
+                                   draw::Color::blackColor());
+             auto right = styled("right aligned words that wrap too", "Helvetica", 11, draw::Color::blackColor(),
+                                 draw::TextAlignment::Right);
+             return std::vector<std::shared_ptr<Graphic>>{withText("Rectangle", {20, 20, 90, 120}, centred),
+                                                          withText("Circle", {130, 20, 100, 100}, right)};
+         },
+         true},
+        {"a word wider than its shape",
+         [] {
+             return std::vector<std::shared_ptr<Graphic>>{
+                 zdtest::shape("Rectangle", {20, 20, 50, 60}, "Incomprehensibilities abound"),
+                 zdtest::shape("Circle", {100, 20, 40, 40}, "Supercalifragilistic")};
+         },
+         true},
+        {"rotated text",
+         [] {
+             auto g = zdtest::shape("Rectangle", {40, 40, 140, 50}, "Turned by thirty degrees");
+             g->setRotation(30, nullptr);
+             return std::vector<std::shared_ptr<Graphic>>{g};
+         },
+         true},
+        {"a table's cells",
+         [] {
+             auto table = TableGroup::tableWithGraphics(
+                 {zdtest::shape("Rectangle", {0, 0, 10, 10}, "cell one"), zdtest::shape("Rectangle", {0, 0, 10, 10}, "cell two"),
+                  zdtest::shape("Rectangle", {0, 0, 10, 10}, "cell three"), zdtest::shape("Rectangle", {0, 0, 10, 10}, "four")},
+                 {20, 20, 200, 80}, 2, {40, 40}, 2, {100, 100});
+             return std::vector<std::shared_ptr<Graphic>>{table};
+         },
+         true},
+        {"a line label",
+         [] {
+             auto line = LineGraphic::lineWithPoints({{20, 80}, {240, 80}});
+             auto label = zdtest::shape("Rectangle", {0, 0, 60, 16}, "label");
+             return std::vector<std::shared_ptr<Graphic>>{line, label};
+         },
+         true,
+         [](std::vector<std::shared_ptr<Graphic>>& g) {
+             auto* line = static_cast<LineGraphic*>(g[0].get());
+             static_cast<SolidGraphic*>(g[1].get())->setLabelConnection(line->createConnectionAtPoint({130, 80}, -1), nullptr);
+         }},
+        {"a group's member",
+         [] {
+             return std::vector<std::shared_ptr<Graphic>>{Group::groupWithGraphics(
+                 {zdtest::shape("Rectangle", {20, 20, 100, 40}, "member"), zdtest::shape("Circle", {140, 20, 60, 60}, "other")})};
+         },
+         true},
+        {"underlined text",
+         [] {
+             auto text = styled("underlined words", "Helvetica", 14, draw::Color::blackColor());
+             draw::TextAttributes u;
+             u.underlineStyle = draw::UnderlineStyle::Single;
+             text.addAttributes(u, {0, 10});
+             return std::vector<std::shared_ptr<Graphic>>{withText("Rectangle", {20, 20, 180, 40}, text)};
+         },
+         false},
+        {"text with a shadow",
+         [] {
+             auto text = styled("shadowed words", "Helvetica", 14, draw::Color::blackColor());
+             draw::TextAttributes s;
+             s.shadow = draw::TextShadow{{2, -2}, 0, draw::Color::calibratedRGB(0.5, 0.5, 0.5)};
+             text.addAttributes(s, {0, text.length()});
+             return std::vector<std::shared_ptr<Graphic>>{withText("Rectangle", {20, 20, 180, 40}, text)};
+         },
+         false},
+    };
+    return all;
+}
+
+// A canvas holding the case's graphics.
+struct Canvas {
+    ZDPortfolio portfolio;
+    std::shared_ptr<ZDModel> model;
+    std::vector<std::shared_ptr<Graphic>> graphics;
+    // serial: a mark of its own, so that no snapshot of another canvas
+    // takes over graphics built for this one.
+    Canvas(const Case& c, int serial) {
+        portfolio.disallowNotifications();
+        model = portfolio.addModelAtIndex(0, nullptr);
+        graphics = c.make();
+        graphics.push_back(ShapedGraphic::graphicWithShapeName("Rectangle", {2.0 + serial, 150, 4, 4}));
+        model->layers()[0]->addGraphics(graphics, nullptr);
+        if (c.attach) c.attach(graphics);
+        portfolio.allowNotifications();
+    }
+};
+
+ZDDrawingViewProperties properties(double scale) {
+    ZDDrawingViewProperties p;
+    p.pixelsPerPoint = scale;
+    p.isScreen = false;
+    return p;
+}
+
+constexpr draw::Size kSize{260, 160};
+
+std::unique_ptr<draw::BitmapTarget> bitmap(double scale) {
+    draw::BitmapOptions o;
+    o.scale = scale;
+    o.flipped = true;
+    o.background = draw::Color::whiteColor();
+    auto t = draw::BitmapTarget::create(kSize, o);
+    EXPECT_TRUE(t.ok());
+    return std::move(*t);
+}
+
+// The snapshot drawn on a worker, with how many texts the drawing laid out.
+struct Drawn {
+    std::unique_ptr<draw::BitmapTarget> picture;
+    std::size_t laidOut = 0;
+};
+Drawn drawOnWorker(const ZDRenderSnapshot& s, double scale) {
+    Drawn d;
+    std::thread([&] {
+        d.picture = bitmap(scale);
+        const std::size_t before = draw::TextLayout::layoutsMade();
+        s.draw(d.picture->context(), properties(scale));
+        d.laidOut = draw::TextLayout::layoutsMade() - before;
+    }).join();
+    return d;
+}
+
+bool sameBytes(const draw::BitmapTarget& a, const draw::BitmapTarget& b) {
+    draw::BitmapView va = a.pixels(), vb = b.pixels();
+    if (va.width != vb.width || va.height != vb.height) return false;
+    for (int y = 0; y < va.height; ++y)
+        for (int x = 0; x < va.width; ++x)
+            if (va.premultipliedAt(x, y) != vb.premultipliedAt(x, y)) return false;
+    return true;
+}
+
+void editEveryText(Canvas& canvas) {
+    for (Graphic* g : canvas.model->allGraphics()) {
+        std::vector<TextArea*> areas;
+        g->addEditableText(areas);
+        for (TextArea* a : areas)
+            if (a && !a->isEmpty()) a->setTextContents("edited since", nullptr);
+    }
+}
+
+struct TextSharedWithSnapshotsTest : ::testing::Test {
+    void SetUp() override { fnd::RunLoop::main(); }
+    void TearDown() override { TextArea::setSharesTexts(true); }
+};
+
+}  // namespace
+
+TEST_F(TextSharedWithSnapshotsTest, SnapshotsDrawTheLiveLayoutsAsTheirOwn) {
+    // Kept to the end: no later canvas takes the place of an earlier one.
+    std::vector<std::unique_ptr<Canvas>> canvases;
+    int serial = 0;
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        for (double scale : {1.0, 1.5, 2.0}) {
+            SCOPED_TRACE(scale);
+            ++serial;
+            // Laid out from cold: the snapshots lay every text out.
+            TextArea::setSharesTexts(false);
+            Canvas& cold = *canvases.emplace_back(std::make_unique<Canvas>(c, serial));
+            auto coldModel = ZDRenderSnapshot::snapshotOfModel(*cold.model);
+            auto coldExport = ZDRenderSnapshot::snapshotOfGraphicsForExport(cold.graphics);
+            TextArea::setSharesTexts(true);
+            Drawn coldModelDrawn = drawOnWorker(*coldModel, scale);
+            Drawn coldExportDrawn = drawOnWorker(*coldExport, scale);
+            EXPECT_GT(coldModelDrawn.laidOut, 0u);
+            EXPECT_GT(coldExportDrawn.laidOut, 0u);
+
+            // The same canvas shown first, its texts laid out live; then
+            // edited after the snapshots were taken.
+            Canvas& live = *canvases.emplace_back(std::make_unique<Canvas>(c, serial));
+            auto shown = bitmap(scale);
+            drawModel(*live.model, shown->context(), properties(scale));
+            auto model = ZDRenderSnapshot::snapshotOfModel(*live.model);
+            auto exported = ZDRenderSnapshot::snapshotOfGraphicsForExport(live.graphics);
+            editEveryText(live);
+            auto edited = bitmap(scale);
+            drawModel(*live.model, edited->context(), properties(scale));
+            Drawn modelDrawn = drawOnWorker(*model, scale);
+            Drawn exportDrawn = drawOnWorker(*exported, scale);
+
+            EXPECT_TRUE(sameBytes(*coldModelDrawn.picture, *modelDrawn.picture));
+            EXPECT_TRUE(sameBytes(*coldExportDrawn.picture, *exportDrawn.picture));
+            EXPECT_FALSE(sameBytes(*edited, *modelDrawn.picture));
+            if (c.shared) {
+                EXPECT_EQ(modelDrawn.laidOut, 0u);
+                EXPECT_EQ(exportDrawn.laidOut, 0u);
+            } else {
+                EXPECT_GT(modelDrawn.laidOut, 0u);
+                EXPECT_GT(exportDrawn.laidOut, 0u);
+            }
+        }
+    }
+}
+
+// Into a PDF the texts are laid out again, and stay text.
+TEST_F(TextSharedWithSnapshotsTest, PdfKeepsItsTextAsText) {
+    Canvas live(cases()[1], 0);
+    auto shown = bitmap(1);
+    drawModel(*live.model, shown->context(), properties(1));
+    auto exported = ZDRenderSnapshot::snapshotOfGraphicsForExport(live.graphics);
+    const std::string path = ::testing::TempDir() + "shared-text.pdf";
+    std::size_t laidOut = 0;
+    std::thread([&] {
+        auto pdf = draw::PDFTarget::create(draw::OutputDestination::file(path), {}, true);
+        ASSERT_TRUE(pdf.ok());
+        draw::Context& page = (*pdf)->beginPage(kSize);
+        const std::size_t before = draw::TextLayout::layoutsMade();
+        exported->draw(page, properties(1));
+        laidOut = draw::TextLayout::layoutsMade() - before;
+        (*pdf)->endPage();
+        ASSERT_TRUE((*pdf)->finish().ok());
+    }).join();
+    EXPECT_GT(laidOut, 0u);
+    const std::string txt = path + ".txt";
+    ASSERT_EQ(std::system(("pdftotext '" + path + "' '" + txt + "'").c_str()), 0);
+    std::ifstream in(txt);
+    std::string words((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(words.find("first paragraph"), std::string::npos) << words;
+    EXPECT_NE(words.find("second one"), std::string::npos) << words;
+}
