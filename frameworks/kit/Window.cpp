@@ -1251,6 +1251,127 @@ Rect outToTheWindowsLastPixels(const Rect& inWindow, const PaintState& ps) {
     return Rect(x0, y0, x1 - x0, y1 - y0);
 }
 
+// A view's area whose sides inside the window lie on part of a device pixel
+// (a view an odd number of points from the window's edge at a scale of 1.5):
+// the view is drawn under a clip on the whole pixels round its area, as at
+// the window's own edges, and the pixels it shares with what lies beside it
+// are then mixed from what they held before by the part of each inside the
+// area (the part a clip on the area lets the drawing cover).
+struct SharedSides {
+    cairo_surface_t* target = nullptr;
+    double scale = 1;
+    // Device pixels: the area rounded out, the shared columns and rows (-1
+    // when a side lies on whole pixels or on the window's edge) and the part
+    // of each inside.
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int left = -1, right = -1, top = -1, bottom = -1;
+    double leftIn = 1, rightIn = 1, topIn = 1, bottomIn = 1;
+    Rect rounded;  // the area rounded out (window coordinates)
+    bool any() const { return left >= 0 || right >= 0 || top >= 0 || bottom >= 0; }
+};
+
+// The shared sides of area (window coordinates, the window's right and
+// bottom edges rounded out already) when the pass draws into an image at a
+// scale and the view is drawn upright; none otherwise.
+SharedSides sharedSidesOf(const Rect& area, const draw::AffineTransform& toWindow, const PaintState& ps) {
+    SharedSides s;
+    cairo_surface_t* target = cairo_get_target(ps.cr);
+    if (area.isEmpty() || toWindow.b != 0 || toWindow.c != 0 || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE)
+        return s;
+    const cairo_format_t format = cairo_image_surface_get_format(target);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return s;
+    double sx = 1, sy = 1, ox = 0, oy = 0;
+    cairo_surface_get_device_scale(target, &sx, &sy);
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    if (sx != sy || !(sx > 0) || ox != 0 || oy != 0) return s;
+    const double eps = 1e-6;
+    const double dx0 = area.minX() * sx, dx1 = area.maxX() * sx;
+    const double dy0 = (ps.height - area.maxY()) * sx, dy1 = (ps.height - area.minY()) * sx;
+    if (!(std::fabs(dx0) < 1e8 && std::fabs(dx1) < 1e8 && std::fabs(dy0) < 1e8 && std::fabs(dy1) < 1e8)) return s;
+    auto offPixels = [&](double d) { return std::fabs(d - std::round(d)) > eps; };
+    s.target = target;
+    s.scale = sx;
+    s.x0 = static_cast<int>(std::floor(dx0 + eps));
+    s.y0 = static_cast<int>(std::floor(dy0 + eps));
+    s.x1 = static_cast<int>(std::ceil(dx1 - eps));
+    s.y1 = static_cast<int>(std::ceil(dy1 - eps));
+    if (s.x1 <= s.x0 || s.y1 <= s.y0) return {};
+    if (offPixels(dx0)) s.left = s.x0, s.leftIn = std::min(1.0, s.x0 + 1 - dx0);
+    if (offPixels(dx1)) s.right = s.x1 - 1, s.rightIn = std::min(1.0, dx1 - (s.x1 - 1));
+    if (offPixels(dy0)) s.top = s.y0, s.topIn = std::min(1.0, s.y0 + 1 - dy0);
+    if (offPixels(dy1)) s.bottom = s.y1 - 1, s.bottomIn = std::min(1.0, dy1 - (s.y1 - 1));
+    s.rounded = Rect(s.x0 / sx, ps.height - s.y1 / sx, (s.x1 - s.x0) / sx, (s.y1 - s.y0) / sx);
+    return s;
+}
+
+// The pixels of the pieces (window coordinates, on whole device pixels) in
+// the shared columns and rows, with what they hold before the view draws.
+struct SharedPixel {
+    int x, y;
+    double inside;
+    std::uint32_t before;
+};
+std::vector<SharedPixel> keepSharedPixels(const SharedSides& s, const std::vector<Rect>& pieces, double height) {
+    std::vector<SharedPixel> kept;
+    cairo_surface_flush(s.target);
+    const auto* data = cairo_image_surface_get_data(s.target);
+    if (!data) return kept;
+    const int stride = cairo_image_surface_get_stride(s.target);
+    const int tw = cairo_image_surface_get_width(s.target), th = cairo_image_surface_get_height(s.target);
+    const double eps = 1e-6;
+    auto insideOf = [&](int x, int y) {
+        double in = 1;
+        if (x == s.left) in *= s.leftIn;
+        if (x == s.right) in *= s.rightIn;
+        if (y == s.top) in *= s.topIn;
+        if (y == s.bottom) in *= s.bottomIn;
+        return in;
+    };
+    auto add = [&](int x, int y) {
+        kept.push_back({x, y, insideOf(x, y), reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t(y) * stride)[x]});
+    };
+    for (const Rect& p : pieces) {
+        const int px0 = std::max({s.x0, 0, static_cast<int>(std::floor(p.minX() * s.scale + eps))});
+        const int px1 = std::min({s.x1, tw, static_cast<int>(std::ceil(p.maxX() * s.scale - eps))});
+        const int py0 = std::max({s.y0, 0, static_cast<int>(std::floor((height - p.maxY()) * s.scale + eps))});
+        const int py1 = std::min({s.y1, th, static_cast<int>(std::ceil((height - p.minY()) * s.scale - eps))});
+        if (px0 >= px1 || py0 >= py1) continue;
+        for (const int y : {s.top, s.bottom})
+            if (y >= py0 && y < py1 && !(y == s.bottom && s.bottom == s.top))
+                for (int x = px0; x < px1; ++x) add(x, y);
+        for (const int x : {s.left, s.right})
+            if (x >= px0 && x < px1 && !(x == s.right && s.right == s.left))
+                for (int y = py0; y < py1; ++y)
+                    if (y != s.top && y != s.bottom) add(x, y);
+    }
+    // Pieces may overlap: each pixel mixed once.
+    std::sort(kept.begin(), kept.end(), [](const SharedPixel& a, const SharedPixel& b) {
+        return a.y != b.y ? a.y < b.y : a.x < b.x;
+    });
+    kept.erase(std::unique(kept.begin(), kept.end(),
+                           [](const SharedPixel& a, const SharedPixel& b) { return a.x == b.x && a.y == b.y; }),
+               kept.end());
+    return kept;
+}
+
+void mixSharedPixels(const SharedSides& s, const std::vector<SharedPixel>& kept) {
+    if (kept.empty()) return;
+    cairo_surface_flush(s.target);
+    auto* data = cairo_image_surface_get_data(s.target);
+    if (!data) return;
+    const int stride = cairo_image_surface_get_stride(s.target);
+    for (const SharedPixel& k : kept) {
+        auto& px = reinterpret_cast<std::uint32_t*>(data + std::ptrdiff_t(k.y) * stride)[k.x];
+        std::uint32_t mixed = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const double a = double((k.before >> shift) & 0xff), b = double((px >> shift) & 0xff);
+            mixed |= static_cast<std::uint32_t>(std::clamp(std::lround(a + (b - a) * k.inside), 0L, 255L)) << shift;
+        }
+        px = mixed;
+    }
+    cairo_surface_mark_dirty(s.target);
+}
+
 // Draws v (and its subviews) where it meets clip (window coordinates): in
 // the main pass the views outside the overlay plane, in the overlay pass the
 // views in it and every view's layer tree.
@@ -1259,17 +1380,32 @@ void paintView(View* v, const Rect& clip, PaintState& ps, bool inOverlay) {
     inOverlay = inOverlay || v->drawsInOverlay();
     if (!ps.overlay && inOverlay) return;
     draw::AffineTransform toWindow = v->transformToWindow();
-    Rect inWindow = outToTheWindowsLastPixels(toWindow.transformRect(v->bounds()), ps);
-    Rect area = draw::intersectionRect(inWindow, clip);
-    if (area.isEmpty()) return;
+    // The view's own area, as its subviews are clipped to it.
+    const Rect exact = draw::intersectionRect(toWindow.transformRect(v->bounds()), clip);
+    if (exact.isEmpty()) return;
+    Rect area = outToTheWindowsLastPixels(exact, ps);
+    const SharedSides shared = sharedSidesOf(area, toWindow, ps);
+    // Layers keep the area's own clip.
+    std::vector<Rect> layerPieces;
+    if (ps.rects) {
+        for (const Rect& r : *ps.rects) {
+            Rect p = draw::intersectionRect(r, area);
+            if (!p.isEmpty()) layerPieces.push_back(p);
+        }
+        if (layerPieces.empty()) return;
+    } else {
+        layerPieces.push_back(area);
+    }
+    if (shared.any()) area = shared.rounded;
     // The rectangles being drawn that meet this view (Window coordinates).
     std::vector<Rect> pieces;
-    if (ps.rects) {
+    if (!shared.any()) {
+        pieces = layerPieces;
+    } else if (ps.rects) {
         for (const Rect& r : *ps.rects) {
             Rect p = draw::intersectionRect(r, area);
             if (!p.isEmpty()) pieces.push_back(p);
         }
-        if (pieces.empty()) return;
     } else {
         pieces.push_back(area);
     }
@@ -1277,14 +1413,20 @@ void paintView(View* v, const Rect& clip, PaintState& ps, bool inOverlay) {
     if (!inv) return;
     cairo_t* cr = ps.cr;
     if (!v->nativeWidget() && inOverlay == ps.overlay) {
+        // What the shared pixels hold before the view draws over them.
+        const std::vector<SharedPixel> before =
+            shared.any() ? keepSharedPixels(shared, pieces, ps.height) : std::vector<SharedPixel>{};
         cairo_save(cr);
         // Clip in device space first: the clip stays small even for a huge view.
         clipToRects(cr, pieces, ps.height);
         setViewMatrix(cr, toWindow, ps.height);
         Rect box;
         std::vector<Rect> inView;
+        // Over the shared pixels whole: the view draws what lies there, the
+        // mix then keeps the part of it inside.
+        const Rect drawable = shared.any() ? draw::unionRect(v->bounds(), inv->transformRect(area)) : v->bounds();
         for (const Rect& p : pieces) {
-            Rect r = draw::intersectionRect(inv->transformRect(p), v->bounds());
+            Rect r = draw::intersectionRect(inv->transformRect(p), drawable);
             if (r.isEmpty()) continue;
             inView.push_back(r);
             box = draw::unionRect(box, r);
@@ -1299,12 +1441,13 @@ void paintView(View* v, const Rect& clip, PaintState& ps, bool inOverlay) {
             v->endDrawing();
         }
         cairo_restore(cr);
+        mixSharedPixels(shared, before);
     }
     // viewWillDraw and drawRect may change the subviews.
-    forEachSubviewWhileHooksRun(v, [&](View* s) { paintView(s, area, ps, inOverlay); });
+    forEachSubviewWhileHooksRun(v, [&](View* s) { paintView(s, exact, ps, inOverlay); });
     if (Layer* layer = v->layer(); layer && ps.overlay) {
         cairo_save(cr);
-        clipToRects(cr, pieces, ps.height);
+        clipToRects(cr, layerPieces, ps.height);
         setViewMatrix(cr, toWindow, ps.height);
         layer->render(cr, ps.now);
         cairo_restore(cr);

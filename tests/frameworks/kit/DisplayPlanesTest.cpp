@@ -519,6 +519,49 @@ TEST_F(WindowEdgePixels, AFreshDrawingShowsTheLastPartPixelAsTheWindowDrawsIt) {
     }
 }
 
+// Fills what it is asked to draw with one colour.
+class Filled : public View {
+public:
+    Filled(const Rect& frame, const draw::Color& color) : View(frame), color_(color) {}
+    bool isOpaque() const override { return true; }
+    void drawRect(const Rect& dirty, draw::Context& ctx) override { ctx.fillRect(dirty, color_); }
+
+private:
+    draw::Color color_;
+};
+
+TEST_F(WindowEdgePixels, AViewWhoseSidesLieOnPartOfAPixelMixesThePixelsItSharesOnceAtEveryPass) {
+    // At 1.5 a view an odd number of points from the window's left and
+    // bottom edges has those sides on half a device pixel: each pass draws
+    // it on the whole pixels there and mixes the pixels it shares with what
+    // lies beside it by the part inside, once, where the pass's rectangles
+    // overlap too, as a fresh drawing of the whole window does.
+    Window window(Rect(100, 100, 400, 300));
+    window.impl().setBackingScale(1.5);
+    auto* view = window.contentView()->addSubview(std::make_unique<Filled>(Rect(3, 3, 393, 293), draw::Color::deviceRGB(0, 0, 1)));
+    window.displayIfNeeded();
+    ASSERT_EQ(planePixelsDifferingFromFreshDrawing(window, false), 0);
+    // The shared column (device x 4) half the view's blue; the next one all blue.
+    auto channel = [](std::uint32_t px, int shift) { return int((px >> shift) & 0xff); };
+    const std::uint32_t shared = shownAt(window, 4.2 / 1.5, 60), inside = shownAt(window, 5.2 / 1.5, 60);
+    EXPECT_EQ(channel(inside, 0), 255);
+    EXPECT_EQ(channel(inside, 16), 0);
+    EXPECT_GT(channel(shared, 16), 60);   // red: the window's grey beneath, in part
+    EXPECT_LT(channel(shared, 16), 200);
+    const std::vector<std::vector<Rect>> passes = {
+        {Rect(0, 0, 40, 100), Rect(0, 50, 60, 100)},  // overlapping over the shared column and row
+        {Rect(20, 20, 100, 60)},                       // beside both sides
+        {Rect(0, 30, 200, 30)},                        // across the left side only
+    };
+    for (const std::vector<Rect>& pass : passes) {
+        SCOPED_TRACE(pass.front().origin.x + pass.front().origin.y);
+        for (const Rect& r : pass) view->setNeedsDisplayInRect(r);
+        window.displayIfNeeded();
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(window, false), 0);
+        EXPECT_EQ(shownAt(window, 4.2 / 1.5, 60), shared);
+    }
+}
+
 // ---- copy on scroll -----------------------------------------------------------------------------
 
 struct ScrollCase {
