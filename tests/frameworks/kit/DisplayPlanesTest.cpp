@@ -530,12 +530,13 @@ private:
     draw::Color color_;
 };
 
-TEST_F(WindowEdgePixels, AViewWhoseSidesLieOnPartOfAPixelMixesThePixelsItSharesOnceAtEveryPass) {
+TEST_F(WindowEdgePixels, AViewWhoseSidesLieOnPartOfAPixelDrawsThePixelsItSharesOnceAtEveryPass) {
     // At 1.5 a view an odd number of points from the window's left and
     // bottom edges has those sides on half a device pixel: each pass draws
-    // it on the whole pixels there and mixes the pixels it shares with what
-    // lies beside it by the part inside, once, where the pass's rectangles
-    // overlap too, as a fresh drawing of the whole window does.
+    // it on its whole pixels inside and over the pixels it shares with what
+    // lies beside it under a clip on its exact area there, once, where the
+    // pass's rectangles overlap too, as a fresh drawing of the whole window
+    // does.
     Window window(Rect(100, 100, 400, 300));
     window.impl().setBackingScale(1.5);
     auto* view = window.contentView()->addSubview(std::make_unique<Filled>(Rect(3, 3, 393, 293), draw::Color::deviceRGB(0, 0, 1)));
@@ -735,7 +736,9 @@ TEST_P(CopyOnScroll, OnlyTheExposedStripIsRedrawnAndThePictureMatches) {
             EXPECT_TRUE(draw::intersectionRect(r, visibleBefore).isEmpty() ||
                         area(draw::intersectionRect(r, visibleBefore)) <= ring * 2 + 1e-6)
                 << r.origin.x << "," << r.origin.y << " " << r.size.width << "x" << r.size.height;
-            if (doc->draws == 2) EXPECT_LE(std::min(r.size.width, r.size.height), 1 / c.scale + 1e-6);
+            if (doc->draws == 2) {
+                EXPECT_LE(std::min(r.size.width, r.size.height), 1 / c.scale + 1e-6);
+            }
         }
         for (const Rect& d : doc->drawnDirty) EXPECT_TRUE(draw::containsRect(draw::insetRect(exposed, -1, -1), d));
     } else {
