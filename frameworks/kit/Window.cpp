@@ -1253,21 +1253,44 @@ Rect outToTheWindowsLastPixels(const Rect& inWindow, const PaintState& ps) {
 
 // A view's area whose sides inside the window lie on part of a device pixel
 // (a view an odd number of points from the window's edge at a scale of 1.5):
-// the view is drawn under a clip on the whole pixels round its area, as at
-// the window's own edges, and the pixels it shares with what lies beside it
-// are then mixed from what they held before by the part of each inside the
-// area (the part a clip on the area lets the drawing cover).
+// the view is drawn under a clip on the whole pixels inside its area, as at
+// the window's own edges (cairo covers a line or an edge under a clip off
+// the pixels a few levels apart from under one on them), and then over the
+// pixels it shares with what lies beside it under a clip on its exact area
+// there, so what ends at the side is covered there once, by cairo.
 struct SharedSides {
     cairo_surface_t* target = nullptr;
     double scale = 1;
-    // Device pixels: the area rounded out, the shared columns and rows (-1
-    // when a side lies on whole pixels or on the window's edge) and the part
-    // of each inside.
+    // Device pixels: the area rounded out and the shared columns and rows
+    // (-1 when a side lies on whole pixels or on the window's edge).
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     int left = -1, right = -1, top = -1, bottom = -1;
-    double leftIn = 1, rightIn = 1, topIn = 1, bottomIn = 1;
-    Rect rounded;  // the area rounded out (window coordinates)
+    Rect exact;    // the area itself (window coordinates)
     bool any() const { return left >= 0 || right >= 0 || top >= 0 || bottom >= 0; }
+    // The area's whole device pixels, the shared ones left out (window
+    // coordinates).
+    Rect interior(double height) const {
+        const int ix0 = x0 + (left >= 0), ix1 = x1 - (right >= 0), iy0 = y0 + (top >= 0), iy1 = y1 - (bottom >= 0);
+        if (ix1 <= ix0 || iy1 <= iy0) return {};
+        return Rect(ix0 / scale, height - iy1 / scale, (ix1 - ix0) / scale, (iy1 - iy0) / scale);
+    }
+    // The part of the area on each shared column and row (window coordinates).
+    std::vector<Rect> strips(double height) const {
+        std::vector<Rect> out;
+        auto add = [&](int px0, int px1, int py0, int py1) {
+            Rect r = draw::intersectionRect(
+                exact, Rect(px0 / scale, height - py1 / scale, (px1 - px0) / scale, (py1 - py0) / scale));
+            if (!r.isEmpty()) out.push_back(r);
+        };
+        if (top >= 0) add(x0, x1, top, top + 1);
+        if (bottom >= 0 && bottom != top) add(x0, x1, bottom, bottom + 1);
+        const int sy0 = y0 + (top >= 0), sy1 = y1 - (bottom >= 0 && bottom != top);
+        if (sy1 > sy0) {
+            if (left >= 0) add(left, left + 1, sy0, sy1);
+            if (right >= 0 && right != left) add(right, right + 1, sy0, sy1);
+        }
+        return out;
+    }
 };
 
 // The shared sides of area (window coordinates, the window's right and
@@ -1296,80 +1319,12 @@ SharedSides sharedSidesOf(const Rect& area, const draw::AffineTransform& toWindo
     s.x1 = static_cast<int>(std::ceil(dx1 - eps));
     s.y1 = static_cast<int>(std::ceil(dy1 - eps));
     if (s.x1 <= s.x0 || s.y1 <= s.y0) return {};
-    if (offPixels(dx0)) s.left = s.x0, s.leftIn = std::min(1.0, s.x0 + 1 - dx0);
-    if (offPixels(dx1)) s.right = s.x1 - 1, s.rightIn = std::min(1.0, dx1 - (s.x1 - 1));
-    if (offPixels(dy0)) s.top = s.y0, s.topIn = std::min(1.0, s.y0 + 1 - dy0);
-    if (offPixels(dy1)) s.bottom = s.y1 - 1, s.bottomIn = std::min(1.0, dy1 - (s.y1 - 1));
-    s.rounded = Rect(s.x0 / sx, ps.height - s.y1 / sx, (s.x1 - s.x0) / sx, (s.y1 - s.y0) / sx);
+    if (offPixels(dx0)) s.left = s.x0;
+    if (offPixels(dx1)) s.right = s.x1 - 1;
+    if (offPixels(dy0)) s.top = s.y0;
+    if (offPixels(dy1)) s.bottom = s.y1 - 1;
+    s.exact = area;
     return s;
-}
-
-// The pixels of the pieces (window coordinates, on whole device pixels) in
-// the shared columns and rows, with what they hold before the view draws.
-struct SharedPixel {
-    int x, y;
-    double inside;
-    std::uint32_t before;
-};
-std::vector<SharedPixel> keepSharedPixels(const SharedSides& s, const std::vector<Rect>& pieces, double height) {
-    std::vector<SharedPixel> kept;
-    cairo_surface_flush(s.target);
-    const auto* data = cairo_image_surface_get_data(s.target);
-    if (!data) return kept;
-    const int stride = cairo_image_surface_get_stride(s.target);
-    const int tw = cairo_image_surface_get_width(s.target), th = cairo_image_surface_get_height(s.target);
-    const double eps = 1e-6;
-    auto insideOf = [&](int x, int y) {
-        double in = 1;
-        if (x == s.left) in *= s.leftIn;
-        if (x == s.right) in *= s.rightIn;
-        if (y == s.top) in *= s.topIn;
-        if (y == s.bottom) in *= s.bottomIn;
-        return in;
-    };
-    auto add = [&](int x, int y) {
-        kept.push_back({x, y, insideOf(x, y), reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t(y) * stride)[x]});
-    };
-    for (const Rect& p : pieces) {
-        const int px0 = std::max({s.x0, 0, static_cast<int>(std::floor(p.minX() * s.scale + eps))});
-        const int px1 = std::min({s.x1, tw, static_cast<int>(std::ceil(p.maxX() * s.scale - eps))});
-        const int py0 = std::max({s.y0, 0, static_cast<int>(std::floor((height - p.maxY()) * s.scale + eps))});
-        const int py1 = std::min({s.y1, th, static_cast<int>(std::ceil((height - p.minY()) * s.scale - eps))});
-        if (px0 >= px1 || py0 >= py1) continue;
-        for (const int y : {s.top, s.bottom})
-            if (y >= py0 && y < py1 && !(y == s.bottom && s.bottom == s.top))
-                for (int x = px0; x < px1; ++x) add(x, y);
-        for (const int x : {s.left, s.right})
-            if (x >= px0 && x < px1 && !(x == s.right && s.right == s.left))
-                for (int y = py0; y < py1; ++y)
-                    if (y != s.top && y != s.bottom) add(x, y);
-    }
-    // Pieces may overlap: each pixel mixed once.
-    std::sort(kept.begin(), kept.end(), [](const SharedPixel& a, const SharedPixel& b) {
-        return a.y != b.y ? a.y < b.y : a.x < b.x;
-    });
-    kept.erase(std::unique(kept.begin(), kept.end(),
-                           [](const SharedPixel& a, const SharedPixel& b) { return a.x == b.x && a.y == b.y; }),
-               kept.end());
-    return kept;
-}
-
-void mixSharedPixels(const SharedSides& s, const std::vector<SharedPixel>& kept) {
-    if (kept.empty()) return;
-    cairo_surface_flush(s.target);
-    auto* data = cairo_image_surface_get_data(s.target);
-    if (!data) return;
-    const int stride = cairo_image_surface_get_stride(s.target);
-    for (const SharedPixel& k : kept) {
-        auto& px = reinterpret_cast<std::uint32_t*>(data + std::ptrdiff_t(k.y) * stride)[k.x];
-        std::uint32_t mixed = 0;
-        for (int shift = 0; shift < 32; shift += 8) {
-            const double a = double((k.before >> shift) & 0xff), b = double((px >> shift) & 0xff);
-            mixed |= static_cast<std::uint32_t>(std::clamp(std::lround(a + (b - a) * k.inside), 0L, 255L)) << shift;
-        }
-        px = mixed;
-    }
-    cairo_surface_mark_dirty(s.target);
 }
 
 // Draws v (and its subviews) where it meets clip (window coordinates): in
@@ -1396,52 +1351,57 @@ void paintView(View* v, const Rect& clip, PaintState& ps, bool inOverlay) {
     } else {
         layerPieces.push_back(area);
     }
-    if (shared.any()) area = shared.rounded;
-    // The rectangles being drawn that meet this view (Window coordinates).
-    std::vector<Rect> pieces;
+    // The rectangles being drawn that meet this view (window coordinates):
+    // where the view shares pixels, its whole pixels inside first, then the
+    // shared columns and rows under a clip on the view's exact area there,
+    // so cairo's own coverage of what ends at the side counts once while the
+    // rest of the view is drawn under a clip on whole pixels (as a full
+    // redraw draws it).
+    std::vector<Rect> pieces, sharedPieces;
     if (!shared.any()) {
         pieces = layerPieces;
-    } else if (ps.rects) {
-        for (const Rect& r : *ps.rects) {
-            Rect p = draw::intersectionRect(r, area);
-            if (!p.isEmpty()) pieces.push_back(p);
-        }
     } else {
-        pieces.push_back(area);
+        const Rect interior = shared.interior(ps.height);
+        for (const Rect& p : layerPieces) {
+            Rect q = draw::intersectionRect(p, interior);
+            if (!q.isEmpty()) pieces.push_back(q);
+            for (const Rect& strip : shared.strips(ps.height)) {
+                Rect e = draw::intersectionRect(p, strip);
+                if (!e.isEmpty()) sharedPieces.push_back(e);
+            }
+        }
     }
     auto inv = toWindow.inverted();
     if (!inv) return;
     cairo_t* cr = ps.cr;
     if (!v->nativeWidget() && inOverlay == ps.overlay) {
-        // What the shared pixels hold before the view draws over them.
-        const std::vector<SharedPixel> before =
-            shared.any() ? keepSharedPixels(shared, pieces, ps.height) : std::vector<SharedPixel>{};
-        cairo_save(cr);
-        // Clip in device space first: the clip stays small even for a huge view.
-        clipToRects(cr, pieces, ps.height);
-        setViewMatrix(cr, toWindow, ps.height);
-        Rect box;
-        std::vector<Rect> inView;
-        // Over the shared pixels whole: the view draws what lies there, the
-        // mix then keeps the part of it inside.
-        const Rect drawable = shared.any() ? draw::unionRect(v->bounds(), inv->transformRect(area)) : v->bounds();
-        for (const Rect& p : pieces) {
-            Rect r = draw::intersectionRect(inv->transformRect(p), drawable);
-            if (r.isEmpty()) continue;
-            inView.push_back(r);
-            box = draw::unionRect(box, r);
-        }
-        if (!box.isEmpty()) {
-            v->viewWillDraw();
-            v->beginDrawing(std::move(inView));
-            {
-                draw::Context ctx(cr);
-                v->drawRect(box, ctx);
+        auto drawUnder = [&](const std::vector<Rect>& clipRects) {
+            if (clipRects.empty()) return;
+            cairo_save(cr);
+            // Clip in device space first: the clip stays small even for a huge view.
+            clipToRects(cr, clipRects, ps.height);
+            setViewMatrix(cr, toWindow, ps.height);
+            Rect box;
+            std::vector<Rect> inView;
+            for (const Rect& p : clipRects) {
+                Rect r = draw::intersectionRect(inv->transformRect(p), v->bounds());
+                if (r.isEmpty()) continue;
+                inView.push_back(r);
+                box = draw::unionRect(box, r);
             }
-            v->endDrawing();
-        }
-        cairo_restore(cr);
-        mixSharedPixels(shared, before);
+            if (!box.isEmpty()) {
+                v->viewWillDraw();
+                v->beginDrawing(std::move(inView));
+                {
+                    draw::Context ctx(cr);
+                    v->drawRect(box, ctx);
+                }
+                v->endDrawing();
+            }
+            cairo_restore(cr);
+        };
+        drawUnder(pieces);
+        drawUnder(sharedPieces);
     }
     // viewWillDraw and drawRect may change the subviews.
     forEachSubviewWhileHooksRun(v, [&](View* s) { paintView(s, exact, ps, inOverlay); });
