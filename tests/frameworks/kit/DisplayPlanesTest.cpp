@@ -727,10 +727,13 @@ TEST_P(CopyOnScroll, OnlyTheExposedStripIsRedrawnAndThePictureMatches) {
         EXPECT_GE(drawnArea, exposedArea - 1e-6);
         EXPECT_LE(drawnArea, exposedArea + ring + 1e-6);
         // The document view drew only what the scroll exposed: once, and
-        // where the clip view's side lies on part of a device pixel once
-        // more over the pixels it shares with what lies beside it.
-        ASSERT_GE(doc->draws, 1);
-        ASSERT_LE(doc->draws, 2);
+        // where a side of the scroll view lies on part of a device pixel
+        // inside the window once more, over the pixels it shares with what
+        // lies beside it there.
+        const Rect& f = c.scrollFrame;
+        auto offPixel = [&](double v) { return std::fabs(v * c.scale - std::round(v * c.scale)) > 1e-9; };
+        const bool sharesPixels = offPixel(f.minX()) || offPixel(f.minY()) || offPixel(f.maxX()) || offPixel(f.maxY());
+        ASSERT_EQ(doc->draws, sharesPixels ? 2 : 1);
         const Rect exposed = clip->documentVisibleRect();
         for (const Rect& r : doc->beingDrawn) {
             EXPECT_TRUE(draw::intersectionRect(r, visibleBefore).isEmpty() ||
