@@ -1251,6 +1251,82 @@ Rect outToTheWindowsLastPixels(const Rect& inWindow, const PaintState& ps) {
     return Rect(x0, y0, x1 - x0, y1 - y0);
 }
 
+// A view's area whose sides inside the window lie on part of a device pixel
+// (a view an odd number of points from the window's edge at a scale of 1.5):
+// the view is drawn under a clip on the whole pixels inside its area, as at
+// the window's own edges (cairo covers a line or an edge under a clip off
+// the pixels a few levels apart from under one on them), and then over the
+// pixels it shares with what lies beside it under a clip on its exact area
+// there, so what ends at the side is covered there once, by cairo.
+struct SharedSides {
+    cairo_surface_t* target = nullptr;
+    double scale = 1;
+    // Device pixels: the area rounded out and the shared columns and rows
+    // (-1 when a side lies on whole pixels or on the window's edge).
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int left = -1, right = -1, top = -1, bottom = -1;
+    Rect exact;    // the area itself (window coordinates)
+    bool any() const { return left >= 0 || right >= 0 || top >= 0 || bottom >= 0; }
+    // The area's whole device pixels, the shared ones left out (window
+    // coordinates).
+    Rect interior(double height) const {
+        const int ix0 = x0 + (left >= 0), ix1 = x1 - (right >= 0), iy0 = y0 + (top >= 0), iy1 = y1 - (bottom >= 0);
+        if (ix1 <= ix0 || iy1 <= iy0) return {};
+        return Rect(ix0 / scale, height - iy1 / scale, (ix1 - ix0) / scale, (iy1 - iy0) / scale);
+    }
+    // The part of the area on each shared column and row (window coordinates).
+    std::vector<Rect> strips(double height) const {
+        std::vector<Rect> out;
+        auto add = [&](int px0, int px1, int py0, int py1) {
+            Rect r = draw::intersectionRect(
+                exact, Rect(px0 / scale, height - py1 / scale, (px1 - px0) / scale, (py1 - py0) / scale));
+            if (!r.isEmpty()) out.push_back(r);
+        };
+        if (top >= 0) add(x0, x1, top, top + 1);
+        if (bottom >= 0 && bottom != top) add(x0, x1, bottom, bottom + 1);
+        const int sy0 = y0 + (top >= 0), sy1 = y1 - (bottom >= 0 && bottom != top);
+        if (sy1 > sy0) {
+            if (left >= 0) add(left, left + 1, sy0, sy1);
+            if (right >= 0 && right != left) add(right, right + 1, sy0, sy1);
+        }
+        return out;
+    }
+};
+
+// The shared sides of area (window coordinates, the window's right and
+// bottom edges rounded out already) when the pass draws into an image at a
+// scale and the view is drawn upright; none otherwise.
+SharedSides sharedSidesOf(const Rect& area, const draw::AffineTransform& toWindow, const PaintState& ps) {
+    SharedSides s;
+    cairo_surface_t* target = cairo_get_target(ps.cr);
+    if (area.isEmpty() || toWindow.b != 0 || toWindow.c != 0 || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE)
+        return s;
+    const cairo_format_t format = cairo_image_surface_get_format(target);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return s;
+    double sx = 1, sy = 1, ox = 0, oy = 0;
+    cairo_surface_get_device_scale(target, &sx, &sy);
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    if (sx != sy || !(sx > 0) || ox != 0 || oy != 0) return s;
+    const double eps = 1e-6;
+    const double dx0 = area.minX() * sx, dx1 = area.maxX() * sx;
+    const double dy0 = (ps.height - area.maxY()) * sx, dy1 = (ps.height - area.minY()) * sx;
+    if (!(std::fabs(dx0) < 1e8 && std::fabs(dx1) < 1e8 && std::fabs(dy0) < 1e8 && std::fabs(dy1) < 1e8)) return s;
+    auto offPixels = [&](double d) { return std::fabs(d - std::round(d)) > eps; };
+    s.target = target;
+    s.scale = sx;
+    s.x0 = static_cast<int>(std::floor(dx0 + eps));
+    s.y0 = static_cast<int>(std::floor(dy0 + eps));
+    s.x1 = static_cast<int>(std::ceil(dx1 - eps));
+    s.y1 = static_cast<int>(std::ceil(dy1 - eps));
+    if (s.x1 <= s.x0 || s.y1 <= s.y0) return {};
+    if (offPixels(dx0)) s.left = s.x0;
+    if (offPixels(dx1)) s.right = s.x1 - 1;
+    if (offPixels(dy0)) s.top = s.y0;
+    if (offPixels(dy1)) s.bottom = s.y1 - 1;
+    s.exact = area;
+    return s;
+}
+
 // Draws v (and its subviews) where it meets clip (window coordinates): in
 // the main pass the views outside the overlay plane, in the overlay pass the
 // views in it and every view's layer tree.
@@ -1259,52 +1335,79 @@ void paintView(View* v, const Rect& clip, PaintState& ps, bool inOverlay) {
     inOverlay = inOverlay || v->drawsInOverlay();
     if (!ps.overlay && inOverlay) return;
     draw::AffineTransform toWindow = v->transformToWindow();
-    Rect inWindow = outToTheWindowsLastPixels(toWindow.transformRect(v->bounds()), ps);
-    Rect area = draw::intersectionRect(inWindow, clip);
-    if (area.isEmpty()) return;
-    // The rectangles being drawn that meet this view (Window coordinates).
-    std::vector<Rect> pieces;
+    // The view's own area, as its subviews are clipped to it.
+    const Rect exact = draw::intersectionRect(toWindow.transformRect(v->bounds()), clip);
+    if (exact.isEmpty()) return;
+    Rect area = outToTheWindowsLastPixels(exact, ps);
+    const SharedSides shared = sharedSidesOf(area, toWindow, ps);
+    // Layers keep the area's own clip.
+    std::vector<Rect> layerPieces;
     if (ps.rects) {
         for (const Rect& r : *ps.rects) {
             Rect p = draw::intersectionRect(r, area);
-            if (!p.isEmpty()) pieces.push_back(p);
+            if (!p.isEmpty()) layerPieces.push_back(p);
         }
-        if (pieces.empty()) return;
+        if (layerPieces.empty()) return;
     } else {
-        pieces.push_back(area);
+        layerPieces.push_back(area);
+    }
+    // The rectangles being drawn that meet this view (window coordinates):
+    // where the view shares pixels, its whole pixels inside first, then the
+    // shared columns and rows under a clip on the view's exact area there,
+    // so cairo's own coverage of what ends at the side counts once while the
+    // rest of the view is drawn under a clip on whole pixels (as a full
+    // redraw draws it).
+    std::vector<Rect> pieces, sharedPieces;
+    if (!shared.any()) {
+        pieces = layerPieces;
+    } else {
+        const Rect interior = shared.interior(ps.height);
+        for (const Rect& p : layerPieces) {
+            Rect q = draw::intersectionRect(p, interior);
+            if (!q.isEmpty()) pieces.push_back(q);
+            for (const Rect& strip : shared.strips(ps.height)) {
+                Rect e = draw::intersectionRect(p, strip);
+                if (!e.isEmpty()) sharedPieces.push_back(e);
+            }
+        }
     }
     auto inv = toWindow.inverted();
     if (!inv) return;
     cairo_t* cr = ps.cr;
     if (!v->nativeWidget() && inOverlay == ps.overlay) {
-        cairo_save(cr);
-        // Clip in device space first: the clip stays small even for a huge view.
-        clipToRects(cr, pieces, ps.height);
-        setViewMatrix(cr, toWindow, ps.height);
-        Rect box;
-        std::vector<Rect> inView;
-        for (const Rect& p : pieces) {
-            Rect r = draw::intersectionRect(inv->transformRect(p), v->bounds());
-            if (r.isEmpty()) continue;
-            inView.push_back(r);
-            box = draw::unionRect(box, r);
-        }
-        if (!box.isEmpty()) {
-            v->viewWillDraw();
-            v->beginDrawing(std::move(inView));
-            {
-                draw::Context ctx(cr);
-                v->drawRect(box, ctx);
+        auto drawUnder = [&](const std::vector<Rect>& clipRects) {
+            if (clipRects.empty()) return;
+            cairo_save(cr);
+            // Clip in device space first: the clip stays small even for a huge view.
+            clipToRects(cr, clipRects, ps.height);
+            setViewMatrix(cr, toWindow, ps.height);
+            Rect box;
+            std::vector<Rect> inView;
+            for (const Rect& p : clipRects) {
+                Rect r = draw::intersectionRect(inv->transformRect(p), v->bounds());
+                if (r.isEmpty()) continue;
+                inView.push_back(r);
+                box = draw::unionRect(box, r);
             }
-            v->endDrawing();
-        }
-        cairo_restore(cr);
+            if (!box.isEmpty()) {
+                v->viewWillDraw();
+                v->beginDrawing(std::move(inView));
+                {
+                    draw::Context ctx(cr);
+                    v->drawRect(box, ctx);
+                }
+                v->endDrawing();
+            }
+            cairo_restore(cr);
+        };
+        drawUnder(pieces);
+        drawUnder(sharedPieces);
     }
     // viewWillDraw and drawRect may change the subviews.
-    forEachSubviewWhileHooksRun(v, [&](View* s) { paintView(s, area, ps, inOverlay); });
+    forEachSubviewWhileHooksRun(v, [&](View* s) { paintView(s, exact, ps, inOverlay); });
     if (Layer* layer = v->layer(); layer && ps.overlay) {
         cairo_save(cr);
-        clipToRects(cr, pieces, ps.height);
+        clipToRects(cr, layerPieces, ps.height);
         setViewMatrix(cr, toWindow, ps.height);
         layer->render(cr, ps.now);
         cairo_restore(cr);

@@ -1930,6 +1930,11 @@ TEST_F(GraphicPictures, ScrollsOfAViewOffTheWindowsPixelGridShowWhatAFullRedrawS
 // edge (the view at the window's corner, or a long line), it is drawn cut
 // at the window's edge, and a scroll copies that cut into the view (1 to 12
 // pixels 3 to 11 levels off a full redraw a step, at device scales 1 to 2).
+// Drawing such graphics past the window's edges (through a scratch image,
+// and their cut pictures and highlights beneath likewise) makes this pass,
+// but the drags' slides draw what comes in past those edges, and the places
+// about the view's sides, cut there still, and a pan's strips cost 1.35 to
+// 1.42 times as much with every graphic drawn.
 TEST_F(GraphicPictures, DISABLED_ScrollsOfAViewAtTheWindowsEdgeShowWhatAFullRedrawShows) {
     const std::vector<ScrollCase> cases = {
         {"on whole points, 100 %", 1, {0, 0}, false},

@@ -168,6 +168,8 @@ TEST_F(NudgePicture, EveryKeyShowsWhatAFullRedrawShows) {
         // Something in front that stays put: the kept canvas holds what is
         // beneath the front, else the whole pass (highlights on top too).
         const char* still = nullptr;
+        // The view's frame in the window, when not the whole window.
+        std::optional<draw::Rect> frame = std::nullopt;
     };
     const Case cases[] = {
         {"everything selected, in view"},
@@ -181,9 +183,17 @@ TEST_F(NudgePicture, EveryKeyShowsWhatAFullRedrawShows) {
         {"the sheet's corner and its surround in view", 1, {0, 0}, 0, 0, 2},
         {"a guide across the graphics", 1, {0, 0}, 40, 40, 0, "guide"},
         {"the ruler's origin shown among the graphics", 1, {0, 0}, 40, 40, 0, "origin"},
+        // At a device scale of 1.5 the view's right and bottom sides lie
+        // half a device pixel inside the window (594 x 681 points), as a
+        // document window's canvas does beside its inspector and status bar.
+        {"the view's sides an odd number of points inside the window, the ruler's origin shown", 1, {0, 0}, 40, 40,
+         0, "origin", draw::Rect{0, 2, 593, 679}},
+        {"the view's sides an odd number of points inside the window, scrolled", 1, {150, 90}, 40, 40, 4, nullptr,
+         draw::Rect{0, 2, 593, 679}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        scroll->setFrame(c.frame.value_or(draw::Rect{{0, 0}, kDocumentCanvasArea}));
         clear();
         gv->setZoom(c.zoom);
         makeScene(c.left, c.top);
@@ -211,6 +221,7 @@ TEST_F(NudgePicture, EveryKeyShowsWhatAFullRedrawShows) {
         if (still == "guide") canvas->removeHorizontalGuide(canvas->horizontalGuides().front(), nullptr);
         if (still == "origin") canvas->portfolio()->setOriginVisible(false, nullptr);
     }
+    scroll->setFrame({{0, 0}, kDocumentCanvasArea});
     gv->setZoom(1);
 }
 

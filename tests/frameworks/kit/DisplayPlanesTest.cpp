@@ -519,6 +519,161 @@ TEST_F(WindowEdgePixels, AFreshDrawingShowsTheLastPartPixelAsTheWindowDrawsIt) {
     }
 }
 
+// Fills what it is asked to draw with one colour.
+class Filled : public View {
+public:
+    Filled(const Rect& frame, const draw::Color& color) : View(frame), color_(color) {}
+    bool isOpaque() const override { return true; }
+    void drawRect(const Rect& dirty, draw::Context& ctx) override { ctx.fillRect(dirty, color_); }
+
+private:
+    draw::Color color_;
+};
+
+TEST_F(WindowEdgePixels, AViewWhoseSidesLieOnPartOfAPixelDrawsThePixelsItSharesOnceAtEveryPass) {
+    // At 1.5 a view an odd number of points from the window's left and
+    // bottom edges has those sides on half a device pixel: each pass draws
+    // it on its whole pixels inside and over the pixels it shares with what
+    // lies beside it under a clip on its exact area there, once, where the
+    // pass's rectangles overlap too, as a fresh drawing of the whole window
+    // does.
+    Window window(Rect(100, 100, 400, 300));
+    window.impl().setBackingScale(1.5);
+    auto* view = window.contentView()->addSubview(std::make_unique<Filled>(Rect(3, 3, 393, 293), draw::Color::deviceRGB(0, 0, 1)));
+    window.displayIfNeeded();
+    ASSERT_EQ(planePixelsDifferingFromFreshDrawing(window, false), 0);
+    // The shared column (device x 4) half the view's blue; the next one all blue.
+    auto channel = [](std::uint32_t px, int shift) { return int((px >> shift) & 0xff); };
+    const std::uint32_t shared = shownAt(window, 4.2 / 1.5, 60), inside = shownAt(window, 5.2 / 1.5, 60);
+    EXPECT_EQ(channel(inside, 0), 255);
+    EXPECT_EQ(channel(inside, 16), 0);
+    EXPECT_GT(channel(shared, 16), 60);   // red: the window's grey beneath, in part
+    EXPECT_LT(channel(shared, 16), 200);
+    const std::vector<std::vector<Rect>> passes = {
+        {Rect(0, 0, 40, 100), Rect(0, 50, 60, 100)},  // overlapping over the shared column and row
+        {Rect(20, 20, 100, 60)},                       // beside both sides
+        {Rect(0, 30, 200, 30)},                        // across the left side only
+    };
+    for (const std::vector<Rect>& pass : passes) {
+        SCOPED_TRACE(pass.front().origin.x + pass.front().origin.y);
+        for (const Rect& r : pass) view->setNeedsDisplayInRect(r);
+        window.displayIfNeeded();
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(window, false), 0);
+        EXPECT_EQ(shownAt(window, 4.2 / 1.5, 60), shared);
+    }
+}
+
+// What plain cairo shows in device pixel (x, y) of a window 400 x 300 points
+// at 1.5 filled with background and then with each rectangle (window
+// coordinates, y up) at its exact place under a clip on its view's exact
+// frame, in turn.
+struct PlainFill {
+    Rect clip, rect;
+    std::uint32_t color;
+};
+std::uint32_t plainCairoAt(std::uint32_t background, const std::vector<PlainFill>& fills, int x, int y) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 450);
+    cairo_surface_set_device_scale(s, 1.5, 1.5);
+    cairo_t* cr = cairo_create(s);
+    auto source = [&](std::uint32_t px) {
+        cairo_set_source_rgba(cr, ((px >> 16) & 0xff) / 255.0, ((px >> 8) & 0xff) / 255.0, (px & 0xff) / 255.0, 1);
+    };
+    source(background);
+    cairo_paint(cr);
+    for (const PlainFill& f : fills) {
+        cairo_save(cr);
+        cairo_rectangle(cr, f.clip.minX(), 300 - f.clip.maxY(), f.clip.size.width, f.clip.size.height);
+        cairo_clip(cr);
+        source(f.color);
+        cairo_rectangle(cr, f.rect.minX(), 300 - f.rect.maxY(), f.rect.size.width, f.rect.size.height);
+        cairo_fill(cr);
+        cairo_restore(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    const std::uint32_t px =
+        reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s))[x];
+    cairo_surface_destroy(s);
+    return px;
+}
+
+int levelsApart(std::uint32_t a, std::uint32_t b) {
+    int most = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        most = std::max(most, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
+    return most;
+}
+
+// Fills its own bounds, whatever the rectangle being drawn, with a line one
+// point high in another colour along its top side inside when asked.
+class FillsItsBounds : public View {
+public:
+    FillsItsBounds(const Rect& frame, std::uint32_t color, std::uint32_t topLine = 0)
+        : View(frame), color_(color), topLine_(topLine) {}
+    bool isOpaque() const override { return true; }
+    void drawRect(const Rect&, draw::Context& ctx) override {
+        ctx.fillRect(bounds(), colorOf(color_));
+        if (topLine_)
+            ctx.fillRect(Rect(0, bounds().size.height - 1, bounds().size.width, 1), colorOf(topLine_));
+    }
+
+private:
+    static draw::Color colorOf(std::uint32_t px) {
+        return draw::Color::deviceRGB(((px >> 16) & 0xff) / 255.0, ((px >> 8) & 0xff) / 255.0, (px & 0xff) / 255.0);
+    }
+    std::uint32_t color_, topLine_;
+};
+
+TEST_F(WindowEdgePixels, APixelAViewSharesWithItsNeighbourShowsWhatPlainCairoDrawsThereAtEveryPass) {
+    // At 1.5 a side 201 points from the window's left or bottom edge lies on
+    // half of device column 301 or row 148.5: what ends at that side (a
+    // fill of the view's bounds, a line along it) covers the shared pixel as
+    // cairo covers it at the exact place, once, in the first paint and in
+    // every pass after it.
+    const std::uint32_t red = 0xffff0000u, blue = 0xff0000ffu, black = 0xff000000u, white = 0xffffffffu;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<Rect, std::uint32_t>> views;  // frame, colour
+        std::uint32_t topLine;                               // of the last view, 0 for none
+        int x, y;                                            // the shared device pixel
+        Rect dirty;                                          // a pass of the last view (its coordinates)
+    };
+    const std::vector<Case> cases = {
+        {"two views touching on a shared column",
+         {{Rect(0, 0, 201, 300), red}, {Rect(201, 0, 150, 300), blue}}, 0, 301, 100, Rect(0, 100, 20, 20)},
+        {"a line along a view's top side", {{Rect(0, 0, 360, 201), white}}, black, 60, 148, Rect(20, 150, 30, 60)},
+        {"a line along the top of a view beside another",
+         {{Rect(0, 0, 201, 201), red}, {Rect(201, 0, 150, 201), white}}, black, 310, 148, Rect(0, 180, 20, 21)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window window(Rect(100, 100, 400, 300));
+        window.impl().setBackingScale(1.5);
+        View* last = nullptr;
+        for (std::size_t i = 0; i < c.views.size(); ++i)
+            last = window.contentView()->addSubview(std::make_unique<FillsItsBounds>(
+                c.views[i].first, c.views[i].second, i + 1 == c.views.size() ? c.topLine : 0));
+        window.displayIfNeeded();
+        // The window's own ground, where no view lies.
+        const std::uint32_t ground = shownAt(window, 390, 290);
+        std::vector<PlainFill> fills;
+        for (const auto& [frame, color] : c.views) fills.push_back({frame, frame, color});
+        if (c.topLine) {
+            const Rect f = c.views.back().first;
+            fills.push_back({f, Rect(f.minX(), f.maxY() - 1, f.size.width, 1), c.topLine});
+        }
+        const std::uint32_t expected = plainCairoAt(ground, fills, c.x, c.y);
+        const double px = (c.x + 0.5) / 1.5, py = 300 - (c.y + 0.5) / 1.5;
+        EXPECT_LE(levelsApart(shownAt(window, px, py), expected), 2)
+            << std::hex << shownAt(window, px, py) << " against " << expected;
+        last->setNeedsDisplayInRect(c.dirty);
+        window.displayIfNeeded();
+        EXPECT_LE(levelsApart(shownAt(window, px, py), expected), 2)
+            << std::hex << shownAt(window, px, py) << " against " << expected;
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(window, false), 0);
+    }
+}
+
 // ---- copy on scroll -----------------------------------------------------------------------------
 
 struct ScrollCase {
@@ -571,14 +726,24 @@ TEST_P(CopyOnScroll, OnlyTheExposedStripIsRedrawnAndThePictureMatches) {
         const double ring = 2 * (shown.size.width + shown.size.height) / c.scale;
         EXPECT_GE(drawnArea, exposedArea - 1e-6);
         EXPECT_LE(drawnArea, exposedArea + ring + 1e-6);
-        // The document view drew only what the scroll exposed.
-        ASSERT_EQ(doc->draws, 1);
+        // The document view drew only what the scroll exposed: once, and
+        // where a side of the scroll view lies on part of a device pixel
+        // inside the window once more, over the pixels it shares with what
+        // lies beside it there.
+        const Rect& f = c.scrollFrame;
+        auto offPixel = [&](double v) { return std::fabs(v * c.scale - std::round(v * c.scale)) > 1e-9; };
+        const bool sharesPixels = offPixel(f.minX()) || offPixel(f.minY()) || offPixel(f.maxX()) || offPixel(f.maxY());
+        ASSERT_EQ(doc->draws, sharesPixels ? 2 : 1);
         const Rect exposed = clip->documentVisibleRect();
-        for (const Rect& r : doc->beingDrawn)
+        for (const Rect& r : doc->beingDrawn) {
             EXPECT_TRUE(draw::intersectionRect(r, visibleBefore).isEmpty() ||
                         area(draw::intersectionRect(r, visibleBefore)) <= ring * 2 + 1e-6)
                 << r.origin.x << "," << r.origin.y << " " << r.size.width << "x" << r.size.height;
-        EXPECT_TRUE(draw::containsRect(draw::insetRect(exposed, -1, -1), doc->drawnDirty.back()));
+            if (doc->draws == 2) {
+                EXPECT_LE(std::min(r.size.width, r.size.height), 1 / c.scale + 1e-6);
+            }
+        }
+        for (const Rect& d : doc->drawnDirty) EXPECT_TRUE(draw::containsRect(draw::insetRect(exposed, -1, -1), d));
     } else {
         EXPECT_GE(drawnArea, area(shown) - 1e-6);
     }
