@@ -457,8 +457,8 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
          {0, 0}, false, false, 0, false, false, Crossing::Lower, 1, true},
         {"released, a translucent still graphic between over the lower one, casting a shadow", {}, false, false, 1,
          {0, 0}, false, false, 0, false, false, Crossing::Both, 0.5, false, true},
-        {"released, scrolled, a still graphic between over the lower one at the view's left side", {}, false, false, 1,
-         {246, 0}, false, false, 0, false, false, Crossing::Lower, 0.5},
+        {"released, zoomed in and scrolled, a still graphic between over the lower one at the view's left side", {},
+         false, false, 2, {246, 100}, false, false, 0, false, false, Crossing::Lower, 0.5, false, false, true},
         {"released, zoomed in, a still graphic between over the lower one and under the upper one, pictures kept",
          {}, false, false, 1.25, {0, 0}, false, false, 0, false, false, Crossing::Both, 1, false, false, true},
         {"released, zoomed in twice, a translucent still graphic between over the lower one, pictures kept", {},
@@ -534,6 +534,13 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
             endTurn();
         }
         ASSERT_GE(moving.size(), GraphicView::kSlidingMovingGraphics);
+        // A still graphic the view's side cuts is drawn cut, as a pass over
+        // the whole view draws it, never laid from its kept picture.
+        const bool crossingCut =
+            crossingGraphic && !draw::containsRect(gv->visibleRect(), crossingGraphic->drawingBounds());
+        if (c.scroll.x > 200) {
+            EXPECT_TRUE(crossingCut);
+        }
 
         kit::Window& w = *window();
         // The window against a drawing of the graphics where it shows them.
@@ -630,9 +637,10 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
         EXPECT_NE(moving.front()->frame().origin, before);
         // Where the places meet still graphics whose kept pictures stand for
         // them, those are laid there.
-        const bool placesMeetKept = c.picturesAtZoom || (c.zoom == 1 && !c.crossingShadow &&
-                                                         (c.crossing == Crossing::Lower || c.crossing == Crossing::Both ||
-                                                          c.crossing == Crossing::LowerLeft));
+        const bool placesMeetKept =
+            !crossingCut && (c.picturesAtZoom || (c.zoom == 1 && !c.crossingShadow &&
+                                                  (c.crossing == Crossing::Lower || c.crossing == Crossing::Both ||
+                                                   c.crossing == Crossing::LowerLeft)));
         if (placesMeetKept) {
             EXPECT_GT(GraphicView::placesLaidFromKeptPictures(), placesBefore);
         }
