@@ -19,6 +19,10 @@
 //   BM_CanvasDragStepDrawn      the step with display, the moving graphics
 //                               drawn at every step (not laid down slid from
 //                               their picture)
+//   BM_CanvasDragStepPlacesDrawn  the step with display, the places where a
+//                               moving graphic goes under a still one drawn
+//                               in order without the still graphics' kept
+//                               pictures or the highlights' slid picture
 //   BM_CanvasDragAllStep/1, /0  the step with display of a drag of all
 //                               10,000 graphics (Select All), slid and drawn
 //   BM_CanvasDragAllStepNoDisplay  the same drag's step without the
@@ -293,6 +297,15 @@ void BM_CanvasDragStepDrawn(benchmark::State& state) {
     detached().drag(state, true);
     GraphicView::setSlidesMovingGraphics(true);
 }
+// The step with the places where a moving graphic goes under a still one
+// drawing the still graphics there and stroking the highlights on top, as
+// before the still graphics' kept pictures and the highlights' slid picture
+// were laid there.
+void BM_CanvasDragStepPlacesDrawn(benchmark::State& state) {
+    GraphicView::setLaysKeptPicturesInPlaces(false);
+    detached().drag(state, true);
+    GraphicView::setLaysKeptPicturesInPlaces(true);
+}
 void BM_CanvasDragAllStep(benchmark::State& state) {
     GraphicView::setSlidesMovingGraphics(state.range(0) != 0);
     everything().drag(state, true);
@@ -370,6 +383,7 @@ BENCHMARK(BM_CanvasDragStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 BENCHMARK(BM_CanvasDragStepAttached)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 2);
 BENCHMARK(BM_CanvasDragStepWholePasses)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 2);
 BENCHMARK(BM_CanvasDragStepDrawn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 2);
+BENCHMARK(BM_CanvasDragStepPlacesDrawn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
 BENCHMARK(BM_CanvasDragAllStep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 2);
 BENCHMARK(BM_CanvasDragAllStepNoDisplay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 2);
 BENCHMARK(BM_CanvasDragAllFirstStep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);

@@ -986,6 +986,13 @@ public:
     static constexpr double kMovingGraphicsSettleInterval = 0.15;
     // On by default; off, every pass of a drag draws the moving graphics (to compare).
     static void setSlidesMovingGraphics(bool on);
+    // On by default; off, the places of a slide where a moving graphic goes
+    // under a still one drawn after it draw the still graphics there rather
+    // than lay their kept pictures, and stroke the highlights on top rather
+    // than lay their slid picture (to compare). Kept pictures the places
+    // laid so far (for tests).
+    static void setLaysKeptPicturesInPlaces(bool on);
+    static std::size_t placesLaidFromKeptPictures();
     // The fewest elements of a point-dragged shape's path for its fill and
     // stroke to be drawn in bands of rows on several threads.
     static constexpr std::size_t kBandedPathElements = 512;

@@ -680,6 +680,15 @@ void GraphicView::drawGraphicWithAdornments(const Graphic& graphic, const draw::
             kBandedPathElements);
     }
     if (drawsMovedAsSlid(graphic)) {
+        // Off its place by the slide's offset: never from a kept picture
+        // (those stand for a graphic only where it is).
+        graphicpictures::Pictures* const pictures = picturesInPass_;
+        picturesInPass_ = nullptr;
+        struct Back {
+            GraphicView& view;
+            graphicpictures::Pictures* pictures;
+            ~Back() { view.picturesInPass_ = pictures; }
+        } back{*this, pictures};
         context.saveGState();
         context.translate(movingDrawnOffset_->x, movingDrawnOffset_->y);
         DravelView::drawGraphicWithAdornments(graphic, rect, context, properties);

@@ -57,6 +57,8 @@ namespace {
 
 bool keepsPicturesDuringMoves = true;
 bool slidesMovingGraphics = true;
+bool keptPicturesInPlaces = true;
+std::size_t placesFromKeptPictures = 0;  // kept pictures the places of slides laid
 std::size_t picturedAsShown = 0;
 
 std::size_t setUpAhead = 0;   // drags that took the set-up made ahead
@@ -2281,6 +2283,16 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
         const draw::Rect area = c.viewRect(box);
         const draw::Rect reach = draw::insetRect(area, -std::fabs(e.x), -std::fabs(e.y));
         const draw::Rect shifted = draw::offsetRect(reach, -e.x, -e.y);
+        // Where the highlights' picture holds every pixel of the places
+        // (moved back by the slide), it is laid there as round them.
+        bool highlightsPictured = false;
+        if (keptPicturesInPlaces && c.highlightPicture && c.pictured) {
+            cairo_region_t* from = cairo_region_copy(underStill);
+            cairo_region_translate(from, -ox, -oy);
+            cairo_region_subtract(from, c.pictured);
+            highlightsPictured = cairo_region_is_empty(from);
+            cairo_region_destroy(from);
+        }
         if (c.movingRegion) cairo_region_destroy(c.movingRegion);
         c.movingRegion = cairo_region_reference(underStill);
         cairo_save(cr);
@@ -2293,10 +2305,37 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
             cairo_set_matrix(cr, &pass.matrix);
             if (m) {
                 draw::Context inOrder(cr);
-                const MovePassScope passScope(*this, MovePass::Middle, e);
-                drawModel(*m, reach, inOrder, props);
+                // The still graphics there are unchanged and at their
+                // places: the canvas's kept picture of each stands for it
+                // here as in the window (the moving ones, off their
+                // pictures' places, are drawn; see drawGraphicWithAdornments).
+                graphicpictures::Pictures* const was = picturesInPass_;
+                picturesInPass_ = nullptr;
+                if (keptPicturesInPlaces && graphicPictures_ &&
+                    graphicPictures_->beginPassInto(inOrder, pass, props, visibleRect())) {
+                    picturesInPass_ = graphicPictures_.get();
+                    picturesInPass_->setBeneathHighlightWidth(selectionHighlightThickness() /
+                                                              std::max(props.pixelsPerPoint, 0.01));
+                }
+                const std::size_t usedBefore = graphicpictures::Pictures::picturesUsed();
+                {
+                    const MovePassScope passScope(*this, MovePass::Middle, e);
+                    drawModel(*m, reach, inOrder, props);
+                }
+                placesFromKeptPictures += graphicpictures::Pictures::picturesUsed() - usedBefore;
+                if (picturesInPass_) picturesInPass_->endPass(false);
+                picturesInPass_ = was;
             }
-            overAndHighlights(cr, underStill, e, shifted, props);
+            if (highlightsPictured) {
+                // The highlights on top as the slide lays them round the
+                // places: their picture, slid.
+                cairo_identity_matrix(cr);
+                c.layOver(cr, underStill);
+                cairo_set_source_surface(cr, c.highlightPicture, ox / pass.scaleX, oy / pass.scaleY);
+                cairo_paint(cr);
+            } else {
+                overAndHighlights(cr, underStill, e, shifted, props);
+            }
         });
         cairo_restore(cr);
         cairo_region_destroy(c.movingRegion);
@@ -2317,6 +2356,8 @@ bool GraphicView::slideMovingPictures(const canvasdraw::WindowPass& pass, const 
 }
 
 void GraphicView::setSlidesMovingGraphics(bool on) { slidesMovingGraphics = on; }
+void GraphicView::setLaysKeptPicturesInPlaces(bool on) { keptPicturesInPlaces = on; }
+std::size_t GraphicView::placesLaidFromKeptPictures() { return placesFromKeptPictures; }
 
 GraphicView::MovePassScope::MovePassScope(GraphicView& view, MovePass pass, std::optional<draw::Point> movedBy)
     : view_(view), pass_(view.movePass_), movedBy_(view.movingDrawnOffset_) {

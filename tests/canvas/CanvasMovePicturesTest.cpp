@@ -384,6 +384,12 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
         // or where the lower one lies as the drag begins and then leaves.
         enum class Crossing { None, Lower, Upper, Both, Neither, LowerLeft } crossing = Crossing::None;
         double crossingAlpha = 1;
+        // That still graphic changed after the last pass before the press
+        // (its kept picture stale), or casting a shadow.
+        bool crossingStale = false, crossingShadow = false;
+        // The view drawn twice before the press, so that its graphics' kept
+        // pictures are made at the case's zoom.
+        bool picturesAtZoom = false;
     };
     using Crossing = Case::Crossing;
     const Case cases[] = {
@@ -444,6 +450,19 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
         {"the pointer rests, a translucent still graphic between under the upper one",
          [this] { clock->advance(GraphicView::kMovingGraphicsSettleInterval + 0.01); }, false, false, 1, {0, 0}, false,
          false, 0, false, false, Crossing::Upper, 0.5},
+        // Where the places lay the still graphics' kept pictures: one whose
+        // picture is stale is drawn, as is one casting a shadow; a place the
+        // view's left side cuts.
+        {"released, a still graphic between over the lower one, changed since its picture", {}, false, false, 1,
+         {0, 0}, false, false, 0, false, false, Crossing::Lower, 1, true},
+        {"released, a translucent still graphic between over the lower one, casting a shadow", {}, false, false, 1,
+         {0, 0}, false, false, 0, false, false, Crossing::Both, 0.5, false, true},
+        {"released, zoomed in and scrolled, a still graphic between over the lower one at the view's left side", {},
+         false, false, 2, {246, 100}, false, false, 0, false, false, Crossing::Lower, 0.5, false, false, true},
+        {"released, zoomed in, a still graphic between over the lower one and under the upper one, pictures kept",
+         {}, false, false, 1.25, {0, 0}, false, false, 0, false, false, Crossing::Both, 1, false, false, true},
+        {"released, zoomed in twice, a translucent still graphic between over the lower one, pictures kept", {},
+         false, false, 2, {0, 0}, false, false, 0, false, false, Crossing::Lower, 0.5, false, false, true},
     };
     // Levels a pixel may differ by, at every zoom: a picture laid over what
     // lies beneath rounds each channel once more than drawing there (a
@@ -464,6 +483,7 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
         fill(sheet, 0.95, 0.9, 0.7, 1);
         if (!c.onlyMoving) canvas->addGraphic(sheet, nullptr);
         std::vector<std::shared_ptr<Graphic>> moving;
+        std::shared_ptr<Graphic> crossingGraphic;
         for (int r = 0; r < 6; ++r)
             for (int col = 0; col < 7; ++col) {
                 auto g = ShapedGraphic::graphicWithShapeName((r + col) % 3 ? "Rectangle" : "Circle",
@@ -485,7 +505,10 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
                                                                              : draw::Rect{284, 150, 12, 30};
                 auto crossing = ShapedGraphic::graphicWithShapeName("Rectangle", place);
                 fill(crossing, 0.1, 0.6, 0.2, c.crossingAlpha);
+                if (c.crossingShadow)
+                    crossing->setShadowStyle(ShadowStyleElement::defaultShadow()->styleWithShadowType(2), nullptr);
                 canvas->addGraphic(crossing, nullptr);
+                crossingGraphic = crossing;
             }
         auto band = ShapedGraphic::graphicWithShapeName("Rectangle", {50, 150, 420, 40});
         fill(band, 0.9, 0.2, 0.3, 0.4);
@@ -498,7 +521,26 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
         gv->scrollPoint(c.scroll);
         endTurn();
         display();
+        if (c.picturesAtZoom) {
+            gv->setNeedsDisplay(true);
+            display();
+            endTurn();
+            gv->setNeedsDisplay(true);
+            display();
+        }
+        if (c.crossingStale) {
+            crossingGraphic->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.7, 0.2, 0.6, 1)),
+                                          nullptr);
+            endTurn();
+        }
         ASSERT_GE(moving.size(), GraphicView::kSlidingMovingGraphics);
+        // A still graphic the view's side cuts is drawn cut, as a pass over
+        // the whole view draws it, never laid from its kept picture.
+        const bool crossingCut =
+            crossingGraphic && !draw::containsRect(gv->visibleRect(), crossingGraphic->drawingBounds());
+        if (c.scroll.x > 200) {
+            EXPECT_TRUE(crossingCut);
+        }
 
         kit::Window& w = *window();
         // The window against a drawing of the graphics where it shows them.
@@ -587,11 +629,21 @@ TEST_F(MovePictures, ADragOfManyGraphicsSlidesThemUntilItSettles) {
         const kit::Event down = kit::Event::mouse(kit::EventType::LeftMouseDown, start, &w);
         const kit::Event first = kit::Event::mouse(kit::EventType::LeftMouseDragged, {start.x + 3, start.y}, &w);
         const draw::Point before = moving.front()->frame().origin;
+        const std::size_t placesBefore = GraphicView::placesLaidFromKeptPictures();
         gv->directEditing().moveSelectedGraphicsWithCurrentEvent(first, down, moving[10].get());
         app->setIdleHandler(nullptr);
         app->stopPeriodicEvents();
         app->discardEventsMatchingMask(kit::EventMasks::Any);
         EXPECT_NE(moving.front()->frame().origin, before);
+        // Where the places meet still graphics whose kept pictures stand for
+        // them, those are laid there.
+        const bool placesMeetKept =
+            !crossingCut && (c.picturesAtZoom || (c.zoom == 1 && !c.crossingShadow &&
+                                                  (c.crossing == Crossing::Lower || c.crossing == Crossing::Both ||
+                                                   c.crossing == Crossing::LowerLeft)));
+        if (placesMeetKept) {
+            EXPECT_GT(GraphicView::placesLaidFromKeptPictures(), placesBefore);
+        }
         EXPECT_EQ(drawnSteps, 0);  // every step after the first slid
         EXPECT_EQ(slidSteps, kSteps - 1);
         EXPECT_EQ(worstSlid, 0);
