@@ -416,9 +416,11 @@ const draw::BezierPath& SolidGraphic::cachedPathOfType(int type, double lineWidt
             o->keptPlain = fill->keptPlain;
         } else {
             // The fill's outline from what the last one made of it, where
-            // it is long (the stroke's follows it).
-            o->path = pathOfTypeOnPixels(type, lineWidth, &grid, cornerRadius, defuzz, &o->keptPlain,
-                                         type == 2 ? nullptr : &snapMemo());
+            // it is long (the stroke's follows it); kept from the second
+            // long one on, so that short outlines keep nothing.
+            SnappedOutlineMemo* memo = type == 2 ? nullptr : snapMemo_.get();
+            o->path = pathOfTypeOnPixels(type, lineWidth, &grid, cornerRadius, defuzz, &o->keptPlain, memo);
+            if (type != 2 && !memo && o->path.elementCount() >= SnappedOutlineMemo::kFromElements) snapMemo();
         }
         // Only outlines of straight segments are snapped to the pixels.
         o->snapped = defuzz && !hasCurves(o->path);
