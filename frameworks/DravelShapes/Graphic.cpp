@@ -752,6 +752,7 @@ namespace {
 
 draw::BezierPath pathOfElements(const std::vector<draw::PathElement>& elements) {
     draw::BezierPath p;
+    p.reserve(elements.size());
     for (const draw::PathElement& e : elements) {
         switch (e.type) {
         case draw::PathElementType::MoveTo: p.moveTo(e.points[0]); break;
@@ -763,57 +764,73 @@ draw::BezierPath pathOfElements(const std::vector<draw::PathElement>& elements) 
     return p;
 }
 
-// The outline snapped to pixels with the points round each mitred corner
-// whose tip (halfWidth out) would reach beyond what the drawing bounds hold
-// put back where the plain outline has them, until none does (at worst the
-// plain outline). The snap moves each point by up to half a device pixel:
-// beside a sharp corner with short sides that turns the corner by degrees
-// (and a corner just past the miter limit may mitre), while the bounds hold
-// the plain outline grown by margin and each of its tips grown by
-// tipRoom. Each corner is judged by its own neighbourhood alone, so that
-// a change elsewhere on the outline leaves it drawn as it was. Both
-// outlines are of straight pieces, element for element alike; the joins
-// are those BezierPath::miterCorners finds. keptPlain, when given, gets the
-// elements the snap moved that are drawn unmoved (pathOfTypeOnPixels).
-draw::BezierPath snappedTipsWithin(std::vector<draw::PathElement> snapped, const draw::BezierPath& plain,
-                                   double halfWidth, double margin, double tipRoom, std::vector<std::size_t>* keptPlain) {
-    const std::vector<draw::PathElement>& original = plain.elements();
-    const std::size_t n = snapped.size();
-    if (original.size() != n) return plain;
-    const double limit = draw::BezierPath::DefaultMiterLimit;
-    auto at = [&](std::size_t i) -> draw::Point& { return snapped[i].points[0]; };
-    auto was = [&](std::size_t i) { return original[i].points[0]; };
-    // The subpaths: their points' elements, and whether they close.
-    struct Subpath {
-        std::size_t first, count;
-        bool closed;
-    };
-    std::vector<Subpath> subpaths;
+// The subpaths of an outline of straight pieces: their points' elements,
+// and whether they close.
+struct TipsSubpath {
+    std::size_t first, count;
+    bool closed;
+};
+
+std::vector<TipsSubpath> tipsSubpaths(const std::vector<draw::PathElement>& elements) {
+    std::vector<TipsSubpath> subpaths;
+    const std::size_t n = elements.size();
     for (std::size_t i = 0; i < n;) {
         std::size_t j = i + 1;
-        while (j < n && snapped[j].type == draw::PathElementType::LineTo) ++j;
-        const bool closed = j < n && snapped[j].type == draw::PathElementType::ClosePath;
+        while (j < n && elements[j].type == draw::PathElementType::LineTo) ++j;
+        const bool closed = j < n && elements[j].type == draw::PathElementType::ClosePath;
         subpaths.push_back({i, j - i, closed});
         i = closed ? j + 1 : j;
     }
-    // distance(a, b) <= 1e-9, without the square root where either
-    // coordinate alone is farther apart.
-    auto same = [](draw::Point a, draw::Point b) {
-        if (std::fabs(a.x - b.x) > 1e-9 || std::fabs(a.y - b.y) > 1e-9) return false;
-        return draw::distance(a, b) <= 1e-9;
-    };
+    return subpaths;
+}
+
+// distance(a, b) <= 1e-9, without the square root where either coordinate
+// alone is farther apart.
+bool samePlace(draw::Point a, draw::Point b) {
+    if (std::fabs(a.x - b.x) > 1e-9 || std::fabs(a.y - b.y) > 1e-9) return false;
+    return draw::distance(a, b) <= 1e-9;
+}
+
+enum class TipsOutcome { Done, WholePlain, Escaped };
+
+// The points round each mitred corner of snapped whose tip (halfWidth out)
+// would reach beyond what the drawing bounds hold put back where plain has
+// them, sweep after sweep in the order of the elements, until no corner
+// does; WholePlain when a corner still does with its points put back. The
+// snap moves each point by up to half a device pixel: beside a sharp
+// corner with short sides that turns the corner by degrees (and a corner
+// just past the miter limit may mitre), while the bounds hold the plain
+// outline grown by margin and each of its tips grown by tipRoom. Each
+// corner is judged by its own neighbourhood alone (the nearest points apart
+// from it either way, on both outlines). Both outlines are of straight
+// pieces, element for element alike; the joins are those
+// BezierPath::miterCorners finds. keptPlain gets the elements put back.
+// judged, when given, names the only corners judged, and movable the only
+// points that may be put back (Escaped, snapped left part done, when
+// another would be).
+TipsOutcome putBackOverreachingTips(std::vector<draw::PathElement>& snapped, const std::vector<draw::PathElement>& original,
+                                    const std::vector<TipsSubpath>& subpaths, double halfWidth, double margin,
+                                    double tipRoom, std::vector<std::size_t>* keptPlain,
+                                    const std::vector<char>* judged = nullptr, const std::vector<char>* movable = nullptr) {
+    const double limit = draw::BezierPath::DefaultMiterLimit;
+    auto at = [&](std::size_t i) -> draw::Point& { return snapped[i].points[0]; };
+    auto was = [&](std::size_t i) { return original[i].points[0]; };
     auto unit = [](draw::Point v) { return v * (1 / std::hypot(v.x, v.y)); };
     auto within = [](draw::Point p, draw::Point c, double m) { return std::fabs(p.x - c.x) <= m && std::fabs(p.y - c.y) <= m; };
+    bool escaped = false;
     auto putBack = [&](std::size_t i) {
+        if (movable && !(*movable)[i]) {
+            escaped = true;
+            return false;
+        }
         if (at(i) == was(i)) return false;
         at(i) = was(i);
         if (keptPlain) keptPlain->push_back(i);
         return true;
     };
-    bool wholePlain = false;
     for (;;) {
         bool left = false, moved = false;
-        for (const Subpath& sp : subpaths) {
+        for (const TipsSubpath& sp : subpaths) {
             // The nearest point apart from point k of the subpath one way
             // round (on the snapped or the plain outline): pieces shorter
             // than that join nothing.
@@ -824,12 +841,13 @@ draw::BezierPath snappedTipsWithin(std::vector<draw::PathElement> snapped, const
                     if (!sp.closed && (j < 0 || j >= static_cast<long>(sp.count))) return std::nullopt;
                     const long c = static_cast<long>(sp.count);
                     const std::size_t e = sp.first + static_cast<std::size_t>((j % c + c) % c);
-                    if (!same(snappedOne ? at(e) : was(e), here)) return e;
+                    if (!samePlace(snappedOne ? at(e) : was(e), here)) return e;
                 }
                 return std::nullopt;
             };
             for (std::size_t k = 0; k < sp.count; ++k) {
                 const std::size_t i = sp.first + k;
+                if (judged && !(*judged)[i]) continue;
                 // A run of points at one place is one corner, taken at its last.
                 const std::optional<std::size_t> after = other(k, 1, true), before = other(k, -1, true);
                 if (!after || !before || sp.first + (k + 1) % sp.count != *after) continue;
@@ -863,23 +881,178 @@ draw::BezierPath snappedTipsWithin(std::vector<draw::PathElement> snapped, const
                     moved |= putBack(e);
                     if (e == *after) break;
                 }
+                if (escaped) return TipsOutcome::Escaped;
             }
         }
-        if (!left) break;
-        if (!moved) {
-            // Drawn plain whole: every point the snap moved is unmoved.
-            wholePlain = true;
-            if (keptPlain)
-                for (std::size_t i = 0; i < n; ++i)
-                    if (snapped[i].type != draw::PathElementType::ClosePath && !(at(i) == was(i))) keptPlain->push_back(i);
-            break;
+        if (!left) return TipsOutcome::Done;
+        if (!moved) return TipsOutcome::WholePlain;
+    }
+}
+
+void sortUnique(std::vector<std::size_t>& v) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+// The outline snapped to pixels with the points round each mitred corner
+// whose tip would reach beyond what the drawing bounds hold put back where
+// the plain outline has them (putBackOverreachingTips), at worst the plain
+// outline. A change elsewhere on the outline leaves a corner drawn as it
+// was. keptPlain, when given, gets the elements the snap moved that are
+// drawn unmoved (pathOfTypeOnPixels); drawn, when given, the elements drawn
+// (none: the plain outline's).
+draw::BezierPath snappedTipsWithin(std::vector<draw::PathElement> snapped, const draw::BezierPath& plain,
+                                   double halfWidth, double margin, double tipRoom, std::vector<std::size_t>* keptPlain,
+                                   std::vector<draw::PathElement>* drawn = nullptr) {
+    const std::vector<draw::PathElement>& original = plain.elements();
+    const std::size_t n = snapped.size();
+    if (drawn) drawn->clear();
+    if (original.size() != n) return plain;
+    const TipsOutcome outcome =
+        putBackOverreachingTips(snapped, original, tipsSubpaths(snapped), halfWidth, margin, tipRoom, keptPlain);
+    if (outcome == TipsOutcome::WholePlain) {
+        // Drawn plain whole: every point the snap moved is unmoved.
+        if (keptPlain)
+            for (std::size_t i = 0; i < n; ++i)
+                if (snapped[i].type != draw::PathElementType::ClosePath && !(snapped[i].points[0] == original[i].points[0]))
+                    keptPlain->push_back(i);
+    }
+    if (keptPlain) sortUnique(*keptPlain);
+    if (outcome == TipsOutcome::WholePlain) return plain;
+    draw::BezierPath p = pathOfElements(snapped);
+    if (drawn) *drawn = std::move(snapped);
+    return p;
+}
+
+// snappedTipsWithin for the outline plain, from memo (the same for an
+// outline whose points differ from plain's only where they moved since):
+// the corners are judged again only round the moved points, in stretches
+// whose ends hold points that were and are drawn snapped, unmoved, apart
+// from their neighbours, so that what lies beyond went as it went before.
+// Put back there as the whole outline would be; a stretch whose put-backs
+// would reach its ends is widened. None when a stretch would take most of
+// the outline, or the outline is drawn plain whole; else the elements drawn.
+template <class Snap>
+std::optional<std::vector<draw::PathElement>> snappedTipsNearChanges(const draw::BezierPath& plain,
+                                                                     const Graphic::SnappedOutlineMemo& memo,
+                                                                     const Snap& snap, std::vector<std::size_t>& keptPlain) {
+    const std::vector<draw::PathElement>& now = plain.elements();
+    const std::size_t n = now.size();
+    if (memo.plain.size() != n || memo.drawn.size() != n) return std::nullopt;
+    std::vector<std::size_t> changes;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (now[i].type != memo.plain[i].type) return std::nullopt;
+        if (now[i].type != draw::PathElementType::ClosePath && !(now[i].points[0] == memo.plain[i].points[0]))
+            changes.push_back(i);
+    }
+    if (changes.size() > n / 4) return std::nullopt;
+    const std::vector<draw::PathElement>& snapped = memo.drawn;
+    if (changes.empty()) {
+        keptPlain = memo.keptPlain;
+        return snapped;
+    }
+    std::vector<char> changed(n, 0), wasKept(n, 0);
+    for (const std::size_t i : changes) changed[i] = 1;
+    for (const std::size_t i : memo.keptPlain) wasKept[i] = 1;
+    const std::vector<TipsSubpath> subpaths = tipsSubpaths(snapped);
+    // The subpath of each element.
+    std::vector<std::size_t> subpathOf(n, 0);
+    for (std::size_t s = 0; s < subpaths.size(); ++s)
+        for (std::size_t k = 0; k < subpaths[s].count; ++k) subpathOf[subpaths[s].first + k] = s;
+    for (std::size_t margin0 = 4; margin0 < n; margin0 *= 4) {
+        std::vector<char> judged(n, 0);
+        std::size_t count = 0;
+        auto mark = [&](std::size_t i) {
+            if (!judged[i]) ++count, judged[i] = 1;
+        };
+        bool whole = false;
+        for (const std::size_t c : changes) {
+            const TipsSubpath& sp = subpaths[subpathOf[c]];
+            if (sp.count <= 2 * margin0 + 8) {
+                whole = true;
+                break;
+            }
+            const long k = static_cast<long>(c - sp.first), cnt = static_cast<long>(sp.count), m = static_cast<long>(margin0);
+            for (long j = k - m; j <= k + m; ++j) {
+                if (!sp.closed && (j < 0 || j >= cnt)) continue;
+                mark(sp.first + static_cast<std::size_t>((j % cnt + cnt) % cnt));
+            }
         }
+        if (whole) return std::nullopt;
+        // Drawn snapped before and now alike and unmoved, with no put-back;
+        // and apart from the next point on both outlines.
+        std::vector<char> quiet(n, 0), apartNext(n, 0);
+        for (const TipsSubpath& sp : subpaths)
+            for (std::size_t k = 0; k < sp.count; ++k) {
+                const std::size_t i = sp.first + k, j = sp.first + (k + 1 == sp.count ? 0 : k + 1);
+                quiet[i] = !changed[i] && !wasKept[i];
+                apartNext[i] = !samePlace(snapped[i].points[0], snapped[j].points[0]) &&
+                               !samePlace(now[i].points[0], now[j].points[0]);
+            }
+        for (const TipsSubpath& sp : subpaths) {
+            const long cnt = static_cast<long>(sp.count);
+            // The element at position k of the subpath (none past an open end).
+            auto at = [&](long k) -> long {
+                if (sp.closed) return k < 0 ? k + cnt : k >= cnt ? k - cnt : k;
+                return k < 0 || k >= cnt ? -1 : k;
+            };
+            auto isQuiet = [&](long k) { return (k = at(k)) < 0 || quiet[sp.first + static_cast<std::size_t>(k)]; };
+            // Points k and k + 1 apart (or one of them past an open end).
+            auto isApart = [&](long k) {
+                const long a0 = at(k), a1 = at(k + 1);
+                return a0 < 0 || a1 < 0 || apartNext[sp.first + static_cast<std::size_t>(a0)];
+            };
+            auto judgedAt = [&](long k) { return (k = at(k)) < 0 || judged[sp.first + static_cast<std::size_t>(k)]; };
+            // Each end of a stretch: two points either side of it quiet and
+            // apart from their neighbours there; else the stretch grows.
+            for (long k = 0; k < cnt && count < n / 2; ++k) {
+                if (!judged[sp.first + static_cast<std::size_t>(k)]) continue;
+                // Its end after k.
+                for (long e = k; !judgedAt(e + 1) && count < n / 2; ++e) {
+                    if (isQuiet(e - 1) && isQuiet(e) && isQuiet(e + 1) && isQuiet(e + 2) && isApart(e - 1) && isApart(e) &&
+                        isApart(e + 1))
+                        break;
+                    mark(sp.first + static_cast<std::size_t>(at(e + 1)));
+                }
+                // Its end before k.
+                for (long e = k; !judgedAt(e - 1) && count < n / 2; --e) {
+                    if (isQuiet(e + 1) && isQuiet(e) && isQuiet(e - 1) && isQuiet(e - 2) && isApart(e - 2) && isApart(e - 1) &&
+                        isApart(e))
+                        break;
+                    mark(sp.first + static_cast<std::size_t>(at(e - 1)));
+                }
+            }
+        }
+        if (count >= n / 2) return std::nullopt;
+        // Points that may be put back: two in from a stretch's ends.
+        std::vector<char> movable(n, 0);
+        for (const TipsSubpath& sp : subpaths) {
+            const long cnt = static_cast<long>(sp.count);
+            auto judgedAt = [&](long k) {
+                if (sp.closed) k = k < 0 ? k + cnt : k >= cnt ? k - cnt : k;
+                else if (k < 0 || k >= cnt) return true;
+                return judged[sp.first + static_cast<std::size_t>(k)] != 0;
+            };
+            for (long k = 0; k < cnt; ++k)
+                movable[sp.first + static_cast<std::size_t>(k)] =
+                    judgedAt(k) && judgedAt(k - 1) && judgedAt(k - 2) && judgedAt(k + 1) && judgedAt(k + 2);
+        }
+        std::vector<draw::PathElement> trial = snapped;
+        for (std::size_t i = 0; i < n; ++i)
+            if (judged[i] && now[i].type != draw::PathElementType::ClosePath) trial[i].points[0] = snap(now[i].points[0]);
+        std::vector<std::size_t> putBack;
+        const TipsOutcome outcome =
+            putBackOverreachingTips(trial, now, subpaths, memo.halfWidth, memo.margin, memo.tipRoom, &putBack, &judged, &movable);
+        if (outcome == TipsOutcome::WholePlain) return std::nullopt;
+        if (outcome == TipsOutcome::Escaped) continue;
+        keptPlain.clear();
+        for (const std::size_t i : memo.keptPlain)
+            if (!judged[i]) keptPlain.push_back(i);
+        keptPlain.insert(keptPlain.end(), putBack.begin(), putBack.end());
+        sortUnique(keptPlain);
+        return trial;
     }
-    if (keptPlain) {
-        std::sort(keptPlain->begin(), keptPlain->end());
-        keptPlain->erase(std::unique(keptPlain->begin(), keptPlain->end()), keptPlain->end());
-    }
-    return wholePlain ? plain : pathOfElements(snapped);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -900,7 +1073,8 @@ draw::BezierPath Graphic::pathOfType(int type, double lineWidth, const draw::Con
 }
 
 draw::BezierPath Graphic::pathOfTypeOnPixels(int type, double lineWidth, const draw::PixelGrid* grid, double cornerRadius,
-                                             bool defuzz, std::vector<std::size_t>* keptPlain) const {
+                                             bool defuzz, std::vector<std::size_t>* keptPlain,
+                                             SnappedOutlineMemo* memo) const {
     if (keptPlain) keptPlain->clear();
     draw::BezierPath p;
     if (cornerRadius > 0 && hasRectangularOutline() && !isConsideredALine()) {
@@ -912,6 +1086,7 @@ draw::BezierPath Graphic::pathOfTypeOnPixels(int type, double lineWidth, const d
     if (rotation_ != 0 || flippedH_ || flippedV_) p.transform(transform());
     bool hasCurves = false;
     for (const auto& e : p.elements()) hasCurves |= e.type == draw::PathElementType::CurveTo;
+    bool remembered = false;
     // Only outlines of straight segments are snapped: moving the ends of a
     // curve would bend it.
     if (defuzz && grid && isAxisAligned(rotation_) && !hasCurves) {
@@ -921,18 +1096,21 @@ draw::BezierPath Graphic::pathOfTypeOnPixels(int type, double lineWidth, const d
         auto inv = toDevice.inverted();
         const draw::StrokeOnPixels snap = grid->strokeOnPixels(lineWidth);
         if (inv && lineWidth > 0) {
-            std::vector<draw::PathElement> snapped = p.elements();
             // AffineTransform::transformPoint's sums, written out: a long
             // outline's points are snapped at every step of a point drag.
             const draw::AffineTransform& f = toDevice;
             const draw::AffineTransform& back = *inv;
-            for (draw::PathElement& e : snapped) {
-                if (e.type != draw::PathElementType::CurveTo && e.type != draw::PathElementType::ClosePath) {
-                    const draw::Point q = e.points[0];
-                    const double dx = snap(f.a * q.x + f.c * q.y + f.tx), dy = snap(f.b * q.x + f.d * q.y + f.ty);
-                    e.points[0] = {back.a * dx + back.c * dy + back.tx, back.b * dx + back.d * dy + back.ty};
-                }
-            }
+            auto snapPoint = [&](draw::Point q) -> draw::Point {
+                const double dx = snap(f.a * q.x + f.c * q.y + f.tx), dy = snap(f.b * q.x + f.d * q.y + f.ty);
+                return {back.a * dx + back.c * dy + back.tx, back.b * dx + back.d * dy + back.ty};
+            };
+            auto snapAll = [&] {
+                std::vector<draw::PathElement> snapped = p.elements();
+                for (draw::PathElement& e : snapped)
+                    if (e.type != draw::PathElementType::CurveTo && e.type != draw::PathElementType::ClosePath)
+                        e.points[0] = snapPoint(e.points[0]);
+                return snapped;
+            };
             // A rectangle's corners stay right angles, their tips within
             // the stroke's margin; other outlines' mitres are kept within
             // the tips the drawing bounds measure.
@@ -949,20 +1127,55 @@ draw::BezierPath Graphic::pathOfTypeOnPixels(int type, double lineWidth, const d
                 const draw::Point o = toDevice.transformPoint(b.origin), e = toDevice.transformPoint({b.maxX(), b.maxY()});
                 if (std::fabs(e.x - o.x) >= kSnappedTipsFromPixels && std::fabs(e.y - o.y) >= kSnappedTipsFromPixels &&
                     grid->pixelScale > kSnappedTipsFromPixelsPerPoint) {
-                    p = snappedTipsWithin(std::move(snapped), p, boundsHalfWidth(*s), strokeOutset() + 1, tipMargin(*s),
-                                          keptPlain);
+                    const double halfWidth = boundsHalfWidth(*s), margin = strokeOutset() + 1, tipRoom = tipMargin(*s);
+                    // A long outline redone where it changed since the last one.
+                    const bool remembers = memo && p.elementCount() >= SnappedOutlineMemo::kFromElements;
+                    std::optional<std::vector<draw::PathElement>> near;
+                    std::vector<std::size_t> kept;
+                    if (remembers && memo->valid && memo->grid == *grid && memo->lineWidth == lineWidth &&
+                        memo->halfWidth == halfWidth && memo->margin == margin && memo->tipRoom == tipRoom)
+                        near = snappedTipsNearChanges(p, *memo, snapPoint, kept);
+                    if (near) {
+                        // The same elements as memo's where the points did not move.
+                        const std::vector<draw::PathElement>& now = p.elements();
+                        for (std::size_t i = 0; i < now.size(); ++i)
+                            if (!(now[i] == memo->plain[i])) memo->plain[i] = now[i];
+                        p = pathOfElements(*near);
+                        memo->drawn = std::move(*near);
+                        memo->keptPlain = kept;
+                        ++memo->redoneNear;
+                        remembered = true;
+                    } else {
+                        std::vector<draw::PathElement> drawn, plain;
+                        if (remembers) plain = p.elements();
+                        p = snappedTipsWithin(snapAll(), p, halfWidth, margin, tipRoom, &kept, remembers ? &drawn : nullptr);
+                        if (remembers && !drawn.empty()) {
+                            memo->plain = std::move(plain);
+                            memo->drawn = std::move(drawn);
+                            memo->keptPlain = kept;
+                            memo->grid = *grid;
+                            memo->lineWidth = lineWidth;
+                            memo->halfWidth = halfWidth;
+                            memo->margin = margin;
+                            memo->tipRoom = tipRoom;
+                            remembered = true;
+                        }
+                    }
+                    if (keptPlain) keptPlain->swap(kept);
                 } else if (keptPlain) {
                     // Drawn plain whole: every point the snap moved is unmoved.
+                    const std::vector<draw::PathElement> snapped = snapAll();
                     const std::vector<draw::PathElement>& plain = p.elements();
                     for (std::size_t i = 0; i < snapped.size() && i < plain.size(); ++i)
                         if (snapped[i].type != draw::PathElementType::ClosePath && !(snapped[i].points[0] == plain[i].points[0]))
                             keptPlain->push_back(i);
                 }
             } else {
-                p = pathOfElements(snapped);
+                p = pathOfElements(snapAll());
             }
         }
     }
+    if (memo) memo->valid = remembered;
     if (type == 2) {
         auto s = strokeStyle();
         if (s) s->applyToPath(p);

@@ -308,8 +308,27 @@ public:
     // round a sharp corner whose snapped mitre would reach beyond the drawing
     // bounds, or every point of an outline drawn unsnapped whole), in
     // increasing order.
+    // What pathOfTypeOnPixels keeps of a long snapped outline with mitred
+    // corners, so that the next outline of the graphic on the same grid
+    // judges its corners again only round the points that moved since (the
+    // same outline, to the bit, as one made afresh).
+    struct SnappedOutlineMemo {
+        static constexpr std::size_t kFromElements = 64;
+        bool valid = false;
+        draw::PixelGrid grid;
+        double lineWidth = 0, halfWidth = 0, margin = 0, tipRoom = 0;
+        // The plain outline's elements, those drawn, and which of them the
+        // snap moves but are drawn unmoved.
+        std::vector<draw::PathElement> plain, drawn;
+        std::vector<std::size_t> keptPlain;
+        // How many outlines were redone from it round their moved points.
+        std::size_t redoneNear = 0;
+    };
+    // memo, when given, is read and kept up to date (main thread, like the
+    // graphic).
     virtual draw::BezierPath pathOfTypeOnPixels(int type, double lineWidth, const draw::PixelGrid* grid, double cornerRadius,
-                                        bool defuzz, std::vector<std::size_t>* keptPlain = nullptr) const;
+                                        bool defuzz, std::vector<std::size_t>* keptPlain = nullptr,
+                                        SnappedOutlineMemo* memo = nullptr) const;
     // The filled outline in canvas coordinates (no stroke attributes).
     virtual draw::BezierPath solidPath() const;
     // The outline in the unrotated space (the box of geometricBounds).

@@ -839,8 +839,10 @@ bool LineGraphic::outlineFollowsOwnState() const { return !isElbowed(stroke_.get
 draw::BezierPath LineGraphic::solidPath() const { return bezierPath(); }
 
 draw::BezierPath LineGraphic::pathOfTypeOnPixels(int type, double lineWidth, const draw::PixelGrid*, double cornerRadius,
-                                                 bool defuzz, std::vector<std::size_t>* keptPlain) const {
+                                                 bool defuzz, std::vector<std::size_t>* keptPlain,
+                                                 SnappedOutlineMemo* memo) const {
     if (keptPlain) keptPlain->clear();
+    if (memo) memo->valid = false;
     return pathOfType(type, lineWidth, nullptr, 1, cornerRadius, defuzz);
 }
 

@@ -179,7 +179,8 @@ public:
                                 double backingScale, double cornerRadius, bool defuzz) const override;
     // A line is never snapped: its pathOfType, nothing kept plain.
     draw::BezierPath pathOfTypeOnPixels(int type, double lineWidth, const draw::PixelGrid* grid, double cornerRadius,
-                                        bool defuzz, std::vector<std::size_t>* keptPlain = nullptr) const override;
+                                        bool defuzz, std::vector<std::size_t>* keptPlain = nullptr,
+                                        SnappedOutlineMemo* memo = nullptr) const override;
     draw::BezierPath selectionHighlightPath() const override;
     std::vector<draw::Point> resizeKnobPoints() const override;
 

@@ -305,6 +305,11 @@ struct SolidGraphic::Outline {
     bool enclosesAnswerMoves = false;
 };
 
+Graphic::SnappedOutlineMemo& SolidGraphic::snapMemo() const {
+    if (!snapMemo_) snapMemo_ = std::make_unique<SnappedOutlineMemo>();
+    return *snapMemo_;
+}
+
 void SolidGraphic::forgetOutlines() const {
     outlines_[0].reset();
     outlines_[1].reset();
@@ -410,7 +415,12 @@ const draw::BezierPath& SolidGraphic::cachedPathOfType(int type, double lineWidt
             o->path.setLineWidth(lineWidth);
             o->keptPlain = fill->keptPlain;
         } else {
-            o->path = pathOfTypeOnPixels(type, lineWidth, &grid, cornerRadius, defuzz, &o->keptPlain);
+            // The fill's outline from what the last one made of it, where
+            // it is long (the stroke's follows it); kept from the second
+            // long one on, so that short outlines keep nothing.
+            SnappedOutlineMemo* memo = type == 2 ? nullptr : snapMemo_.get();
+            o->path = pathOfTypeOnPixels(type, lineWidth, &grid, cornerRadius, defuzz, &o->keptPlain, memo);
+            if (type != 2 && !memo && o->path.elementCount() >= SnappedOutlineMemo::kFromElements) snapMemo();
         }
         // Only outlines of straight segments are snapped to the pixels.
         o->snapped = defuzz && !hasCurves(o->path);
@@ -426,10 +436,11 @@ const draw::BezierPath& SolidGraphic::cachedPathOfType(int type, double lineWidt
 
 std::vector<std::size_t> SolidGraphic::outlinePointsKeptPlain(const draw::PixelGrid& grid,
                                                               const ZDDrawingViewProperties& properties) const {
-    // The outlines as drawGraphic makes them.
+    // The outlines as drawGraphic makes them (the fill's unrotated form is
+    // made when it is drawn).
     auto s = strokeStyle();
     const double radius = s ? s->cornerRadius() : 0;
-    cachedPathOfType(1, s ? s->lineWidth() : 0, grid, properties.backingScale, radius, properties.defuzz, true);
+    cachedPathOfType(1, s ? s->lineWidth() : 0, grid, properties.backingScale, radius, properties.defuzz);
     std::vector<std::size_t> kept = outlines_[0]->keptPlain;
     if (s && s->draws() && s->drawnLineWidth() > 0) {
         cachedPathOfType(2, properties.strokeWidth(s->drawnLineWidth()), grid, properties.backingScale, radius,

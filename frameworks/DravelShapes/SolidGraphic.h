@@ -194,6 +194,11 @@ private:
     bool moveOutline(Outline& outline) const;
     // The fill and the stroke outline (main thread only, like the graphic).
     mutable std::unique_ptr<Outline> outlines_[2];
+    // What the fill's outline was snapped from and to (pathOfTypeOnPixels),
+    // kept through changes of the geometry: it answers only for the same
+    // points on the same grid.
+    mutable std::unique_ptr<SnappedOutlineMemo> snapMemo_;
+    SnappedOutlineMemo& snapMemo() const;
     // The drawing change counts from the start of the latest run of moves
     // to its end (translationRun_: there was one). A move keeps the graphic's
     // own word of it, so what follows moves (the outlines, the text area)

@@ -530,7 +530,13 @@ void cubicExtrema(double p0, double p1, double p2, double p3, double out[2], int
 
 Rect BezierPath::bounds() const {
     BoundsAcc acc;
-    for (const PathElement& e : elements_) acc.add(e.endPoint());
+    bool curves = false;
+    for (const PathElement& e : elements_) {
+        acc.add(e.endPoint());
+        curves |= e.type == PathElementType::CurveTo;
+    }
+    // Straight segments reach no farther than their ends.
+    if (!curves) return acc.rect();
     for (const Segment& s : pathdetail::segmentsOf(*this)) {
         if (s.line) continue;
         double ts[2];

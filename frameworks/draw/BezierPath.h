@@ -95,6 +95,8 @@ public:
     // Appends every element of `other` (its attributes are not taken).
     void append(const BezierPath& other);
     void removeAllPoints();
+    // Room for count elements in all (the elements are unchanged).
+    void reserve(std::size_t count) { elements_.reserve(count); }
 
     // ---- elements ---------------------------------------------------------
     bool isEmpty() const { return elements_.empty(); }

@@ -294,3 +294,139 @@ TEST(MitreCornersNearTheSides, RandomSpikyOutlinesGrowTheBoundsAsEveryCornersTip
     }
     EXPECT_EQ(failures, 0);
 }
+
+namespace {
+
+// A zigzag of sharp spikes along x (open, or closed back along a flat
+// bottom): count points, spikes depth deep, gap apart, from a seed's jitter.
+draw::BezierPath zigzag(int count, double gap, double depth, bool closed, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(0, 1);
+    draw::BezierPath path;
+    for (int i = 0; i < count; ++i) {
+        const draw::Point p{100 + i * gap + (u(rng) - 0.5) * gap * 0.6, 200 + (i % 2 ? depth * (0.7 + 0.3 * u(rng)) : u(rng))};
+        if (i == 0) path.moveTo(p);
+        else path.lineTo(p);
+    }
+    if (closed) {
+        path.lineTo({100 + count * gap, 200 + depth + 20});
+        path.lineTo({100 - gap, 200 + depth + 20});
+        path.closePath();
+    }
+    return path;
+}
+
+struct MemoStep {
+    std::vector<int> anchors;  // the path elements whose points move
+    draw::Point by;
+};
+
+// Runs the steps of a point drag on a shape of path stroked width wide on
+// a target of scale, each step's outline made from the memo of the last and
+// afresh; they must agree in every element and in the points kept plain.
+// Answers how many outlines the memo redid round their moved points, and
+// adds to keptChanges how many steps changed the points kept plain.
+std::size_t dragAgainstFreshOutlines(const draw::BezierPath& path, double width, double scale,
+                                     const std::vector<MemoStep>& steps, int& keptChanges, const std::string& name) {
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", path.bounds());
+    g->setShape(BezierShape::shapeWithPath(path, path.bounds()), path.bounds(), nullptr);
+    g->setStrokeStyle(mitred(width), nullptr);
+    draw::PixelGrid grid;
+    grid.toPixels = draw::AffineTransform::scaling(scale, scale);
+    grid.pixelScale = scale;
+    grid.deviceScale = scale;
+    Graphic::SnappedOutlineMemo memo;
+    std::vector<std::size_t> kept, fresh, last;
+    g->pathOfTypeOnPixels(1, width, &grid, 0, true, &last, &memo);
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        std::vector<int> knobs;
+        for (int a : steps[k].anchors) knobs.push_back(11 + 3 * a);
+        g->moveBezierKnobs(knobs, {steps[k].by.x, steps[k].by.y}, nullptr);
+        const draw::BezierPath redone = g->pathOfTypeOnPixels(1, width, &grid, 0, true, &kept, &memo);
+        const draw::BezierPath made = g->pathOfTypeOnPixels(1, width, &grid, 0, true, &fresh);
+        EXPECT_TRUE(redone.elements() == made.elements()) << name << ", step " << k;
+        EXPECT_EQ(kept, fresh) << name << ", step " << k;
+        if (kept != last) ++keptChanges;
+        last = kept;
+    }
+    return memo.redoneNear;
+}
+
+}  // namespace
+
+// A long snapped outline redone only round the points a drag moved is, to
+// the bit, the outline made afresh, and keeps the same points plain: points
+// next to an open path's ends and at them, a closed path's seam, a corner
+// that turns from mitred to bevelled and back, a point dragged onto and past
+// its neighbour, many points at once, at scales 1, 1.5 and 2.
+TEST(SnappedOutlineMemo, AnOutlineRedoneWhereItMovedIsTheOutlineMadeAfresh) {
+    struct Case {
+        const char* name;
+        draw::BezierPath path;
+        double width;
+        std::vector<MemoStep> steps;
+    };
+    const draw::BezierPath open = zigzag(200, 3.7, 38, false, 1), closed = zigzag(200, 3.7, 38, true, 2);
+    const int last = 199;
+    // The zigzag's points alternate 0 and 38 deep, 3.7 apart: point 101's
+    // corner, at 6 degrees, is bevelled; drawn 7.4 across it mitres.
+    const Case cases[] = {
+        {"the point next to an open path's start, then the start", open, 2,
+         {{{1}, {0.3, 0.2}}, {{1}, {0.25, -0.4}}, {{0}, {0.4, 0.3}}, {{0}, {-0.6, 0.1}}, {{2}, {0.35, 0.35}}}},
+        {"the point next to an open path's end, then the end", open, 2,
+         {{{last - 1}, {0.3, 0.2}}, {{last - 1}, {-0.3, -0.45}}, {{last}, {0.4, 0.3}}, {{last}, {-0.6, 0.1}}}},
+        {"a closed path's seam", closed, 2,
+         {{{0}, {0.3, 0.2}}, {{0, last + 2}, {0.45, -0.3}}, {{last + 2}, {-0.4, 0.35}}, {{last}, {0.3, 0.3}}, {{1}, {-0.2, 0.4}}}},
+        {"a corner from bevelled to mitred and back", open, 3,
+         {{{100}, {-1.5, 0}}, {{102}, {1.5, 0}}, {{100}, {-0.7, 0.1}}, {{102}, {0.6, 0}}, {{100}, {2.2, -0.1}}, {{102}, {-2.1, 0}}}},
+        {"a point dragged onto its neighbour and past it", open, 2,
+         {{{60}, {1.2, 0}}, {{60}, {1.3, 0}}, {{60}, {1.2, 38}}, {{60}, {1.5, 0.3}}, {{60}, {2.9, -0.2}}, {{61}, {-9, -38}}}},
+        {"fifty points at once, sub-pixel steps", closed, 1,
+         [] {
+             std::vector<MemoStep> steps;
+             std::vector<int> anchors;
+             for (int i = 0; i < 50; ++i) anchors.push_back(i * 4);
+             for (int k = 0; k < 12; ++k) steps.push_back({anchors, {0.37 * (k % 3 - 1), 0.23 * ((k + 1) % 3 - 1)}});
+             return steps;
+         }()},
+    };
+    std::size_t redone = 0;
+    int keptChanges = 0;
+    for (const Case& c : cases)
+        for (double scale : {1.0, 1.5, 2.0})
+            redone += dragAgainstFreshOutlines(c.path, c.width, scale, c.steps, keptChanges,
+                                               std::string(c.name) + " at " + std::to_string(scale));
+    EXPECT_GT(redone, 60u) << "the outlines were redone round their moved points";
+    EXPECT_GT(keptChanges, 10) << "some steps change which points are kept plain";
+}
+
+// The same over seeded random zigzags and drags (a few points at a time, by
+// up to a few device pixels), where the corners the snap puts back reach far
+// along the outline.
+TEST(SnappedOutlineMemo, RandomDragsOfZigzagsRedoneWhereTheyMovedAreTheOutlinesMadeAfresh) {
+    std::mt19937 rng(777);
+    std::uniform_real_distribution<double> u(0, 1);
+    std::size_t redone = 0;
+    int keptChanges = 0;
+    for (int shape = 0; shape < 60; ++shape) {
+        const int count = 80 + int(u(rng) * 200);
+        const bool closed = u(rng) < 0.6;
+        const draw::BezierPath path = zigzag(count, 3.5 + u(rng) * 1.2, 36 + u(rng) * 6, closed, 100 + shape);
+        const int anchors = count + (closed ? 2 : 0);
+        std::vector<MemoStep> steps;
+        for (int k = 0; k < 10; ++k) {
+            MemoStep step;
+            const int moved = 1 + int(u(rng) * 3);
+            for (int m = 0; m < moved; ++m) step.anchors.push_back(int(u(rng) * anchors));
+            std::sort(step.anchors.begin(), step.anchors.end());
+            step.anchors.erase(std::unique(step.anchors.begin(), step.anchors.end()), step.anchors.end());
+            step.by = {(u(rng) - 0.5) * 3, (u(rng) - 0.5) * 3};
+            steps.push_back(step);
+        }
+        const double scales[] = {1, 1.5, 2};
+        redone += dragAgainstFreshOutlines(path, 1 + u(rng) * 3, scales[shape % 3], steps, keptChanges,
+                                           "zigzag " + std::to_string(shape));
+    }
+    EXPECT_GT(redone, 300u);
+    EXPECT_GT(keptChanges, 30);
+}

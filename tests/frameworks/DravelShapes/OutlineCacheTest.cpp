@@ -147,9 +147,10 @@ namespace {
 struct CountingShape : ShapedGraphic {
     mutable int outlinesMade = 0;
     draw::BezierPath pathOfTypeOnPixels(int type, double lineWidth, const draw::PixelGrid* grid, double cornerRadius,
-                                        bool defuzz, std::vector<std::size_t>* keptPlain) const override {
+                                        bool defuzz, std::vector<std::size_t>* keptPlain = nullptr,
+                                        SnappedOutlineMemo* memo = nullptr) const override {
         ++outlinesMade;
-        return ShapedGraphic::pathOfTypeOnPixels(type, lineWidth, grid, cornerRadius, defuzz, keptPlain);
+        return ShapedGraphic::pathOfTypeOnPixels(type, lineWidth, grid, cornerRadius, defuzz, keptPlain, memo);
     }
     using SolidGraphic::cachedPathOfType;
 };
