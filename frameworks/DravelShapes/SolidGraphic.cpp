@@ -416,11 +416,27 @@ const draw::BezierPath& SolidGraphic::cachedPathOfType(int type, double lineWidt
             o->keptPlain = fill->keptPlain;
         } else {
             // The fill's outline from what the last one made of it, where
-            // it is long (the stroke's follows it); kept from the second
-            // long one on, so that short outlines keep nothing.
+            // it is long (the stroke's follows it). Kept once a long one is
+            // made again on the grid of the one before after a change of
+            // the graphic (a point drag's step); until then only that grid
+            // is noted, so that short outlines keep nothing and long ones
+            // only zoomed or scrolled keep no copy.
             SnappedOutlineMemo* memo = type == 2 ? nullptr : snapMemo_.get();
-            o->path = pathOfTypeOnPixels(type, lineWidth, &grid, cornerRadius, defuzz, &o->keptPlain, memo);
-            if (type != 2 && !memo && o->path.elementCount() >= SnappedOutlineMemo::kFromElements) snapMemo();
+            if (memo && !memo->armed) {
+                if (memo->grid == grid && memo->seenChange != drawingChangeCount()) {
+                    memo->armed = true;
+                } else {
+                    memo->grid = grid;
+                    memo->seenChange = drawingChangeCount();
+                }
+            }
+            o->path = pathOfTypeOnPixels(type, lineWidth, &grid, cornerRadius, defuzz, &o->keptPlain,
+                                         memo && memo->armed ? memo : nullptr);
+            if (type != 2 && !memo && o->path.elementCount() >= SnappedOutlineMemo::kFromElements) {
+                SnappedOutlineMemo& seen = snapMemo();
+                seen.grid = grid;
+                seen.seenChange = drawingChangeCount();
+            }
         }
         // Only outlines of straight segments are snapped to the pixels.
         o->snapped = defuzz && !hasCurves(o->path);

@@ -146,10 +146,12 @@ namespace {
 // A shape that counts the outlines it makes and lets the kept one be read.
 struct CountingShape : ShapedGraphic {
     mutable int outlinesMade = 0;
+    mutable int madeFromAMemo = 0;  // outlines made from what the snap kept of the last
     draw::BezierPath pathOfTypeOnPixels(int type, double lineWidth, const draw::PixelGrid* grid, double cornerRadius,
                                         bool defuzz, std::vector<std::size_t>* keptPlain = nullptr,
                                         SnappedOutlineMemo* memo = nullptr) const override {
         ++outlinesMade;
+        if (memo && memo->valid) ++madeFromAMemo;
         return ShapedGraphic::pathOfTypeOnPixels(type, lineWidth, grid, cornerRadius, defuzz, keptPlain, memo);
     }
     using SolidGraphic::cachedPathOfType;
@@ -178,6 +180,47 @@ Outlines outlinesOf(const CountingShape& g, const draw::Context& cx, bool defuzz
 }
 
 }  // namespace
+
+// A long outline keeps what the snap made of it only once it is made again
+// on the grid it was made for after a change of the graphic (a point
+// drag's step): one only zoomed there and back or scrolled, and a short
+// one, keep nothing (a drawing of many long outlines would hold a copy of
+// each after a zoom).
+TEST(OutlineCache, ALongOutlineKeepsItsSnapOnlyWhenMadeAgainInPlaceAfterAChange) {
+    auto gridAt = [](double scale, double dx) {
+        draw::PixelGrid grid;
+        grid.toPixels = draw::AffineTransform::scaling(scale, scale);
+        grid.toPixels.tx = dx;
+        grid.pixelScale = scale;
+        grid.deviceScale = scale;
+        return grid;
+    };
+    const draw::PixelGrid one = gridAt(1, 0), two = gridAt(2, 0), scrolled = gridAt(1, 7);
+    for (const int points : {200, 20}) {
+        SCOPED_TRACE(points);
+        draw::BezierPath path;
+        for (int i = 0; i < points; ++i) {
+            const draw::Point p{100 + i * 6.3, 200 + (i % 2 ? 40.0 : 0.0)};
+            if (i == 0) path.moveTo(p);
+            else path.lineTo(p);
+        }
+        auto g = std::make_shared<CountingShape>();
+        g->setShape(BezierShape::shapeWithPath(path, path.bounds()), path.bounds(), nullptr);
+        g->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(3), nullptr);
+        g->cachedPathOfType(1, 3, one, 1, 0, true);
+        g->cachedPathOfType(1, 3, two, 2, 0, true);
+        g->cachedPathOfType(1, 3, one, 1, 0, true);
+        g->cachedPathOfType(1, 3, scrolled, 1, 0, true);
+        g->cachedPathOfType(1, 3, one, 1, 0, true);
+        EXPECT_EQ(g->outlinesMade, 5);
+        g->moveBezierKnobs({11 + 3 * (points / 2)}, {1.5, 2.5}, nullptr);
+        g->cachedPathOfType(1, 3, one, 1, 0, true);
+        EXPECT_EQ(g->madeFromAMemo, 0) << "nothing kept before the point was moved";
+        g->moveBezierKnobs({11 + 3 * (points / 2)}, {1.5, 2.5}, nullptr);
+        g->cachedPathOfType(1, 3, one, 1, 0, true);
+        EXPECT_EQ(g->madeFromAMemo, points >= 64 ? 1 : 0);
+    }
+}
 
 // The stroke's outline lent by a fill's outline snapped for the same width
 // is, element for element and in its attributes, the outline made for the
