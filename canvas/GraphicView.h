@@ -632,6 +632,10 @@ public:
     // of the pictures a drag of it makes at its first pass are mapped and
     // cleared ahead, one picture a turn while no input waits.
     static constexpr double kSparePixelsDelay = 0.1;
+    // After an arrow key or a key's repeat, the Duplicate's pictures and
+    // copies made ahead wait this long: longer than a key waits before it
+    // repeats (about 0.6 s on most desktops).
+    static constexpr double kDuplicateAheadRestAfterAKey = 0.75;
     static constexpr std::size_t kSparePicturesForADrag = 5;
     // The spares held now (for tests).
     std::size_t sparePicturesHeld() const;

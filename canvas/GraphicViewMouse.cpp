@@ -169,6 +169,12 @@ void GraphicView::keyDown(const kit::Event& e) {
     // 1. Tool hot keys first.
     if (ZDToolModes* mc = toolModesOf(*this); mc && mc->handleKeyDown(e)) return;
     const char32_t c = e.firstCharacterIgnoringModifiers();
+    // A key held down repeats after the server's delay: the Duplicate's
+    // pictures and copies made ahead wait until it has been let go that
+    // long, so that none of their long turns falls between two repeats.
+    if (e.isARepeat || isArrow(c))
+        duplicateAheadNotBefore_ =
+            std::max(duplicateAheadNotBefore_, fnd::RunLoop::main().now() + kDuplicateAheadRestAfterAKey);
     // 2. Arrows: Shift or Option gives the alternate step.
     if (isArrow(c)) {
         if (e.has(kit::EventModifierFlags::Shift) || e.has(kit::EventModifierFlags::Option)) {

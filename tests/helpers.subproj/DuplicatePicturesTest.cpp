@@ -1303,6 +1303,35 @@ TEST_F(DuplicatePictures, WhatReadsTheCopiesTextsBeforeTheyTakeTheirOriginalsLay
 // nothing changed since, and copies afresh otherwise: either way the canvas
 // (every graphic's written list, the selection), its undo and redo, and an
 // edit of a copy or of an original after it, are what copying in the key gives.
+// A held key's repeats come before the Duplicate's pictures made ahead:
+// after an arrow key, its first press or a repeat, they wait until the key
+// has been let go longer than a key waits before it repeats, so that none
+// of their long turns falls between two repeats (a held key on a large
+// canvas showed a frame only every half second); then they are made.
+TEST_F(DuplicatePictures, AnArrowKeyPutsOffThePicturesMadeAheadUntilItHasBeenLetGo) {
+    for (int k = 0; k < 36; ++k)
+        canvas->addGraphic(shape(k % 2 ? "Circle" : "Rectangle", {40.0 + 70 * (k % 6), 40.0 + 60 * (k / 6), 50, 40}), nullptr);
+    undo->removeAllActions();
+    pictureAndSelectAll();
+    for (int i = 0; i < 12 && !gv->holdsDuplicateAhead(); ++i) app->runFor(GraphicView::kSparePixelsDelay * 2);
+    ASSERT_TRUE(gv->holdsDuplicateAhead());
+    const std::string right = kit::utf8FromCodePoint(kit::FunctionKey::RightArrow);
+    for (const bool repeat : {false, true}) {
+        SCOPED_TRACE(repeat ? "a repeat" : "a first press");
+        const double pressed = fnd::RunLoop::main().now();
+        gv->keyDown(kit::Event::key(kit::EventType::KeyDown, right, right, kit::EventModifierFlags::Function, 0, repeat,
+                                    window()));
+        endTurn();
+        display();
+        app->runFor(GraphicView::kSparePixelsDelay * 3);
+        // Checked only while the wait lasts (a slow machine may be past it).
+        if (fnd::RunLoop::main().now() - pressed < GraphicView::kDuplicateAheadRestAfterAKey - GraphicView::kSparePixelsDelay)
+            EXPECT_FALSE(gv->holdsDuplicateAhead()) << "made ahead while the key may still repeat";
+        for (int i = 0; i < 20 && !gv->holdsDuplicateAhead(); ++i) app->runFor(GraphicView::kSparePixelsDelay * 2);
+        EXPECT_TRUE(gv->holdsDuplicateAhead());
+    }
+}
+
 TEST_F(DuplicatePictures, CopiesMadeAheadGiveWhatCopyingInTheKeyGives) {
     GraphicView::setCopiesAheadMaker(&GraphicViewPasteboard::makeCopiesAhead);
     Graphics originals;
