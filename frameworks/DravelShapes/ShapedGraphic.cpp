@@ -177,7 +177,9 @@ void ShapedGraphic::moveBezierKnobs(const std::vector<int>& knobs, draw::Point b
     if (!bez || knobs.empty() || !std::isfinite(by.x) || !std::isfinite(by.y)) return;
     draw::Rect nb;
     auto moved = bez->bezierShapeByMovingKnobs(knobs, by, *this, &nb);
-    if (moved) setShape(moved, nb, undoManager);
+    if (!moved) return;
+    setShape(moved, nb, undoManager);
+    notePointsMovedInPlace();
 }
 
 void ShapedGraphic::moveKnob(const ZDKnob& knob, draw::Point by, fnd::UndoManager* undoManager) {

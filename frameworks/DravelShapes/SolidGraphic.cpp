@@ -417,17 +417,19 @@ const draw::BezierPath& SolidGraphic::cachedPathOfType(int type, double lineWidt
         } else {
             // The fill's outline from what the last one made of it, where
             // it is long (the stroke's follows it). Kept once a long one is
-            // made again on the grid of the one before after a change of
-            // the graphic (a point drag's step); until then only that grid
-            // is noted, so that short outlines keep nothing and long ones
-            // only zoomed or scrolled keep no copy.
+            // made again on the grid of the one before after some of its
+            // points moved in place (a point drag's step); until then only
+            // that grid is noted, so that short outlines keep nothing, and
+            // long ones zoomed, scrolled, moved whole or restyled keep no
+            // copy.
             SnappedOutlineMemo* memo = type == 2 ? nullptr : snapMemo_.get();
             if (memo && !memo->armed) {
-                if (memo->grid == grid && memo->seenChange != drawingChangeCount()) {
+                if (memo->grid == grid && memo->seenChange != drawingChangeCount() && pointsMovedInPlace_) {
                     memo->armed = true;
                 } else {
                     memo->grid = grid;
                     memo->seenChange = drawingChangeCount();
+                    pointsMovedInPlace_ = false;
                 }
             }
             o->path = pathOfTypeOnPixels(type, lineWidth, &grid, cornerRadius, defuzz, &o->keptPlain,

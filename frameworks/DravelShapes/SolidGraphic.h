@@ -167,6 +167,9 @@ protected:
                                              double backingScale, double cornerRadius, bool defuzz,
                                              bool unrotated = false) const;
     void forgetOutlines() const;
+    // Some of the outline's points moved, the rest where they were: a long
+    // outline's snap is kept from then on (see cachedPathOfType).
+    void notePointsMovedInPlace() { pointsMovedInPlace_ = true; }
     // Direct copies (GraphicCopies.cpp): the magnetic parts, styles and text.
     bool solidPartsCopyDirectly() const;
     void copySolidPartsInto(SolidGraphic& copy, GraphicCopier& copier, PropertyListImportContext* context) const;
@@ -199,6 +202,9 @@ private:
     // points on the same grid.
     mutable std::unique_ptr<SnappedOutlineMemo> snapMemo_;
     SnappedOutlineMemo& snapMemo() const;
+    // Points of the outline moved where they lie (a point drag's step)
+    // since its last long outline was noted: only then is its snap kept.
+    mutable bool pointsMovedInPlace_ = false;
     // The drawing change counts from the start of the latest run of moves
     // to its end (translationRun_: there was one). A move keeps the graphic's
     // own word of it, so what follows moves (the outlines, the text area)

@@ -182,10 +182,10 @@ Outlines outlinesOf(const CountingShape& g, const draw::Context& cx, bool defuzz
 }  // namespace
 
 // A long outline keeps what the snap made of it only once it is made again
-// on the grid it was made for after a change of the graphic (a point
-// drag's step): one only zoomed there and back or scrolled, and a short
-// one, keep nothing (a drawing of many long outlines would hold a copy of
-// each after a zoom).
+// on the grid it was made for after some of its points moved in place (a
+// point drag's step): one only zoomed there and back, scrolled, refilled or
+// stretched, and a short one, keep nothing (a drawing of many long outlines
+// would hold a copy of each after a zoom or an edit of them all).
 TEST(OutlineCache, ALongOutlineKeepsItsSnapOnlyWhenMadeAgainInPlaceAfterAChange) {
     auto gridAt = [](double scale, double dx) {
         draw::PixelGrid grid;
@@ -213,6 +213,16 @@ TEST(OutlineCache, ALongOutlineKeepsItsSnapOnlyWhenMadeAgainInPlaceAfterAChange)
         g->cachedPathOfType(1, 3, scrolled, 1, 0, true);
         g->cachedPathOfType(1, 3, one, 1, 0, true);
         EXPECT_EQ(g->outlinesMade, 5);
+        // Changes that leave no point where it was in place of another:
+        // its fill switched, its frame stretched, each twice.
+        for (int k = 0; k < 2; ++k) {
+            g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.2 * k, 0.5, 0.9)), nullptr);
+            g->cachedPathOfType(1, 3, one, 1, 0, true);
+            const draw::Rect b = g->bounds();
+            g->setBounds({b.x(), b.y(), b.width() * 1.01, b.height()}, nullptr);
+            g->cachedPathOfType(1, 3, one, 1, 0, true);
+        }
+        EXPECT_EQ(g->madeFromAMemo, 0) << "kept after changes that moved no point in place";
         g->moveBezierKnobs({11 + 3 * (points / 2)}, {1.5, 2.5}, nullptr);
         g->cachedPathOfType(1, 3, one, 1, 0, true);
         EXPECT_EQ(g->madeFromAMemo, 0) << "nothing kept before the point was moved";
