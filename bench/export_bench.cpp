@@ -54,6 +54,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "BenchDocuments.h"
@@ -276,7 +277,15 @@ void exportAfterShown(benchmark::State& state, bool shared, int type = ExportTyp
         const std::size_t before = draw::TextLayout::layoutsMade();
         state.ResumeTiming();
         auto renderer = ZDGraphic2Image::rendererForSpecifier(picture, f.settings);
-        auto data = renderer->dataRepresentationOfType(type, 1.0);
+        std::optional<fnd::Bytes> data;
+        if (type == ExportTypePNG) {
+            data = renderer->dataRepresentationOfType(type, 1.0);
+        } else {
+            // As the export's operation makes it: the snapshot taken here,
+            // the page drawn from it on a worker.
+            renderer->takeSnapshot();
+            std::thread([&] { data = renderer->dataRepresentationOfType(type, 1.0); }).join();
+        }
         state.PauseTiming();
         laidOut += draw::TextLayout::layoutsMade() - before;
         TextArea::setSharesTexts(true);
@@ -290,8 +299,9 @@ void exportAfterShown(benchmark::State& state, bool shared, int type = ExportTyp
 void BM_ExportPNGAfterShown(benchmark::State& state) { exportAfterShown(state, true); }
 // The same with the snapshot laying every text out itself, as before.
 void BM_ExportPNGAfterShownLaidOutAgain(benchmark::State& state) { exportAfterShown(state, false); }
-// The first PDF export after the canvas was shown, and the same laying every
-// text out again (as it did while a PDF's texts were laid out again to stay text).
+// The first PDF export after the canvas was shown, drawn on a worker as the
+// export's operation draws it, and the same laying every text out again (as
+// it did while a PDF's texts were laid out again to stay text).
 void BM_ExportPDFAfterShown(benchmark::State& state) { exportAfterShown(state, true, ExportTypePDF); }
 void BM_ExportPDFAfterShownLaidOutAgain(benchmark::State& state) { exportAfterShown(state, false, ExportTypePDF); }
 
