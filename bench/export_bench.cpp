@@ -19,6 +19,8 @@
 //   BM_ExportPNGAfterShownLaidOutAgain  the same export with the snapshot
 //                    laying every text out itself (as before it drew the
 //                    live layouts)
+//   BM_ExportPDFAfterShown, BM_ExportPDFAfterShownLaidOutAgain  the same two
+//                    for the first PDF export (its text kept as text)
 //   BM_SnapshotOnly  the part of both exports before drawing: the snapshot
 //                    and its graphics made ready (taken over when unchanged)
 //   BM_PreviewRunPNG the export sheet's preview of the canvas at 144 ppi: the
@@ -52,6 +54,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "BenchDocuments.h"
@@ -246,7 +249,7 @@ void BM_ExportPNGAfterAnEdit(benchmark::State& state) {
 // offset so that no kept snapshot has their lists, the last few kept so
 // that none takes the place of one whose snapshot is kept), drawn once
 // untimed, then exported.
-void exportAfterShown(benchmark::State& state, bool shared) {
+void exportAfterShown(benchmark::State& state, bool shared, int type = ExportTypePNG) {
     static std::vector<std::unique_ptr<ZDPortfolio>> documents;
     static int made = 0;
     Fixture& f = fixture();
@@ -274,12 +277,20 @@ void exportAfterShown(benchmark::State& state, bool shared) {
         const std::size_t before = draw::TextLayout::layoutsMade();
         state.ResumeTiming();
         auto renderer = ZDGraphic2Image::rendererForSpecifier(picture, f.settings);
-        auto data = renderer->dataRepresentationOfType(ExportTypePNG, 1.0);
+        std::optional<fnd::Bytes> data;
+        if (type == ExportTypePNG) {
+            data = renderer->dataRepresentationOfType(type, 1.0);
+        } else {
+            // As the export's operation makes it: the snapshot taken here,
+            // the page drawn from it on a worker.
+            renderer->takeSnapshot();
+            std::thread([&] { data = renderer->dataRepresentationOfType(type, 1.0); }).join();
+        }
         state.PauseTiming();
         laidOut += draw::TextLayout::layoutsMade() - before;
         TextArea::setSharesTexts(true);
         state.ResumeTiming();
-        if (!data) state.SkipWithError("no PNG");
+        if (!data) state.SkipWithError("no export");
         benchmark::DoNotOptimize(data);
     }
     // The texts each export laid out itself.
@@ -288,6 +299,11 @@ void exportAfterShown(benchmark::State& state, bool shared) {
 void BM_ExportPNGAfterShown(benchmark::State& state) { exportAfterShown(state, true); }
 // The same with the snapshot laying every text out itself, as before.
 void BM_ExportPNGAfterShownLaidOutAgain(benchmark::State& state) { exportAfterShown(state, false); }
+// The first PDF export after the canvas was shown, drawn on a worker as the
+// export's operation draws it, and the same laying every text out again (as
+// it did while a PDF's texts were laid out again to stay text).
+void BM_ExportPDFAfterShown(benchmark::State& state) { exportAfterShown(state, true, ExportTypePDF); }
+void BM_ExportPDFAfterShownLaidOutAgain(benchmark::State& state) { exportAfterShown(state, false, ExportTypePDF); }
 
 // What the exports spend before drawing: the snapshot of the 10,000 graphics
 // and its first drawing's rebuild of them (into a 1-point bitmap).
@@ -457,6 +473,8 @@ BENCHMARK(BM_HeadlessExportPNG)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportPNGAfterAnEdit)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportPNGAfterShown)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportPNGAfterShownLaidOutAgain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExportPDFAfterShown)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExportPDFAfterShownLaidOutAgain)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The median of the rounds' ratios export / bare drawing, for the queued
 // export and the headless export, each round timing the three in turn.

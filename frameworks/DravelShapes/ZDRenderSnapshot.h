@@ -21,9 +21,10 @@
 // (draw::TextLayout::laidOutText: lines and cairo glyph runs of cairo
 // scaled fonts, no pango object), and the text built of that list draws
 // with it where it is the same text (characters and attributes) at the
-// same width and room, laying nothing out for that; anything else asked
-// of it, and drawing into a target that keeps text (PDF), lays it out with
-// the snapshot's own font map. That is safe on any thread: what is shared
+// same width and room, laying nothing out for that, into any target (into
+// one that keeps text, PDF or PostScript, with the runs' characters and
+// clusters, so that it stays text); anything else asked of it lays it out
+// with the snapshot's own font map. That is safe on any thread: what is shared
 // is immutable once made on the main thread, holds its own text and
 // references to its fonts (cairo's scaled fonts are reference-counted and
 // lock their own caches), and outlives the live layout it was made of, so

@@ -1113,7 +1113,7 @@ void TextLayout::draw(Context& context, Point origin) const { context.drawTextLa
 
 void TextLayout::draw(cairo_t* cr, Point origin) const {
     TextWork work;
-    if (impl_->drawsLaidOut() && detail::showsPlainLinesStraightInto(cr)) {
+    if (impl_->drawsLaidOut() && detail::showsPlainRunsInto(cr)) {
         impl_->laidOut->draw(cr, origin, impl_->drawnFonts);
         return;
     }
@@ -1244,9 +1244,19 @@ std::shared_ptr<const LaidOutText> TextLayout::laidOutText() const {
     TextWork work;
     std::shared_ptr<LaidOutText> made(new LaidOutText);
     made->drawn_.resize(im.info.size());
+    const PangoLayout* textOf = nullptr;
+    std::size_t textBase = 0;
     for (std::size_t li = 0; li < im.info.size(); ++li) {
         LaidOutText::Line& line = made->drawn_[li];
-        if (!detail::plainRunsOf(im.info[li].line, line.runs, made->glyphs_)) return nullptr;
+        // Each pango layout's text once, for the runs' characters.
+        PangoLayout* layout = im.info[li].line->layout;
+        if (layout && layout != textOf) {
+            textOf = layout;
+            textBase = made->utf8_.size();
+            made->utf8_ += pango_layout_get_text(layout);
+        }
+        if (!detail::plainRunsOf(im.info[li].line, line.runs, made->glyphs_, made->clusters_, textBase))
+            return nullptr;
         line.drawX = im.info[li].drawX;
         line.baseline = im.lines[li].baseline;
         line.color = im.paragraphs[im.info[li].paragraph].color;
@@ -1263,6 +1273,8 @@ std::shared_ptr<const LaidOutText> TextLayout::laidOutText() const {
     made->usedSize_ = im.usedSize;
     made->reach_ = im.inkReach();
     made->glyphs_.shrink_to_fit();
+    made->clusters_.shrink_to_fit();
+    made->utf8_.shrink_to_fit();
     im.laidOut = std::move(made);
     return im.laidOut;
 }
@@ -1287,7 +1299,7 @@ void LaidOutText::draw(cairo_t* cr, Point origin, DrawnFonts& drawnFonts) const 
         if (const auto& c = line.color) cairo_set_source_rgba(cr, (*c)[0], (*c)[1], (*c)[2], (*c)[3]);
         cairo_save(cr);
         moveToForGlyphs(cr, line.drawX, line.baseline);
-        detail::showPlainRuns(cr, line.runs.data(), line.runs.size(), glyphs_.data());
+        detail::showPlainRuns(cr, line.runs.data(), line.runs.size(), glyphs_.data(), utf8_.data(), clusters_.data());
         cairo_restore(cr);
     }
     cairo_restore(cr);

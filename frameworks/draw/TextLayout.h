@@ -13,7 +13,10 @@
 #include <cstddef>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include <cairo.h>
 
 #include "draw/AttributedString.h"
 #include "draw/Geometry.h"
@@ -167,8 +170,9 @@ private:
 // once made, so any thread may draw it while the layout it was made of is
 // changed or freed on its own. Drawn by a TextLayout made with borrowing
 // (text, laidOut), which draws it exactly as the layout it was made of
-// draws, pixel for pixel; never into a target that keeps text (PDF):
-// there the text is laid out again, so that it stays text.
+// draws, pixel for pixel. Into a target that keeps text (PDF, PostScript) it draws as
+// pango does there, each run's glyphs with its characters and clusters,
+// so that the text stays text: the same file as the layout draws.
 class LaidOutText {
 public:
     ~LaidOutText();
@@ -198,6 +202,10 @@ private:
     std::vector<Rect> reach_;
     std::vector<cairo_scaled_font_t*> fonts_;  // referenced
     std::vector<PangoGlyphInfo> glyphs_;  // of all the runs, pango's plain values
+    // For a target that keeps text: the texts of the pango layouts the lines
+    // are of (UTF-8, one after another), and the runs' clusters.
+    std::string utf8_;
+    std::vector<cairo_text_cluster_t> clusters_;
 };
 
 }  // namespace draw

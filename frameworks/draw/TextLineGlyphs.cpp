@@ -116,9 +116,8 @@ struct Origin {
 };
 
 // A glyph string's glyphs from (baseX, baseY) in the renderer's arithmetic,
-// in the source set.
-void showGlyphs(cairo_t* cr, cairo_scaled_font_t* font, const PangoGlyphInfo* glyphs, int count, double baseX,
-                double baseY) {
+// as cairo glyphs (into out, the thread's).
+const std::vector<cairo_glyph_t>& placedGlyphs(const PangoGlyphInfo* glyphs, int count, double baseX, double baseY) {
     thread_local std::vector<cairo_glyph_t> out;
     out.clear();
     int position = 0;
@@ -132,6 +131,13 @@ void showGlyphs(cairo_t* cr, cairo_scaled_font_t* font, const PangoGlyphInfo* gl
         }
         position += gi.geometry.width;
     }
+    return out;
+}
+
+// The same, drawn in the source set.
+void showGlyphs(cairo_t* cr, cairo_scaled_font_t* font, const PangoGlyphInfo* glyphs, int count, double baseX,
+                double baseY) {
+    const std::vector<cairo_glyph_t>& out = placedGlyphs(glyphs, count, baseX, baseY);
     cairo_set_scaled_font(cr, font);
     cairo_show_glyphs(cr, out.data(), static_cast<int>(out.size()));
 }
@@ -143,8 +149,11 @@ bool drawnStraightInto(cairo_t* cr) {
     return straight.load(std::memory_order_relaxed) && !cairo_surface_has_show_text_glyphs(cairo_get_target(cr));
 }
 
-// A line of plain runs: each run's glyphs straight.
-void showPlain(cairo_t* cr, PangoLayoutLine* line, const Origin& origin) {
+// A line's runs as pango's renderer walks them: each run with where its
+// glyphs start (pango units from the line's origin, its start offset in)
+// and the foreground colour and alpha its attributes set.
+template <class F>
+void forEachRun(PangoLayoutLine* line, F&& f) {
     int xOff = 0;
     for (GSList* l = line->runs; l; l = l->next) {
         auto* run = static_cast<PangoGlyphItem*>(l->data);
@@ -153,14 +162,38 @@ void showPlain(cairo_t* cr, PangoLayoutLine* line, const Origin& origin) {
         kindOf(run, color, alpha);
         const int width = pango_glyph_string_get_width(run->glyphs);
         xOff += run->start_x_offset;
+        f(run, xOff, color, alpha);
+        xOff += width + run->end_x_offset;
+    }
+}
+
+// A line of plain runs: each run's glyphs straight.
+void showPlain(cairo_t* cr, PangoLayoutLine* line, const Origin& origin) {
+    forEachRun(line, [&](PangoGlyphItem* run, int xOff, const PangoColor* color, guint16 alpha) {
         cairo_save(cr);
         setForeground(cr, color, alpha);
         showGlyphs(cr, drawableFont(run->item->analysis.font), run->glyphs,
                    origin.x + static_cast<double>(xOff) / PANGO_SCALE,
                    origin.y + static_cast<double>(-run->y_offset) / PANGO_SCALE);
         cairo_restore(cr);
-        xOff += width + run->end_x_offset;
-    }
+    });
+}
+
+// A run's clusters in cairo's form, as pango's cairo renderer works them
+// out for a target that keeps text: bytes and glyphs of each of the run's
+// clusters in the order of its glyphs, the glyphs cairo is not given
+// (empty ones) not counted.
+void appendClusters(PangoGlyphItem* run, const char* text, std::vector<cairo_text_cluster_t>& clusters) {
+    const bool backward = (run->item->analysis.level & 1) != 0;
+    const PangoGlyphInfo* glyphs = run->glyphs->glyphs;
+    PangoGlyphItemIter iter;
+    if (!pango_glyph_item_iter_init_start(&iter, run, text)) return;
+    do {
+        int numGlyphs = backward ? iter.start_glyph - iter.end_glyph : iter.end_glyph - iter.start_glyph;
+        for (int i = std::min(iter.start_glyph, iter.end_glyph + 1); i < std::max(iter.start_glyph + 1, iter.end_glyph); ++i)
+            if (glyphs[i].glyph == PANGO_GLYPH_EMPTY || (glyphs[i].glyph & PANGO_GLYPH_UNKNOWN_FLAG)) --numGlyphs;
+        clusters.push_back({iter.end_index - iter.start_index, numGlyphs});
+    } while (pango_glyph_item_iter_next_cluster(&iter));
 }
 
 // pango's own renderer works out where a line's lines and backgrounds go
@@ -384,8 +417,9 @@ void showGlyphString(cairo_t* cr, PangoFont* font, PangoGlyphString* glyphs) {
     origin.restore(cr);
 }
 
-bool plainRunsOf(PangoLayoutLine* line, std::vector<PlainRun>& runs, std::vector<PangoGlyphInfo>& glyphs) {
-    if (!line || !straight.load(std::memory_order_relaxed)) return false;
+bool plainRunsOf(PangoLayoutLine* line, std::vector<PlainRun>& runs, std::vector<PangoGlyphInfo>& glyphs,
+                 std::vector<cairo_text_cluster_t>& clusters, std::size_t textBase) {
+    if (!line || !line->layout || !straight.load(std::memory_order_relaxed)) return false;
     // As showStraight takes it: every run plain, in a font cairo draws.
     for (GSList* l = line->runs; l; l = l->next) {
         const auto* run = static_cast<const PangoGlyphItem*>(l->data);
@@ -393,15 +427,8 @@ bool plainRunsOf(PangoLayoutLine* line, std::vector<PlainRun>& runs, std::vector
         guint16 alpha;
         if (kindOf(run, color, alpha) != RunKind::plain || !drawableFont(run->item->analysis.font)) return false;
     }
-    // As showPlain walks them.
-    int xOff = 0;
-    for (GSList* l = line->runs; l; l = l->next) {
-        auto* run = static_cast<PangoGlyphItem*>(l->data);
-        const PangoColor* color;
-        guint16 alpha;
-        kindOf(run, color, alpha);
-        const int width = pango_glyph_string_get_width(run->glyphs);
-        xOff += run->start_x_offset;
+    const char* text = pango_layout_get_text(line->layout);
+    forEachRun(line, [&](PangoGlyphItem* run, int xOff, const PangoColor* color, guint16 alpha) {
         PlainRun r;
         r.font = drawableFont(run->item->analysis.font);
         r.x = xOff;
@@ -409,6 +436,12 @@ bool plainRunsOf(PangoLayoutLine* line, std::vector<PlainRun>& runs, std::vector
         r.firstGlyph = glyphs.size();
         r.glyphCount = static_cast<std::size_t>(run->glyphs->num_glyphs);
         glyphs.insert(glyphs.end(), run->glyphs->glyphs, run->glyphs->glyphs + run->glyphs->num_glyphs);
+        r.textOffset = static_cast<std::uint32_t>(textBase + static_cast<std::size_t>(run->item->offset));
+        r.textLength = static_cast<std::uint32_t>(run->item->length);
+        r.firstCluster = static_cast<std::uint32_t>(clusters.size());
+        appendClusters(run, text, clusters);
+        r.clusterCount = static_cast<std::uint32_t>(clusters.size() - r.firstCluster);
+        r.backward = (run->item->analysis.level & 1) != 0;
         if (color) {
             r.hasColor = true;
             r.red = color->red;
@@ -417,27 +450,56 @@ bool plainRunsOf(PangoLayoutLine* line, std::vector<PlainRun>& runs, std::vector
         }
         r.alpha = alpha;
         runs.push_back(r);
-        xOff += width + run->end_x_offset;
-    }
+    });
     return true;
 }
 
-bool showsPlainLinesStraightInto(cairo_t* cr) { return cr && drawnStraightInto(cr); }
+bool showsPlainRunsInto(cairo_t* cr) { return cr && straight.load(std::memory_order_relaxed); }
 
-void showPlainRuns(cairo_t* cr, const PlainRun* runs, std::size_t count, const PangoGlyphInfo* glyphs) {
-    const Origin origin(cr);
+void showPlainRuns(cairo_t* cr, const PlainRun* runs, std::size_t count, const PangoGlyphInfo* glyphs,
+                   const char* text, const cairo_text_cluster_t* clusters) {
+    if (!cairo_surface_has_show_text_glyphs(cairo_get_target(cr))) {
+        const Origin origin(cr);
+        for (std::size_t i = 0; i < count; ++i) {
+            const PlainRun& run = runs[i];
+            const PangoColor color{run.red, run.green, run.blue};
+            cairo_save(cr);
+            setForeground(cr, run.hasColor ? &color : nullptr, run.alpha);
+            showGlyphs(cr, run.font, glyphs + run.firstGlyph, static_cast<int>(run.glyphCount),
+                       origin.x + static_cast<double>(run.x) / PANGO_SCALE,
+                       origin.y + static_cast<double>(-run.yOffset) / PANGO_SCALE);
+            cairo_restore(cr);
+        }
+        origin.restore(cr);
+        shownStraight.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    // As pango_cairo_show_layout_line draws into such a target: from the
+    // current point as cairo gives it back, each run's glyphs in the
+    // renderer's arithmetic shown with its characters and clusters, then
+    // the current point as the renderer leaves it.
+    const bool hadPoint = cairo_has_current_point(cr);
+    double x0 = 0, y0 = 0;
+    cairo_get_current_point(cr, &x0, &y0);
     for (std::size_t i = 0; i < count; ++i) {
         const PlainRun& run = runs[i];
         const PangoColor color{run.red, run.green, run.blue};
         cairo_save(cr);
         setForeground(cr, run.hasColor ? &color : nullptr, run.alpha);
-        showGlyphs(cr, run.font, glyphs + run.firstGlyph, static_cast<int>(run.glyphCount),
-                   origin.x + static_cast<double>(run.x) / PANGO_SCALE,
-                   origin.y + static_cast<double>(-run.yOffset) / PANGO_SCALE);
+        cairo_set_scaled_font(cr, run.font);
+        const std::vector<cairo_glyph_t>& out =
+            placedGlyphs(glyphs + run.firstGlyph, static_cast<int>(run.glyphCount),
+                         x0 + static_cast<double>(run.x) / PANGO_SCALE, y0 + static_cast<double>(-run.yOffset) / PANGO_SCALE);
+        cairo_show_text_glyphs(cr, text + run.textOffset, static_cast<int>(run.textLength), out.data(),
+                               static_cast<int>(out.size()), clusters + run.firstCluster,
+                               static_cast<int>(run.clusterCount),
+                               run.backward ? CAIRO_TEXT_CLUSTER_FLAG_BACKWARD : cairo_text_cluster_flags_t(0));
         cairo_restore(cr);
     }
-    origin.restore(cr);
-    shownStraight.fetch_add(1, std::memory_order_relaxed);
+    if (hadPoint)
+        cairo_move_to(cr, x0, y0);
+    else
+        cairo_new_sub_path(cr);
 }
 
 void setShowsPlainLinesStraight(bool on) { straight.store(on, std::memory_order_relaxed); }

@@ -4,7 +4,10 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
+
+#include <cairo.h>
 
 typedef struct _cairo cairo_t;
 typedef struct _PangoItem PangoItem;
@@ -57,26 +60,39 @@ void showGlyphString(cairo_t* cr, PangoFont* font, PangoGlyphString* glyphs);
 // it draws it, held apart from pango: the run's scaled font, where its
 // glyphs start (pango units from the line's origin, its start offset in),
 // its rise (pango's y offset of the run), its glyphs (pango units) and the
-// foreground colour and alpha its attributes set (none: the source).
+// foreground colour and alpha its attributes set (none: the source). For a
+// target that keeps text, the characters it shows (bytes of the text given
+// with the runs) and its clusters (in the clusters given with them), in
+// cairo's form, backward for a right-to-left run.
 struct PlainRun {
     cairo_scaled_font_t* font = nullptr;
     int x = 0;
     int yOffset = 0;
     std::size_t firstGlyph = 0, glyphCount = 0;  // in the glyphs given with the runs
+    std::uint32_t textOffset = 0, textLength = 0;
+    std::uint32_t firstCluster = 0, clusterCount = 0;
     bool hasColor = false;
+    bool backward = false;
     unsigned short red = 0, green = 0, blue = 0, alpha = 0;
 };
-// The runs of line and their glyphs (appended), when showLayoutLine draws
-// the line as plain cairo glyph runs into a target that keeps no text;
-// false, nothing appended, for any other line.
-bool plainRunsOf(PangoLayoutLine* line, std::vector<PlainRun>& runs, std::vector<PangoGlyphInfo>& glyphs);
-// Whether showLayoutLine draws plain lines into cr's target as glyph runs
-// (not a target that keeps text, nor turned off).
-bool showsPlainLinesStraightInto(cairo_t* cr);
+// The runs of line and their glyphs and clusters (appended), when
+// showLayoutLine draws the line as plain cairo glyph runs into a target
+// that keeps no text; false, nothing appended, for any other line. The
+// runs' characters are at textBase on in the text given with them, which
+// holds the line's layout's text from there.
+bool plainRunsOf(PangoLayoutLine* line, std::vector<PlainRun>& runs, std::vector<PangoGlyphInfo>& glyphs,
+                 std::vector<cairo_text_cluster_t>& clusters, std::size_t textBase);
+// Whether runs of plainRunsOf draw into cr's target as showLayoutLine
+// draws their lines (not turned off): as glyph runs, or with their
+// characters and clusters into a target that keeps text.
+bool showsPlainRunsInto(cairo_t* cr);
 // Draws runs (of plainRunsOf) from the current point as showLayoutLine
 // draws the line they were taken from, pixel for pixel, and leaves the
-// current point as it does.
-void showPlainRuns(cairo_t* cr, const PlainRun* runs, std::size_t count, const PangoGlyphInfo* glyphs);
+// current point as it does; into a target that keeps text, as pango's
+// renderer draws it there: the same operations in the same order, the
+// characters and clusters with the glyphs.
+void showPlainRuns(cairo_t* cr, const PlainRun* runs, std::size_t count, const PangoGlyphInfo* glyphs,
+                   const char* text, const cairo_text_cluster_t* clusters);
 
 // Every line and glyph string through pango's renderer (off) or drawn
 // from the point on the grid (on, the default): for comparisons.

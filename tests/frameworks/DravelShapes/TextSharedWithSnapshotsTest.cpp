@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 #include "DravelShapes/DrawingViewProperties.h"
@@ -110,6 +114,21 @@ const std::vector<Case>& cases() {
              return std::vector<std::shared_ptr<Graphic>>{Group::groupWithGraphics(
                  {zdtest::shape("Rectangle", {20, 20, 100, 40}, "member"), zdtest::shape("Circle", {140, 20, 60, 60}, "other")})};
          },
+         true},
+        {"a right-to-left run through a fallback font",
+         [] {
+             return std::vector<std::shared_ptr<Graphic>>{
+                 zdtest::shape("Rectangle", {20, 20, 200, 40}, "Salut \u05e9\u05dc\u05d5\u05dd \u0645\u0631\u062d\u0628\u0627 end")};
+         },
+         true},
+        {"a ligature",
+         [] {
+             return std::vector<std::shared_ptr<Graphic>>{withText(
+                 "Rectangle", {20, 20, 200, 40}, styled("office affine ffi", "DejaVu Serif", 15, draw::Color::blackColor()))};
+         },
+         true},
+        {"a tab",
+         [] { return std::vector<std::shared_ptr<Graphic>>{zdtest::shape("Rectangle", {20, 20, 200, 40}, "before\tafter")}; },
          true},
         {"underlined text",
          [] {
@@ -258,29 +277,146 @@ TEST_F(TextSharedWithSnapshotsTest, SnapshotsDrawTheLiveLayoutsAsTheirOwn) {
     }
 }
 
-// Into a PDF the texts are laid out again, and stay text.
-TEST_F(TextSharedWithSnapshotsTest, PdfKeepsItsTextAsText) {
-    Canvas live(cases()[1], 0);
-    auto shown = bitmap(1);
-    drawModel(*live.model, shown->context(), properties(1));
-    auto exported = ZDRenderSnapshot::snapshotOfGraphicsForExport(live.graphics);
-    const std::string path = ::testing::TempDir() + "shared-text.pdf";
+// A PDF of the snapshot drawn on a worker: its bytes, its text as
+// pdftotext reads it (laid out as on the page, and in reading order), and
+// how many texts the drawing laid out.
+struct Pdf {
+    std::string bytes, text, words;
     std::size_t laidOut = 0;
+};
+std::string contentsOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+Pdf pdfOnWorker(const ZDRenderSnapshot& s, const std::string& name) {
+    Pdf out;
+    const std::string path = ::testing::TempDir() + name + ".pdf";
     std::thread([&] {
-        auto pdf = draw::PDFTarget::create(draw::OutputDestination::file(path), {}, true);
+        // A date of its own: cairo dates the file now otherwise.
+        draw::PDFDocumentInfo info;
+        info.creationDate = std::chrono::system_clock::time_point(std::chrono::hours(24 * 365 * 40));
+        auto pdf = draw::PDFTarget::create(draw::OutputDestination::file(path), info, true);
         ASSERT_TRUE(pdf.ok());
         draw::Context& page = (*pdf)->beginPage(kSize);
         const std::size_t before = draw::TextLayout::layoutsMade();
-        exported->draw(page, properties(1));
-        laidOut = draw::TextLayout::layoutsMade() - before;
+        s.draw(page, properties(1));
+        out.laidOut = draw::TextLayout::layoutsMade() - before;
         (*pdf)->endPage();
         ASSERT_TRUE((*pdf)->finish().ok());
     }).join();
-    EXPECT_GT(laidOut, 0u);
+    out.bytes = contentsOf(path);
     const std::string txt = path + ".txt";
-    ASSERT_EQ(std::system(("pdftotext '" + path + "' '" + txt + "'").c_str()), 0);
-    std::ifstream in(txt);
-    std::string words((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(words.find("first paragraph"), std::string::npos) << words;
-    EXPECT_NE(words.find("second one"), std::string::npos) << words;
+    EXPECT_EQ(std::system(("pdftotext -layout '" + path + "' '" + txt + "'").c_str()), 0);
+    out.text = contentsOf(txt);
+    EXPECT_EQ(std::system(("pdftotext '" + path + "' '" + txt + "'").c_str()), 0);
+    out.words = contentsOf(txt);
+    return out;
+}
+
+// Text without its white space, for words that wrap across lines.
+std::string squashed(const std::string& s) {
+    std::string out;
+    for (char c : s)
+        if (!std::isspace(static_cast<unsigned char>(c))) out += c;
+    return out;
+}
+
+// Into a PDF the live layouts are drawn too, their text kept as text: the
+// same file as the snapshot that lays them out itself writes, byte for byte.
+TEST_F(TextSharedWithSnapshotsTest, PdfDrawsTheLiveLayoutsAndKeepsTheirText) {
+    std::vector<std::unique_ptr<Canvas>> canvases;
+    int serial = 1000;
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        ++serial;
+        TextArea::setSharesTexts(false);
+        Canvas& cold = *canvases.emplace_back(std::make_unique<Canvas>(c, serial));
+        auto coldModel = ZDRenderSnapshot::snapshotOfModel(*cold.model);
+        auto coldExport = ZDRenderSnapshot::snapshotOfGraphicsForExport(cold.graphics);
+        TextArea::setSharesTexts(true);
+        const Pdf coldModelPdf = pdfOnWorker(*coldModel, "cold-model");
+        const Pdf coldExportPdf = pdfOnWorker(*coldExport, "cold-export");
+        EXPECT_GT(coldExportPdf.laidOut, 0u);
+
+        Canvas& live = *canvases.emplace_back(std::make_unique<Canvas>(c, serial));
+        auto shown = bitmap(1);
+        drawModel(*live.model, shown->context(), properties(1));
+        auto model = ZDRenderSnapshot::snapshotOfModel(*live.model);
+        auto exported = ZDRenderSnapshot::snapshotOfGraphicsForExport(live.graphics);
+        editEveryText(live);
+        const Pdf modelPdf = pdfOnWorker(*model, "model");
+        const Pdf exportPdf = pdfOnWorker(*exported, "export");
+
+        EXPECT_TRUE(coldModelPdf.bytes == modelPdf.bytes);
+        EXPECT_TRUE(coldExportPdf.bytes == exportPdf.bytes);
+        EXPECT_EQ(coldExportPdf.text, exportPdf.text);
+        if (c.shared) {
+            EXPECT_EQ(modelPdf.laidOut, 0u);
+            EXPECT_EQ(exportPdf.laidOut, 0u);
+        } else {
+            EXPECT_GT(exportPdf.laidOut, 0u);
+        }
+        // Every word of the texts is in the file as text.
+        const std::string found = squashed(exportPdf.words);
+        for (Graphic* g : cold.model->allGraphics()) {
+            std::vector<TextArea*> areas;
+            g->addEditableText(areas);
+            for (TextArea* a : areas) {
+                if (!a || a->isEmpty()) continue;
+                std::istringstream words(a->displayedContents().string());
+                for (std::string w; words >> w;) EXPECT_NE(found.find(w), std::string::npos) << w << " in " << exportPdf.words;
+            }
+        }
+    }
+}
+
+// SVG keeps no text (cairo draws glyph runs into it); EPS keeps it as PDF
+// does. Either way the file from the live layouts is the one from cold.
+TEST_F(TextSharedWithSnapshotsTest, SvgAndEpsWriteWhatTheyWriteFromCold) {
+    const Case& c = cases()[1];
+    TextArea::setSharesTexts(false);
+    Canvas cold(c, 2001);
+    auto coldExport = ZDRenderSnapshot::snapshotOfGraphicsForExport(cold.graphics);
+    TextArea::setSharesTexts(true);
+    Canvas live(c, 2001);
+    auto shown = bitmap(1);
+    drawModel(*live.model, shown->context(), properties(1));
+    auto exported = ZDRenderSnapshot::snapshotOfGraphicsForExport(live.graphics);
+    auto svgOf = [&](const ZDRenderSnapshot& s, std::size_t& laidOut) {
+        fnd::Bytes bytes;
+        std::thread([&] {
+            auto svg = draw::SVGTarget::create(draw::OutputDestination::memory(), kSize, true);
+            ASSERT_TRUE(svg.ok());
+            const std::size_t before = draw::TextLayout::layoutsMade();
+            s.draw((*svg)->context(), properties(1));
+            laidOut = draw::TextLayout::layoutsMade() - before;
+            ASSERT_TRUE((*svg)->finish().ok());
+            bytes = (*svg)->data();
+        }).join();
+        return bytes;
+    };
+    auto epsOf = [&](const ZDRenderSnapshot& s, std::size_t& laidOut) {
+        fnd::Bytes bytes;
+        std::thread([&] {
+            auto eps = draw::PostScriptTarget::create(draw::OutputDestination::memory(), true, true);
+            ASSERT_TRUE(eps.ok());
+            draw::Context& page = (*eps)->beginPage(kSize);
+            const std::size_t before = draw::TextLayout::layoutsMade();
+            s.draw(page, properties(1));
+            laidOut = draw::TextLayout::layoutsMade() - before;
+            ASSERT_TRUE((*eps)->finish().ok());
+            bytes = (*eps)->data();
+        }).join();
+        return bytes;
+    };
+    std::size_t coldLaidOut = 0, laidOut = 0;
+    // cairo names the picture's group after its surface, numbered in the process.
+    auto unnumbered = [](const fnd::Bytes& b) {
+        return std::regex_replace(std::string(b.begin(), b.end()), std::regex("id=\"surface[0-9]+\""), "id=\"surface\"");
+    };
+    EXPECT_EQ(unnumbered(svgOf(*coldExport, coldLaidOut)), unnumbered(svgOf(*exported, laidOut)));
+    EXPECT_GT(coldLaidOut, 0u);
+    EXPECT_EQ(laidOut, 0u);
+    EXPECT_TRUE(epsOf(*coldExport, coldLaidOut) == epsOf(*exported, laidOut));
+    EXPECT_EQ(laidOut, 0u);
 }
