@@ -323,11 +323,9 @@ public:
         std::vector<std::size_t> keptPlain;
         // How many outlines were redone from it round their moved points.
         std::size_t redoneNear = 0;
-        // For a graphic's own: whether it is read and kept up to date yet,
-        // and until then the change count its last long outline was made
-        // at (on grid).
-        bool armed = false;
-        unsigned long seenChange = 0;
+        // For a graphic's own: the drawing change count of the point move
+        // it was kept for (it answers for that change only).
+        unsigned long forChange = 0;
     };
     // memo, when given, is read and kept up to date (main thread, like the
     // graphic).

@@ -178,8 +178,7 @@ void ShapedGraphic::moveBezierKnobs(const std::vector<int>& knobs, draw::Point b
     draw::Rect nb;
     auto moved = bez->bezierShapeByMovingKnobs(knobs, by, *this, &nb);
     if (!moved) return;
-    setShape(moved, nb, undoManager);
-    notePointsMovedInPlace();
+    movePointsInPlace([&] { setShape(moved, nb, undoManager); });
 }
 
 void ShapedGraphic::moveKnob(const ZDKnob& knob, draw::Point by, fnd::UndoManager* undoManager) {

@@ -305,11 +305,6 @@ struct SolidGraphic::Outline {
     bool enclosesAnswerMoves = false;
 };
 
-Graphic::SnappedOutlineMemo& SolidGraphic::snapMemo() const {
-    if (!snapMemo_) snapMemo_ = std::make_unique<SnappedOutlineMemo>();
-    return *snapMemo_;
-}
-
 void SolidGraphic::forgetOutlines() const {
     outlines_[0].reset();
     outlines_[1].reset();
@@ -317,6 +312,7 @@ void SolidGraphic::forgetOutlines() const {
 
 void SolidGraphic::resetPath() {
     forgetOutlines();
+    snapMemo_.reset();
     ZDMagneticGraphic::resetPath();
 }
 
@@ -329,6 +325,7 @@ void SolidGraphic::resetPathAfterTranslation() {
     if (!translationRun_ || translatedTo_ != before) translatedFrom_ = before;
     translatedTo_ = before + 1;
     translationRun_ = true;
+    snapMemo_.reset();
     ZDMagneticGraphic::resetPathAfterTranslation();
 }
 
@@ -416,29 +413,17 @@ const draw::BezierPath& SolidGraphic::cachedPathOfType(int type, double lineWidt
             o->keptPlain = fill->keptPlain;
         } else {
             // The fill's outline from what the last one made of it, where
-            // it is long (the stroke's follows it). Kept once a long one is
-            // made again on the grid of the one before after some of its
-            // points moved in place (a point drag's step); until then only
-            // that grid is noted, so that short outlines keep nothing, and
-            // long ones zoomed, scrolled, moved whole or restyled keep no
-            // copy.
+            // it is long (the stroke's follows it), right after a point move
+            // in place (movePointsInPlace). The memo answers for that change
+            // on one grid only: any other change, or another grid, drops it,
+            // and so does an outline that keeps nothing in it.
             SnappedOutlineMemo* memo = type == 2 ? nullptr : snapMemo_.get();
-            if (memo && !memo->armed) {
-                if (memo->grid == grid && memo->seenChange != drawingChangeCount() && pointsMovedInPlace_) {
-                    memo->armed = true;
-                } else {
-                    memo->grid = grid;
-                    memo->seenChange = drawingChangeCount();
-                    pointsMovedInPlace_ = false;
-                }
+            if (memo && (memo->forChange != drawingChangeCount() || (memo->valid && !(memo->grid == grid)))) {
+                snapMemo_.reset();
+                memo = nullptr;
             }
-            o->path = pathOfTypeOnPixels(type, lineWidth, &grid, cornerRadius, defuzz, &o->keptPlain,
-                                         memo && memo->armed ? memo : nullptr);
-            if (type != 2 && !memo && o->path.elementCount() >= SnappedOutlineMemo::kFromElements) {
-                SnappedOutlineMemo& seen = snapMemo();
-                seen.grid = grid;
-                seen.seenChange = drawingChangeCount();
-            }
+            o->path = pathOfTypeOnPixels(type, lineWidth, &grid, cornerRadius, defuzz, &o->keptPlain, memo);
+            if (memo && !memo->valid) snapMemo_.reset();
         }
         // Only outlines of straight segments are snapped to the pixels.
         o->snapped = defuzz && !hasCurves(o->path);

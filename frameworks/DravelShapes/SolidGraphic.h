@@ -167,9 +167,23 @@ protected:
                                              double backingScale, double cornerRadius, bool defuzz,
                                              bool unrotated = false) const;
     void forgetOutlines() const;
-    // Some of the outline's points moved, the rest where they were: a long
-    // outline's snap is kept from then on (see cachedPathOfType).
-    void notePointsMovedInPlace() { pointsMovedInPlace_ = true; }
+    // Moves some of the outline's points where they lie, the rest left where
+    // they were (a point drag's step): the fill's next outline on the grid
+    // of the one before is snapped again only round the moved points, from a
+    // memo of the one before (made by that outline where it is long), kept
+    // for this change alone: any other change of the graphic drops it.
+    template <class Move>
+    void movePointsInPlace(Move&& move) {
+        std::unique_ptr<SnappedOutlineMemo> memo = std::move(snapMemo_);
+        if (!memo) memo = std::make_unique<SnappedOutlineMemo>();
+        const unsigned long before = drawingChangeCount();
+        move();
+        if (drawingChangeCount() == before) return;
+        memo->forChange = drawingChangeCount();
+        snapMemo_ = std::move(memo);
+    }
+    // Whether a memo of a snapped outline is held (for tests).
+    bool keepsSnappedOutlineMemo() const { return snapMemo_ != nullptr; }
     // Direct copies (GraphicCopies.cpp): the magnetic parts, styles and text.
     bool solidPartsCopyDirectly() const;
     void copySolidPartsInto(SolidGraphic& copy, GraphicCopier& copier, PropertyListImportContext* context) const;
@@ -198,13 +212,9 @@ private:
     // The fill and the stroke outline (main thread only, like the graphic).
     mutable std::unique_ptr<Outline> outlines_[2];
     // What the fill's outline was snapped from and to (pathOfTypeOnPixels),
-    // kept through changes of the geometry: it answers only for the same
-    // points on the same grid.
+    // held only from a point move in place (movePointsInPlace) until any
+    // other change: it answers only for the same points on the same grid.
     mutable std::unique_ptr<SnappedOutlineMemo> snapMemo_;
-    SnappedOutlineMemo& snapMemo() const;
-    // Points of the outline moved where they lie (a point drag's step)
-    // since its last long outline was noted: only then is its snap kept.
-    mutable bool pointsMovedInPlace_ = false;
     // The drawing change counts from the start of the latest run of moves
     // to its end (translationRun_: there was one). A move keeps the graphic's
     // own word of it, so what follows moves (the outlines, the text area)

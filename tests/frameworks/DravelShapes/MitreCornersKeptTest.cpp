@@ -6,6 +6,7 @@
 // the changed one's state, and must change some answer (so that a kept
 // reach gone stale would show).
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -316,6 +317,32 @@ draw::BezierPath zigzag(int count, double gap, double depth, bool closed, unsign
     return path;
 }
 
+// The outline of points, long enough to be remembered: a closed one goes on
+// along a straight run 40 below them, an open one 20 apart to the right of
+// its last point (straight pieces that change nothing of what the snap
+// makes of the points).
+draw::BezierPath padded(const std::vector<draw::Point>& points, bool closed) {
+    std::vector<draw::Point> all = points;
+    const int fill = std::max(0, 64 - static_cast<int>(points.size())) + 8;
+    double minX = 1e9, maxX = -1e9, maxY = -1e9;
+    for (const draw::Point& q : points) minX = std::min(minX, q.x), maxX = std::max(maxX, q.x), maxY = std::max(maxY, q.y);
+    for (int k = 0; k < fill; ++k) {
+        if (closed) {
+            const double t = double(k) / (fill - 1);
+            all.push_back({std::round(maxX + 40 - t * (maxX - minX + 80)), std::round(maxY + 40)});
+        } else {
+            all.push_back({points.back().x + 20.0 * (k + 1), points.back().y});
+        }
+    }
+    draw::BezierPath path;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (i == 0) path.moveTo(all[i]);
+        else path.lineTo(all[i]);
+    }
+    if (closed) path.closePath();
+    return path;
+}
+
 struct MemoStep {
     std::vector<int> anchors;  // the path elements whose points move
     draw::Point by;
@@ -358,7 +385,10 @@ std::size_t dragAgainstFreshOutlines(const draw::BezierPath& path, double width,
 // the bit, the outline made afresh, and keeps the same points plain: points
 // next to an open path's ends and at them, a closed path's seam, a corner
 // that turns from mitred to bevelled and back, a point dragged onto and past
-// its neighbour, many points at once, at scales 1, 1.5 and 2.
+// its neighbour, many points at once, a corner whose put-back reaches past
+// the points first judged (the stretch is widened, not the put-back made
+// there), a stretch that would end among points at one place, at scales 1,
+// 1.5 and 2.
 TEST(SnappedOutlineMemo, AnOutlineRedoneWhereItMovedIsTheOutlineMadeAfresh) {
     struct Case {
         const char* name;
@@ -389,6 +419,22 @@ TEST(SnappedOutlineMemo, AnOutlineRedoneWhereItMovedIsTheOutlineMadeAfresh) {
              for (int k = 0; k < 12; ++k) steps.push_back({anchors, {0.37 * (k % 3 - 1), 0.23 * ((k + 1) % 3 - 1)}});
              return steps;
          }()},
+        // Short sides doubling back at sub-pixel distances, a thin stroke: a
+        // corner judged at the second step would put back a point beyond
+        // those judged round the moved one.
+        {"a corner put back beyond the points judged", padded({{458, 194}, {457, 192}, {457, 192}, {456.5, 191.5},
+                                                                {457, 193}, {456.25, 191.5}, {457.5, 194.75}}, true),
+         0.75, {{{1, 2, 4, 5}, {-0.3125, -0.375}}, {{0}, {-0.5, 0}}}},
+        // A wide stroke; the moved point lies beside three points at one
+        // place, where a stretch must not end.
+        {"a stretch's end among points at one place",
+         padded({{56, -596},  {56, -596},  {62, -593},  {67, -591},   {73, -585},        {76, -585},   {79, -579},  {87, -579},
+                 {88, -579},  {91, -579},  {91, -579},  {92, -445},   {85, -439},        {85, -439},   {80, -434},  {80, -431},
+                 {92, -378},  {91, -375},  {93, -373},  {93, -373},   {94, -372},        {90, -369},   {88, -366},  {89, -365},
+                 {92, -359},  {93, -357},  {91, -360},  {91, -360},   {89, -362},        {91, -360},   {144, -232}, {115, -42},
+                 {120, -38.5}, {116.75, -39.625}, {117, -39.5}, {117, -39.5}, {117, -39.5}},
+                false),
+         23, {{{31}, {1, -2}}}},
     };
     std::size_t redone = 0;
     int keptChanges = 0;

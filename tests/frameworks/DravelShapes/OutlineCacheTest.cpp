@@ -155,6 +155,7 @@ struct CountingShape : ShapedGraphic {
         return ShapedGraphic::pathOfTypeOnPixels(type, lineWidth, grid, cornerRadius, defuzz, keptPlain, memo);
     }
     using SolidGraphic::cachedPathOfType;
+    using SolidGraphic::keepsSnappedOutlineMemo;
 };
 
 std::shared_ptr<CountingShape> countingShape(const std::string& shapeName, const draw::Rect& bounds, double rotation,
@@ -181,12 +182,16 @@ Outlines outlinesOf(const CountingShape& g, const draw::Context& cx, bool defuzz
 
 }  // namespace
 
-// A long outline keeps what the snap made of it only once it is made again
-// on the grid it was made for after some of its points moved in place (a
-// point drag's step): one only zoomed there and back, scrolled, refilled or
-// stretched, and a short one, keep nothing (a drawing of many long outlines
-// would hold a copy of each after a zoom or an edit of them all).
-TEST(OutlineCache, ALongOutlineKeepsItsSnapOnlyWhenMadeAgainInPlaceAfterAChange) {
+// A long outline keeps what the snap made of it only from a move of some of
+// its points in place (a point drag's step) until any other change: one only
+// zoomed there and back, scrolled, refilled, stretched or moved whole, and a
+// short one, keep nothing (a drawing of many long outlines would hold a copy
+// of each after a zoom or an edit of them all); the undo or redo of a drag,
+// a change of its stroke or of the grid drop what the drag kept. Every
+// outline drawn is the one made afresh.
+struct OutlineMemoChanges : UndoFixture {};
+
+TEST_F(OutlineMemoChanges, ALongOutlineKeepsItsSnapOnlyThroughAPointMoveInPlace) {
     auto gridAt = [](double scale, double dx) {
         draw::PixelGrid grid;
         grid.toPixels = draw::AffineTransform::scaling(scale, scale);
@@ -196,39 +201,86 @@ TEST(OutlineCache, ALongOutlineKeepsItsSnapOnlyWhenMadeAgainInPlaceAfterAChange)
         return grid;
     };
     const draw::PixelGrid one = gridAt(1, 0), two = gridAt(2, 0), scrolled = gridAt(1, 7);
-    for (const int points : {200, 20}) {
-        SCOPED_TRACE(points);
-        draw::BezierPath path;
-        for (int i = 0; i < points; ++i) {
-            const draw::Point p{100 + i * 6.3, 200 + (i % 2 ? 40.0 : 0.0)};
-            if (i == 0) path.moveTo(p);
-            else path.lineTo(p);
+    // d, z, s: drawn at 1, at 2, at 1 scrolled; f: its fill switched; b: its
+    // frame stretched; m: a point moved in place (a drag's step); u, r: undo
+    // and redo of the last change; w: its stroke widened; t: moved whole.
+    struct Case {
+        const char* name;
+        const char* steps;
+        int fromAMemo;  // outlines made from a memo, when long
+        bool keeps;     // a memo held at the end, when long
+        int made;       // outlines the draws made (-1: not counted)
+    };
+    const Case cases[] = {
+        {"zoomed there and back, scrolled", "dzdsd", 0, false, 5},
+        {"refilled and stretched, twice", "dfdbdfdbd", 0, false, -1},
+        {"a point moved once", "dmd", 0, true, -1},
+        {"a drag of two steps", "dmdmd", 1, true, -1},
+        {"a drag of four steps", "dmdmdmdmd", 3, true, -1},
+        {"a drag undone", "dmdmdud", 1, false, -1},
+        {"a drag undone and redone", "dmdmdudrd", 1, false, -1},
+        {"a drag's stroke widened", "dmdmdwd", 1, false, -1},
+        {"a drag's stroke widened, then dragged on", "dmdmdwdmdmd", 2, true, -1},
+        {"a drag zoomed", "dmdmdzd", 1, false, -1},
+        {"a drag zoomed and dragged on", "dmdmzmzmz", 1, true, -1},
+        {"a drag moved whole", "dmdmdtd", 1, false, -1},
+        {"a drag refilled", "dmdmdfd", 1, false, -1},
+    };
+    for (const int points : {200, 100, 20}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << points << " points, " << c.name);
+            draw::BezierPath path;
+            for (int i = 0; i < points; ++i) {
+                const draw::Point p{100 + i * 6.3, 200 + (i % 2 ? 40.0 : 0.0)};
+                if (i == 0) path.moveTo(p);
+                else path.lineTo(p);
+            }
+            auto g = std::make_shared<CountingShape>();
+            g->setShape(BezierShape::shapeWithPath(path, path.bounds()), path.bounds(), nullptr);
+            g->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(3), nullptr);
+            int drags = 0, made = 0;
+            for (const char* step = c.steps; *step; ++step) {
+                const draw::PixelGrid* grid = nullptr;
+                switch (*step) {
+                case 'd': grid = &one; break;
+                case 'z': grid = &two; break;
+                case 's': grid = &scrolled; break;
+                case 'f':
+                    g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.05 * double(step - c.steps), 0.5, 0.9)), &um);
+                    break;
+                case 'b': {
+                    const draw::Rect b = g->bounds();
+                    g->setBounds({b.x(), b.y(), b.width() * 1.01, b.height()}, &um);
+                    break;
+                }
+                case 'm':
+                    g->moveBezierKnobs({11 + 3 * (points / 2 + drags % 3)}, {1.5, 2.5 - drags}, &um);
+                    ++drags;
+                    break;
+                case 'u': um.undo(); break;
+                case 'r': um.redo(); break;
+                case 'w': g->setStrokeStyle(g->strokeStyle()->styleWithLineWidth(g->strokeStyle()->lineWidth() + 1.5), &um); break;
+                case 't': g->moveBy(3.25, -1, &um); break;
+                default: FAIL() << "no step " << *step;
+                }
+                if (!grid) {
+                    endEvent();
+                    if (*step != 'm') EXPECT_FALSE(g->keepsSnappedOutlineMemo()) << "dropped at step " << step - c.steps;
+                    continue;
+                }
+                const double width = g->strokeStyle()->lineWidth();
+                const int before = g->outlinesMade;
+                const draw::BezierPath drawn = g->cachedPathOfType(1, width, *grid, grid->deviceScale, 0, true);
+                made += g->outlinesMade - before;
+                std::vector<std::size_t> keptPlain;
+                const draw::BezierPath fresh = g->pathOfTypeOnPixels(1, width, grid, 0, true, &keptPlain);
+                EXPECT_TRUE(drawn.elements() == fresh.elements()) << "drawn at step " << step - c.steps;
+            }
+            const bool long_ = points >= 64;
+            EXPECT_EQ(g->madeFromAMemo, long_ ? c.fromAMemo : 0);
+            EXPECT_EQ(g->keepsSnappedOutlineMemo(), long_ && c.keeps);
+            if (c.made >= 0) EXPECT_EQ(made, c.made);
         }
-        auto g = std::make_shared<CountingShape>();
-        g->setShape(BezierShape::shapeWithPath(path, path.bounds()), path.bounds(), nullptr);
-        g->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(3), nullptr);
-        g->cachedPathOfType(1, 3, one, 1, 0, true);
-        g->cachedPathOfType(1, 3, two, 2, 0, true);
-        g->cachedPathOfType(1, 3, one, 1, 0, true);
-        g->cachedPathOfType(1, 3, scrolled, 1, 0, true);
-        g->cachedPathOfType(1, 3, one, 1, 0, true);
-        EXPECT_EQ(g->outlinesMade, 5);
-        // Changes that leave no point where it was in place of another:
-        // its fill switched, its frame stretched, each twice.
-        for (int k = 0; k < 2; ++k) {
-            g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.2 * k, 0.5, 0.9)), nullptr);
-            g->cachedPathOfType(1, 3, one, 1, 0, true);
-            const draw::Rect b = g->bounds();
-            g->setBounds({b.x(), b.y(), b.width() * 1.01, b.height()}, nullptr);
-            g->cachedPathOfType(1, 3, one, 1, 0, true);
-        }
-        EXPECT_EQ(g->madeFromAMemo, 0) << "kept after changes that moved no point in place";
-        g->moveBezierKnobs({11 + 3 * (points / 2)}, {1.5, 2.5}, nullptr);
-        g->cachedPathOfType(1, 3, one, 1, 0, true);
-        EXPECT_EQ(g->madeFromAMemo, 0) << "nothing kept before the point was moved";
-        g->moveBezierKnobs({11 + 3 * (points / 2)}, {1.5, 2.5}, nullptr);
-        g->cachedPathOfType(1, 3, one, 1, 0, true);
-        EXPECT_EQ(g->madeFromAMemo, points >= 64 ? 1 : 0);
     }
 }
 
