@@ -11,6 +11,8 @@
 #    ZD_PROBE_ONLY=duplicate-next: a → pressed ZD_PROBE_SOON ms after the Duplicate
 #    showed (a list, "100 250 400" unless told), then the undos of both;
 #    ZD_PROBE_ONLY=delete: Delete, its Undo and its Redo alone;
+#    ZD_PROBE_ONLY=rest: → pressed ZD_PROBE_RESTS seconds after Select All
+#    settled ("0.2 0.4 0.6" unless told) and its Undo, then → held 2 s;
 #    ZD_PROBE_PERF_HZ: perf's sampling rate, 400 unless told; ZD_PROBE_MARKS=FILE:
 #    each measured key's time and its first change's, on the clock perf stamps with)
 # Needs the normal build and its write_bench_document target:
@@ -50,6 +52,21 @@ for _ in $(seq "$repeat"); do
     measure delete-undo --pause 1 ctrl+z
     measure delete-redo --pause 1 ctrl+shift+z
     measure delete-redo-undo --pause 1 ctrl+z
+    continue
+  fi
+  if [ "${ZD_PROBE_ONLY:-}" = rest ]; then
+    # A nudge (→) that long after Select All settled (a list of seconds,
+    # "0.2 0.4 0.6" unless told in ZD_PROBE_RESTS), while the idle turns make
+    # the Duplicate's pictures ahead, then its undo; then → held 2 s after
+    # Select All rested 1.5 s, and Escape.
+    for rest in ${ZD_PROBE_RESTS:-0.2 0.4 0.6}; do
+      measure "right-after-rest-$rest" --before Escape --before ctrl+a --pause "$rest" Right
+      measure "right-after-rest-$rest-undo" --pause 1 ctrl+z
+    done
+    measure select-all-then-rest --before Escape ctrl+a
+    sleep 1.5
+    $probe hold --rect "$rect" --seconds 2 Right
+    measure escape-after-hold --pause 1 Escape
     continue
   fi
   if [ "${ZD_PROBE_ONLY:-}" = duplicate-next ]; then

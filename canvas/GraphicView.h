@@ -668,6 +668,9 @@ public:
     // (for tests); passes of every view that laid them, or of those the
     // ones whose copies' picture held the highlights on top (for tests).
     bool holdsDuplicateAhead() const;
+    // The canvas's picture made ahead for the Duplicate, whole (none while
+    // it is being made), row by row: for tests.
+    std::vector<unsigned char> duplicateAheadCanvasPixels() const;
     static std::size_t duplicatesLaidAhead(bool withHighlightsOnTop = false);
     // Off, nothing is made ahead and every Duplicate's pass draws (to compare).
     static void setLaysDuplicatesAhead(bool on);

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include <cairo.h>
 
@@ -42,6 +43,11 @@ bool laysAhead = true;
 // part of a pixel) before it gives way.
 double copiesDrawnATurn = 0.008;
 std::size_t resumedTurns = 0;
+// The canvas's picture: rows a band (0: by the time the rows took), and what
+// its turns drew.
+int canvasRowsABand = 0;
+std::size_t canvasTurnsSoFar = 0;
+int canvasMostRows = 0;
 std::size_t laidAhead = 0;
 std::size_t laidAheadOnTop = 0;  // of them, those whose copies' picture held the highlights on top
 }  // namespace
@@ -73,6 +79,12 @@ struct GraphicView::DuplicateAhead {
     bool drawsCopies = false;
     cairo_surface_t* partial = nullptr;
     std::size_t drawnFrom = 0, placeFrom = 0;
+    // The canvas's picture is drawn in bands of whole device rows, a few a
+    // turn: the next band's first row (partial holds those above), and
+    // the time a row has taken so far.
+    int shownRow = 0;
+    double secondsARow = 0;
+    std::unordered_set<const Graphic*> shownNamed;  // in shownDrawn
     // What each picture shows, for the kept canvas of the pass that lays
     // them: the graphics the canvas's picture draws, and the places in
     // front of the originals the copies' picture draws.
@@ -130,9 +142,27 @@ std::size_t GraphicView::duplicatesLaidAhead(bool withHighlightsOnTop) {
 void GraphicView::setLaysDuplicatesAhead(bool on) { laysAhead = on; }
 void duplicateahead::setCopiesDrawnATurn(double seconds) { copiesDrawnATurn = seconds; }
 std::size_t duplicateahead::turnsResumed() { return resumedTurns; }
+void duplicateahead::setCanvasRowsABand(int rows) {
+    canvasRowsABand = std::max(rows, 0);
+    canvasMostRows = 0;
+}
+std::size_t duplicateahead::canvasTurns() { return canvasTurnsSoFar; }
+int duplicateahead::canvasMostRowsATurn() { return canvasMostRows; }
 
 bool GraphicView::holdsDuplicateAhead() const {
     return duplicateAhead_ && duplicateAhead_->copies && duplicateAhead_->stamp == ZDModel::changeStamp();
+}
+
+std::vector<unsigned char> GraphicView::duplicateAheadCanvasPixels() const {
+    std::vector<unsigned char> pixels;
+    cairo_surface_t* shown = duplicateAhead_ ? duplicateAhead_->shown : nullptr;
+    if (!shown) return pixels;
+    cairo_surface_flush(shown);
+    const int w = cairo_image_surface_get_width(shown), h = cairo_image_surface_get_height(shown);
+    const int stride = cairo_image_surface_get_stride(shown);
+    const unsigned char* data = cairo_image_surface_get_data(shown);
+    for (int y = 0; y < h; ++y) pixels.insert(pixels.end(), data + y * stride, data + y * stride + 4 * w);
+    return pixels;
 }
 
 void GraphicView::dropDuplicateAhead() { duplicateAhead_.reset(); }
@@ -358,8 +388,9 @@ bool GraphicView::makeDuplicateAheadStep() {
     DuplicateAhead& a = *duplicateAhead_;
     // One picture a turn: the canvas with nothing selected, then the copies.
     const bool copiesNow = a.shown != nullptr;
-    // Copies drawn: the picture goes on where the last turn stopped.
-    const bool resumes = copiesNow && a.drawsCopies && a.partial;
+    // The picture goes on where the last turn stopped: the canvas's at its
+    // next band, the copies' (drawn) at its next copy.
+    const bool resumes = a.partial != nullptr;
     cairo_surface_t* picture = resumes ? a.partial : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, a.pass.width, a.pass.height);
     a.partial = nullptr;
     if (!resumes) cairo_surface_set_device_scale(picture, a.pass.scaleX, a.pass.scaleY);
@@ -384,17 +415,65 @@ bool GraphicView::makeDuplicateAheadStep() {
         ++drawingPasses_;
         const std::size_t drawnBefore = graphicsDrawn_;
         picturesInPass_ = nullptr;
-        if (!(copiesNow && a.drawsCopies) && pictures.beginPassInto(context, like, props, shownHere)) {
+        auto beginPictures = [&] {
+            if (!pictures.beginPassInto(context, like, props, shownHere)) return;
             picturesInPass_ = &pictures;
             pictures.setBeneathHighlightWidth(thickness / std::max(props.pixelsPerPoint, 0.01));
-        }
+        };
+        if (copiesNow && !a.drawsCopies) beginPictures();
         if (!copiesNow) {
-            a.shownDrawn.clear();
-            aheadDrawn_ = &a.shownDrawn;
-            drawBackgroundInRect(shownHere, context);
-            drawGrid(false, shownHere, context);
-            drawModel(*m, shownHere, context, props);
+            // A band of whole device rows at a time, as a pass of the window
+            // over a part of it draws: each within its rows, what crosses
+            // their edges drawn under the clip, the pictures' pass reading
+            // it. Bands go on while the turn has time left.
+            if (!resumes) {
+                a.shownDrawn.clear();
+                a.shownNamed.clear();
+                a.shownRow = a.y0;
+            }
+            std::vector<const Graphic*> drawnHere;
+            aheadDrawn_ = &drawnHere;
+            const double until = fnd::RunLoop::main().now() + copiesDrawnATurn;
+            int rowsThisTurn = 0;
+            while (a.shownRow < a.y1) {
+                const double bandBegun = fnd::RunLoop::main().now();
+                if (rowsThisTurn != 0 && bandBegun >= until) break;
+                int rows = canvasRowsABand;
+                if (rows == 0)
+                    rows = a.secondsARow > 0 ? static_cast<int>(std::min((until - bandBegun) / a.secondsARow, 1e6)) : 32;
+                rows = std::max(rows, canvasRowsABand ? 1 : 8);
+                const int r0 = a.shownRow, r1 = std::min(a.y1, r0 + rows);
+                cairo_save(cr);
+                cairo_identity_matrix(cr);
+                cairo_rectangle(cr, 0, r0 / a.pass.scaleY, a.pass.width / a.pass.scaleX, (r1 - r0) / a.pass.scaleY);
+                cairo_clip(cr);
+                cairo_set_matrix(cr, &like.matrix);
+                double bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
+                cairo_clip_extents(cr, &bx0, &by0, &bx1, &by1);
+                // (a device pixel wider all round: the clip cuts)
+                const double px = 1 / std::max(std::fabs(like.matrix.xx * a.pass.scaleX), 1e-9);
+                const double py = 1 / std::max(std::fabs(like.matrix.yy * a.pass.scaleY), 1e-9);
+                const draw::Rect band = draw::intersectionRect(
+                    shownHere, draw::Rect{bx0 - px, by0 - py, bx1 - bx0 + 2 * px, by1 - by0 + 2 * py});
+                ++drawingPasses_;
+                picturesInPass_ = nullptr;
+                beginPictures();
+                drawBackgroundInRect(band, context);
+                drawGrid(false, band, context);
+                drawModel(*m, band, context, props);
+                if (picturesInPass_) picturesInPass_->endPass(false);
+                picturesInPass_ = nullptr;
+                cairo_restore(cr);
+                rowsThisTurn += r1 - r0;
+                a.shownRow = r1;
+                a.secondsARow = (fnd::RunLoop::main().now() - bandBegun) / (r1 - r0);
+            }
             aheadDrawn_ = nullptr;
+            for (const Graphic* g : drawnHere)
+                if (a.shownNamed.insert(g).second) a.shownDrawn.push_back(g);
+            ++canvasTurnsSoFar;
+            canvasMostRows = std::max(canvasMostRows, rowsThisTurn);
+            done = a.shownRow >= a.y1;
         } else {
             // The selected graphics alone, back to front, each with its
             // highlight beneath, as the layer's pass draws them.

@@ -1308,6 +1308,156 @@ TEST_F(DuplicatePictures, WhatReadsTheCopiesTextsBeforeTheyTakeTheirOriginalsLay
 // has been let go longer than a key waits before it repeats, so that none
 // of their long turns falls between two repeats (a held key on a large
 // canvas showed a frame only every half second); then they are made.
+// The canvas's picture made ahead for a Duplicate is drawn a band of whole
+// device rows at a time, a turn stopping once it has spent its time: whole,
+// it is byte for byte the picture one unbroken turn draws (texts, dashed
+// outlines, lines and the grid crossing the bands' edges drawn in both
+// under the clip), and the Duplicate that lays it shows what a full redraw
+// shows.
+TEST_F(DuplicatePictures, TheCanvasPictureMadeAheadInBandsIsTheOneTurnPicture) {
+    struct Case {
+        const char* what;
+        int rowsABand;      // 0: as the time the rows take says
+        double turn;        // seconds a turn
+        draw::Size area{594, 681};
+        bool grid = false;  // shown beneath the graphics
+        double zoom = 1;
+    };
+    const Case cases[] = {
+        {"bands of 64 rows, one a turn", 64, 0},
+        {"bands of 7 rows, one a turn", 7, 0},
+        {"bands of 1 row, one a turn, the grid beneath", 1, 0, {594, 681}, true},
+        {"bands of 50 rows, one a turn, at 50 %", 50, 0, {594, 681}, false, 0.5},
+        {"a small canvas, one band of 64 rows holds it", 64, 0, {300, 40}},
+        {"bands as the time says", 0, 0.008},
+        {"bands as the time says, the grid beneath", 0, 0.008, {594, 681}, true},
+    };
+    const bool partScale = window()->backingScaleFactor() != std::round(window()->backingScaleFactor());
+    // Made for the canvas as each case sets it up afresh, in bands as asked:
+    // the picture, the turns that drew it and the most rows one drew.
+    struct Made {
+        std::vector<unsigned char> pixels;
+        std::size_t turns = 0;
+        int mostRows = 0;
+    };
+    auto make = [&](const Case& c, int rowsABand, double turn) {
+        canvas->removeGraphics(canvas->allGraphics(), nullptr);
+        GridInfo grid = canvas->gridInfo();
+        grid.gridSpacing = 10;
+        grid.snapsToGrid = false;
+        grid.showsGrid = c.grid;
+        grid.gridAbove = false;
+        canvas->setGridInfo(grid, nullptr);
+        setCanvasArea(partScale ? draw::Size{c.area.width, std::floor(c.area.height / 2) * 2} : c.area);
+        gv->setZoom(c.zoom);
+        gv->scrollPoint({0, 0});
+        gv->dragging().resetDuplicateCascade();
+        for (int k = 0; k < 36; ++k) {
+            const draw::Rect r{40.0 + 70 * (k % 6), 37.3 + 61.7 * (k / 6), 50, 43.9};
+            switch (k % 4) {
+            case 0: {
+                auto g = shape("Rectangle", r, "Two lines\nof text");
+                g->setFillStyle(fill(0.2, 0.5, 0.9), nullptr);
+                canvas->addGraphic(g, nullptr);
+                break;
+            }
+            case 1: canvas->addGraphic(shape("Circle", r, "A text in it"), nullptr); break;
+            case 2: {
+                auto g = shape("Rectangle", r);
+                g->setFillStyle(fill(0.9, 0.3, 0.2, 0.45), nullptr);
+                g->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLinePattern(3)->styleWithLineWidth(1.5), nullptr);
+                canvas->addGraphic(g, nullptr);
+                break;
+            }
+            default:
+                canvas->addGraphic(
+                    LineGraphic::lineWithPoints({{r.minX(), r.maxY()}, {r.midX(), r.minY() + 3.5}, {r.maxX(), r.midY()}}), nullptr);
+            }
+        }
+        // A tall one across many bands, and a line down the canvas.
+        auto tall = shape("Circle", {470.3, 20.6, 90, 400}, "A tall text\nacross the bands");
+        tall->setFillStyle(fill(0.3, 0.8, 0.4), nullptr);
+        canvas->addGraphic(tall, nullptr);
+        canvas->addGraphic(LineGraphic::lineWithPoints({{12.5, 5}, {30.2, 430.7}}), nullptr);
+        undo->removeAllActions();
+        pictureAndSelectAll();
+        duplicateahead::setCanvasRowsABand(rowsABand);
+        duplicateahead::setCopiesDrawnATurn(turn);
+        const std::size_t turnsBefore = duplicateahead::canvasTurns();
+        Made made;
+        for (int i = 0; i < 2000 && !gv->holdsDuplicateAhead(); ++i) app->runFor(GraphicView::kSparePixelsDelay * 2);
+        made.turns = duplicateahead::canvasTurns() - turnsBefore;
+        made.mostRows = duplicateahead::canvasMostRowsATurn();
+        made.pixels = gv->duplicateAheadCanvasPixels();
+        duplicateahead::setCanvasRowsABand(0);
+        duplicateahead::setCopiesDrawnATurn(0.008);
+        return made;
+    };
+    // The view's first pass draws its graphics directly and pictures them
+    // after: the canvas set up once before, so that each case's two
+    // pictures are made from the same kept ones.
+    make(cases[0], 1 << 20, 1000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The picture one unbroken turn draws.
+        const Made whole = make(c, 1 << 20, 1000);
+        ASSERT_TRUE(gv->holdsDuplicateAhead());
+        ASSERT_FALSE(whole.pixels.empty());
+        EXPECT_EQ(whole.turns, 1u);
+        // The visible area's device rows.
+        const int rows = static_cast<int>(std::lround(gv->visibleRect().height() * c.zoom * window()->backingScaleFactor()));
+        const Made banded = make(c, c.rowsABand, c.turn);
+        ASSERT_TRUE(gv->holdsDuplicateAhead());
+        ASSERT_EQ(banded.pixels.size(), whole.pixels.size());
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < whole.pixels.size(); ++i) {
+            if (banded.pixels[i] != whole.pixels[i] && differ < 10)
+                ADD_FAILURE() << "byte " << i << " pixel " << (i / 4) << " " << int(banded.pixels[i]) << " vs " << int(whole.pixels[i]);
+            differ += banded.pixels[i] != whole.pixels[i];
+        }
+        EXPECT_EQ(differ, 0u) << "bytes differing from the picture one turn draws";
+        if (c.rowsABand != 0) {
+            // A turn draws one band when it has no time to spare: as many
+            // turns as bands.
+            EXPECT_EQ(banded.turns, static_cast<std::size_t>((rows + c.rowsABand - 1) / c.rowsABand)) << rows << " rows";
+            EXPECT_EQ(banded.mostRows, std::min(rows, c.rowsABand));
+        }
+        // The Duplicate lays it: the window is what a full redraw shows.
+        const std::size_t laid = GraphicView::duplicatesLaidAhead();
+        ASSERT_FALSE(GraphicViewPasteboard::duplicate(*gv).empty());
+        endTurn();
+        display();
+        EXPECT_EQ(GraphicView::duplicatesLaidAhead() - laid, 1u);
+        EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
+    }
+}
+
+// A turn of the canvas's picture made ahead draws no more rows than a band
+// when it has no time to spare, however tall the canvas.
+TEST_F(DuplicatePictures, ATurnOfTheCanvasPictureMadeAheadDrawsABandAtMost) {
+    setCanvasArea({594, 680});  // (whole device rows at a scale of 1.5 too)
+    for (int k = 0; k < 60; ++k)
+        canvas->addGraphic(shape(k % 2 ? "Circle" : "Rectangle", {40.0 + 70 * (k % 6), 20.0 + 60 * (k / 6), 50, 40}, "text"),
+                           nullptr);
+    undo->removeAllActions();
+    pictureAndSelectAll();
+    duplicateahead::setCanvasRowsABand(40);
+    duplicateahead::setCopiesDrawnATurn(0);
+    const std::size_t turnsBefore = duplicateahead::canvasTurns();
+    std::size_t mostRows = 0;
+    for (int i = 0; i < 400 && !gv->holdsDuplicateAhead(); ++i) {
+        endTurn();
+        app->runFor(GraphicView::kSparePixelsDelay * 2);
+        mostRows = static_cast<std::size_t>(duplicateahead::canvasMostRowsATurn());
+    }
+    duplicateahead::setCanvasRowsABand(0);
+    duplicateahead::setCopiesDrawnATurn(0.008);
+    ASSERT_TRUE(gv->holdsDuplicateAhead());
+    const int rows = static_cast<int>(std::lround(gv->visibleRect().height() * window()->backingScaleFactor()));
+    EXPECT_EQ(duplicateahead::canvasTurns() - turnsBefore, static_cast<std::size_t>((rows + 39) / 40));
+    EXPECT_LE(mostRows, 40u);
+}
+
 TEST_F(DuplicatePictures, AnArrowKeyPutsOffThePicturesMadeAheadUntilItHasBeenLetGo) {
     for (int k = 0; k < 36; ++k)
         canvas->addGraphic(shape(k % 2 ? "Circle" : "Rectangle", {40.0 + 70 * (k % 6), 40.0 + 60 * (k / 6), 50, 40}), nullptr);
