@@ -203,7 +203,8 @@ TEST_F(OutlineMemoChanges, ALongOutlineKeepsItsSnapOnlyThroughAPointMoveInPlace)
     const draw::PixelGrid one = gridAt(1, 0), two = gridAt(2, 0), scrolled = gridAt(1, 7);
     // d, z, s: drawn at 1, at 2, at 1 scrolled; f: its fill switched; b: its
     // frame stretched; m: a point moved in place (a drag's step); u, r: undo
-    // and redo of the last change; w: its stroke widened; t: moved whole.
+    // and redo of the last change; w: its stroke widened; t: moved whole;
+    // n: its notes changed (nothing of its outline: a memo goes at the next).
     struct Case {
         const char* name;
         const char* steps;
@@ -225,6 +226,8 @@ TEST_F(OutlineMemoChanges, ALongOutlineKeepsItsSnapOnlyThroughAPointMoveInPlace)
         {"a drag zoomed and dragged on", "dmdmzmzmz", 1, true, -1},
         {"a drag moved whole", "dmdmdtd", 1, false, -1},
         {"a drag refilled", "dmdmdfd", 1, false, -1},
+        {"a drag's notes changed", "dmdmdnd", 1, false, -1},
+        {"a drag's notes changed, then dragged on", "dmdmdndmdmd", 2, true, -1},
     };
     for (const int points : {200, 100, 20}) {
         for (const Case& c : cases) {
@@ -261,11 +264,14 @@ TEST_F(OutlineMemoChanges, ALongOutlineKeepsItsSnapOnlyThroughAPointMoveInPlace)
                 case 'r': um.redo(); break;
                 case 'w': g->setStrokeStyle(g->strokeStyle()->styleWithLineWidth(g->strokeStyle()->lineWidth() + 1.5), &um); break;
                 case 't': g->moveBy(3.25, -1, &um); break;
+                case 'n': g->setNotesString("a note " + std::to_string(step - c.steps), &um); break;
                 default: FAIL() << "no step " << *step;
                 }
                 if (!grid) {
                     endEvent();
-                    if (*step != 'm') EXPECT_FALSE(g->keepsSnappedOutlineMemo()) << "dropped at step " << step - c.steps;
+                    if (*step != 'm' && *step != 'n') {
+                        EXPECT_FALSE(g->keepsSnappedOutlineMemo()) << "dropped at step " << step - c.steps;
+                    }
                     continue;
                 }
                 const double width = g->strokeStyle()->lineWidth();
