@@ -52,7 +52,7 @@
 //
 // The leaving lines are detached (no connections) in the first three: the
 // targets are the loop's work within 1.5x of the model step and the whole
-// step under one 60 Hz frame (16.7 ms); the attached case is reported.
+// step within 8 ms, half a 60 Hz frame; the attached case is reported.
 // Each drag is 60 steps forth and 60 back. The run ends with the medians and
 // their ratios.
 //
@@ -411,7 +411,7 @@ int main(int argc, char** argv) {
                  withLines = get("BM_CanvasDragStepAttached");
     if (model > 0)
         std::printf("\nmedian step: model %.3f ms, loop without display %.3f ms (ratio %.2f, target at most 1.5), "
-                    "with display %.3f ms (target under 16.7 ms), leaving lines attached %.3f ms\n",
+                    "with display %.3f ms (target 8 ms), leaving lines attached %.3f ms\n",
                     model, loop, loop / model, whole, withLines);
     if (const double wholePasses = get("BM_CanvasDragStepWholePasses"); wholePasses > 0)
         std::printf("with display, every pass drawn whole %.3f ms (pictures kept / whole %.2f)\n", wholePasses,

@@ -33,7 +33,7 @@
 //                              new places (the smallest redraw of a drag)
 //
 // Targets: the loop's work within 1.5x of the model step; the whole step
-// under one 60 Hz frame (16.7 ms). Each drag is 60 steps forth and 60 back.
+// within 8 ms, half a 60 Hz frame. Each drag is 60 steps forth and 60 back.
 // The run ends with the medians and their ratios.
 //
 //   shape_edit_bench [google benchmark flags]
@@ -371,7 +371,7 @@ int main(int argc, char** argv) {
                  floor = get("BM_BareFloorFirstStep");
     if (model > 0)
         std::printf("\nmedian step: model %.3f ms, loop without display %.3f ms (ratio %.2f, target at most 1.5), "
-                    "with display %.3f ms (target under 16.7 ms)\n",
+                    "with display %.3f ms (target 8 ms)\n",
                     model, loop, loop / model, whole);
     if (const double wholePasses = get("BM_PointDragStepWholePasses"); wholePasses > 0)
         std::printf("with display, every pass drawn whole %.3f ms (pictures kept / whole %.2f)\n", wholePasses,
