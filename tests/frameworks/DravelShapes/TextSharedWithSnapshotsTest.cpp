@@ -417,6 +417,13 @@ TEST_F(TextSharedWithSnapshotsTest, SvgAndEpsWriteWhatTheyWriteFromCold) {
     EXPECT_EQ(unnumbered(svgOf(*coldExport, coldLaidOut)), unnumbered(svgOf(*exported, laidOut)));
     EXPECT_GT(coldLaidOut, 0u);
     EXPECT_EQ(laidOut, 0u);
-    EXPECT_TRUE(epsOf(*coldExport, coldLaidOut) == epsOf(*exported, laidOut));
+    // A PostScript file is dated to the second it was written.
+    auto undated = [](const fnd::Bytes& b) {
+        return std::regex_replace(std::string(b.begin(), b.end()), std::regex("%%CreationDate:[^\n]*\n"), "");
+    };
+    const fnd::Bytes coldEps = epsOf(*coldExport, coldLaidOut);
+    const fnd::Bytes sharedEps = epsOf(*exported, laidOut);
+    EXPECT_NE(undated(coldEps).size(), 0u);
+    EXPECT_TRUE(undated(coldEps) == undated(sharedEps));
     EXPECT_EQ(laidOut, 0u);
 }
