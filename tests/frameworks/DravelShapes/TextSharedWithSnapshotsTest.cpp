@@ -223,6 +223,19 @@ void editEveryText(Canvas& canvas) {
     }
 }
 
+// A canvas's two snapshots, its model's and an export's; from cold, the
+// snapshots lay every text out themselves.
+struct Snapshots {
+    std::shared_ptr<const ZDRenderSnapshot> model, exported;
+};
+Snapshots snapshotsOf(const Canvas& canvas, bool fromCold) {
+    TextArea::setSharesTexts(!fromCold);
+    Snapshots s{ZDRenderSnapshot::snapshotOfModel(*canvas.model),
+                ZDRenderSnapshot::snapshotOfGraphicsForExport(canvas.graphics)};
+    TextArea::setSharesTexts(true);
+    return s;
+}
+
 struct TextSharedWithSnapshotsTest : ::testing::Test {
     void SetUp() override { fnd::RunLoop::main(); }
     void TearDown() override { TextArea::setSharesTexts(true); }
@@ -240,13 +253,10 @@ TEST_F(TextSharedWithSnapshotsTest, SnapshotsDrawTheLiveLayoutsAsTheirOwn) {
             SCOPED_TRACE(scale);
             ++serial;
             // Laid out from cold: the snapshots lay every text out.
-            TextArea::setSharesTexts(false);
-            Canvas& cold = *canvases.emplace_back(std::make_unique<Canvas>(c, serial));
-            auto coldModel = ZDRenderSnapshot::snapshotOfModel(*cold.model);
-            auto coldExport = ZDRenderSnapshot::snapshotOfGraphicsForExport(cold.graphics);
-            TextArea::setSharesTexts(true);
-            Drawn coldModelDrawn = drawOnWorker(*coldModel, scale);
-            Drawn coldExportDrawn = drawOnWorker(*coldExport, scale);
+            const Canvas& cold = *canvases.emplace_back(std::make_unique<Canvas>(c, serial));
+            const Snapshots coldSnapshots = snapshotsOf(cold, true);
+            Drawn coldModelDrawn = drawOnWorker(*coldSnapshots.model, scale);
+            Drawn coldExportDrawn = drawOnWorker(*coldSnapshots.exported, scale);
             EXPECT_GT(coldModelDrawn.laidOut, 0u);
             EXPECT_GT(coldExportDrawn.laidOut, 0u);
 
@@ -329,13 +339,10 @@ TEST_F(TextSharedWithSnapshotsTest, PdfDrawsTheLiveLayoutsAndKeepsTheirText) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
         ++serial;
-        TextArea::setSharesTexts(false);
-        Canvas& cold = *canvases.emplace_back(std::make_unique<Canvas>(c, serial));
-        auto coldModel = ZDRenderSnapshot::snapshotOfModel(*cold.model);
-        auto coldExport = ZDRenderSnapshot::snapshotOfGraphicsForExport(cold.graphics);
-        TextArea::setSharesTexts(true);
-        const Pdf coldModelPdf = pdfOnWorker(*coldModel, "cold-model");
-        const Pdf coldExportPdf = pdfOnWorker(*coldExport, "cold-export");
+        const Canvas& cold = *canvases.emplace_back(std::make_unique<Canvas>(c, serial));
+        const Snapshots coldSnapshots = snapshotsOf(cold, true);
+        const Pdf coldModelPdf = pdfOnWorker(*coldSnapshots.model, "cold-model");
+        const Pdf coldExportPdf = pdfOnWorker(*coldSnapshots.exported, "cold-export");
         EXPECT_GT(coldExportPdf.laidOut, 0u);
 
         Canvas& live = *canvases.emplace_back(std::make_unique<Canvas>(c, serial));
