@@ -733,6 +733,13 @@ void Graphic::addEditableText(std::vector<TextArea*>& out) const {
     if (TextArea* t = textArea()) out.push_back(t);
 }
 
+Graphic::HeldStyles Graphic::heldStyles() const { return {stroke_, nullptr, nullptr, nullptr, nullptr}; }
+
+int Graphic::adoptEqualStyles(const HeldStyles& styles) {
+    return adoptEqual(stroke_, styles.stroke,
+                      [](const StrokeStyleElement& a, const StrokeStyleElement& b) { return a.holdsTheValuesOf(b); });
+}
+
 void Graphic::scaleStroke(double factor, fnd::UndoManager* undoManager) {
     if (!std::isfinite(factor) || factor <= 0 || factor == 1) return;
     if (auto s = strokeStyle()) setStrokeStyle(s->styleWithLineWidth(s->lineWidth() * factor), undoManager);

@@ -224,6 +224,23 @@ public:
     virtual void addFillStyles(std::vector<std::shared_ptr<const FillStyleElement>>& out) const;
     virtual void addStrokeStyles(std::vector<std::shared_ptr<const StrokeStyleElement>>& out) const;
     virtual void addEditableText(std::vector<TextArea*>& out) const;
+    // The style elements the graphic holds itself (not its members'; null
+    // for those it has none of).
+    struct HeldStyles {
+        std::shared_ptr<const StrokeStyleElement> stroke;
+        std::shared_ptr<const FillStyleElement> fill;
+        std::shared_ptr<const ShadowStyleElement> shadow;
+        std::shared_ptr<const FontStyleElement> font;
+        std::shared_ptr<const TextPositionStyle> textPosition;
+    };
+    virtual HeldStyles heldStyles() const;
+    // Holds each of the given elements in place of its own where the two
+    // hold the same values, every one of them (a graphic read from another
+    // one's list then holds that one's very elements, not copies). Nothing
+    // it draws or writes changes, so there is no change notice and no undo;
+    // for a graphic no other thread sees yet (being built). Answers how
+    // many it took.
+    virtual int adoptEqualStyles(const HeldStyles& styles);
 
     // ---- change notices ------------------------------------------------------------
     // Bracket a direct change. Nested brackets notify once, at the outermost.
@@ -608,6 +625,14 @@ protected:
     // sides, for a stroke halfWidth wide on each side of the outline.
     bool isMiterCornerHitByPoint(draw::Point p, double halfWidth, double padding) const;
     virtual void drawGraphic(draw::Context& context, const ZDDrawingViewProperties& properties) const;
+    // Holds offered in place of held where same(offered, held) (both set,
+    // not already one): adoptEqualStyles's step.
+    template <class T, class Same>
+    static bool adoptEqual(std::shared_ptr<const T>& held, const std::shared_ptr<const T>& offered, Same&& same) {
+        if (!held || !offered || held == offered || !same(*offered, *held)) return false;
+        held = offered;
+        return true;
+    }
 
     draw::Rect bounds_{0, 0, 0, 0};
     double rotation_ = 0;

@@ -127,6 +127,10 @@ public:
     bool isSimilarToGraphic(const Graphic& other, bool filterStyles, long styleMask = SimilarAllStyles) const override;
     void addFillStyles(std::vector<std::shared_ptr<const FillStyleElement>>& out) const override;
     void addEditableText(std::vector<TextArea*>& out) const override;
+    // The stroke, fill, shadow, font and text position (the image fill,
+    // which refers to an image reference of its document, is not among them).
+    HeldStyles heldStyles() const override;
+    int adoptEqualStyles(const HeldStyles& styles) override;
     void scaleText(double factor, fnd::UndoManager* undoManager) override;
 
     bool isHitByPoint(draw::Point p, double padding, bool clickThrough) const override;

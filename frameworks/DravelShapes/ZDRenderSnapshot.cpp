@@ -242,6 +242,39 @@ void offerSharedTexts(Graphic& g, const std::vector<SharedTexts>& shared, std::s
         if (k < areas.size() && areas[k]) areas[k]->offerSharedText(text);
 }
 
+// The style elements live graphics hold (Graphic::heldStyles), the
+// graphic's own first and then its members', each group's members in order
+// after it: of list i those from ends[i - 1] (0 for the first) to ends[i].
+struct SharedStyles {
+    std::vector<std::uint32_t> ends;
+    std::vector<Graphic::HeldStyles> held;
+};
+
+// Notes the elements of the graphic and its members.
+void noteStyles(const Graphic& g, std::vector<Graphic::HeldStyles>& held) {
+    held.push_back(g.heldStyles());
+    if (g.isGroup())
+        for (const auto& inside : static_cast<const Group&>(g).graphics())
+            if (inside) noteStyles(*inside, held);
+}
+// Has the graphic and its members hold those of held from k on that are
+// equal to theirs, as noteStyles noted them (a graphic that is not built as
+// it was noted takes at most elements equal to its own).
+void adoptStyles(Graphic& g, const std::vector<Graphic::HeldStyles>& held, std::size_t& k, std::size_t end) {
+    if (k >= end) return;
+    g.adoptEqualStyles(held[k++]);
+    if (g.isGroup())
+        for (const auto& inside : static_cast<const Group&>(g).graphics())
+            if (inside) adoptStyles(*inside, held, k, end);
+}
+// Offers the graphic built of list i the live graphic's elements.
+void offerSharedStyles(Graphic& g, const SharedStyles& shared, std::size_t i) {
+    if (i >= shared.ends.size()) return;
+    std::size_t k = i == 0 ? 0 : shared.ends[i - 1];
+    const std::size_t end = std::min<std::size_t>(shared.ends[i], shared.held.size());
+    adoptStyles(g, shared.held, k, end);
+}
+
 struct BuiltGraphics {
     struct Inputs {
         fnd::Array lists;
@@ -285,6 +318,11 @@ struct BuiltGraphics {
         // to the areas built of it. Not part of what is drawn; dropped once
         // the graphics are built.
         std::vector<SharedTexts> sharedTexts;
+        // Of each list new to the snapshot, the live graphic's style
+        // elements, held by the graphics built of it in place of those they
+        // read where equal. Not part of what is drawn; dropped once the
+        // graphics are built.
+        SharedStyles sharedStyles;
 
         bool operator==(const Inputs& o) const {
             if (lists.size() != o.lists.size() || sources != o.sources || layers != o.layers || !sameImages(o))
@@ -612,6 +650,7 @@ struct ZDRenderSnapshot::Impl {
     // index of the text area among the graphic's (addEditableText).
     std::vector<std::vector<std::pair<std::size_t, fnd::Value>>> texts;
     std::vector<SharedTexts> sharedTexts;
+    SharedStyles sharedStyles;
     // Whether the list listOf answered last is new to this snapshot (not
     // one taken before, nor one taken before with its bounds moved).
     bool listIsNew = false;
@@ -930,6 +969,8 @@ struct ZDRenderSnapshot::Impl {
             copyOffsets.push_back(offset);
             keys.push_back(&g);
             if (textsByRunsMade) noteText(keys.size() - 1);
+            if (listIsNew) noteStyles(g, sharedStyles.held);
+            sharedStyles.ends.push_back(static_cast<std::uint32_t>(sharedStyles.held.size()));
         }
         sources.push_back(source);
         layers.push_back(layer);
@@ -1221,6 +1262,7 @@ struct ZDRenderSnapshot::Impl {
         i.layers = std::move(layers);
         i.texts = std::move(texts);
         i.sharedTexts = std::move(sharedTexts);
+        i.sharedStyles = std::move(sharedStyles);
         i.backgroundList = std::move(backgroundList);
         i.images = std::move(images);
         i.origin = origin;
@@ -1463,6 +1505,7 @@ struct ZDRenderSnapshot::Impl {
             drawnBounds = std::move(earlier->drawnBounds);
             standIns = std::move(earlier->standIns);
             standInOffsets = std::move(earlier->standInOffsets);
+            kept->inputs.sharedStyles = {};
             return;
         }
         // An earlier snapshot of the same canvas: its font map, and the
@@ -1477,11 +1520,13 @@ struct ZDRenderSnapshot::Impl {
         kept->inputs.copyOffsets = {};
         if (moved) {
             kept->inputs.sharedTexts = {};
+            kept->inputs.sharedStyles = {};
             return;
         }
         draw::FontMap::Use use(*fontMap);
         build(kept->inputs);
         kept->inputs.sharedTexts = {};
+        kept->inputs.sharedStyles = {};
         if (related) takeLayoutsFrom(*related);
     }
 
@@ -1643,6 +1688,7 @@ struct ZDRenderSnapshot::Impl {
                         if (k < areas.size() && areas[k]) areas[k]->loadPropertyListRepresentation(text);
                 }
                 offerSharedTexts(*g, now.sharedTexts, i);
+                offerSharedStyles(*g, now.sharedStyles, i);
                 g->restoreFromArchiveWithContext(&in[now.sources[i]]);
                 fresh[k] = std::move(g);
             }
@@ -2229,6 +2275,7 @@ struct ZDRenderSnapshot::Impl {
                         if (k < areas.size() && areas[k]) areas[k]->loadPropertyListRepresentation(text);
                 }
                 offerSharedTexts(*g, from.sharedTexts, i);
+                offerSharedStyles(*g, from.sharedStyles, i);
                 graphics.push_back(std::move(g));
                 graphicLayers.push_back(from.layers[i]);
                 of.push_back(from.sources[i]);
@@ -2502,6 +2549,13 @@ std::size_t ZDRenderSnapshot::graphicCount() const { return impl_->count; }
 draw::Rect ZDRenderSnapshot::drawingBounds() const { return impl_->bounds; }
 draw::Rect ZDRenderSnapshot::canvasRect() const { return impl_->canvasRect; }
 draw::Rect ZDRenderSnapshot::drawingArea() const { return impl_->area; }
+
+void ZDRenderSnapshot::visitBuiltGraphics(const std::function<void(const Graphic&)>& visit) const {
+    Impl& d = *impl_;
+    std::lock_guard<std::mutex> lock(d.mutex);
+    for (const auto& g : d.graphics)
+        if (g) visit(*g);
+}
 
 std::size_t ZDRenderSnapshot::draw(draw::Context& context, const ZDDrawingViewProperties& properties,
                                    const std::optional<draw::Rect>& dirtyRect) const {

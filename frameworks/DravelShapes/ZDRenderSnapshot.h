@@ -30,6 +30,25 @@
 // lock their own caches), and outlives the live layout it was made of, so
 // an edit of the live text changes none of it; the fonts each drawing
 // keeps for its device belong to the snapshot's own layout.
+// The live graphics' style elements are shared too. Taking a graphic's
+// list that is new to it (not for an export of graphics, whose graphics are
+// let go once drawn), a snapshot of graphics or of a canvas takes the fill,
+// stroke, shadow, font and text position the graphic and its members hold
+// (Graphic::heldStyles), and each graphic built of that list holds them in
+// place of those it read where the two hold the same values, every one
+// (Graphic::adoptEqualStyles): the snapshot's graphics then hold no copies
+// of the styles the document names. They draw what they drew with their
+// own, value for value. That is safe on any thread: an element never
+// changes once made (an edit gives the live graphic a new one, and the
+// snapshot keeps the one it took, which its lists were written from); the
+// only thing an element makes later, its kept property list, it makes under
+// its own mutex; its references (std::shared_ptr's counts are atomic) are
+// to immutable values that may be used on any thread: a pattern colour's
+// draw::Image, an arrowhead's LineEnd of the shared library, and property
+// lists, whose storage is counted atomically; a font is names and numbers,
+// no pango or Qt object, and nothing of the main thread is held. The image
+// fill, which refers to an image reference of the live document, is not
+// shared (the snapshot draws copies of the references).
 // The pictures callers make of a snapshot can be kept with what it draws
 // (picture): a later snapshot that draws the same (an edit undone, a
 // canvas back as it was) answers the earlier picture without drawing.
@@ -157,6 +176,12 @@ public:
     // beneath graphic from).
     bool drawGraphicsFrom(draw::Context& context, const ZDDrawingViewProperties& properties, std::size_t from,
                           std::size_t fromInk) const;
+
+    // Any thread. Calls visit with each graphic the snapshot has built, in
+    // drawing order, copies drawn as their originals left out (none before
+    // its first drawing, nor of an export's snapshot, which keeps none): for
+    // tests, which look at what the built graphics hold.
+    void visitBuiltGraphics(const std::function<void(const Graphic&)>& visit) const;
 
 private:
     // One of the two makes (startingMake where a start may be handed).
