@@ -14,7 +14,8 @@
 #    ZD_PROBE_ONLY=rest: → pressed ZD_PROBE_RESTS seconds after Select All
 #    settled ("0.2 0.4 0.6" unless told) and its Undo, then → held 2 s;
 #    ZD_PROBE_PERF_HZ: perf's sampling rate, 400 unless told; ZD_PROBE_MARKS=FILE:
-#    each measured key's time and its first change's, on the clock perf stamps with)
+#    each measured key's time and its first change's, on the clock perf stamps with;
+#    ZD_PROBE_SCALE=S: the program run at a device scale of S, QT_SCALE_FACTOR)
 # Needs the normal build and its write_bench_document target:
 #   cmake --build build --target write_bench_document
 set -euo pipefail
@@ -23,6 +24,8 @@ blocks=${1:-1}
 repeat=${2:-3}
 probe_name=pixel_probe_commands
 source "$root/bench/probe_session.sh"
+
+[ -n "${ZD_PROBE_SCALE:-}" ] && export QT_SCALE_FACTOR="$ZD_PROBE_SCALE"
 
 # The drag starts on a shape inside the watched rectangle.
 drag=${ZD_PROBE_DRAG:-859,499,60,40}

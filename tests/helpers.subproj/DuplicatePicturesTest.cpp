@@ -860,6 +860,12 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
         std::optional<draw::Point> dragUndone = std::nullopt;
         // The copies drawn ahead 16 a turn (an offset of a part of a pixel).
         bool inBlocks = false;
+        // The view a point in from the window's left, top and bottom edges,
+        // or from its right edge: at a device scale of 1.5 those sides lie
+        // on half a device pixel, as the document window's canvas has its
+        // left side there, and the window paints the pixels the view shares
+        // apart (under a clip on its exact area there).
+        enum { WholeWindow, InFromLeftTopAndBottom, InFromRight } sides = WholeWindow;
     };
     const Case cases[] = {
         {"at 100 %"},
@@ -971,6 +977,38 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
              },
          .onTop = false,
          .nudge = Case::NudgeAfterIdleTurns},
+        {.what = "the view in from the window's left, top and bottom", .sides = Case::InFromLeftTopAndBottom},
+        {.what = "the view in from the window's left, top and bottom, at 150 %",
+         .zoom = 1.5,
+         .sides = Case::InFromLeftTopAndBottom},
+        {.what = "the view in from the window's right", .sides = Case::InFromRight},
+        // Scrolled by whole device pixels at 1.5 too: originals and copies
+        // the shared sides cut.
+        {.what = "the view in from the window's left, top and bottom, scrolled, graphics its sides cut",
+         .scroll = {60, 30},
+         .sides = Case::InFromLeftTopAndBottom},
+        {.what = "the view in from the window's left, top and bottom, a group among them",
+         .dress = [](Graphics& g) { g[7] = Group::groupWithGraphics({g[7], shape("Circle", {20, 20, 12, 12})}); },
+         .sides = Case::InFromLeftTopAndBottom},
+        {.what = "the view in from the window's left, top and bottom, cascade moved, a part of a pixel",
+         .cascadeMoved = {5.25, 3.5},
+         .sides = Case::InFromLeftTopAndBottom},
+        {.what = "the view in from the window's right, cascade moved, a part of a pixel, 16 a turn",
+         .cascadeMoved = {5.25, 3.5},
+         .inBlocks = true,
+         .sides = Case::InFromRight},
+        {.what = "the view in from the window's left, top and bottom, the grid in front",
+         .dress =
+             [this](Graphics&) {
+                 GridInfo grid = canvas->gridInfo();
+                 grid.showsGrid = grid.gridAbove = true;
+                 canvas->setGridInfo(grid, nullptr);
+             },
+         .onTop = false,
+         .sides = Case::InFromLeftTopAndBottom},
+        {.what = "the view in from the window's left, top and bottom, nudged at once",
+         .nudge = Case::NudgeAtOnce,
+         .sides = Case::InFromLeftTopAndBottom},
     };
     const bool scaled = window()->backingScaleFactor() > 1;
     // At a device scale of 1.5 the view's sides on whole device pixels (the
@@ -981,9 +1019,16 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
     // those rows are left to the whole scales.
     const bool partScale = window()->backingScaleFactor() != std::round(window()->backingScaleFactor());
     if (partScale) setCanvasArea({594, 680});
+    const draw::Size area = window()->frame().size;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (partScale && (c.zoom == 2 || c.scroll != draw::Point{0, 0} || c.nudge == Case::NudgeAfterIdleTurns)) continue;
+        scroll->setFrame(c.sides == Case::InFromLeftTopAndBottom ? draw::Rect{1, 1, area.width - 1, area.height - 2}
+                         : c.sides == Case::InFromRight          ? draw::Rect{0, 0, area.width - 1, area.height}
+                                                                 : draw::Rect{{0, 0}, area});
+        display();
+        if (partScale && (c.zoom == 2 || (c.scroll != draw::Point{0, 0} && c.sides == Case::WholeWindow) ||
+                          c.nudge == Case::NudgeAfterIdleTurns))
+            continue;
         // At a device scale of 2 the undo's pass at 50 % shows one pixel
         // beyond the tolerance whether or not the pictures were laid (a
         // drawing of its own, left to be looked into).
@@ -1049,19 +1094,25 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
         const bool whole = std::fabs(d.x * scale - std::round(d.x * scale)) < 1e-9 &&
                            std::fabs(d.y * scale - std::round(d.y * scale)) < 1e-9;
         if (c.dragUndone) ASSERT_NE(d, (draw::Point{c.spacing, c.spacing}));
+        // A side between device pixels and an offset between them: not made
+        // (a copy the side cuts, drawn at its own place, covers the pixel it
+        // shares otherwise than its original drawn moved).
+        const bool makes = c.made && !(partScale && c.sides != Case::WholeWindow && !whole);
+        const bool lays = c.lays && makes;
         duplicateahead::setCopiesDrawnATurn(c.inBlocks ? 0 : 0.008);
         const std::size_t resumed = duplicateahead::turnsResumed();
         for (int i = 0; i < 12 && !gv->holdsDuplicateAhead(); ++i) app->runFor(GraphicView::kSparePixelsDelay * 2);
         duplicateahead::setCopiesDrawnATurn(0.008);
-        ASSERT_EQ(gv->holdsDuplicateAhead(), c.made);
+        ASSERT_EQ(gv->holdsDuplicateAhead(), makes);
         // 36 copies drawn 16 a turn: the picture went on in two turns after its first.
-        if (c.inBlocks) EXPECT_EQ(duplicateahead::turnsResumed() - resumed, 2u);
+        if (c.inBlocks && makes) EXPECT_EQ(duplicateahead::turnsResumed() - resumed, 2u);
         const unsigned long madeAt = ZDModel::changeStamp();
         // A change just before the key, as a quick user makes it.
         if (c.between) c.between();
         const bool changed = ZDModel::changeStamp() != madeAt;
 
         const std::size_t laid = GraphicView::duplicatesLaidAhead();
+        const std::size_t sharedLaid = duplicateahead::sharedPixelsLaid();
         const std::size_t laidOnTop = GraphicView::duplicatesLaidAhead(true);
         const std::size_t readAhead = Pictures::originalsTakenAsReadAhead();
         const std::size_t lentBefore = Pictures::picturesLent();
@@ -1073,16 +1124,19 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
         for (const auto& g : sel->selectedGraphics()) lent += g->isGroup() ? static_cast<Group&>(*g).graphics().size() : 1;
         const std::size_t taken = Pictures::originalsTakenAsReadAhead() - readAhead;
         if (changed) EXPECT_EQ(taken, 0u);
-        else if (c.lays) EXPECT_EQ(taken, lent);
+        else if (lays) EXPECT_EQ(taken, lent);
         else EXPECT_LE(taken, lent);
         endTurn();
         display();
-        EXPECT_EQ(GraphicView::duplicatesLaidAhead() - laid, c.lays ? 1u : 0u);
-        EXPECT_EQ(GraphicView::duplicatesLaidAhead(true) - laidOnTop, c.lays && c.onTop ? 1u : 0u);
+        EXPECT_EQ(GraphicView::duplicatesLaidAhead() - laid, lays ? 1u : 0u);
+        EXPECT_EQ(GraphicView::duplicatesLaidAhead(true) - laidOnTop, lays && c.onTop ? 1u : 0u);
+        // The pixels the view shares, laid too (only at a scale of 1.5 does
+        // a side a point in lie between device pixels).
+        EXPECT_EQ(duplicateahead::sharedPixelsLaid() - sharedLaid, lays && partScale && c.sides != Case::WholeWindow ? 1u : 0u);
         EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
         // A copy takes its original's pictures only where the offset is
         // whole device pixels; else it was drawn.
-        if (c.lays && !c.between) EXPECT_EQ(Pictures::picturesLent() > lentBefore, whole);
+        if (lays && !c.between) EXPECT_EQ(Pictures::picturesLent() > lentBefore, whole);
         if (c.nudge != Case::NoNudge) {
             if (c.nudge == Case::NudgeAfterIdleTurns)
                 for (int i = 0; i < 40; ++i) endTurn();
