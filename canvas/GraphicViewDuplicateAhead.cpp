@@ -49,7 +49,6 @@ int canvasRowsABand = 0;
 std::size_t canvasTurnsSoFar = 0;
 int canvasMostRows = 0;
 std::size_t laidAhead = 0;
-std::size_t sharedLaid = 0;
 std::size_t laidAheadOnTop = 0;  // of them, those whose copies' picture held the highlights on top
 }  // namespace
 
@@ -65,46 +64,14 @@ struct GraphicView::DuplicateAhead {
     // As the Duplicate will show them: its scroll to the copies taken.
     cairo_matrix_t matrix{};
     draw::Rect shownVisible;
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the visible area's whole device pixels (rounded in)
-    // A side of the visible area on part of a device pixel inside the
-    // window: the column or row the view shares with what lies beside it
-    // (-1: none), which the window paints in a second part, under a clip on
-    // the view's exact area there. Both pictures hold those pixels as that
-    // part draws them over nothing, to be laid over what lies beneath.
-    int left = -1, right = -1, top = -1, bottom = -1;
-    canvasdraw::DeviceExtents exact;  // the visible area's device extents
-    bool shares() const { return left >= 0 || right >= 0 || top >= 0 || bottom >= 0; }
-    // The shared pixels' rectangles, as the window's second part takes them
-    // (rows across the whole width rounded out, columns between them).
-    std::vector<cairo_rectangle_int_t> strips() const {
-        std::vector<cairo_rectangle_int_t> out;
-        const int ox0 = left >= 0 ? left : x0, ox1 = right >= 0 ? right + 1 : x1;
-        if (top >= 0) out.push_back({ox0, top, ox1 - ox0, 1});
-        if (bottom >= 0 && bottom != top) out.push_back({ox0, bottom, ox1 - ox0, 1});
-        if (y1 > y0) {
-            if (left >= 0) out.push_back({left, y0, 1, y1 - y0});
-            if (right >= 0 && right != left) out.push_back({right, y0, 1, y1 - y0});
-        }
-        return out;
-    }
-    // Laid over the whole pixels by the window's first part of the view's
-    // paint; the shared ones wait for its second.
-    bool sharedLeft = false;
-    // The first part's context, held so that no later paint's takes its
-    // place: the second part draws with the same.
-    cairo_t* firstPart = nullptr;
-    // The clip of the window's second part of the view's paint: the view's
-    // exact area on the pixels it shares (cr's matrix left the identity).
-    void clipToShared(cairo_t* cr) const {
-        cairo_identity_matrix(cr);
-        const double sx = pass.scaleX, sy = pass.scaleY;
-        for (const cairo_rectangle_int_t& r : strips()) {
-            const double rx0 = std::max<double>(r.x, exact.minX), rx1 = std::min<double>(r.x + r.width, exact.maxX);
-            const double ry0 = std::max<double>(r.y, exact.minY), ry1 = std::min<double>(r.y + r.height, exact.maxY);
-            if (rx1 > rx0 && ry1 > ry0) cairo_rectangle(cr, rx0 / sx, ry0 / sy, (rx1 - rx0) / sx, (ry1 - ry0) / sy);
-        }
-        cairo_clip(cr);
-    }
+    // The visible area's whole device pixels. A side on part of a device
+    // pixel inside the window (a view an odd number of points into it at a
+    // scale of 1.5) is painted by the window in two parts: the view's whole
+    // pixels, then, under a clip on its exact area, the pixels it shares
+    // with what lies beside it. The pictures cover the first part only; the
+    // second is drawn by the view's pass as always.
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool shares = false;
     bool highlights = false, pointEditor = false;
     draw::Color color;
     double thickness = 0;
@@ -141,7 +108,6 @@ struct GraphicView::DuplicateAhead {
         if (shown) cairo_surface_destroy(shown);
         if (copies) cairo_surface_destroy(copies);
         if (partial) cairo_surface_destroy(partial);
-        if (firstPart) cairo_destroy(firstPart);
     }
 };
 
@@ -189,7 +155,6 @@ void duplicateahead::setCanvasRowsABand(int rows) {
 }
 std::size_t duplicateahead::canvasTurns() { return canvasTurnsSoFar; }
 int duplicateahead::canvasMostRowsATurn() { return canvasMostRows; }
-std::size_t duplicateahead::sharedPixelsLaid() { return sharedLaid; }
 
 bool GraphicView::holdsDuplicateAhead() const {
     return duplicateAhead_ && duplicateAhead_->copies && duplicateAhead_->stamp == ZDModel::changeStamp();
@@ -402,34 +367,22 @@ bool GraphicView::makeDuplicateAheadStep() {
             std::fabs(sy - std::round(sy)) > 1e-6)
             return false;
         const canvasdraw::DeviceExtents e = canvasdraw::deviceExtents(shownMatrix, last->scaleX, last->scaleY, shownVisible);
-        // Sides between device pixels (a view an odd number of points into
-        // the window at a scale of 1.5): the pictures cover the whole
-        // pixels inside and, apart, the shared ones, as the window paints
-        // them. At the window's own right or bottom edge the window draws
-        // the view out to its last pixel instead: not made there.
+        // Sides between device pixels: the whole pixels inside. At the
+        // window's own right or bottom edge the window draws the view out to
+        // its last pixel instead: not made there.
         auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-6; };
-        if (!std::isfinite(e.minX) || !std::isfinite(e.minY) || !std::isfinite(e.maxX) || !std::isfinite(e.maxY) ||
-            std::fabs(e.minX) > 1e8 || std::fabs(e.minY) > 1e8 || std::fabs(e.maxX) > 1e8 || std::fabs(e.maxY) > 1e8)
+        if (!(std::fabs(e.minX) < 1e8 && std::fabs(e.minY) < 1e8 && std::fabs(e.maxX) < 1e8 && std::fabs(e.maxY) < 1e8))
             return false;
         a->x0 = std::max(0, static_cast<int>(std::ceil(e.minX - 1e-6)));
         a->y0 = std::max(0, static_cast<int>(std::ceil(e.minY - 1e-6)));
         a->x1 = std::min(last->width, static_cast<int>(std::floor(e.maxX + 1e-6)));
         a->y1 = std::min(last->height, static_cast<int>(std::floor(e.maxY + 1e-6)));
         if (a->x0 >= a->x1 || a->y0 >= a->y1) return false;
-        if (!whole(e.minX) && e.minX > 0) a->left = a->x0 - 1;
-        if (!whole(e.minY) && e.minY > 0) a->top = a->y0 - 1;
-        if (!whole(e.maxX) && e.maxX < last->width) {
-            if (std::ceil(e.maxX) >= last->width) return false;
-            a->right = a->x1;
-        }
-        if (!whole(e.maxY) && e.maxY < last->height) {
-            if (std::ceil(e.maxY) >= last->height) return false;
-            a->bottom = a->y1;
-        }
-        a->exact = e;
-        // Copies drawn at an offset between device pixels cover a pixel the
-        // view shares otherwise than their originals drawn moved: not made.
-        if (a->drawsCopies && a->shares()) return false;
+        if ((!whole(e.maxX) && e.maxX < last->width && std::ceil(e.maxX) >= last->width) ||
+            (!whole(e.maxY) && e.maxY < last->height && std::ceil(e.maxY) >= last->height))
+            return false;
+        a->shares = (!whole(e.minX) && e.minX > 0) || (!whole(e.minY) && e.minY > 0) ||
+                    (!whole(e.maxX) && e.maxX < last->width) || (!whole(e.maxY) && e.maxY < last->height);
         a->model = m;
         a->layer = only;
         a->stamp = stamp;
@@ -459,8 +412,8 @@ bool GraphicView::makeDuplicateAheadStep() {
     if (!resumes) cairo_surface_set_device_scale(picture, a.pass.scaleX, a.pass.scaleY);
     bool done = true;  // the picture is whole after this turn
     cairo_t* cr = cairo_create(picture);
-    // The whole device pixels of the visible area, as the window's pass
-    // clips the view (on its pixels, the shared ones left out).
+    // The visible area's whole device pixels, as the window's pass clips the
+    // view (the shared ones left out).
     cairo_rectangle(cr, a.x0 / a.pass.scaleX, a.y0 / a.pass.scaleY, (a.x1 - a.x0) / a.pass.scaleX,
                     (a.y1 - a.y0) / a.pass.scaleY);
     cairo_clip(cr);
@@ -470,43 +423,6 @@ bool GraphicView::makeDuplicateAheadStep() {
     canvasdraw::WindowPass like = a.pass;
     cairo_get_matrix(cr, &like.matrix);
     const draw::Rect shownHere = draw::offsetRect(a.shownVisible, -d.x, -d.y);
-    // What the window's second part of the view's paint asks the view to
-    // draw: the box of its exact area on the shared pixels.
-    draw::Rect sharedBox;
-    std::vector<draw::Rect> sharedInView;  // each strip's, as the window's pass brackets the drawing with them
-    if (a.shares()) {
-        cairo_matrix_t toView = a.matrix;
-        if (cairo_matrix_invert(&toView) == CAIRO_STATUS_SUCCESS) {
-            double bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
-            bool any = false;
-            for (const cairo_rectangle_int_t& r : a.strips()) {
-                double px[2] = {std::max<double>(r.x, a.exact.minX), std::min<double>(r.x + r.width, a.exact.maxX)};
-                double py[2] = {std::max<double>(r.y, a.exact.minY), std::min<double>(r.y + r.height, a.exact.maxY)};
-                if (!(px[1] > px[0] && py[1] > py[0])) continue;
-                for (double& v : px) v /= a.pass.scaleX;
-                for (double& v : py) v /= a.pass.scaleY;
-                double sx0 = 0, sy0 = 0, sx1 = 0, sy1 = 0;
-                bool first = true;
-                for (const double x : px)
-                    for (const double y : py) {
-                        double vx = x, vy = y;
-                        cairo_matrix_transform_point(&toView, &vx, &vy);
-                        sx0 = first ? vx : std::min(sx0, vx);
-                        sy0 = first ? vy : std::min(sy0, vy);
-                        sx1 = first ? vx : std::max(sx1, vx);
-                        sy1 = first ? vy : std::max(sy1, vy);
-                        first = false;
-                    }
-                sharedInView.push_back(draw::offsetRect(draw::Rect{sx0, sy0, sx1 - sx0, sy1 - sy0}, -d.x, -d.y));
-                bx0 = any ? std::min(bx0, sx0) : sx0;
-                by0 = any ? std::min(by0, sy0) : sy0;
-                bx1 = any ? std::max(bx1, sx1) : sx1;
-                by1 = any ? std::max(by1, sy1) : sy1;
-                any = true;
-            }
-            if (any) sharedBox = draw::Rect{bx0, by0, bx1 - bx0, by1 - by0};
-        }
-    }
     {
         const canvasdraw::StandInForBackingStore standIn(picture, window());
         draw::Context context(cr);
@@ -571,26 +487,6 @@ bool GraphicView::makeDuplicateAheadStep() {
                 a.shownRow = r1;
                 a.secondsARow = (fnd::RunLoop::main().now() - bandBegun) / (r1 - r0);
             }
-            if (a.shownRow >= a.y1 && a.shares()) {
-                // The shared pixels, as the window's second part of the
-                // view's paint draws them: under a clip on the view's exact
-                // area there, the box of it asked.
-                cairo_save(cr);
-                cairo_reset_clip(cr);
-                a.clipToShared(cr);
-                cairo_set_matrix(cr, &like.matrix);
-                ++drawingPasses_;
-                picturesInPass_ = nullptr;
-                beginPictures();
-                beginDrawing(sharedInView);
-                drawBackgroundInRect(sharedBox, context);
-                drawGrid(false, sharedBox, context);
-                drawModel(*m, sharedBox, context, props);
-                endDrawing();
-                if (picturesInPass_) picturesInPass_->endPass(false);
-                picturesInPass_ = nullptr;
-                cairo_restore(cr);
-            }
             aheadDrawn_ = nullptr;
             for (const Graphic* g : drawnHere)
                 if (a.shownNamed.insert(g).second) a.shownDrawn.push_back(g);
@@ -599,87 +495,54 @@ bool GraphicView::makeDuplicateAheadStep() {
             done = a.shownRow >= a.y1;
         } else {
             // The selected graphics alone, back to front, each with its
-            // highlight beneath, as the layer's pass draws them: within
-            // here, from the layer's graphic from down (the next copy's
-            // place in front of the originals place), a block of them a
-            // turn where they are drawn and the turn may give way.
+            // highlight beneath, as the layer's pass draws them.
             const double reach = 5 * thickness / std::max(props.pixelsPerPoint, 0.01) + 4 / std::max(props.pixelsPerPoint, 1e-9);
+            const bool laysHere = picturesInPass_ && picturesInPass_->drawsInto(context);
             const auto& list = a.layer->graphics();
-            auto drawSelected = [&](const draw::Rect& here, std::size_t from, std::size_t place, bool mayGiveWay,
-                                    std::vector<std::size_t>& drawnPlaces) {
-                const bool laysHere = picturesInPass_ && picturesInPass_->drawsInto(context);
-                const double until = fnd::RunLoop::main().now() + copiesDrawnATurn;
-                std::size_t drawnThisTurn = 0;
-                for (std::size_t i = from; i-- > 0;) {
-                    if (mayGiveWay && a.drawsCopies && drawnThisTurn != 0 && drawnThisTurn % 16 == 0 &&
-                        fnd::RunLoop::main().now() >= until) {
-                        a.drawnFrom = i + 1;
-                        a.placeFrom = place;
-                        return false;
-                    }
-                    const Graphic& g = *list[i];
-                    if (!sel->graphicIsSelected(&g)) continue;
-                    --place;
-                    if (!draw::intersectsRect(
-                            draw::insetRect(draw::unionRect(g.drawingBounds(), g.invalidationBounds()), -reach, -reach), here))
-                        continue;
-                    drawnPlaces.push_back(place);
-                    ++drawnThisTurn;
-                    const graphicpictures::Pictures::Standing standing =
-                        laysHere && !g.group() ? picturesInPass_->standing(g, props) : graphicpictures::Pictures::Standing{};
-                    if (!standing) {
-                        drawGraphicWithAdornments(g, here, context, props);
-                        continue;
-                    }
-                    if (highlights &&
-                        !picturesInPass_->drawHighlightOfStanding(standing, g, graphicpictures::Pictures::Highlight::Beneath,
-                                                                  picturesInPass_->beneathHighlightWidth(),
-                                                                  props.selectionColor, context))
-                        drawHighlightBeneathAsBefore(g, context, props);
-                    picturesInPass_->layStanding(standing);
+            if (!resumes) a.copiesDrawn.clear();
+            std::size_t place = resumes ? a.placeFrom : a.front.size();  // the graphic's in front
+            const double until = fnd::RunLoop::main().now() + copiesDrawnATurn;
+            if (resumes) ++resumedTurns;
+            std::size_t drawnThisTurn = 0;
+            for (std::size_t i = resumes ? a.drawnFrom : list.size(); i-- > 0;) {
+                if (a.drawsCopies && drawnThisTurn != 0 && drawnThisTurn % 16 == 0 &&
+                    fnd::RunLoop::main().now() >= until) {
+                    a.drawnFrom = i + 1;
+                    a.placeFrom = place;
+                    done = false;
+                    break;
                 }
-                return true;
-            };
+                const Graphic& g = *list[i];
+                if (!sel->graphicIsSelected(&g)) continue;
+                --place;
+                if (!draw::intersectsRect(draw::insetRect(draw::unionRect(g.drawingBounds(), g.invalidationBounds()), -reach, -reach),
+                                          shownHere))
+                    continue;
+                a.copiesDrawn.push_back(place);
+                ++drawnThisTurn;
+                const graphicpictures::Pictures::Standing standing =
+                    laysHere && !g.group() ? picturesInPass_->standing(g, props) : graphicpictures::Pictures::Standing{};
+                if (!standing) {
+                    drawGraphicWithAdornments(g, shownHere, context, props);
+                    continue;
+                }
+                if (highlights &&
+                    !picturesInPass_->drawHighlightOfStanding(standing, g, graphicpictures::Pictures::Highlight::Beneath,
+                                                              picturesInPass_->beneathHighlightWidth(), props.selectionColor,
+                                                              context))
+                    drawHighlightBeneathAsBefore(g, context, props);
+                picturesInPass_->layStanding(standing);
+            }
             // Then what lies above the graphics, where the front is the
             // sheet's mark at most: the front where the pass draws it (not
             // moved), and the copies' highlights on top.
-            auto drawOnTop = [&](const draw::Rect& here) {
+            a.onTop = done && highlights && frontDrawsAtMostTheSheetsMark(*this);
+            if (a.onTop) {
                 context.saveGState();
                 context.translate(-d.x, -d.y);
-                drawFrontDecorations(draw::offsetRect(here, d.x, d.y), context);
+                drawFrontDecorations(a.shownVisible, context);
                 context.restoreGState();
-                drawSelectionHighlights(here, context, props);
-            };
-            if (!resumes) a.copiesDrawn.clear();
-            if (resumes) ++resumedTurns;
-            done = drawSelected(shownHere, resumes ? a.drawnFrom : list.size(), resumes ? a.placeFrom : a.front.size(), true,
-                                a.copiesDrawn);
-            a.onTop = done && highlights && frontDrawsAtMostTheSheetsMark(*this);
-            if (a.onTop) drawOnTop(shownHere);
-            if (done && a.shares()) {
-                // The shared pixels, as the window's second part of the
-                // view's paint draws them (see the canvas's picture).
-                if (picturesInPass_) picturesInPass_->endPass(false);
-                picturesInPass_ = nullptr;
-                cairo_save(cr);
-                cairo_reset_clip(cr);
-                a.clipToShared(cr);
-                cairo_set_matrix(cr, &like.matrix);
-                ++drawingPasses_;
-                beginPictures();
-                const draw::Rect here = draw::offsetRect(sharedBox, -d.x, -d.y);
-                std::vector<std::size_t> places;
-                beginDrawing(sharedInView);
-                drawSelected(here, list.size(), a.front.size(), false, places);
-                std::sort(a.copiesDrawn.begin(), a.copiesDrawn.end(), std::greater<>());
-                for (const std::size_t k : places)
-                    if (!std::binary_search(a.copiesDrawn.begin(), a.copiesDrawn.end(), k, std::greater<>()))
-                        a.copiesDrawn.push_back(k);
-                if (a.onTop) drawOnTop(here);
-                endDrawing();
-                if (picturesInPass_) picturesInPass_->endPass(false);
-                picturesInPass_ = nullptr;
-                cairo_restore(cr);
+                drawSelectionHighlights(shownHere, context, props);
             }
         }
         if (picturesInPass_) picturesInPass_->endPass(false);
@@ -755,90 +618,20 @@ bool GraphicView::layDuplicateAhead(const draw::Rect& dirty, draw::Context& cont
         directEditing_->cropEditingGraphic() || directEditing_->creatingGraphic_ || !openGroups_.empty())
         return false;
     const draw::Rect visible = visibleRect();
-    if (a->shownVisible != visible || a->highlights != shouldDrawSelectionHighlights() ||
+    if (a->shownVisible != visible || (!a->shares && !draw::containsRect(dirty, visible)) ||
+        a->highlights != shouldDrawSelectionHighlights() ||
         a->pointEditor != isPointEditorCurrent() || a->color != props.selectionColor ||
         a->thickness != selectionHighlightThickness() || a->pixelsPerPoint != props.pixelsPerPoint ||
         !(a->look == lookOf(*this)))
         return false;
     const std::optional<canvasdraw::WindowPass> pass = canvasdraw::windowPassOf(context.cairo(), window());
     if (!pass || pass->standIn || pass->format != CAIRO_FORMAT_ARGB32 || !samePass(a->pass, *pass, a->matrix)) return false;
-    if (a->sharedLeft) {
-        // The window's second part of the view's paint, right after its
-        // first: the shared pixels (each picture holds them as this part
-        // draws them over nothing) laid over what lies beneath them, then
-        // the front and the highlights on top as the pass draws them.
-        // This is the view's next pass after the first part (the armed
-        // pictures go with any pass), in the same paint. Its clip lies on
-        // the shared pixels: the view's exact area there, which no list of
-        // whole pixels gives, or whole pixels among them.
-        cairo_t* cr = context.cairo();
-        if (cr != a->firstPart || sel->count() != a->copiesMade.size()) return false;
-        cairo_region_t* region = cairo_region_create();
-        for (const cairo_rectangle_int_t& r : a->strips()) cairo_region_union_rectangle(region, &r);
-        cairo_save(cr);
-        cairo_identity_matrix(cr);
-        double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
-        cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
-        cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
-        cairo_restore(cr);
-        bool within = clip->status == CAIRO_STATUS_CLIP_NOT_REPRESENTABLE;
-        if (clip->status == CAIRO_STATUS_SUCCESS) {
-            cairo_region_t* outside = canvasdraw::passDeviceRegion(cr, *pass);
-            if (outside) {
-                cairo_region_subtract(outside, region);
-                within = cairo_region_is_empty(outside);
-                cairo_region_destroy(outside);
-            }
-        }
-        cairo_rectangle_list_destroy(clip);
-        // Laid on the shared pixels the clip meets.
-        const int bx0 = static_cast<int>(std::floor(cx0 * pass->scaleX + 1e-6));
-        const int by0 = static_cast<int>(std::floor(cy0 * pass->scaleY + 1e-6));
-        const cairo_rectangle_int_t box{bx0, by0, static_cast<int>(std::ceil(cx1 * pass->scaleX - 1e-6)) - bx0,
-                                        static_cast<int>(std::ceil(cy1 * pass->scaleY - 1e-6)) - by0};
-        cairo_region_intersect_rectangle(region, &box);
-        if (!within || cairo_region_is_empty(region)) {
-            cairo_region_destroy(region);
-            return false;
-        }
-        cairo_save(cr);
-        cairo_identity_matrix(cr);
-        cairo_reset_clip(cr);
-        for (int i = 0; i < cairo_region_num_rectangles(region); ++i) {
-            cairo_rectangle_int_t r;
-            cairo_region_get_rectangle(region, i, &r);
-            cairo_rectangle(cr, r.x / pass->scaleX, r.y / pass->scaleY, r.width / pass->scaleX, r.height / pass->scaleY);
-        }
-        cairo_clip(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        cairo_set_source_surface(cr, a->shown, 0, 0);
-        cairo_paint(cr);
-        cairo_set_source_surface(cr, a->copies, 0, 0);
-        cairo_paint(cr);
-        cairo_restore(cr);
-        ++sharedLaid;
-        cairo_region_destroy(region);
-        if (!a->onTop) {
-            graphicpictures::Pictures& pictures = *graphicPictures_;
-            picturesInPass_ = nullptr;
-            if (pictures.beginPass(context, window(), props, visible)) {
-                picturesInPass_ = &pictures;
-                pictures.setBeneathHighlightWidth(selectionHighlightThickness() / std::max(props.pixelsPerPoint, 0.01));
-            }
-            drawFrontDecorations(dirty, context);
-            drawSelectionHighlights(dirty, context, props);
-            if (picturesInPass_) picturesInPass_->endPass(false);
-            picturesInPass_ = nullptr;
-        }
-        return true;
-    }
-    // The pass covers the visible area's whole device pixels (the window's
-    // first part of the view's paint, where it shares some).
-    {
+    // The pass covers the visible area's whole pixels (where the view shares
+    // some, the window's first part of its paint).
+    if (a->shares) {
         const canvasdraw::DeviceExtents de = canvasdraw::deviceExtents(pass->matrix, pass->scaleX, pass->scaleY, dirty);
         if (!(de.minX <= a->x0 + 1e-6 && de.minY <= a->y0 + 1e-6 && de.maxX >= a->x1 - 1e-6 && de.maxY >= a->y1 - 1e-6))
             return false;
-        if (!a->shares() && !draw::containsRect(dirty, visible)) return false;
     }
     // The front laid with the copies: still the sheet's mark at most.
     if (a->onTop && !frontDrawsAtMostTheSheetsMark(*this)) return false;
@@ -914,18 +707,6 @@ bool GraphicView::layDuplicateAhead(const draw::Rect& dirty, draw::Context& cont
         pictures.noteShownUndrawn(std::move(shown), selectedFrom, a->afterStamp);
     }
     lendCopiesHighlightsAheadStep(nullptr);
-    if (a->shares()) {
-        // Kept for the window's second part of this paint of the view, and
-        // let go in the next turn if that never comes.
-        a->sharedLeft = true;
-        a->firstPart = cairo_reference(context.cairo());
-        duplicateArmed_ = std::move(a);
-        fnd::RunLoop::main().performOnNextTurn(
-            [this, alive = std::weak_ptr<bool>(alive_)] {
-                if (alive.lock() && duplicateArmed_ && duplicateArmed_->sharedLeft) duplicateArmed_.reset();
-            },
-            fnd::DefaultRunLoopMode);
-    }
     return true;
 }
 

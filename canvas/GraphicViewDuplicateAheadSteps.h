@@ -21,9 +21,5 @@ void setCanvasRowsABand(int rows);
 // were last set.
 std::size_t canvasTurns();
 int canvasMostRowsATurn();
-// The pixels a view shares at a side between device pixels, laid from the
-// pictures made ahead in the window's second part of the view's paint, by
-// every view so far.
-std::size_t sharedPixelsLaid();
 
 }  // namespace duplicateahead

@@ -987,6 +987,17 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
         {.what = "the view in from the window's left, top and bottom, scrolled, graphics its sides cut",
          .scroll = {60, 30},
          .sides = Case::InFromLeftTopAndBottom},
+        // Straight lines across the left side, as between the shapes of a
+        // generated drawing: drawn within the columns their pieces span.
+        {.what = "the view in from the window's left, top and bottom, scrolled, straight lines its side cuts",
+         .scroll = {60, 30},
+         .dress =
+             [](Graphics& g) {
+                 g.push_back(LineGraphic::lineWithPoints({{20, 95}, {200, 95}}));
+                 g.push_back(LineGraphic::lineWithPoints({{20, 156.5}, {300, 156.5}}));
+                 g.push_back(LineGraphic::lineWithPoints({{25, 210}, {140, 230}}));
+             },
+         .sides = Case::InFromLeftTopAndBottom},
         {.what = "the view in from the window's left, top and bottom, a group among them",
          .dress = [](Graphics& g) { g[7] = Group::groupWithGraphics({g[7], shape("Circle", {20, 20, 12, 12})}); },
          .sides = Case::InFromLeftTopAndBottom},
@@ -1094,25 +1105,19 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
         const bool whole = std::fabs(d.x * scale - std::round(d.x * scale)) < 1e-9 &&
                            std::fabs(d.y * scale - std::round(d.y * scale)) < 1e-9;
         if (c.dragUndone) ASSERT_NE(d, (draw::Point{c.spacing, c.spacing}));
-        // A side between device pixels and an offset between them: not made
-        // (a copy the side cuts, drawn at its own place, covers the pixel it
-        // shares otherwise than its original drawn moved).
-        const bool makes = c.made && !(partScale && c.sides != Case::WholeWindow && !whole);
-        const bool lays = c.lays && makes;
         duplicateahead::setCopiesDrawnATurn(c.inBlocks ? 0 : 0.008);
         const std::size_t resumed = duplicateahead::turnsResumed();
         for (int i = 0; i < 12 && !gv->holdsDuplicateAhead(); ++i) app->runFor(GraphicView::kSparePixelsDelay * 2);
         duplicateahead::setCopiesDrawnATurn(0.008);
-        ASSERT_EQ(gv->holdsDuplicateAhead(), makes);
+        ASSERT_EQ(gv->holdsDuplicateAhead(), c.made);
         // 36 copies drawn 16 a turn: the picture went on in two turns after its first.
-        if (c.inBlocks && makes) EXPECT_EQ(duplicateahead::turnsResumed() - resumed, 2u);
+        if (c.inBlocks) EXPECT_EQ(duplicateahead::turnsResumed() - resumed, 2u);
         const unsigned long madeAt = ZDModel::changeStamp();
         // A change just before the key, as a quick user makes it.
         if (c.between) c.between();
         const bool changed = ZDModel::changeStamp() != madeAt;
 
         const std::size_t laid = GraphicView::duplicatesLaidAhead();
-        const std::size_t sharedLaid = duplicateahead::sharedPixelsLaid();
         const std::size_t laidOnTop = GraphicView::duplicatesLaidAhead(true);
         const std::size_t readAhead = Pictures::originalsTakenAsReadAhead();
         const std::size_t lentBefore = Pictures::picturesLent();
@@ -1124,19 +1129,16 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
         for (const auto& g : sel->selectedGraphics()) lent += g->isGroup() ? static_cast<Group&>(*g).graphics().size() : 1;
         const std::size_t taken = Pictures::originalsTakenAsReadAhead() - readAhead;
         if (changed) EXPECT_EQ(taken, 0u);
-        else if (lays) EXPECT_EQ(taken, lent);
+        else if (c.lays) EXPECT_EQ(taken, lent);
         else EXPECT_LE(taken, lent);
         endTurn();
         display();
-        EXPECT_EQ(GraphicView::duplicatesLaidAhead() - laid, lays ? 1u : 0u);
-        EXPECT_EQ(GraphicView::duplicatesLaidAhead(true) - laidOnTop, lays && c.onTop ? 1u : 0u);
-        // The pixels the view shares, laid too (only at a scale of 1.5 does
-        // a side a point in lie between device pixels).
-        EXPECT_EQ(duplicateahead::sharedPixelsLaid() - sharedLaid, lays && partScale && c.sides != Case::WholeWindow ? 1u : 0u);
+        EXPECT_EQ(GraphicView::duplicatesLaidAhead() - laid, c.lays ? 1u : 0u);
+        EXPECT_EQ(GraphicView::duplicatesLaidAhead(true) - laidOnTop, c.lays && c.onTop ? 1u : 0u);
         EXPECT_EQ(kit::testing::planePixelsDifferingFromFreshDrawing(*window(), false, kTolerance), 0);
         // A copy takes its original's pictures only where the offset is
         // whole device pixels; else it was drawn.
-        if (lays && !c.between) EXPECT_EQ(Pictures::picturesLent() > lentBefore, whole);
+        if (c.lays && !c.between) EXPECT_EQ(Pictures::picturesLent() > lentBefore, whole);
         if (c.nudge != Case::NoNudge) {
             if (c.nudge == Case::NudgeAfterIdleTurns)
                 for (int i = 0; i < 40; ++i) endTurn();
