@@ -4,10 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 
@@ -19,6 +16,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModelDrawing.h"
 #include "DravelShapes/ZDRenderSnapshot.h"
+#include "SnapshotDrawingSupport.h"
 #include "ZDModelTestSupport.h"
 #include "draw/Targets.h"
 #include "foundation/RunLoop.h"
@@ -190,58 +188,22 @@ void restyle(Graphic& g) {
         for (const auto& inside : static_cast<Group&>(g).graphics()) restyle(*inside);
 }
 
-ZDDrawingViewProperties properties(double scale) {
-    ZDDrawingViewProperties p;
-    p.pixelsPerPoint = scale;
-    p.isScreen = false;
-    return p;
-}
-
 constexpr draw::Size kSize{260, 160};
 
-std::unique_ptr<draw::BitmapTarget> bitmap(double scale) {
-    draw::BitmapOptions o;
-    o.scale = scale;
-    o.flipped = true;
-    o.background = draw::Color::whiteColor();
-    auto t = draw::BitmapTarget::create(kSize, o);
-    EXPECT_TRUE(t.ok());
-    return std::move(*t);
-}
+std::unique_ptr<draw::BitmapTarget> bitmap(double scale) { return zdtest::whiteBitmap(kSize, scale); }
 
 std::unique_ptr<draw::BitmapTarget> pictureOnWorker(const ZDRenderSnapshot& s, double scale) {
     std::unique_ptr<draw::BitmapTarget> picture;
     std::thread([&] {
         picture = bitmap(scale);
-        s.draw(picture->context(), properties(scale));
+        s.draw(picture->context(), zdtest::pageProperties(scale));
     }).join();
     return picture;
 }
 
 std::string pdfOnWorker(const ZDRenderSnapshot& s, const std::string& name) {
-    const std::string path = ::testing::TempDir() + name + ".pdf";
-    std::thread([&] {
-        // A date of its own: cairo dates the file now otherwise.
-        draw::PDFDocumentInfo info;
-        info.creationDate = std::chrono::system_clock::time_point(std::chrono::hours(24 * 365 * 40));
-        auto pdf = draw::PDFTarget::create(draw::OutputDestination::file(path), info, true);
-        ASSERT_TRUE(pdf.ok());
-        draw::Context& page = (*pdf)->beginPage(kSize);
-        s.draw(page, properties(1));
-        (*pdf)->endPage();
-        ASSERT_TRUE((*pdf)->finish().ok());
-    }).join();
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-bool sameBytes(const draw::BitmapTarget& a, const draw::BitmapTarget& b) {
-    draw::BitmapView va = a.pixels(), vb = b.pixels();
-    if (va.width != vb.width || va.height != vb.height) return false;
-    for (int y = 0; y < va.height; ++y)
-        for (int x = 0; x < va.width; ++x)
-            if (va.premultipliedAt(x, y) != vb.premultipliedAt(x, y)) return false;
-    return true;
+    return zdtest::pdfWrittenOnWorker(::testing::TempDir() + name + ".pdf", kSize,
+                                      [&](draw::Context& page) { s.draw(page, zdtest::pageProperties(1)); });
 }
 
 // The element every new graphic starts with, which a graphic read from a
@@ -313,8 +275,8 @@ TEST_F(StylesSharedWithSnapshotsTest, BuiltGraphicsHoldTheLiveElementsAndDrawThe
         for (auto it = inLayer.rbegin(); it != inLayer.rend(); ++it) collect(**it, takenOfModel);
 
         auto shown1 = bitmap(1), shown2 = bitmap(2);
-        drawModel(*live.model, shown1->context(), properties(1));
-        drawModel(*live.model, shown2->context(), properties(2));
+        drawModel(*live.model, shown1->context(), zdtest::pageProperties(1));
+        drawModel(*live.model, shown2->context(), zdtest::pageProperties(2));
         auto ofModel = ZDRenderSnapshot::snapshotOfModel(*live.model);
         auto ofGraphics = ZDRenderSnapshot::snapshotOfGraphics(live.graphics);
         // Taken while the first is held: the lists are the first one's, not
@@ -347,16 +309,16 @@ TEST_F(StylesSharedWithSnapshotsTest, BuiltGraphicsHoldTheLiveElementsAndDrawThe
         exported->visitBuiltGraphics([&](const Graphic&) { ++exportedBuilt; });
         EXPECT_EQ(exportedBuilt, 0u);
 
-        EXPECT_TRUE(sameBytes(*modelDrawn1, *shown1));
-        EXPECT_TRUE(sameBytes(*graphicsDrawn2, *exportDrawn2));
-        EXPECT_TRUE(sameBytes(*againDrawn2, *exportDrawn2));
+        EXPECT_TRUE(zdtest::samePixels(*modelDrawn1, *shown1));
+        EXPECT_TRUE(zdtest::samePixels(*graphicsDrawn2, *exportDrawn2));
+        EXPECT_TRUE(zdtest::samePixels(*againDrawn2, *exportDrawn2));
         EXPECT_FALSE(exportPdf.empty());
         EXPECT_TRUE(graphicsPdf == exportPdf);
         // The live canvas draws its new styles; the snapshots as taken.
         auto edited = bitmap(1);
-        drawModel(*live.model, edited->context(), properties(1));
-        EXPECT_FALSE(sameBytes(*edited, *modelDrawn1));
+        drawModel(*live.model, edited->context(), zdtest::pageProperties(1));
+        EXPECT_FALSE(zdtest::samePixels(*edited, *modelDrawn1));
         // Drawn again, at 2 device pixels a point: as shown at 2.
-        EXPECT_TRUE(sameBytes(*pictureOnWorker(*ofModel, 2), *shown2));
+        EXPECT_TRUE(zdtest::samePixels(*pictureOnWorker(*ofModel, 2), *shown2));
     }
 }
