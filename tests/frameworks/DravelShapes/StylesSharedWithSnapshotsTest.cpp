@@ -322,3 +322,120 @@ TEST_F(StylesSharedWithSnapshotsTest, BuiltGraphicsHoldTheLiveElementsAndDrawThe
         EXPECT_TRUE(zdtest::samePixels(*pictureOnWorker(*ofModel, 2), *shown2));
     }
 }
+
+namespace {
+
+using FS = FillStyleElement;
+std::shared_ptr<const FS> heldFill() {
+    return FS::fillWithColor(draw::Color::calibratedRGB(0.2, 0.4, 0.6))
+        ->styleWithFillType(FS::LinearGradient)
+        ->styleWithGradientAngle(30);
+}
+std::shared_ptr<const StrokeStyleElement> heldStroke() {
+    return StrokeStyleElement::defaultStroke()->styleWithLineWidth(3)->styleWithLinePattern(2);
+}
+std::shared_ptr<const ShadowStyleElement> heldShadow() {
+    return ShadowStyleElement::defaultShadow()->styleWithFuzziness(4)->styleWithShadowVector({3, 4});
+}
+std::shared_ptr<const FontStyleElement> heldFont() {
+    return std::make_shared<const FontStyleElement>(draw::Font::withNameOrFallback("Helvetica", 14),
+                                                    draw::Color::blackColor());
+}
+std::shared_ptr<const TextPositionStyle> heldTextPosition() {
+    return TextPositionStyle::defaultTextPosition()->styleWithPadding(7);
+}
+
+}  // namespace
+
+// A graphic takes an offered element only where it holds every value of
+// its own: an element read back from its own list is taken, one that
+// differs in any one value is not (the graphic would draw it otherwise),
+// and nothing else the graphic holds changes.
+TEST_F(StylesSharedWithSnapshotsTest, AGraphicTakesAnOfferedElementOnlyWhereEveryValueIsTheSame) {
+    using TP = TextPositionStyle;
+    const struct Row {
+        const char* name;
+        int kind;
+        std::function<std::shared_ptr<const StyleElement>()> offered;
+        bool taken;
+    } rows[] = {
+        {"fill read back", Fill, [] { return FS::fromPropertyList(heldFill()->propertyListRepresentation()); }, true},
+        {"fill angle", Fill, [] { return heldFill()->styleWithGradientAngle(31); }, false},
+        {"fill angle by a hair", Fill, [] { return heldFill()->styleWithGradientAngle(30.000000000001); }, false},
+        {"fill centre", Fill, [] { return heldFill()->styleWithGradientCenter({0, 0.1}); }, false},
+        {"fill not drawn", Fill, [] { return heldFill()->styleWithDraws(false); }, false},
+        {"fill blend", Fill, [] { return heldFill()->styleWithBlendMode(3); }, false},
+        {"fill alpha", Fill, [] { return heldFill()->styleWithColor(draw::Color::calibratedRGB(0.2, 0.4, 0.6, 0.99)); }, false},
+        {"fill device colour", Fill, [] { return heldFill()->styleWithColor(draw::Color::deviceRGB(0.2, 0.4, 0.6)); }, false},
+        {"fill middle", Fill, [] { return heldFill()->styleWithMiddleFraction(0.4); }, false},
+        {"stroke read back", Stroke,
+         [] { return StrokeStyleElement::fromPropertyList(heldStroke()->propertyListRepresentation()); }, true},
+        {"stroke dash", Stroke, [] { return heldStroke()->styleWithLinePattern(3); }, false},
+        {"stroke width", Stroke, [] { return heldStroke()->styleWithLineWidth(3.0001); }, false},
+        {"stroke cap", Stroke, [] { return heldStroke()->styleWithLineCap(draw::LineCapStyle::Round); }, false},
+        {"stroke head", Stroke, [] { return heldStroke()->styleWithHeadArrow(LineEnd::lineEndForType(2)); }, false},
+        {"stroke head scale", Stroke, [] { return heldStroke()->styleWithHeadScale(1.1); }, false},
+        {"stroke corner", Stroke, [] { return heldStroke()->styleWithCornerRadius(2); }, false},
+        {"stroke hop", Stroke, [] { return heldStroke()->styleWithHopType(2); }, false},
+        {"stroke never thinner", Stroke, [] { return heldStroke()->styleWithNeverThinnerThanOnePoint(true); }, false},
+        {"stroke outline position", Stroke, [] { return heldStroke()->styleWithOutlinePosition(5); }, false},
+        {"shadow read back", Shadow,
+         [] { return ShadowStyleElement::fromPropertyList(heldShadow()->propertyListRepresentation()); }, true},
+        {"shadow blur", Shadow, [] { return heldShadow()->styleWithFuzziness(4.5); }, false},
+        {"shadow offset", Shadow, [] { return heldShadow()->styleWithShadowVector({3, 4.01}); }, false},
+        {"shadow level", Shadow, [] { return heldShadow()->styleWithShadowType(2); }, false},
+        {"shadow not drawn", Shadow, [] { return heldShadow()->styleWithDraws(false); }, false},
+        {"shadow colour", Shadow,
+         [] { return heldShadow()->styleWithColor(draw::Color::blackColor().withAlpha(0.34)); }, false},
+        {"font read back", Font, [] { return FontStyleElement::fromPropertyList(heldFont()->propertyListRepresentation()); },
+         true},
+        {"font weight", Font,
+         [] { return heldFont()->styleWithFont(draw::Font::withNameOrFallback("Helvetica-Bold", 14)); }, false},
+        {"font size", Font, [] { return heldFont()->styleWithFont(draw::Font::withNameOrFallback("Helvetica", 14.5)); },
+         false},
+        {"font italic", Font,
+         [] { return heldFont()->styleWithFont(draw::Font::withNameOrFallback("Helvetica-Oblique", 14)); }, false},
+        {"font colour", Font, [] { return heldFont()->styleWithTextColor(draw::Color::calibratedRGB(0, 0, 0.01)); }, false},
+        {"text position read back", TextPosition,
+         [] { return TP::fromPropertyList(heldTextPosition()->propertyListRepresentation()); }, true},
+        {"text position one inset", TextPosition,
+         [] { return heldTextPosition()->styleWithPaddings(TextPaddings{7, 7, 7, 7.5}); }, false},
+        {"text position placement", TextPosition, [] { return heldTextPosition()->styleWithTextPlacement(0); }, false},
+        {"text position alignment", TextPosition, [] { return heldTextPosition()->styleWithHorizontalAlignment(2); },
+         false},
+        {"text position wrap", TextPosition, [] { return heldTextPosition()->styleWithAutoWrap(false); }, false},
+        {"text position flow", TextPosition, [] { return heldTextPosition()->styleWithTextFlow(0); }, false},
+        {"text position rotation", TextPosition, [] { return heldTextPosition()->styleWithTextRotation(0.5); }, false},
+        {"text position scale", TextPosition, [] { return heldTextPosition()->styleWithTextScale(1.01); }, false},
+        {"text position offset", TextPosition,
+         [] { return heldTextPosition()->styleWithUseDefaultScale(false)->styleWithOffsetFromCenter({0.1, 0}); }, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto g = zdtest::shape("Rectangle", {0, 0, 50, 50}, "x");
+        g->setFillStyle(heldFill(), nullptr);
+        g->setStrokeStyle(heldStroke(), nullptr);
+        g->setShadowStyle(heldShadow(), nullptr);
+        g->setFontStyle(heldFont(), nullptr);
+        g->setTextPositionStyle(heldTextPosition(), nullptr);
+        const Graphic::HeldStyles before = g->heldStyles();
+        const std::shared_ptr<const StyleElement> offered = r.offered();
+        ASSERT_TRUE(offered);
+        ASSERT_NE(offered, element(before, r.kind));
+        Graphic::HeldStyles offer;
+        switch (r.kind) {
+        case Stroke: offer.stroke = std::static_pointer_cast<const StrokeStyleElement>(offered); break;
+        case Fill: offer.fill = std::static_pointer_cast<const FillStyleElement>(offered); break;
+        case Shadow: offer.shadow = std::static_pointer_cast<const ShadowStyleElement>(offered); break;
+        case Font: offer.font = std::static_pointer_cast<const FontStyleElement>(offered); break;
+        default: offer.textPosition = std::static_pointer_cast<const TextPositionStyle>(offered); break;
+        }
+        EXPECT_EQ(g->adoptEqualStyles(offer), r.taken ? 1 : 0);
+        const Graphic::HeldStyles after = g->heldStyles();
+        for (int kind = 0; kind < Kinds; ++kind) {
+            SCOPED_TRACE(kind);
+            if (kind == r.kind && r.taken) EXPECT_EQ(element(after, kind), offered);
+            else EXPECT_EQ(element(after, kind), element(before, kind));
+        }
+    }
+}
