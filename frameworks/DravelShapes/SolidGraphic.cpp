@@ -518,15 +518,9 @@ void SolidGraphic::addEditableText(std::vector<TextArea*>& out) const {
 Graphic::HeldStyles SolidGraphic::heldStyles() const { return {stroke_, fill_, shadow_, font_, textPosition_}; }
 
 int SolidGraphic::adoptEqualStyles(const HeldStyles& styles) {
-    // A shadow is its level, colour, offset, blur and whether it draws.
-    auto sameShadow = [](const ShadowStyleElement& a, const ShadowStyleElement& b) {
-        return a.draws() == b.draws() && a.shadowType() == b.shadowType() && a.color() == b.color() &&
-               a.shadowVector().x == b.shadowVector().x && a.shadowVector().y == b.shadowVector().y &&
-               a.fuzziness() == b.fuzziness();
-    };
     auto sameValues = [](const auto& a, const auto& b) { return a.holdsTheValuesOf(b); };
     return Graphic::adoptEqualStyles(styles) + adoptEqual(fill_, styles.fill, sameValues) +
-           adoptEqual(shadow_, styles.shadow, sameShadow) + adoptEqual(font_, styles.font, sameValues) +
+           adoptEqual(shadow_, styles.shadow, sameValues) + adoptEqual(font_, styles.font, sameValues) +
            adoptEqual(textPosition_, styles.textPosition, sameValues);
 }
 

@@ -694,6 +694,11 @@ bool ShadowStyleElement::isEqualToStyle(const StyleElement& other) const {
     return o && propertyListRepresentation() == o->propertyListRepresentation();
 }
 
+bool ShadowStyleElement::holdsTheValuesOf(const ShadowStyleElement& o) const {
+    return draws_ == o.draws_ && shadowType_ == o.shadowType_ && color_ == o.color_ &&
+           shadowVector_.x == o.shadowVector_.x && shadowVector_.y == o.shadowVector_.y && fuzziness_ == o.fuzziness_;
+}
+
 // ---- font -----------------------------------------------------------------------------
 
 namespace {

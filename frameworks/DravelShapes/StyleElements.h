@@ -391,6 +391,9 @@ public:
     fnd::Value propertyListRepresentation() const override;
     static std::shared_ptr<const ShadowStyleElement> fromPropertyList(const fnd::Value& plist);
     bool isEqualToStyle(const StyleElement& other) const override;
+    // Whether every value its list is made from is exactly other's: then
+    // the two lists are equal. A false answer says nothing of the lists.
+    bool holdsTheValuesOf(const ShadowStyleElement& other) const;
 
 private:
     fnd::Value fullPropertyList() const;

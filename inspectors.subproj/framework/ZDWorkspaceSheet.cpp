@@ -52,6 +52,7 @@ void runSaveAlert(ZDInspectorRegistry& registry) {
     alert->addButtonWithTitle(fnd::localizedString("Save"));
     alert->addButtonWithTitle(fnd::localizedString("Cancel"));
     auto field = std::make_unique<kit::TextField>(draw::Rect{0, 0, 260, 22}, fnd::localizedString("My Workspace"));
+    field->setAccessibilityTitle(fnd::localizedString("Workspace name"));
     kit::TextField* raw = field.get();
     alert->setAccessoryView(std::move(field));
     alert->beginSheetModalForWindow(kit::Application::shared().keyWindow(), [alert, raw, &registry](kit::ModalResponse r) {

@@ -51,6 +51,7 @@ DEFAULT_STEPS = (
         # A metadata list's new row, its field editing it.
         [_click("page tab", "Document"), _click("push button", "Add"), ESC],
         [["Window", "Inspectors", "    Floating"]],
+        [["Window", "Inspectors", "Save Workspace…"], ESC],
         [["Format", "Font", "Show Colors"]],
         # Every page of the Colors panel's page pop-up (it goes by the page it shows).
         [["Format", "Font", "Show Colors"], _popup("Swatches", "Patterns")],

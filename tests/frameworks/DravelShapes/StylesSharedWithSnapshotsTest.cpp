@@ -4,10 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 
@@ -19,6 +16,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModelDrawing.h"
 #include "DravelShapes/ZDRenderSnapshot.h"
+#include "SnapshotDrawingSupport.h"
 #include "ZDModelTestSupport.h"
 #include "draw/Targets.h"
 #include "foundation/RunLoop.h"
@@ -190,58 +188,22 @@ void restyle(Graphic& g) {
         for (const auto& inside : static_cast<Group&>(g).graphics()) restyle(*inside);
 }
 
-ZDDrawingViewProperties properties(double scale) {
-    ZDDrawingViewProperties p;
-    p.pixelsPerPoint = scale;
-    p.isScreen = false;
-    return p;
-}
-
 constexpr draw::Size kSize{260, 160};
 
-std::unique_ptr<draw::BitmapTarget> bitmap(double scale) {
-    draw::BitmapOptions o;
-    o.scale = scale;
-    o.flipped = true;
-    o.background = draw::Color::whiteColor();
-    auto t = draw::BitmapTarget::create(kSize, o);
-    EXPECT_TRUE(t.ok());
-    return std::move(*t);
-}
+std::unique_ptr<draw::BitmapTarget> bitmap(double scale) { return zdtest::whiteBitmap(kSize, scale); }
 
 std::unique_ptr<draw::BitmapTarget> pictureOnWorker(const ZDRenderSnapshot& s, double scale) {
     std::unique_ptr<draw::BitmapTarget> picture;
     std::thread([&] {
         picture = bitmap(scale);
-        s.draw(picture->context(), properties(scale));
+        s.draw(picture->context(), zdtest::pageProperties(scale));
     }).join();
     return picture;
 }
 
 std::string pdfOnWorker(const ZDRenderSnapshot& s, const std::string& name) {
-    const std::string path = ::testing::TempDir() + name + ".pdf";
-    std::thread([&] {
-        // A date of its own: cairo dates the file now otherwise.
-        draw::PDFDocumentInfo info;
-        info.creationDate = std::chrono::system_clock::time_point(std::chrono::hours(24 * 365 * 40));
-        auto pdf = draw::PDFTarget::create(draw::OutputDestination::file(path), info, true);
-        ASSERT_TRUE(pdf.ok());
-        draw::Context& page = (*pdf)->beginPage(kSize);
-        s.draw(page, properties(1));
-        (*pdf)->endPage();
-        ASSERT_TRUE((*pdf)->finish().ok());
-    }).join();
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-bool sameBytes(const draw::BitmapTarget& a, const draw::BitmapTarget& b) {
-    draw::BitmapView va = a.pixels(), vb = b.pixels();
-    if (va.width != vb.width || va.height != vb.height) return false;
-    for (int y = 0; y < va.height; ++y)
-        for (int x = 0; x < va.width; ++x)
-            if (va.premultipliedAt(x, y) != vb.premultipliedAt(x, y)) return false;
-    return true;
+    return zdtest::pdfWrittenOnWorker(::testing::TempDir() + name + ".pdf", kSize,
+                                      [&](draw::Context& page) { s.draw(page, zdtest::pageProperties(1)); });
 }
 
 // The element every new graphic starts with, which a graphic read from a
@@ -313,8 +275,8 @@ TEST_F(StylesSharedWithSnapshotsTest, BuiltGraphicsHoldTheLiveElementsAndDrawThe
         for (auto it = inLayer.rbegin(); it != inLayer.rend(); ++it) collect(**it, takenOfModel);
 
         auto shown1 = bitmap(1), shown2 = bitmap(2);
-        drawModel(*live.model, shown1->context(), properties(1));
-        drawModel(*live.model, shown2->context(), properties(2));
+        drawModel(*live.model, shown1->context(), zdtest::pageProperties(1));
+        drawModel(*live.model, shown2->context(), zdtest::pageProperties(2));
         auto ofModel = ZDRenderSnapshot::snapshotOfModel(*live.model);
         auto ofGraphics = ZDRenderSnapshot::snapshotOfGraphics(live.graphics);
         // Taken while the first is held: the lists are the first one's, not
@@ -347,16 +309,133 @@ TEST_F(StylesSharedWithSnapshotsTest, BuiltGraphicsHoldTheLiveElementsAndDrawThe
         exported->visitBuiltGraphics([&](const Graphic&) { ++exportedBuilt; });
         EXPECT_EQ(exportedBuilt, 0u);
 
-        EXPECT_TRUE(sameBytes(*modelDrawn1, *shown1));
-        EXPECT_TRUE(sameBytes(*graphicsDrawn2, *exportDrawn2));
-        EXPECT_TRUE(sameBytes(*againDrawn2, *exportDrawn2));
+        EXPECT_TRUE(zdtest::samePixels(*modelDrawn1, *shown1));
+        EXPECT_TRUE(zdtest::samePixels(*graphicsDrawn2, *exportDrawn2));
+        EXPECT_TRUE(zdtest::samePixels(*againDrawn2, *exportDrawn2));
         EXPECT_FALSE(exportPdf.empty());
         EXPECT_TRUE(graphicsPdf == exportPdf);
         // The live canvas draws its new styles; the snapshots as taken.
         auto edited = bitmap(1);
-        drawModel(*live.model, edited->context(), properties(1));
-        EXPECT_FALSE(sameBytes(*edited, *modelDrawn1));
+        drawModel(*live.model, edited->context(), zdtest::pageProperties(1));
+        EXPECT_FALSE(zdtest::samePixels(*edited, *modelDrawn1));
         // Drawn again, at 2 device pixels a point: as shown at 2.
-        EXPECT_TRUE(sameBytes(*pictureOnWorker(*ofModel, 2), *shown2));
+        EXPECT_TRUE(zdtest::samePixels(*pictureOnWorker(*ofModel, 2), *shown2));
+    }
+}
+
+namespace {
+
+using FS = FillStyleElement;
+std::shared_ptr<const FS> heldFill() {
+    return FS::fillWithColor(draw::Color::calibratedRGB(0.2, 0.4, 0.6))
+        ->styleWithFillType(FS::LinearGradient)
+        ->styleWithGradientAngle(30);
+}
+std::shared_ptr<const StrokeStyleElement> heldStroke() {
+    return StrokeStyleElement::defaultStroke()->styleWithLineWidth(3)->styleWithLinePattern(2);
+}
+std::shared_ptr<const ShadowStyleElement> heldShadow() {
+    return ShadowStyleElement::defaultShadow()->styleWithFuzziness(4)->styleWithShadowVector({3, 4});
+}
+std::shared_ptr<const FontStyleElement> heldFont() {
+    return std::make_shared<const FontStyleElement>(draw::Font::withNameOrFallback("Helvetica", 14),
+                                                    draw::Color::blackColor());
+}
+std::shared_ptr<const TextPositionStyle> heldTextPosition() {
+    return TextPositionStyle::defaultTextPosition()->styleWithPadding(7);
+}
+
+}  // namespace
+
+// A graphic takes an offered element only where it holds every value of
+// its own: an element read back from its own list is taken, one that
+// differs in any one value is not (the graphic would draw it otherwise),
+// and nothing else the graphic holds changes.
+TEST_F(StylesSharedWithSnapshotsTest, AGraphicTakesAnOfferedElementOnlyWhereEveryValueIsTheSame) {
+    using TP = TextPositionStyle;
+    const struct Row {
+        const char* name;
+        int kind;
+        std::function<std::shared_ptr<const StyleElement>()> offered;
+        bool taken;
+    } rows[] = {
+        {"fill read back", Fill, [] { return FS::fromPropertyList(heldFill()->propertyListRepresentation()); }, true},
+        {"fill angle", Fill, [] { return heldFill()->styleWithGradientAngle(31); }, false},
+        {"fill angle by a hair", Fill, [] { return heldFill()->styleWithGradientAngle(30.000000000001); }, false},
+        {"fill centre", Fill, [] { return heldFill()->styleWithGradientCenter({0, 0.1}); }, false},
+        {"fill not drawn", Fill, [] { return heldFill()->styleWithDraws(false); }, false},
+        {"fill blend", Fill, [] { return heldFill()->styleWithBlendMode(3); }, false},
+        {"fill alpha", Fill, [] { return heldFill()->styleWithColor(draw::Color::calibratedRGB(0.2, 0.4, 0.6, 0.99)); }, false},
+        {"fill device colour", Fill, [] { return heldFill()->styleWithColor(draw::Color::deviceRGB(0.2, 0.4, 0.6)); }, false},
+        {"fill middle", Fill, [] { return heldFill()->styleWithMiddleFraction(0.4); }, false},
+        {"stroke read back", Stroke,
+         [] { return StrokeStyleElement::fromPropertyList(heldStroke()->propertyListRepresentation()); }, true},
+        {"stroke dash", Stroke, [] { return heldStroke()->styleWithLinePattern(3); }, false},
+        {"stroke width", Stroke, [] { return heldStroke()->styleWithLineWidth(3.0001); }, false},
+        {"stroke cap", Stroke, [] { return heldStroke()->styleWithLineCap(draw::LineCapStyle::Round); }, false},
+        {"stroke head", Stroke, [] { return heldStroke()->styleWithHeadArrow(LineEnd::lineEndForType(2)); }, false},
+        {"stroke head scale", Stroke, [] { return heldStroke()->styleWithHeadScale(1.1); }, false},
+        {"stroke corner", Stroke, [] { return heldStroke()->styleWithCornerRadius(2); }, false},
+        {"stroke hop", Stroke, [] { return heldStroke()->styleWithHopType(2); }, false},
+        {"stroke never thinner", Stroke, [] { return heldStroke()->styleWithNeverThinnerThanOnePoint(true); }, false},
+        {"stroke outline position", Stroke, [] { return heldStroke()->styleWithOutlinePosition(5); }, false},
+        {"shadow read back", Shadow,
+         [] { return ShadowStyleElement::fromPropertyList(heldShadow()->propertyListRepresentation()); }, true},
+        {"shadow blur", Shadow, [] { return heldShadow()->styleWithFuzziness(4.5); }, false},
+        {"shadow offset", Shadow, [] { return heldShadow()->styleWithShadowVector({3, 4.01}); }, false},
+        {"shadow level", Shadow, [] { return heldShadow()->styleWithShadowType(2); }, false},
+        {"shadow not drawn", Shadow, [] { return heldShadow()->styleWithDraws(false); }, false},
+        {"shadow colour", Shadow,
+         [] { return heldShadow()->styleWithColor(draw::Color::blackColor().withAlpha(0.34)); }, false},
+        {"font read back", Font, [] { return FontStyleElement::fromPropertyList(heldFont()->propertyListRepresentation()); },
+         true},
+        {"font weight", Font,
+         [] { return heldFont()->styleWithFont(draw::Font::withNameOrFallback("Helvetica-Bold", 14)); }, false},
+        {"font size", Font, [] { return heldFont()->styleWithFont(draw::Font::withNameOrFallback("Helvetica", 14.5)); },
+         false},
+        {"font italic", Font,
+         [] { return heldFont()->styleWithFont(draw::Font::withNameOrFallback("Helvetica-Oblique", 14)); }, false},
+        {"font colour", Font, [] { return heldFont()->styleWithTextColor(draw::Color::calibratedRGB(0, 0, 0.01)); }, false},
+        {"text position read back", TextPosition,
+         [] { return TP::fromPropertyList(heldTextPosition()->propertyListRepresentation()); }, true},
+        {"text position one inset", TextPosition,
+         [] { return heldTextPosition()->styleWithPaddings(TextPaddings{7, 7, 7, 7.5}); }, false},
+        {"text position placement", TextPosition, [] { return heldTextPosition()->styleWithTextPlacement(0); }, false},
+        {"text position alignment", TextPosition, [] { return heldTextPosition()->styleWithHorizontalAlignment(2); },
+         false},
+        {"text position wrap", TextPosition, [] { return heldTextPosition()->styleWithAutoWrap(false); }, false},
+        {"text position flow", TextPosition, [] { return heldTextPosition()->styleWithTextFlow(0); }, false},
+        {"text position rotation", TextPosition, [] { return heldTextPosition()->styleWithTextRotation(0.5); }, false},
+        {"text position scale", TextPosition, [] { return heldTextPosition()->styleWithTextScale(1.01); }, false},
+        {"text position offset", TextPosition,
+         [] { return heldTextPosition()->styleWithUseDefaultScale(false)->styleWithOffsetFromCenter({0.1, 0}); }, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto g = zdtest::shape("Rectangle", {0, 0, 50, 50}, "x");
+        g->setFillStyle(heldFill(), nullptr);
+        g->setStrokeStyle(heldStroke(), nullptr);
+        g->setShadowStyle(heldShadow(), nullptr);
+        g->setFontStyle(heldFont(), nullptr);
+        g->setTextPositionStyle(heldTextPosition(), nullptr);
+        const Graphic::HeldStyles before = g->heldStyles();
+        const std::shared_ptr<const StyleElement> offered = r.offered();
+        ASSERT_TRUE(offered);
+        ASSERT_NE(offered, element(before, r.kind));
+        Graphic::HeldStyles offer;
+        switch (r.kind) {
+        case Stroke: offer.stroke = std::static_pointer_cast<const StrokeStyleElement>(offered); break;
+        case Fill: offer.fill = std::static_pointer_cast<const FillStyleElement>(offered); break;
+        case Shadow: offer.shadow = std::static_pointer_cast<const ShadowStyleElement>(offered); break;
+        case Font: offer.font = std::static_pointer_cast<const FontStyleElement>(offered); break;
+        default: offer.textPosition = std::static_pointer_cast<const TextPositionStyle>(offered); break;
+        }
+        EXPECT_EQ(g->adoptEqualStyles(offer), r.taken ? 1 : 0);
+        const Graphic::HeldStyles after = g->heldStyles();
+        for (int kind = 0; kind < Kinds; ++kind) {
+            SCOPED_TRACE(kind);
+            if (kind == r.kind && r.taken) EXPECT_EQ(element(after, kind), offered);
+            else EXPECT_EQ(element(after, kind), element(before, kind));
+        }
     }
 }

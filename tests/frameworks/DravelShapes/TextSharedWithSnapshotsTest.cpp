@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <regex>
 #include <sstream>
@@ -22,6 +20,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModelDrawing.h"
 #include "DravelShapes/ZDRenderSnapshot.h"
+#include "SnapshotDrawingSupport.h"
 #include "ZDModelTestSupport.h"
 #include "draw/Targets.h"
 #include "draw/TextLayout.h"
@@ -170,24 +169,9 @@ struct Canvas {
     }
 };
 
-ZDDrawingViewProperties properties(double scale) {
-    ZDDrawingViewProperties p;
-    p.pixelsPerPoint = scale;
-    p.isScreen = false;
-    return p;
-}
-
 constexpr draw::Size kSize{260, 160};
 
-std::unique_ptr<draw::BitmapTarget> bitmap(double scale) {
-    draw::BitmapOptions o;
-    o.scale = scale;
-    o.flipped = true;
-    o.background = draw::Color::whiteColor();
-    auto t = draw::BitmapTarget::create(kSize, o);
-    EXPECT_TRUE(t.ok());
-    return std::move(*t);
-}
+std::unique_ptr<draw::BitmapTarget> bitmap(double scale) { return zdtest::whiteBitmap(kSize, scale); }
 
 // The snapshot drawn on a worker, with how many texts the drawing laid out.
 struct Drawn {
@@ -199,19 +183,10 @@ Drawn drawOnWorker(const ZDRenderSnapshot& s, double scale) {
     std::thread([&] {
         d.picture = bitmap(scale);
         const std::size_t before = draw::TextLayout::layoutsMade();
-        s.draw(d.picture->context(), properties(scale));
+        s.draw(d.picture->context(), zdtest::pageProperties(scale));
         d.laidOut = draw::TextLayout::layoutsMade() - before;
     }).join();
     return d;
-}
-
-bool sameBytes(const draw::BitmapTarget& a, const draw::BitmapTarget& b) {
-    draw::BitmapView va = a.pixels(), vb = b.pixels();
-    if (va.width != vb.width || va.height != vb.height) return false;
-    for (int y = 0; y < va.height; ++y)
-        for (int x = 0; x < va.width; ++x)
-            if (va.premultipliedAt(x, y) != vb.premultipliedAt(x, y)) return false;
-    return true;
 }
 
 void editEveryText(Canvas& canvas) {
@@ -264,18 +239,18 @@ TEST_F(TextSharedWithSnapshotsTest, SnapshotsDrawTheLiveLayoutsAsTheirOwn) {
             // edited after the snapshots were taken.
             Canvas& live = *canvases.emplace_back(std::make_unique<Canvas>(c, serial));
             auto shown = bitmap(scale);
-            drawModel(*live.model, shown->context(), properties(scale));
+            drawModel(*live.model, shown->context(), zdtest::pageProperties(scale));
             auto model = ZDRenderSnapshot::snapshotOfModel(*live.model);
             auto exported = ZDRenderSnapshot::snapshotOfGraphicsForExport(live.graphics);
             editEveryText(live);
             auto edited = bitmap(scale);
-            drawModel(*live.model, edited->context(), properties(scale));
+            drawModel(*live.model, edited->context(), zdtest::pageProperties(scale));
             Drawn modelDrawn = drawOnWorker(*model, scale);
             Drawn exportDrawn = drawOnWorker(*exported, scale);
 
-            EXPECT_TRUE(sameBytes(*coldModelDrawn.picture, *modelDrawn.picture));
-            EXPECT_TRUE(sameBytes(*coldExportDrawn.picture, *exportDrawn.picture));
-            EXPECT_FALSE(sameBytes(*edited, *modelDrawn.picture));
+            EXPECT_TRUE(zdtest::samePixels(*coldModelDrawn.picture, *modelDrawn.picture));
+            EXPECT_TRUE(zdtest::samePixels(*coldExportDrawn.picture, *exportDrawn.picture));
+            EXPECT_FALSE(zdtest::samePixels(*edited, *modelDrawn.picture));
             if (c.shared) {
                 EXPECT_EQ(modelDrawn.laidOut, 0u);
                 EXPECT_EQ(exportDrawn.laidOut, 0u);
@@ -294,32 +269,19 @@ struct Pdf {
     std::string bytes, text, words;
     std::size_t laidOut = 0;
 };
-std::string contentsOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 Pdf pdfOnWorker(const ZDRenderSnapshot& s, const std::string& name) {
     Pdf out;
     const std::string path = ::testing::TempDir() + name + ".pdf";
-    std::thread([&] {
-        // A date of its own: cairo dates the file now otherwise.
-        draw::PDFDocumentInfo info;
-        info.creationDate = std::chrono::system_clock::time_point(std::chrono::hours(24 * 365 * 40));
-        auto pdf = draw::PDFTarget::create(draw::OutputDestination::file(path), info, true);
-        ASSERT_TRUE(pdf.ok());
-        draw::Context& page = (*pdf)->beginPage(kSize);
+    out.bytes = zdtest::pdfWrittenOnWorker(path, kSize, [&](draw::Context& page) {
         const std::size_t before = draw::TextLayout::layoutsMade();
-        s.draw(page, properties(1));
+        s.draw(page, zdtest::pageProperties(1));
         out.laidOut = draw::TextLayout::layoutsMade() - before;
-        (*pdf)->endPage();
-        ASSERT_TRUE((*pdf)->finish().ok());
-    }).join();
-    out.bytes = contentsOf(path);
+    });
     const std::string txt = path + ".txt";
     EXPECT_EQ(std::system(("pdftotext -layout '" + path + "' '" + txt + "'").c_str()), 0);
-    out.text = contentsOf(txt);
+    out.text = zdtest::fileContents(txt);
     EXPECT_EQ(std::system(("pdftotext '" + path + "' '" + txt + "'").c_str()), 0);
-    out.words = contentsOf(txt);
+    out.words = zdtest::fileContents(txt);
     return out;
 }
 
@@ -347,7 +309,7 @@ TEST_F(TextSharedWithSnapshotsTest, PdfDrawsTheLiveLayoutsAndKeepsTheirText) {
 
         Canvas& live = *canvases.emplace_back(std::make_unique<Canvas>(c, serial));
         auto shown = bitmap(1);
-        drawModel(*live.model, shown->context(), properties(1));
+        drawModel(*live.model, shown->context(), zdtest::pageProperties(1));
         auto model = ZDRenderSnapshot::snapshotOfModel(*live.model);
         auto exported = ZDRenderSnapshot::snapshotOfGraphicsForExport(live.graphics);
         editEveryText(live);
@@ -387,7 +349,7 @@ TEST_F(TextSharedWithSnapshotsTest, SvgAndEpsWriteWhatTheyWriteFromCold) {
     TextArea::setSharesTexts(true);
     Canvas live(c, 2001);
     auto shown = bitmap(1);
-    drawModel(*live.model, shown->context(), properties(1));
+    drawModel(*live.model, shown->context(), zdtest::pageProperties(1));
     auto exported = ZDRenderSnapshot::snapshotOfGraphicsForExport(live.graphics);
     auto svgOf = [&](const ZDRenderSnapshot& s, std::size_t& laidOut) {
         fnd::Bytes bytes;
@@ -395,7 +357,7 @@ TEST_F(TextSharedWithSnapshotsTest, SvgAndEpsWriteWhatTheyWriteFromCold) {
             auto svg = draw::SVGTarget::create(draw::OutputDestination::memory(), kSize, true);
             ASSERT_TRUE(svg.ok());
             const std::size_t before = draw::TextLayout::layoutsMade();
-            s.draw((*svg)->context(), properties(1));
+            s.draw((*svg)->context(), zdtest::pageProperties(1));
             laidOut = draw::TextLayout::layoutsMade() - before;
             ASSERT_TRUE((*svg)->finish().ok());
             bytes = (*svg)->data();
@@ -409,7 +371,7 @@ TEST_F(TextSharedWithSnapshotsTest, SvgAndEpsWriteWhatTheyWriteFromCold) {
             ASSERT_TRUE(eps.ok());
             draw::Context& page = (*eps)->beginPage(kSize);
             const std::size_t before = draw::TextLayout::layoutsMade();
-            s.draw(page, properties(1));
+            s.draw(page, zdtest::pageProperties(1));
             laidOut = draw::TextLayout::layoutsMade() - before;
             ASSERT_TRUE((*eps)->finish().ok());
             bytes = (*eps)->data();
