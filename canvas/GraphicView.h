@@ -1131,6 +1131,8 @@ private:
     // After a view's first pass, which draws every graphic without keeping
     // pictures, one more pass once the user leaves it idle keeps them.
     std::shared_ptr<fnd::Timer> picturesAfterFirstPassTimer_;
+    // The highlights' pictures made ahead wait with the Duplicate's (duplicateAheadNotBefore_).
+    std::shared_ptr<fnd::Timer> highlightsAheadTimer_;
     // A step of making pictures ahead (those of what a pass at a new scale
     // drew, the highlights'), while the view keeps the pictures it began with.
     void makePicturesAheadStep(const graphicpictures::Pictures* pictures);

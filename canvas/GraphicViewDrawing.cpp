@@ -961,13 +961,14 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
         const bool wholeView = !laid && draw::containsRect(dirty, visibleRect());
         picturesInPass_->endPass(wholeView);
         // The first pass over the whole view that kept the graphics'
-        // pictures is followed, in idle turns, by their highlights'.
+        // pictures is followed, in idle turns, by their highlights', and so
+        // is a pass that left highlights of a selection without pictures.
         // A pass that drew its graphics as they are at a new scale is
         // followed, in idle turns, by their pictures and their highlights'.
         // A look through the pictures the pass left waiting is taken in an
         // idle turn too.
         if (picturesInPass_->passes() >= 2) {
-            const bool highlightsAhead = wholeView && picturesInPass_->beginHighlightsAhead();
+            const bool highlightsAhead = picturesInPass_->beginHighlightsAhead(wholeView);
             if ((highlightsAhead || picturesInPass_->drawnAheadLeft() || picturesInPass_->sweepDue()) &&
                 picturesInPass_->beginSteps())
                 makePicturesAheadStep(nullptr);
@@ -1029,6 +1030,22 @@ void GraphicView::makePicturesAheadStep(const graphicpictures::Pictures* picture
         return again();
     }
     if (p.releaseForgotten(kForgottenBlocksAStep)) return again();
+    // Highlights alone are left: they wait, as the Duplicate's pictures do,
+    // until a key has been let go long enough not to repeat (and a while
+    // after a Duplicate), so that no step falls between two repeats.
+    if (!p.drawnAheadLeft() && p.highlightsAheadLeft()) {
+        const double now = fnd::RunLoop::main().now();
+        if (now < duplicateAheadNotBefore_) {
+            highlightsAheadTimer_ = fnd::RunLoop::main().scheduleTimer(
+                duplicateAheadNotBefore_ - now, false,
+                [this, pictures, alive = std::weak_ptr<bool>(alive_)](fnd::Timer&) {
+                    if (!alive.lock()) return;
+                    highlightsAheadTimer_.reset();
+                    makePicturesAheadStep(pictures);
+                });
+            return;
+        }
+    }
     const bool left =
         p.drawnAheadLeft()
             ? p.makeDrawnAhead(props, beneath, onTop, props.selectionColor, kHighlightsAheadStep) || p.highlightsAheadLeft()

@@ -309,7 +309,7 @@ void Pictures::forgetAll(bool later) {
     // Highlights made ahead again for the pictures made after this (a zoom's).
     aheadAt_ = 0;
     aheadKind_ = 1;
-    aheadBegun_ = aheadDone_ = false;
+    aheadBegun_ = aheadDone_ = aheadStale_ = false;
     drawnAhead_ = false;
     drawnAt_ = 0;
     free_.clear();
@@ -2069,7 +2069,11 @@ bool Pictures::drawHighlightIn(Slot* slot, const Graphic& graphic, Highlight whi
         // to change again (a nudge, a held key), and its highlight is drawn.
         const Picture& body = slot->kinds[0];
         if (direct_) slot->drawnHighlights |= static_cast<std::uint8_t>(1u << kind);
-        if (!makes_ || !body.present || body.count != graphic.drawingChangeCount() || body.madePass == pass_) return false;
+        if (!makes_ || !body.present || body.count != graphic.drawingChangeCount() || body.madePass == pass_) {
+            // Made between passes once the view is idle, for its next selection.
+            if (makes_ && aheadBegun_ && body.present && body.count == graphic.drawingChangeCount()) aheadStale_ = true;
+            return false;
+        }
         if (!makeHighlight(*slot, graphic, kind, width, color, named, context)) return false;
         picture = &slot->kinds[kind];
     }

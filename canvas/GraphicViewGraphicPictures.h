@@ -169,10 +169,23 @@ public:
     // pictures. Highlights made so by every view so far (for tests).
     bool makeHighlightsAhead(double beneathWidth, double onTopWidth, const draw::Color& color, double seconds);
     static std::size_t highlightsMadeAhead();
-    // True the first time it is asked (once for these pictures): whether
-    // their highlights are to be made ahead now.
-    bool beginHighlightsAhead() {
-        if (aheadBegun_) return false;
+    // Whether their highlights are to be made ahead now, asked after each
+    // pass (wholeView: it was over all that shows): true after the first
+    // such pass over the whole view, and again after any pass that drew a
+    // selected graphic's highlight with no picture of it, its own picture
+    // made anew in that pass (a graphic moved off its pixels or changed, as
+    // a held arrow key snapped to a guide leaves them): the walk starts
+    // over, and makes those (and any other left behind).
+    bool beginHighlightsAhead(bool wholeView) {
+        if (!aheadBegun_) {
+            if (!wholeView) return false;
+        } else {
+            if (!aheadStale_) return false;
+            aheadKind_ = 1;
+            aheadAt_ = 0;
+            aheadDone_ = false;
+        }
+        aheadStale_ = false;
         return aheadBegun_ = true;
     }
     // Off, no highlight is made ahead (to compare).
@@ -610,6 +623,8 @@ private:
     std::size_t aheadAt_ = 0;
     bool aheadBegun_ = false;
     bool aheadDone_ = false;
+    // A pass drew a highlight without a picture of it (see beginHighlightsAhead).
+    bool aheadStale_ = false;
     // The pass draws every graphic as it is (see drawnAheadLeft); the next
     // slot makeDrawnAhead looks at, while drawnAhead_.
     bool direct_ = false;

@@ -434,6 +434,75 @@ TEST_F(GraphicPictures, HighlightsMadeAheadGiveTheFirstSelectAllTheWindowItGives
     gv->setZoom(1);
 }
 
+// A move of every selected graphic by other than whole device pixels (a held
+// arrow key snapped to a guide) leaves no picture to follow them: the pass
+// after it makes their own pictures anew and draws their highlights as they
+// are. Their highlights' pictures are then made again in idle turns (once a
+// key has been let go long enough not to repeat), so that the next Select
+// All, after an Escape, lays every highlight from a picture and shows what a
+// full redraw shows.
+TEST_F(GraphicPictures, HighlightsAreMadeAheadAgainAfterAMoveOffThePixels) {
+    struct Case {
+        const char* what;
+        Scene scene;
+        draw::Point by;
+        bool afterAKey = false;  // an arrow key's nudge just before the move
+    };
+    const Case cases[] = {
+        {"moved by part of a pixel", {}, {0.375, 0.25}},
+        {"scrolled, shadows and the grid in front", {1, {30, 20}, true, 2}, {-1.625, 0}},
+        {"zoomed in", {2, {30, 20}}, {0.125, -0.5}},
+        {"right after an arrow key", {}, {0.5, 0}, true},
+    };
+    // Nothing else made ahead in the rests (the zooms' pictures, the Duplicate's).
+    GraphicView::setDrawsZoomsAhead(false);
+    GraphicView::setLaysDuplicatesAhead(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeSceneAt(c.scene);
+        Pictures::drop(*gv);
+        gv->setNeedsDisplay(true);
+        endTurn();
+        display();
+        // Idle: the second pass keeps the pictures, the turns after it the highlights'.
+        app->runFor(GraphicView::kPicturesAfterFirstPassDelay * 1.5);
+        display();
+        ASSERT_EQ(Pictures::of(*gv).passes(), 2u);
+        const Pass first = after([this] { selectAll(); });
+        ASSERT_EQ(first.differing, 0);
+        ASSERT_EQ(first.made, 0u);
+        if (c.afterAKey) {
+            ASSERT_EQ(after([this] { key(kit::FunctionKey::RightArrow); }).differing, 0);
+        }
+        // Every selected graphic moved, and the pass after it: no picture follows them.
+        const std::size_t madeBefore = Pictures::picturesMade(), aheadBefore = Pictures::highlightsMadeAhead();
+        const Pass moved = after([&] {
+            for (const auto& g : canvas->allGraphics()) g->moveBy(c.by.x, c.by.y, nullptr);
+        });
+        ASSERT_EQ(moved.differing, 0);
+        ASSERT_GT(Pictures::picturesMade() - madeBefore, shapes.size() / 2);
+        ASSERT_EQ(after([this] { escape(); }).differing, 0);
+        // Not while the key may repeat.
+        if (c.afterAKey) {
+            app->runFor(GraphicView::kDuplicateAheadRestAfterAKey / 3);
+            EXPECT_EQ(Pictures::highlightsMadeAhead(), aheadBefore);
+        }
+        app->runFor(GraphicView::kDuplicateAheadRestAfterAKey + 0.25);
+        display();
+        EXPECT_GT(Pictures::highlightsMadeAhead() - aheadBefore, shapes.size());
+        const Pass again = after([this] { selectAll(); });
+        EXPECT_EQ(again.made, 0u);
+        EXPECT_GT(again.used, shapes.size());
+        EXPECT_EQ(again.differing, 0);
+        escape();
+        endTurn();
+        display();
+    }
+    GraphicView::setDrawsZoomsAhead(true);
+    GraphicView::setLaysDuplicatesAhead(true);
+    gv->setZoom(1);
+}
+
 // The pass after a zoom draws every graphic as it is, making no picture, and
 // shows what a full redraw at that scale shows; idle turns after it make the
 // pictures of what it drew (the highlights of a selection too), so that the
@@ -1111,12 +1180,14 @@ TEST_F(GraphicPictures, HighlightsOfGraphicsChangedTogetherShowWhatAFullRedrawSh
         gv->selection()->selectGraphics({changed[0], changed[1]});
         ASSERT_EQ(after([] {}).differing, 0);
         ASSERT_EQ(after([] {}).differing, 0);
+        const std::size_t ahead = Pictures::highlightsMadeAhead();
         const Pass p = after([&] {
             for (const auto& g : changed)
                 g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.9, 0.8, 0.2)), nullptr);
         });
         EXPECT_EQ(p.differing, 0);
-        EXPECT_EQ(p.made, 2u);
+        // The pass makes their own two; the idle turns after it their highlights'.
+        EXPECT_EQ(p.made - (Pictures::highlightsMadeAhead() - ahead), 2u);
     }
     gv->setZoom(1);
 }
