@@ -867,6 +867,16 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
         // apart (under a clip on its exact area there).
         enum { WholeWindow, InFromLeftTopAndBottom, InFromRight } sides = WholeWindow;
     };
+    // The grid drawn in front of the graphics.
+    const auto gridInFront = [this](Graphics&) {
+        GridInfo grid = canvas->gridInfo();
+        grid.showsGrid = grid.gridAbove = true;
+        canvas->setGridInfo(grid, nullptr);
+    };
+    // The eighth graphic grouped with a small circle.
+    const auto aGroupAmongThem = [](Graphics& g) {
+        g[7] = Group::groupWithGraphics({g[7], shape("Circle", {20, 20, 12, 12})});
+    };
     const Case cases[] = {
         {"at 100 %"},
         {"at 150 %, the offset 15 pixels", 1.5},
@@ -944,7 +954,7 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
          .scroll = {95, 70},
          .cascadeMoved = {5.25, 3.5}},
         {.what = "cascade moved, a group among them, a part of a pixel",
-         .dress = [](Graphics& g) { g[7] = Group::groupWithGraphics({g[7], shape("Circle", {20, 20, 12, 12})}); },
+         .dress = aGroupAmongThem,
          .cascadeMoved = {5.25, 3.5}},
         {.what = "cascade moved, a part of a pixel, nudged after the idle turns",
          .nudge = Case::NudgeAfterIdleTurns,
@@ -966,15 +976,10 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
          .scroll = {95, 70},
          .nudge = Case::NudgeAfterIdleTurns},
         {.what = "a group among them, nudged after the idle turns",
-         .dress = [](Graphics& g) { g[7] = Group::groupWithGraphics({g[7], shape("Circle", {20, 20, 12, 12})}); },
+         .dress = aGroupAmongThem,
          .nudge = Case::NudgeAfterIdleTurns},
         {.what = "the grid in front, nudged after the idle turns",
-         .dress =
-             [this](Graphics&) {
-                 GridInfo grid = canvas->gridInfo();
-                 grid.showsGrid = grid.gridAbove = true;
-                 canvas->setGridInfo(grid, nullptr);
-             },
+         .dress = gridInFront,
          .onTop = false,
          .nudge = Case::NudgeAfterIdleTurns},
         {.what = "the view in from the window's left, top and bottom", .sides = Case::InFromLeftTopAndBottom},
@@ -999,7 +1004,7 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
              },
          .sides = Case::InFromLeftTopAndBottom},
         {.what = "the view in from the window's left, top and bottom, a group among them",
-         .dress = [](Graphics& g) { g[7] = Group::groupWithGraphics({g[7], shape("Circle", {20, 20, 12, 12})}); },
+         .dress = aGroupAmongThem,
          .sides = Case::InFromLeftTopAndBottom},
         {.what = "the view in from the window's left, top and bottom, cascade moved, a part of a pixel",
          .cascadeMoved = {5.25, 3.5},
@@ -1009,12 +1014,7 @@ TEST_F(DuplicatePictures, ALargeSelectionsDuplicateLaidFromPicturesMadeAheadShow
          .inBlocks = true,
          .sides = Case::InFromRight},
         {.what = "the view in from the window's left, top and bottom, the grid in front",
-         .dress =
-             [this](Graphics&) {
-                 GridInfo grid = canvas->gridInfo();
-                 grid.showsGrid = grid.gridAbove = true;
-                 canvas->setGridInfo(grid, nullptr);
-             },
+         .dress = gridInFront,
          .onTop = false,
          .sides = Case::InFromLeftTopAndBottom},
         {.what = "the view in from the window's left, top and bottom, nudged at once",
