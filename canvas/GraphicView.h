@@ -1148,6 +1148,10 @@ private:
     static constexpr double kDuplicateAheadRestAfterDuplicate = 0.6;
     double duplicateAheadNotBefore_ = 0;  // on the run loop's clock
     std::shared_ptr<fnd::Timer> duplicateAheadTimer_;
+    // Whether idle work made ahead waits now, for a key that may repeat or
+    // right after a Duplicate (duplicateAheadNotBefore_): then timer, in
+    // place of any it held, calls resume lead seconds before the wait ends.
+    bool putOffWhileKeysMayFollow(std::shared_ptr<fnd::Timer>& timer, double lead, std::function<void()> resume);
     bool sparesStepsRunning_ = false;
     bool wantsSparePictures() const;
     void sparePicturesWanted();

@@ -1033,19 +1033,9 @@ void GraphicView::makePicturesAheadStep(const graphicpictures::Pictures* picture
     // Highlights alone are left: they wait, as the Duplicate's pictures do,
     // until a key has been let go long enough not to repeat (and a while
     // after a Duplicate), so that no step falls between two repeats.
-    if (!p.drawnAheadLeft() && p.highlightsAheadLeft()) {
-        const double now = fnd::RunLoop::main().now();
-        if (now < duplicateAheadNotBefore_) {
-            highlightsAheadTimer_ = fnd::RunLoop::main().scheduleTimer(
-                duplicateAheadNotBefore_ - now, false,
-                [this, pictures, alive = std::weak_ptr<bool>(alive_)](fnd::Timer&) {
-                    if (!alive.lock()) return;
-                    highlightsAheadTimer_.reset();
-                    makePicturesAheadStep(pictures);
-                });
-            return;
-        }
-    }
+    if (!p.drawnAheadLeft() && p.highlightsAheadLeft() &&
+        putOffWhileKeysMayFollow(highlightsAheadTimer_, 0, [this, pictures] { makePicturesAheadStep(pictures); }))
+        return;
     const bool left =
         p.drawnAheadLeft()
             ? p.makeDrawnAhead(props, beneath, onTop, props.selectionColor, kHighlightsAheadStep) || p.highlightsAheadLeft()

@@ -205,19 +205,26 @@ bool GraphicView::makeCopiesAheadStep() {
     if (!maker) return false;
     // Not yet right after a Duplicate, as its pictures: the key pressed
     // next, and the idle steps that serve it, come first.
-    const double now = fnd::RunLoop::main().now();
-    if (now < duplicateAheadNotBefore_) {
-        if (!duplicateAheadTimer_)
-            duplicateAheadTimer_ = fnd::RunLoop::main().scheduleTimer(
-                std::max(duplicateAheadNotBefore_ - now - kSparePixelsDelay, 0.0), false,
-                [this, alive = std::weak_ptr<bool>(alive_)](fnd::Timer&) {
-                    if (!alive.lock()) return;
-                    duplicateAheadTimer_.reset();
-                    if (wantsSparePictures()) resumeSparePicturesSoon();
-                });
+    if (putOffWhileKeysMayFollow(duplicateAheadTimer_, kSparePixelsDelay, [this] {
+            if (wantsSparePictures()) resumeSparePicturesSoon();
+        }))
         return false;
-    }
     return maker(*this);
+}
+
+bool GraphicView::putOffWhileKeysMayFollow(std::shared_ptr<fnd::Timer>& timer, double lead,
+                                           std::function<void()> resume) {
+    const double now = fnd::RunLoop::main().now();
+    if (now >= duplicateAheadNotBefore_) return false;
+    if (timer) timer->invalidate();
+    timer = fnd::RunLoop::main().scheduleTimer(
+        std::max(duplicateAheadNotBefore_ - now - lead, 0.0), false,
+        [this, &timer, resume = std::move(resume), alive = std::weak_ptr<bool>(alive_)](fnd::Timer&) {
+            if (!alive.lock()) return;
+            timer.reset();
+            resume();
+        });
+    return true;
 }
 
 void GraphicView::resumeSparePicturesSoon() {
@@ -304,18 +311,10 @@ bool GraphicView::makeDuplicateAheadStep() {
     }
     if (!duplicateAhead_) {
         // Not yet right after a Duplicate: the key pressed next comes first.
-        const double now = fnd::RunLoop::main().now();
-        if (now < duplicateAheadNotBefore_) {
-            const double wait = duplicateAheadNotBefore_ - now;
-            if (duplicateAheadTimer_) duplicateAheadTimer_->invalidate();
-            duplicateAheadTimer_ = fnd::RunLoop::main().scheduleTimer(
-                std::max(wait - kSparePixelsDelay, 0.0), false, [this, alive = std::weak_ptr<bool>(alive_)](fnd::Timer&) {
-                    if (!alive.lock()) return;
-                    duplicateAheadTimer_.reset();
-                    if (wantsSparePictures()) resumeSparePicturesSoon();
-                });
+        if (putOffWhileKeysMayFollow(duplicateAheadTimer_, kSparePixelsDelay, [this] {
+                if (wantsSparePictures()) resumeSparePicturesSoon();
+            }))
             return false;
-        }
         // Every graphic drawn on one layer, the selected ones its own
         // (not a group's members), none turned or casting a shadow.
         const ZDLayer* only = nullptr;
