@@ -199,7 +199,9 @@ void postKeyEventFromQt(const void* qtKeyEvent, Window* window);
 // Keys Qt gives a window that no longer shows (a dialog that has answered,
 // its completion list) go to kit's key window in order with the others,
 // rather than to nobody; those for a kit window with nothing in it focused
-// for Qt go to that window. Installed once, with the application.
+// for Qt go to that window. On X, a window that has the keyboard gives it
+// back to the window it returns to as it goes, so the keys typed after it
+// went reach the program too. Installed once, with the application.
 void sendKeysOfHiddenWindowsToKeyWindow();
 // Posts a release held back for its press now (before any other event).
 void postHeldKeyRelease();

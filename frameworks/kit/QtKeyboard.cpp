@@ -21,6 +21,7 @@
 #include "kit/QtBridge.h"
 #include "kit/View.h"
 #include "kit/Window.h"
+#include "kit/WindowPlacementX11.h"
 #include "foundation/RunLoop.h"
 
 namespace kit::qtbridge {
@@ -157,6 +158,46 @@ public:
     }
 };
 
+// The window a window that goes from the screen returns the keyboard to:
+// the one it stands over (a dialog's or a sheet's document window), else
+// the key window. None that is not shown.
+QWindow* windowReturnedTo(QWindow& going) {
+    QWindow* to = going.transientParent();
+    const auto takesKeys = [&going](const QWindow* w) {
+        return w && w != &going && w->isVisible() && w->handle() && !(w->windowStates() & Qt::WindowMinimized);
+    };
+    if (takesKeys(to)) return to;
+    Window* key = Application::exists() ? Application::shared().keyWindow() : nullptr;
+    auto* widget = key ? static_cast<QWidget*>(key->nativeWindow()) : nullptr;
+    to = widget ? widget->windowHandle() : nullptr;
+    return takesKeys(to) ? to : nullptr;
+}
+
+// A window that has the keyboard hands it back as it goes from the screen
+// (told before it is unmapped). The keys typed after it went, while the
+// work its answer starts holds the main thread, then wait for the program
+// in the window it returns to: left with the window gone, the server would
+// send them to the desktop until the window manager, or the program once
+// that work is done, gives the keyboard to another window.
+class KeyboardGoesBack : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* obj, QEvent* ev) override {
+        if (ev->type() != QEvent::Show) return false;
+        auto* window = qobject_cast<QWindow*>(obj);
+        // A popup holds the keyboard by a grab, not as the focus.
+        if (!window || window->parent() || window->type() == Qt::Popup || window->type() == Qt::ToolTip) return false;
+        static const char* const kWatched = "kitReturnsKeyboard";
+        if (window->property(kWatched).toBool()) return false;
+        window->setProperty(kWatched, true);
+        QObject::connect(window, &QWindow::visibleChanged, window, [window](bool visible) {
+            if (visible || !window->handle()) return;
+            if (QWindow* to = windowReturnedTo(*window)) x11::handKeyboardOn(window->winId(), to->winId());
+        });
+        return false;
+    }
+};
+
 void forwardKeysOf(QWidget* w) {
     static const char* const kForwarding = "kitForwardsKeys";
     if (w->property(kForwarding).toBool()) return;
@@ -171,6 +212,7 @@ void sendKeysOfHiddenWindowsToKeyWindow() {
     if (filter || !qApp) return;
     filter = new StrayKeys(qApp);
     qApp->installEventFilter(filter);
+    if (x11::isAvailable()) qApp->installEventFilter(new KeyboardGoesBack(qApp));
 }
 
 unsigned eventModifierFlags(int qtModifiers) {

@@ -247,6 +247,19 @@ void dropTransientFor(unsigned long window) {
     xcb_flush(c);
 }
 
+void handKeyboardOn(unsigned long from, unsigned long to) {
+    xcb_connection_t* c = connection();
+    if (!c || !from || !to || from == to) return;
+    xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    if (!r) return;
+    const bool holds = r->focus == xcb_window_t(from);
+    std::free(r);
+    if (!holds) return;
+    // The server's own time: a focus change is never older than the last one.
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(to), XCB_CURRENT_TIME);
+    xcb_flush(c);
+}
+
 bool isAvailable() { return connection() != nullptr; }
 
 void sendRequests() {

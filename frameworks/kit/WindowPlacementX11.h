@@ -40,6 +40,13 @@ void watchDestroyedWindows(std::function<void(unsigned long window)> destroyed);
 // platforms nothing.
 void sendKeysOfGoneWindowsTo(std::function<unsigned long()> target);
 
+// Gives the keyboard to the window to, when the window from has it (the X
+// input focus), before from goes from the screen. The server sends each key
+// to whoever has the keyboard when it is typed: once from is unmapped and
+// until the window manager (or the program) gives the keyboard to another
+// window, it would send the keys to the desktop. Nothing when not on X.
+void handKeyboardOn(unsigned long from, unsigned long to);
+
 // Takes WM_TRANSIENT_FOR off a shown window (Qt marks a utility window as
 // transient for the whole program): the window manager then stacks it by
 // itself, not with the program's other windows. Nothing when not on X.

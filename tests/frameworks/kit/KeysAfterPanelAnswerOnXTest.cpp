@@ -3,7 +3,9 @@
 // completion list over its name field, which holds the keyboard) before it
 // has gone, and the program reads them only once the work the answer starts
 // has let go of the main thread. They reach the window the dialog returns
-// to, in order, and none reaches the dialog after it has answered.
+// to, in order, and none reaches the dialog after it has answered. So do
+// the keys typed once the dialog has gone from the screen, while that work
+// still runs.
 //
 // The keys go through the X server (xdotool) and Qt's own delivery. Runs
 // through key_window_settles_on_x.sh (ctest's kit.KeysAfterPanelAnswerOnX,
@@ -52,12 +54,18 @@ public:
 
 // How the name is in the field when Return comes.
 enum class Name { Typed, Pasted };
+// When the key after Return is typed: with it, before the program has read
+// either, or once the dialog has gone from the screen, while the work the
+// answer starts holds the main thread (without a window manager, nobody
+// else gives the keyboard to another window meanwhile).
+enum class When { WithReturn, DuringTheWork };
 
 struct Case {
     const char* what;
     Name name;
     const char* key;       // xdotool's name of the key typed after Return
     const char* expected;  // what the view is given for it
+    When when = When::WithReturn;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
@@ -104,12 +112,24 @@ protected:
             }
             if (c.name == Name::Typed && !dialog.popupShows) return;
             timer.invalidate();
-            shell(std::string("xdotool key --delay 0 Return ") + c.key);
-            keysSent = true;
+            if (c.when == When::WithReturn) {
+                shell(std::string("xdotool key --delay 0 Return ") + c.key);
+                keysSent = true;
+            } else {
+                shell("xdotool key --delay 0 Return");
+            }
         });
     }
-    // The work the answer starts holds the main thread meanwhile (a drawing read).
-    static void workAfterTheAnswer() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
+    // The work the answer starts holds the main thread meanwhile (a drawing
+    // read). A key typed during it comes with the pointer over no window:
+    // what the server does with it then depends on where the keyboard is.
+    void workAfterTheAnswer(const Case& c) {
+        if (c.when == When::DuringTheWork) {
+            shell(std::string("xdotool mousemove 1279 799; (sleep 0.1; xdotool key ") + c.key + ") >/dev/null 2>&1 &");
+            keysSent = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
     testsupport::RealLoopSteps::Step keyReached() {
         return testsupport::RealLoopSteps::until([this] { return !typed->keys.empty() || waitedOut(); },
                                                  "the key after Return");
@@ -141,7 +161,7 @@ TEST_P(KeysAfterPanelAnswerOnX, AKeyAfterReturnInTheOpenPanelReachesTheDocumentW
                   panel->setDirectory(folder.string());
                   response = panel->runModal();
                   chosen = panel->URLs();
-                  workAfterTheAnswer();
+                  workAfterTheAnswer(c);
               },
               keyReached()});
     ASSERT_TRUE(keysSent) << "the keys were never typed";
@@ -168,7 +188,7 @@ TEST_P(KeysAfterPanelAnswerOnX, AKeyAfterReturnInTheSaveSheetReachesTheDocumentW
                   panel->beginSheetModalForWindow(front.get(), [&](ModalResponse r) {
                       response = r;
                       chosen = panel->URL();
-                      workAfterTheAnswer();
+                      workAfterTheAnswer(c);
                   });
               },
               testsupport::RealLoopSteps::until([&] { return response.has_value(); }, "the sheet's answer"),
@@ -186,7 +206,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Case{"LetterAfterTypedName", Name::Typed, "a", "a"},
                       Case{"EscapeAfterTypedName", Name::Typed, "Escape", "\x1b"},
                       Case{"LetterAfterPastedName", Name::Pasted, "a", "a"},
-                      Case{"EscapeAfterPastedName", Name::Pasted, "Escape", "\x1b"}),
+                      Case{"EscapeAfterPastedName", Name::Pasted, "Escape", "\x1b"},
+                      Case{"LetterDuringTheWork", Name::Pasted, "a", "a", When::DuringTheWork},
+                      Case{"CtrlQDuringTheWork", Name::Pasted, "ctrl+q", "q", When::DuringTheWork}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.what); });
 
 }  // namespace
