@@ -54,6 +54,17 @@ if [ -n "$wm" ]; then
     echo "== $display under $wm"
     DISPLAY="$display" "$wm" >/dev/null 2>&1 &
     wmpid=$!
+    # A window shown before the window manager has taken the screen is
+    # placed and framed by it later, under the test's feet: wait (up to 30 s
+    # on a loaded machine) until it says it manages the screen.
+    if command -v xprop >/dev/null 2>&1; then
+        tries=0
+        until DISPLAY="$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+            tries=$((tries + 1))
+            [ "$tries" -gt 300 ] && break
+            sleep 0.1
+        done
+    fi
     sleep 1
     run_tests
     kill "$wmpid" 2>/dev/null
