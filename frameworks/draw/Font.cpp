@@ -638,7 +638,40 @@ struct KnownFonts {
         emptyLines.clear();
     }
 };
-thread_local KnownFonts known;
+// A thread's own, made at its first use. Its holder ends with the thread's
+// other objects, but texts held by static objects are let go after those, as
+// the program ends (and a thread's own object made before its holder ends
+// after it): a thread that asks once its holder has gone is given one that
+// lasts as long as the process (a few empty sets, once for such a thread).
+thread_local KnownFonts* knownHere = nullptr;  // trivially destroyed: readable to the thread's very end
+thread_local bool knownHolderGone = false;
+struct KnownFontsHolder {
+    ~KnownFontsHolder() {
+        delete knownHere;
+        knownHere = nullptr;
+        knownHolderGone = true;
+    }
+};
+
+void keepForTheProcess(KnownFonts* k) {
+    static auto* mutex = new std::mutex;  // neither ends before the process
+    static auto* kept = new std::vector<KnownFonts*>;
+    std::lock_guard<std::mutex> lock(*mutex);
+    kept->push_back(k);
+}
+
+KnownFonts& known() {
+    if (!knownHere) {
+        knownHere = new KnownFonts;
+        if (knownHolderGone) {
+            keepForTheProcess(knownHere);
+        } else {
+            static thread_local KnownFontsHolder holder;
+            (void)holder;
+        }
+    }
+    return *knownHere;
+}
 
 // Keeps font, which the caller holds.
 void keepScaledFont(cairo_scaled_font_t* font) {
@@ -657,18 +690,18 @@ cairo_scaled_font_t* scaledFontOf(PangoFont* font) {
 
 void keepPangoFont(PangoFont* font) {
     cairo_scaled_font_t* scaled = scaledFontOf(font);
-    if (!scaled || !known.fonts.insert(scaled).second) return;
+    if (!scaled || !known().fonts.insert(scaled).second) return;
     keepScaledFont(scaled);
 }
 
 }  // namespace
 
 TextWork::TextWork() {
-    if (known.depth++ == 0) KeptFonts::shared().work.lock_shared();
+    if (known().depth++ == 0) KeptFonts::shared().work.lock_shared();
 }
 
 TextWork::~TextWork() {
-    if (--known.depth > 0) return;
+    if (--known().depth > 0) return;
     KeptFonts& k = KeptFonts::shared();
     k.work.unlock_shared();
     if (!k.full.load(std::memory_order_relaxed) || !k.work.try_lock()) return;
@@ -687,9 +720,9 @@ TextWork::~TextWork() {
 void releaseScaledFonts(const std::vector<cairo_scaled_font_t*>& fonts) {
     if (fonts.empty()) return;
     TextWork work;
-    known.refresh();
+    known().refresh();
     for (cairo_scaled_font_t* font : fonts) {
-        if (known.fonts.insert(font).second) keepScaledFont(font);
+        if (known().fonts.insert(font).second) keepScaledFont(font);
         cairo_scaled_font_destroy(font);
     }
 }
@@ -698,11 +731,11 @@ void keepFontsOfLine(PangoLayoutLine* line, PangoContext* context, const PangoFo
                      std::vector<cairo_scaled_font_t*>* fonts) {
     if (!line) return;
     TextWork work;
-    known.refresh();
+    known().refresh();
     if (!line->runs) {
         if (!context) return;
         if (!description) description = pango_context_get_font_description(context);
-        if (!description || !known.emptyLines.insert(pango_font_description_hash(description)).second) return;
+        if (!description || !known().emptyLines.insert(pango_font_description_hash(description)).second) return;
         if (PangoFont* font = pango_context_load_font(context, description)) {
             keepPangoFont(font);
             g_object_unref(font);
@@ -716,7 +749,7 @@ void keepFontsOfLine(PangoLayoutLine* line, PangoContext* context, const PangoFo
         last = font;
         cairo_scaled_font_t* scaled = scaledFontOf(font);
         if (!scaled || cairo_scaled_font_status(scaled) != CAIRO_STATUS_SUCCESS) continue;
-        if (known.fonts.insert(scaled).second) keepScaledFont(scaled);
+        if (known().fonts.insert(scaled).second) keepScaledFont(scaled);
         if (fonts && std::find(fonts->begin(), fonts->end(), scaled) == fonts->end()) fonts->push_back(scaled);
     }
 }
@@ -744,7 +777,7 @@ unsigned long targetOptionsHash(cairo_surface_t* target, cairo_surface_type_t ty
 void keepFontsDrawnOn(cairo_t* cr, const std::vector<cairo_scaled_font_t*>& fonts, DrawnFonts& drawnFonts) {
     if (!cr || fonts.empty()) return;
     TextWork work;
-    known.refresh();
+    known().refresh();
     // cairo draws a run with the font of its face, size and options for the
     // transform to the target's pixels and with the target's font options
     // under the font's own.
@@ -758,14 +791,14 @@ void keepFontsDrawnOn(cairo_t* cr, const std::vector<cairo_scaled_font_t*>& font
     const cairo_surface_type_t type = cairo_surface_get_type(target);
     const unsigned long targetHash = targetOptionsHash(target, type);
     const DrawnFonts now{toPixels.xx, toPixels.yx, toPixels.xy, toPixels.yy, static_cast<int>(type), targetHash,
-                         known.generation, true};
+                         known().generation, true};
     if (drawnFonts == now) return;
     cairo_font_options_t* targetOptions = nullptr;
     for (cairo_scaled_font_t* font : fonts) {
         // The layout's own, again if kept fonts were let go since it was laid out.
-        if (known.fonts.insert(font).second) keepScaledFont(font);
+        if (known().fonts.insert(font).second) keepScaledFont(font);
         DrawnKey key{font, toPixels.xx, toPixels.yx, toPixels.xy, toPixels.yy, static_cast<int>(type), targetHash};
-        if (!known.drawn.insert(key).second) continue;
+        if (!known().drawn.insert(key).second) continue;
         if (!targetOptions) {
             targetOptions = cairo_font_options_create();
             cairo_surface_get_font_options(target, targetOptions);
@@ -898,7 +931,7 @@ const UnitMetrics& unitMetrics(const Font& font) {
         PangoFontMetrics* m = pango_context_get_metrics(ctx, desc, nullptr);
         // The font the metrics are of.
         if (PangoFont* font = pango_context_load_font(ctx, desc)) {
-            known.refresh();
+            known().refresh();
             keepPangoFont(font);
             g_object_unref(font);
         }

@@ -400,3 +400,33 @@ TEST(TextThreads, KeptFontsAreLetGoOnceThereAreMany) {
         EXPECT_EQ(picture(layout), ref.pictures[n]) << n;
     }
 }
+
+// Laid-out texts held by static objects (a document's cached outline) are
+// let go as the program ends, after the main thread's own objects, and on a
+// worker after its thread's own objects: the program ends cleanly.
+TEST(TextThreads, LaidOutTextsLetGoAfterTheirThreadsOwnObjectsEndCleanly) {
+    EXPECT_EXIT(
+        {
+            static std::vector<std::shared_ptr<const LaidOutText>> kept;
+            for (int n = 0; n < 20; ++n) {
+                TextLayout layout(sample(n), kWidth);
+                picture(layout);  // laid out
+                if (auto laidOut = layout.laidOutText()) kept.push_back(std::move(laidOut));
+            }
+            if (kept.empty()) std::_Exit(3);
+            // A worker's object of its own that ends after what the thread knows of fonts.
+            struct HeldToTheEnd {
+                std::shared_ptr<const LaidOutText> laidOut;
+            };
+            std::thread([] {
+                static thread_local HeldToTheEnd held;
+                TextLayout layout(sample(21), kWidth);
+                picture(layout);
+                held.laidOut = layout.laidOutText();
+                if (!held.laidOut) std::_Exit(4);
+                TextLayout more(sample(22), kWidth);
+            }).join();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
