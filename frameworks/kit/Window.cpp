@@ -174,6 +174,15 @@ void Window::Impl::keepOnScreenOnceFramed() {
 }
 
 void Window::Impl::qtCloseRequested() {
+    // A sheet is answered, never closed from outside: the desktop's close
+    // (Alt+F4, the title bar's button) is its Cancel, as Escape is, or ends
+    // it cancelled where it has none. Closed as a window, it would leave the
+    // window it stands over waiting for it, taking no key and no click.
+    if (Window* parent = self->sheetParent()) {
+        if (!dialogs::pressCancelButton(*self) && parent->attachedSheet() == self)
+            parent->endSheet(self, ModalResponseCancel);
+        return;
+    }
     if (internal::isTracking()) {
         // An interaction that waits for more than its press (a line drawn
         // click by click) ends first: what it made is part of what the
