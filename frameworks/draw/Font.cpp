@@ -720,9 +720,10 @@ TextWork::~TextWork() {
 void releaseScaledFonts(const std::vector<cairo_scaled_font_t*>& fonts) {
     if (fonts.empty()) return;
     TextWork work;
-    known().refresh();
+    KnownFonts& mine = known();
+    mine.refresh();
     for (cairo_scaled_font_t* font : fonts) {
-        if (known().fonts.insert(font).second) keepScaledFont(font);
+        if (mine.fonts.insert(font).second) keepScaledFont(font);
         cairo_scaled_font_destroy(font);
     }
 }
@@ -731,11 +732,12 @@ void keepFontsOfLine(PangoLayoutLine* line, PangoContext* context, const PangoFo
                      std::vector<cairo_scaled_font_t*>* fonts) {
     if (!line) return;
     TextWork work;
-    known().refresh();
+    KnownFonts& mine = known();
+    mine.refresh();
     if (!line->runs) {
         if (!context) return;
         if (!description) description = pango_context_get_font_description(context);
-        if (!description || !known().emptyLines.insert(pango_font_description_hash(description)).second) return;
+        if (!description || !mine.emptyLines.insert(pango_font_description_hash(description)).second) return;
         if (PangoFont* font = pango_context_load_font(context, description)) {
             keepPangoFont(font);
             g_object_unref(font);
@@ -749,7 +751,7 @@ void keepFontsOfLine(PangoLayoutLine* line, PangoContext* context, const PangoFo
         last = font;
         cairo_scaled_font_t* scaled = scaledFontOf(font);
         if (!scaled || cairo_scaled_font_status(scaled) != CAIRO_STATUS_SUCCESS) continue;
-        if (known().fonts.insert(scaled).second) keepScaledFont(scaled);
+        if (mine.fonts.insert(scaled).second) keepScaledFont(scaled);
         if (fonts && std::find(fonts->begin(), fonts->end(), scaled) == fonts->end()) fonts->push_back(scaled);
     }
 }
@@ -777,7 +779,8 @@ unsigned long targetOptionsHash(cairo_surface_t* target, cairo_surface_type_t ty
 void keepFontsDrawnOn(cairo_t* cr, const std::vector<cairo_scaled_font_t*>& fonts, DrawnFonts& drawnFonts) {
     if (!cr || fonts.empty()) return;
     TextWork work;
-    known().refresh();
+    KnownFonts& mine = known();
+    mine.refresh();
     // cairo draws a run with the font of its face, size and options for the
     // transform to the target's pixels and with the target's font options
     // under the font's own.
@@ -791,14 +794,14 @@ void keepFontsDrawnOn(cairo_t* cr, const std::vector<cairo_scaled_font_t*>& font
     const cairo_surface_type_t type = cairo_surface_get_type(target);
     const unsigned long targetHash = targetOptionsHash(target, type);
     const DrawnFonts now{toPixels.xx, toPixels.yx, toPixels.xy, toPixels.yy, static_cast<int>(type), targetHash,
-                         known().generation, true};
+                         mine.generation, true};
     if (drawnFonts == now) return;
     cairo_font_options_t* targetOptions = nullptr;
     for (cairo_scaled_font_t* font : fonts) {
         // The layout's own, again if kept fonts were let go since it was laid out.
-        if (known().fonts.insert(font).second) keepScaledFont(font);
+        if (mine.fonts.insert(font).second) keepScaledFont(font);
         DrawnKey key{font, toPixels.xx, toPixels.yx, toPixels.xy, toPixels.yy, static_cast<int>(type), targetHash};
-        if (!known().drawn.insert(key).second) continue;
+        if (!mine.drawn.insert(key).second) continue;
         if (!targetOptions) {
             targetOptions = cairo_font_options_create();
             cairo_surface_get_font_options(target, targetOptions);
